@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+
+class QCoreApplication;
+
+namespace tmsl {
+
+// The built-in Chinese-to-English table.
+inline constexpr char kEnglishTable[] = ":/tamsel/i18n/en.json";
+
+// Answers every lookup, whatever its context, from one table of exact source texts.
+class TableTranslator : public QTranslator {
+    Q_OBJECT
+public:
+    explicit TableTranslator(QObject *parent = nullptr);
+
+    // Reads a JSON object of source text to English text. On a missing file or a document that is
+    // not an object, returns false and keeps the current table.
+    bool loadTable(const QString &path);
+
+    // Context, disambiguation and plural count are ignored; a miss gives a null text.
+    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override;
+
+private:
+    QHash<QString, QString> m_table;
+};
+
+// The current language code: "zh_CN" until a language is applied.
+QString language();
+
+// A source text translated in the context "tmsl" by the installed translators.
+QString translated(const char *sourceText);
+// The same for a text; an empty text comes back without a lookup.
+QString translated(const QString &sourceText);
+
+// "zh_CN" and "en_US" as they are; any other setting follows the system's first UI language.
+QString resolveLanguage(const QString &setting);
+
+// Resolves and stores the language; for English installs the built-in table into app (may be
+// null). Returns the resolved code.
+QString applyLanguage(QCoreApplication *app, const QString &setting);
+
+} // namespace tmsl

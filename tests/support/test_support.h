@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tmsl::test {
+
+// A TCP port on 127.0.0.1 that was free a moment ago (the peer started on it may still race).
+quint16 freeTcpPort();
+
+// Folder of the test's own fixtures (tests/<layer>/), as passed by CTest.
+QString testDataDir();
+
+} // namespace tmsl::test
