@@ -15,7 +15,7 @@ int hexDigit(char16_t c)
     return -1;
 }
 
-quint16 crc16Modbus(const QByteArray &bytes)
+quint16 crc16Modbus(QByteArrayView bytes)
 {
     quint16 crc = 0xFFFF;
     for (const char byte : bytes) {
@@ -28,7 +28,7 @@ quint16 crc16Modbus(const QByteArray &bytes)
 
 } // namespace
 
-QString toHexString(const QByteArray &bytes, bool spaced)
+QString toHexString(QByteArrayView bytes, bool spaced)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     QString text;
@@ -85,7 +85,7 @@ int hexChecksumSize(HexChecksum kind)
     }
 }
 
-quint16 hexChecksum(HexChecksum kind, const QByteArray &bytes)
+quint16 hexChecksum(HexChecksum kind, QByteArrayView bytes)
 {
     switch (kind) {
     case HexChecksum::Sum: {
@@ -125,7 +125,7 @@ quint16 hexChecksum(HexChecksum kind, const QByteArray &bytes)
     }
 }
 
-QByteArray modbusCrc(const QByteArray &bytes)
+QByteArray modbusCrc(QByteArrayView bytes)
 {
     const quint16 crc = crc16Modbus(bytes);
     QByteArray out(2, Qt::Uninitialized);
@@ -134,7 +134,7 @@ QByteArray modbusCrc(const QByteArray &bytes)
     return out;
 }
 
-quint8 modbusLrc(const QByteArray &bytes)
+quint8 modbusLrc(QByteArrayView bytes)
 {
     quint8 sum = 0;
     for (const char byte : bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -8,7 +9,7 @@
 namespace tmsl {
 
 // Bytes as upper-case hex, two digits a byte; with spaced set, one blank between bytes.
-QString toHexString(const QByteArray &bytes, bool spaced = true);
+QString toHexString(QByteArrayView bytes, bool spaced = true);
 
 // Hex text to bytes. White space is dropped and an odd count gets a leading "0"; any other
 // character gives no value. An empty or all-blank text gives empty bytes (a value).
@@ -23,12 +24,12 @@ enum class HexChecksum { None = 0, Sum = 1, Xor = 2, Crc8 = 3, Crc16Modbus = 4, 
 int hexChecksumSize(HexChecksum kind);
 
 // The kind's checksum over all bytes as a number; None and unknown kinds give 0.
-quint16 hexChecksum(HexChecksum kind, const QByteArray &bytes);
+quint16 hexChecksum(HexChecksum kind, QByteArrayView bytes);
 
 // CRC-16/MODBUS, low byte first, ready to append to an RTU frame.
-QByteArray modbusCrc(const QByteArray &bytes);
+QByteArray modbusCrc(QByteArrayView bytes);
 
 // Modbus ASCII LRC: two's complement of the 8-bit sum.
-quint8 modbusLrc(const QByteArray &bytes);
+quint8 modbusLrc(QByteArrayView bytes);
 
 } // namespace tmsl

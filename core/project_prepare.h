@@ -1,0 +1,20 @@
+#pragma once
+
+// Private to the project document unit: the single gate every document passes before it
+// becomes a Project.
+
+#include "core/project.h"
+
+namespace tmsl {
+
+// Normalises, migrates and checks the document in place. On failure returns false with one
+// message and leaves the document unchanged.
+bool prepareProject(QJsonObject &document, QString *error, bool paste, ValidationMode mode);
+
+// The widget tree with send settings gathered (save) or spread back (load).
+QJsonArray projectSendConfiguration(const QJsonArray &widgets, bool save);
+
+// The logic with its "dataPointGroups" normalised.
+QJsonObject normalizedGroups(const QJsonObject &logic);
+
+} // namespace tmsl

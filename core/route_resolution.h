@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/data_route.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace tmsl {
+
+class Project;
+
+// Whether one card widget can serve a route filter. defaultParser is the project's receive parser,
+// used by cards that inherit it.
+bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool endpointGiven,
+                       const QString &defaultParser);
+
+// (id, type) of every card that fits, in walk order.
+QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
+                                                const QString &defaultParser);
+
+// The route with its card and sub-channel completed, or none with one sentence in error saying
+// what the user must choose. Never changes the project.
+std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QString &defaultParser,
+                                             const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
+                                             QString *error = nullptr,
+                                             ModbusParserChoice choice = ModbusParserChoice::Configured);
+
+// A short text naming the card's Modbus role, shown beside its name.
+QString modbusRouteDescription(const QJsonObject &card, const Project &project);
+
+} // namespace tmsl

@@ -1,0 +1,72 @@
+// Expression texts as project files and users give them, through all four operations.
+#include "core/expression.h"
+
+#include <QVariant>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+bool usable(const QVariant &result)
+{
+    switch (result.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return true;
+    case QMetaType::Double:
+        return std::isfinite(result.toDouble());
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const tmsl::Expression::Lookup lookup = [](const QString &name) -> QVariant {
+        switch (name.size() % 5) {
+        case 0: return QVariant();
+        case 1: return qint64(name.size());
+        case 2: return -0.5;
+        case 3: return false;
+        default: return name;
+        }
+    };
+
+    bool ok = false;
+    bool usesValue = false;
+    const QStringList names = tmsl::Expression::references(text, &ok, &usesValue);
+    for (const QVariant &result : {tmsl::Expression::evaluate(text, qint64(7)),
+                                   tmsl::Expression::evaluate(text, 2.5, lookup),
+                                   tmsl::Expression::evaluate(text, QVariant(), lookup)}) {
+        // An unparsable text never has a value, and a value is always one of the three types.
+        if (!usable(result) || (!ok && result.isValid()))
+            __builtin_trap();
+    }
+    if (tmsl::Expression::usesConditional(text) && !ok)
+        __builtin_trap();
+
+    const QString newName = QStringLiteral("n'\"\\if");
+    const QString oldName = names.isEmpty() ? QStringLiteral("a") : names.first();
+    const QString renamed = tmsl::Expression::renameReference(text, oldName, newName);
+    if (!ok || names.isEmpty()) {
+        if (renamed != text)
+            __builtin_trap();
+        return 0;
+    }
+    // Renaming keeps the text parsable and replaces the one name in place.
+    QStringList expected;
+    for (const QString &name : names) {
+        const QString renamedName = name == oldName ? newName : name;
+        if (!expected.contains(renamedName))
+            expected.append(renamedName);
+    }
+    bool renamedOk = false;
+    if (tmsl::Expression::references(renamed, &renamedOk) != expected || !renamedOk)
+        __builtin_trap();
+    return 0;
+}

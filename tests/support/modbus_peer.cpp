@@ -1,0 +1,165 @@
+#include "modbus_peer.h"
+
+#include <QLibrary>
+
+#include <modbus/modbus.h>
+
+#include <cerrno>
+#include <type_traits>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tmsl::test {
+
+// The libmodbus functions the peer needs, resolved from libmodbus.so.5.
+struct ModbusPeer::Library {
+    QLibrary library{QStringLiteral("modbus"), 5};
+    decltype(&modbus_new_tcp) newTcp = nullptr;
+    decltype(&modbus_new_rtu) newRtu = nullptr;
+    decltype(&modbus_tcp_listen) listen = nullptr;
+    decltype(&modbus_tcp_accept) accept = nullptr;
+    decltype(&modbus_set_slave) setSlave = nullptr;
+    decltype(&modbus_connect) connect = nullptr;
+    decltype(&modbus_set_indication_timeout) setIndicationTimeout = nullptr;
+    decltype(&modbus_receive) receive = nullptr;
+    decltype(&modbus_reply) reply = nullptr;
+    decltype(&modbus_close) close = nullptr;
+    decltype(&modbus_free) free = nullptr;
+    decltype(&modbus_mapping_new_start_address) newMapping = nullptr;
+    decltype(&modbus_mapping_free) freeMapping = nullptr;
+    decltype(&modbus_strerror) strerror = nullptr;
+
+    bool load(QString *error)
+    {
+        if (!library.load()) {
+            *error = library.errorString();
+            return false;
+        }
+        const auto resolve = [this](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        if (!(resolve(newTcp, "modbus_new_tcp") && resolve(newRtu, "modbus_new_rtu") && resolve(listen, "modbus_tcp_listen")
+              && resolve(accept, "modbus_tcp_accept") && resolve(setSlave, "modbus_set_slave")
+              && resolve(connect, "modbus_connect") && resolve(setIndicationTimeout, "modbus_set_indication_timeout")
+              && resolve(receive, "modbus_receive") && resolve(reply, "modbus_reply") && resolve(close, "modbus_close")
+              && resolve(free, "modbus_free") && resolve(newMapping, "modbus_mapping_new_start_address")
+              && resolve(freeMapping, "modbus_mapping_free") && resolve(strerror, "modbus_strerror"))) {
+            *error = QStringLiteral("libmodbus lacks a function");
+            return false;
+        }
+        return true;
+    }
+
+    modbus_mapping_t *mapping()
+    {
+        modbus_mapping_t *map = newMapping(kCoilStart, kCoilCount, 0, 0, kRegisterStart, kRegisterCount, 0,
+                                           kInputRegisterCount);
+        for (int i = 0; i < kCoilCount; ++i)
+            map->tab_bits[i] = coil(kCoilStart + i) ? 1 : 0;
+        for (int i = 0; i < kRegisterCount; ++i)
+            map->tab_registers[i] = holdingRegister(kRegisterStart + i);
+        for (int i = 0; i < kInputRegisterCount; ++i)
+            map->tab_input_registers[i] = inputRegister(i);
+        return map;
+    }
+
+    // Answers requests until stop is set or the peer goes away; false when the connection ended.
+    bool serve(modbus_t *context, modbus_mapping_t *map, const std::atomic<bool> &stop)
+    {
+        setIndicationTimeout(context, 0, 100000);
+        uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
+        while (!stop) {
+            const int size = receive(context, request);
+            if (size > 0)
+                reply(context, request, size, map);
+            else if (size < 0 && errno != ETIMEDOUT)
+                return false;
+        }
+        return true;
+    }
+};
+
+ModbusPeer::ModbusPeer() = default;
+
+ModbusPeer::~ModbusPeer()
+{
+    stop();
+}
+
+bool ModbusPeer::startTcp(quint16 port, QString *error)
+{
+    stop();
+    m_library = std::make_unique<Library>();
+    if (!m_library->load(error))
+        return false;
+    modbus_t *context = m_library->newTcp("127.0.0.1", port);
+    if (!context) {
+        *error = QStringLiteral("modbus_new_tcp failed");
+        return false;
+    }
+    const int server = m_library->listen(context, 1);
+    if (server < 0) {
+        *error = QString::fromLocal8Bit(m_library->strerror(errno));
+        m_library->free(context);
+        return false;
+    }
+    m_stop = false;
+    m_thread = std::thread([this, context, server] {
+        Library &lib = *m_library;
+        modbus_mapping_t *map = lib.mapping();
+        int listening = server;
+        while (!m_stop) {
+            pollfd waiting{listening, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0)
+                continue;
+            if (lib.accept(context, &listening) < 0)
+                continue;
+            lib.serve(context, map, m_stop);
+            lib.close(context);
+        }
+        ::close(listening);
+        lib.freeMapping(map);
+        lib.free(context);
+    });
+    return true;
+}
+
+bool ModbusPeer::startRtu(const QString &device, int slave, QString *error)
+{
+    stop();
+    m_library = std::make_unique<Library>();
+    if (!m_library->load(error))
+        return false;
+    const QByteArray path = device.toLocal8Bit();
+    modbus_t *context = m_library->newRtu(path.constData(), 115200, 'N', 8, 1);
+    if (!context || m_library->setSlave(context, slave) < 0 || m_library->connect(context) < 0) {
+        *error = QString::fromLocal8Bit(m_library->strerror(errno));
+        if (context)
+            m_library->free(context);
+        return false;
+    }
+    m_stop = false;
+    m_thread = std::thread([this, context] {
+        Library &lib = *m_library;
+        modbus_mapping_t *map = lib.mapping();
+        while (!m_stop) {
+            if (!lib.serve(context, map, m_stop))
+                ::usleep(10000);
+        }
+        lib.close(context);
+        lib.freeMapping(map);
+        lib.free(context);
+    });
+    return true;
+}
+
+void ModbusPeer::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_library.reset();
+}
+
+} // namespace tmsl::test

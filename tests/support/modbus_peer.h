@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace tmsl::test {
+
+// A Modbus slave served by libmodbus on a thread of its own, over TCP on 127.0.0.1 or over RTU on
+// a serial device (one end of a socat pty pair). libmodbus is loaded at run time, so the tests
+// link nothing extra. The map is fixed: coils kCoilStart.. (every third one on), holding registers
+// kRegisterStart.. (1000 + index), input registers 0.. (7 * index); reads past it are answered with
+// exception 2.
+class ModbusPeer {
+public:
+    static constexpr int kCoilStart = 0;
+    static constexpr int kCoilCount = 20;
+    static constexpr int kRegisterStart = 100;
+    static constexpr int kRegisterCount = 10;
+    static constexpr int kInputRegisterCount = 5;
+
+    static bool coil(int address) { return (address - kCoilStart) % 3 == 0; }
+    static quint16 holdingRegister(int address) { return quint16(1000 + address - kRegisterStart); }
+    static quint16 inputRegister(int address) { return quint16(7 * address); }
+
+    ModbusPeer();
+    ~ModbusPeer();
+    ModbusPeer(const ModbusPeer &) = delete;
+    ModbusPeer &operator=(const ModbusPeer &) = delete;
+
+    // Listens on 127.0.0.1:port; false with a reason when libmodbus or the port is not available.
+    bool startTcp(quint16 port, QString *error);
+    // Answers as slave on the serial device; false with a reason on failure.
+    bool startRtu(const QString &device, int slave, QString *error);
+    // Stops serving and frees everything; also done by the destructor.
+    void stop();
+
+private:
+    struct Library;
+    std::unique_ptr<Library> m_library;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace tmsl::test
