@@ -89,21 +89,22 @@ QString chartJson(int samples)
     return text + QStringLiteral("]}");
 }
 
-// Target: at least 50 MB/s.
+// Target: at least 50 MB/s. The large input also measures fresh memory for the value tree,
+// which some virtual machines make far dearer than the parse.
 void ParsePyJson(benchmark::State &state)
 {
-    const QString text = chartJson(1000000);
+    const QString text = chartJson(int(state.range(0)));
     for (auto _ : state) {
         PyJsonValue value;
         benchmark::DoNotOptimize(parsePyJson(text, value));
     }
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
-BENCHMARK(ParsePyJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParsePyJson)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void ReadChartFile(benchmark::State &state)
 {
-    const QByteArray bytes = chartJson(1000000).toUtf8();
+    const QByteArray bytes = chartJson(int(state.range(0))).toUtf8();
     const auto format = ChartFileFormat::Json;
     for (auto _ : state) {
         QStringList names;
@@ -112,7 +113,7 @@ void ReadChartFile(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(ReadChartFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadChartFile)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void PythonFloatRepr(benchmark::State &state)
 {

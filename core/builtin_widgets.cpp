@@ -4,10 +4,14 @@
 #include "core/industrial_catalog.h"
 #include "core/vocabulary.h"
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace catalogue {
 
+// Built during static initialisation; the encoder answers from constant tables, so its lists are
+// ready then.
 const QStringList kCommandModes = {"文本", "HEX", "JSON", "Modbus", "CAN", "S7"};
 const QStringList kHexTypes = CommandEncoder::hexDataTypes();
 const QStringList kNumericTypes = {"uint8", "int8", "uint16", "int16", "uint32", "int32", "float32"};
@@ -21,8 +25,6 @@ const QStringList kDisplayFormats = {"自动", "十进制", "十六进制(HEX)",
 const QStringList kDecimals = {"自动", "0", "1", "2", "3", "4", "5", "6"};
 const QStringList kLinkParsers = {LinkParser::Inherit, "line", "hex", "modbus", "modbus_tcp", "modbus_ascii"};
 
-namespace {
-
 PropDef definition(const QString &key, const QString &label, PropKind kind, const QJsonValue &defaultValue)
 {
     PropDef def;
@@ -32,8 +34,6 @@ PropDef definition(const QString &key, const QString &label, PropKind kind, cons
     def.defaultValue = defaultValue;
     return def;
 }
-
-} // namespace
 
 PropDef command(const QString &key, const QString &label)
 {
@@ -95,11 +95,6 @@ PropDef color(const QString &key, const QString &label, const QString &defaultCo
     return definition(key, label, PropKind::Color, defaultColor);
 }
 
-PropDef object(const QString &key, const QString &label, const QJsonObject &defaultObject)
-{
-    return definition(key, label, PropKind::Rows, defaultObject);
-}
-
 PropDef shownWhen(PropDef def, const QString &key, const QJsonArray &values, bool hideOnMatch)
 {
     def.visibleKey = key;
@@ -153,7 +148,7 @@ QList<PropDef> s7Command()
     const QJsonObject write = {
         {"address", "DB1.DBD4"}, {"dataType", "REAL"}, {"value", "1"}, {"onValue", "1"}, {"offValue", "0"},
     };
-    return {str("commandTargetId", "发送连接", QString()), object("s7Command", "S7 写入", write)};
+    return {str("commandTargetId", "发送连接", QString()), definition("s7Command", "S7 写入", PropKind::Rows, write)};
 }
 
 QList<PropDef> notification(const QString &switchLabel, const QString &defaultText, const QString &defaultLevel)

@@ -36,6 +36,19 @@ SharedSendRows sharedSendRows()
     };
 }
 
+// The Modbus write, CAN message and S7 write rows of the line edit, the selection widget, the slider
+// and the spin box; only their function lists differ.
+QList<PropDef> registerWriteRows(const SharedSendRows &shared, const QStringList &functions)
+{
+    QList<PropDef> props = {
+        shared.mbSlave, choice("mbFunc", "功能码", "06 写单寄存器", functions), shared.mbAddress, shared.mbDataType,
+        shared.mbRegOrder,
+    };
+    props.append(canCommand());
+    props.append(s7Command());
+    return props;
+}
+
 QList<PropDef> pushButtonProperties(const SharedSendRows &shared)
 {
     const QStringList bitActions = CommandEncoder::bitActions();
@@ -106,16 +119,8 @@ QList<PropDef> lineEditProperties(const SharedSendRows &shared)
         shared.commandJsonNewline,
     };
     props.append(hexFraming(kHexTypes, "HEX字符串", false));
-    props.append({
-        str(CommandEncoder::SendValueExpression, "发送数值换算", QString()).withHelp("command.hex-conversion"),
-        shared.mbSlave,
-        choice("mbFunc", "功能码", "06 写单寄存器", kInputFunctions),
-        shared.mbAddress,
-        shared.mbDataType,
-        shared.mbRegOrder,
-    });
-    props.append(canCommand());
-    props.append(s7Command());
+    props.append(str(CommandEncoder::SendValueExpression, "发送数值换算", QString()).withHelp("command.hex-conversion"));
+    props.append(registerWriteRows(shared, kInputFunctions));
     return props;
 }
 
@@ -137,15 +142,7 @@ QList<PropDef> comboBoxProperties(const SharedSendRows &shared)
         shared.commandJsonNewline,
     };
     props.append(hexFraming(kHexTypes, "HEX字符串", false));
-    props.append({
-        shared.mbSlave,
-        choice("mbFunc", "功能码", "06 写单寄存器", kInputFunctions),
-        shared.mbAddress,
-        shared.mbDataType,
-        shared.mbRegOrder,
-    });
-    props.append(canCommand());
-    props.append(s7Command());
+    props.append(registerWriteRows(shared, kInputFunctions));
     return props;
 }
 
@@ -196,15 +193,7 @@ QList<PropDef> numericInputProperties(const SharedSendRows &shared, qint64 value
         shared.commandJsonNewline,
     });
     props.append(hexFraming(kNumericTypes, "uint16", true));
-    props.append({
-        shared.mbSlave,
-        choice("mbFunc", "功能码", "06 写单寄存器", kWriteFunctions),
-        shared.mbAddress,
-        shared.mbDataType,
-        shared.mbRegOrder,
-    });
-    props.append(canCommand());
-    props.append(s7Command());
+    props.append(registerWriteRows(shared, kWriteFunctions));
     return props;
 }
 
@@ -290,24 +279,13 @@ QList<WidgetMeta> layoutWidgets()
 
 QList<WidgetMeta> displayWidgets()
 {
-    PropDef ledEffects;
-    ledEffects.key = QStringLiteral("ledEffects");
-    ledEffects.label = QStringLiteral("灯效");
-    ledEffects.kind = PropKind::Rows;
-    ledEffects.defaultValue = QJsonObject();
-
-    PropDef unknownColor;
-    unknownColor.key = QStringLiteral("unknownColor");
-    unknownColor.label = QStringLiteral("未匹配颜色");
-    unknownColor.kind = PropKind::Color;
-    unknownColor.defaultValue = QStringLiteral("#d13438");
-
     const QList<PropDef> led = {
         str("label", "标签", "状态"),
         choice("stateMode", "状态显示", "开关量", {"开关量", "多状态"}).withHelp("display.enum"),
         text("textList", "枚举映射", QString()).withHelp("display.enum"),
         str("enumTable", "工程枚举表", QString()),
-        ledEffects,
+        // A lamp-effect object keyed by state value, not a table.
+        definition("ledEffects", "灯效", PropKind::Rows, QJsonObject()),
         str("stateValue", "预览值", "0"),
         choice("color", "颜色", "green", {"green", "red", "yellow", "blue", "orange", "cyan", "purple", "white", "gray"}),
         choice("ledShape", "形状", "圆形", {"圆形", "圆角方形", "方形", "胶囊灯牌"}),
@@ -330,7 +308,7 @@ QList<WidgetMeta> displayWidgets()
         text("textList", "枚举映射", QString()).withHelp("display.enum"),
         str("unknownText", "未匹配文字", QString()),
         str("enumTable", "工程枚举表", QString()),
-        unknownColor,
+        definition("unknownColor", "未匹配颜色", PropKind::Color, "#d13438"),
         choice("decimals", "小数位数", kDecimals.first(), kDecimals),
         shownWhen(colorRanges(), "displayFormat", {"枚举"}, true),
     };

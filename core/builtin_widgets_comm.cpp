@@ -44,7 +44,8 @@ QList<PropDef> chartSeriesProperties(bool forTimingChart)
         str("curveSourceEndpoint", "来源子通道", QString()),
     };
     if (!forTimingChart)
-        props.append(object("curveS7", "S7 采集", {{"address", "DB1.DBD4"}, {"dataType", "REAL"}, {"period", 0}}));
+        props.append(definition("curveS7", "S7 采集", PropKind::Rows,
+                                QJsonObject{{"address", "DB1.DBD4"}, {"dataType", "REAL"}, {"period", 0}}));
     props.append(str("curveKey", forTimingChart ? "绑定字段" : "匹配键", QString()));
     if (!forTimingChart) {
         const QStringList registerOrders = CommandEncoder::registerOrders();
@@ -153,7 +154,7 @@ QList<PropDef> linkParsing(bool withSlave)
         }
         props.append(text("slaveInit", "初始值", QString()));
     }
-    props.append(object("parserConfig", "帧格式", QJsonObject()));
+    props.append(definition("parserConfig", "帧格式", PropKind::Rows, QJsonObject()));
     return props;
 }
 

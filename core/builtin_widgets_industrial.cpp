@@ -15,24 +15,14 @@ constexpr double kRealLimit = 1000000000000.0;
 // The largest integer a double holds exactly; an encoder counts pulses up to it either way.
 constexpr double kEncoderLimit = 9007199254740991.0;
 
-PropDef plain(const QString &key, const QString &label, PropKind kind, const QJsonValue &defaultValue)
-{
-    PropDef def;
-    def.key = key;
-    def.label = label;
-    def.kind = kind;
-    def.defaultValue = defaultValue;
-    return def;
-}
-
 PropDef booleanRow(const QString &key, const QString &label, bool defaultValue)
 {
-    return plain(key, label, PropKind::Boolean, defaultValue);
+    return definition(key, label, PropKind::Boolean, defaultValue);
 }
 
 PropDef realRow(const QString &key, const QString &label, double defaultValue)
 {
-    PropDef def = plain(key, label, PropKind::Real, defaultValue);
+    PropDef def = definition(key, label, PropKind::Real, defaultValue);
     def.minimum = -kRealLimit;
     def.maximum = kRealLimit;
     return def;
@@ -40,14 +30,14 @@ PropDef realRow(const QString &key, const QString &label, double defaultValue)
 
 PropDef choiceRow(const QString &key, const QString &label, const QStringList &options)
 {
-    PropDef def = plain(key, label, PropKind::Choice, options.first());
+    PropDef def = definition(key, label, PropKind::Choice, options.first());
     def.options = options;
     return def;
 }
 
 PropDef integerRow(const QString &key, const QString &label, qint64 defaultValue, double minimum, double maximum)
 {
-    PropDef def = plain(key, label, PropKind::Integer, defaultValue);
+    PropDef def = definition(key, label, PropKind::Integer, defaultValue);
     def.minimum = minimum;
     def.maximum = maximum;
     return def;
@@ -105,7 +95,7 @@ QList<PropDef> typeSpecificRows(const QString &type)
     if (type == u"Cylinder")
         props.append(choiceRow("feedbackMode", "反馈模式", {"行程", "端位状态"}));
     if (type == u"StatusWordPanel" || type == u"DigitalTimingChart")
-        props.append(plain("bitProfile", "位配置", PropKind::String, "default"));
+        props.append(definition("bitProfile", "位配置", PropKind::String, "default"));
     if (type == u"RotaryEncoder") {
         PropDef pulses = realRow("pulsesPerTurn", "每圈脉冲", 1024);
         pulses.minimum = 1;
@@ -140,9 +130,9 @@ QList<PropDef> chargeRows()
         booleanRow("chargeColors", "电量分段变色", false).withHelp("display.threshold"),
         low,
         warning,
-        plain("chargeLowColor", "低电量颜色", PropKind::Color, "#e55252"),
-        plain("chargeWarningColor", "预警颜色", PropKind::Color, "#e8b643"),
-        plain("chargeNormalColor", "正常颜色", PropKind::Color, "#3dbd84"),
+        definition("chargeLowColor", "低电量颜色", PropKind::Color, "#e55252"),
+        definition("chargeWarningColor", "预警颜色", PropKind::Color, "#e8b643"),
+        definition("chargeNormalColor", "正常颜色", PropKind::Color, "#3dbd84"),
     };
 }
 
@@ -171,9 +161,9 @@ WidgetMeta industrialMeta(const QJsonObject &entry)
     result.minHeight = 72;
 
     QList<PropDef> &props = result.props;
-    props.append(plain("title", "标题", PropKind::String, result.displayName));
+    props.append(definition("title", "标题", PropKind::String, result.displayName));
     if (caps.numeric)
-        props.append(plain("unit", "单位", PropKind::String, entry.value(u"unit").toString()));
+        props.append(definition("unit", "单位", PropKind::String, entry.value(u"unit").toString()));
     if (!caps.structured)
         props.append(valueRow(type, caps));
     if (caps.usesRange) {

@@ -6,7 +6,6 @@
 #include "core/widget_meta.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,6 +30,9 @@ extern const QStringList kDisplayFormats;
 extern const QStringList kDecimals;
 extern const QStringList kLinkParsers;
 
+// An otherwise empty definition with these four fields set.
+PropDef definition(const QString &key, const QString &label, PropKind kind, const QJsonValue &defaultValue);
+
 // Row builders: every field they do not name stays empty (no help, no visibility rule).
 PropDef command(const QString &key, const QString &label);
 PropDef text(const QString &key, const QString &label, const QString &defaultText);
@@ -43,8 +45,6 @@ PropDef rows(const QString &key, const QString &label, const QJsonArray &default
 // The maximum is always 99999.
 PropDef real(const QString &key, const QString &label, double defaultValue, double minimum);
 PropDef color(const QString &key, const QString &label, const QString &defaultColor);
-// A rows-kind definition whose default is a JSON object rather than a table.
-PropDef object(const QString &key, const QString &label, const QJsonObject &defaultObject);
 
 // A copy of def shown only while the value of key is one of values (hidden instead when
 // hideOnMatch is true).

@@ -2,16 +2,11 @@
 
 #include "core/translation.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QIODevice>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QVarLengthArray>
 
 #include <charconv>

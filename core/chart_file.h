@@ -42,7 +42,7 @@ bool parsePyJson(QStringView text, PyJsonValue &value, QString *error = nullptr)
 QString pyJsonString(QStringView s);
 
 // The shortest text that reads back as exactly v, in the notation of Python's repr (1.0, 1e+16,
-// 1e-05, -0.0). v must be finite.
+// 1e-05, -0.0). No history passes a value that isn't finite; such a value gives nan, inf or -inf.
 QString pythonFloatRepr(double v);
 
 // The nearest double of an ASCII decimal number text (optional sign, digits with an optional
@@ -103,13 +103,15 @@ private:
 // ---- Chart history files ----
 
 // Writes the curves (cursor i belongs to name i; a name without a cursor has no samples) as CSV
-// or compact JSON, reading every cursor to its end. False only when the device refuses bytes,
-// with the device's error text. A cursor's read failure is reported through its own flag.
+// or compact JSON, reading every cursor to its end; values that aren't finite are passed over.
+// False only when the device refuses bytes, with the device's error text (the caller discards
+// the partial file). A cursor's read failure is reported through its own flag.
 bool writeChartFile(QIODevice *device, ChartFileFormat format, const QStringList &names,
                     const QList<SampleCursor> &cursors, QString *error = nullptr);
 
 // Reads a whole chart history file: one list of values per name. On failure returns false with
-// one message and leaves names and values as they were.
+// one message and leaves names and values as they were; more than kMaxChartFileBytes fail with
+// "无法读取曲线历史".
 bool readChartFile(const QByteArray &bytes, ChartFileFormat format, QStringList &names,
                    QList<QList<double>> &values, QString *error = nullptr);
 

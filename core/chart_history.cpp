@@ -23,6 +23,13 @@ constexpr qint64 kTimingRecordBytes = 16;
 constexpr qint64 kCursorChunkBytes = 65536;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
 // Shared by the copies of one cursor.
 struct Cursor {
     std::weak_ptr<QTemporaryFile> file;
@@ -68,19 +75,10 @@ struct Cursor {
 
 bool openTemporaryFile(QTemporaryFile &file, QString *error)
 {
-    if (file.open())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return file.open() || fail(error, file.errorString());
 }
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+// ---- Timing recordings ----
 
 // The time of a timing row: six decimals, fixed notation.
 int timeChars(double seconds, char *out, int capacity)

@@ -105,8 +105,9 @@ public:
     // Closes and removes the file.
     void clear();
 
-    // Exports the whole recording with channelNames.size() level columns, and one more row at
-    // endTime when the last sample is older. False with "暂无可导出的时序数据" when empty, with
+    // Exports the whole recording with channelNames.size() level columns (beyond 32 without a
+    // level), and one more row at endTime when the last sample is older; a record whose time
+    // isn't finite is left out. False with "暂无可导出的时序数据" when empty, with
     // "无法读取曲线历史" when the records can't be read back, with the device's error text when it
     // refuses bytes (the caller then discards the partial file). The history is unchanged.
     bool write(QIODevice *device, ChartFileFormat format, const QStringList &channelNames, double endTime,
@@ -134,7 +135,8 @@ QByteArray timingCsvHeader(const QStringList &channelNames);
 QByteArray timingCsvRow(const TimingSample &sample, int channelCount);
 
 // Reads a whole timing recording (CSV or JSON): 1 to 32 channels, times rising from 0, levels
-// 0, 1 or none. None on failure, with one message in error.
+// 0, 1 or none. None on failure, with one message in error; more than kMaxChartFileBytes fail
+// with "无法读取曲线历史".
 std::optional<TimingRecording> readTimingRecording(const QByteArray &bytes, ChartFileFormat format,
                                                    QString *error = nullptr);
 

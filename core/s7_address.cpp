@@ -1,9 +1,14 @@
 #include "core/s7_address.h"
 
 #include "core/translation.h"
+#include "core/vocabulary.h"
+#include "core/widget_meta.h"
+#include "core/widget_properties.h"
+#include "core/widget_tree.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <cstring>
@@ -209,6 +214,33 @@ bool validHost(const QString &host)
             return false;
     }
     return true;
+}
+
+bool bindsS7(const QJsonObject &widget, const WidgetMeta *meta)
+{
+    return meta && !meta->bindProperty().isEmpty()
+        && widgetReadsStoredBinding(*meta, widget.value(QLatin1String("properties")).toObject())
+        && widget.value(QLatin1String("binding")).toObject().value(QLatin1String("parseMode")).toString() == ParseMode::S7;
+}
+
+bool sendsS7(const QString &type, const QJsonObject &properties, const WidgetMeta *meta)
+{
+    return meta && meta->prop(u"commandMode") && widgetSendsCommands(type, properties)
+        && properties.value(QLatin1String("commandMode")).toString() == ParseMode::S7;
+}
+
+// The number of curves of a chart whose S7 curves count, 0 for every other widget.
+int s7CurveCount(const QString &type, const QJsonObject &properties)
+{
+    if (type == u"RealtimeChart"
+        || (type == u"DigitalTimingChart" && properties.value(TimingSource::Property).toString() == TimingSource::Channels))
+        return chartCurveCount(type, properties);
+    return 0;
+}
+
+QString curveKey(int curve, const char *key)
+{
+    return QStringLiteral("_curve_%1_").arg(curve) + QLatin1String(key);
 }
 
 } // namespace
@@ -445,6 +477,84 @@ QString writeValueProblem(const QJsonObject &properties, const DataType &type, c
             return problem;
     }
     return {};
+}
+
+bool usesS7(const QJsonArray &widgets)
+{
+    const WidgetRegistry &registry = WidgetRegistry::instance();
+    bool found = false;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        const QString type = widget.value(QLatin1String("type")).toString();
+        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+        const WidgetMeta *meta = registry.find(type);
+        found = type == u"S7ConfigCard" || bindsS7(widget, meta) || sendsS7(type, properties, meta);
+        for (int curve = 0; !found && curve < s7CurveCount(type, properties); ++curve)
+            found = properties.value(curveKey(curve, "parseMode")).toString() == ParseMode::S7;
+        return !found;
+    });
+    return found;
+}
+
+bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
+{
+    QSet<QString> cards;
+    QString problem;
+    // Cards are collected first, so a card may stand anywhere in the tree.
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        if (widget.value(QLatin1String("type")).toString() != u"S7ConfigCard")
+            return true;
+        const QString id = widget.value(QLatin1String("id")).toString();
+        if (id.isEmpty() || cards.contains(id)) {
+            problem = translated("S7 连接卡片需要唯一的控件 ID");
+            return false;
+        }
+        cards.insert(id);
+        return config(widget.value(QLatin1String("properties")).toObject(), &problem).has_value();
+    });
+    const auto checkReference = [&](const QString &card, const QJsonObject &pointObject) -> std::optional<Point> {
+        if (card.isEmpty() || (!pasted && !cards.contains(card))) {
+            problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(card);
+            return std::nullopt;
+        }
+        return point(pointObject, &problem);
+    };
+    const WidgetRegistry &registry = WidgetRegistry::instance();
+    if (problem.isEmpty()) {
+        visitWidgets(widgets, [&](const QJsonObject &widget) {
+            const QString type = widget.value(QLatin1String("type")).toString();
+            const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+            const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+            const WidgetMeta *meta = registry.find(type);
+            if (bindsS7(widget, meta)
+                && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
+                                   binding.value(QLatin1String("s7")).toObject()))
+                return false;
+            if (sendsS7(type, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
+                const std::optional<Point> target = checkReference(properties.value(QLatin1String("commandTargetId")).toString(),
+                                                                   properties.value(QLatin1String("s7Command")).toObject());
+                if (!target)
+                    return false;
+                if (target->address.area == Inputs) {
+                    problem = translated("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
+                    return false;
+                }
+                problem = writeValueProblem(properties, target->dataType, type);
+                if (!problem.isEmpty())
+                    return false;
+            }
+            for (int curve = 0; curve < s7CurveCount(type, properties); ++curve) {
+                if (properties.value(curveKey(curve, "parseMode")).toString() == ParseMode::S7
+                    && !checkReference(properties.value(curveKey(curve, "sourceCardId")).toString(),
+                                       properties.value(curveKey(curve, "s7")).toObject()))
+                    return false;
+            }
+            return true;
+        });
+    }
+    if (problem.isEmpty())
+        return true;
+    setError(error, problem);
+    return false;
 }
 
 } // namespace tmsl::S7

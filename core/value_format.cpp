@@ -312,7 +312,7 @@ QVariant formatDisplayValue(const QVariant &value, const QString &displayFormat,
     if (!whole)
         return value;
     const QString digits = padded(QString::number(whole->magnitude, base).toUpper(), width);
-    return (whole->negative ? QStringLiteral("-") : QString()) + prefix + digits;
+    return QString((whole->negative ? QStringLiteral("-") : QString()) + prefix + digits);
 }
 
 QVariant decodeModbusRegisters(QList<quint16> registers, QStringView dataType, QStringView registerOrder,

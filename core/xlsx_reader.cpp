@@ -1261,8 +1261,8 @@ std::optional<QList<XlsxSheet>> load(const QString &path, QString *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return fail(error, translated("无法读取 XLSX 文件 %1").arg(path));
-    // One byte more than allowed, so a file that grew since the size check is still refused.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // One byte more than the file had, so one that grew since the size check is still refused.
+    const QByteArray bytes = file.read(file.isSequential() ? kMaxFileSize + 1 : file.size() + 1);
     return parse(bytes, error);
 }
 

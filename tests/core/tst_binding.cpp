@@ -62,88 +62,88 @@ private Q_SLOTS:
         auto row = [](const char *name, const char *widget, const char *expected) {
             QTest::newRow(name) << QString::fromUtf8(widget) << QString::fromUtf8(expected);
         };
-        row("no binding", R"({"type": "NumericDisplay"})", "none");
-        row("empty binding", R"({"type": "NumericDisplay", "binding": {}})", "none");
-        row("binding not an object", R"({"type": "NumericDisplay", "binding": "temp"})", "none");
-        row("default mode", R"({"id": "d1", "type": "NumericDisplay", "binding": {"key": "temp"}})",
-            R"({"parseMode": "键值匹配", "key": "temp", "widgetId": "d1", "widgetType": "NumericDisplay",
+        row("no binding", R"J({"type": "NumericDisplay"})J", "none");
+        row("empty binding", R"J({"type": "NumericDisplay", "binding": {}})J", "none");
+        row("binding not an object", R"J({"type": "NumericDisplay", "binding": "temp"})J", "none");
+        row("default mode", R"J({"id": "d1", "type": "NumericDisplay", "binding": {"key": "temp"}})J",
+            R"J({"parseMode": "键值匹配", "key": "temp", "widgetId": "d1", "widgetType": "NumericDisplay",
                 "boundProperty": "value", "dataType": "uint16", "byteOrder": "大端(BE)", "mbBit": -1,
-                "mbArea": "保持寄存器", "displayFormat": "自动", "decimals": "自动", "onValue": "1", "offValue": "0"})");
-        row("mode not text", R"({"type": "Label", "binding": {"parseMode": 3, "key": "temp"}})",
-            R"({"parseMode": "键值匹配", "boundProperty": "text"})");
-        row("default mode without key", R"({"type": "NumericDisplay", "binding": {"sourceCardId": "tcp1"}})", "none");
-        row("unbound", R"({"type": "NumericDisplay", "binding": {"parseMode": "未绑定", "key": "temp"}})", "none");
-        row("empty mode word", R"({"type": "NumericDisplay", "binding": {"parseMode": "", "key": "temp"}})", "none");
-        row("unknown mode word", R"({"type": "NumericDisplay", "binding": {"parseMode": "XML", "key": "temp"}})", "none");
+                "mbArea": "保持寄存器", "displayFormat": "自动", "decimals": "自动", "onValue": "1", "offValue": "0"})J");
+        row("mode not text", R"J({"type": "Label", "binding": {"parseMode": 3, "key": "temp"}})J",
+            R"J({"parseMode": "键值匹配", "boundProperty": "text"})J");
+        row("default mode without key", R"J({"type": "NumericDisplay", "binding": {"sourceCardId": "tcp1"}})J", "none");
+        row("unbound", R"J({"type": "NumericDisplay", "binding": {"parseMode": "未绑定", "key": "temp"}})J", "none");
+        row("empty mode word", R"J({"type": "NumericDisplay", "binding": {"parseMode": "", "key": "temp"}})J", "none");
+        row("unknown mode word", R"J({"type": "NumericDisplay", "binding": {"parseMode": "XML", "key": "temp"}})J", "none");
         row("toggle switch that sends nothing",
-            R"({"type": "ToggleSwitch", "properties": {"parameterName": "pump"}, "binding": {"key": "run"}})", "none");
-        row("toggle switch that sends", R"({"type": "ToggleSwitch", "binding": {"key": "run"}})",
-            R"({"boundProperty": "checked"})");
-        row("poll parameter number", R"({"type": "NumericDisplay",
-                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": 5}})", "none");
-        row("poll parameter null", R"({"type": "NumericDisplay",
-                "binding": {"parseMode": "Modbus", "mbPollPeriodParameter": null}})", "none");
-        row("poll parameter empty text", R"({"type": "NumericDisplay",
-                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": ""}})", R"({"parseMode": "Modbus"})");
-        row("poll parameter name", R"({"type": "NumericDisplay",
-                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": "pollOn"}})",
-            R"({"mbPollEnableParameter": "pollOn"})");
-        row("poll parameter outside Modbus", R"({"type": "NumericDisplay",
-                "binding": {"key": "t", "mbPollEnableParameter": 5}})", R"({"mbPollEnableParameter": ""})");
-        row("cell matrix HEX", R"({"type": "BmsCellMatrix", "binding": {"parseMode": "HEX字节提取"}})", "none");
-        row("cell matrix Modbus", R"({"type": "BmsCellMatrix", "binding": {"parseMode": "Modbus"}})", "none");
-        row("power supply CAN", R"({"type": "DcPowerSupply",
-                "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8}})", "none");
-        row("cell matrix key", R"({"type": "BmsCellMatrix", "binding": {"key": "cells"}})",
-            R"({"boundProperty": "value"})");
-        row("power supply JSON path", R"({"type": "DcPowerSupply", "binding": {"parseMode": "JSON路径", "jsonPath": "psu"}})",
-            R"({"jsonPath": "psu"})");
-        row("numeric display HEX", R"({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取"}})",
-            R"({"parseMode": "HEX字节提取"})");
-        row("pressure gauge Modbus", R"({"type": "PressureGauge", "binding": {"parseMode": "Modbus"}})",
-            R"({"parseMode": "Modbus", "boundProperty": "value"})");
-        row("S7 with endpoint", R"({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceEndpoint": "x",
-                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})", "none");
-        row("S7", R"({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceCardId": "plc",
-                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})", R"({"s7": true, "sourceCardId": "plc"})");
-        row("S7 without address", R"({"type": "NumericDisplay", "binding": {"parseMode": "S7", "s7": {}}})", "none");
-        row("S7 point outside S7 mode", R"({"type": "NumericDisplay", "binding": {"key": "t",
-                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})", R"({"s7": false})");
-        row("CAN signal with endpoint", R"({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号",
-                "sourceEndpoint": "CAN1", "canId": "18FF50E5", "canPrefix": "62", "canBitLength": 8}})",
-            R"({"sourceEndpoint": "CAN1", "canId": 419385573, "canPrefix": "62"})");
-        row("CAN signal invalid", R"({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号", "canId": "100"}})",
+            R"J({"type": "ToggleSwitch", "properties": {"parameterName": "pump"}, "binding": {"key": "run"}})J", "none");
+        row("toggle switch that sends", R"J({"type": "ToggleSwitch", "binding": {"key": "run"}})J",
+            R"J({"boundProperty": "checked"})J");
+        row("poll parameter number", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": 5}})J", "none");
+        row("poll parameter null", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollPeriodParameter": null}})J", "none");
+        row("poll parameter empty text", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": ""}})J", R"J({"parseMode": "Modbus"})J");
+        row("poll parameter name", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": "pollOn"}})J",
+            R"J({"mbPollEnableParameter": "pollOn"})J");
+        row("poll parameter outside Modbus", R"J({"type": "NumericDisplay",
+                "binding": {"key": "t", "mbPollEnableParameter": 5}})J", R"J({"mbPollEnableParameter": ""})J");
+        row("cell matrix HEX", R"J({"type": "BmsCellMatrix", "binding": {"parseMode": "HEX字节提取"}})J", "none");
+        row("cell matrix Modbus", R"J({"type": "BmsCellMatrix", "binding": {"parseMode": "Modbus"}})J", "none");
+        row("power supply CAN", R"J({"type": "DcPowerSupply",
+                "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8}})J", "none");
+        row("cell matrix key", R"J({"type": "BmsCellMatrix", "binding": {"key": "cells"}})J",
+            R"J({"boundProperty": "value"})J");
+        row("power supply JSON path", R"J({"type": "DcPowerSupply", "binding": {"parseMode": "JSON路径", "jsonPath": "psu"}})J",
+            R"J({"jsonPath": "psu"})J");
+        row("numeric display HEX", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取"}})J",
+            R"J({"parseMode": "HEX字节提取"})J");
+        row("pressure gauge Modbus", R"J({"type": "PressureGauge", "binding": {"parseMode": "Modbus"}})J",
+            R"J({"parseMode": "Modbus", "boundProperty": "value"})J");
+        row("S7 with endpoint", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceEndpoint": "x",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", "none");
+        row("S7", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceCardId": "plc",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", R"J({"s7": true, "sourceCardId": "plc"})J");
+        row("S7 without address", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "s7": {}}})J", "none");
+        row("S7 point outside S7 mode", R"J({"type": "NumericDisplay", "binding": {"key": "t",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", R"J({"s7": false})J");
+        row("CAN signal with endpoint", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号",
+                "sourceEndpoint": "CAN1", "canId": "18FF50E5", "canPrefix": "62", "canBitLength": 8}})J",
+            R"J({"sourceEndpoint": "CAN1", "canId": 419385573, "canPrefix": "62"})J");
+        row("CAN signal invalid", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号", "canId": "100"}})J",
             "none");
-        row("CAN fields outside CAN mode", R"({"type": "NumericDisplay", "binding": {"key": "t", "canId": "100",
-                "canPrefix": "62", "canBitLength": 8}})", R"({"canId": 0, "canPrefix": ""})");
-        row("CAN signal name", R"({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称", "key": "BMS.SOC"}})",
-            R"({"key": "BMS.SOC"})");
-        row("CAN signal name without key", R"({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称"}})",
+        row("CAN fields outside CAN mode", R"J({"type": "NumericDisplay", "binding": {"key": "t", "canId": "100",
+                "canPrefix": "62", "canBitLength": 8}})J", R"J({"canId": 0, "canPrefix": ""})J");
+        row("CAN signal name", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称", "key": "BMS.SOC"}})J",
+            R"J({"key": "BMS.SOC"})J");
+        row("CAN signal name without key", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称"}})J",
             "none");
-        row("JSON path empty", R"({"type": "NumericDisplay", "binding": {"parseMode": "JSON路径", "key": "x"}})", "none");
-        row("data point drops route", R"({"type": "NumericDisplay", "binding": {"parseMode": "工程数据点", "key": "温度",
-                "sourceCardId": "tcp1", "sourceEndpoint": "1.2.3.4:5"}})",
-            R"({"key": "温度", "sourceCardId": "", "sourceEndpoint": ""})");
-        row("decimals number", R"({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": 2}})",
-            R"({"decimals": "2"})");
-        row("decimals empty text", R"({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": ""}})",
-            R"({"decimals": "自动"})");
-        row("on value absent and empty", R"({"type": "LEDIndicator", "binding": {"key": "t"},
-                "properties": {"offValue": "", "displayFormat": "十六进制(HEX)"}})",
-            R"({"onValue": "1", "offValue": "", "displayFormat": "十六进制(HEX)", "boundProperty": "on"})");
-        row("on value number", R"({"type": "LEDIndicator", "binding": {"key": "t"}, "properties": {"onValue": 1.5}})",
-            R"({"onValue": "1.5"})");
-        row("frame header hex", R"({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
-                "frameHeader": "aa 55", "frameTail": "0D 0A", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"}})",
-            R"({"frameHeader": "aa55", "frameTail": "0d0a", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"})");
-        row("frame header bad hex", R"({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
-                "frameHeader": "ZZ", "frameTail": 5}})", R"({"frameHeader": "", "frameTail": ""})");
-        row("integers out of range", R"({"type": "NumericDisplay", "binding": {"parseMode": "Modbus",
-                "mbRegIndex": 3000000000, "mbBit": 1.5, "mbScale": "2", "mbArea": "输入寄存器"}})",
-            R"({"mbRegIndex": 0, "mbBit": -1, "mbScale": 1, "mbArea": "输入寄存器"})");
-        row("unknown type", R"({"type": "Whatever", "binding": {"key": "t"}})", R"({"boundProperty": "text"})");
-        row("type without bind property", R"({"type": "LineEdit", "binding": {"key": "t"}})",
-            R"({"boundProperty": "text"})");
+        row("JSON path empty", R"J({"type": "NumericDisplay", "binding": {"parseMode": "JSON路径", "key": "x"}})J", "none");
+        row("data point drops route", R"J({"type": "NumericDisplay", "binding": {"parseMode": "工程数据点", "key": "温度",
+                "sourceCardId": "tcp1", "sourceEndpoint": "1.2.3.4:5"}})J",
+            R"J({"key": "温度", "sourceCardId": "", "sourceEndpoint": ""})J");
+        row("decimals number", R"J({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": 2}})J",
+            R"J({"decimals": "2"})J");
+        row("decimals empty text", R"J({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": ""}})J",
+            R"J({"decimals": "自动"})J");
+        row("on value absent and empty", R"J({"type": "LEDIndicator", "binding": {"key": "t"},
+                "properties": {"offValue": "", "displayFormat": "十六进制(HEX)"}})J",
+            R"J({"onValue": "1", "offValue": "", "displayFormat": "十六进制(HEX)", "boundProperty": "on"})J");
+        row("on value number", R"J({"type": "LEDIndicator", "binding": {"key": "t"}, "properties": {"onValue": 1.5}})J",
+            R"J({"onValue": "1.5"})J");
+        row("frame header hex", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
+                "frameHeader": "aa 55", "frameTail": "0D 0A", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"}})J",
+            R"J({"frameHeader": "aa55", "frameTail": "0d0a", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"})J");
+        row("frame header bad hex", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
+                "frameHeader": "ZZ", "frameTail": 5}})J", R"J({"frameHeader": "", "frameTail": ""})J");
+        row("integers out of range", R"J({"type": "NumericDisplay", "binding": {"parseMode": "Modbus",
+                "mbRegIndex": 3000000000, "mbBit": 1.5, "mbScale": "2", "mbArea": "输入寄存器"}})J",
+            R"J({"mbRegIndex": 0, "mbBit": -1, "mbScale": 1, "mbArea": "输入寄存器"})J");
+        row("unknown type", R"J({"type": "Whatever", "binding": {"key": "t"}})J", R"J({"boundProperty": "text"})J");
+        row("type without bind property", R"J({"type": "LineEdit", "binding": {"key": "t"}})J",
+            R"J({"boundProperty": "text"})J");
     }
     void fromWidget()
     {

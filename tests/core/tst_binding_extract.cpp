@@ -209,8 +209,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QVariant, expected);
-        const Message record = jsonRecord(R"({"data": {"items": [{"v": 1}, {"v": 2}], "": {"x": 3},
-                                              "nothing": null, "name": "abc"}, "count": 5, "": "root"})");
+        const Message record = jsonRecord(R"J({"data": {"items": [{"v": 1}, {"v": 2}], "": {"x": 3},
+                                              "nothing": null, "name": "abc"}, "count": 5, "": "root"})J");
         BindingEntry entry;
         entry.parseMode = QStringLiteral("JSON路径");
         entry.jsonPath = path;
@@ -261,30 +261,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("binding");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("float32") << R"({"mbRegIndex": 100, "mbDataType": "float32"})" << QVariant(10.0);
-        QTest::newRow("float32 scaled") << R"({"mbRegIndex": 100, "mbDataType": "float32", "mbScale": 2, "mbOffset": 1})"
+        QTest::newRow("float32") << R"J({"mbRegIndex": 100, "mbDataType": "float32"})J" << QVariant(10.0);
+        QTest::newRow("float32 scaled") << R"J({"mbRegIndex": 100, "mbDataType": "float32", "mbScale": 2, "mbOffset": 1})J"
                                         << QVariant(21.0);
-        QTest::newRow("slave filter met") << R"({"mbRegIndex": 5, "mbSlaveFilter": 1})" << QVariant(qint64(8));
-        QTest::newRow("slave filter 2") << R"({"mbRegIndex": 5, "mbSlaveFilter": 2})" << QVariant();
-        QTest::newRow("function filter") << R"({"mbRegIndex": 5, "mbFcFilter": 4})" << QVariant();
-        QTest::newRow("function filter met") << R"({"mbRegIndex": 5, "mbFcFilter": 3})" << QVariant(qint64(8));
-        QTest::newRow("bit 3 of 8") << R"({"mbRegIndex": 5, "mbBit": 3})" << QVariant(qint64(1));
-        QTest::newRow("bit 3 of 7") << R"({"mbRegIndex": 6, "mbBit": 3})" << QVariant(qint64(0));
-        QTest::newRow("bit 16 reads whole value") << R"({"mbRegIndex": 5, "mbBit": 16})" << QVariant(qint64(8));
-        QTest::newRow("float32 at 65535") << R"({"mbRegIndex": 65535, "mbDataType": "float32"})" << QVariant();
-        QTest::newRow("uint16 at 65535") << R"({"mbRegIndex": 65535})" << QVariant(qint64(1));
-        QTest::newRow("register index 65536") << R"({"mbRegIndex": 65536})" << QVariant();
-        QTest::newRow("negative index") << R"({"mbRegIndex": -1})" << QVariant();
-        QTest::newRow("register held as double") << R"({"mbRegIndex": 7})" << QVariant();
-        QTest::newRow("register above 65535") << R"({"mbRegIndex": 8})" << QVariant();
-        QTest::newRow("register held as text") << R"({"mbRegIndex": 9})" << QVariant();
-        QTest::newRow("bit of double register") << R"({"mbRegIndex": 7, "mbBit": 0})" << QVariant();
-        QTest::newRow("coil unchanged") << R"({"mbArea": "线圈", "mbRegIndex": 3})" << QVariant(true);
-        QTest::newRow("coil missing") << R"({"mbArea": "线圈", "mbRegIndex": 4})" << QVariant();
-        QTest::newRow("input register") << R"({"mbArea": "输入寄存器", "mbRegIndex": 2})" << QVariant(qint64(12));
-        QTest::newRow("register bit area") << R"({"mbArea": "保持寄存器位", "mbRegIndex": 5})" << QVariant();
-        QTest::newRow("write-only point") << R"({"mbRegIndex": 5, "mbAccess": "W"})" << QVariant();
-        QTest::newRow("unknown data type") << R"({"mbRegIndex": 5, "mbDataType": "uint8"})" << QVariant();
+        QTest::newRow("slave filter met") << R"J({"mbRegIndex": 5, "mbSlaveFilter": 1})J" << QVariant(qint64(8));
+        QTest::newRow("slave filter 2") << R"J({"mbRegIndex": 5, "mbSlaveFilter": 2})J" << QVariant();
+        QTest::newRow("function filter") << R"J({"mbRegIndex": 5, "mbFcFilter": 4})J" << QVariant();
+        QTest::newRow("function filter met") << R"J({"mbRegIndex": 5, "mbFcFilter": 3})J" << QVariant(qint64(8));
+        QTest::newRow("bit 3 of 8") << R"J({"mbRegIndex": 5, "mbBit": 3})J" << QVariant(qint64(1));
+        QTest::newRow("bit 3 of 7") << R"J({"mbRegIndex": 6, "mbBit": 3})J" << QVariant(qint64(0));
+        QTest::newRow("bit 16 reads whole value") << R"J({"mbRegIndex": 5, "mbBit": 16})J" << QVariant(qint64(8));
+        QTest::newRow("float32 at 65535") << R"J({"mbRegIndex": 65535, "mbDataType": "float32"})J" << QVariant();
+        QTest::newRow("uint16 at 65535") << R"J({"mbRegIndex": 65535})J" << QVariant(qint64(1));
+        QTest::newRow("register index 65536") << R"J({"mbRegIndex": 65536})J" << QVariant();
+        QTest::newRow("negative index") << R"J({"mbRegIndex": -1})J" << QVariant();
+        QTest::newRow("register held as double") << R"J({"mbRegIndex": 7})J" << QVariant();
+        QTest::newRow("register above 65535") << R"J({"mbRegIndex": 8})J" << QVariant();
+        QTest::newRow("register held as text") << R"J({"mbRegIndex": 9})J" << QVariant();
+        QTest::newRow("bit of double register") << R"J({"mbRegIndex": 7, "mbBit": 0})J" << QVariant();
+        QTest::newRow("coil unchanged") << R"J({"mbArea": "线圈", "mbRegIndex": 3})J" << QVariant(true);
+        QTest::newRow("coil missing") << R"J({"mbArea": "线圈", "mbRegIndex": 4})J" << QVariant();
+        QTest::newRow("input register") << R"J({"mbArea": "输入寄存器", "mbRegIndex": 2})J" << QVariant(qint64(12));
+        QTest::newRow("register bit area") << R"J({"mbArea": "保持寄存器位", "mbRegIndex": 5})J" << QVariant();
+        QTest::newRow("write-only point") << R"J({"mbRegIndex": 5, "mbAccess": "W"})J" << QVariant();
+        QTest::newRow("unknown data type") << R"J({"mbRegIndex": 5, "mbDataType": "uint8"})J" << QVariant();
     }
     void modbusReply()
     {
@@ -316,8 +316,8 @@ private Q_SLOTS:
 
     void fieldListing()
     {
-        const Message record = jsonRecord(R"({"a.b": {"x": 1}, "data": {"list": [1, {"c": 2}], "": 3, "d.e": 4,
-                                              "z": null}, "n": 5, "": {"y": 1}})");
+        const Message record = jsonRecord(R"J({"a.b": {"x": 1}, "data": {"list": [1, {"c": 2}], "": 3, "d.e": 4,
+                                              "z": null}, "n": 5, "": {"y": 1}})J");
         QStringList listed;
         for (const TextFieldValue &field : textFieldValues(record))
             listed.append(field.path + (field.nested ? QStringLiteral(" +") : QString()));

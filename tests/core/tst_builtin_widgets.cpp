@@ -478,10 +478,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QJsonObject, node);
         QFETCH(bool, shown);
-        const QList<WidgetMeta> metas = ownLists();
-        const WidgetMeta *meta = findIn(metas, type);
-        QVERIFY(meta && meta->prop(key));
-        QCOMPARE(rowShown(*meta, *meta->prop(key), node), shown);
+        QCOMPARE(shownIn(ownLists(), type, key, node), std::optional<bool>(shown));
     }
 
     void newWidgetPropertiesInChinese()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace tmsl::test {
 
@@ -47,6 +48,17 @@ inline bool rowShown(const WidgetMeta &meta, const PropDef &def, const QJsonObje
     else if (const PropDef *other = meta.prop(def.visibleKey))
         current = other->defaultValue;
     return def.visibleValues.contains(current) != def.hideOnMatch;
+}
+
+// Whether the row key of type shows for the widget node; nothing when the catalogue lacks either.
+inline std::optional<bool> shownIn(const QList<WidgetMeta> &metas, const QString &type, const QString &key,
+                                   const QJsonObject &node)
+{
+    const WidgetMeta *meta = findIn(metas, type);
+    const PropDef *def = meta ? meta->prop(key) : nullptr;
+    if (!def)
+        return std::nullopt;
+    return rowShown(*meta, *def, node);
 }
 
 // Display names, labels, options, column titles and text defaults written in Chinese that the

@@ -43,16 +43,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QByteArray>("prefix");
         QTest::newRow("absent") << "{}" << true << QByteArray();
-        QTest::newRow("three bytes") << R"({"canPrefix": "62 F1 90"})" << true << QByteArray::fromHex("62F190");
-        QTest::newRow("blank") << R"({"canPrefix": "  "})" << true << QByteArray();
-        QTest::newRow("sixteen bytes") << R"({"canPrefix": "00112233445566778899AABBCCDDEEFF"})" << true
+        QTest::newRow("three bytes") << R"J({"canPrefix": "62 F1 90"})J" << true << QByteArray::fromHex("62F190");
+        QTest::newRow("blank") << R"J({"canPrefix": "  "})J" << true << QByteArray();
+        QTest::newRow("sixteen bytes") << R"J({"canPrefix": "00112233445566778899AABBCCDDEEFF"})J" << true
                                        << QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
-        QTest::newRow("three digits") << R"({"canPrefix": "F1 9"})" << false << QByteArray();
-        QTest::newRow("seventeen bytes") << R"({"canPrefix": "00112233445566778899AABBCCDDEEFF00"})" << false
+        QTest::newRow("three digits") << R"J({"canPrefix": "F1 9"})J" << false << QByteArray();
+        QTest::newRow("seventeen bytes") << R"J({"canPrefix": "00112233445566778899AABBCCDDEEFF00"})J" << false
                                          << QByteArray();
-        QTest::newRow("not hex") << R"({"canPrefix": "GG"})" << false << QByteArray();
-        QTest::newRow("number") << R"({"canPrefix": 62})" << false << QByteArray();
-        QTest::newRow("null") << R"({"canPrefix": null})" << false << QByteArray();
+        QTest::newRow("not hex") << R"J({"canPrefix": "GG"})J" << false << QByteArray();
+        QTest::newRow("number") << R"J({"canPrefix": 62})J" << false << QByteArray();
+        QTest::newRow("null") << R"J({"canPrefix": null})J" << false << QByteArray();
     }
     void prefixIsAtMostSixteenHexBytes()
     {
@@ -74,28 +74,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("binding");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("valid intel") << R"({"canId": "102", "canBitLength": 8})" << QString();
-        QTest::newRow("valid ascii") << R"({"canId": "7E8", "canStartBit": 8, "canBitLength": 32, "canValueType": "ASCII"})"
+        QTest::newRow("valid intel") << R"J({"canId": "102", "canBitLength": 8})J" << QString();
+        QTest::newRow("valid ascii") << R"J({"canId": "7E8", "canStartBit": 8, "canBitLength": 32, "canValueType": "ASCII"})J"
                                      << QString();
         QTest::newRow("motorola lsb before byte 0")
-            << R"({"canId": "102", "canStartBit": 7, "canBitLength": 2, "canByteOrder": "Motorola LSB"})"
+            << R"J({"canId": "102", "canStartBit": 7, "canBitLength": 2, "canByteOrder": "Motorola LSB"})J"
             << QStringLiteral("按 Motorola LSB，起始位 7、长度 2 的信号会超出报文开头（第 0 字节之前）");
         QTest::newRow("byte order in lower case")
-            << R"({"canId": "102", "canBitLength": 8, "canByteOrder": "motorola msb"})"
+            << R"J({"canId": "102", "canBitLength": 8, "canByteOrder": "motorola msb"})J"
             << QStringLiteral("未知的字节序: motorola msb");
-        QTest::newRow("missing length") << R"({"canId": "102"})" << QStringLiteral("信号 102 0|0 的长度必须在 1–64 位之间");
-        QTest::newRow("fractional length") << R"({"canId": "102", "canBitLength": 8.5})"
+        QTest::newRow("missing length") << R"J({"canId": "102"})J" << QStringLiteral("信号 102 0|0 的长度必须在 1–64 位之间");
+        QTest::newRow("fractional length") << R"J({"canId": "102", "canBitLength": 8.5})J"
                                            << QStringLiteral("信号 102 0|0 的长度必须在 1–64 位之间");
-        QTest::newRow("float with 16 bits") << R"({"canId": "102", "canBitLength": 16, "canValueType": "float"})"
+        QTest::newRow("float with 16 bits") << R"J({"canId": "102", "canBitLength": 16, "canValueType": "float"})J"
                                             << QStringLiteral("信号 102 0|16 是 float，长度必须是 32 位");
-        QTest::newRow("beyond 4096 bytes") << R"({"canId": "102", "canStartBit": 32760, "canBitLength": 16})"
+        QTest::newRow("beyond 4096 bytes") << R"J({"canId": "102", "canStartBit": 32760, "canBitLength": 16})J"
                                            << QStringLiteral("信号 102 32760|16 的位置超出 4096 字节");
-        QTest::newRow("bad identifier first") << R"({"canId": "XYZ", "canPrefix": 1})"
+        QTest::newRow("bad identifier first") << R"J({"canId": "XYZ", "canPrefix": 1})J"
                                               << QStringLiteral("CAN ID 无效: XYZ（十六进制，如 102 或 18FF50E5）");
-        QTest::newRow("identifier not text") << R"({"canId": 258, "canBitLength": 8})"
+        QTest::newRow("identifier not text") << R"J({"canId": 258, "canBitLength": 8})J"
                                              << QStringLiteral("CAN ID 无效: （十六进制，如 102 或 18FF50E5）");
         QTest::newRow("prefix before byte order")
-            << R"({"canId": "102", "canPrefix": "ABC", "canByteOrder": "x"})" << kPrefixError;
+            << R"J({"canId": "102", "canPrefix": "ABC", "canByteOrder": "x"})J" << kPrefixError;
     }
     void signalProblemNamesFirstFault()
     {
@@ -106,35 +106,35 @@ private Q_SLOTS:
 
     void bitFieldReadsOrderTypeAndScaling()
     {
-        const auto lsb = canBitField(json(R"({"canId": "102", "canStartBit": 8, "canBitLength": 2,
-                                               "canByteOrder": "Motorola LSB"})"));
+        const auto lsb = canBitField(json(R"J({"canId": "102", "canStartBit": 8, "canBitLength": 2,
+                                               "canByteOrder": "Motorola LSB"})J"));
         QVERIFY(lsb);
         QCOMPARE(lsb->startBit, 9);
         QVERIFY(lsb->motorola);
         QCOMPARE(lsb->name, QStringLiteral("102 8|2"));
 
-        const auto msb = canBitField(json(R"({"canStartBit": 7, "canBitLength": 16, "canByteOrder": "Motorola MSB"})"));
+        const auto msb = canBitField(json(R"J({"canStartBit": 7, "canBitLength": 16, "canByteOrder": "Motorola MSB"})J"));
         QVERIFY(msb);
         QCOMPARE(msb->startBit, 7);
         QVERIFY(msb->motorola);
         QCOMPARE(msb->name, QStringLiteral("7|16"));
 
-        const auto floatSignal = canBitField(json(R"({"canId": "1", "canBitLength": 32, "canValueType": "float",
-                                                      "canSigned": true, "canFactor": 0.5, "canOffset": -40})"));
+        const auto floatSignal = canBitField(json(R"J({"canId": "1", "canBitLength": 32, "canValueType": "float",
+                                                      "canSigned": true, "canFactor": 0.5, "canOffset": -40})J"));
         QVERIFY(floatSignal);
         QCOMPARE(floatSignal->valueType, CanSignalDef::ValueType::Float);
         QVERIFY(!floatSignal->isSigned);
         QCOMPARE(floatSignal->factor, 0.5);
         QCOMPARE(floatSignal->offset, -40.0);
 
-        const auto signedSignal = canBitField(json(R"({"canBitLength": 12, "canSigned": true, "canValueType": "int"})"));
+        const auto signedSignal = canBitField(json(R"J({"canBitLength": 12, "canSigned": true, "canValueType": "int"})J"));
         QVERIFY(signedSignal);
         QCOMPARE(signedSignal->valueType, CanSignalDef::ValueType::Integer);
         QVERIFY(signedSignal->isSigned);
         QVERIFY(!signedSignal->motorola);
         QCOMPARE(signedSignal->factor, 1.0);
 
-        const auto signal = canSignalOf(json(R"({"canId": "18FF50E5", "canBitLength": 8})"));
+        const auto signal = canSignalOf(json(R"J({"canId": "18FF50E5", "canBitLength": 8})J"));
         QVERIFY(signal);
         QCOMPARE(signal->first, (CanId{0x18FF50E5, true}));
     }
@@ -178,8 +178,8 @@ private Q_SLOTS:
 
     void extractionReadsBoundSignal()
     {
-        const BindingEntry entry = canEntry(R"({"parseMode": "CAN信号", "canId": "7E8", "canPrefix": "62 F1",
-                                                "canStartBit": 24, "canBitLength": 16, "canFactor": 0.5})");
+        const BindingEntry entry = canEntry(R"J({"parseMode": "CAN信号", "canId": "7E8", "canPrefix": "62 F1",
+                                                "canStartBit": 24, "canBitLength": 16, "canFactor": 0.5})J");
         QCOMPARE(entry.parseMode, QStringLiteral("CAN信号"));
         QCOMPARE(entry.canPrefix, QByteArray::fromHex("62F1"));
 
@@ -208,12 +208,12 @@ private Q_SLOTS:
 
     void extractionKeepsIntegersAndText()
     {
-        const BindingEntry integer = canEntry(R"({"parseMode": "CAN信号", "canId": "100", "canStartBit": 0,
-                                                  "canBitLength": 8, "canSigned": true, "canOffset": 1})");
+        const BindingEntry integer = canEntry(R"J({"parseMode": "CAN信号", "canId": "100", "canStartBit": 0,
+                                                  "canBitLength": 8, "canSigned": true, "canOffset": 1})J");
         QCOMPARE(integer.extractFromCan(frame(0x100, false, "FF")), QVariant(qint64(0)));
 
-        const BindingEntry text = canEntry(R"({"parseMode": "CAN信号", "canId": "100", "canStartBit": 8,
-                                               "canBitLength": 24, "canValueType": "ASCII"})");
+        const BindingEntry text = canEntry(R"J({"parseMode": "CAN信号", "canId": "100", "canStartBit": 8,
+                                               "canBitLength": 24, "canValueType": "ASCII"})J");
         QCOMPARE(text.extractFromCan(frame(0x100, false, "00414200")), QVariant(QStringLiteral("AB")));
     }
 };

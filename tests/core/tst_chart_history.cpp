@@ -264,10 +264,12 @@ private Q_SLOTS:
             double value = 0.0;
             QVERIFY(!cleared(&value));
             QVERIFY(failed);
-            orphan = history.samples(nullptr);
+            failed = false;
+            orphan = history.samples(&failed);
         }
         double value = 0.0;
         QVERIFY(!orphan(&value));
+        QVERIFY(failed);
     }
 
     void clearRemovesTheFile()

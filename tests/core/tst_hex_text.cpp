@@ -53,7 +53,12 @@ private Q_SLOTS:
         QTest::newRow("modbus request") << int(HexChecksum::Crc16Modbus) << QByteArray::fromHex("010300000001") << 0x0A84;
         QTest::newRow("sum wraps") << int(HexChecksum::Sum) << QByteArray::fromHex("FF01") << 0x00;
         QTest::newRow("xor nibbles") << int(HexChecksum::Xor) << QByteArray::fromHex("FF0F") << 0xF0;
+        QTest::newRow("sum of nothing") << int(HexChecksum::Sum) << QByteArray() << 0;
+        QTest::newRow("xor of nothing") << int(HexChecksum::Xor) << QByteArray() << 0;
+        QTest::newRow("crc8 of nothing") << int(HexChecksum::Crc8) << QByteArray() << 0;
         QTest::newRow("crc16 of nothing") << int(HexChecksum::Crc16Modbus) << QByteArray() << 0xFFFF;
+        QTest::newRow("ccitt of nothing") << int(HexChecksum::Crc16Ccitt) << QByteArray() << 0xFFFF;
+        QTest::newRow("none") << int(HexChecksum::None) << digits << 0;
         QTest::newRow("unknown kind") << 9 << digits << 0;
     }
     void checksumsMatchCheckValues()
@@ -70,6 +75,11 @@ private Q_SLOTS:
         QCOMPARE(modbusCrc(QByteArray()), QByteArray::fromHex("FFFF"));
         QCOMPARE(int(modbusLrc(QByteArray::fromHex("01030000000A"))), 0xF2);
         QCOMPARE(int(modbusLrc(QByteArray())), 0);
+        const QByteArray crc = modbusCrc("123456789");
+        QCOMPARE(int(hexChecksum(HexChecksum::Crc16Modbus, "123456789")), quint8(crc[1]) * 256 + quint8(crc[0]));
+        QCOMPARE(hexChecksumSize(HexChecksum::Crc16Ccitt), 2);
+        QCOMPARE(hexChecksumSize(HexChecksum::Xor), 1);
+        QCOMPARE(hexChecksumSize(HexChecksum(6)), 0);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/modbus_peer.h"
 #include "support/test_support.h"
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -290,7 +291,10 @@ private Q_SLOTS:
         auto log = std::make_shared<ModbusRequests>();
         const std::shared_ptr<ModbusRequests> mine = log;
         QString error;
-        const auto parser = createParser("modbus", QJsonObject{{"fields", QJsonArray{"t", 5}}}, &error, std::move(log));
+        QJsonArray names;
+        names.append(QStringLiteral("t"));
+        names.append(5);
+        const auto parser = createParser("modbus", QJsonObject{{"fields", names}}, &error, std::move(log));
         QVERIFY(parser);
         QVERIFY(!log);
         QCOMPARE(mine.use_count(), 2);
@@ -342,6 +346,7 @@ private Q_SLOTS:
         QProcess socat;
         socat.start("socat", {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
         QVERIFY(socat.waitForStarted(3000));
+        socat.setReadChannel(QProcess::StandardError);
         QStringList devices;
         QDeadlineTimer deadline(5000);
         QByteArray log;
@@ -352,7 +357,6 @@ private Q_SLOTS:
             for (auto it = pty.globalMatch(QString::fromLocal8Bit(log)); it.hasNext();)
                 devices.append(it.next().captured(1));
         }
-        socat.setReadChannel(QProcess::StandardError);
         QCOMPARE(devices.size(), 2);
 
         test::ModbusPeer peer;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace tmsl;
 using namespace tmsl::Mqtt;
 
@@ -38,12 +41,15 @@ public:
         QFile config(m_dir.filePath("mosquitto.conf"));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral("per_listener_settings true\n"
+        // Started as root, the broker would switch to its own user, who cannot read our folder.
+        const passwd *account = ::getpwuid(::geteuid());
+        config.write(QStringLiteral("user %4\nper_listener_settings true\n"
                                     "listener %1 127.0.0.1\nallow_anonymous true\n"
                                     "listener %2 127.0.0.1\nallow_anonymous false\npassword_file %3\n")
                          .arg(openPort)
                          .arg(securePort)
                          .arg(passwords)
+                         .arg(QString::fromLocal8Bit(account ? account->pw_name : "root"))
                          .toUtf8());
         config.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -329,32 +335,34 @@ private Q_SLOTS:
                                              {"loop/huge", QByteArray(2200000, 'h'), 1, 13, false, false}};
         for (const PublishMessage &message : messages) {
             client.send(encodePublish(message));
-            if (message.qos == 1) {
-                const Packet pubAck = client.next();
-                QCOMPARE(pubAck.type, quint8(PubAck));
-                QCOMPARE(packetId(pubAck), std::optional<quint16>(message.packetId));
-            } else if (message.qos == 2) {
-                const Packet pubRec = client.next();
-                QCOMPARE(pubRec.type, quint8(PubRec));
-                client.send(encodeAck(PubRel, message.packetId));
-                QCOMPARE(client.next().type, quint8(PubComp));
+            // The broker may deliver our own message before it acknowledges it: take both in any order.
+            bool acknowledged = message.qos == 0;
+            std::optional<PublishMessage> received;
+            while (!acknowledged || !received) {
+                const Packet packet = client.next(15000);
+                QVERIFY2(packet.type != 0, "no packet from the broker");
+                if (packet.type == Publish) {
+                    received = decodePublish(packet);
+                    QVERIFY(received);
+                    if (received->qos == 1)
+                        client.send(encodeAck(PubAck, received->packetId));
+                    else if (received->qos == 2)
+                        client.send(encodeAck(PubRec, received->packetId));
+                } else if (packet.type == PubAck || packet.type == PubComp) {
+                    QCOMPARE(packetId(packet), std::optional<quint16>(message.packetId));
+                    acknowledged = true;
+                } else if (packet.type == PubRec) {
+                    client.send(encodeAck(PubRel, message.packetId));
+                } else if (packet.type == PubRel) {
+                    QCOMPARE(packet.flags, quint8(2));
+                    client.send(encodeAck(PubComp, *packetId(packet)));
+                } else {
+                    QFAIL(qPrintable(QStringLiteral("unexpected packet type %1").arg(packet.type)));
+                }
             }
-            const Packet delivered = client.next(15000);
-            QCOMPARE(delivered.type, quint8(Publish));
-            const auto received = decodePublish(delivered);
-            QVERIFY(received);
             QCOMPARE(received->topic, message.topic);
             QCOMPARE(received->payload, message.payload);
             QCOMPARE(received->qos, message.qos);
-            if (received->qos == 1) {
-                client.send(encodeAck(PubAck, received->packetId));
-            } else if (received->qos == 2) {
-                client.send(encodeAck(PubRec, received->packetId));
-                const Packet pubRel = client.next();
-                QCOMPARE(pubRel.type, quint8(PubRel));
-                QCOMPARE(pubRel.flags, quint8(2));
-                client.send(encodeAck(PubComp, received->packetId));
-            }
         }
 
         // A retained message comes with its flag to a later subscriber.

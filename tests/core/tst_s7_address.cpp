@@ -1,5 +1,6 @@
 #include "core/s7_address.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -261,6 +262,71 @@ private Q_SLOTS:
         QVERIFY(S7::parseDataType(u"BOOL", &boolType));
         const QJsonObject toggle{{"s7Command", QJsonObject{{"onValue", 1}, {"offValue", 2}}}};
         QCOMPARE(S7::writeValueProblem(toggle, boolType, "ToggleSwitch"), QStringLiteral("值“2”无效或超出 BOOL 范围"));
+    }
+
+    void projectChecks_data()
+    {
+        QTest::addColumn<QJsonArray>("widgets");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("problem");
+        const QJsonObject card{{"type", "S7ConfigCard"}, {"id", "plc"}, {"properties", QJsonObject()}};
+        const QJsonObject serial{{"type", "SerialConfigCard"}, {"id", "com"}, {"properties", QJsonObject()}};
+        const auto button = [](const QString &address, const QJsonValue &writePoint) {
+            QJsonObject properties{{"commandMode", "S7"}, {"commandTargetId", "plc"},
+                                   {"s7Command", QJsonObject{{"address", address}, {"dataType", "INT"}, {"value", 1}}}};
+            if (!writePoint.isUndefined())
+                properties.insert("s7WritePoint", writePoint);
+            return QJsonObject{{"type", "PushButton"}, {"id", "b"}, {"properties", properties}};
+        };
+        const auto label = [](const QString &card) {
+            return QJsonObject{{"type", "Label"}, {"id", "l"}, {"properties", QJsonObject()},
+                               {"binding", QJsonObject{{"parseMode", "S7"}, {"sourceCardId", card},
+                                                       {"s7", QJsonObject{{"address", "MW0"}, {"dataType", "INT"}}}}}};
+        };
+        const QString uniqueText = QStringLiteral("S7 连接卡片需要唯一的控件 ID");
+        const QString referenceText = QStringLiteral("S7 连接引用不存在或不是 S7 卡片：%1");
+        QTest::newRow("empty") << QJsonArray() << false << "";
+        QTest::newRow("two ids") << QJsonArray{card, card} << false << uniqueText;
+        QTest::newRow("no id") << QJsonArray{QJsonObject{{"type", "S7ConfigCard"}}} << false << uniqueText;
+        QTest::newRow("bad port") << QJsonArray{QJsonObject{{"type", "S7ConfigCard"}, {"id", "plc"}, {"properties", QJsonObject{{"port", 0}}}}}
+                                  << false << "S7 连接参数无效，请检查 IPv4 地址、机架、插槽、端口与周期";
+        QTest::newRow("card after user") << QJsonArray{button("MW0", QJsonValue::Undefined), card} << false << "";
+        QTest::newRow("input area") << QJsonArray{card, button("IW0", QJsonValue::Undefined)} << false
+                                    << "S7 输入区 I 只读，请选择 DB、M 或 Q 写入";
+        QTest::newRow("write point") << QJsonArray{card, button("IW0", "p")} << false << "";
+        QTest::newRow("serial reference") << QJsonArray{card, serial, label("com")} << false << referenceText.arg("com");
+        QTest::newRow("pasted reference") << QJsonArray{label("com")} << true << "";
+        QTest::newRow("pasted empty reference") << QJsonArray{label("")} << true << referenceText.arg("");
+        QJsonObject nested = card;
+        nested.insert("children", QJsonArray{label("plc")});
+        QTest::newRow("nested user") << QJsonArray{nested} << false << "";
+    }
+    void projectChecks()
+    {
+        QFETCH(QJsonArray, widgets);
+        QFETCH(bool, pasted);
+        QFETCH(QString, problem);
+        QString error;
+        QCOMPARE(S7::validateWidgets(widgets, &error, pasted), problem.isEmpty());
+        QCOMPARE(error, problem);
+        QCOMPARE(S7::usesS7(widgets), !widgets.isEmpty());
+    }
+
+    void chartCurves()
+    {
+        const QJsonObject card{{"type", "S7ConfigCard"}, {"id", "plc"}};
+        const QJsonObject leftover{{"curveCount", 2}, {"_curve_2_parseMode", "S7"}, {"_curve_2_sourceCardId", "nope"}};
+        QVERIFY(S7::validateWidgets(QJsonArray{card, QJsonObject{{"type", "RealtimeChart"}, {"properties", leftover}}}));
+        QVERIFY(!S7::usesS7(QJsonArray{QJsonObject{{"type", "RealtimeChart"}, {"properties", leftover}}}));
+        QJsonObject used = leftover;
+        used.insert("_curve_1_parseMode", "S7");
+        QString error;
+        QVERIFY(!S7::validateWidgets(QJsonArray{card, QJsonObject{{"type", "RealtimeChart"}, {"properties", used}}}, &error));
+        QCOMPARE(error, QStringLiteral("S7 连接引用不存在或不是 S7 卡片："));
+        QVERIFY(S7::usesS7(QJsonArray{QJsonObject{{"type", "RealtimeChart"}, {"properties", used}}}));
+        const QJsonObject timing{{"type", "DigitalTimingChart"}, {"properties", used}};
+        QVERIFY(S7::validateWidgets(QJsonArray{card, timing}));
+        QVERIFY(!S7::usesS7(QJsonArray{timing}));
     }
 };
 

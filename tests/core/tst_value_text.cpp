@@ -8,9 +8,12 @@
 
 using namespace tmsl;
 
+// Colours are written with "\043" ("\u0023" inside JSON) for "#": moc 6.4 loses track of this
+// file with many literal "#" inside strings and generates nothing.
+
 namespace {
 
-const char kLineError[] = "枚举映射第 %1 行无效：使用 数值=文字|#RRGGBB，数值不能重复";
+const char kLineError[] = "枚举映射第 %1 行无效：使用 数值=文字|\043RRGGBB，数值不能重复";
 
 QJsonValue json(const char *text)
 {
@@ -60,9 +63,9 @@ private Q_SLOTS:
         QTest::newRow("no equals") << "开关" << 1;
         QTest::newRow("value not a number") << "a=开" << 1;
         QTest::newRow("no text") << "1=" << 1;
-        QTest::newRow("colour without text") << "1=|#FF0000" << 1;
-        QTest::newRow("three-digit colour") << "1=开|#FFF" << 1;
-        QTest::newRow("second bar") << "1=开|#FF0000|x" << 1;
+        QTest::newRow("colour without text") << "1=|\043FF0000" << 1;
+        QTest::newRow("three-digit colour") << "1=开|\043FFF" << 1;
+        QTest::newRow("second bar") << "1=开|\043FF0000|x" << 1;
         QTest::newRow("repeated value") << "1=开\n1.0=关" << 2;
         QTest::newRow("blank first line") << "\n开关" << 2;
     }
@@ -81,12 +84,12 @@ private Q_SLOTS:
     void validEnumLines()
     {
         QString error;
-        const auto entries = orderedEnumEntries(QStringLiteral(" 2 = 运行 | #00ff00 \n\n007=停=止\n"), &error);
+        const auto entries = orderedEnumEntries(QStringLiteral(" 2 = 运行 | \04300ff00 \n\n007=停=止\n"), &error);
         QVERIFY(error.isEmpty());
-        QCOMPARE(entries, (QList<EnumEntry>{{"2", "运行", "#00ff00"}, {"007", "停=止", ""}}));
-        const auto table = parseValueText(QStringLiteral("0=停止|#808080\n1=运行"));
+        QCOMPARE(entries, (QList<EnumEntry>{{"2", "运行", "\04300ff00"}, {"007", "停=止", ""}}));
+        const auto table = parseValueText(QStringLiteral("0=停止|\043808080\n1=运行"));
         QCOMPARE(table.value(valueTextKey(true)), (ValueText{"运行", ""}));
-        QCOMPARE(table.value(QStringLiteral("0")).color, QStringLiteral("#808080"));
+        QCOMPARE(table.value(QStringLiteral("0")).color, QStringLiteral("\043808080"));
         QVERIFY(orderedEnumEntries(QStringLiteral(" \n \n"), &error).isEmpty());
         QVERIFY(error.isEmpty());
     }
@@ -155,10 +158,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("color");
-        QTest::newRow("below 50") << 10.0 << "#ff0000";
-        QTest::newRow("bound inclusive") << 50.0 << "#00ff00";
-        QTest::newRow("79.9") << 79.9 << "#00ff00";
-        QTest::newRow("huge") << 1e9 << "#0000FF";
+        QTest::newRow("below 50") << 10.0 << "\043ff0000";
+        QTest::newRow("bound inclusive") << 50.0 << "\04300ff00";
+        QTest::newRow("79.9") << 79.9 << "\04300ff00";
+        QTest::newRow("huge") << 1e9 << "\0430000FF";
         QTest::newRow("nan") << std::nan("") << "";
     }
     void rangeLookup()
@@ -167,10 +170,10 @@ private Q_SLOTS:
         QFETCH(QString, color);
         QString error;
         const auto ranges = parseColorRanges(
-            json(R"([{"color": "#ff0000"}, {"min": 50, "color": "#00ff00"}, {"min": "80", "color": "#0000FF"}])"), &error);
+            json(R"([{"color": "\u0023ff0000"}, {"min": 50, "color": "\u002300ff00"}, {"min": "80", "color": "\u00230000FF"}])"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(rangeColor(ranges, value), color);
-        const auto closed = parseColorRanges(json(R"([{"min": 50, "color": "#ff0000"}, {"min": 80, "color": "#00ff00"}])"));
+        const auto closed = parseColorRanges(json(R"([{"min": 50, "color": "\u0023ff0000"}, {"min": 80, "color": "\u002300ff00"}])"));
         QCOMPARE(rangeColor(closed, 49), QString());
     }
 
@@ -178,16 +181,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("ranges");
         QTest::addColumn<QString>("error");
-        const QString row2 = QStringLiteral("颜色区间第 2 行无效：下限须递增，仅首行可留空，颜色格式为 #RRGGBB");
-        const QString row1 = QStringLiteral("颜色区间第 1 行无效：下限须递增，仅首行可留空，颜色格式为 #RRGGBB");
+        const QString row2 = QStringLiteral("颜色区间第 2 行无效：下限须递增，仅首行可留空，颜色格式为 \043RRGGBB");
+        const QString row1 = QStringLiteral("颜色区间第 1 行无效：下限须递增，仅首行可留空，颜色格式为 \043RRGGBB");
         QTest::newRow("object") << json("{}") << QStringLiteral("颜色区间必须是列表");
-        QTest::newRow("same bound") << json(R"([{"min": 0, "color": "#000000"}, {"min": 0, "color": "#111111"}])") << row2;
-        QTest::newRow("open second row") << json(R"([{"min": 0, "color": "#000000"}, {"color": "#111111"}])") << row2;
-        QTest::newRow("boolean bound") << json(R"([{"min": true, "color": "#000000"}])") << row1;
-        QTest::newRow("null bound") << json(R"([{"min": null, "color": "#000000"}])") << row1;
-        QTest::newRow("colour with blank") << json(R"([{"color": "#000000 "}])") << row1;
+        QTest::newRow("same bound") << json(R"([{"min": 0, "color": "\u0023000000"}, {"min": 0, "color": "\u0023111111"}])") << row2;
+        QTest::newRow("open second row") << json(R"([{"min": 0, "color": "\u0023000000"}, {"color": "\u0023111111"}])") << row2;
+        QTest::newRow("boolean bound") << json(R"([{"min": true, "color": "\u0023000000"}])") << row1;
+        QTest::newRow("null bound") << json(R"([{"min": null, "color": "\u0023000000"}])") << row1;
+        QTest::newRow("colour with blank") << json(R"([{"color": "\u0023000000 "}])") << row1;
         QTest::newRow("colour name") << json(R"([{"color": "red"}])") << row1;
-        QTest::newRow("text bound not a number") << json(R"([{"min": "x", "color": "#000000"}])") << row1;
+        QTest::newRow("text bound not a number") << json(R"([{"min": "x", "color": "\u0023000000"}])") << row1;
     }
     void invalidRanges()
     {
@@ -201,7 +204,7 @@ private Q_SLOTS:
     void textBoundAndEmptyRanges()
     {
         QString error;
-        const auto ranges = parseColorRanges(json(R"([{"min": " 12.5 ", "color": "#abcdef"}])"), &error);
+        const auto ranges = parseColorRanges(json(R"([{"min": " 12.5 ", "color": "\u0023abcdef"}])"), &error);
         QCOMPARE(ranges.size(), 1);
         QCOMPARE(ranges.first().min, 12.5);
         QVERIFY(parseColorRanges(QJsonValue(QJsonValue::Undefined), &error).isEmpty());

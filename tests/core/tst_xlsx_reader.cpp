@@ -1,21 +1,17 @@
 #include "core/xlsx_reader.h"
 
 #include "support/test_support.h"
+#include "tests/core/fixtures/xlsx/zip_fixture.h"
 
 #include <QFile>
-#include <QLibrary>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
 
-#if __has_include(<zlib.h>)
-#include <zlib.h>
-#define TMSL_TEST_ZLIB 1
-#endif
-
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -28,265 +24,6 @@ QString sheetError(const QString &name)
 {
     return QStringLiteral("无法读取 XLSX 工作表 %1").arg(name);
 }
-
-// ---- zlib, loaded at run time (Qt Core already links it), to make and check streams ----------
-
-#ifdef TMSL_TEST_ZLIB
-struct Zlib {
-    decltype(&::deflateInit2_) startDeflate = nullptr;
-    decltype(&::deflateBound) deflateBound = nullptr;
-    decltype(&::deflate) deflate = nullptr;
-    decltype(&::deflateEnd) deflateEnd = nullptr;
-    decltype(&::inflateInit2_) startInflate = nullptr;
-    decltype(&::inflate) inflate = nullptr;
-    decltype(&::inflateEnd) inflateEnd = nullptr;
-    bool ok = false;
-};
-
-const Zlib &zlib()
-{
-    static const Zlib loaded = [] {
-        Zlib z;
-        QLibrary library(QStringLiteral("z"), 1);
-        if (!library.load())
-            return z;
-        z.startDeflate = reinterpret_cast<decltype(z.startDeflate)>(library.resolve("deflateInit2_"));
-        z.deflateBound = reinterpret_cast<decltype(z.deflateBound)>(library.resolve("deflateBound"));
-        z.deflate = reinterpret_cast<decltype(z.deflate)>(library.resolve("deflate"));
-        z.deflateEnd = reinterpret_cast<decltype(z.deflateEnd)>(library.resolve("deflateEnd"));
-        z.startInflate = reinterpret_cast<decltype(z.startInflate)>(library.resolve("inflateInit2_"));
-        z.inflate = reinterpret_cast<decltype(z.inflate)>(library.resolve("inflate"));
-        z.inflateEnd = reinterpret_cast<decltype(z.inflateEnd)>(library.resolve("inflateEnd"));
-        z.ok = z.startDeflate && z.deflateBound && z.deflate && z.deflateEnd && z.startInflate && z.inflate
-               && z.inflateEnd;
-        return z;
-    }();
-    return loaded;
-}
-
-// Raw DEFLATE (no wrapper) of data; empty when zlib is missing.
-QByteArray rawDeflate(const QByteArray &data, int level = 6, int strategy = Z_DEFAULT_STRATEGY)
-{
-    const Zlib &z = zlib();
-    if (!z.ok)
-        return {};
-    z_stream stream{};
-    if (z.startDeflate(&stream, level, Z_DEFLATED, -15, 8, strategy, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(z.deflateBound(&stream, uLong(data.size()))) + 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = z.deflate(&stream, Z_FINISH);
-    z.deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        return {};
-    out.resize(qsizetype(stream.total_out));
-    return out;
-}
-
-// Whether zlib inflates the stream to exactly size bytes and uses up all of it.
-bool zlibAccepts(const QByteArray &stream, qsizetype size)
-{
-    const Zlib &z = zlib();
-    z_stream state{};
-    if (z.startInflate(&state, -15, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
-        return false;
-    QByteArray out(size + 1, '\0');
-    state.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
-    state.avail_in = uInt(stream.size());
-    state.next_out = reinterpret_cast<Bytef *>(out.data());
-    state.avail_out = uInt(out.size());
-    const int result = z.inflate(&state, Z_FINISH);
-    const bool accepted = result == Z_STREAM_END && state.avail_in == 0 && qsizetype(state.total_out) == size;
-    z.inflateEnd(&state);
-    return accepted;
-}
-#endif
-
-bool haveZlib()
-{
-#ifdef TMSL_TEST_ZLIB
-    return zlib().ok;
-#else
-    return false;
-#endif
-}
-
-QByteArray deflated(const QByteArray &data)
-{
-#ifdef TMSL_TEST_ZLIB
-    return rawDeflate(data);
-#else
-    Q_UNUSED(data);
-    return {};
-#endif
-}
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-// ---- ZIP archives made to measure -----------------------------------------------------------
-
-void put16(QByteArray &out, quint32 value)
-{
-    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-struct ZipEntry {
-    QByteArray name;
-    QByteArray payload; // as stored in the archive
-    quint16 method = 0;
-    quint16 flags = 0;
-    quint32 crc = 0;
-    quint32 compressedSize = 0;
-    quint32 size = 0;
-    // Local header values, where a case wants them to differ from the central record.
-    std::optional<quint16> localFlags;
-    std::optional<quint32> localCrc;
-    std::optional<quint32> localCompressedSize;
-    std::optional<quint32> localSize;
-    std::optional<QByteArray> localName;
-    bool descriptor = false; // write a data descriptor after the payload
-    std::optional<quint32> headerOffset;
-};
-
-class ZipBuilder {
-public:
-    ZipEntry &stored(const QByteArray &name, const QByteArray &data)
-    {
-        ZipEntry entry;
-        entry.name = name;
-        entry.payload = data;
-        entry.crc = crc32(data);
-        entry.compressedSize = entry.size = quint32(data.size());
-        entries.append(entry);
-        return entries.last();
-    }
-    ZipEntry &deflated(const QByteArray &name, const QByteArray &data)
-    {
-        ZipEntry &entry = stored(name, data);
-        entry.method = 8;
-        entry.payload = ::deflated(data);
-        entry.compressedSize = quint32(entry.payload.size());
-        return entry;
-    }
-    ZipEntry &entry(const QByteArray &name)
-    {
-        for (ZipEntry &e : entries) {
-            if (e.name == name)
-                return e;
-        }
-        qFatal("no entry %s", name.constData());
-    }
-
-    QByteArray build() const
-    {
-        QByteArray out = prefix;
-        QByteArray directory;
-        for (const ZipEntry &e : entries) {
-            const quint32 offset = quint32(out.size());
-            const QByteArray localName = e.localName.value_or(e.name);
-            put32(out, 0x04034b50);
-            put16(out, 20);
-            put16(out, e.localFlags.value_or(e.flags));
-            put16(out, e.method);
-            put32(out, 0);
-            put32(out, e.localCrc.value_or(e.descriptor ? 0 : e.crc));
-            put32(out, e.localCompressedSize.value_or(e.descriptor ? 0 : e.compressedSize));
-            put32(out, e.localSize.value_or(e.descriptor ? 0 : e.size));
-            put16(out, quint32(localName.size()));
-            put16(out, 0);
-            out += localName;
-            out += e.payload;
-            if (e.descriptor) {
-                put32(out, 0x08074b50);
-                put32(out, e.crc);
-                put32(out, e.compressedSize);
-                put32(out, e.size);
-            }
-            put32(directory, 0x02014b50);
-            put16(directory, 20);
-            put16(directory, 20);
-            put16(directory, e.flags);
-            put16(directory, e.method);
-            put32(directory, 0);
-            put32(directory, e.crc);
-            put32(directory, e.compressedSize);
-            put32(directory, e.size);
-            put16(directory, quint32(e.name.size()));
-            put16(directory, 0);
-            put16(directory, 0);
-            put16(directory, entryDisk);
-            put16(directory, 0);
-            put32(directory, 0);
-            put32(directory, e.headerOffset.value_or(offset));
-            directory += e.name;
-        }
-        const quint32 directoryOffset = quint32(out.size());
-        out += directory;
-        if (zip64) {
-            // ZIP64 end record and locator; the classic record then only points at them.
-            const quint32 zip64End = quint32(out.size());
-            put32(out, 0x06064b50);
-            put32(out, 44);
-            put32(out, 0);
-            put16(out, 45);
-            put16(out, 45);
-            put32(out, 0);
-            put32(out, 0);
-            put32(out, quint32(entries.size()));
-            put32(out, 0);
-            put32(out, quint32(entries.size()));
-            put32(out, 0);
-            put32(out, quint32(directory.size()));
-            put32(out, 0);
-            put32(out, directoryOffset);
-            put32(out, 0);
-            put32(out, 0x07064b50);
-            put32(out, 0);
-            put32(out, zip64End);
-            put32(out, 0);
-            put32(out, 1);
-        }
-        put32(out, 0x06054b50);
-        put16(out, thisDisk);
-        put16(out, 0);
-        put16(out, zip64 ? 0xFFFF : quint32(entries.size()));
-        put16(out, zip64 ? 0xFFFF : quint32(entries.size()) + totalCountExtra);
-        put32(out, zip64 ? 0xFFFFFFFF : quint32(directory.size()));
-        put32(out, zip64 ? 0xFFFFFFFF : directoryOffset);
-        put16(out, commentLength.value_or(quint32(comment.size())));
-        out += comment;
-        out += trailer;
-        return out;
-    }
-
-    QList<ZipEntry> entries;
-    QByteArray prefix;
-    QByteArray comment;
-    std::optional<quint32> commentLength;
-    QByteArray trailer;
-    quint16 thisDisk = 0;
-    quint16 entryDisk = 0;
-    quint16 totalCountExtra = 0;
-    bool zip64 = false;
-};
 
 const QByteArray kRelationsEntry = "xl/_rels/workbook.xml.rels";
 const QByteArray kWorkbookEntry = "xl/workbook.xml";
@@ -561,7 +298,7 @@ void TstXlsxReader::producersReadAlike()
     QFETCH(QString, file);
     QFETCH(QStringList, numbers);
     QFETCH(QStringList, flags);
-    const QString path = test::testDataDir() + QStringLiteral("/fixtures/xlsx/") + file;
+    const QString path = testDataDir() + QStringLiteral("/fixtures/xlsx/") + file;
     QString error;
     const auto sheets = XlsxReader::load(path, &error);
     QVERIFY2(sheets, qPrintable(error));

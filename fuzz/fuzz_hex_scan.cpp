@@ -1,0 +1,112 @@
+// A HEX frame format made from fuzz bytes, then a stream scanned in chunks, and a frame built with
+// the format and received again.
+#include "core/hex_frame_parser.h"
+
+#include <QJsonArray>
+
+#include <cstdint>
+
+using namespace tmsl;
+
+namespace {
+
+// Reads bytes off the front of the input, with zeros once it is used up.
+struct Reader {
+    const uint8_t *data;
+    size_t size;
+    size_t at = 0;
+    int next() { return at < size ? data[at++] : 0; }
+    QByteArray bytes(int count)
+    {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(char(next()));
+        return out;
+    }
+    QByteArray rest() const
+    {
+        return at < size ? QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(size - at)) : QByteArray();
+    }
+};
+
+// A format whose every setting comes from the input, valid or not.
+QJsonObject fuzzHexConfig(Reader &in)
+{
+    const int flags = in.next();
+    QJsonObject config;
+    config.insert("header", toHexString(in.bytes(in.next() % 4)));
+    config.insert("footer", toHexString(in.bytes(in.next() % 3)));
+    if (flags & 1) {
+        config.insert("lengthOffset", in.next() % 8);
+        config.insert("lengthSize", 1 + in.next() % 2);
+        config.insert("lengthCovers", HexOptions::lengthCovers().at(in.next() % 3));
+        config.insert("lengthEndian", HexOptions::byteOrders().at(in.next() % 2));
+    }
+    if (flags & 2)
+        config.insert("fixedLength", in.next() % 40);
+    config.insert("checksum", HexOptions::checksums().at(in.next() % 6));
+    config.insert("checksumStart", in.next() % 4);
+    config.insert("checksumEndian", HexOptions::byteOrders().at(in.next() % 2));
+    if (flags & 4)
+        config.insert("idleTimeout", in.next() % 3 * 100);
+    if (flags & 8)
+        config.insert("maxFrameLength", 1 + in.next() % 64);
+    if (flags & 16) {
+        config.insert("matchBytes", toHexString(in.bytes(1 + in.next() % 2)));
+        config.insert("matchOffset", in.next() % 6);
+    }
+    if (flags & 32)
+        config.insert("fields", QJsonArray{QJsonArray{"a", in.next() % 6, 2, "uint16"}, QJsonArray{"b", in.next() % 6, 3, "HEX"}});
+    if (flags & 64)
+        config.insert("header", QJsonValue(in.next())); // unreadable on purpose
+    return config;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Reader in{data, size};
+    const QJsonObject json = fuzzHexConfig(in);
+    const auto config = hexFrameConfig(json);
+    if (!config)
+        return 0;
+    const QByteArray stream = in.rest();
+
+    HexFrameParser parser(*config);
+    quint32 seed = quint32(size);
+    const auto check = [&](const QList<QByteArray> &frames) {
+        for (const QByteArray &frame : frames) {
+            if (!parser.validLength(frame.size()) || parser.trailerIssue(frame) != HexFrameParser::NoIssue)
+                __builtin_trap();
+            parser.decodeRecords(frame);
+        }
+        if (const auto notice = parser.takeFrameNotice()) {
+            if (notice->bytes.size() > 2048 || notice->received < notice->bytes.size() || notice->kind < 0 || notice->kind > 3)
+                __builtin_trap();
+        }
+        if (parser.pendingSize() > config->maxFrameLength)
+            __builtin_trap();
+    };
+    for (qsizetype at = 0; at < stream.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const qsizetype length = std::min<qsizetype>(1 + (seed >> 16) % 23, stream.size() - at);
+        check(parser.frames(stream.mid(at, length)));
+        at += length;
+    }
+    check(parser.flush());
+    if (parser.pendingSize() != 0)
+        __builtin_trap();
+
+    // Build then receive: a format with a length field or a fixed length gives the frame back.
+    if (config->lengthOffset < 0 && config->fixedLength == 0)
+        return 0;
+    const auto built = buildHexFrame(stream.left(48), json);
+    if (!built || matchHexFrame(*built, *config) != 2)
+        return 0;
+    HexFrameParser receiver(*config);
+    const QList<QByteArray> frames = receiver.frames(*built + *built);
+    if (frames != QList<QByteArray>{*built, *built} || receiver.takeFrameNotice())
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,106 @@
+// Text lines as devices send them: the first bytes pick separator, terminator, key-value separator,
+// encoding and chunking; the rest is the stream.
+#include "core/line_parser.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdint>
+
+using namespace tmsl;
+
+namespace {
+
+QString describe(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QVariantList) {
+        QString text = QStringLiteral("[");
+        for (const QVariant &item : value.toList())
+            text += describe(item) + u',';
+        return text + u']';
+    }
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        QString text = QStringLiteral("{");
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            text += it.key() + u':' + describe(it.value()) + u',';
+        return text + u'}';
+    }
+    return QString::fromLatin1(value.typeName()) + u'=' + value.toString();
+}
+
+QStringList describe(const QList<DecodedRecord> &records)
+{
+    QStringList list;
+    for (const DecodedRecord &record : records) {
+        QString text;
+        for (const auto &[key, value] : record.message.pairs)
+            text += key + u'\x1F' + describe(value) + u'\x1E';
+        list.append(text);
+    }
+    return list;
+}
+
+// Feeds the chunks and checks the invariants every owner relies on.
+QList<DecodedRecord> feed(LineParser &parser, const QList<QByteArray> &chunks, qsizetype maximumHeld)
+{
+    QList<DecodedRecord> all;
+    for (const QByteArray &chunk : chunks) {
+        qint64 previous = 0;
+        for (const DecodedRecord &record : parser.decodeRecords(chunk)) {
+            if (record.end < previous || record.end > chunk.size() || record.message.isEmpty())
+                __builtin_trap();
+            previous = record.end;
+            all.append(record);
+        }
+        if (parser.bufferedSize() > maximumHeld + chunk.size())
+            __builtin_trap();
+    }
+    if (!parser.flush().isEmpty())
+        __builtin_trap();
+    return all;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    static const QStringList separators{",", ";", "||", " ", "\t", "=,"};
+    static const QStringList terminators{"\n", "\r\n", ";", "END", " END", "\n;", "\xC2\xB6", "\r"};
+    static const QStringList encodings{"utf-8", "gbk", "ascii"};
+    if (data[0] == 0xFF) {
+        // Nesting far beyond the reader's limit must neither recurse nor yield a record.
+        LineParser deep({}, 1 << 20);
+        const QByteArray text = QByteArray(100000, '[') + QByteArray(100000, ']') + '\n';
+        if (!deep.decodeRecords(text).isEmpty())
+            __builtin_trap();
+        return 0;
+    }
+    const LineFrameConfig config{separators.at(data[0] % separators.size()), terminators.at(data[1] % terminators.size()),
+                                 data[2] % 2 ? QStringLiteral(":") : QStringLiteral("="),
+                                 encodings.at(data[3] % encodings.size())};
+    quint32 seed = data[4];
+    const QByteArray stream(reinterpret_cast<const char *>(data + 5), qsizetype(size - 5));
+
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < stream.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const qsizetype length = std::min<qsizetype>(1 + (seed >> 16) % 17, stream.size() - at);
+        chunks.append(stream.mid(at, length));
+        at += length;
+    }
+
+    LineParser whole(config, 65536);
+    const QList<DecodedRecord> expected = feed(whole, {stream}, 65536);
+    LineParser pieces(config, 65536);
+    const QList<DecodedRecord> chunked = feed(pieces, chunks, 65536);
+    if (stream.size() < 65536 && describe(expected) != describe(chunked))
+        __builtin_trap();
+
+    // A small limit reaches the discard paths with short inputs.
+    LineParser small(config, 16);
+    feed(small, chunks, 16);
+    return 0;
+}
