@@ -1,7 +1,9 @@
 #include "core/project.h"
 
+#include "core/format_version.h"
 #include "core/json_number.h"
 #include "core/project_prepare.h"
+#include "core/s7_address.h"
 #include "core/translation.h"
 
 #include <QDir>
@@ -194,13 +196,20 @@ Project Project::fromTrustedJson(const QJsonObject &document)
     return project;
 }
 
-QString Project::formatVersion(const QJsonArray &, const QJsonObject &logic, const QJsonObject &frameTemplates,
+QString Project::formatVersion(const QJsonArray &widgets, const QJsonObject &logic, const QJsonObject &frameTemplates,
                                const QJsonObject &enumTables)
 {
-    if (!enumTables.isEmpty())
+    if (usesV15Features(widgets, logic))
+        return QStringLiteral("1.5");
+    if (!enumTables.isEmpty() || usesV14Features(widgets, logic))
         return QStringLiteral("1.4");
-    if (!frameTemplates.isEmpty() || !logic.isEmpty())
+    if (!frameTemplates.isEmpty() || !logic.isEmpty() || usesV13Features(widgets) || hasNewCanConfiguration(widgets)
+        || usesStructuredRows(widgets))
         return QStringLiteral("1.3");
+    if (usesRouting(widgets))
+        return QStringLiteral("1.2");
+    if (S7::usesS7(widgets))
+        return QStringLiteral("1.1");
     return QStringLiteral("1.0");
 }
 

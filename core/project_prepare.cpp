@@ -1,5 +1,7 @@
 #include "core/project_prepare.h"
 
+#include "core/format_version.h"
+#include "core/s7_address.h"
 #include "core/translation.h"
 #include "core/widget_tree.h"
 
@@ -102,19 +104,31 @@ bool prepareProject(QJsonObject &document, QString *error, bool, ValidationMode 
     if (document.value(QLatin1String("widgets")).isArray())
         prepared = projectSendConfiguration(prepared, false);
 
-    // Version levels that the document's objects need.
+    // Version levels that the document's features need.
+    const bool oldFormat = version == u"1.0" || version == u"1.1";
+    if (version == u"1.0" && S7::usesS7(prepared))
+        return fail(error, translated("S7 工程需要使用 1.1 格式"));
+    if (oldFormat && usesRouting(prepared))
+        return fail(error, translated("多通道配置需要使用 1.2 格式"));
     if (document.contains(QLatin1String("enumTables")) && !document.value(QLatin1String("enumTables")).isObject())
         return fail(error, translated("工程枚举表必须是对象"));
     const QJsonObject enumTables = document.value(QLatin1String("enumTables")).toObject();
-    if (version != u"1.5" && version != u"1.4" && !enumTables.isEmpty())
+    const QJsonObject logicObject = document.value(QLatin1String("logic")).toObject();
+    if (version != u"1.5" && usesV15Features(prepared, logicObject))
+        return fail(error, translated("此工程需要使用 QDSN 1.5 格式"));
+    if (version != u"1.5" && version != u"1.4" && (!enumTables.isEmpty() || usesV14Features(prepared, logicObject)))
         return fail(error, translated("此工程需要使用 QDSN 1.4 格式"));
 
     // Logic.
     if (document.contains(QLatin1String("logic")) && !document.value(QLatin1String("logic")).isObject())
         return fail(error, translated("工程数据与报警配置必须是对象"));
     const QJsonObject logic = document.value(QLatin1String("logic")).toObject();
-    if ((version == u"1.0" || version == u"1.1" || version == u"1.2") && (!logic.isEmpty() || !frameTemplates.isEmpty()))
-        return fail(error, translated("此工程需要使用 QDSN 1.3 格式"));
+    if (oldFormat || version == u"1.2") {
+        if (!logic.isEmpty() || !frameTemplates.isEmpty() || usesV13Features(prepared))
+            return fail(error, translated("此工程需要使用 QDSN 1.3 格式"));
+        if (hasNewCanConfiguration(prepared))
+            return fail(error, translated("CAN 发送初值或 ZLG 自定义时序需要使用 1.3 格式"));
+    }
     if (!checkGroups(logic, error))
         return false;
 

@@ -1,6 +1,7 @@
 // A TCP card's "tcpTargets" (and its other keys) as a project file gives them.
 #include "core/tcp_targets.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 

@@ -20,6 +20,7 @@ BindingEntry hexEntry(const char *dataType, qint32 offset, const char *header = 
     return entry;
 }
 
+// A JSON record as the line parser delivers it (whole numbers become qint64).
 Message jsonRecord(const char *text)
 {
     Message record;
@@ -188,14 +189,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("last item") << "data.items.-1.v" << QVariant(2.0);
-        QTest::newRow("first item") << "data.items.0.v" << QVariant(1.0);
-        QTest::newRow("blanks around index") << "data.items. 1 .v" << QVariant(2.0);
+        QTest::newRow("last item") << "data.items.-1.v" << QVariant(qint64(2));
+        QTest::newRow("first item") << "data.items.0.v" << QVariant(qint64(1));
+        QTest::newRow("blanks around index") << "data.items. 1 .v" << QVariant(qint64(2));
         QTest::newRow("index with letters") << "data.items.1x.v" << QVariant();
         QTest::newRow("index past end") << "data.items.2" << QVariant();
         QTest::newRow("index before start") << "data.items.-3" << QVariant();
-        QTest::newRow("whole value") << "count" << QVariant(5.0);
-        QTest::newRow("double dot with empty member") << "data..x" << QVariant(3.0);
+        QTest::newRow("whole value") << "count" << QVariant(qint64(5));
+        QTest::newRow("double dot with empty member") << "data..x" << QVariant(qint64(3));
         QTest::newRow("double dot without empty member") << "data.items..v" << QVariant();
         QTest::newRow("null in the middle") << "data.nothing.x" << QVariant();
         QTest::newRow("null at the end") << "data.nothing" << QVariant::fromValue(nullptr);

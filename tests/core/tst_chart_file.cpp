@@ -1008,6 +1008,21 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("无法读取曲线历史"));
     }
 
+    void timingTimesThatAreNotFiniteAreLeftOut()
+    {
+        TimingChartHistory history;
+        TimingSample sample;
+        sample.levels.setLevel(0, true);
+        for (double time : {0.0, kNaN, 1.0, kInf}) {
+            sample.time = time;
+            QVERIFY(history.append(sample));
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(history.write(&buffer, ChartFileFormat::Json, {QStringLiteral("A")}, kInf));
+        QCOMPARE(buffer.data(), QByteArray("{\"columns\":[\"time_s\",\"A\"],\"rows\":[[0.000000,1],[1.000000,1]]}"));
+    }
+
     void timingReadFailures_data()
     {
         QTest::addColumn<ChartFileFormat>("format");

@@ -562,7 +562,9 @@ private Q_SLOTS:
                                              nullptr, &issues);
         QVERIFY(map);
         QCOMPARE(map->points.size(), 2);
-        QCOMPARE(map->points.at(0), ModbusMapPoint{.area = QStringLiteral("hr"), .address = -1});
+        ModbusMapPoint fromNothing;
+        fromNothing.address = -1;
+        QCOMPARE(map->points.at(0), fromNothing);
         QCOMPARE(map->points.at(1).access, ModbusAccess::R);
         QVERIFY(!map->points.at(1).min);
         QCOMPARE(map->points.at(1).unit, QString());
