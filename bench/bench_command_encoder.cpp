@@ -56,7 +56,7 @@ void jsonTemplateWithTwentyVariables(benchmark::State &state)
         values.insert(id, {i % 2 ? QVariant(i * 1.5) : QVariant(QStringLiteral("text %1").arg(i)), QString()});
     }
     const QJsonObject widget{{"commandMode", "JSON"}, {"jsonUseInputs", true},
-                             {"commandTemplate", QLatin1Char('{') + members.join(", ") + QLatin1Char('}')}, {"commandInputs", rows}};
+                             {"commandTemplate", QString(QLatin1Char('{') + members.join(", ") + QLatin1Char('}'))}, {"commandInputs", rows}};
     const InputLookup lookup = fixedLookup(values);
     for (auto _ : state) {
         CommandResult result = buttonFromProperties(widget, lookup, nullptr, QJsonObject());

@@ -192,8 +192,8 @@ void addSendRouting(WidgetMeta &meta)
     if (meta.type == u"PushButton" || meta.type == u"DataSendCard")
         meta.props.append(integer(CommandEncoder::SendInterval, "发送间隔", 0, 0, 60000).withHelp("command.periodic"));
     meta.props.append(boolean("confirmBeforeSend", "下发前确认", false));
-    meta.props.append(shownWhen(boolean("showSendConfirmationDetails", "确认时显示详情", false), "confirmBeforeSend",
-                                {true}));
+    meta.props.append(
+        shownWhen(boolean("showSendConfirmationDetails", "确认时显示详情", false), "confirmBeforeSend", {true}));
 }
 
 void addReplyWait(WidgetMeta &meta)

@@ -40,10 +40,8 @@ SharedSendRows sharedSendRows()
 // and the spin box; only their function lists differ.
 QList<PropDef> registerWriteRows(const SharedSendRows &shared, const QStringList &functions)
 {
-    QList<PropDef> props = {
-        shared.mbSlave, choice("mbFunc", "功能码", "06 写单寄存器", functions), shared.mbAddress, shared.mbDataType,
-        shared.mbRegOrder,
-    };
+    QList<PropDef> props = {shared.mbSlave, choice("mbFunc", "功能码", "06 写单寄存器", functions)};
+    props.append({shared.mbAddress, shared.mbDataType, shared.mbRegOrder});
     props.append(canCommand());
     props.append(s7Command());
     return props;
@@ -119,7 +117,8 @@ QList<PropDef> lineEditProperties(const SharedSendRows &shared)
         shared.commandJsonNewline,
     };
     props.append(hexFraming(kHexTypes, "HEX字符串", false));
-    props.append(str(CommandEncoder::SendValueExpression, "发送数值换算", QString()).withHelp("command.hex-conversion"));
+    props.append(
+        str(CommandEncoder::SendValueExpression, "发送数值换算", QString()).withHelp("command.hex-conversion"));
     props.append(registerWriteRows(shared, kInputFunctions));
     return props;
 }
@@ -149,7 +148,8 @@ QList<PropDef> comboBoxProperties(const SharedSendRows &shared)
 QList<PropDef> toggleSwitchProperties(const SharedSendRows &shared)
 {
     QList<PropDef> props = {
-        choice("switchStyle", "开关样式", "开关", {"开关", "复选框", "自锁按钮", "胶囊自锁"}).withHelp("widget.selection"),
+        choice("switchStyle", "开关样式", "开关", {"开关", "复选框", "自锁按钮", "胶囊自锁"})
+            .withHelp("widget.selection"),
         str("label", "标签", "开关"),
         shownWhen(str("checkedLabel", "开启文本", QString()), "switchStyle", {"自锁按钮", "胶囊自锁"}),
         str("parameterName", "布尔工程参数", QString()).withHelp("project.logic"),
@@ -248,10 +248,16 @@ QList<WidgetMeta> layoutWidgets()
     const PropDef spacing = integer("spacing", "间距", 8, 0, 100);
     const QStringList layouts = {"自由", "垂直", "水平"};
     return {
-        containerMeta("HBoxLayout", "水平布局", "columns", 300, 80, {str("title", "标题", "水平布局"), spacing}, 60, 40),
-        containerMeta("VBoxLayout", "垂直布局", "rows", 200, 200, {str("title", "标题", "垂直布局"), spacing}, 60, 40),
+        containerMeta("HBoxLayout", "水平布局", "columns", 300, 80, {str("title", "标题", "水平布局"), spacing},
+                      60, 40),
+        containerMeta("VBoxLayout", "垂直布局", "rows", 200, 200, {str("title", "标题", "垂直布局"), spacing},
+                      60, 40),
         containerMeta("FlexLayout", "弹性布局", "layout", 400, 200,
-                      {str("title", "标题", "弹性布局"), choice("direction", "方向", "row", {"row", "column"}), spacing},
+                      {
+                          str("title", "标题", "弹性布局"),
+                          choice("direction", "方向", "row", {"row", "column"}),
+                          spacing,
+                      },
                       100, 60),
         containerMeta("GroupBox", "分组框", "group_box", 280, 180, {str("title", "标题", "分组")}, 80, 60),
         containerMeta("TabWidget", "分页容器", "tabs", 350, 250,
@@ -266,14 +272,15 @@ QList<WidgetMeta> layoutWidgets()
                       150, 80),
         meta("Separator", "分割线", WidgetCategory::Layout, "remove", 200, 2,
              {choice("orientation", "方向", "horizontal", {"horizontal", "vertical"})}, 20, 2),
-        containerMeta("CardContainer", "卡片容器", "card", 300, 200,
-                      {
-                          str("title", "标题", QString()),
-                          choice("cardStyle", "卡片风格", "标准", {"标准", "透明", "描边"}).withHelp("widget.appearance"),
-                          choice("layout", "布局", "自由", layouts),
-                          shownWhen(spacing, "layout", {"自由"}, true),
-                      },
-                      80, 60),
+        containerMeta(
+            "CardContainer", "卡片容器", "card", 300, 200,
+            {
+                str("title", "标题", QString()),
+                choice("cardStyle", "卡片风格", "标准", {"标准", "透明", "描边"}).withHelp("widget.appearance"),
+                choice("layout", "布局", "自由", layouts),
+                shownWhen(spacing, "layout", {"自由"}, true),
+            },
+            80, 60),
     };
 }
 
@@ -287,7 +294,8 @@ QList<WidgetMeta> displayWidgets()
         // A lamp-effect object keyed by state value, not a table.
         definition("ledEffects", "灯效", PropKind::Rows, QJsonObject()),
         str("stateValue", "预览值", "0"),
-        choice("color", "颜色", "green", {"green", "red", "yellow", "blue", "orange", "cyan", "purple", "white", "gray"}),
+        choice("color", "颜色", "green",
+               {"green", "red", "yellow", "blue", "orange", "cyan", "purple", "white", "gray"}),
         choice("ledShape", "形状", "圆形", {"圆形", "圆角方形", "方形", "胶囊灯牌"}),
         choice("ledSize", "灯珠尺寸", "随控件缩放", {"随控件缩放", "小", "标准", "大", "超大"}),
         choice("labelPosition", "标签位置", "右侧", {"右侧", "底部", "内部居中", "隐藏"}),

@@ -28,9 +28,9 @@ QList<PropDef> chartSeriesProperties(bool forTimingChart)
 {
     const QStringList sources =
         forTimingChart ? QStringList{ParseMode::None, ParseMode::CanField, ParseMode::CanSignal, ParseMode::DataPoint}
-                       : QStringList{ParseMode::None, ParseMode::DataPoint, ParseMode::KeyValue, ParseMode::JsonPath,
-                                     ParseMode::HexBytes, ParseMode::Modbus, ParseMode::CanField,
-                                     ParseMode::CanSignal, ParseMode::S7};
+                       : QStringList{ParseMode::None,     ParseMode::DataPoint, ParseMode::KeyValue,
+                                     ParseMode::JsonPath, ParseMode::HexBytes,  ParseMode::Modbus,
+                                     ParseMode::CanField, ParseMode::CanSignal, ParseMode::S7};
     const int maxSeries = forTimingChart ? 32 : 8;
 
     QList<PropDef> props = {
@@ -92,14 +92,11 @@ QList<WidgetMeta> chartWidgets()
     };
     realtime.append(chartSeriesProperties(false));
 
-    const QList<PropDef> gauge = {
-        str("title", "标题", "仪表"),
-        str("unit", "单位", QString()),
-        real("value", "当前值", 0, -99999),
-        real("minimum", "最小值", 0, -99999),
-        real("maximum", "最大值", 100, -99999),
-        colorRanges(),
-    };
+    QList<PropDef> gauge = {str("title", "标题", "仪表"), str("unit", "单位", QString())};
+    gauge.append(real("value", "当前值", 0, -99999));
+    gauge.append(real("minimum", "最小值", 0, -99999));
+    gauge.append(real("maximum", "最大值", 100, -99999));
+    gauge.append(colorRanges());
 
     const QJsonArray rowRecording = {"逐行记录"};
     const QList<PropDef> table = {
@@ -249,8 +246,8 @@ QList<PropDef> mqttCardProperties()
 QList<PropDef> canCardProperties()
 {
     const QStringList zlgModels = {
-        "USBCAN-I",      "USBCAN-I+",     "USBCAN-I-mini",      "USBCAN-II",     "USBCAN-II+",
-        "USBCAN-E-U",    "USBCAN-E-mini", "USBCAN-2E-U",        "USBCAN-4E-U",   "USBCAN-8E-U",
+        "USBCAN-I",           "USBCAN-I+",     "USBCAN-I-mini", "USBCAN-II",     "USBCAN-II+",
+        "USBCAN-E-U",         "USBCAN-E-mini", "USBCAN-2E-U",   "USBCAN-4E-U",   "USBCAN-8E-U",
         "USBCANFD-100U-mini", "USBCANFD-100U", "USBCANFD-200U", "USBCANFD-400U", "USBCANFD-800U",
     };
     const Columns channelColumns = {
@@ -284,7 +281,8 @@ QList<PropDef> canCardProperties()
                {CanTransportMode::Off, CanTransportMode::J1939, CanTransportMode::Gb27930, CanTransportMode::IsoTp})
             .withHelp("can.multiframe"),
         text("canIsoTpPairs", "ISO-TP 通道配对", IsoTp::DefaultPairs).withHelp("can.multiframe"),
-        choice("canIsoTpRole", "ISO-TP 角色", IsoTpRole::Tester, {IsoTpRole::Tester, IsoTpRole::Ecu, IsoTpRole::Passive})
+        choice("canIsoTpRole", "ISO-TP 角色", IsoTpRole::Tester,
+               {IsoTpRole::Tester, IsoTpRole::Ecu, IsoTpRole::Passive})
             .withHelp("can.multiframe"),
         choice("canIsoTpPadding", "ISO-TP 填充字节", IsoTpPadding::PadCC,
                {IsoTpPadding::PadCC, IsoTpPadding::PadFF, IsoTpPadding::Pad00, IsoTpPadding::PadAA, IsoTpPadding::None})
@@ -313,7 +311,8 @@ QList<PropDef> sendCardProperties()
         str("title", "标题", "数据发送"),
         shownWhen(str("placeholder", "提示文字", "输入要发送的数据..."), "commandMode", {ManualCommand::Can.toString()},
                   true),
-        choice("commandMode", "数据格式", ManualCommand::Text, {ManualCommand::Text, ManualCommand::Hex, ManualCommand::Can}),
+        choice("commandMode", "数据格式", ManualCommand::Text,
+               {ManualCommand::Text, ManualCommand::Hex, ManualCommand::Can}),
         choice("commandNewline", "换行符", "\\r\\n", {"无", "\\r\\n", "\\n", "\\r"}),
     };
 }

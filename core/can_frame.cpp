@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tmsl {
@@ -227,13 +228,14 @@ std::optional<CanFrame> parseSendText(QStringView text, QString *error, bool pad
     if (rest.startsWith(u'R') || rest.startsWith(u'r')) {
         const QStringView lengthText = rest.mid(1).trimmed();
         int length = 0;
-        bool valid = lengthText.size() <= 2;
+        bool valid = true;
         for (const QChar c : lengthText) {
             if (c < u'0' || c > u'9') {
                 valid = false;
                 break;
             }
-            length = length * 10 + (c.unicode() - u'0');
+            // Capped, so that long digit runs cannot overflow.
+            length = std::min(length * 10 + (c.unicode() - u'0'), 9);
         }
         if (!valid || length > 8) {
             setError(error, sendTextFormatMessage());

@@ -177,13 +177,13 @@ CommandResult encode(const QJsonObject &widget, const QString &value, BinaryFram
     const QString frameText = packed ? withValue(templateText, valueHex) : QString();
     if (layout && packed)
         recordSegments(layout, templateText, valueHex, frameText);
-    const QString defaultError = translated("数值无效或超出数据类型范围");
+    const auto defaultError = [] { return translated("数值无效或超出数据类型范围"); };
 
     if (mode == CommandMode::Can) {
         std::optional<QByteArray> payload;
         QString payloadError;
         if (!packed) {
-            payloadError = defaultError;
+            payloadError = defaultError();
         } else if (const std::optional<QByteArray> bytes = parseHex(frameText)) {
             payload = *bytes;
         } else {
@@ -192,7 +192,7 @@ CommandResult encode(const QJsonObject &widget, const QString &value, BinaryFram
         return detail::canCommand(widget, withValue(templateText, value), payload, payloadError, layout, settings, false);
     }
     if (!packed)
-        return {std::nullopt, conversion.error.isEmpty() ? defaultError : conversion.error};
+        return {std::nullopt, conversion.error.isEmpty() ? defaultError() : conversion.error};
     CommandResult result = detail::hexCommand(widget, parseHex(frameText), layout, settings);
     if (result.command && !conversion.convertedText.isEmpty()) {
         result.command->inputValues.append(CommandInputValue{translated("输入值"), prop(widget, QStringLiteral("dataType")),

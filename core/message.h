@@ -10,41 +10,117 @@
 
 namespace tmsl {
 
+using MessagePairs = QList<QPair<QString, QVariant>>;
+
+// The positions of a message's keys, read like a QHash<QString, qsizetype> (constFind, constEnd,
+// contains, value). A small message has no table: its few keys are compared in place, which costs
+// neither memory nor an allocation per record; from kLinearKeys keys on a hash takes over.
+class MessageIndex {
+public:
+    static constexpr qsizetype kLinearKeys = 8;
+
+    class const_iterator {
+    public:
+        const qsizetype &operator*() const { return m_position; }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_position == b.m_position; }
+        friend bool operator!=(const const_iterator &a, const const_iterator &b) { return !(a == b); }
+
+    private:
+        friend class MessageIndex;
+        explicit const_iterator(qsizetype position) : m_position(position) {}
+        qsizetype m_position;
+    };
+
+    const_iterator constFind(const QString &key) const { return const_iterator(position(key)); }
+    const_iterator constEnd() const { return const_iterator(-1); }
+    bool contains(const QString &key) const { return position(key) >= 0; }
+    qsizetype value(const QString &key, qsizetype defaultValue = -1) const
+    {
+        const qsizetype found = position(key);
+        return found < 0 ? defaultValue : found;
+    }
+    qsizetype size() const { return m_pairs->size(); }
+    bool isEmpty() const { return m_pairs->isEmpty(); }
+
+private:
+    friend struct Message;
+    explicit MessageIndex(const MessagePairs *pairs) : m_pairs(pairs) {}
+
+    qsizetype position(const QString &key) const
+    {
+        if (!m_hash.isEmpty())
+            return m_hash.value(key, -1);
+        for (qsizetype i = 0; i < m_pairs->size(); ++i) {
+            if (m_pairs->at(i).first == key)
+                return i;
+        }
+        return -1;
+    }
+
+    // Called after the pair at position was appended.
+    void added(const QString &key, qsizetype position)
+    {
+        if (!m_hash.isEmpty()) {
+            m_hash.insert(key, position);
+        } else if (m_pairs->size() > kLinearKeys) {
+            m_hash.reserve(m_pairs->size() * 2);
+            for (qsizetype i = 0; i < m_pairs->size(); ++i)
+                m_hash.insert(m_pairs->at(i).first, i);
+        }
+    }
+
+    const MessagePairs *m_pairs;
+    QHash<QString, qsizetype> m_hash;
+};
+
 // One decoded record: fields in insertion order, with an index by key (exact, case-sensitive).
+// Fields are added with insert only, so that the index stays true.
 struct Message {
-    QList<QPair<QString, QVariant>> pairs;
-    QHash<QString, qsizetype> index;
+    MessagePairs pairs;
+    MessageIndex index{&pairs};
+
+    Message() = default;
+    Message(const Message &other) : pairs(other.pairs) { index.m_hash = other.index.m_hash; }
+    Message(Message &&other) noexcept : pairs(std::move(other.pairs)) { index.m_hash = std::move(other.index.m_hash); }
+    Message &operator=(const Message &other)
+    {
+        pairs = other.pairs;
+        index.m_hash = other.index.m_hash;
+        return *this;
+    }
+    Message &operator=(Message &&other) noexcept
+    {
+        pairs = std::move(other.pairs);
+        index.m_hash = std::move(other.index.m_hash);
+        return *this;
+    }
 
     // Replaces the value of an existing key where it stands; otherwise appends.
     void insert(const QString &key, const QVariant &value)
     {
-        const auto it = index.constFind(key);
-        if (it != index.constEnd()) {
-            pairs[*it].second = value;
+        const qsizetype found = index.position(key);
+        if (found >= 0) {
+            pairs[found].second = value;
             return;
         }
-        index.insert(key, pairs.size());
         pairs.append({key, value});
+        index.added(key, pairs.size() - 1);
     }
 
     // The stored value (even when null or invalid), or defaultValue when the key is absent.
     QVariant value(const QString &key, const QVariant &defaultValue = {}) const
     {
-        const auto it = index.constFind(key);
-        return it == index.constEnd() ? defaultValue : pairs.at(*it).second;
+        const qsizetype found = index.position(key);
+        return found < 0 ? defaultValue : pairs.at(found).second;
     }
 
-    bool contains(const QString &key) const { return index.contains(key); }
+    bool contains(const QString &key) const { return index.position(key) >= 0; }
     qsizetype size() const { return pairs.size(); }
     bool isEmpty() const { return pairs.isEmpty(); }
     const QString &keyAt(qsizetype position) const { return pairs.at(position).first; }
 
     // Makes room for that many fields, so a decoder that knows its count allocates once.
-    void reserve(qsizetype count)
-    {
-        pairs.reserve(count);
-        index.reserve(count);
-    }
+    void reserve(qsizetype count) { pairs.reserve(count); }
 
     friend bool operator==(const Message &a, const Message &b) { return a.pairs == b.pairs; }
     friend bool operator!=(const Message &a, const Message &b) { return !(a == b); }

@@ -1,5 +1,6 @@
 #include "core/project.h"
 
+#include "core/data_points.h"
 #include "core/format_version.h"
 #include "core/json_number.h"
 #include "core/project_prepare.h"

@@ -1,5 +1,6 @@
 #include "core/project_prepare.h"
 
+#include "core/data_points.h"
 #include "core/format_version.h"
 #include "core/s7_address.h"
 #include "core/translation.h"
@@ -141,11 +142,6 @@ bool prepareProject(QJsonObject &document, QString *error, bool, ValidationMode 
 QJsonArray projectSendConfiguration(const QJsonArray &widgets, bool)
 {
     return widgets;
-}
-
-QJsonObject normalizedGroups(const QJsonObject &logic)
-{
-    return logic;
 }
 
 } // namespace tmsl

@@ -14,7 +14,4 @@ bool prepareProject(QJsonObject &document, QString *error, bool paste, Validatio
 // The widget tree with send settings gathered (save) or spread back (load).
 QJsonArray projectSendConfiguration(const QJsonArray &widgets, bool save);
 
-// The logic with its "dataPointGroups" normalised.
-QJsonObject normalizedGroups(const QJsonObject &logic);
-
 } // namespace tmsl

@@ -55,7 +55,8 @@ std::optional<qint64> parseDecimal(QStringView text)
         return std::nullopt;
     // Accumulate the magnitude as unsigned so the most negative value is reachable.
     quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    const quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit = negative ? largest + 1 : largest;
     for (; position < text.size(); ++position) {
         const char16_t c = text.at(position).unicode();
         if (c < u'0' || c > u'9')

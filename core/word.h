@@ -19,6 +19,8 @@ struct Word : QStringView {
     friend bool operator==(Word a, const QString &b) noexcept { return QStringView(a) == QStringView(b); }
     friend bool operator!=(const QString &a, Word b) noexcept { return !(a == b); }
     friend bool operator!=(Word a, const QString &b) noexcept { return !(a == b); }
+    friend QString operator+(const QString &a, Word b) { return a + QStringView(b); }
+    friend QString operator+(Word a, const QString &b) { return QStringView(a) + b; }
 };
 
 } // namespace tmsl

@@ -102,9 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (config->lengthOffset < 0 && config->fixedLength == 0)
         return 0;
     const auto built = buildHexFrame(stream.left(48), json);
-    if (!built || matchHexFrame(*built, *config) != 2)
-        return 0;
     HexFrameParser receiver(*config);
+    // The builder knows nothing of command bytes: only frames that carry them before the checksum
+    // and footer are frames of this format.
+    if (!built || matchHexFrame(*built, *config) != 2 || !receiver.validLength(built->size()))
+        return 0;
     const QList<QByteArray> frames = receiver.frames(*built + *built);
     if (frames != QList<QByteArray>{*built, *built} || receiver.takeFrameNotice())
         __builtin_trap();

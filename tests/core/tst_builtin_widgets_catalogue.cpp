@@ -188,7 +188,8 @@ private Q_SLOTS:
         const WidgetMeta *card = findIn(builtCatalogue(), "DataSendCard");
         QCOMPARE(keysOf(card->props),
                  (QStringList{"title", "placeholder", "commandMode", "commandNewline", "commandTargetId",
-                              "commandEndpoint", "sendIntervalMs", "confirmBeforeSend", "showSendConfirmationDetails"}));
+                              "commandEndpoint", "sendIntervalMs", "confirmBeforeSend",
+                              "showSendConfirmationDetails"}));
         QCOMPARE(card->prop(u"commandTargetId")->help, QStringLiteral("data.routing"));
     }
 

@@ -422,7 +422,8 @@ private Q_SLOTS:
         QCOMPARE(properties.value(u"_curve_0_name"), QJsonValue("Curve 1"));
         QCOMPARE(properties.value(u"title"), QJsonValue("Real-time chart"));
         QCOMPARE(properties.value(u"curveParseMode"), QJsonValue("键值匹配"));
-        const QJsonObject card = findIn(commWidgets(), "SerialConfigCard")->newWidgetProperties();
+        const QList<WidgetMeta> cards = commWidgets();
+        const QJsonObject card = findIn(cards, "SerialConfigCard")->newWidgetProperties();
         QCOMPARE(card.value(u"defaultParser"), QJsonValue("项目设置"));
         QCOMPARE(card.value(u"displayMode"), QJsonValue("完整"));
         QVERIFY(QCoreApplication::removeTranslator(&english));
@@ -430,7 +431,9 @@ private Q_SLOTS:
 
     void everyLabelAndOptionHasEnglish()
     {
-        QCOMPARE(untranslatedTexts(ownLists() + QList<WidgetMeta>{meta("Channels", "Channels", WidgetCategory::Chart, {}, 1, 1, chartSeriesProperties(true), 1, 1)}), QStringList());
+        QList<WidgetMeta> metas = ownLists();
+        metas.append(meta("Channels", "Channels", WidgetCategory::Chart, {}, 1, 1, chartSeriesProperties(true), 1, 1));
+        QCOMPARE(untranslatedTexts(metas), QStringList());
     }
 };
 

@@ -126,6 +126,8 @@ private Q_SLOTS:
         QTest::newRow("fd bad flag") << "123##G11" << false << false << kFormatMessage << "";
         QTest::newRow("remote 9") << "123#R9" << false << false << kFormatMessage << "";
         QTest::newRow("remote sign") << "123#R+1" << false << false << kFormatMessage << "";
+        QTest::newRow("remote leading zeros") << "123#R008" << false << false << "" << "0x123 [RTR] [8]";
+        QTest::newRow("remote long digits") << "123#R0999999999999999999" << false << false << kFormatMessage << "";
         QTest::newRow("nine classic bytes") << hexBytes(9, "123#") << false << false << kClassicMessage << "";
         QTest::newRow("65 fd bytes") << hexBytes(65, "123##1") << false << false
                                      << QStringLiteral("CAN FD 数据最多 64 字节") << "";

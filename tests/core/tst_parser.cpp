@@ -48,6 +48,36 @@ private Q_SLOTS:
         QCOMPARE(stored.metaType(), QMetaType::fromType<std::nullptr_t>());
     }
 
+    void indexFindsKeysInSmallAndLargeMessages()
+    {
+        Message message;
+        for (int i = 0; i < 20; ++i) {
+            message.insert(QStringLiteral("k%1").arg(i), i);
+            QCOMPARE(*message.index.constFind(QStringLiteral("k%1").arg(i)), qsizetype(i));
+            QCOMPARE(*message.index.constFind(QStringLiteral("k0")), qsizetype(0));
+        }
+        message.insert(QStringLiteral("k15"), 99);
+        QCOMPARE(message.size(), 20);
+        QCOMPARE(message.pairs.at(15).second, QVariant(99));
+        QVERIFY(message.index.constFind(QStringLiteral("k20")) == message.index.constEnd());
+
+        Message copy = message;
+        copy.insert(QStringLiteral("extra"), 1);
+        QVERIFY(!message.contains(QStringLiteral("extra")));
+        QCOMPARE(copy.index.value(QStringLiteral("extra")), qsizetype(20));
+        Message small;
+        small.insert(QStringLiteral("a"), 1);
+        Message moved = std::move(small);
+        moved.insert(QStringLiteral("b"), 2);
+        QCOMPARE(moved.index.value(QStringLiteral("b")), qsizetype(1));
+        copy = moved;
+        QCOMPARE(copy.size(), 2);
+        QVERIFY(!copy.contains(QStringLiteral("k3")));
+        copy.insert(QStringLiteral("a"), 5);
+        QCOMPARE(copy.value(QStringLiteral("a")), QVariant(5));
+        QCOMPARE(moved.value(QStringLiteral("a")), QVariant(1));
+    }
+
     void recordTypesAreMetaTypes()
     {
         QVERIFY(QMetaType::fromType<Message>().isValid());

@@ -177,13 +177,6 @@ Code fixedDistances()
     return canonical(QList<int>(32, 5));
 }
 
-// A length 3 to 10 (symbols 257 to 264) and a distance 1 to 4 (codes 0 to 3): no extra bits.
-void match(BitWriter &w, const Code &literals, const Code &distances, int length, int distance)
-{
-    symbol(w, literals, 254 + length);
-    symbol(w, distances, distance - 1);
-}
-
 struct LengthSymbol {
     int symbol;
     quint32 extra = 0;
@@ -245,6 +238,70 @@ QByteArray fixedStream(const QByteArray &literals, bool final = true, bool endOf
     if (endOfBlock)
         symbol(w, code, 256);
     return w.result();
+}
+
+// A literal/length symbol of a hand-made block; a length carries its distance code.
+struct Step {
+    int symbol;
+    int distanceCode = -1;
+};
+
+// A final fixed-Huffman block: the steps and end-of-block.
+QByteArray fixedBlock(std::initializer_list<Step> steps)
+{
+    const Code literals = fixedLiterals();
+    const Code distances = fixedDistances();
+    BitWriter w;
+    w.put(1, 1);
+    w.put(1, 2);
+    for (const Step &step : steps) {
+        symbol(w, literals, step.symbol);
+        if (step.distanceCode >= 0)
+            symbol(w, distances, step.distanceCode);
+    }
+    symbol(w, literals, 256);
+    return w.result();
+}
+
+// A final dynamic block: its header, the steps and end-of-block.
+QByteArray dynamicBlock(const QList<int> &literals, const QList<int> &distances, std::initializer_list<Step> steps = {},
+                        const QList<LengthSymbol> &sequence = {},
+                        const QList<int> &codeLengthLengths = defaultCodeLengthLengths())
+{
+    BitWriter w;
+    dynamicHeader(w, true, literals, distances, sequence, codeLengthLengths);
+    const Code lit = canonical(literals);
+    const Code dist = canonical(distances);
+    for (const Step &step : steps) {
+        symbol(w, lit, step.symbol);
+        if (step.distanceCode >= 0)
+            symbol(w, dist, step.distanceCode);
+    }
+    symbol(w, lit, 256);
+    return w.result();
+}
+
+// 'a' 1 bit, length 3 (symbol 257) and end-of-block 2 bits each.
+QList<int> matchLiterals()
+{
+    QList<int> lengths(258, 0);
+    lengths['a'] = 1;
+    lengths[257] = lengths[256] = 2;
+    return lengths;
+}
+
+// The rows of "Sheet1", or the failure of that sheet.
+void expectSheet1(const QByteArray &archive, bool valid, const Rows &rows)
+{
+    QString error;
+    const auto sheets = XlsxReader::parse(archive, &error);
+    if (valid) {
+        QVERIFY2(sheets, qPrintable(error));
+        QCOMPARE(sheets->at(0).rows, rows);
+    } else {
+        QVERIFY(!sheets);
+        QCOMPARE(error, sheetError(QStringLiteral("Sheet1")));
+    }
 }
 
 } // namespace
@@ -763,15 +820,7 @@ void TstXlsxReader::rowsAndCells()
     ZipBuilder zip = simpleWorkbook(sheetData);
     if (!shared.isEmpty())
         zip.stored(kSharedEntry, sharedXml(shared));
-    QString error;
-    const auto sheets = XlsxReader::parse(zip.build(), &error);
-    if (valid) {
-        QVERIFY2(sheets, qPrintable(error));
-        QCOMPARE(sheets->at(0).rows, rows);
-    } else {
-        QVERIFY(!sheets);
-        QCOMPARE(error, sheetError(QStringLiteral("Sheet1")));
-    }
+    expectSheet1(zip.build(), valid, rows);
 }
 
 void TstXlsxReader::xmlDocuments_data()
@@ -862,15 +911,7 @@ void TstXlsxReader::xmlDocuments()
     ZipBuilder zip = simpleWorkbook();
     zip.entry(kSheetEntry) = ZipBuilder().stored(kSheetEntry, document);
     zip.stored(kSharedEntry, sharedXml({"<t>x</t>"}));
-    QString error;
-    const auto sheets = XlsxReader::parse(zip.build(), &error);
-    if (valid) {
-        QVERIFY2(sheets, qPrintable(error));
-        QCOMPARE(sheets->at(0).rows, rows);
-    } else {
-        QVERIFY(!sheets);
-        QCOMPARE(error, sheetError(QStringLiteral("Sheet1")));
-    }
+    expectSheet1(zip.build(), valid, rows);
 }
 
 void TstXlsxReader::sheetsInWorkbookOrder()
@@ -979,21 +1020,10 @@ void TstXlsxReader::inflateHandMadeStreams_data()
     const auto bad = [](const char *name, const QByteArray &stream, qsizetype size, bool zlibAgrees = true) {
         QTest::newRow(name) << stream << size << false << QByteArray() << zlibAgrees;
     };
-    const Code fixed = fixedLiterals();
-    const Code fixedDist = fixedDistances();
-
     ok("fixed literals", fixedStream("ab"), "ab");
     QTest::newRow("fixed literals, golden bytes") << QByteArray::fromHex("4b4c0200") << qsizetype(2) << true
                                                   << QByteArray("ab") << true;
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 'a');
-        match(w, fixed, fixedDist, 3, 1);
-        symbol(w, fixed, 256);
-        ok("fixed match", w.result(), "aaaa");
-    }
+    ok("fixed match", fixedBlock({{'a'}, {257, 0}}), "aaaa"); // length 3, distance 1
     ok("stored block", QByteArray::fromHex("010300fcff616263"), "abc");
     ok("empty stored block, then fixed", QByteArray::fromHex("000000ffff") + fixedStream("x"), "x");
     ok("empty output", QByteArray::fromHex("0300"), "");
@@ -1006,226 +1036,71 @@ void TstXlsxReader::inflateHandMadeStreams_data()
     bad("trailing byte", fixedStream("ab") + '\0', 2);
     bad("output over the limit", fixedStream("abc"), 2);
     bad("output short of the declared size", fixedStream("ab"), 3);
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 'a');
-        match(w, fixed, fixedDist, 3, 2);
-        symbol(w, fixed, 256);
-        bad("distance too far back", w.result(), 4);
-    }
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 286);
-        symbol(w, fixed, 256);
-        bad("fixed literal/length 286", w.result(), 10);
-    }
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 287);
-        symbol(w, fixed, 256);
-        bad("fixed literal/length 287", w.result(), 10);
-    }
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 'a');
-        symbol(w, fixed, 257);
-        symbol(w, fixedDist, 30);
-        symbol(w, fixed, 256);
-        bad("fixed distance 30", w.result(), 4);
-    }
-    {
-        BitWriter w;
-        w.put(1, 1);
-        w.put(1, 2);
-        symbol(w, fixed, 'a');
-        symbol(w, fixed, 257);
-        symbol(w, fixedDist, 31);
-        symbol(w, fixed, 256);
-        bad("fixed distance 31", w.result(), 4);
-    }
+    bad("distance too far back", fixedBlock({{'a'}, {257, 1}}), 4);
+    bad("fixed literal/length 286", fixedBlock({{286}}), 10);
+    bad("fixed literal/length 287", fixedBlock({{287}}), 10);
+    bad("fixed distance 30", fixedBlock({{'a'}, {257, 30}}), 4);
+    bad("fixed distance 31", fixedBlock({{'a'}, {257, 31}}), 4);
 
     // Dynamic blocks.
     const QList<int> oneDistance = {1};
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance);
-        const Code lit = canonical(smallLiterals());
-        symbol(w, lit, 'c');
-        symbol(w, lit, 'a');
-        symbol(w, lit, 256);
-        ok("dynamic literals", w.result(), "ca");
-    }
-    {
-        // 'a' 1 bit, length 3 and end-of-block 2 bits each; one distance code of length 1.
-        QList<int> lit(258, 0);
-        lit['a'] = 1;
-        lit[257] = 2;
-        lit[256] = 2;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance);
-        const Code code = canonical(lit);
-        const Code dist = canonical(oneDistance);
-        symbol(w, code, 'a');
-        match(w, code, dist, 3, 1);
-        symbol(w, code, 256);
-        ok("single distance code of length 1", w.result(), "aaaa");
-    }
+    const QList<int> small = smallLiterals();
+    const QList<int> withMatch = matchLiterals();
+    ok("dynamic literals", dynamicBlock(small, oneDistance, {{'c'}, {'a'}}), "ca");
+    ok("single distance code of length 1", dynamicBlock(withMatch, oneDistance, {{'a'}, {257, 0}}), "aaaa");
     {
         QList<int> lit(257, 0);
         lit[256] = 1;
-        BitWriter w;
-        dynamicHeader(w, true, lit, {0});
-        symbol(w, canonical(lit), 256);
-        ok("only end-of-block, one code of length 1", w.result(), "");
+        ok("only end-of-block, one code of length 1", dynamicBlock(lit, {0}), "");
     }
+    ok("no distances, single zero length", dynamicBlock(small, {0}, {{'b'}}), "b");
+    bad("length without distance code", dynamicBlock(withMatch, {0}, {{'a'}, {257}}), 4);
+    bad("all-zero distance code of two lengths", dynamicBlock(small, {0, 0}, {{'b'}}), 1, false);
     {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), {0});
-        const Code lit = canonical(smallLiterals());
-        symbol(w, lit, 'b');
-        symbol(w, lit, 256);
-        ok("no distances, single zero length", w.result(), "b");
-    }
-    {
-        QList<int> lit(258, 0);
-        lit['a'] = 1;
-        lit[257] = 2;
-        lit[256] = 2;
-        BitWriter w;
-        dynamicHeader(w, true, lit, {0});
-        const Code code = canonical(lit);
-        symbol(w, code, 'a');
-        symbol(w, code, 257);
-        w.put(0, 8);
-        bad("length without distance code", w.result(), 4);
-    }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), {0, 0});
-        const Code lit = canonical(smallLiterals());
-        symbol(w, lit, 'b');
-        symbol(w, lit, 256);
-        bad("all-zero distance code of two lengths", w.result(), 1, false);
-    }
-    {
-        // 32 distance codes of 5 bits, 30 and 31 unused.
-        QList<int> lit(258, 0);
-        lit['a'] = 1;
-        lit[257] = 2;
-        lit[256] = 2;
         const QList<int> dist(32, 5);
-        BitWriter w;
-        dynamicHeader(w, true, lit, dist);
-        const Code code = canonical(lit);
-        symbol(w, code, 'a');
-        match(w, code, canonical(dist), 3, 1);
-        symbol(w, code, 256);
-        QTest::newRow("32 distance codes, 30 and 31 unused") << w.result() << qsizetype(4) << true
-                                                             << QByteArray("aaaa") << false;
-        BitWriter used;
-        dynamicHeader(used, true, lit, dist);
-        symbol(used, code, 'a');
-        symbol(used, code, 257);
-        symbol(used, canonical(dist), 30);
-        symbol(used, code, 256);
-        bad("dynamic distance 30", used.result(), 4);
+        QTest::newRow("32 distance codes, 30 and 31 unused")
+            << dynamicBlock(withMatch, dist, {{'a'}, {257, 0}}) << qsizetype(4) << true << QByteArray("aaaa") << false;
+        bad("dynamic distance 30", dynamicBlock(withMatch, dist, {{'a'}, {257, 30}}), 4);
     }
     {
-        BitWriter w;
-        QList<int> lit = smallLiterals();
+        QList<int> lit = small;
         lit.resize(287);
-        dynamicHeader(w, true, lit, oneDistance);
-        bad("287 literal/length codes", w.result(), 0);
+        bad("287 literal/length codes", dynamicBlock(lit, oneDistance), 0);
     }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance, {}, QList<int>(19, 5));
-        bad("code-length code incomplete", w.result(), 0);
-    }
+    bad("code-length code incomplete", dynamicBlock(small, oneDistance, {}, {}, QList<int>(19, 5)), 0);
     {
         QList<int> lengths(19, 0);
-        lengths[0] = lengths[2] = lengths[1] = 1;
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance, {}, lengths);
-        bad("code-length code over-subscribed", w.result(), 0);
-    }
-    {
-        QList<int> lengths(19, 0);
+        lengths[0] = lengths[1] = lengths[2] = 1;
+        bad("code-length code over-subscribed", dynamicBlock(small, oneDistance, {}, {}, lengths), 0);
+        lengths.fill(0);
         lengths[2] = 1;
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance, {{2}}, lengths);
-        bad("code-length code of one length-1 code", w.result(), 0);
+        bad("code-length code of one length-1 code", dynamicBlock(small, oneDistance, {}, {{2}}, lengths), 0);
     }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance, {{16, 0}});
-        bad("repeat without a previous length", w.result(), 0);
-    }
+    bad("repeat without a previous length", dynamicBlock(small, oneDistance, {}, {{16, 0}}), 0);
     {
         // 97 zeros, 3 and three repeats of it ('a' to 'd'), 155 zeros, end-of-block 1 bit.
-        const QList<LengthSymbol> sequence = {{18, 86}, {3}, {16, 0}, {18, 127}, {18, 6}, {1}, {1}};
         QList<int> lit(257, 0);
         for (int c = 'a'; c <= 'd'; ++c)
             lit[c] = 3;
         lit[256] = 1;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance, sequence);
-        const Code code = canonical(lit);
-        symbol(w, code, 'a');
-        symbol(w, code, 'd');
-        symbol(w, code, 256);
-        ok("repeat codes", w.result(), "ad");
+        const QList<LengthSymbol> sequence = {{18, 86}, {3}, {16, 0}, {18, 127}, {18, 6}, {1}, {1}};
+        ok("repeat codes", dynamicBlock(lit, oneDistance, {{'a'}, {'d'}}, sequence), "ad");
     }
-    {
-        const QList<LengthSymbol> sequence = {{18, 127}, {18, 127}, {17, 7}};
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), oneDistance, sequence);
-        bad("repeat past the announced lengths", w.result(), 0);
-    }
+    bad("repeat past the announced lengths", dynamicBlock(small, oneDistance, {}, {{18, 127}, {18, 127}, {17, 7}}), 0);
     {
         QList<int> lit(257, 0);
         lit['a'] = lit['b'] = 1;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance);
-        bad("no end-of-block code", w.result(), 0);
-    }
-    {
-        QList<int> lit = smallLiterals();
+        bad("no end-of-block code", dynamicBlock(lit, oneDistance), 0);
+        lit = small;
         lit['d'] = 2;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance);
-        bad("literal code over-subscribed", w.result(), 0);
-    }
-    {
-        QList<int> lit = smallLiterals();
+        bad("literal code over-subscribed", dynamicBlock(lit, oneDistance), 0);
+        lit = small;
         lit['c'] = 0;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance);
-        bad("literal code incomplete", w.result(), 0);
+        bad("literal code incomplete", dynamicBlock(lit, oneDistance), 0);
     }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), {2, 2, 2});
-        bad("distance code incomplete", w.result(), 0);
-    }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), {1, 1, 1});
-        bad("distance code over-subscribed", w.result(), 0);
-    }
-    {
-        BitWriter w;
-        dynamicHeader(w, true, smallLiterals(), {2});
-        bad("single distance code of length 2", w.result(), 0);
-    }
+    bad("distance code incomplete", dynamicBlock(small, {2, 2, 2}), 0);
+    bad("distance code over-subscribed", dynamicBlock(small, {1, 1, 1}), 0);
+    bad("single distance code of length 2", dynamicBlock(small, {2}), 0);
     {
         // Codes of every length up to 15: 'a' to 'n' take 1 to 14 bits, 'o' and end-of-block 15.
         QList<int> lit(257, 0);
@@ -1233,13 +1108,7 @@ void TstXlsxReader::inflateHandMadeStreams_data()
             lit['a' + i] = i + 1;
         lit['o'] = 15;
         lit[256] = 15;
-        BitWriter w;
-        dynamicHeader(w, true, lit, oneDistance);
-        const Code code = canonical(lit);
-        for (const char c : QByteArray("onamo"))
-            symbol(w, code, c);
-        symbol(w, code, 256);
-        ok("codes up to 15 bits", w.result(), "onamo");
+        ok("codes up to 15 bits", dynamicBlock(lit, oneDistance, {{'o'}, {'n'}, {'a'}, {'m'}, {'o'}}), "onamo");
     }
     {
         QList<int> lit(257, 0);

@@ -1,0 +1,284 @@
+#include "kit/Color.h"
+#include "kit/Config.h"
+#include "kit/StyleSheet.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using namespace LumoraQt;
+
+namespace {
+
+StyleSheetManager *manager()
+{
+    return StyleSheetManager::instance();
+}
+
+QColor textColor(const QWidget &widget)
+{
+    return widget.palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class TstStyleSheet : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        ThemeManager::instance()->setTheme(Theme::Light);
+        ThemeManager::instance()->setAccentColor(QColor(Qt::red));
+        LumoraConfig::instance()->setFontFamilies({QStringLiteral("DejaVu Sans")});
+    }
+
+    void rolesSelectSheets_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("source");
+        QTest::newRow("body label") << QStringLiteral("BodyLabel") << 2;
+        QTest::newRow("round menu") << QStringLiteral("RoundMenu") << 5;
+        QTest::newRow("command bar") << QStringLiteral("CommandBar") << 1;
+        QTest::newRow("window") << QStringLiteral("LumoraWindow") << 30;
+        QTest::newRow("picker panel") << QStringLiteral("PickerPanel") << 35;
+        QTest::newRow("last role") << QStringLiteral("ExpandSettingCard") << 38;
+        QTest::newRow("lower case") << QStringLiteral("bodylabel") << 0;
+        QTest::newRow("slider has no role") << QStringLiteral("Slider") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void rolesSelectSheets()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, source);
+        QCOMPARE(int(styleSheetSourceForRole(role)), source);
+    }
+
+    void namesOfSheetsAndThemes()
+    {
+        QCOMPARE(styleSheetSourceName(LumoraStyleSheetSource(30)), QStringLiteral("lumora_window"));
+        QCOMPARE(styleSheetSourceName(LumoraStyleSheetSource::ExpandSettingCard), QStringLiteral("expand_setting_card"));
+        QCOMPARE(styleSheetSourceName(LumoraStyleSheetSource(39)), QStringLiteral("global"));
+        QCOMPARE(styleSheetSourceName(LumoraStyleSheetSource(-1)), QStringLiteral("global"));
+        QCOMPARE(themeName(Theme::Light), QStringLiteral("light"));
+        QCOMPARE(themeName(Theme::Dark), QStringLiteral("dark"));
+        QCOMPARE(themeName(Theme::Auto), QStringLiteral("auto"));
+        QCOMPARE(themeName(Theme(9)), QStringLiteral("light"));
+    }
+
+    void shippedSheetsComeInPairsAndRenderFully()
+    {
+        for (int value = 0; value <= 38; ++value) {
+            const auto source = LumoraStyleSheetSource(value);
+            const QString light = LumoraStyleSheet::loadSource(source, Theme::Light);
+            const QString dark = LumoraStyleSheet::loadSource(source, Theme::Dark);
+            QCOMPARE(light.isEmpty(), dark.isEmpty());
+            for (const QString &text : {LumoraStyleSheet::render(light, Theme::Light), LumoraStyleSheet::render(dark, Theme::Dark)})
+                QVERIFY2(!text.contains(QLatin1String("--")), qPrintable(styleSheetSourceName(source)));
+        }
+        QVERIFY(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Slider, Theme::Light).isEmpty());
+        QCOMPARE(LumoraStyleSheet::load(Theme::Dark),
+                 QStringLiteral("QWidget {\n    font-family: \"DejaVu Sans\";\n    color: \043f3f3f3;\n}\n"));
+    }
+
+    void renderReplacesEveryToken()
+    {
+        const QString sheet = QStringLiteral("a{color:--ThemeColorPrimary;x:--ThemeColorDark1;y:--ThemeColorDark3}"
+                                             "b{z:--ThemeColorLight2;font:14px --FontFamilies;w:--ThemeColorPrimary}");
+        const QString light = LumoraStyleSheet::render(sheet, Theme::Light);
+        QCOMPARE(light, QStringLiteral("a{color:\043ff0000;x:\043bf0000;y:\043660000}"
+                                       "b{z:\043ff4040;font:14px \"DejaVu Sans\";w:\043ff0000}"));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        const QString automatic = LumoraStyleSheet::render(QStringLiteral("--ThemeColorPrimary"), Theme::Auto);
+        QCOMPARE(automatic, QStringLiteral("\043ff2929"));
+        QCOMPARE(LumoraStyleSheet::render(QStringLiteral("p { margin: 0 }"), Theme::Dark), QStringLiteral("p { margin: 0 }"));
+    }
+
+    void unknownRoleGetsTheGlobalSheet()
+    {
+        QLabel label;
+        LumoraStyleSheet::setRole(&label, QStringLiteral("NoSuchRole"));
+        QCOMPARE(label.property("lqw").toString(), QStringLiteral("NoSuchRole"));
+        QCOMPARE(manager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
+        QCOMPARE(label.styleSheet(), LumoraStyleSheet::load(Theme::Light));
+        QCOMPARE(label.property("lqwTheme").toString(), QStringLiteral("light"));
+    }
+
+    void secondRoleSwitchesTheSheetOnce()
+    {
+        const int before = manager()->registeredWidgetCount();
+        QLabel label;
+        LumoraStyleSheet::setRole(&label, QStringLiteral("BodyLabel"));
+        QVERIFY(label.styleSheet().contains(QLatin1String("QLabel[lqw=\"BodyLabel\"]")));
+        LumoraStyleSheet::setRole(&label, QStringLiteral("InfoBar"));
+        QVERIFY(label.styleSheet().contains(QLatin1String("QFrame[lqw=\"InfoBar\"]")));
+        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        QVERIFY(manager()->isRegistered(&label));
+    }
+
+    void foreignSheetSurvivesAnEmptyRender()
+    {
+        const QString foreign = QStringLiteral("QLabel { color: blue; }");
+        QLabel label;
+        label.setStyleSheet(foreign);
+        LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
+        QCOMPARE(label.styleSheet(), foreign);
+        LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Label);
+        QVERIFY(label.styleSheet().contains(QLatin1String("BodyLabel")));
+        // A sheet the manager set itself is cleared by an empty result.
+        LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
+        QCOMPARE(label.styleSheet(), QString());
+    }
+
+    void customTextIsAppendedPerTheme()
+    {
+        QLabel label;
+        LumoraStyleSheet::setCustomStyleSheet(&label, QStringLiteral("QLabel{color:--ThemeColorDark1}"),
+                                              QStringLiteral("QLabel{color:white}"));
+        QVERIFY(manager()->isRegistered(&label));
+        QCOMPARE(manager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
+        QCOMPARE(label.styleSheet(), LumoraStyleSheet::load(Theme::Light) + QStringLiteral("\nQLabel{color:\043bf0000}"));
+        QCOMPARE(manager()->customStyleSheet(&label, Theme::Dark), QStringLiteral("QLabel{color:white}"));
+
+        // The same texts again change nothing, not even the theme mark.
+        label.setProperty("lqwTheme", QStringLiteral("untouched"));
+        LumoraStyleSheet::setCustomStyleSheet(&label, QStringLiteral("QLabel{color:--ThemeColorDark1}"),
+                                              QStringLiteral("QLabel{color:white}"));
+        QCOMPARE(label.property("lqwTheme").toString(), QStringLiteral("untouched"));
+
+        QLabel bare;
+        LumoraStyleSheet::apply(&bare, LumoraStyleSheetSource::Slider);
+        LumoraStyleSheet::setCustomStyleSheet(&bare, QStringLiteral("QLabel{margin:1px}"), QString());
+        QCOMPARE(bare.styleSheet(), QStringLiteral("QLabel{margin:1px}"));
+        QCOMPARE(manager()->sourceForWidget(&bare), LumoraStyleSheetSource::Slider);
+    }
+
+    void hiddenWidgetsUpdateWhenShown()
+    {
+        QWidget window;
+        auto *label = new QLabel(&window);
+        LumoraStyleSheet::setRole(label, QStringLiteral("BodyLabel"));
+        QVERIFY(label->styleSheet().contains(QLatin1String("color: black")));
+
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        ThemeManager::instance()->setTheme(Theme::Light);
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(label->property("lqw-dirty-qss").toBool());
+        QVERIFY(label->styleSheet().contains(QLatin1String("color: black")));
+
+        window.show();
+        QVERIFY(!label->property("lqw-dirty-qss").toBool());
+        QVERIFY(label->styleSheet().contains(QLatin1String("color: white")));
+        QCOMPARE(label->property("lqwTheme").toString(), QStringLiteral("dark"));
+        QVERIFY(window.updatesEnabled());
+    }
+
+    void paintOfDirtyWidgetUpdatesAfterwards()
+    {
+        QLabel label(QStringLiteral("x"));
+        LumoraStyleSheet::setRole(&label, QStringLiteral("BodyLabel"));
+        label.show();
+        label.setProperty("lqw-dirty-qss", true);
+        label.setProperty("lqwTheme", QStringLiteral("stale"));
+        label.repaint();
+        QCOMPARE(label.property("lqwTheme").toString(), QStringLiteral("stale"));
+        QTRY_COMPARE(label.property("lqwTheme").toString(), QStringLiteral("light"));
+        QVERIFY(!label.property("lqw-dirty-qss").toBool());
+    }
+
+    void ensureUpdatedReachesDescendants()
+    {
+        QWidget parent;
+        auto *child = new QLabel(&parent);
+        LumoraStyleSheet::setRole(&parent, QStringLiteral("CardWidget"));
+        LumoraStyleSheet::setRole(child, QStringLiteral("BodyLabel"));
+        LumoraStyleSheet::updateAll(Theme::Dark, true);
+        QVERIFY(child->property("lqw-dirty-qss").toBool());
+        manager()->ensureUpdated(&parent);
+        QVERIFY(!parent.property("lqw-dirty-qss").toBool());
+        QVERIFY(!child->property("lqw-dirty-qss").toBool());
+        QCOMPARE(child->property("lqwTheme").toString(), QStringLiteral("light"));
+    }
+
+    void propertyChangesRepolish_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<bool>("repolished");
+        QTest::newRow("state property") << QByteArray("hasIcon") << true;
+        QTest::newRow("engine property") << QByteArray("lqwState") << false;
+        QTest::newRow("qt internal") << QByteArray("_q_state") << false;
+    }
+    void propertyChangesRepolish()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(bool, repolished);
+        QLabel label;
+        const QString rule = QStringLiteral("QLabel[%1=\"true\"] { color: \043ff0000; }").arg(QString::fromLatin1(property));
+        LumoraStyleSheet::setCustomStyleSheet(&label, rule, rule);
+        label.ensurePolished();
+        QVERIFY(textColor(label) != QColor(Qt::red));
+        label.setProperty(property.constData(), true);
+        QCOMPARE(textColor(label) == QColor(Qt::red), repolished);
+    }
+
+    void destroyedWidgetsDropOut()
+    {
+        const int before = manager()->registeredWidgetCount();
+        auto label = std::make_unique<QLabel>();
+        QWidget *address = label.get();
+        LumoraStyleSheet::setRole(label.get(), QStringLiteral("BodyLabel"));
+        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        label.reset();
+        QCOMPARE(manager()->registeredWidgetCount(), before);
+        QVERIFY(!manager()->isRegistered(address));
+        QVERIFY(!manager()->isRegistered(nullptr));
+        QCOMPARE(manager()->sourceForWidget(nullptr), LumoraStyleSheetSource::Global);
+        QCOMPARE(manager()->customStyleSheet(nullptr, Theme::Dark), QString());
+        LumoraStyleSheet::setRole(nullptr, QStringLiteral("BodyLabel"));
+        LumoraStyleSheet::polish(nullptr);
+        manager()->updateWidget(nullptr);
+    }
+
+    void deregisteredWidgetKeepsItsSheet()
+    {
+        QLabel label;
+        LumoraStyleSheet::setRole(&label, QStringLiteral("BodyLabel"));
+        const QString sheet = label.styleSheet();
+        manager()->deregisterWidget(&label);
+        QVERIFY(!manager()->isRegistered(&label));
+        LumoraStyleSheet::updateAll(Theme::Dark, false);
+        QCOMPARE(label.styleSheet(), sheet);
+        QCOMPARE(label.property("lqw").toString(), QStringLiteral("BodyLabel"));
+    }
+
+    void fontFamiliesResolveAgainstInstalledFonts()
+    {
+        const QStringList installed = QFontDatabase::families();
+        QVERIFY(!installed.isEmpty());
+        const QString family = installed.first();
+        QCOMPARE(Private::resolvedFontFamilies({QStringLiteral("  ") + family + QStringLiteral(" "),
+                                                QStringLiteral("No Such Family 42")}),
+                 QList<QString>({family}));
+        QCOMPARE(Private::resolvedFontFamilies({family.toLower(), family, family}),
+                 QList<QString>({family.toLower(), family}));
+
+        QString fallback;
+        for (const char *name : {"Noto Sans", "Ubuntu", "Arial", "DejaVu Sans"}) {
+            if (installed.contains(QLatin1String(name), Qt::CaseInsensitive)) {
+                fallback = QLatin1String(name);
+                break;
+            }
+        }
+        if (fallback.isEmpty())
+            fallback = QGuiApplication::font().family().trimmed();
+        if (fallback.isEmpty())
+            fallback = QStringLiteral("sans-serif");
+        QCOMPARE(Private::resolvedFontFamilies({QStringLiteral("No Such Family 42")}), QList<QString>({fallback}));
+        QCOMPARE(Private::resolvedFontFamilies({}), QList<QString>({fallback}));
+    }
+};
+
+QTEST_MAIN(TstStyleSheet)
+#include "tst_style_sheet.moc"
