@@ -41,7 +41,9 @@ void lines(benchmark::State &state)
     LineParser parser({}, 65536);
     feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.decodeRecords(chunk).data()); });
 }
-BENCHMARK(lines)->Arg(4 * 1024 * 1024)->Arg(1460)->Unit(benchmark::kMillisecond);
+// Several iterations: the first one-chunk pass pays for the first touch of the memory that holds its
+// 175k records at once, which says nothing about the parser.
+BENCHMARK(lines)->Arg(4 * 1024 * 1024)->Arg(1460)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 QByteArray sixtyKilobytesOfJson()
 {

@@ -3,26 +3,12 @@
 
 #include "core/builtin_widgets_parts.h"
 
+#include "core/can_settings.h"
 #include "core/command_encoder.h"
 #include "core/modbus_area.h"
 #include "core/vocabulary.h"
 
 namespace tmsl::catalogue {
-
-namespace {
-
-// The adapter presets of the CAN data model, until it offers them itself.
-QStringList nominalBitratePresets()
-{
-    return {"10k", "20k", "50k", "100k", "125k", "250k", "500k", "800k", "1M"};
-}
-
-QStringList dataBitratePresets()
-{
-    return {"1M", "2M", "4M", "5M", "8M"};
-}
-
-} // namespace
 
 QList<PropDef> chartSeriesProperties(bool forTimingChart)
 {
@@ -272,7 +258,7 @@ QList<PropDef> canCardProperties()
         rows("canChannels", "多通道配置", QJsonArray(), channelColumns).withHelp("can.multichannel"),
         integer("defaultDeviceIndex", "ZLG 设备索引", 0, 0, 15),
         integer("defaultChannel", "ZLG 通道", 0, 0, 7),
-        choice("defaultBitrate", "默认波特率", "500k", nominalBitratePresets()),
+        choice("defaultBitrate", "默认波特率", "500k", CanAdapter::nominalBitratePresets()),
         choice("defaultSamplePoint", "默认采样点", "87.5%", {"87.5%", "81.25%", "80%", "75%"}).withHelp("can.timing"),
         choice("zlgSamplePoint", "ZLG 采样点", "设备标准", {"设备标准", "87.5%", "81.25%", "80%", "75%"})
             .withHelp("can.timing"),
@@ -289,7 +275,7 @@ QList<PropDef> canCardProperties()
             .withHelp("can.multiframe"),
         str("canLocalAddress", "本地节点地址", QString()).withHelp("can.multiframe"),
         integer("canTpIntervalMs", "多帧包间隔(ms)", 50, 0, 200).withHelp("can.multiframe"),
-        choice("defaultDataBitrate", "数据域波特率", "2M", dataBitratePresets()),
+        choice("defaultDataBitrate", "数据域波特率", "2M", CanAdapter::dataBitratePresets()),
         choice("defaultDataSamplePoint", "数据域采样点", "75%", {"75%", "80%"}).withHelp("can.timing"),
         boolean("canBrs", "加速 (BRS)", true),
         str("customTiming", "自定义位时序", QString()).withHelp("can.timing"),

@@ -1,6 +1,7 @@
 #include "core/command_encoder.h"
 
 #include "core/command_encoder_internal.h"
+#include "core/data_points.h"
 #include "core/translation.h"
 #include "core/value_format.h"
 
@@ -145,7 +146,7 @@ QString InputValue::text() const
 {
     if (!value.isValid() || value.isNull())
         return {};
-    return detail::dataPointCommandText(value);
+    return dataPointCommandText(value);
 }
 
 // ---- S7 writes ----
@@ -206,47 +207,6 @@ DataRoute targetOf(const QJsonObject &widget)
 {
     return DataRoute{widget.value(QLatin1String("commandTargetId")).toString(),
                      widget.value(QLatin1String("commandEndpoint")).toString()};
-}
-
-bool isCanChannelId(QStringView text)
-{
-    return text.size() == 4 && text.startsWith(u"CAN") && text.at(3) >= u'0' && text.at(3) <= u'7';
-}
-
-QString dataPointCommandText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::ULongLong:
-        return QString::number(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number) && number >= -kTwoTo63 && number < kTwoTo63)
-            return QString::number(qint64(number));
-        break;
-    }
-    default:
-        break;
-    }
-    return displayString(value);
-}
-
-QString pointNameForInput(const QString &inputId)
-{
-    if (inputId.startsWith(u"@point:"))
-        return inputId.mid(7);
-    if (inputId.startsWith(u"@data:"))
-        return inputId.mid(6);
-    return {};
-}
-
-QString widgetIdForInput(const QString &inputId)
-{
-    return inputId.startsWith(u"@widget:") ? inputId.mid(8) : inputId;
 }
 
 } // namespace detail

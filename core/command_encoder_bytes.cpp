@@ -1,7 +1,9 @@
 // HEX number packing, HEX framing and the HEX and CAN command builders.
 #include "core/command_encoder.h"
 
+#include "core/can_channels.h"
 #include "core/command_encoder_internal.h"
+#include "core/data_points.h"
 #include "core/expression.h"
 #include "core/frame_template_rules.h"
 #include "core/translation.h"

@@ -2,6 +2,7 @@
 #include "core/command_encoder.h"
 
 #include "core/command_encoder_internal.h"
+#include "core/data_points.h"
 #include "core/expression.h"
 #include "core/frame_template_rules.h"
 #include "core/frame_templates.h"

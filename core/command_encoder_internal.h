@@ -20,16 +20,6 @@ EncodedCommand modbusCommand(const QJsonObject &widget, const ModbusRequest &req
 // The function code of a switch write: 5, 6 or 16 by "mbArea".
 int modbusSwitchFunction(const QJsonObject &widget);
 
-// "CAN0" to "CAN7" exactly.
-bool isCanChannelId(QStringView text);
-
-// Command text of a value: booleans "1"/"0", integers and whole reals as digits, else displayString.
-QString dataPointCommandText(const QVariant &value);
-// The point name of "@point:" or "@data:" ids, else "".
-QString pointNameForInput(const QString &inputId);
-// The widget id of "@widget:" ids, else the id unchanged.
-QString widgetIdForInput(const QString &inputId);
-
 // ---- Text and JSON commands ----
 
 // One text line: the send template's line settings when given, else "commandNewline", UTF-8.

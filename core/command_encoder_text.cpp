@@ -193,11 +193,14 @@ bool isJsonText(const QString &text)
     return validator.atEnd();
 }
 
-std::optional<QString> fillJson(const QString &templateText, const QHash<QString, QString> &values)
+namespace {
+
+// fillJson over a template already split into parts.
+std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHash<QString, QString> &values,
+                                     qsizetype sizeHint)
 {
-    const QList<TemplatePart> parts = values.isEmpty() ? QList<TemplatePart>{{templateText, false}} : templateParts(templateText);
     QString built;
-    built.reserve(templateText.size());
+    built.reserve(sizeHint);
     bool inString = false;
     bool escaping = false;
     for (const TemplatePart &part : parts) {
@@ -230,6 +233,15 @@ std::optional<QString> fillJson(const QString &templateText, const QHash<QString
         }
     }
     return built;
+}
+
+} // namespace
+
+std::optional<QString> fillJson(const QString &templateText, const QHash<QString, QString> &values)
+{
+    if (values.isEmpty())
+        return fillJsonParts({{templateText, false}}, values, templateText.size());
+    return fillJsonParts(templateParts(templateText), values, templateText.size());
 }
 
 QString jsonValue(const QString &text)
@@ -287,16 +299,18 @@ CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QStrin
 {
     const QString stored = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
     const QString templateText = isBlankTemplate(stored) ? QString(kPlaceholder) : stored;
+    // One split serves the probe and the real fill.
+    const QList<TemplatePart> parts = values.isEmpty() ? QList<TemplatePart>{{templateText, false}} : templateParts(templateText);
     QHash<QString, QString> probe;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         probe.insert(it.key(), QStringLiteral("null"));
-    const std::optional<QString> probed = fillJson(templateText, probe);
+    const std::optional<QString> probed = fillJsonParts(parts, probe, templateText.size());
     if (!probed || !isJsonText(*probed))
         return {std::nullopt, translated("JSON 模板无效: %1").arg(stored)};
     const QString ending = jsonNewline(widget);
     EncodedCommand command;
     command.target = targetOf(widget);
-    const QString filled = fillJson(templateText, values).value_or(QString());
+    const QString filled = fillJsonParts(parts, values, templateText.size()).value_or(QString());
     if (settings) {
         QString error;
         const std::optional<QByteArray> line = buildLineFrame(filled, *settings, &error);

@@ -1,7 +1,9 @@
 #include "core/data_points.h"
 
 #include "core/command_encoder.h"
+#include "core/binding.h"
 #include "core/project.h"
+#include "core/route_resolution.h"
 #include "core/translation.h"
 #include "core/value_format.h"
 #include "core/vocabulary.h"
@@ -159,6 +161,24 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
     if (initial.isBool())
         return {};
     return translated("请选择布尔工程参数：%1").arg(name);
+}
+
+QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
+                               ModbusParserChoice choice, DataRoute *route)
+{
+    const QJsonObject probe{{QStringLiteral("type"), QStringLiteral("NumericDisplay")}, {QStringLiteral("binding"), binding}};
+    const std::optional<BindingEntry> entry = BindingEntry::fromWidget(probe);
+    // A device point never reads another point.
+    if (!entry || entry->parseMode == ParseMode::DataPoint)
+        return translated("来源绑定不完整");
+    RouteFilter filter;
+    filter.transport = bindingRouteTransport(entry->parseMode);
+    QString problem;
+    const std::optional<DataRoute> resolved = resolveProjectRoute(widgets, defaultParser, filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint},
+                                                                  RoutePurpose::DataPoint, &problem, choice);
+    if (resolved && route)
+        *route = *resolved;
+    return resolved ? QString() : problem;
 }
 
 QString writePointKey(QStringView commandMode)

@@ -529,17 +529,42 @@ Message LineParser::parseRecord(QStringView text, QByteArrayView lineBytes) cons
         keyValue = keyValue || (!kv.isEmpty() && part.contains(kv));
     message.reserve(parts.size());
     if (keyValue) {
+        qsizetype field = 0;
         for (const QStringView part : parts) {
             const qsizetype at = part.indexOf(kv);
             if (at < 0)
                 continue;
-            message.insert(stripped(part.first(at)).toString(), autoNumber(stripped(part.sliced(at + kv.size()))));
+            message.insert(sharedKey(field++, stripped(part.first(at))), autoNumber(stripped(part.sliced(at + kv.size()))));
         }
         return message;
     }
     for (qsizetype i = 0; i < parts.size(); ++i)
-        message.insert(QLatin1String("ch") + QString::number(i), autoNumber(parts[i]));
+        message.insert(columnKey(i), autoNumber(parts[i]));
     return message;
+}
+
+QString LineParser::sharedKey(qsizetype field, QStringView key) const
+{
+    // A device repeats the same keys line after line: the records share one copy of each.
+    if (field < m_lastKeys.size() && m_lastKeys.at(field) == key)
+        return m_lastKeys.at(field);
+    QString text = key.toString();
+    if (field < m_lastKeys.size())
+        m_lastKeys[field] = text;
+    else if (field == m_lastKeys.size() && field < kSharedKeys)
+        m_lastKeys.append(text);
+    return text;
+}
+
+QString LineParser::columnKey(qsizetype column)
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (int i = 0; i < kSharedKeys; ++i)
+            list.append(QStringLiteral("ch") + QString::number(i));
+        return list;
+    }();
+    return column < keys.size() ? keys.at(column) : QStringLiteral("ch") + QString::number(column);
 }
 
 QVariant LineParser::autoNumber(QStringView text)

@@ -57,6 +57,10 @@ private:
         bool jsonComplete = false; // scanned to its end, waiting to see what follows
     };
 
+    static constexpr qsizetype kSharedKeys = 64;
+    QString sharedKey(qsizetype field, QStringView key) const;
+    static QString columnKey(qsizetype column);
+
     enum class JsonScan { Invalid, Incomplete, Complete };
     JsonScan scanJson(QByteArrayView head);
     void appendJsonRecord(QList<DecodedRecord> &records, QByteArrayView json) const;
@@ -68,6 +72,7 @@ private:
     QByteArray m_buffer;
     bool m_discarding = false;
     Scan m_scan;
+    mutable QStringList m_lastKeys; // keys of the last key-value record, to share their text
 };
 
 } // namespace tmsl

@@ -39,19 +39,29 @@ public:
         const qsizetype found = position(key);
         return found < 0 ? defaultValue : found;
     }
-    qsizetype size() const { return m_pairs->size(); }
-    bool isEmpty() const { return m_pairs->isEmpty(); }
+    qsizetype size() const { return list().size(); }
+    bool isEmpty() const { return list().isEmpty(); }
 
 private:
     friend struct Message;
-    explicit MessageIndex(const MessagePairs *pairs) : m_pairs(pairs) {}
+    // The pairs live in the same message object; keeping their distance instead of their address
+    // lets containers move messages with a plain memory copy.
+    explicit MessageIndex(const MessagePairs *pairs)
+        : m_pairsOffset(reinterpret_cast<const char *>(pairs) - reinterpret_cast<const char *>(this))
+    {
+    }
+    const MessagePairs &list() const
+    {
+        return *reinterpret_cast<const MessagePairs *>(reinterpret_cast<const char *>(this) + m_pairsOffset);
+    }
 
     qsizetype position(const QString &key) const
     {
         if (!m_hash.isEmpty())
             return m_hash.value(key, -1);
-        for (qsizetype i = 0; i < m_pairs->size(); ++i) {
-            if (m_pairs->at(i).first == key)
+        const MessagePairs &pairs = list();
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            if (pairs.at(i).first == key)
                 return i;
         }
         return -1;
@@ -62,14 +72,15 @@ private:
     {
         if (!m_hash.isEmpty()) {
             m_hash.insert(key, position);
-        } else if (m_pairs->size() > kLinearKeys) {
-            m_hash.reserve(m_pairs->size() * 2);
-            for (qsizetype i = 0; i < m_pairs->size(); ++i)
-                m_hash.insert(m_pairs->at(i).first, i);
+        } else if (list().size() > kLinearKeys) {
+            const MessagePairs &pairs = list();
+            m_hash.reserve(pairs.size() * 2);
+            for (qsizetype i = 0; i < pairs.size(); ++i)
+                m_hash.insert(pairs.at(i).first, i);
         }
     }
 
-    const MessagePairs *m_pairs;
+    qptrdiff m_pairsOffset;
     QHash<QString, qsizetype> m_hash;
 };
 
@@ -166,5 +177,8 @@ struct FrameProgress {
 
 } // namespace tmsl
 
+Q_DECLARE_TYPEINFO(tmsl::MessageIndex, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tmsl::Message, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tmsl::DecodedRecord, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(tmsl::Message)
 Q_DECLARE_METATYPE(tmsl::FrameNotice)

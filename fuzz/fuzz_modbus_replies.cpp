@@ -9,8 +9,9 @@ using namespace tmsl;
 
 namespace {
 
+// Serial replies carry a slave address of 1 to 247; a TCP unit identifier may be anything.
 template <typename Parser, typename Check>
-void feed(Parser &parser, const QByteArray &stream, quint32 seed, qsizetype bound, Check check)
+void feed(Parser &parser, const QByteArray &stream, quint32 seed, qsizetype bound, bool serial, Check check)
 {
     for (qsizetype at = 0; at < stream.size();) {
         seed = seed * 1103515245u + 12345u;
@@ -22,7 +23,7 @@ void feed(Parser &parser, const QByteArray &stream, quint32 seed, qsizetype boun
             if (record.end < previous || record.end > chunk.size() || !check(record.frame))
                 __builtin_trap();
             const qint64 slave = record.message.value(QStringLiteral("slave")).toLongLong();
-            if (slave < 1 || slave > 247)
+            if (serial && (slave < 1 || slave > 247))
                 __builtin_trap();
             previous = record.end;
         }
@@ -60,19 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     const QByteArray stream = at < size ? QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(size - at)) : QByteArray();
-    const QStringList names{QStringLiteral("a"), QStringLiteral("slave"), QStringLiteral("hr1")};
+    // Names that collide with the keys of the reply are overwritten in place, as a device map may do.
+    const QStringList names{QStringLiteral("a"), QStringLiteral("start"), QStringLiteral("hr1")};
 
     ModbusRtuParser rtu(names, log);
-    feed(rtu, stream, quint32(size), 255, [](const QByteArray &frame) {
+    feed(rtu, stream, quint32(size), 255, true, [](const QByteArray &frame) {
         return frame.size() >= 5 && ModbusRtuParser::frameLength(frame, 0) == frame.size()
                && modbusCrc(QByteArrayView(frame).first(frame.size() - 2)) == QByteArrayView(frame).last(2);
     });
     ModbusTcpParser tcp(names, log);
-    feed(tcp, stream, quint32(size) + 1, 259, [](const QByteArray &frame) {
+    feed(tcp, stream, quint32(size) + 1, 259, false, [](const QByteArray &frame) {
         return frame.size() >= 9 && ModbusTcpParser::frameLength(frame) == frame.size();
     });
     ModbusAsciiParser ascii(names, nullptr);
-    feed(ascii, stream, quint32(size) + 2, 512, [](const QByteArray &frame) { return modbusAsciiBody(frame).has_value(); });
+    feed(ascii, stream, quint32(size) + 2, 512, true, [](const QByteArray &frame) { return modbusAsciiBody(frame).has_value(); });
 
     if (const auto body = modbusAsciiBody(stream)) {
         if (modbusAsciiBody(modbusAsciiFrame(*body)) != body)
