@@ -1,0 +1,49 @@
+#pragma once
+// Rules over the project's logic object: evaluation order, names and groups of data points, the
+// one-line source text of a device point, the full logic check and the completion of point writes.
+#include "core/data_route.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tmsl {
+
+class Project;
+
+// Point names in evaluation order (each calculated point after the points it reads); empty on a
+// cycle or a reference to a missing point, and when there are no points.
+QStringList dataPointOrder(const QJsonObject &logic);
+// The points' "name" values as stored, in list order; only parameters when parametersOnly.
+QStringList dataPointNames(const QJsonObject &logic, bool parametersOnly = false);
+// Declared groups first, then groups that only points use, without repeats.
+QStringList dataPointGroups(const QJsonObject &logic);
+// Renames a group, merges it into an existing one, or deletes it when newName is blank.
+void renameDataPointGroup(Project *project, const QString &oldName, const QString &newName);
+// Where a device point's value comes from, e.g. "mb1 · Modbus · 保持寄存器 100 · float32 · 从站 1";
+// "未配置" when the binding makes no reading binding.
+QString dataPointSourceText(const QJsonObject &binding);
+
+// The check of a project expression against the known point names; empty when it is fine.
+QString expressionProblem(const QString &expression, const QSet<QString> &pointNames);
+
+// The first problem of the logic object, empty when it is valid.
+QString projectLogicProblem(const QJsonObject &logic);
+// The first problem of one rule against the points of logic (repeated rule names are not seen).
+QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic);
+
+// The default Modbus write function label of a point's binding; empty for areas that cannot be
+// written.
+QString modbusPointWriteFunction(const QJsonObject &binding);
+// The minimal command properties with which a rule writes the point; empty when it cannot.
+QJsonObject automationWriteProperties(const QJsonObject &point);
+// The command properties completed from the point they write (no point write: unchanged). On a
+// refusal nothing, and "数据点 %1 · %2" in error.
+std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
+                                             const QJsonArray &widgets, const QString &parserType, QString *error,
+                                             const QString &widgetType, ModbusParserChoice choice);
+
+} // namespace tmsl

@@ -1,0 +1,88 @@
+#include "widgets/appearance.h"
+
+#include "core/translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace tmsl {
+
+namespace {
+
+// The file is a few hundred bytes; anything far larger is not ours.
+constexpr qint64 kMaxAppearanceBytes = 1 << 20;
+
+QString appearancePath(const QString &folder)
+{
+    return QDir(folder).filePath(kAppearanceFile);
+}
+
+QJsonObject readAppearance(const QString &folder)
+{
+    QFile file(appearancePath(folder));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAppearanceBytes)
+        return {};
+    return QJsonDocument::fromJson(file.read(kMaxAppearanceBytes)).object();
+}
+
+QString themeText(LumoraQt::Theme theme)
+{
+    switch (theme) {
+    case LumoraQt::Theme::Dark:
+        return QStringLiteral("Dark");
+    case LumoraQt::Theme::Auto:
+        return QStringLiteral("Auto");
+    default:
+        return QStringLiteral("Light");
+    }
+}
+
+} // namespace
+
+bool writeAppearance(const QString &folder, LumoraQt::Theme theme, const QColor &accent, const QString &language,
+                     QString *error)
+{
+    const QString path = appearancePath(folder);
+    const QJsonObject object{{QStringLiteral("ThemeMode"), themeText(theme)},
+                             {QStringLiteral("ThemeColor"), accent.name(QColor::HexRgb)},
+                             {QStringLiteral("Language"), language}};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0
+        || !file.commit()) {
+        if (error)
+            *error = translated("无法写入 %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+bool applyAppearance(const QString &folder)
+{
+    const QJsonObject object = readAppearance(folder);
+    if (object.isEmpty())
+        return false;
+    LumoraQt::ThemeManager *manager = LumoraQt::ThemeManager::instance();
+    const QString mode = object.value(QLatin1String("ThemeMode")).toString();
+    const std::pair<const char *, LumoraQt::Theme> modes[] = {
+        {"Light", LumoraQt::Theme::Light}, {"Dark", LumoraQt::Theme::Dark}, {"Auto", LumoraQt::Theme::Auto}};
+    for (const auto &[name, theme] : modes) {
+        if (mode.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            manager->setTheme(theme);
+            break;
+        }
+    }
+    const QColor color = QColor::fromString(object.value(QLatin1String("ThemeColor")).toString());
+    if (color.isValid())
+        manager->setAccentColor(color);
+    return true;
+}
+
+QString appearanceLanguage(const QString &folder)
+{
+    return readAppearance(folder).value(QLatin1String("Language")).toString();
+}
+
+} // namespace tmsl

@@ -1,0 +1,21 @@
+#include "widgets/language.h"
+
+#include "core/translation.h"
+#include "core/vocabulary.h"
+
+#include "kit/Translator.h"
+
+#include <QLocale>
+
+namespace tmsl {
+
+QString installLanguage(QCoreApplication *app, const QString &setting)
+{
+    const QString language = applyLanguage(app, setting);
+    // Without the kit's catalogue its own captions stay English; nothing else depends on it.
+    if (language == kLanguageChinese)
+        LumoraQt::installLumoraTranslator(app, QLocale(QLocale::Chinese, QLocale::China));
+    return language;
+}
+
+} // namespace tmsl
