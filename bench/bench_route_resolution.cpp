@@ -43,6 +43,23 @@ void BM_ResolveAtStart(benchmark::State &state)
     const QJsonArray widgets = tree();
     const tmsl::RouteFilter filter{tmsl::RouteTransport::Messages, 1, 3, false};
     for (auto _ : state) {
+        const tmsl::RouteResolver resolver(widgets, QStringLiteral("line"));
+        for (int i = 0; i < kRoutes; ++i) {
+            const tmsl::DataRoute route{QStringLiteral("w%1").arg((i % kCards) * (kWidgets / kCards)), QString()};
+            benchmark::DoNotOptimize(resolver.resolve(filter, route, tmsl::RoutePurpose::Binding));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+}
+
+} // namespace
+
+// The one-shot form walks the tree for every route.
+void BM_ResolveOneByOne(benchmark::State &state)
+{
+    const QJsonArray widgets = tree();
+    const tmsl::RouteFilter filter{tmsl::RouteTransport::Messages, 1, 3, false};
+    for (auto _ : state) {
         for (int i = 0; i < kRoutes; ++i) {
             const tmsl::DataRoute route{QStringLiteral("w%1").arg((i % kCards) * (kWidgets / kCards)), QString()};
             benchmark::DoNotOptimize(tmsl::resolveProjectRoute(widgets, QStringLiteral("line"), filter, route,
@@ -52,6 +69,5 @@ void BM_ResolveAtStart(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRoutes);
 }
 
-} // namespace
-
 BENCHMARK(BM_ResolveAtStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveOneByOne)->Unit(benchmark::kMillisecond);

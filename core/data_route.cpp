@@ -64,6 +64,11 @@ bool cardAcceptsEndpoint(QStringView cardType)
     return row && row->endpoint;
 }
 
+bool isConnectionCard(QStringView type)
+{
+    return cardRow(type) != nullptr;
+}
+
 RouteTransport bindingRouteTransport(QStringView parseMode)
 {
     if (parseMode == ParseMode::CanSignal || parseMode == ParseMode::CanField)

@@ -56,6 +56,8 @@ enum class ModbusParserChoice : qint32 {
 bool supportsRouteTransport(QStringView cardType, RouteTransport transport);
 // Whether a route to the card type may name an endpoint.
 bool cardAcceptsEndpoint(QStringView cardType);
+// Whether the type is one of the six connection cards.
+bool isConnectionCard(QStringView type);
 // Transport a binding's parse mode needs.
 RouteTransport bindingRouteTransport(QStringView parseMode);
 // Transport of a widget's raw receive source.

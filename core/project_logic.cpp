@@ -37,10 +37,10 @@ std::optional<BindingEntry> readingBinding(const QJsonValue &binding)
                                                 {QStringLiteral("binding"), binding.toObject()}});
 }
 
-// Post-order walk over the references of the points' expressions.
+// Post-order walk over the references of the points' formulas, by name.
 class OrderWalk {
 public:
-    explicit OrderWalk(const QJsonObject &table) : m_table(table) {}
+    explicit OrderWalk(const QHash<QString, QString> &expressions) : m_expressions(expressions) {}
 
     bool visit(const QString &name)
     {
@@ -54,11 +54,11 @@ public:
             return true;
         QList<Frame> stack;
         auto enter = [&](const QString &point) {
-            if (m_inProgress.contains(point) || !m_table.contains(point))
+            const auto found = m_expressions.constFind(point);
+            if (found == m_expressions.constEnd() || m_inProgress.contains(point))
                 return false;
             m_inProgress.insert(point);
-            const QString expression = m_table.value(point).toObject().value(QLatin1String("expression")).toString();
-            stack.append(Frame{point, expression.isEmpty() ? QStringList() : Expression::references(expression), 0});
+            stack.append(Frame{point, found->isEmpty() ? QStringList() : Expression::references(*found), 0});
             return true;
         };
         if (!enter(name))
@@ -67,9 +67,7 @@ public:
             Frame &top = stack.last();
             if (top.next < top.references.size()) {
                 const QString reference = top.references.at(top.next++);
-                if (m_done.contains(reference))
-                    continue;
-                if (!enter(reference))
+                if (!m_done.contains(reference) && !enter(reference))
                     return false;
                 continue;
             }
@@ -84,7 +82,7 @@ public:
     QStringList order() const { return m_order; }
 
 private:
-    const QJsonObject &m_table;
+    const QHash<QString, QString> &m_expressions;
     QSet<QString> m_inProgress;
     QSet<QString> m_done;
     QStringList m_order;
@@ -174,10 +172,17 @@ QSet<QString> pointNameSet(const QJsonObject &logic)
 
 QStringList dataPointOrder(const QJsonObject &logic)
 {
-    const QJsonObject table = pointsByName(logic);
-    OrderWalk walk(table);
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (!walk.visit(it.key()))
+    // Each name once, a later point replacing an earlier one of the same name.
+    QHash<QString, QString> expressions;
+    for (const QJsonValue &value : arrayOf(logic, QLatin1String("points"))) {
+        const QJsonObject point = value.toObject();
+        expressions.insert(point.value(QLatin1String("name")).toString(), point.value(QLatin1String("expression")).toString());
+    }
+    QStringList names = expressions.keys();
+    std::sort(names.begin(), names.end());
+    OrderWalk walk(expressions);
+    for (const QString &name : std::as_const(names)) {
+        if (!walk.visit(name))
             return {};
     }
     return walk.order();

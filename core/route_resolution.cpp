@@ -9,6 +9,8 @@
 #include "core/vocabulary.h"
 #include "core/widget_tree.h"
 
+#include <QHash>
+
 namespace tmsl {
 
 namespace {
@@ -49,16 +51,39 @@ RouteFilter transportOnly(RouteTransport transport)
     return filter;
 }
 
-QJsonObject findCard(const QJsonArray &widgets, const QString &id)
-{
-    QJsonObject found;
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("id")).toString() != id)
+} // namespace
+
+// The cards of one widget tree and the first widget of every id, collected in one walk.
+struct RouteResolver::Index {
+    QJsonArray widgets;
+    QList<QJsonObject> cards;
+    QHash<QString, QJsonObject> firstById;
+
+    explicit Index(const QJsonArray &tree) : widgets(tree)
+    {
+        visitWidgets(widgets, [&](const QJsonObject &widget) {
+            const QString id = widget.value(QLatin1String("id")).toString();
+            if (!firstById.contains(id))
+                firstById.insert(id, widget);
+            if (isConnectionCard(widget.value(QLatin1String("type")).toString()))
+                cards.append(widget);
             return true;
-        found = widget;
-        return false;
-    });
-    return found;
+        });
+    }
+};
+
+namespace {
+
+QList<QPair<QString, QString>> connectionsOf(const QList<QJsonObject> &cardList, const RouteFilter &filter,
+                                             bool endpointGiven, const QString &defaultParser)
+{
+    QList<QPair<QString, QString>> cards;
+    for (const QJsonObject &card : cardList) {
+        const QString id = card.value(QLatin1String("id")).toString();
+        if (!id.isEmpty() && routeCardSupports(card, filter, endpointGiven, defaultParser))
+            cards.append({id, card.value(QLatin1String("type")).toString()});
+    }
+    return cards;
 }
 
 } // namespace
@@ -93,20 +118,26 @@ bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool 
 QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
                                                 const QString &defaultParser)
 {
-    QList<QPair<QString, QString>> cards;
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        const QString id = widget.value(QLatin1String("id")).toString();
-        if (!id.isEmpty() && routeCardSupports(widget, filter, endpointGiven, defaultParser))
-            cards.append({id, widget.value(QLatin1String("type")).toString()});
-        return true;
-    });
-    return cards;
+    return connectionsOf(RouteResolver::Index(widgets).cards, filter, endpointGiven, defaultParser);
 }
 
 std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QString &defaultParser,
                                              const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
                                              QString *error, ModbusParserChoice choice)
 {
+    return RouteResolver(widgets, defaultParser).resolve(filter, std::move(route), purpose, error, choice);
+}
+
+RouteResolver::RouteResolver(const QJsonArray &widgets, const QString &defaultParser)
+    : m_index(std::make_shared<const Index>(widgets)), m_defaultParser(defaultParser)
+{
+}
+
+std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
+                                                QString *error, ModbusParserChoice choice) const
+{
+    const QJsonArray &widgets = m_index->widgets;
+    const QString &defaultParser = m_defaultParser;
     const RouteTransport transport = filter.transport;
     const bool endpointGiven = !route.endpoint.isEmpty();
     // 1. Sub-channels only where the traffic has them.
@@ -121,22 +152,21 @@ std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QS
     }
 
     // 2. Candidates.
-    QList<QPair<QString, QString>> candidates = routeConnections(widgets, filter, endpointGiven, defaultParser);
+    QList<QPair<QString, QString>> candidates = connectionsOf(m_index->cards, filter, endpointGiven, defaultParser);
     const bool broadcast = route.linkId == DataRoute::Broadcast;
     const bool explicitCard = !route.linkId.isEmpty() && !broadcast;
 
     // 3. Cards that carry bytes but parse Modbus only once connected.
     if (transport == RouteTransport::Modbus && choice == ModbusParserChoice::ChooseAtConnect
         && (explicitCard || candidates.isEmpty())) {
-        visitWidgets(widgets, [&](const QJsonObject &widget) {
-            const QString id = widget.value(QLatin1String("id")).toString();
+        for (const QJsonObject &card : m_index->cards) {
+            const QString id = card.value(QLatin1String("id")).toString();
             if (id.isEmpty() || (explicitCard && id != route.linkId))
-                return true;
-            if (routeCardSupports(widget, transportOnly(RouteTransport::Bytes), endpointGiven, defaultParser)
-                && !routeCardSupports(widget, transportOnly(RouteTransport::Modbus), false, defaultParser))
-                candidates.append({id, widget.value(QLatin1String("type")).toString()});
-            return true;
-        });
+                continue;
+            if (routeCardSupports(card, transportOnly(RouteTransport::Bytes), endpointGiven, defaultParser)
+                && !routeCardSupports(card, transportOnly(RouteTransport::Modbus), false, defaultParser))
+                candidates.append({id, card.value(QLatin1String("type")).toString()});
+        }
     }
 
     // 4.
@@ -181,7 +211,7 @@ std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QS
             if (widgets.isEmpty())
                 return route;
             if (filter.modbusCriteria) {
-                const auto slaves = routeConnections(widgets, transportOnly(RouteTransport::ModbusSlave), false, defaultParser);
+                const auto slaves = connectionsOf(m_index->cards, transportOnly(RouteTransport::ModbusSlave), false, defaultParser);
                 const bool localSlave = std::any_of(slaves.cbegin(), slaves.cend(),
                                                     [&](const auto &slave) { return slave.first == route.linkId; });
                 if (localSlave) {
@@ -199,7 +229,7 @@ std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QS
     // 8. Sub-channel of the chosen card.
     if (transport == RouteTransport::ModbusSlave)
         return route;
-    const QJsonObject card = findCard(widgets, route.linkId);
+    const QJsonObject card = m_index->firstById.value(route.linkId);
     if (card.isEmpty())
         return route;
     const QString type = card.value(QLatin1String("type")).toString();

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tmsl {
@@ -29,6 +30,23 @@ std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QS
                                              const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
                                              QString *error = nullptr,
                                              ModbusParserChoice choice = ModbusParserChoice::Configured);
+
+// Resolves many routes against one widget tree (a run's start, a diagnostics pass), walking the
+// tree once instead of once per route. Answers exactly as resolveProjectRoute.
+class RouteResolver {
+public:
+    RouteResolver(const QJsonArray &widgets, const QString &defaultParser);
+
+    std::optional<DataRoute> resolve(const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
+                                     QString *error = nullptr,
+                                     ModbusParserChoice choice = ModbusParserChoice::Configured) const;
+
+    struct Index;
+
+private:
+    std::shared_ptr<const Index> m_index;
+    QString m_defaultParser;
+};
 
 // A short text naming the card's Modbus role, shown beside its name.
 QString modbusRouteDescription(const QJsonObject &card, const Project &project);
