@@ -5,8 +5,6 @@
 #include "core/translation.h"
 #include "core/value_format.h"
 
-#include <QLocale>
-
 #include <cmath>
 
 namespace tmsl::CommandEncoder {
@@ -35,18 +33,17 @@ bool wholeDecimal(QStringView text)
 
 CommandMode commandMode(QStringView text)
 {
-    if (text.isEmpty() || text == u"文本")
+    static constexpr std::pair<Word, CommandMode> kModes[] = {
+        {u"文本", CommandMode::Text},        {u"JSON", CommandMode::Json},
+        {u"HEX", CommandMode::Hex},          {u"CAN", CommandMode::Can},
+        {ParseMode::Modbus, CommandMode::Modbus}, {ParseMode::S7, CommandMode::S7},
+    };
+    if (text.isEmpty())
         return CommandMode::Text;
-    if (text == u"JSON")
-        return CommandMode::Json;
-    if (text == u"HEX")
-        return CommandMode::Hex;
-    if (text == u"CAN")
-        return CommandMode::Can;
-    if (text == ParseMode::Modbus)
-        return CommandMode::Modbus;
-    if (text == ParseMode::S7)
-        return CommandMode::S7;
+    for (const auto &[word, mode] : kModes) {
+        if (text == word)
+            return mode;
+    }
     return CommandMode::Other;
 }
 
@@ -188,19 +185,12 @@ namespace detail {
 
 QString valueText(const QJsonValue &value, const QString &fallback)
 {
-    switch (value.type()) {
-    case QJsonValue::Undefined:
-    case QJsonValue::Null:
+    if (value.isUndefined() || value.isNull())
         return fallback;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
+    if (value.isArray() || value.isObject())
         return {};
-    }
+    // The variant's text: shortest decimal numbers, "true" and "false".
+    return value.toVariant().toString();
 }
 
 DataRoute targetOf(const QJsonObject &widget)

@@ -7,6 +7,7 @@
 #include "core/expression.h"
 #include "core/frame_template_rules.h"
 #include "core/translation.h"
+#include "core/widget_properties.h"
 
 #include <QLocale>
 
@@ -215,8 +216,7 @@ CommandResult canCommand(const QJsonObject &widget, const QString &text, const s
     can.canId = prop(widget, QStringLiteral("canId")).trimmed();
     if (can.canId.isEmpty())
         return {std::nullopt, translated("CAN 模式请填写报文名或 CAN ID")};
-    const QJsonValue fd = widget.value(QLatin1String("canFd"));
-    can.fd = fd.isBool() ? fd.toBool() : fd.toDouble() != 0;
+    can.fd = propertyFlag(widget.value(QLatin1String("canFd")));
     if (sendOnce) {
         can.cycleMs = 0;
     } else if (buttonTriggerMode(widget) == ButtonTrigger::Click) {

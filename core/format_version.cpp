@@ -150,24 +150,6 @@ bool usesV14ModbusBinding(const QJsonObject &binding)
     return text(binding, u"parseMode") == ParseMode::Modbus && usesV14ModbusFields(binding);
 }
 
-QJsonArray modbusRegisterInputs(const QJsonObject &properties)
-{
-    if (CommandEncoder::inputListMode(properties) != CommandEncoder::InputListMode::ModbusRegisters)
-        return {};
-    if (properties.contains(QLatin1String("commandInputs")))
-        return properties.value(QLatin1String("commandInputs")).toArray();
-    return properties.value(QLatin1String("mbWriteInputs")).toArray();
-}
-
-bool usesModbusBitWrite(const QString &type, const QJsonObject &properties)
-{
-    if (text(properties, u"commandMode") != u"Modbus")
-        return false;
-    if (type == u"ToggleSwitch")
-        return text(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
-    return CommandEncoder::functionCode(text(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
-}
-
 bool usesRouteFields(const QJsonObject &object, const QString &modeKey, const QString &cardKey, const QString &endpointKey)
 {
     if (!text(object, endpointKey).isEmpty())
@@ -276,6 +258,24 @@ bool v13Widget(const QJsonObject &widget)
 }
 
 } // namespace
+
+QJsonArray modbusRegisterInputs(const QJsonObject &properties)
+{
+    if (CommandEncoder::inputListMode(properties) != CommandEncoder::InputListMode::ModbusRegisters)
+        return {};
+    if (properties.contains(QLatin1String("commandInputs")))
+        return properties.value(QLatin1String("commandInputs")).toArray();
+    return properties.value(QLatin1String("mbWriteInputs")).toArray();
+}
+
+bool usesModbusBitWrite(QStringView type, const QJsonObject &properties)
+{
+    if (text(properties, u"commandMode") != u"Modbus")
+        return false;
+    if (type == u"ToggleSwitch")
+        return text(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
+    return CommandEncoder::functionCode(text(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
+}
 
 bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
 {

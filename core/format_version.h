@@ -15,4 +15,10 @@ bool hasNewCanConfiguration(const QJsonArray &widgets);
 bool usesStructuredRows(const QJsonArray &widgets);
 bool usesRouting(const QJsonArray &widgets);
 
+// The stored input rows of a Modbus register write ("commandInputs", else the older
+// "mbWriteInputs"); empty for other input modes.
+QJsonArray modbusRegisterInputs(const QJsonObject &properties);
+// Whether the widget's Modbus command writes one bit of a holding register.
+bool usesModbusBitWrite(QStringView type, const QJsonObject &properties);
+
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #include "core/modbus_map_sync.h"
 
+#include "core/data_points.h"
 #include "core/json_number.h"
 #include "core/modbus_area.h"
 #include "core/project.h"
@@ -23,13 +24,6 @@ bool fail(QString *error, const QString &text)
     if (error)
         *error = text;
     return false;
-}
-
-// A point read from a device: a binding object, no operator parameter, no formula.
-bool isDeviceDataPoint(const QJsonObject &point)
-{
-    return point.value(kBinding).isObject() && !point.contains(QLatin1String("initialValue"))
-        && point.value(QLatin1String("expression")).toString().trimmed().isEmpty();
 }
 
 bool onRoute(const QJsonObject &point, const QJsonObject &binding, const DataRoute &route)
@@ -332,7 +326,7 @@ std::optional<ModbusMap> extractModbusMapFromProject(const Project &project, con
             point.dataType = QStringLiteral("bool");
         else
             point.dataType = binding.value(QLatin1String("mbDataType")).toString(QStringLiteral("uint16"));
-        point.regOrder = binding.value(QLatin1String("mbRegOrder")).toString(map.device.defaultRegOrder);
+        point.regOrder = binding.value(QLatin1String("mbRegOrder")).toString(ModbusMapDevice().defaultRegOrder);
         const bool writable = point.area == u"hr" || point.area == u"co";
         point.access = parseModbusAccess(binding.value(QLatin1String("mbAccess")).toString())
                            .value_or(writable ? ModbusAccess::RW : ModbusAccess::R);

@@ -109,7 +109,7 @@ struct Column {
 };
 
 // Also the column order of the CSV export, which leaves "enum" out.
-constexpr Column kColumns[] = {
+constexpr Column kColumnTable[] = {
     {u"key", u"ID"},
     {u"name", u"名称|点名|信号名|变量名|参数名称|Tag|Signal"},
     {u"address", u"地址|寄存器地址|起始地址|Reg"},
@@ -140,6 +140,12 @@ constexpr Column kColumns[] = {
     {u"enumDefinitions", u""},
 };
 
+// The 28 canonical columns with their accepted headings.
+constexpr const auto &columnNames()
+{
+    return kColumnTable;
+}
+
 constexpr Word kOffset = u"offset";
 
 using ColumnMap = QHash<QString, qint32>;
@@ -149,7 +155,7 @@ const QHash<QString, QString> &aliases()
 {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> lookup;
-        for (const Column &column : kColumns) {
+        for (const Column &column : columnNames()) {
             const QString name = column.name;
             lookup.insert(name.toLower(), name);
             const QStringList headings = QString(column.headings).split(QLatin1Char('|'), Qt::SkipEmptyParts);
@@ -470,7 +476,7 @@ qint64 headerRow(const QList<QStringList> &rows)
 QByteArray ModbusMap::toCsv() const
 {
     QStringList names;
-    for (const Column &column : kColumns) {
+    for (const Column &column : columnNames()) {
         if (column.name != u"enum")
             names.append(column.name);
     }

@@ -2,6 +2,7 @@
 
 #include "core/data_points.h"
 #include "core/format_version.h"
+#include "core/logic_structure.h"
 #include "core/s7_address.h"
 #include "core/translation.h"
 #include "core/widget_tree.h"
@@ -132,16 +133,13 @@ bool prepareProject(QJsonObject &document, QString *error, bool, ValidationMode 
     }
     if (!checkGroups(logic, error))
         return false;
+    if (editing && !editingLogicStructure(logic, error))
+        return false;
 
     // Write back only what changed, so an absent "widgets" stays absent.
     if (document.value(QLatin1String("widgets")).toArray() != prepared)
         document.insert(QStringLiteral("widgets"), prepared);
     return true;
-}
-
-QJsonArray projectSendConfiguration(const QJsonArray &widgets, bool)
-{
-    return widgets;
 }
 
 } // namespace tmsl

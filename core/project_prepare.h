@@ -4,14 +4,12 @@
 // becomes a Project.
 
 #include "core/project.h"
+#include "core/send_configuration.h"
 
 namespace tmsl {
 
 // Normalises, migrates and checks the document in place. On failure returns false with one
 // message and leaves the document unchanged.
 bool prepareProject(QJsonObject &document, QString *error, bool paste, ValidationMode mode);
-
-// The widget tree with send settings gathered (save) or spread back (load).
-QJsonArray projectSendConfiguration(const QJsonArray &widgets, bool save);
 
 } // namespace tmsl

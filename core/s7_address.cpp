@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -79,16 +81,12 @@ void setError(QString *error, const QString &text)
 
 qint32 widthOfLetter(QStringView letter)
 {
-    if (letter == u"D")
-        return 4;
-    if (letter == u"W")
-        return 2;
-    return 1;
+    return letter == u"D" ? 4 : letter == u"W" ? 2 : 1;
 }
 
-QString widthLetter(qint32 width)
+QChar widthLetter(qint32 width)
 {
-    return width == 4 ? QStringLiteral("D") : width == 2 ? QStringLiteral("W") : QStringLiteral("B");
+    return width == 4 ? u'D' : width == 2 ? u'W' : u'B';
 }
 
 qint32 areaOfLetter(QStringView letter)
@@ -216,17 +214,17 @@ bool validHost(const QString &host)
     return true;
 }
 
-bool bindsS7(const QJsonObject &widget, const WidgetMeta *meta)
+// The mode words are compared first: they rule out most widgets without a registry look-up.
+bool bindsS7(const QJsonObject &binding, const QJsonObject &properties, const WidgetMeta *meta)
 {
-    return meta && !meta->bindProperty().isEmpty()
-        && widgetReadsStoredBinding(*meta, widget.value(QLatin1String("properties")).toObject())
-        && widget.value(QLatin1String("binding")).toObject().value(QLatin1String("parseMode")).toString() == ParseMode::S7;
+    return binding.value(QLatin1String("parseMode")).toString() == ParseMode::S7 && meta
+        && !meta->bindProperty().isEmpty() && widgetReadsStoredBinding(*meta, properties);
 }
 
 bool sendsS7(const QString &type, const QJsonObject &properties, const WidgetMeta *meta)
 {
-    return meta && meta->prop(u"commandMode") && widgetSendsCommands(type, properties)
-        && properties.value(QLatin1String("commandMode")).toString() == ParseMode::S7;
+    return properties.value(QLatin1String("commandMode")).toString() == ParseMode::S7 && meta
+        && meta->prop(u"commandMode") && widgetSendsCommands(type, properties);
 }
 
 // The number of curves of a chart whose S7 curves count, 0 for every other widget.
@@ -238,9 +236,22 @@ int s7CurveCount(const QString &type, const QJsonObject &properties)
     return 0;
 }
 
-QString curveKey(int curve, const char *key)
+enum CurveKey { CurveParseMode = 0, CurveSourceCard = 1, CurvePoint = 2 };
+
+// The keys of every curve slot, built once: the project check reads them for every chart.
+const QString &curveKey(int curve, CurveKey key)
 {
-    return QStringLiteral("_curve_%1_").arg(curve) + QLatin1String(key);
+    static constexpr int kSlots = 32;
+    static const std::array<std::array<QString, 3>, kSlots> keys = [] {
+        std::array<std::array<QString, 3>, kSlots> built;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            const QString prefix = QStringLiteral("_curve_%1_").arg(slot);
+            built[slot] = {prefix + QLatin1String("parseMode"), prefix + QLatin1String("sourceCardId"),
+                           prefix + QLatin1String("s7")};
+        }
+        return built;
+    }();
+    return keys[std::clamp(curve, 0, kSlots - 1)][key];
 }
 
 } // namespace
@@ -263,58 +274,62 @@ QString Address::areaKey() const
 
 bool parseAddress(QStringView text, Address *address, QString *error)
 {
-    const QString typed = text.toString();
     const QString upper = text.trimmed().toString().toUpper();
     Address parsed;
-    QString dbDigits;
-    QString byteDigits;
+    QStringView dbDigits;
+    QStringView byteDigits;
     QRegularExpressionMatch match;
-    if ((match = dbBit().match(upper)).hasMatch()) {
-        parsed.area = DataBlock;
-        dbDigits = match.captured(1);
-        byteDigits = match.captured(2);
-        parsed.bit = match.captured(3).toInt();
-        parsed.width = 1;
-    } else if ((match = dbWord().match(upper)).hasMatch()) {
-        parsed.area = DataBlock;
-        dbDigits = match.captured(1);
+    // The first letter rules out two of the four patterns, which halves the matching work.
+    const bool dataBlock = upper.startsWith(u'D');
+    if (dataBlock && (match = dbBit().match(upper)).hasMatch()) {
+        dbDigits = match.capturedView(1);
+        byteDigits = match.capturedView(2);
+        parsed.bit = match.capturedView(3).toInt();
+    } else if (dataBlock && (match = dbWord().match(upper)).hasMatch()) {
+        dbDigits = match.capturedView(1);
         parsed.width = widthOfLetter(match.capturedView(2));
-        byteDigits = match.captured(3);
-    } else if ((match = areaBit().match(upper)).hasMatch()) {
+        byteDigits = match.capturedView(3);
+    } else if (!dataBlock && (match = areaBit().match(upper)).hasMatch()) {
         parsed.area = areaOfLetter(match.capturedView(1));
-        byteDigits = match.captured(2);
-        parsed.bit = match.captured(3).toInt();
-        parsed.width = 1;
-    } else if ((match = areaWord().match(upper)).hasMatch()) {
+        byteDigits = match.capturedView(2);
+        parsed.bit = match.capturedView(3).toInt();
+    } else if (!dataBlock && (match = areaWord().match(upper)).hasMatch()) {
         parsed.area = areaOfLetter(match.capturedView(1));
         parsed.width = widthOfLetter(match.capturedView(2));
-        byteDigits = match.captured(3);
+        byteDigits = match.capturedView(3);
     } else {
-        setError(error, translated("无效 S7 地址：%1（示例 DB1.DBX0.0、DB1.DBD4、M0.0、QW2）").arg(typed));
+        setError(error, translated("无效 S7 地址：%1（示例 DB1.DBX0.0、DB1.DBD4、M0.0、QW2）").arg(text));
         return false;
     }
     bool ok = false;
     const qulonglong byte = byteDigits.toULongLong(&ok);
     if (!ok || byte > quint64(kAreaBytes - 1) || byte + quint64(parsed.width) > quint64(kAreaBytes)) {
-        setError(error, translated("S7 字节偏移超出范围：%1").arg(typed));
+        setError(error, translated("S7 字节偏移超出范围：%1").arg(text));
         return false;
     }
     parsed.byteOffset = qint32(byte);
     if (parsed.area == DataBlock) {
         const qulonglong db = dbDigits.toULongLong(&ok);
         if (!ok || db < 1 || db > 65535) {
-            setError(error, translated("DB 编号必须为 1–65535：%1").arg(typed));
+            setError(error, translated("DB 编号必须为 1–65535：%1").arg(text));
             return false;
         }
         parsed.dbNumber = qint32(db);
     }
-    const QString prefix = parsed.area == DataBlock ? QStringLiteral("DB%1.DB").arg(parsed.dbNumber) : parsed.areaKey();
+    QString canonical;
+    canonical.reserve(20);
+    if (parsed.area == DataBlock)
+        canonical.append(u"DB").append(QString::number(parsed.dbNumber)).append(u".DB");
+    else
+        canonical.append(upper.at(0));
     if (parsed.bit >= 0) {
-        parsed.text = prefix % (parsed.area == DataBlock ? QStringLiteral("X") : QString()) % QString::number(parsed.byteOffset)
-            % QLatin1Char('.') % QString::number(parsed.bit);
+        if (parsed.area == DataBlock)
+            canonical.append(u'X');
+        canonical.append(QString::number(parsed.byteOffset)).append(u'.').append(QChar(u'0' + parsed.bit));
     } else {
-        parsed.text = prefix % widthLetter(parsed.width) % QString::number(parsed.byteOffset);
+        canonical.append(widthLetter(parsed.width)).append(QString::number(parsed.byteOffset));
     }
+    parsed.text = canonical;
     if (address)
         *address = parsed;
     if (error)
@@ -487,9 +502,12 @@ bool usesS7(const QJsonArray &widgets)
         const QString type = widget.value(QLatin1String("type")).toString();
         const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
         const WidgetMeta *meta = registry.find(type);
-        found = type == u"S7ConfigCard" || bindsS7(widget, meta) || sendsS7(type, properties, meta);
-        for (int curve = 0; !found && curve < s7CurveCount(type, properties); ++curve)
-            found = properties.value(curveKey(curve, "parseMode")).toString() == ParseMode::S7;
+        found = type == u"S7ConfigCard"
+            || bindsS7(widget.value(QLatin1String("binding")).toObject(), properties, meta)
+            || sendsS7(type, properties, meta);
+        const int curves = found ? 0 : s7CurveCount(type, properties);
+        for (int curve = 0; !found && curve < curves; ++curve)
+            found = properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7;
         return !found;
     });
     return found;
@@ -525,7 +543,7 @@ bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
             const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
             const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
             const WidgetMeta *meta = registry.find(type);
-            if (bindsS7(widget, meta)
+            if (bindsS7(binding, properties, meta)
                 && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
                                    binding.value(QLatin1String("s7")).toObject()))
                 return false;
@@ -542,10 +560,11 @@ bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
                 if (!problem.isEmpty())
                     return false;
             }
-            for (int curve = 0; curve < s7CurveCount(type, properties); ++curve) {
-                if (properties.value(curveKey(curve, "parseMode")).toString() == ParseMode::S7
-                    && !checkReference(properties.value(curveKey(curve, "sourceCardId")).toString(),
-                                       properties.value(curveKey(curve, "s7")).toObject()))
+            const int curves = s7CurveCount(type, properties);
+            for (int curve = 0; curve < curves; ++curve) {
+                if (properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7
+                    && !checkReference(properties.value(curveKey(curve, CurveSourceCard)).toString(),
+                                       properties.value(curveKey(curve, CurvePoint)).toObject()))
                     return false;
             }
             return true;

@@ -1,6 +1,9 @@
 // S7 addresses, type names and write values as users type them: address, type and value
-// separated by line feeds.
+// separated by line feeds. Input that starts with "[" is a widget tree from a project file.
 #include "core/s7_address.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdint>
 
@@ -8,6 +11,23 @@ using namespace tmsl;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > 0 && data[0] == '[') {
+        const QJsonArray widgets
+            = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))).array();
+        QString error;
+        if (!S7::validateWidgets(widgets, &error) && error.isEmpty())
+            __builtin_trap();
+        S7::validateWidgets(widgets, &error, true);
+        S7::usesS7(widgets);
+        for (const QJsonValue &widget : widgets) {
+            S7::config(widget.toObject().value(QLatin1String("properties")).toObject());
+            if (const std::optional<S7::Point> point = S7::point(widget.toObject().value(QLatin1String("s7")).toObject())) {
+                if (S7::point(S7::pointJson(*point)) != point)
+                    __builtin_trap();
+            }
+        }
+        return 0;
+    }
     const QStringList parts = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(QLatin1Char('\n'));
     S7::Address address;
     if (S7::parseAddress(parts.value(0), &address)) {

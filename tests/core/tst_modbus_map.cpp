@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -18,6 +19,13 @@ using namespace tmsl;
 Q_DECLARE_METATYPE(tmsl::ModbusMap)
 
 namespace {
+
+// CTest passes the folder; a run by hand finds it beside this source file.
+QString dataDir()
+{
+    const QString dir = test::testDataDir();
+    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
+}
 
 const QString kBe = QStringLiteral("大端(AB CD)");
 const QString kLe = QStringLiteral("小端(CD AB)");
@@ -93,7 +101,7 @@ QJsonObject documentOf(const char *json)
 
 QString samplePath()
 {
-    return test::testDataDir() + QStringLiteral("/fixtures/modbus_map/sample.mbmap.json");
+    return dataDir() + QStringLiteral("/fixtures/modbus_map/sample.mbmap.json");
 }
 
 } // namespace

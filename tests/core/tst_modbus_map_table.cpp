@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,12 +13,19 @@ using namespace tmsl;
 
 namespace {
 
+// CTest passes the folder; a run by hand finds it beside this source file.
+QString dataDir()
+{
+    const QString dir = test::testDataDir();
+    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
+}
+
 const QString kNeedColumns = QStringLiteral("点表需要名称列和地址列");
 const QString kRowsOutside = QStringLiteral("数据起始行超出表格范围");
 
 QString fixture(const QString &name)
 {
-    return test::testDataDir() + QStringLiteral("/fixtures/") + name;
+    return dataDir() + QStringLiteral("/fixtures/") + name;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -609,6 +617,17 @@ private Q_SLOTS:
         QCOMPARE(text, error);
         if (error.startsWith(QStringLiteral("点表第")))
             QCOMPARE(issues.size(), 1); // untouched
+    }
+
+    void importReadingFailureKeepsRowFindings()
+    {
+        // The document is read and fails; the list holds the reading's findings (none) and the rows'.
+        QString error;
+        QList<ModbusMapIssue> issues{{4, QStringLiteral("old"), QStringLiteral("old")}};
+        QVERIFY(!ModbusTable::fromRows(rowsOf("Name,Address,enumDefinitions\nA,x,\"{\"\"t\"\":1}\"\n"), ModbusTableOptions(),
+                                       &error, &issues));
+        QCOMPARE(error, QStringLiteral("无效的枚举表 t"));
+        QCOMPARE(lines(issues), QStringList{rowFinding(0, 2, QStringLiteral("address"))});
     }
 
     void importDeviceCells()

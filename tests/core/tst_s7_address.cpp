@@ -1,6 +1,9 @@
 #include "core/s7_address.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -29,6 +32,11 @@ private Q_SLOTS:
         QTest::newRow("I byte") << "IB0" << 2 << 0 << 0 << -1 << 1 << "IB0";
         QTest::newRow("last double word") << "MD2097148" << 1 << 0 << 2097148 << -1 << 4 << "MD2097148";
         QTest::newRow("last bit") << "M2097151.7" << 1 << 0 << 2097151 << 7 << 1 << "M2097151.7";
+        QTest::newRow("db bit leading zeros") << "DB001.DBX002.3" << 0 << 1 << 2 << 3 << 1 << "DB1.DBX2.3";
+        QTest::newRow("last db") << "DB65535.DBB0" << 0 << 65535 << 0 << -1 << 1 << "DB65535.DBB0";
+        QTest::newRow("Q bit with X") << "qx1.0" << 3 << 0 << 1 << 0 << 1 << "Q1.0";
+        QTest::newRow("I word") << "IW010" << 2 << 0 << 10 << -1 << 2 << "IW10";
+        QTest::newRow("last db double word") << "DB1.DBD2097148" << 0 << 1 << 2097148 << -1 << 4 << "DB1.DBD2097148";
     }
     void parseAddressForms()
     {
@@ -61,6 +69,9 @@ private Q_SLOTS:
         QTest::newRow("byte past end") << "MB2097152" << offset.arg("MB2097152");
         QTest::newRow("twenty digits") << "MB12345678901234567890" << offset.arg("MB12345678901234567890");
         QTest::newRow("typed text kept") << " m0.9 " << invalid.arg(" m0.9 ");
+        QTest::newRow("db double word past end") << "DB1.DBD2097149" << offset.arg("DB1.DBD2097149");
+        QTest::newRow("db letter on area") << "MX0" << invalid.arg("MX0");
+        QTest::newRow("area letter on db") << "DB1.X0.0" << invalid.arg("DB1.X0.0");
     }
     void parseAddressRefusals()
     {
@@ -189,8 +200,12 @@ private Q_SLOTS:
         QVERIFY(defaults);
         QCOMPARE(defaults->host, QStringLiteral("127.0.0.1"));
         QCOMPARE(defaults->port, 102);
+        QCOMPARE(defaults->rack, 0);
         QCOMPARE(defaults->slot, 1);
+        QCOMPARE(defaults->connectionType, 1);
         QCOMPARE(defaults->period, 500);
+        QCOMPARE(defaults->timeout, 1000);
+        QCOMPARE(defaults->reconnectInterval, 1000);
         QVERIFY(!defaults->autoConnect);
         QVERIFY(defaults->autoReconnect);
         const std::optional<S7::Config> spaced = S7::config(QJsonObject{{"host", " 192.168.0.1 "}});
@@ -201,6 +216,8 @@ private Q_SLOTS:
             {{"host", "192.168.0.1.5"}}, {{"host", "plc.local"}},     {{"host", 1}},
             {{"port", 0}},               {{"port", 65536}},            {{"rack", 8}},
             {{"slot", 32}},              {{"connectionType", 4}},      {{"period", 0}},
+            {{"connectionType", 0}},     {{"reconnectInterval", 0}},   {{"rack", -1}},
+            {{"host", "192.168.0.1 x"}}, {{"host", QJsonValue()}},     {{"autoReconnect", QJsonValue()}},
             {{"timeout", 60001}},        {{"port", 102.5}},            {{"port", "102"}},
             {{"autoConnect", 1}},        {{"autoConnect", "true"}},
         };
@@ -236,6 +253,32 @@ private Q_SLOTS:
         QCOMPARE(error, message);
         if (point)
             QCOMPARE(point->period, 0);
+    }
+
+    void pointJsonRoundTripsEveryType_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("period");
+        QTest::newRow("BOOL") << "db3.dbx7.7" << "bool" << 0;
+        QTest::newRow("BYTE") << "MB0" << "BYTE" << 100;
+        QTest::newRow("SINT") << "QB9" << "sint" << 60000;
+        QTest::newRow("WORD") << "IW2" << "WORD" << 1;
+        QTest::newRow("INT") << "DB1.DBW02" << "INT" << 0;
+        QTest::newRow("DWORD") << "MD4" << "DWORD" << 250;
+        QTest::newRow("DINT") << "DB9.DBD8" << "Dint" << 0;
+        QTest::newRow("REAL") << " db1.dbd4 " << " real " << 500;
+    }
+    void pointJsonRoundTripsEveryType()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, type);
+        QFETCH(int, period);
+        const std::optional<S7::Point> point
+            = S7::point(QJsonObject{{"address", address}, {"dataType", type}, {"period", period}});
+        QVERIFY(point);
+        QCOMPARE(point->period, period);
+        QCOMPARE(S7::point(S7::pointJson(*point)), point);
     }
 
     void pointJsonRoundTrip()
@@ -310,6 +353,35 @@ private Q_SLOTS:
         QCOMPARE(S7::validateWidgets(widgets, &error, pasted), problem.isEmpty());
         QCOMPARE(error, problem);
         QCOMPARE(S7::usesS7(widgets), !widgets.isEmpty());
+    }
+
+    // Each fixture is a widget tree with the problem it has as a project and as a pasted fragment.
+    void projectFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir folder(QFINDTESTDATA("fixtures/s7"));
+        const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << folder.filePath(file);
+    }
+    void projectFixtures()
+    {
+        QFETCH(QString, file);
+        QFile input(file);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const QJsonObject fixture = QJsonDocument::fromJson(input.readAll()).object();
+        const QJsonArray widgets = fixture.value("widgets").toArray();
+        QVERIFY(!widgets.isEmpty());
+        const QString problem = fixture.value("problem").toString();
+        const QString pastedProblem = fixture.value("pastedProblem").toString(problem);
+        QString error = QStringLiteral("untouched");
+        QCOMPARE(S7::validateWidgets(widgets, &error), problem.isEmpty());
+        QCOMPARE(error, problem.isEmpty() ? QStringLiteral("untouched") : problem);
+        error.clear();
+        QCOMPARE(S7::validateWidgets(widgets, &error, true), pastedProblem.isEmpty());
+        QCOMPARE(error, pastedProblem);
+        QCOMPARE(fixture.value("widgets").toArray(), widgets);
     }
 
     void chartCurves()

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -15,9 +16,16 @@ namespace {
 const QString kBe = QStringLiteral("大端(AB CD)");
 const DataRoute kRoute{QStringLiteral("mb1"), QString()};
 
+// CTest passes the folder; a run by hand finds it beside this source file.
+QString dataDir()
+{
+    const QString dir = test::testDataDir();
+    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
+}
+
 Project fixtureProject()
 {
-    QFile file(test::testDataDir() + QStringLiteral("/fixtures/modbus_map/sync_project.json"));
+    QFile file(dataDir() + QStringLiteral("/fixtures/modbus_map/sync_project.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Project();
     return Project::fromTrustedJson(QJsonDocument::fromJson(file.readAll()).object());
@@ -108,6 +116,11 @@ QJsonObject modbusPoint(const QString &name, const QJsonObject &binding)
 class TstModbusMapSync : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!pointsOf(fixtureProject()).isEmpty(), "fixtures/modbus_map/sync_project.json not found");
+    }
+
     void pointSlave_data()
     {
         QTest::addColumn<QJsonObject>("binding");
@@ -187,6 +200,67 @@ private Q_SLOTS:
         plain.area = QStringLiteral("xx");
         plain.applyToBinding(binding, device);
         QCOMPARE(binding.value(QLatin1String("mbArea")), QJsonValue(QString()));
+    }
+
+    void mergedPointSetsOrRemovesTheMapFields()
+    {
+        const QJsonObject existing{{"id", "p7"},
+                                   {"name", "旧名"},
+                                   {"group", "g"},
+                                   {"unit", "V"},
+                                   {"enumTable", "t"},
+                                   {"description", "d"},
+                                   {"decimals", 3},
+                                   {"defaultValue", 1},
+                                   {"min", 0},
+                                   {"max", 9},
+                                   {"staleAfterMs", 100},
+                                   {"binding", QJsonObject{{"parseMode", "JSON"},
+                                                           {"sourceCardId", "old"},
+                                                           {"sourceEndpoint", "COM3"},
+                                                           {"jsonKey", "v"}}}};
+        ModbusMapPoint plain = mapPoint(QStringLiteral("K"), QStringLiteral("k"), QStringLiteral("hr"), 7);
+        plain.decimals = -1;
+        ModbusMapDevice device;
+        device.defaultSlave = 4;
+        QCOMPARE(mergedPoint(existing, QStringLiteral("新名"), plain, device, kRoute),
+                 (QJsonObject{{"id", "p7"},
+                              {"name", "新名"},
+                              {"staleAfterMs", 100},
+                              {"binding", QJsonObject{{"parseMode", "Modbus"},
+                                                      {"sourceCardId", "mb1"},
+                                                      {"jsonKey", "v"},
+                                                      {"mbMapKey", "K"},
+                                                      {"mbArea", "保持寄存器"},
+                                                      {"mbRegIndex", 7},
+                                                      {"mbBit", -1},
+                                                      {"mbDataType", "uint16"},
+                                                      {"mbRegOrder", kBe},
+                                                      {"mbSlaveFilter", 4},
+                                                      {"mbPeriod", 0},
+                                                      {"mbAccess", "R"}}}}));
+
+        ModbusMapPoint full = plain;
+        full.group = QStringLiteral("测量");
+        full.unit = QStringLiteral("kPa");
+        full.enumTable = QStringLiteral("state");
+        full.description = QStringLiteral("说明");
+        full.decimals = 0;
+        full.defaultValue = 2.5;
+        full.min = -1;
+        full.max = 1e6;
+        const QJsonObject fresh = mergedPoint(QJsonObject(), QStringLiteral("n"), full, device,
+                                              DataRoute{QStringLiteral("tcp1"), QStringLiteral("10.0.0.2:502")});
+        QCOMPARE(fresh.value(QLatin1String("group")), QJsonValue(QStringLiteral("测量")));
+        QCOMPARE(fresh.value(QLatin1String("unit")), QJsonValue(QStringLiteral("kPa")));
+        QCOMPARE(fresh.value(QLatin1String("enumTable")), QJsonValue(QStringLiteral("state")));
+        QCOMPARE(fresh.value(QLatin1String("description")), QJsonValue(QStringLiteral("说明")));
+        QCOMPARE(fresh.value(QLatin1String("decimals")), QJsonValue(0));
+        QCOMPARE(fresh.value(QLatin1String("defaultValue")), QJsonValue(2.5));
+        QCOMPARE(fresh.value(QLatin1String("min")), QJsonValue(-1));
+        QCOMPARE(fresh.value(QLatin1String("max")), QJsonValue(1e6));
+        QCOMPARE(bindingOf(fresh).value(QLatin1String("sourceCardId")), QJsonValue(QStringLiteral("tcp1")));
+        QCOMPARE(bindingOf(fresh).value(QLatin1String("sourceEndpoint")), QJsonValue(QStringLiteral("10.0.0.2:502")));
     }
 
     void planMatchesByKeyNameAndLocation()
@@ -274,6 +348,7 @@ private Q_SLOTS:
                  QJsonValue(QStringLiteral("10.0.0.2:502")));
         // Planned on the route without endpoint, a new point carries no endpoint key.
         const auto plain = planModbusPointSync(project, fixtureMap(), kRoute);
+        QVERIFY(plain);
         QVERIFY(!bindingOf(plain->changes.at(4).dataPoint).contains(QLatin1String("sourceEndpoint")));
     }
 
