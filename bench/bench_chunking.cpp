@@ -18,6 +18,8 @@ QList<QByteArray> split(const QByteArray &bytes, qsizetype size)
     return chunks;
 }
 
+// Results are read through constData: data() would allocate for every empty result and charge
+// that allocation to the parser.
 template <typename Feed>
 void feedAll(benchmark::State &state, const QList<QByteArray> &chunks, Feed feed)
 {
@@ -39,7 +41,7 @@ void lines(benchmark::State &state)
 {
     const QList<QByteArray> chunks = split(fourMegabytesOfLines(), state.range(0));
     LineParser parser({}, 65536);
-    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.decodeRecords(chunk).data()); });
+    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.decodeRecords(chunk).constData()); });
 }
 // Several iterations: the first one-chunk pass pays for the first touch of the memory that holds its
 // 175k records at once, which says nothing about the parser.
@@ -58,7 +60,7 @@ void trickledJson(benchmark::State &state)
 {
     const QList<QByteArray> chunks = split(sixtyKilobytesOfJson(), state.range(0));
     LineParser parser({}, 65536);
-    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.decodeRecords(chunk).data()); });
+    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.decodeRecords(chunk).constData()); });
 }
 BENCHMARK(trickledJson)->Arg(1 << 20)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +69,7 @@ void trickledFooterFrame(benchmark::State &state)
     const QByteArray frame = QByteArray::fromHex("AA55") + QByteArray(60 * 1024, '\x11') + QByteArray::fromHex("55AA");
     const QList<QByteArray> chunks = split(frame, state.range(0));
     HexFrameParser parser(HexFrameConfig{});
-    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.frames(chunk).data()); });
+    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(parser.frames(chunk).constData()); });
 }
 BENCHMARK(trickledFooterFrame)->Arg(1 << 20)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -78,7 +80,7 @@ void mqttPackets(benchmark::State &state)
         packets.append(Mqtt::encodePublish({QStringLiteral("dev/%1").arg(i % 10), QByteArray(90, 'p'), 0, 0, false, false}));
     const QList<QByteArray> chunks = state.range(0) == 1 ? packets : QList<QByteArray>{packets.join()};
     Mqtt::StreamDecoder decoder;
-    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(decoder.feed(chunk).data()); });
+    feedAll(state, chunks, [&](const QByteArray &chunk) { benchmark::DoNotOptimize(decoder.feed(chunk).constData()); });
 }
 BENCHMARK(mqttPackets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

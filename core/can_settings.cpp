@@ -47,7 +47,7 @@ Caps caps(QStringView adapter, QStringView zlgModel)
         if (const zlg::Model *model = zlg::findModel(zlgModel)) {
             caps.samplePoint = model->timingKind == 0;
             caps.fd = model->timingKind == 2;
-            caps.termination = model->fd;
+            caps.termination = model->termination;
             caps.customTiming = true;
             caps.channelCount = model->channelCount;
             if (model->timingKind == 2) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace tmsl {
 
 using MessagePairs = QList<QPair<QString, QVariant>>;
@@ -42,10 +44,15 @@ public:
     qsizetype size() const { return list().size(); }
     bool isEmpty() const { return list().isEmpty(); }
 
+    // An index exists only inside its message: copied alone it would read foreign memory.
+    MessageIndex(const MessageIndex &) = delete;
+    MessageIndex &operator=(const MessageIndex &) = delete;
+
 private:
     friend struct Message;
     // The pairs live in the same message object; keeping their distance instead of their address
-    // lets containers move messages with a plain memory copy.
+    // lets containers move messages with a plain memory copy. Every message computes it afresh in
+    // its constructors, so it is the same constant in all of them.
     explicit MessageIndex(const MessagePairs *pairs)
         : m_pairsOffset(reinterpret_cast<const char *>(pairs) - reinterpret_cast<const char *>(this))
     {
@@ -58,7 +65,7 @@ private:
     qsizetype position(const QString &key) const
     {
         if (!m_hash.isEmpty())
-            return m_hash.value(key, -1);
+            return m_hash.value(key, 0) - 1;
         const MessagePairs &pairs = list();
         for (qsizetype i = 0; i < pairs.size(); ++i) {
             if (pairs.at(i).first == key)
@@ -67,20 +74,20 @@ private:
         return -1;
     }
 
-    // Called after the pair at position was appended.
-    void added(const QString &key, qsizetype position)
+    // Called after a pair was appended to a message still without a table.
+    void added()
     {
-        if (!m_hash.isEmpty()) {
-            m_hash.insert(key, position);
-        } else if (list().size() > kLinearKeys) {
-            const MessagePairs &pairs = list();
-            m_hash.reserve(pairs.size() * 2);
-            for (qsizetype i = 0; i < pairs.size(); ++i)
-                m_hash.insert(pairs.at(i).first, i);
-        }
+        const MessagePairs &pairs = list();
+        if (pairs.size() <= kLinearKeys)
+            return;
+        // A decoder that reserved room for its fields gets a table of that size at once.
+        m_hash.reserve(std::max(pairs.size() * 2, pairs.capacity()));
+        for (qsizetype i = 0; i < pairs.size(); ++i)
+            m_hash.insert(pairs.at(i).first, i + 1);
     }
 
     qptrdiff m_pairsOffset;
+    // Position + 1 of each key, so that the 0 a lookup inserts means "new key".
     QHash<QString, qsizetype> m_hash;
 };
 
@@ -109,13 +116,24 @@ struct Message {
     // Replaces the value of an existing key where it stands; otherwise appends.
     void insert(const QString &key, const QVariant &value)
     {
+        if (!index.m_hash.isEmpty()) {
+            // One probe finds the key or makes its slot.
+            qsizetype &slot = index.m_hash[key];
+            if (slot > 0) {
+                pairs[slot - 1].second = value;
+            } else {
+                pairs.append({key, value});
+                slot = pairs.size();
+            }
+            return;
+        }
         const qsizetype found = index.position(key);
         if (found >= 0) {
             pairs[found].second = value;
             return;
         }
         pairs.append({key, value});
-        index.added(key, pairs.size() - 1);
+        index.added();
     }
 
     // The stored value (even when null or invalid), or defaultValue when the key is absent.
@@ -177,7 +195,6 @@ struct FrameProgress {
 
 } // namespace tmsl
 
-Q_DECLARE_TYPEINFO(tmsl::MessageIndex, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(tmsl::Message, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(tmsl::DecodedRecord, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(tmsl::Message)

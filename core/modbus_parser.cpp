@@ -59,8 +59,8 @@ QString areaCode(int function)
     }
 }
 
-// "reg%1" and "coil%1" for every index a reply can carry, made once.
-const QString &indexedKey(bool coil, qsizetype index)
+// "reg%1" and "coil%1" for every index a framed reply can carry, made once.
+const QStringList &indexedKeys(bool coil)
 {
     static const auto keys = [] {
         std::array<QStringList, 2> lists;
@@ -70,7 +70,40 @@ const QString &indexedKey(bool coil, qsizetype index)
             lists[1].append(QStringLiteral("coil") + QString::number(i));
         return lists;
     }();
-    return keys[coil ? 1 : 0].at(index);
+    return keys[coil ? 1 : 0];
+}
+
+// Value j under its name, else its shared indexed key; callers that hand modbusResponse longer
+// data than a framed reply get their keys built on the spot.
+void insertIndexed(Message &message, const QStringList &names, bool coil, qsizetype j, qint64 value)
+{
+    const QStringList &keys = indexedKeys(coil);
+    if (j < names.size())
+        message.insert(names.at(j), value);
+    else if (j < keys.size())
+        message.insert(keys.at(j), value);
+    else
+        message.insert(QString((coil ? QStringLiteral("coil") : QStringLiteral("reg")) + QString::number(j)), value);
+}
+
+// The area code followed by the decimal address, in one allocation.
+QString addressKey(QStringView area, qint64 address)
+{
+    if (address < 0)
+        return area + QString::number(address);
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + address % 10);
+        address /= 10;
+    } while (address > 0);
+    QString key(area.size() + count, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    for (const QChar c : area)
+        *out++ = c.unicode();
+    while (count > 0)
+        *out++ = digits[--count];
+    return key;
 }
 
 void insertAddresses(Message &message, int function, qint32 start, const QList<qint64> &values)
@@ -78,7 +111,7 @@ void insertAddresses(Message &message, int function, qint32 start, const QList<q
     message.insert(QStringLiteral("start"), qint64(start));
     const QString area = areaCode(function);
     for (qsizetype j = 0; j < values.size(); ++j)
-        message.insert(area + QString::number(qint64(start) + j), values.at(j));
+        message.insert(addressKey(area, qint64(start) + j), values.at(j));
 }
 
 DecodedRecord record(Message &&message, const QByteArray &input, qsizetype held, QByteArrayView frame)
@@ -110,7 +143,7 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
         for (qsizetype j = 0; j < registers; ++j) {
             const qint64 value = word(data, 1 + 2 * j);
             values.append(value);
-            message.insert(j < names.size() ? names.at(j) : indexedKey(false, j), value);
+            insertIndexed(message, names, false, j, value);
         }
         if (addressed)
             insertAddresses(message, function, request->first, values);
@@ -121,7 +154,7 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
         for (qsizetype k = 0; k < bytes * 8; ++k) {
             const qint64 bit = (quint8(data[1 + k / 8]) >> (k % 8)) & 1;
             values.append(bit);
-            message.insert(k < names.size() ? names.at(k) : indexedKey(true, k), bit);
+            insertIndexed(message, names, true, k, bit);
         }
         if (request && (qint64(request->second) + 7) / 8 == bytes)
             insertAddresses(message, function, request->first, values.first(std::min<qsizetype>(request->second, values.size())));

@@ -3,6 +3,8 @@
 #include "core/hex_text.h"
 #include "core/modbus_frames.h"
 
+#include <limits>
+
 namespace tmsl {
 
 namespace {
@@ -59,7 +61,9 @@ void ModbusRequests::noteFrame(QByteArrayView frame, QStringView mode)
 void ModbusRequests::note(qint32 slave, qint32 function, qint32 start, qint32 count, qint32 transactionId)
 {
     if (transactionId < 0) {
-        m_latest.insert(slave * 256 + function, {start, count, ++m_sequence});
+        // A poller reaches 2^31 reads within weeks; the count wraps to 1, as 0 means "none paired".
+        m_sequence = m_sequence == std::numeric_limits<qint32>::max() ? 1 : m_sequence + 1;
+        m_latest.insert(slave * 256 + function, {start, count, m_sequence});
         return;
     }
     rememberTcp(transactionId, {slave, function, start, count, false});

@@ -18,8 +18,8 @@ struct Model {
     qint32 channelCount;
     // 0 SJA1000 register timing, 1 the E series' rate codes, 2 CAN FD.
     qint32 timingKind;
-    // The CAN FD hardware line: the capabilities' termination switch follows it.
-    bool fd;
+    // The adapter can switch bus termination.
+    bool termination;
 };
 
 inline constexpr Model kModels[] = {

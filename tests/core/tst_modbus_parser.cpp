@@ -175,6 +175,25 @@ private Q_SLOTS:
         QCOMPARE(pairs(records.first().message), keys);
     }
 
+    // Callers other than the parsers may hand over more values than one framed reply carries.
+    void modbusResponseNamesValuesBeyondOneReply()
+    {
+        QByteArray registers(1 + 2 * 130, '\0');
+        registers[1 + 2 * 129 + 1] = 7;
+        Message message = modbusResponse(1, 3, registers, {QStringLiteral("first")}, std::nullopt);
+        QCOMPARE(message.size(), 2 + 130);
+        QCOMPARE(message.keyAt(2), QStringLiteral("first"));
+        QCOMPARE(message.keyAt(3), QStringLiteral("reg1"));
+        QCOMPARE(message.value(QStringLiteral("reg129")), QVariant(qint64(7)));
+
+        QByteArray coils(1 + 251, '\0');
+        coils[251] = char(0x80);
+        message = modbusResponse(1, 1, coils, {}, ModbusRequests::Range{0, 2008});
+        QCOMPARE(message.value(QStringLiteral("coil2007")), QVariant(qint64(1)));
+        QCOMPARE(message.value(QStringLiteral("co2007")), QVariant(qint64(1)));
+        QVERIFY(!message.contains(QStringLiteral("coil2008")));
+    }
+
     void rtuStreamHandling()
     {
         ModbusRtuParser parser({}, nullptr);

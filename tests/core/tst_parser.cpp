@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <vector>
+
 using namespace tmsl;
 
 namespace {
@@ -76,6 +78,73 @@ private Q_SLOTS:
         copy.insert(QStringLiteral("a"), 5);
         QCOMPARE(copy.value(QStringLiteral("a")), QVariant(5));
         QCOMPARE(moved.value(QStringLiteral("a")), QVariant(1));
+    }
+
+    // Containers move messages as raw memory; each must still find its own keys afterwards.
+    void messagesSurviveRelocationCopyAndMove()
+    {
+        const auto make = [](int id, int keys) {
+            Message message;
+            for (int k = 0; k < keys; ++k)
+                message.insert(QStringLiteral("k%1").arg(k), id * 100 + k);
+            return message;
+        };
+        const auto intact = [](const Message &message, int id, int keys) {
+            if (message.size() != keys)
+                return false;
+            for (int k = 0; k < keys; ++k) {
+                const QString key = QStringLiteral("k%1").arg(k);
+                if (message.value(key) != QVariant(id * 100 + k) || message.index.value(key) != k)
+                    return false;
+            }
+            return !message.contains(QStringLiteral("k%1").arg(keys));
+        };
+
+        QList<Message> list;
+        QList<DecodedRecord> records;
+        std::vector<Message> vector;
+        for (int id = 0; id < 300; ++id) {
+            const int keys = id % 20; // below and above the size where the hash takes over
+            list.append(make(id, keys));
+            list.prepend(make(-id, keys)); // shifts every element in memory
+            records.append({make(id, keys), id, {}});
+            vector.push_back(make(id, keys));
+        }
+        for (int id = 0; id < 300; ++id) {
+            const int keys = id % 20;
+            QVERIFY(intact(list.at(300 + id), id, keys));
+            QVERIFY(intact(list.at(299 - id), -id, keys));
+            QVERIFY(intact(records.at(id).message, id, keys));
+            QVERIFY(intact(vector.at(id), id, keys));
+        }
+        list.remove(0, 150); // moves the tail down
+        QVERIFY(intact(list.at(150), 0, 0));
+        QVERIFY(intact(list.last(), 299, 299 % 20));
+
+        Message large = make(7, 15);
+        const QVariant wrapped = QVariant::fromValue(large);
+        const Message unwrapped = wrapped.value<Message>();
+        QVERIFY(intact(unwrapped, 7, 15));
+
+        Message moved = std::move(large);
+        QVERIFY(intact(moved, 7, 15));
+        QCOMPARE(large.size(), 0); // a moved-from message is empty and still usable
+        QVERIFY(!large.contains(QStringLiteral("k0")));
+        large.insert(QStringLiteral("k0"), 700);
+        QVERIFY(intact(large, 7, 1));
+
+        Message assigned = make(1, 3);
+        assigned = moved;
+        QVERIFY(intact(assigned, 7, 15));
+        assigned = make(2, 12);
+        QVERIFY(intact(assigned, 2, 12));
+        QVERIFY(intact(moved, 7, 15));
+        const Message &self = assigned;
+        assigned = self;
+        QVERIFY(intact(assigned, 2, 12));
+        std::swap(assigned, moved);
+        QVERIFY(intact(assigned, 7, 15));
+        QVERIFY(intact(moved, 2, 12));
     }
 
     void recordTypesAreMetaTypes()

@@ -1,0 +1,69 @@
+// Decoding received frames with a channel's signal set: a defined 8-signal message, and frames
+// that the set does not define.
+#include "core/can_signal_set.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tmsl;
+
+namespace {
+
+// 200 messages of 8 signals, the first with a value table. Indexed names (S7_0 … S7_7) also
+// gather the values into a list.
+CanSignalSet generatedSet(bool indexedNames)
+{
+    const QByteArray separator = indexedNames ? "_" : "x";
+    QByteArray text;
+    for (int m = 0; m < 200; ++m) {
+        const quint32 number = m % 2 == 0 ? 0x80000000u | (0x18F00000u + quint32(m) * 256 + 0x21) : quint32(m);
+        text += "BO_ " + QByteArray::number(number) + " M" + QByteArray::number(m) + ": 8 ECU\n";
+        for (int s = 0; s < 8; ++s) {
+            text += " SG_ S" + QByteArray::number(m) + separator + QByteArray::number(s) + " : "
+                + QByteArray::number(s * 8) + "|8@1+ (0.5,-10) [0|0] \"V\" GW\n";
+        }
+        text += "VAL_ " + QByteArray::number(number) + " S" + QByteArray::number(m) + separator + "0 0 \"Off\" 1 \"On\" ;\n";
+    }
+    auto database = Dbc::parse(text);
+    return *CanSignalSet::build(std::make_shared<const CanDatabase>(std::move(*database)), QString());
+}
+
+CanFrame frameOf(quint32 id, bool extended)
+{
+    CanFrame frame;
+    frame.id = id;
+    frame.extended = extended;
+    frame.data = QByteArray::fromHex("0102030405060708");
+    return frame;
+}
+
+void decodeFrame(benchmark::State &state, const CanFrame &frame, bool indexedNames)
+{
+    const CanSignalSet set = generatedSet(indexedNames);
+    for (auto _ : state) {
+        Message message = set.decode(frame);
+        benchmark::DoNotOptimize(message);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// M100 with another priority, so the lookup goes through the J1939 index.
+BENCHMARK_CAPTURE(decodeFrame, defined8Signals, frameOf((0x18F00000u + 100u * 256 + 0x21) & ~(7u << 26), true),
+                  false);
+BENCHMARK_CAPTURE(decodeFrame, defined8IndexedSignals,
+                  frameOf((0x18F00000u + 100u * 256 + 0x21) & ~(7u << 26), true), true);
+BENCHMARK_CAPTURE(decodeFrame, undefinedExtended, frameOf(0x0CFE0042, true), false);
+BENCHMARK_CAPTURE(decodeFrame, undefinedStandard, frameOf(0x7FF, false), false);
+
+void summaryOfDefinedFrame(benchmark::State &state)
+{
+    const CanSignalSet set = generatedSet(false);
+    const CanFrame frame = frameOf(101, false);
+    for (auto _ : state) {
+        QString text = set.signalsText(frame);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(summaryOfDefinedFrame);
+
+} // namespace
