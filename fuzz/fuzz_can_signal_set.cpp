@@ -5,17 +5,9 @@
 #include "core/command_encoder.h"
 #include "core/isotp.h"
 
+#include "fuzz_check.h"
+
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

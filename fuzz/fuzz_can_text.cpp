@@ -3,17 +3,9 @@
 #include "core/can_frame.h"
 #include "core/can_signal.h"
 
+#include "fuzz_check.h"
+
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,17 +1,9 @@
 // DBC files as a user picks them.
 #include "core/dbc.h"
 
+#include "fuzz_check.h"
+
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

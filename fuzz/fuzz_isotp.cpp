@@ -1,17 +1,9 @@
 // ISO-TP pairing rules from channel settings and frames from the bus.
 #include "core/isotp.h"
 
+#include "fuzz_check.h"
+
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

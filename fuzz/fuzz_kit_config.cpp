@@ -5,15 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "fuzz_check.h"
+
 #include <cstdint>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 void checkLegal(const LumoraQt::LumoraConfig *config)
 {
