@@ -163,19 +163,30 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
     return translated("请选择布尔工程参数：%1").arg(name);
 }
 
+std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
+{
+    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                                {QStringLiteral("binding"), binding.toObject()}});
+}
+
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
                                ModbusParserChoice choice, DataRoute *route)
 {
-    const QJsonObject probe{{QStringLiteral("type"), QStringLiteral("NumericDisplay")}, {QStringLiteral("binding"), binding}};
-    const std::optional<BindingEntry> entry = BindingEntry::fromWidget(probe);
+    return dataPointSourceProblem(binding, RouteResolver(widgets, defaultParser), choice, route);
+}
+
+QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
+                               DataRoute *route)
+{
+    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
     // A device point never reads another point.
     if (!entry || entry->parseMode == ParseMode::DataPoint)
         return translated("来源绑定不完整");
     RouteFilter filter;
     filter.transport = bindingRouteTransport(entry->parseMode);
     QString problem;
-    const std::optional<DataRoute> resolved = resolveProjectRoute(widgets, defaultParser, filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint},
-                                                                  RoutePurpose::DataPoint, &problem, choice);
+    const std::optional<DataRoute> resolved =
+        resolver.resolve(filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint}, RoutePurpose::DataPoint, &problem, choice);
     if (resolved && route)
         *route = *resolved;
     return resolved ? QString() : problem;

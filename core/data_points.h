@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/binding.h"
 #include "core/data_route.h"
+#include "core/route_resolution.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace tmsl {
 
@@ -30,9 +34,15 @@ bool isDeviceDataPoint(const QJsonObject &point);
 // value of 0..60000 ms, or a boolean parameter. Empty when name is empty or all is well.
 QString localControlParameterProblem(const QJsonObject &point, const QString &name, bool numeric);
 
+// The reading binding of a point's "binding" object, as a numeric display would read it; nothing
+// when it names no usable source.
+std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding);
 // Whether a device point's binding resolves to a source; the resolved route goes to route.
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
                                ModbusParserChoice choice, DataRoute *route = nullptr);
+// The same over a resolver that serves a whole project pass.
+QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
+                               DataRoute *route = nullptr);
 
 // The property naming the point a command writes: "s7WritePoint" for "S7", "mbWritePoint" for
 // "Modbus", else empty.

@@ -8,6 +8,7 @@
 #include "core/expression.h"
 #include "core/json_number.h"
 #include "core/modbus_area.h"
+#include "core/project_diagnostics.h"
 #include "core/project.h"
 #include "core/route_resolution.h"
 #include "core/translation.h"
@@ -29,12 +30,6 @@ constexpr qint64 kMaxIntervalMs = 86400000;
 QJsonArray arrayOf(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toArray();
-}
-
-std::optional<BindingEntry> readingBinding(const QJsonValue &binding)
-{
-    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-                                                {QStringLiteral("binding"), binding.toObject()}});
 }
 
 // Post-order walk over the references of the points' formulas, by name.
@@ -259,9 +254,24 @@ void renameDataPointGroup(Project *project, const QString &oldName, const QStrin
     }
 }
 
+QStringList dataPointReferences(const Project &project, const QString &name)
+{
+    QStringList details;
+    if (name.isEmpty())
+        return details;
+    QSet<QString> seen;
+    for (const ProjectReference &reference : collectDataPointReferences(project, name)) {
+        if (!seen.contains(reference.detail)) {
+            seen.insert(reference.detail);
+            details.append(reference.detail);
+        }
+    }
+    return details;
+}
+
 QString dataPointSourceText(const QJsonObject &binding)
 {
-    const std::optional<BindingEntry> entry = readingBinding(binding);
+    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
     if (!entry)
         return translated("未配置");
     QStringList parts;
@@ -349,7 +359,7 @@ QString projectLogicProblem(const QJsonObject &logic)
         if (!point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !readingBinding(binding))
+        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !pointReadingBinding(binding))
             return translated("数据点 %1 的来源绑定不完整").arg(name);
         const QString conversion = binding.value(QLatin1String("expression")).toString().trimmed();
         if (!conversion.isEmpty()) {
@@ -410,7 +420,7 @@ QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic)
 
 QString modbusPointWriteFunction(const QJsonObject &binding)
 {
-    const std::optional<BindingEntry> entry = readingBinding(binding);
+    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
     if (!entry)
         return {};
     const QString area = ModbusArea::prefix(entry->mbArea);
@@ -429,7 +439,7 @@ QJsonObject automationWriteProperties(const QJsonObject &point)
     if (!isDeviceDataPoint(point))
         return {};
     const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-    const std::optional<BindingEntry> entry = readingBinding(binding);
+    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
     if (!entry)
         return {};
     const QJsonValue name = point.value(QLatin1String("name"));
@@ -448,6 +458,13 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
                                              const QJsonArray &widgets, const QString &parserType, QString *error,
                                              const QString &widgetType, ModbusParserChoice choice)
 {
+    return resolvePointWrite(properties, logic, RouteResolver(widgets, parserType), error, widgetType, choice);
+}
+
+std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
+                                             const RouteResolver &resolver, QString *error, const QString &widgetType,
+                                             ModbusParserChoice choice)
+{
     const QString mode = properties.value(QLatin1String("commandMode")).toString();
     const QString key = writePointKey(mode);
     const QString pointName = key.isEmpty() ? QString() : properties.value(key).toString();
@@ -461,7 +478,7 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
 
     const QJsonObject point = findDataPoint(logic, pointName);
     const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-    const std::optional<BindingEntry> entry = isDeviceDataPoint(point) ? readingBinding(binding) : std::nullopt;
+    const std::optional<BindingEntry> entry = isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
     if (!entry || entry->parseMode != mode)
         return refuse(translated("请选择同一协议的可写设备数据点"));
     const bool modbus = mode == ParseMode::Modbus;
@@ -471,8 +488,8 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
     RouteFilter filter;
     filter.transport = bindingRouteTransport(entry->parseMode);
     QString routeProblem;
-    const std::optional<DataRoute> route = resolveProjectRoute(widgets, parserType, filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint},
-                                                               RoutePurpose::DataPoint, &routeProblem, choice);
+    const std::optional<DataRoute> route =
+        resolver.resolve(filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint}, RoutePurpose::DataPoint, &routeProblem, choice);
     if (!route || route->linkId.isEmpty())
         return refuse(routeProblem.isEmpty() ? translated("请选择来源连接") : routeProblem);
 
@@ -512,13 +529,7 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
     if (registerBit && function != 6)
         return refuse(translated("寄存器位数据点请使用 06 写单寄存器"));
 
-    QJsonObject card;
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("id")).toString() != route->linkId)
-            return true;
-        card = widget;
-        return false;
-    });
+    const QJsonObject card = resolver.widgetById(route->linkId);
     if (card.value(QLatin1String("type")).toString() == u"MqttConfigCard")
         out.remove(QLatin1String("commandEndpoint"));
 

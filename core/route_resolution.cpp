@@ -281,6 +281,11 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
     return route;
 }
 
+QJsonObject RouteResolver::widgetById(const QString &id) const
+{
+    return m_index->firstById.value(id);
+}
+
 QString modbusRouteDescription(const QJsonObject &card, const Project &project)
 {
     const QJsonObject properties = card.value(QLatin1String("properties")).toObject();

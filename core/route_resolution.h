@@ -40,6 +40,8 @@ public:
     std::optional<DataRoute> resolve(const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
                                      QString *error = nullptr,
                                      ModbusParserChoice choice = ModbusParserChoice::Configured) const;
+    // The first widget of the tree, in walk order, whose "id" is id; empty when none.
+    QJsonObject widgetById(const QString &id) const;
 
     struct Index;
 

@@ -84,16 +84,16 @@ private Q_SLOTS:
         QTest::newRow("S7 in 1.0") << QByteArray(R"({"widgets": [{"type": "S7ConfigCard", "id": "s7"}]})")
                                    << QStringLiteral("S7 工程需要使用 1.1 格式");
         QTest::newRow("routing in 1.1")
-            << QByteArray(R"({"version": "1.1", "widgets": [{"type": "LogBox", "properties": {"autoSave": true}}]})")
+            << QByteArray(R"({"version": "1.1", "widgets": [{"id": "w", "type": "LogBox", "properties": {"autoSave": true}}]})")
             << QStringLiteral("多通道配置需要使用 1.2 格式");
         QTest::newRow("poll parameter in 1.4")
-            << QByteArray(R"({"version": "1.4", "widgets": [{"type": "LineEdit", "properties": {"inputType": "decimal"}}]})")
+            << QByteArray(R"({"version": "1.4", "widgets": [{"id": "w", "type": "LineEdit", "properties": {"inputType": "decimal"}}]})")
             << QStringLiteral("此工程需要使用 QDSN 1.5 格式");
         QTest::newRow("ZLG timing in 1.2")
-            << QByteArray(R"({"version": "1.2", "widgets": [{"type": "CanConfigCard", "properties": {"zlgCustomTiming": "x"}}]})")
+            << QByteArray(R"({"version": "1.2", "widgets": [{"id": "w", "type": "CanConfigCard", "properties": {"zlgCustomTiming": "x"}}]})")
             << QStringLiteral("CAN 发送初值或 ZLG 自定义时序需要使用 1.3 格式");
         QTest::newRow("structured rows in 1.2 pass")
-            << QByteArray(R"({"version": "1.2", "widgets": [{"type": "ComboBox", "properties": {"options": []}}]})") << QString();
+            << QByteArray(R"({"version": "1.2", "widgets": [{"id": "w", "type": "ComboBox", "properties": {"options": []}}]})") << QString();
     }
     void declaredVersionTooLow()
     {

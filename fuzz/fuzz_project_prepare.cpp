@@ -1,0 +1,24 @@
+// A project document as a file gives it, prepared in every mode, with the per-widget protocol list.
+#include "core/project.h"
+#include "core/widget_protocol_issues.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QJsonObject document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))).object();
+    QString error;
+    tmsl::Project project;
+    tmsl::Project::fromJson(document, &project, &error);
+    tmsl::Project::fromJson(document, &project, &error, true);
+    tmsl::Project::validate(document, &error);
+    tmsl::Project::fromJsonForEditing(document, nullptr, &error);
+    for (const QJsonValue &widget : document.value(QLatin1String("widgets")).toArray())
+        tmsl::widgetProtocolIssues(widget.toObject(), project);
+    return 0;
+}
