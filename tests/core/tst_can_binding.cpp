@@ -1,6 +1,8 @@
 #include "core/binding.h"
 #include "core/can_binding.h"
 
+#include "support/can_test_frames.h"
+
 #include <QJsonDocument>
 #include <QTest>
 
@@ -21,15 +23,6 @@ BindingEntry canEntry(const char *binding)
     widget.insert(QStringLiteral("binding"), json(binding));
     const auto entry = BindingEntry::fromWidget(widget);
     return entry.value_or(BindingEntry());
-}
-
-CanFrame frame(quint32 id, bool extended, const char *hex)
-{
-    CanFrame result;
-    result.id = id;
-    result.extended = extended;
-    result.data = QByteArray::fromHex(hex);
-    return result;
 }
 
 } // namespace
@@ -183,19 +176,19 @@ private Q_SLOTS:
         QCOMPARE(entry.parseMode, QStringLiteral("CAN信号"));
         QCOMPARE(entry.canPrefix, QByteArray::fromHex("62F1"));
 
-        QCOMPARE(entry.extractFromCan(frame(0x7E8, false, "62F1903412")), QVariant(2330.0));
+        QCOMPARE(entry.extractFromCan(canFrame(0x7E8, false, "62F1903412")), QVariant(2330.0));
 
-        QVERIFY(!entry.extractFromCan(frame(0x7E8, false, "62F2903412")).isValid());
-        QVERIFY(!entry.extractFromCan(frame(0x7E9, false, "62F1903412")).isValid());
-        QVERIFY(!entry.extractFromCan(frame(0x7E8, false, "62F19034")).isValid());
+        QVERIFY(!entry.extractFromCan(canFrame(0x7E8, false, "62F2903412")).isValid());
+        QVERIFY(!entry.extractFromCan(canFrame(0x7E9, false, "62F1903412")).isValid());
+        QVERIFY(!entry.extractFromCan(canFrame(0x7E8, false, "62F19034")).isValid());
 
-        CanFrame remote = frame(0x7E8, false, "62F1903412");
+        CanFrame remote = canFrame(0x7E8, false, "62F1903412");
         remote.remote = true;
         QVERIFY(!entry.extractFromCan(remote).isValid());
-        CanFrame errorFrame = frame(0x7E8, false, "62F1903412");
+        CanFrame errorFrame = canFrame(0x7E8, false, "62F1903412");
         errorFrame.error = true;
         QVERIFY(!entry.extractFromCan(errorFrame).isValid());
-        CanFrame wire = frame(0x7E8, false, "62F1903412");
+        CanFrame wire = canFrame(0x7E8, false, "62F1903412");
         wire.isoTp = true;
         QVERIFY(!entry.extractFromCan(wire).isValid());
         wire.transportFrames = 2;
@@ -203,18 +196,18 @@ private Q_SLOTS:
 
         BindingEntry keyEntry = entry;
         keyEntry.parseMode = QStringLiteral("键值匹配");
-        QVERIFY(!keyEntry.extractFromCan(frame(0x7E8, false, "62F1903412")).isValid());
+        QVERIFY(!keyEntry.extractFromCan(canFrame(0x7E8, false, "62F1903412")).isValid());
     }
 
     void extractionKeepsIntegersAndText()
     {
         const BindingEntry integer = canEntry(R"J({"parseMode": "CAN信号", "canId": "100", "canStartBit": 0,
                                                   "canBitLength": 8, "canSigned": true, "canOffset": 1})J");
-        QCOMPARE(integer.extractFromCan(frame(0x100, false, "FF")), QVariant(qint64(0)));
+        QCOMPARE(integer.extractFromCan(canFrame(0x100, false, "FF")), QVariant(qint64(0)));
 
         const BindingEntry text = canEntry(R"J({"parseMode": "CAN信号", "canId": "100", "canStartBit": 8,
                                                "canBitLength": 24, "canValueType": "ASCII"})J");
-        QCOMPARE(text.extractFromCan(frame(0x100, false, "00414200")), QVariant(QStringLiteral("AB")));
+        QCOMPARE(text.extractFromCan(canFrame(0x100, false, "00414200")), QVariant(QStringLiteral("AB")));
     }
 };
 

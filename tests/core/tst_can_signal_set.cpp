@@ -5,6 +5,7 @@
 #include "core/isotp.h"
 #include "core/value_format.h"
 
+#include "support/can_test_frames.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -37,15 +38,6 @@ CanSignalSet buildSet(const char *dbcText, const QString &inlineText)
     if (!set)
         qFatal("test set refused: %s", qPrintable(error));
     return std::move(*set);
-}
-
-CanFrame frame(quint32 id, bool extended, const char *hex)
-{
-    CanFrame result;
-    result.id = id;
-    result.extended = extended;
-    result.data = QByteArray::fromHex(hex);
-    return result;
 }
 
 // "key=value" pairs in message order, values as the summary shows them.
@@ -167,26 +159,26 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         const CanSignalSet set = buildSet(dbc.constData(), inlineText);
-        QCOMPARE(describe(set.decode(frame(id, extended, payload.constData()))), expected);
+        QCOMPARE(describe(set.decode(canFrame(id, extended, payload.constData()))), expected);
     }
 
     void decodeSkipsWireFrames()
     {
         const CanSignalSet set = buildSet("", QStringLiteral("7E8 Speed : 8|8@1+"));
-        CanFrame wire = frame(0x7E8, false, "2101");
+        CanFrame wire = canFrame(0x7E8, false, "2101");
         wire.isoTp = true;
         QVERIFY(set.decode(wire).isEmpty());
         QVERIFY(set.signalsText(wire).isEmpty());
 
-        CanFrame reassembled = frame(0x7E8, false, "6205aa");
+        CanFrame reassembled = canFrame(0x7E8, false, "6205aa");
         reassembled.isoTp = true;
         reassembled.transportFrames = 2;
         QCOMPARE(describe(set.decode(reassembled)), QStringLiteral("0x7E8.Speed=5 | Speed=5"));
 
-        CanFrame remote = frame(0x7E8, false, "0005");
+        CanFrame remote = canFrame(0x7E8, false, "0005");
         remote.remote = true;
         QVERIFY(set.decode(remote).isEmpty());
-        CanFrame errorFrame = frame(0x7E8, false, "0005");
+        CanFrame errorFrame = canFrame(0x7E8, false, "0005");
         errorFrame.error = true;
         QVERIFY(set.decode(errorFrame).isEmpty());
         QVERIFY(set.signalsText(errorFrame).isEmpty());
@@ -232,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(withoutMessages && withoutMessages->isEmpty());
         QVERIFY(!buildSet(kGearbox, QString()).isEmpty());
         QVERIFY(!buildSet("", QStringLiteral("7E0 Speed : 0|8@1+")).isEmpty());
-        QVERIFY(buildSet("", QString()).decode(frame(0x100, false, "00")).isEmpty());
+        QVERIFY(buildSet("", QString()).decode(canFrame(0x100, false, "00")).isEmpty());
     }
 
     void summaryLine_data()
@@ -264,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         const CanSignalSet set = buildSet(dbc.constData(), inlineText);
-        QCOMPARE(set.signalsText(frame(id, false, payload.constData())), expected);
+        QCOMPARE(set.signalsText(canFrame(id, false, payload.constData())), expected);
     }
 
     void keysNamesAndLookups()
