@@ -36,10 +36,10 @@ tmsl::Project largeProject()
 void BM_PlanCardMove(benchmark::State &state)
 {
     const tmsl::Project project = largeProject();
-    tmsl::RouteMigrationSpec spec;
-    spec.mappings = {tmsl::RouteMapping{{QStringLiteral("can"), QString()}, {QStringLiteral("can2"), QStringLiteral("CAN0")}, true}};
+    tmsl::RouteMigrationSpec migration;
+    migration.mappings = {tmsl::RouteMapping{{QStringLiteral("can"), QString()}, {QStringLiteral("can2"), QStringLiteral("CAN0")}, true}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(tmsl::planRouteMigration(project, spec));
+        benchmark::DoNotOptimize(tmsl::planRouteMigration(project, migration));
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 

@@ -29,14 +29,14 @@ bool fail(QString *error, const QString &message)
 
 // The first mapping that matches decides the target; a later one with another target is a
 // conflict the user has to settle.
-std::optional<DataRoute> mappedTarget(const RouteMigrationSpec &spec, const Use &use, const DataRoute &working,
+std::optional<DataRoute> mappedTarget(const RouteMigrationSpec &migration, const Use &use, const DataRoute &working,
                                       QString *problem)
 {
     std::optional<DataRoute> target;
-    for (const RouteMapping &mapping : spec.mappings) {
+    for (const RouteMapping &mapping : migration.mappings) {
         const bool card = (working.linkId.isEmpty() && mapping.from.linkId.isEmpty())
                           || (!working.linkId.isEmpty() && working.linkId == mapping.from.linkId)
-                          || (!working.linkId.isEmpty() && mapping.from.linkId.isEmpty() && !spec.selectedPoints
+                          || (!working.linkId.isEmpty() && mapping.from.linkId.isEmpty() && !migration.selectedPoints
                               && use.route.linkId.isEmpty());
         const bool endpoint = mapping.allEndpoints || mapping.from.endpoint == working.endpoint;
         if (!card || !endpoint)
@@ -146,10 +146,10 @@ QJsonArray applyWidgets(QJsonArray widgets, const ChangeGroups &byWidget, const 
 
 } // namespace
 
-RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrationSpec &spec, const Project *target)
+RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrationSpec &migration, const Project *target)
 {
     RouteMigrationPlan plan;
-    if (spec.mappings.isEmpty())
+    if (migration.mappings.isEmpty())
         return plan;
     RouteLookup oldLookup(project);
     std::unique_ptr<RouteLookup> targetLookup;
@@ -162,12 +162,12 @@ RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrati
     for (const Use &use : route_internal::routeUses(project)) {
         const bool widgetSide = use.kind != RouteUseKind::DevicePoint;
         if (widgetSide) {
-            if (!spec.includeCanvas)
+            if (!migration.includeCanvas)
                 continue;
             // A listener on the whole card keeps listening whatever its channels become.
-            if (spec.cardChange && use.kind == RouteUseKind::ListenRoute && use.route.endpoint.isEmpty())
+            if (migration.cardChange && use.kind == RouteUseKind::ListenRoute && use.route.endpoint.isEmpty())
                 continue;
-        } else if (spec.selectedPoints && !spec.selectedPoints->contains(use.owner)) {
+        } else if (migration.selectedPoints && !migration.selectedPoints->contains(use.owner)) {
             continue;
         }
 
@@ -177,16 +177,16 @@ RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrati
             if (resolved.route)
                 working.linkId = resolved.route->linkId;
         }
-        if (spec.selectedPoints && widgetSide && working.linkId.isEmpty())
+        if (migration.selectedPoints && widgetSide && working.linkId.isEmpty())
             continue;
 
         QString problem;
-        const std::optional<DataRoute> to = mappedTarget(spec, use, working, &problem);
+        const std::optional<DataRoute> to = mappedTarget(migration, use, working, &problem);
         if (!to)
             continue;
         if (use.route == *to && problem.isEmpty())
             continue;
-        if (target && spec.cardChange && use.route.endpoint.isEmpty()) {
+        if (target && migration.cardChange && use.route.endpoint.isEmpty()) {
             const RouteLookup::Result before = oldLookup.get(use, use.route);
             const RouteLookup::Result after = newLookup.get(use, use.route);
             if (before.route && after.route && *before.route == *after.route)
@@ -209,9 +209,9 @@ RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrati
 RouteMigrationSpec cardRouteMigrationSpec(const Project &project, const QJsonObject &oldCard,
                                           const QJsonObject &newCard)
 {
-    RouteMigrationSpec spec;
-    spec.includeCanvas = true;
-    spec.cardChange = true;
+    RouteMigrationSpec migration;
+    migration.includeCanvas = true;
+    migration.cardChange = true;
     const QStringList oldEndpoints = cardRouteEndpoints(oldCard);
     const QStringList newEndpoints = cardRouteEndpoints(newCard);
     const QString cardId = oldCard.value(QLatin1String("id")).toString();
@@ -232,13 +232,13 @@ RouteMigrationSpec cardRouteMigrationSpec(const Project &project, const QJsonObj
     }
     for (const QString &source : std::as_const(sources)) {
         if (!newEndpoints.contains(source))
-            spec.mappings.append(RouteMapping{DataRoute{cardId, source}, fallback, false});
+            migration.mappings.append(RouteMapping{DataRoute{cardId, source}, fallback, false});
     }
     // Uses naming no sub-channel matched the only one; they must name one now.
     if (oldEndpoints.size() <= 1 && !newEndpoints.isEmpty()
         && (oldEndpoints.isEmpty() || newEndpoints.size() > 1 || !newEndpoints.contains(oldEndpoints.first())))
-        spec.mappings.append(RouteMapping{DataRoute{cardId, QString()}, fallback, false});
-    return spec;
+        migration.mappings.append(RouteMapping{DataRoute{cardId, QString()}, fallback, false});
+    return migration;
 }
 
 bool applyRouteMigration(Project &project, const RouteMigrationPlan &plan, QString *error)

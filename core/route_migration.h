@@ -61,12 +61,12 @@ struct RouteMigrationPlan {
     QList<RouteFollower> followers;
 };
 
-// The changes the spec asks of project, in route-use order, each with its verdict against target
+// The changes the migration asks of project, in route-use order, each with its verdict against target
 // (the project after an accompanying card change; null: project itself). Never changes a project.
-RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrationSpec &spec,
+RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrationSpec &migration,
                                       const Project *target = nullptr);
 
-// The spec that keeps uses of a card working when its CAN channels or TCP client targets change
+// The migration that keeps uses of a card working when its CAN channels or TCP client targets change
 // from oldCard to newCard (widget nodes): vanished sub-channels go to the first new one.
 RouteMigrationSpec cardRouteMigrationSpec(const Project &project, const QJsonObject &oldCard,
                                           const QJsonObject &newCard);

@@ -244,12 +244,12 @@ private Q_SLOTS:
         const auto card = [](const QByteArray &channels) {
             return parseObject(R"({"id": "card", "type": "CanConfigCard", "properties": {"canChannels": )" + channels + "}}");
         };
-        const RouteMigrationSpec spec = cardRouteMigrationSpec(Project(), card(before), card(after));
-        QVERIFY(spec.includeCanvas);
-        QVERIFY(spec.cardChange);
-        QVERIFY(!spec.selectedPoints);
+        const RouteMigrationSpec migration = cardRouteMigrationSpec(Project(), card(before), card(after));
+        QVERIFY(migration.includeCanvas);
+        QVERIFY(migration.cardChange);
+        QVERIFY(!migration.selectedPoints);
         QStringList lines;
-        for (const RouteMapping &mapping : spec.mappings) {
+        for (const RouteMapping &mapping : migration.mappings) {
             QVERIFY(!mapping.allEndpoints);
             lines.append(QStringLiteral("%1/%2>%3/%4").arg(mapping.from.linkId, mapping.from.endpoint, mapping.to.linkId,
                                                           mapping.to.endpoint));
@@ -264,9 +264,9 @@ private Q_SLOTS:
         const Project project = widgetsOnly("[" + QJsonDocument(before).toJson() + "]",
                                             R"({"points": [{"name": "p", "binding": {"key": "a", "sourceCardId": "tcp", "sourceEndpoint": "10.0.0.9:502"}},
             {"name": "q", "binding": {"key": "b", "sourceCardId": "tcp", "sourceEndpoint": "10.0.0.9:502"}}]})");
-        const RouteMigrationSpec spec = cardRouteMigrationSpec(project, before, after);
+        const RouteMigrationSpec migration = cardRouteMigrationSpec(project, before, after);
         QStringList lines;
-        for (const RouteMapping &mapping : spec.mappings)
+        for (const RouteMapping &mapping : migration.mappings)
             lines.append(QStringLiteral("%1/%2>%3/%4").arg(mapping.from.linkId, mapping.from.endpoint, mapping.to.linkId,
                                                           mapping.to.endpoint));
         QCOMPARE(lines, (QStringList{QStringLiteral("tcp/10.0.0.9:502>tcp/10.0.0.1:502"), QStringLiteral("tcp/>tcp/10.0.0.1:502")}));
@@ -275,16 +275,16 @@ private Q_SLOTS:
     void replanningAfterApplyingFindsNothing()
     {
         Project project = plant();
-        RouteMigrationSpec spec;
-        spec.includeCanvas = true;
-        spec.mappings = {mapping(QStringLiteral("ser"), QString(), QStringLiteral("tcp"), QString(), true)};
-        const RouteMigrationPlan plan = planRouteMigration(project, spec);
+        RouteMigrationSpec migration;
+        migration.includeCanvas = true;
+        migration.mappings = {mapping(QStringLiteral("ser"), QString(), QStringLiteral("tcp"), QString(), true)};
+        const RouteMigrationPlan plan = planRouteMigration(project, migration);
         QCOMPARE(plan.changes.size(), 4);
         for (const RouteChange &change : plan.changes)
             QVERIFY2(change.problem.isEmpty(), qPrintable(change.problem));
         QString error;
         QVERIFY2(applyRouteMigration(project, plan, &error), qPrintable(error));
-        QCOMPARE(describe(planRouteMigration(project, spec).changes), QStringList());
+        QCOMPARE(describe(planRouteMigration(project, migration).changes), QStringList());
         QCOMPARE(project.logic.value(QLatin1String("points")).toArray().at(0).toObject().value(QLatin1String("binding")).toObject(),
                  parseObject(R"({"parseMode": "键值匹配", "key": "x", "sourceCardId": "tcp"})"));
     }
@@ -333,12 +333,12 @@ private Q_SLOTS:
         QFETCH(QStringList, selected);
         QFETCH(bool, select);
         QFETCH(QStringList, expected);
-        RouteMigrationSpec spec;
-        spec.mappings = mappings;
-        spec.includeCanvas = includeCanvas;
+        RouteMigrationSpec migration;
+        migration.mappings = mappings;
+        migration.includeCanvas = includeCanvas;
         if (select)
-            spec.selectedPoints = QSet<QString>(selected.cbegin(), selected.cend());
-        QCOMPARE(describe(planRouteMigration(plant(), spec).changes), expected);
+            migration.selectedPoints = QSet<QString>(selected.cbegin(), selected.cend());
+        QCOMPARE(describe(planRouteMigration(plant(), migration).changes), expected);
     }
 
     void emptyLinkIdMatchedThroughTheOnlyCard()
@@ -346,10 +346,10 @@ private Q_SLOTS:
         const Project project = widgetsOnly(R"([{"id": "ser", "type": "SerialConfigCard", "properties": {}},
             {"id": "plc", "type": "S7ConfigCard", "properties": {}}])",
                                             R"({"points": [{"name": "p", "binding": {"key": "k"}}]})");
-        RouteMigrationSpec spec;
-        spec.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("ser"), {})};
+        RouteMigrationSpec migration;
+        migration.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("ser"), {})};
         // Reaching the target only through resolution still writes it explicitly.
-        QCOMPARE(describe(planRouteMigration(project, spec).changes), QStringList{QStringLiteral("0|p|-1|/>ser/|")});
+        QCOMPARE(describe(planRouteMigration(project, migration).changes), QStringList{QStringLiteral("0|p|-1|/>ser/|")});
     }
 
     void incompatibleTargetIsListedWithTheResolverProblem()
@@ -357,9 +357,9 @@ private Q_SLOTS:
         const Project project = widgetsOnly(R"([{"id": "tcp", "type": "TcpConfigCard", "properties": {}},
             {"id": "can", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}]}}])",
                                             R"({"points": [{"name": "p", "binding": {"parseMode": "Modbus", "sourceCardId": "tcp"}}]})");
-        RouteMigrationSpec spec;
-        spec.mappings = {mapping(QStringLiteral("tcp"), {}, QStringLiteral("can"), QStringLiteral("CAN0"))};
-        const QList<RouteChange> changes = planRouteMigration(project, spec).changes;
+        RouteMigrationSpec migration;
+        migration.mappings = {mapping(QStringLiteral("tcp"), {}, QStringLiteral("can"), QStringLiteral("CAN0"))};
+        const QList<RouteChange> changes = planRouteMigration(project, migration).changes;
         QCOMPARE(changes.size(), 1);
         QVERIFY(!changes.first().problem.isEmpty());
         QString error;
@@ -378,9 +378,9 @@ private Q_SLOTS:
             {"id": "mon1", "type": "CanMonitor", "properties": {"sourceCardId": "can", "sourceEndpoint": "CAN0"}}])";
         const Project current = widgetsOnly(before);
         const Project changed = widgetsOnly(after);
-        const RouteMigrationSpec spec = cardRouteMigrationSpec(current, current.widgets.at(0).toObject(),
+        const RouteMigrationSpec migration = cardRouteMigrationSpec(current, current.widgets.at(0).toObject(),
                                                                changed.widgets.at(0).toObject());
-        const RouteMigrationPlan plan = planRouteMigration(current, spec, &changed);
+        const RouteMigrationPlan plan = planRouteMigration(current, migration, &changed);
         QCOMPARE(describe(plan.changes), QStringList{QStringLiteral("3|mon1|-1|can/CAN0>can/CAN1|")});
     }
 
@@ -390,9 +390,9 @@ private Q_SLOTS:
         QJsonArray widgets = project.widgets;
         widgets.append(parseObject(R"({"id": "wr", "type": "PushButton", "properties": {"commandMode": "Modbus", "mbWritePoint": "p1"}})"));
         project.widgets = widgets;
-        RouteMigrationSpec spec;
-        spec.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("tcp"), {})};
-        const RouteMigrationPlan plan = planRouteMigration(project, spec);
+        RouteMigrationSpec migration;
+        migration.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("tcp"), {})};
+        const RouteMigrationPlan plan = planRouteMigration(project, migration);
         QStringList lines;
         for (const RouteFollower &follower : plan.followers)
             lines.append(QStringLiteral("%1|%2|%3").arg(int(follower.ownerKind)).arg(follower.ownerId, follower.points.join(u',')));
@@ -497,12 +497,12 @@ private Q_SLOTS:
         QVERIFY(applyRouteMigration(project, RouteMigrationPlan(), &error));
         QVERIFY(error.isEmpty());
 
-        RouteMigrationSpec spec;
-        spec.includeCanvas = true;
-        spec.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("can"), QStringLiteral("CAN0")),
+        RouteMigrationSpec migration;
+        migration.includeCanvas = true;
+        migration.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("can"), QStringLiteral("CAN0")),
                          mapping(QStringLiteral("ser"), QStringLiteral("x"), QStringLiteral("tcp"), {}),
                          mapping(QStringLiteral("can"), QStringLiteral("CAN1"), QStringLiteral("can"), QStringLiteral("CAN0"))};
-        RouteMigrationPlan plan = planRouteMigration(project, spec);
+        RouteMigrationPlan plan = planRouteMigration(project, migration);
         // Key-value readings do not fit a CAN channel; keep only changes that can be applied.
         QList<RouteChange> usable;
         for (const RouteChange &change : plan.changes) {
@@ -517,8 +517,8 @@ private Q_SLOTS:
         QCOMPARE(chart.value(QLatin1String("_curve_0_name")).toString(), QStringLiteral("A"));
         const QJsonObject monitor = project.widgets.at(5).toObject().value(QLatin1String("properties")).toObject();
         QCOMPARE(monitor.value(QLatin1String("sourceEndpoint")).toString(), QStringLiteral("CAN0"));
-        QVERIFY(!planRouteMigration(project, spec).changes.contains(usable.first()));
-        for (const RouteChange &change : planRouteMigration(project, spec).changes)
+        QVERIFY(!planRouteMigration(project, migration).changes.contains(usable.first()));
+        for (const RouteChange &change : planRouteMigration(project, migration).changes)
             QVERIFY(!change.problem.isEmpty());
     }
 
