@@ -32,11 +32,6 @@ namespace tmsl {
 
 namespace {
 
-constexpr double kMaxStaleAfterMs = 86400000;
-constexpr double kMinIntervalMs = 50;
-constexpr double kMaxIntervalMs = 86400000;
-constexpr int kDefaultAlarmLevel = 2;
-
 struct IssueKey {
     ProjectOwnerKind ownerKind;
     QString ownerId;
@@ -390,7 +385,7 @@ void Inspector::inspectRule(const QJsonObject &rule)
     const auto interval = rule.constFind(QLatin1String("intervalMs"));
     if (periodic && interval != rule.constEnd()) {
         const std::optional<qint32> ms = wholeNumber<qint32>(interval.value());
-        if (!ms || *ms < kMinIntervalMs || *ms > kMaxIntervalMs)
+        if (!ms || *ms < kMinRuleIntervalMs || *ms > kMaxRuleIntervalMs)
             issue(QStringLiteral("rule.interval"), QStringLiteral("intervalMs"), {},
                   translated("执行周期必须为 50 到 86400000 毫秒的整数"), false);
     }

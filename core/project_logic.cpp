@@ -23,9 +23,6 @@ namespace tmsl {
 
 namespace {
 
-constexpr qint64 kMaxStaleAfterMs = 86400000;
-constexpr qint64 kMinIntervalMs = 50;
-constexpr qint64 kMaxIntervalMs = 86400000;
 
 QJsonArray arrayOf(const QJsonObject &object, QLatin1String key)
 {
@@ -124,7 +121,7 @@ QString ruleProblem(const QJsonObject &rule, const QJsonObject &table, const QSe
             return translated("页签序号必须为非负整数");
         if (trigger == AutomationTrigger::Periodic && rule.contains(QLatin1String("intervalMs"))) {
             const qint64 interval = wholeNumberOr<qint64>(rule.value(QLatin1String("intervalMs")), -1);
-            if (interval < kMinIntervalMs || interval > kMaxIntervalMs)
+            if (interval < kMinRuleIntervalMs || interval > kMaxRuleIntervalMs)
                 return translated("执行周期必须为 50 到 86400000 毫秒的整数");
         }
     }
@@ -387,7 +384,7 @@ QString projectLogicProblem(const QJsonObject &logic)
         if (id.isEmpty() || alarms.contains(id))
             return translated("报警名称不能为空或重复");
         alarms.insert(id);
-        const qint64 level = wholeNumberOr<qint64>(alarm.value(QLatin1String("level")), 2);
+        const qint64 level = wholeNumberOr<qint64>(alarm.value(QLatin1String("level")), kDefaultAlarmLevel);
         if (level < 1 || level > 3)
             return translated("报警级别必须为 1、2 或 3，3 级最高");
         const QString problem = expressionProblem(alarm.value(QLatin1String("condition")).toString(), names);

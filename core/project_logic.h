@@ -15,6 +15,13 @@ namespace tmsl {
 
 class Project;
 
+// Limits of the logic object: a point's "staleAfterMs", a periodic rule's "intervalMs" and the
+// level an alarm without a valid one counts as.
+inline constexpr qint64 kMaxStaleAfterMs = 86400000;
+inline constexpr qint64 kMinRuleIntervalMs = 50;
+inline constexpr qint64 kMaxRuleIntervalMs = 86400000;
+inline constexpr int kDefaultAlarmLevel = 2;
+
 // Point names in evaluation order (each calculated point after the points it reads); empty on a
 // cycle or a reference to a missing point, and when there are no points.
 QStringList dataPointOrder(const QJsonObject &logic);

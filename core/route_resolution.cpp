@@ -51,25 +51,32 @@ RouteFilter transportOnly(RouteTransport transport)
     return filter;
 }
 
+// The connection cards of a tree in walk order and, when ids is given, the first widget of every id.
+QList<QJsonObject> collectCards(const QJsonArray &widgets, QHash<QString, QJsonObject> *ids)
+{
+    QList<QJsonObject> cards;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        if (ids) {
+            const QString id = widget.value(QLatin1String("id")).toString();
+            if (!ids->contains(id))
+                ids->insert(id, widget);
+        }
+        if (isConnectionCard(widget.value(QLatin1String("type")).toString()))
+            cards.append(widget);
+        return true;
+    });
+    return cards;
+}
+
 } // namespace
 
-// The cards of one widget tree and the first widget of every id, collected in one walk.
 struct RouteResolver::Index {
     QJsonArray widgets;
-    QList<QJsonObject> cards;
+    // Declared before cards: collecting the cards fills it.
     QHash<QString, QJsonObject> firstById;
+    QList<QJsonObject> cards;
 
-    explicit Index(const QJsonArray &tree) : widgets(tree)
-    {
-        visitWidgets(widgets, [&](const QJsonObject &widget) {
-            const QString id = widget.value(QLatin1String("id")).toString();
-            if (!firstById.contains(id))
-                firstById.insert(id, widget);
-            if (isConnectionCard(widget.value(QLatin1String("type")).toString()))
-                cards.append(widget);
-            return true;
-        });
-    }
+    explicit Index(const QJsonArray &tree) : widgets(tree), cards(collectCards(tree, &firstById)) {}
 };
 
 namespace {
@@ -118,7 +125,7 @@ bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool 
 QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
                                                 const QString &defaultParser)
 {
-    return connectionsOf(RouteResolver::Index(widgets).cards, filter, endpointGiven, defaultParser);
+    return connectionsOf(collectCards(widgets, nullptr), filter, endpointGiven, defaultParser);
 }
 
 std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QString &defaultParser,

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -19,13 +18,6 @@ using namespace tmsl;
 Q_DECLARE_METATYPE(tmsl::ModbusMap)
 
 namespace {
-
-// CTest passes the folder; a run by hand finds it beside this source file.
-QString dataDir()
-{
-    const QString dir = test::testDataDir();
-    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
-}
 
 const QString kBe = QStringLiteral("大端(AB CD)");
 const QString kLe = QStringLiteral("小端(CD AB)");
@@ -101,7 +93,7 @@ QJsonObject documentOf(const char *json)
 
 QString samplePath()
 {
-    return dataDir() + QStringLiteral("/fixtures/modbus_map/sample.mbmap.json");
+    return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/modbus_map/sample.mbmap.json");
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -16,16 +15,9 @@ namespace {
 const QString kBe = QStringLiteral("大端(AB CD)");
 const DataRoute kRoute{QStringLiteral("mb1"), QString()};
 
-// CTest passes the folder; a run by hand finds it beside this source file.
-QString dataDir()
-{
-    const QString dir = test::testDataDir();
-    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
-}
-
 Project fixtureProject()
 {
-    QFile file(dataDir() + QStringLiteral("/fixtures/modbus_map/sync_project.json"));
+    QFile file(test::testDataDir(__FILE__) + QStringLiteral("/fixtures/modbus_map/sync_project.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Project();
     return Project::fromTrustedJson(QJsonDocument::fromJson(file.readAll()).object());

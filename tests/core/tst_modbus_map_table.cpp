@@ -3,7 +3,6 @@
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,19 +12,12 @@ using namespace tmsl;
 
 namespace {
 
-// CTest passes the folder; a run by hand finds it beside this source file.
-QString dataDir()
-{
-    const QString dir = test::testDataDir();
-    return dir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() : dir;
-}
-
 const QString kNeedColumns = QStringLiteral("点表需要名称列和地址列");
 const QString kRowsOutside = QStringLiteral("数据起始行超出表格范围");
 
 QString fixture(const QString &name)
 {
-    return dataDir() + QStringLiteral("/fixtures/") + name;
+    return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/") + name;
 }
 
 QByteArray fileBytes(const QString &path)

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 
 namespace tmsl::test {
@@ -15,6 +16,12 @@ quint16 freeTcpPort()
 QString testDataDir()
 {
     return qEnvironmentVariable("TMSL_TEST_DATA");
+}
+
+QString testDataDir(const char *sourceFile)
+{
+    const QString dir = testDataDir();
+    return dir.isEmpty() ? QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() : dir;
 }
 
 } // namespace tmsl::test

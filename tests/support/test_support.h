@@ -9,5 +9,7 @@ quint16 freeTcpPort();
 
 // Folder of the test's own fixtures (tests/<layer>/), as passed by CTest.
 QString testDataDir();
+// The same, and for a run by hand the folder of the given source file (pass __FILE__).
+QString testDataDir(const char *sourceFile);
 
 } // namespace tmsl::test
