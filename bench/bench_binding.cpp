@@ -1,7 +1,7 @@
 // Extraction runs for every received record and every binding whose route accepts it. Targets on
 // one core: key-value and Modbus float32 at least 1 M/s, a depth-4 JSON path at least 300 k/s,
 // raw frames with header and tail (64-byte frames) at least 50 MB/s.
-#include "core/binding.h"
+#include "core/logic/binding.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 // The widget catalogue is built once at start-up; these runs show what that costs.
 
-#include "core/builtin_widgets_parts.h"
-#include "core/industrial_catalog.h"
+#include "core/catalog/builtin_widgets_parts.h"
+#include "core/catalog/industrial_catalog.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // Decoding received frames with a channel's signal set: a defined 8-signal message, and frames
 // that the set does not define.
-#include "core/can_signal_set.h"
+#include "core/can/can_signal_set.h"
 
 #include <benchmark/benchmark.h>
 

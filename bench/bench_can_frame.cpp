@@ -1,5 +1,5 @@
 // The frame line that monitors and logs write for every frame.
-#include "core/can_frame.h"
+#include "core/can/can_frame.h"
 
 #include <benchmark/benchmark.h>
 

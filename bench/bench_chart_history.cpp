@@ -1,5 +1,5 @@
 // Chart histories: recording samples, exporting them and reading chart files back.
-#include "core/chart_file.h"
+#include "core/pointmap/chart_file.h"
 
 #include <QIODevice>
 

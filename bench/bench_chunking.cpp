@@ -1,8 +1,8 @@
 // Chunking ratios that catch quadratic behaviour: the same bytes fed in one piece and in small
 // pieces should cost about the same (lines at most 2x, trickled values at most 5x, MQTT at most 2x).
-#include "core/hex_frame_parser.h"
-#include "core/line_parser.h"
-#include "core/mqtt_codec.h"
+#include "core/protocol/hex_frame_parser.h"
+#include "core/protocol/line_parser.h"
+#include "core/protocol/mqtt_codec.h"
 
 #include <benchmark/benchmark.h>
 

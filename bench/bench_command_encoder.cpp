@@ -1,6 +1,6 @@
 // One encode per send; the periodic sender's fastest rate is 1 ms per widget. These catch
 // per-call pattern compilation or template re-parsing.
-#include "core/command_encoder.h"
+#include "core/encoder/command_encoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Reading a large DBC file, and the per-frame message lookup.
-#include "core/dbc.h"
+#include "core/can/dbc.h"
 
 #include <benchmark/benchmark.h>
 

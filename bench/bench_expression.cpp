@@ -1,5 +1,5 @@
 // Evaluations per second on one core for the forms that bindings and calculated points use most.
-#include "core/expression.h"
+#include "core/expression/expression.h"
 
 #include <QHash>
 

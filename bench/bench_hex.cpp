@@ -1,5 +1,5 @@
 // HEX frames on the receive hot path: 32-byte frames with header, length, CRC, footer, 6 fields.
-#include "core/hex_frame_parser.h"
+#include "core/protocol/hex_frame_parser.h"
 
 #include <QJsonArray>
 

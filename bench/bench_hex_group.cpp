@@ -1,5 +1,5 @@
 // A group of 8 HEX templates against a single template: at most twice the time.
-#include "core/hex_frame_parser.h"
+#include "core/protocol/hex_frame_parser.h"
 
 #include <QJsonArray>
 

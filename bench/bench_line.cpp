@@ -1,5 +1,5 @@
 // Text lines on the receive hot path: bytes to records on the GUI thread.
-#include "core/line_parser.h"
+#include "core/protocol/line_parser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Saving serialises the whole project (version stamp and send-configuration save form included),
 // and so do copies and the designer's whole-project undo steps. Target: toJson of a 2,000-widget
 // project with 500 data points under 20 ms on one core, to keep an edit interactive.
-#include "core/project.h"
-#include "core/send_configuration.h"
+#include "core/document/project.h"
+#include "core/validation/send_configuration.h"
 
 #include "project_fixture.h"
 

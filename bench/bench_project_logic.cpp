@@ -1,6 +1,6 @@
 // Point ordering and the full logic check over 10,000 points: a random graph of formulas reading
 // three earlier points each, and one chain of 10,000 formulas.
-#include "core/project_logic.h"
+#include "core/logic/project_logic.h"
 
 #include <QJsonArray>
 

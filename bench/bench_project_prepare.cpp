@@ -1,7 +1,7 @@
 // Opening a project parses and prepares it: the player's start-up and the designer's Open in Load
 // mode, every save and assistant proposal in Strict mode. Target: parse and prepare of a
 // 2,000-widget project with 500 data points and 20 connection cards under 300 ms in either mode.
-#include "core/project.h"
+#include "core/document/project.h"
 
 #include "project_fixture.h"
 

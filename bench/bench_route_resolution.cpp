@@ -1,5 +1,5 @@
 // One start of a run: 1,000 bindings resolved against a 2,000-widget tree holding 20 cards.
-#include "core/route_resolution.h"
+#include "core/document/route_resolution.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // XLSX reading: inflate throughput against zlib on the same streams, and a 100,000 x 10 sheet.
 // Targets: at least 100 MB/s of inflate output and 0.3x zlib; the sheet in 1.5 s or less with a
 // peak memory of about 3x its uncompressed XML at most.
-#include "core/xlsx_reader.h"
+#include "core/pointmap/xlsx_reader.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
 
 #include <QRandomGenerator>

@@ -1,20 +1,21 @@
 # Shared helpers for the layer libraries, tests, fuzz targets and benchmarks.
 
-# A layer library: every .cpp and .h in its folder, so adding a file needs no edit here.
+# A layer library: every .cpp and .h in its folder and its topic folders, so adding a file needs
+# no edit here.
 function(tmsl_add_layer name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(tmsl_${name} STATIC ${sources})
   target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 endfunction()
 
-# One Qt Test executable per tests/<layer>/tst_<topic>.cpp; labelled by layer.
+# One Qt Test executable per tests/<layer>/[<folder>/]tst_<topic>.cpp; labelled by layer.
 # A test named in SLOW gets the label "slow" as well.
 function(tmsl_add_tests layer)
   cmake_parse_arguments(ARG "" "" "LIBS;SLOW" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   # One precompiled header per layer, reused by all its tests (same flags, same libraries).
   set(pch_src ${CMAKE_CURRENT_BINARY_DIR}/pch_${layer}.cpp)
   file(WRITE ${pch_src} "")

@@ -5,8 +5,8 @@
 // and tail lengths (low and high nibble, each 0 to 3) and byte 3 a chunk size; the rest is the
 // received stream, its first bytes doubling as header and tail. When the rest is a JSON object it
 // is also a decoded record for the path and Modbus extraction.
-#include "core/binding.h"
-#include "core/value_format.h"
+#include "core/logic/binding.h"
+#include "core/logic/value_format.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // A channel's signal set from inline lines a project gives, decoding received payloads and
 // preparing command payloads from assignment texts. Input: flags byte, then the inline lines,
 // the assignment text and the payload bytes, separated by NUL bytes.
-#include "core/can_signal_set.h"
-#include "core/command_encoder.h"
-#include "core/isotp.h"
+#include "core/can/can_signal_set.h"
+#include "core/encoder/command_encoder.h"
+#include "core/can/isotp.h"
 
 #include "fuzz_check.h"
 

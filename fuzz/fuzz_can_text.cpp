@@ -1,7 +1,7 @@
 // CAN texts an operator or a project gives: identifiers, send texts, sample frames, receive
 // filters, inline signal lines and assignment lists.
-#include "core/can_frame.h"
-#include "core/can_signal.h"
+#include "core/can/can_frame.h"
+#include "core/can/can_signal.h"
 
 #include "fuzz_check.h"
 

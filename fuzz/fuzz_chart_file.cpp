@@ -1,5 +1,5 @@
 // Chart history files and timing recordings as an operator loads them, in both forms.
-#include "core/chart_file.h"
+#include "core/pointmap/chart_file.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 // A command template and its input values as an operator types them: byte 0 picks the mode and
 // data types, then the template and the values separated by unit separators (0x1F).
-#include "core/command_encoder.h"
+#include "core/encoder/command_encoder.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A widget's send settings as a project file holds them: a JSON object {"widget": {...},
 // "templates": {...}, "value": "..."} run through every entry of the command encoder.
-#include "core/command_encoder.h"
-#include "core/frame_template_rules.h"
+#include "core/encoder/command_encoder.h"
+#include "core/encoder/frame_template_rules.h"
 
 #include <QJsonDocument>
 

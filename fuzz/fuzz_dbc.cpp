@@ -1,5 +1,5 @@
 // DBC files as a user picks them.
-#include "core/dbc.h"
+#include "core/can/dbc.h"
 
 #include "fuzz_check.h"
 

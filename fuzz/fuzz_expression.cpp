@@ -1,5 +1,5 @@
 // Expression texts as project files and users give them, through all four operations.
-#include "core/expression.h"
+#include "core/expression/expression.h"
 
 #include <QVariant>
 

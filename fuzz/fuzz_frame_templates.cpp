@@ -1,5 +1,5 @@
 // A project's "frameTemplates" and a card or widget object, as a project file gives them.
-#include "core/frame_templates.h"
+#include "core/protocol/frame_templates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

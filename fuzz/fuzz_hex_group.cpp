@@ -1,5 +1,5 @@
 // A group of HEX receive templates made from fuzz bytes, then a stream scanned in chunks.
-#include "core/hex_frame_parser.h"
+#include "core/protocol/hex_frame_parser.h"
 
 #include <QJsonArray>
 

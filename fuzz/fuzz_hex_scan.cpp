@@ -1,6 +1,6 @@
 // A HEX frame format made from fuzz bytes, then a stream scanned in chunks, and a frame built with
 // the format and received again.
-#include "core/hex_frame_parser.h"
+#include "core/protocol/hex_frame_parser.h"
 
 #include <QJsonArray>
 

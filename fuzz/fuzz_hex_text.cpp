@@ -1,5 +1,5 @@
 // Hex text as an operator or a project file gives it.
-#include "core/hex_text.h"
+#include "core/text/hex_text.h"
 
 #include <cstdint>
 

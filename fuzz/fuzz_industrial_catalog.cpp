@@ -1,5 +1,5 @@
 // Industrial catalogue documents: the loader's parse, the type index and the capability records.
-#include "core/industrial_catalog.h"
+#include "core/catalog/industrial_catalog.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // ISO-TP pairing rules from channel settings and frames from the bus.
-#include "core/isotp.h"
+#include "core/can/isotp.h"
 
 #include "fuzz_check.h"
 

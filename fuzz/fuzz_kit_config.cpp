@@ -1,6 +1,6 @@
 // The kit settings file as it may be found on disk: whatever it holds, loading keeps every
 // setting legal, and what is saved then loads back the same.
-#include "kit/Config.h"
+#include "kit/config.h"
 
 #include <QFile>
 #include <QTemporaryDir>

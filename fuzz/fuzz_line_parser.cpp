@@ -1,6 +1,6 @@
 // Text lines as devices send them: the first bytes pick separator, terminator, key-value separator,
 // encoding and chunking; the rest is the stream.
-#include "core/line_parser.h"
+#include "core/protocol/line_parser.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -1,5 +1,5 @@
 // Point map files (".mbmap.json") as a card or the import dialog reads them.
-#include "core/modbus_map.h"
+#include "core/pointmap/modbus_map.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
 // Bytes from an MQTT broker, cut into packets in one piece and in chunks.
-#include "core/mqtt_codec.h"
+#include "core/protocol/mqtt_codec.h"
 
 #include <cstdint>
 

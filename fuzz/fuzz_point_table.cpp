@@ -1,5 +1,5 @@
 // CSV and TSV point tables as vendors publish them.
-#include "core/modbus_map_table.h"
+#include "core/pointmap/modbus_map_table.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A project document from a file, inspected for issues and for every point reference.
-#include "core/project.h"
-#include "core/project_diagnostics.h"
-#include "core/widget_configuration_issues.h"
+#include "core/document/project.h"
+#include "core/diagnostics/project_diagnostics.h"
+#include "core/validation/widget_configuration_issues.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 // A project document as a file gives it, prepared in every mode, with the per-widget protocol list.
-#include "core/project.h"
-#include "core/widget_protocol_issues.h"
+#include "core/document/project.h"
+#include "core/validation/widget_protocol_issues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // S7 addresses, type names and write values as users type them: address, type and value
 // separated by line feeds. Input that starts with "[" is a widget tree from a project file.
-#include "core/s7_address.h"
+#include "core/s7/s7_address.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // A TCP card's "tcpTargets" (and its other keys) as a project file gives them.
-#include "core/tcp_targets.h"
+#include "core/protocol/tcp_targets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

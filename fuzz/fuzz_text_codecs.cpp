@@ -1,6 +1,6 @@
 // Received bytes decoded in every encoding, and text encoded and read back.
-#include "core/gbk_table.h"
-#include "core/text_codec.h"
+#include "core/text/gbk_table.h"
+#include "core/text/text_codec.h"
 
 #include <QUtf8StringView>
 

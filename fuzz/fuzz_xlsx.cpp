@@ -1,7 +1,7 @@
 // An .xlsx file as a user hands it over; the same bytes as a raw DEFLATE stream with a declared
 // size, and as the worksheet XML of an otherwise sound workbook (so the XML reader and the row
 // rules are reached without the fuzzer having to forge CRCs).
-#include "core/xlsx_reader.h"
+#include "core/pointmap/xlsx_reader.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@ if(TMSL_TESTS)
   # beside the test executable, which finds it there.
   add_executable(industrial_catalog_missing
     ${PROJECT_SOURCE_DIR}/tests/core/fixtures/industrial_catalog/missing_bundle.cpp
-    ${PROJECT_SOURCE_DIR}/core/industrial_catalog.cpp
-    ${PROJECT_SOURCE_DIR}/core/translation.cpp)
+    ${PROJECT_SOURCE_DIR}/core/catalog/industrial_catalog.cpp
+    ${PROJECT_SOURCE_DIR}/core/text/translation.cpp)
   target_include_directories(industrial_catalog_missing PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(industrial_catalog_missing PRIVATE Qt6::Core)
   set_target_properties(industrial_catalog_missing PROPERTIES

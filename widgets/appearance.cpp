@@ -1,6 +1,6 @@
 #include "widgets/appearance.h"
 
-#include "core/translation.h"
+#include "core/text/translation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // The appearance file an exported application carries: theme mode, accent colour and language.
-#include "core/word.h"
+#include "core/text/word.h"
 
-#include "kit/Theme.h"
+#include "kit/theme.h"
 
 #include <QColor>
 #include <QString>

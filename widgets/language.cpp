@@ -1,9 +1,9 @@
 #include "widgets/language.h"
 
-#include "core/translation.h"
-#include "core/vocabulary.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
-#include "kit/Translator.h"
+#include "kit/translator.h"
 
 #include <QLocale>
 

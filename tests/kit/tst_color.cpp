@@ -1,4 +1,4 @@
-#include "kit/Color.h"
+#include "kit/color.h"
 
 #include <QTest>
 

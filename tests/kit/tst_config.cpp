@@ -1,4 +1,4 @@
-#include "kit/Config.h"
+#include "kit/config.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "kit/ConfigItem.h"
+#include "kit/config_item.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

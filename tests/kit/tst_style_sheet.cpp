@@ -1,6 +1,6 @@
-#include "kit/Color.h"
-#include "kit/Config.h"
-#include "kit/StyleSheet.h"
+#include "kit/color.h"
+#include "kit/config.h"
+#include "kit/style_sheet.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "kit/TextWrap.h"
+#include "kit/text_wrap.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "kit/Config.h"
-#include "kit/StyleSheet.h"
-#include "kit/Theme.h"
-#include "kit/ThemeListener.h"
+#include "kit/config.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "kit/theme_listener.h"
 
 #include <QApplication>
 #include <QLabel>

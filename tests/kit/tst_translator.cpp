@@ -1,4 +1,4 @@
-#include "kit/Translator.h"
+#include "kit/translator.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 // A received CAN frame with its payload written as hex digits.
 
-#include "core/can_frame.h"
+#include "core/can/can_frame.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "widgets/language.h"
 
-#include "core/translation.h"
-#include "kit/Translator.h"
+#include "core/text/translation.h"
+#include "kit/translator.h"
 
 #include <QCoreApplication>
 #include <QTest>

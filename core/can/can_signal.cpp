@@ -1,0 +1,612 @@
+#include "core/can/can_signal.h"
+
+#include "core/text/translation.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+constexpr int kMaxStartBit = 32767;
+constexpr int kMaxAsciiBits = 2040;
+constexpr double kExactLimit = 9e18;
+
+// All ones in the low bits; built without shifting by 64.
+quint64 lowMask(int bits)
+{
+    if (bits <= 0)
+        return 0;
+    if (bits >= 64)
+        return ~quint64(0);
+    return (quint64(1) << bits) - 1;
+}
+
+bool isExactWhole(double value)
+{
+    return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < kExactLimit;
+}
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+QString invalidValueMessage(const QString &name, const QString &value)
+{
+    return translated("信号 %1 的值无效: %2").arg(name, value);
+}
+
+QString outOfRangeMessage(const QString &name, const QString &value)
+{
+    return translated("信号 %1 的值 %2 超出范围").arg(name, value);
+}
+
+QString shortestNumber(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Strict unsigned 64-bit hex: digits only, no sign or blank, overflow refused.
+std::optional<quint64> readHex64(QStringView digits)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int digit = -1;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        if (digit < 0 || (value >> 60) != 0)
+            return std::nullopt;
+        value = (value << 4) | quint64(digit);
+    }
+    return value;
+}
+
+} // namespace
+
+int CanSignalDef::bytesNeeded() const
+{
+    const qint64 start = startBit;
+    const qint64 inByte = start % 8;
+    const qint64 lead = motorola ? 7 - inByte : inByte;
+    const qint64 bytes = start / 8 + (lead + qint64(length) + 7) / 8;
+    return int(std::clamp<qint64>(bytes, INT_MIN, INT_MAX));
+}
+
+bool CanSignalDef::fits(qint64 payloadLength) const
+{
+    const int maxLength = valueType == ValueType::Ascii ? kMaxAsciiBits : 64;
+    return startBit >= 0 && startBit <= kMaxStartBit && length >= 1 && length <= maxLength
+        && bytesNeeded() <= payloadLength;
+}
+
+quint64 CanSignalDef::rawBits(const QByteArray &payload) const
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(payload.constData());
+    const qint64 size = payload.size();
+    quint64 raw = 0;
+    int done = 0;
+    int position = startBit;
+    if (position < 0)
+        return 0;
+    if (!motorola) {
+        while (done < length && done < 64) {
+            const qint64 byte = position >> 3;
+            if (byte >= size)
+                break;
+            const int bit = position & 7;
+            const int take = std::min(8 - bit, length - done);
+            const quint64 chunk = (bytes[byte] >> bit) & lowMask(take);
+            raw |= chunk << done;
+            done += take;
+            position += take;
+        }
+        return raw & lowMask(length);
+    }
+    while (done < length) {
+        const qint64 byte = position >> 3;
+        if (byte >= size)
+            break;
+        const int top = position & 7;
+        const int take = std::min(top + 1, length - done);
+        const quint64 chunk = (bytes[byte] >> (top + 1 - take)) & lowMask(take);
+        raw = (raw << take) | chunk;
+        done += take;
+        position = int(byte + 1) * 8 + 7;
+    }
+    return raw;
+}
+
+void CanSignalDef::putRawBits(QByteArray &payload, quint64 raw) const
+{
+    if (startBit < 0 || length < 1)
+        return;
+    const qint64 size = payload.size();
+    auto *bytes = reinterpret_cast<quint8 *>(payload.data());
+    int done = 0;
+    int position = startBit;
+    while (done < length) {
+        const qint64 byte = position >> 3;
+        if (byte >= size)
+            return;
+        int low;
+        int take;
+        int shift;
+        if (!motorola) {
+            low = position & 7;
+            take = std::min(8 - low, length - done);
+            shift = done;
+        } else {
+            const int top = position & 7;
+            take = std::min(top + 1, length - done);
+            low = top + 1 - take;
+            shift = length - done - take;
+        }
+        const quint64 bits = shift < 64 ? (raw >> shift) & lowMask(take) : 0;
+        const auto field = quint8(lowMask(take) << low);
+        bytes[byte] = quint8((bytes[byte] & ~field) | quint8(bits << low));
+        done += take;
+        position = motorola ? int(byte + 1) * 8 + 7 : position + take;
+    }
+}
+
+QList<int> CanSignalDef::bitPositions() const
+{
+    QList<int> positions;
+    positions.reserve(std::max(0, length));
+    int position = startBit;
+    for (int i = 0; i < length; ++i) {
+        positions.append(position);
+        if (!motorola)
+            ++position;
+        else
+            position = (position % 8 != 0) ? position - 1 : position + 15;
+    }
+    return positions;
+}
+
+QVariant CanSignalDef::decode(const QByteArray &payload) const
+{
+    if (!fits(payload.size()))
+        return {};
+    if (valueType == ValueType::Ascii) {
+        QByteArray text = payload.mid(startBit / 8, length / 8);
+        const qsizetype zero = text.indexOf('\0');
+        if (zero >= 0)
+            text.truncate(zero);
+        while (!text.isEmpty() && (quint8(text.back()) == 0xFF || text.back() == ' '))
+            text.chop(1);
+        return QString::fromLatin1(text);
+    }
+    quint64 raw = rawBits(payload);
+    if (valueType == ValueType::Float)
+        return double(std::bit_cast<float>(quint32(raw & 0xFFFFFFFFu))) * factor + offset;
+    if (valueType == ValueType::Double)
+        return std::bit_cast<double>(raw) * factor + offset;
+    if (isSigned && length < 64 && ((raw >> (length - 1)) & 1))
+        raw |= ~lowMask(length);
+    if (!isSigned && (raw >> 63) != 0)
+        return double(raw) * factor + offset;
+    const auto value = qint64(raw);
+    if (isExactWhole(factor) && isExactWhole(offset)) {
+        qint64 product = 0;
+        qint64 sum = 0;
+        if (!__builtin_mul_overflow(value, qint64(factor), &product)
+            && !__builtin_add_overflow(product, qint64(offset), &sum))
+            return QVariant::fromValue<qint64>(sum);
+    }
+    return double(value) * factor + offset;
+}
+
+QString CanSignalDef::valueText(const QByteArray &payload) const
+{
+    if (valueTable.isEmpty() || valueType != ValueType::Integer || !fits(payload.size()))
+        return {};
+    quint64 raw = rawBits(payload);
+    if (isSigned && length < 64 && ((raw >> (length - 1)) & 1))
+        raw |= ~lowMask(length);
+    return valueTable.value(qint64(raw));
+}
+
+namespace {
+
+// An integer value to raw bits under the signal's width and signedness.
+std::optional<quint64> rawFromInteger(const CanSignalDef &signal, quint64 bits, bool readAsUnsigned)
+{
+    const int length = std::clamp(signal.length, 1, 64);
+    if (signal.isSigned) {
+        if (readAsUnsigned && (bits >> 63) != 0)
+            return std::nullopt;
+        if (length == 64)
+            return bits;
+        const auto value = qint64(bits);
+        const qint64 limit = qint64(1) << (length - 1);
+        if (value < -limit || value > limit - 1)
+            return std::nullopt;
+        return bits & lowMask(length);
+    }
+    if (!readAsUnsigned && qint64(bits) < 0)
+        return std::nullopt;
+    if (length == 64)
+        return bits;
+    if (bits > lowMask(length))
+        return std::nullopt;
+    return bits;
+}
+
+} // namespace
+
+quint64 CanSignalDef::initialBits() const
+{
+    if (!startValue || valueType != ValueType::Integer || !std::isfinite(*startValue))
+        return 0;
+    const double rounded = std::round(*startValue);
+    if (std::fabs(rounded) >= kExactLimit)
+        return 0;
+    return rawFromInteger(*this, quint64(qint64(rounded)), false).value_or(0);
+}
+
+bool CanSignalDef::validate(QString *error) const
+{
+    if (valueType == ValueType::Ascii) {
+        const bool aligned = motorola ? startBit % 8 == 7 : startBit % 8 == 0;
+        if (length < 8 || length > kMaxAsciiBits || length % 8 != 0 || !aligned) {
+            setError(error, translated("ASCII 信号 %1 需要字节对齐，长度为 1–255 字节").arg(name));
+            return false;
+        }
+    } else {
+        if (length < 1 || length > 64) {
+            setError(error, translated("信号 %1 的长度必须在 1–64 位之间").arg(name));
+            return false;
+        }
+        if (valueType == ValueType::Float && length != 32) {
+            setError(error, translated("信号 %1 是 float，长度必须是 32 位").arg(name));
+            return false;
+        }
+        if (valueType == ValueType::Double && length != 64) {
+            setError(error, translated("信号 %1 是 double，长度必须是 64 位").arg(name));
+            return false;
+        }
+    }
+    if (!fits(4096)) {
+        setError(error, translated("信号 %1 的位置超出 4096 字节").arg(name));
+        return false;
+    }
+    return true;
+}
+
+std::optional<quint64> CanSignalDef::encode(double physical, QString *error) const
+{
+    if (valueType == ValueType::Ascii) {
+        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(name));
+        return std::nullopt;
+    }
+    const QString valueText = QString::number(physical, 'g', 15);
+    if (!std::isfinite(physical) || factor == 0.0) {
+        setError(error, invalidValueMessage(name, valueText));
+        return std::nullopt;
+    }
+    double scaled = (physical - offset) / factor;
+    std::optional<quint64> raw;
+    switch (valueType) {
+    case ValueType::Float:
+        if (std::isfinite(scaled) && std::fabs(scaled) <= double(FLT_MAX))
+            raw = std::bit_cast<quint32>(float(scaled));
+        break;
+    case ValueType::Double:
+        if (std::isfinite(scaled))
+            raw = std::bit_cast<quint64>(scaled);
+        break;
+    default: {
+        const int bits = std::clamp(length, 1, 64);
+        scaled = std::round(scaled);
+        if (isSigned) {
+            const double limit = std::ldexp(1.0, bits - 1);
+            if (scaled >= -limit && scaled < limit)
+                raw = quint64(qint64(scaled)) & lowMask(bits);
+        } else if (scaled >= 0 && scaled < std::ldexp(1.0, bits)) {
+            raw = quint64(scaled);
+        }
+        break;
+    }
+    }
+    if (!raw)
+        setError(error, outOfRangeMessage(name, valueText));
+    return raw;
+}
+
+std::optional<quint64> CanSignalDef::encode(const QString &text, QString *error) const
+{
+    if (valueType == ValueType::Ascii) {
+        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(name));
+        return std::nullopt;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const auto raw = readHex64(QStringView(trimmed).mid(2));
+        if (!raw) {
+            setError(error, invalidValueMessage(name, trimmed));
+            return std::nullopt;
+        }
+        if (*raw > lowMask(length)) {
+            setError(error, outOfRangeMessage(name, trimmed));
+            return std::nullopt;
+        }
+        return raw;
+    }
+    if (valueType == ValueType::Integer && factor == 1.0 && isExactWhole(offset)) {
+        bool ok = false;
+        const qint64 value = trimmed.toLongLong(&ok, 10);
+        if (ok) {
+            qint64 shifted = 0;
+            std::optional<quint64> raw;
+            if (!__builtin_sub_overflow(value, qint64(offset), &shifted))
+                raw = rawFromInteger(*this, quint64(shifted), false);
+            if (!raw)
+                setError(error, outOfRangeMessage(name, trimmed));
+            return raw;
+        }
+        const quint64 unsignedValue = trimmed.toULongLong(&ok, 10);
+        if (ok && offset == 0.0) {
+            const auto raw = rawFromInteger(*this, unsignedValue, true);
+            if (!raw)
+                setError(error, outOfRangeMessage(name, trimmed));
+            return raw;
+        }
+    }
+    bool isNumber = false;
+    const double number = trimmed.toDouble(&isNumber);
+    if (isNumber)
+        return encode(number, error);
+    if (valueType == ValueType::Integer) {
+        for (auto it = valueTable.cbegin(); it != valueTable.cend(); ++it) {
+            if (it.value() != trimmed)
+                continue;
+            const auto raw = rawFromInteger(*this, quint64(it.key()), false);
+            if (!raw)
+                setError(error, outOfRangeMessage(name, trimmed));
+            return raw;
+        }
+    }
+    setError(error, invalidValueMessage(name, trimmed));
+    return std::nullopt;
+}
+
+bool CanSignalDef::encode(const QVariant &value, QByteArray &payload, QByteArray &mask, QString *error) const
+{
+    if (!validate(error))
+        return false;
+    if (!fits(std::min(payload.size(), mask.size()))) {
+        setError(error, translated("信号 %1 超出载荷长度").arg(name));
+        return false;
+    }
+    if (valueType == ValueType::Ascii) {
+        const QString text = value.toString();
+        // Latin-1 conversion would turn other characters into "?" and send a wrong payload.
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF) {
+                setError(error, invalidValueMessage(name, text));
+                return false;
+            }
+        }
+        QByteArray bytes = text.toLatin1();
+        const int capacity = length / 8;
+        if (bytes.size() > capacity) {
+            setError(error, translated("ASCII 信号 %1 最多可写入 %2 字节").arg(name, QString::number(capacity)));
+            return false;
+        }
+        bytes.append(QByteArray(capacity - bytes.size(), char(0xFF)));
+        const int first = startBit / 8;
+        std::copy(bytes.cbegin(), bytes.cend(), payload.begin() + first);
+        std::fill(mask.begin() + first, mask.begin() + first + capacity, char(0xFF));
+        return true;
+    }
+    const auto raw = encode(value.toString(), error);
+    if (!raw)
+        return false;
+    putRawBits(payload, *raw);
+    putRawBits(mask, lowMask(length));
+    return true;
+}
+
+std::optional<int> motorolaMsbStart(int position, int length)
+{
+    if (length < 1 || length > kMaxAsciiBits || position < 0 || position > kMaxStartBit)
+        return std::nullopt;
+    int bit = position;
+    for (int i = 1; i < length; ++i) {
+        if (bit % 8 != 7) {
+            ++bit;
+        } else {
+            bit -= 15;
+            if (bit < 0)
+                return std::nullopt;
+        }
+    }
+    return bit;
+}
+
+bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
+                     bool dbc)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"re(^([A-Za-z_][A-Za-z0-9_]*)\s*(M|m\d+M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+fda-])\s*)re"
+        R"re((?:\(\s*([^,()]*?)\s*,\s*([^,()]*?)\s*\))?\s*(?:\[\s*([^|\]]*?)\s*\|\s*([^\]]*?)\s*\])?\s*)re"
+        R"re((?:"((?:[^"\\]|\\.)*)")?\s*(.*)$)re"));
+    const QRegularExpressionMatch match = pattern.match(body.trimmed());
+    if (!match.hasMatch()) {
+        setError(error, translated("信号格式错误"));
+        return false;
+    }
+    CanSignalDef signal;
+    signal.name = match.captured(1);
+    multiplexer = match.captured(2);
+    rest = match.captured(12).trimmed();
+
+    bool startOk = false;
+    bool lengthOk = false;
+    signal.startBit = match.capturedView(3).toInt(&startOk);
+    signal.length = match.capturedView(4).toInt(&lengthOk);
+    if (!startOk || !lengthOk) {
+        setError(error, translated("信号格式错误"));
+        return false;
+    }
+    signal.motorola = match.capturedView(5) == u"0";
+    const QStringView type = match.capturedView(6);
+    signal.isSigned = type == u"-";
+
+    const struct {
+        int group;
+        double *field;
+    } numbers[] = {{7, &signal.factor}, {8, &signal.offset}, {9, &signal.minimum}, {10, &signal.maximum}};
+    for (const auto &number : numbers) {
+        const QStringView text = match.capturedView(number.group);
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(signal.name));
+            return false;
+        }
+        *number.field = value;
+    }
+    if (signal.factor == 0.0) {
+        setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(signal.name));
+        return false;
+    }
+
+    signal.unit = match.captured(11);
+    const bool textUnit = signal.unit.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
+        || signal.unit.compare(QLatin1String("STRING"), Qt::CaseInsensitive) == 0;
+    if (type == u"a" || (dbc && (signal.length > 64 || textUnit))) {
+        signal.valueType = CanSignalDef::ValueType::Ascii;
+        signal.isSigned = false;
+    } else if (type == u"f") {
+        signal.valueType = CanSignalDef::ValueType::Float;
+    } else if (type == u"d") {
+        signal.valueType = CanSignalDef::ValueType::Double;
+    }
+    if (!signal.validate(error))
+        return false;
+    out = std::move(signal);
+    return true;
+}
+
+std::optional<QList<InlineSignal>> parseInlineSignals(const QString &text, QString *error)
+{
+    static const QRegularExpression linePattern(QStringLiteral(R"(^(\S+)\s+(?:SG_\s+)?(.*)$)"));
+    QList<InlineSignal> signalList;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("//")))
+            continue;
+        QString reason;
+        InlineSignal entry;
+        const QRegularExpressionMatch match = linePattern.match(line);
+        if (!match.hasMatch()) {
+            reason = translated("信号格式错误");
+        } else if (const auto id = Can::parseId(match.capturedView(1), &reason)) {
+            entry.id = *id;
+            QString multiplexer;
+            QString rest;
+            if (parseSignalBody(match.captured(2), entry.signal, multiplexer, rest, &reason, false)
+                && (!multiplexer.isEmpty() || !rest.isEmpty()))
+                reason = translated("信号格式错误");
+        }
+        if (!reason.isEmpty()) {
+            setError(error, translated("CAN 信号第 %1 行: %2").arg(QString::number(i + 1), reason));
+            return std::nullopt;
+        }
+        entry.line = qint32(i);
+        signalList.append(std::move(entry));
+    }
+    return signalList;
+}
+
+QString formatInlineSignal(const InlineSignal &inlineSignal)
+{
+    const CanSignalDef &signal = inlineSignal.signal;
+    QString typeLetter;
+    switch (signal.valueType) {
+    case CanSignalDef::ValueType::Double:
+        typeLetter = QStringLiteral("d");
+        break;
+    case CanSignalDef::ValueType::Ascii:
+        typeLetter = QStringLiteral("a");
+        break;
+    case CanSignalDef::ValueType::Float:
+        typeLetter = QStringLiteral("f");
+        break;
+    default:
+        typeLetter = signal.isSigned ? QStringLiteral("-") : QStringLiteral("+");
+        break;
+    }
+    // A bare quote or a trailing lone backslash would end the unit early on the next load.
+    QString unit;
+    unit.reserve(signal.unit.size() + 2);
+    for (qsizetype i = 0; i < signal.unit.size(); ++i) {
+        const QChar c = signal.unit.at(i);
+        if (c == u'\\') {
+            unit += c;
+            unit += i + 1 < signal.unit.size() ? signal.unit.at(++i) : QChar(u'\\');
+        } else {
+            if (c == u'"')
+                unit += u'\\';
+            unit += c;
+        }
+    }
+    return Can::idText(inlineSignal.id.value, inlineSignal.id.extended) % u' ' % signal.name % u" : "
+        % QString::number(signal.startBit) % u'|' % QString::number(signal.length) % u'@'
+        % (signal.motorola ? u'0' : u'1') % typeLetter % u" (" % shortestNumber(signal.factor) % u','
+        % shortestNumber(signal.offset) % u") [" % shortestNumber(signal.minimum) % u'|'
+        % shortestNumber(signal.maximum) % u"] \"" % unit % u'"';
+}
+
+QString inlineSignalKey(const CanId &id, const QString &name)
+{
+    return Can::idText(id.value, id.extended) % u'.' % name;
+}
+
+std::optional<QList<QPair<QString, QString>>> parseAssignments(const QString &text, QString *error)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\n]"));
+    QList<QPair<QString, QString>> pairs;
+    const QStringList parts = text.split(separators);
+    for (const QString &part : parts) {
+        const QString item = part.trimmed();
+        if (item.isEmpty())
+            continue;
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? QString() : item.left(equals).trimmed();
+        const QString value = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
+        if (name.isEmpty() || value.isEmpty()) {
+            setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(item));
+            return std::nullopt;
+        }
+        pairs.append({name, value});
+    }
+    if (pairs.isEmpty()) {
+        setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(text));
+        return std::nullopt;
+    }
+    return pairs;
+}
+
+} // namespace tmsl

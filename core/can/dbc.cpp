@@ -1,0 +1,699 @@
+#include "core/can/dbc.h"
+
+#include "core/protocol/line_parser.h"
+#include "core/text/translation.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <climits>
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
+constexpr int kMaxMessageLength = 1785;
+constexpr quint32 kPseudoMessage = 0xC0000000u;
+
+struct Token {
+    QString text;
+    bool quoted = false;
+};
+
+struct AttributeDef {
+    QStringList enumValues;
+    std::optional<Token> defaultValue;
+};
+
+using SignalKey = QPair<quint32, QString>;
+
+// One attribute of one object: a message (signal empty) or a signal of a message. One flat table
+// per object kind keeps the reader from building a small hash for every object.
+struct AttributeKey {
+    quint32 number = 0;
+    QString signal;
+    QString attribute;
+
+    friend bool operator==(const AttributeKey &a, const AttributeKey &b) = default;
+};
+
+size_t qHash(const AttributeKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.number, key.signal, key.attribute);
+}
+
+using AttributeValues = QHash<AttributeKey, Token>;
+
+const QRegularExpression &messagePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d+)\s+([A-Za-z_][A-Za-z0-9_]*)\s*:\s*(\d+)\s*(\S*))"));
+    return pattern;
+}
+
+const QRegularExpression &keywordLine()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_]*\s*$)"));
+    return pattern;
+}
+
+const QSet<QString> &statementKeywords()
+{
+    static const QSet<QString> keywords = {
+        QStringLiteral("CM_"), QStringLiteral("BA_DEF_"), QStringLiteral("BA_DEF_DEF_"), QStringLiteral("BA_"),
+        QStringLiteral("VAL_"), QStringLiteral("VAL_TABLE_"), QStringLiteral("SIG_VALTYPE_"),
+        QStringLiteral("BO_TX_BU_"), QStringLiteral("EV_"), QStringLiteral("ENVVAR_DATA_"), QStringLiteral("SGTYPE_"),
+        QStringLiteral("SGTYPE_VAL_"), QStringLiteral("SIG_GROUP_"), QStringLiteral("SIG_TYPE_REF_"),
+        QStringLiteral("BA_DEF_SGTYPE_"), QStringLiteral("BA_SGTYPE_"), QStringLiteral("BA_DEF_REL_"),
+        QStringLiteral("BA_REL_"), QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BU_SG_REL_"),
+        QStringLiteral("BU_EV_REL_"), QStringLiteral("BU_BO_REL_"), QStringLiteral("SG_MUL_VAL_"),
+        QStringLiteral("CAT_DEF_"), QStringLiteral("CAT_"), QStringLiteral("FILTER"), QStringLiteral("EV_DATA_")};
+    return keywords;
+}
+
+bool isIdentifierChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    return c.isLetterOrNumber();
+}
+
+// A decimal integer that fits unsigned 32 bits, digits only.
+std::optional<quint32> readNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return std::nullopt;
+    return quint32(value);
+}
+
+QString decodeDbcText(const QByteArray &bytes)
+{
+    // Stateful, so an incomplete sequence at the very end stays behind and is dropped; the
+    // default flags skip a leading byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return LineParser::decode(bytes, u"gbk");
+}
+
+// A token of a statement body: a view into the text, or its unescaped copy for a quoted
+// string with backslashes. Only values that are kept become Tokens.
+struct Piece {
+    QStringView view;
+    QString unescaped;
+    bool quoted = false;
+    bool escaped = false;
+
+    QStringView text() const { return escaped ? QStringView(unescaped) : view; }
+    Token token() const { return Token{text().toString(), quoted}; }
+};
+
+QList<Piece> tokenize(QStringView body)
+{
+    QList<Piece> pieces;
+    const qsizetype size = body.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = body.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'"') {
+            Piece piece;
+            piece.quoted = true;
+            const qsizetype start = ++i;
+            while (i < size) {
+                const QChar inner = body.at(i);
+                if (inner == u'\\') {
+                    if (!piece.escaped) {
+                        piece.escaped = true;
+                        piece.unescaped = body.mid(start, i - start).toString();
+                    }
+                    piece.unescaped += i + 1 < size ? body.at(i + 1) : inner;
+                    i += 2;
+                    continue;
+                }
+                if (inner == u'"')
+                    break;
+                if (piece.escaped)
+                    piece.unescaped += inner;
+                ++i;
+            }
+            piece.view = body.mid(start, std::min(i, size) - start);
+            i = std::min(i + 1, size);
+            pieces.append(std::move(piece));
+            continue;
+        }
+        if (c == u',' || c == u':') {
+            pieces.append(Piece{body.mid(i, 1), QString(), false, false});
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < size) {
+            const QChar w = body.at(i);
+            if (w.isSpace() || w == u'"' || w == u',' || w == u':')
+                break;
+            ++i;
+        }
+        pieces.append(Piece{body.mid(start, i - start), QString(), false, false});
+    }
+    return pieces;
+}
+
+// The attributes that decide anything; values and definitions of others have no effect, so
+// they are not kept. The shared names spare an allocation per stored value.
+const QString *usedAttribute(QStringView name)
+{
+    static const QString names[] = {QStringLiteral("GenMsgCycleTime"), QStringLiteral("VFrameFormat"),
+                                    QStringLiteral("ProtocolType"), QStringLiteral("SigType"),
+                                    QStringLiteral("GenSigStartValue")};
+    for (const QString &known : names) {
+        if (name == known)
+            return &known;
+    }
+    return nullptr;
+}
+
+// Reads one file. Kept per parse; nothing survives it.
+class Reader {
+public:
+    explicit Reader(QString text) : m_text(std::move(text)) {}
+
+    bool run(QString *error);
+    void applyAttributes();
+    CanDatabase take() { return std::move(m_database); }
+    bool hasMessages() const { return !m_database.messages.isEmpty(); }
+
+private:
+    QStringView restOfLine();
+    void skipSpace();
+    void warn(int line, const QString &reason);
+    bool messageLine(int line, QStringView rest, QString *error);
+    void signalLine(int line, QStringView rest);
+    void newSymbols();
+    void semicolonStatement(QStringView keyword);
+    void handle(QStringView keyword, const QList<Piece> &tokens);
+
+    std::optional<Token> attribute(const AttributeValues &values, const AttributeKey &key) const;
+    QString attributeName(const std::optional<Token> &token, const QStringList &enumNames,
+                          const QHash<int, QString> &fallback) const;
+
+    QString m_text;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    CanDatabase m_database;
+
+    std::optional<qsizetype> m_current;
+    QHash<quint32, qsizetype> m_acceptedNumbers;
+    QList<quint32> m_rawNumbers;
+    QSet<qsizetype> m_multiplexWarned;
+    QHash<QString, AttributeDef> m_definitions;
+    AttributeValues m_networkValues;
+    AttributeValues m_messageValues;
+    AttributeValues m_signalValues;
+    QHash<SignalKey, QMap<qint64, QString>> m_valueTables;
+    QHash<SignalKey, int> m_valueTypes;
+};
+
+QStringView Reader::restOfLine()
+{
+    const qsizetype start = m_pos;
+    const qsizetype lineFeed = m_text.indexOf(QLatin1Char('\n'), start);
+    if (lineFeed < 0) {
+        m_pos = m_text.size();
+        return QStringView(m_text).mid(start);
+    }
+    m_pos = lineFeed + 1;
+    ++m_line;
+    return QStringView(m_text).mid(start, lineFeed - start);
+}
+
+void Reader::skipSpace()
+{
+    const QChar *data = m_text.constData();
+    const qsizetype size = m_text.size();
+    while (m_pos < size && data[m_pos].isSpace()) {
+        if (data[m_pos] == u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+}
+
+void Reader::warn(int line, const QString &reason)
+{
+    m_database.warnings.append(translated("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), reason));
+}
+
+bool Reader::run(QString *error)
+{
+    const QChar *data = m_text.constData();
+    const qsizetype size = m_text.size();
+    while (true) {
+        skipSpace();
+        if (m_pos >= size)
+            break;
+        const int line = m_line;
+        const qsizetype start = m_pos;
+        while (m_pos < size && isIdentifierChar(data[m_pos]))
+            ++m_pos;
+        const QStringView keyword = QStringView(m_text).mid(start, m_pos - start);
+        if (keyword == u"BO_") {
+            if (!messageLine(line, restOfLine(), error))
+                return false;
+        } else if (keyword == u"SG_") {
+            signalLine(line, restOfLine());
+        } else if (keyword == u"NS_") {
+            restOfLine();
+            newSymbols();
+        } else if (!keyword.isEmpty() && statementKeywords().contains(keyword.toString())) {
+            semicolonStatement(keyword);
+        } else {
+            restOfLine();
+        }
+    }
+    return true;
+}
+
+bool Reader::messageLine(int line, QStringView rest, QString *error)
+{
+    m_current.reset();
+    const QRegularExpressionMatch match = messagePattern().match(rest);
+    std::optional<quint32> number;
+    bool lengthOk = false;
+    int length = 0;
+    if (match.hasMatch()) {
+        number = readNumber(match.capturedView(1));
+        length = match.capturedView(3).toInt(&lengthOk);
+    }
+    if (!number || !lengthOk || length < 0 || length > kMaxMessageLength) {
+        warn(line, translated("报文格式错误"));
+        return true;
+    }
+    if (*number == kPseudoMessage)
+        return true;
+    CanMessageDef message;
+    message.name = match.captured(2);
+    message.id = CanId{*number & 0x1FFFFFFFu, (*number & 0x80000000u) != 0};
+    message.length = length;
+    if (!message.id.extended) {
+        if (length > 64) {
+            if (error)
+                *error = translated("DBC 报文 %1 超过 64 字节，必须使用 29 位扩展帧 ID").arg(message.name);
+            return false;
+        }
+        if ((*number & 0x1FFFF800u) != 0) {
+            warn(line, translated("报文 %1 的 ID 无效或重复").arg(message.name));
+            return true;
+        }
+    }
+    if (m_acceptedNumbers.contains(*number)) {
+        warn(line, translated("报文 %1 的 ID 无效或重复").arg(message.name));
+        return true;
+    }
+    const qsizetype position = m_database.messages.size();
+    m_database.messages.append(std::move(message));
+    m_acceptedNumbers.insert(*number, position);
+    m_rawNumbers.append(*number);
+    m_current = position;
+    return true;
+}
+
+void Reader::signalLine(int line, QStringView rest)
+{
+    if (!m_current)
+        return;
+    CanSignalDef signal;
+    QString multiplexer;
+    QString receivers;
+    QString problem;
+    if (!parseSignalBody(rest, signal, multiplexer, receivers, &problem, true)) {
+        warn(line, problem);
+        return;
+    }
+    CanMessageDef &message = m_database.messages[*m_current];
+    if (multiplexer.startsWith(QLatin1Char('m'))) {
+        if (!m_multiplexWarned.contains(*m_current)) {
+            m_multiplexWarned.insert(*m_current);
+            warn(line, translated("报文 %1 的多路复用信号不支持").arg(message.name));
+        }
+        return;
+    }
+    for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
+        if (existing.name == signal.name) {
+            warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
+            return;
+        }
+    }
+    message.signalDefs.append(std::move(signal));
+}
+
+void Reader::newSymbols()
+{
+    const qsizetype size = m_text.size();
+    while (m_pos < size) {
+        qsizetype lineFeed = m_text.indexOf(QLatin1Char('\n'), m_pos);
+        if (lineFeed < 0)
+            lineFeed = size;
+        const QStringView trimmed = QStringView(m_text).mid(m_pos, lineFeed - m_pos).trimmed();
+        if (!trimmed.isEmpty() && !keywordLine().match(trimmed).hasMatch())
+            return;
+        if (trimmed == u"BS_" || trimmed == u"BU_" || trimmed == u"BO_")
+            return;
+        restOfLine();
+    }
+}
+
+void Reader::semicolonStatement(QStringView keyword)
+{
+    const QChar *data = m_text.constData();
+    const qsizetype size = m_text.size();
+    const qsizetype start = m_pos;
+    bool quoted = false;
+    while (m_pos < size) {
+        const QChar c = data[m_pos];
+        if (c == u'\n')
+            ++m_line;
+        if (quoted) {
+            if (c == u'\\' && m_pos + 1 < size) {
+                ++m_pos;
+                if (data[m_pos] == u'\n')
+                    ++m_line;
+            } else if (c == u'"') {
+                quoted = false;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            break;
+        }
+        ++m_pos;
+    }
+    const QStringView body = QStringView(m_text).mid(start, m_pos - start);
+    if (m_pos < size)
+        ++m_pos;
+    if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"VAL_"
+        || keyword == u"SIG_VALTYPE_")
+        handle(keyword, tokenize(body));
+}
+
+void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
+{
+    const qsizetype count = tokens.size();
+    if (count == 0)
+        return;
+    if (keyword == u"BA_DEF_") {
+        const qsizetype k = tokens.at(0).quoted ? 0 : 1;
+        if (count <= k || !tokens.at(k).quoted)
+            return;
+        const QString *name = usedAttribute(tokens.at(k).text());
+        if (!name)
+            return;
+        AttributeDef &definition = m_definitions[*name];
+        if (k + 2 < count && tokens.at(k + 1).text() == u"ENUM") {
+            for (qsizetype i = k + 2; i < count; ++i) {
+                if (tokens.at(i).quoted)
+                    definition.enumValues.append(tokens.at(i).text().toString());
+            }
+        }
+        return;
+    }
+    if (keyword == u"BA_DEF_DEF_") {
+        if (count < 2 || !tokens.at(0).quoted)
+            return;
+        if (const QString *name = usedAttribute(tokens.at(0).text()))
+            m_definitions[*name].defaultValue = tokens.at(1).token();
+        return;
+    }
+    if (keyword == u"BA_") {
+        const QString *name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text()) : nullptr;
+        if (!name)
+            return;
+        if (count == 2) {
+            m_networkValues.insert(AttributeKey{0, QString(), *name}, tokens.at(1).token());
+        } else if (count >= 4 && tokens.at(1).text() == u"BO_") {
+            if (const auto number = readNumber(tokens.at(2).text()))
+                m_messageValues.insert(AttributeKey{*number, QString(), *name}, tokens.at(3).token());
+        } else if (count >= 5 && tokens.at(1).text() == u"SG_") {
+            if (const auto number = readNumber(tokens.at(2).text()))
+                m_signalValues.insert(AttributeKey{*number, tokens.at(3).text().toString(), *name}, tokens.at(4).token());
+        }
+        return;
+    }
+    const auto number = readNumber(tokens.at(0).text());
+    if (!number)
+        return;
+    if (keyword == u"VAL_") {
+        if (count < 2)
+            return;
+        QMap<qint64, QString> &table = m_valueTables[SignalKey(*number, tokens.at(1).text().toString())];
+        for (qsizetype i = 3; i < count; i += 2) {
+            const QStringView valueText = tokens.at(i - 1).text();
+            bool ok = false;
+            qint64 value = valueText.toLongLong(&ok, 10);
+            if (!ok)
+                value = qint64(valueText.toULongLong(&ok, 10));
+            if (ok && tokens.at(i).quoted)
+                table.insert(value, tokens.at(i).text().toString());
+        }
+        return;
+    }
+    if (keyword == u"SIG_VALTYPE_" && count >= 4)
+        m_valueTypes.insert(SignalKey(*number, tokens.at(1).text().toString()), tokens.constLast().text().toInt());
+}
+
+std::optional<Token> Reader::attribute(const AttributeValues &values, const AttributeKey &key) const
+{
+    const auto own = values.constFind(key);
+    if (own != values.constEnd())
+        return *own;
+    const auto definition = m_definitions.constFind(key.attribute);
+    if (definition != m_definitions.constEnd())
+        return definition->defaultValue;
+    return std::nullopt;
+}
+
+QString Reader::attributeName(const std::optional<Token> &token, const QStringList &enumNames,
+                              const QHash<int, QString> &fallback) const
+{
+    if (!token)
+        return {};
+    bool isInt = false;
+    const int index = token->text.toInt(&isInt, 10);
+    if (token->quoted || !isInt)
+        return token->text;
+    const bool inList = index >= 0 && index < enumNames.size();
+    if (inList && !enumNames.at(index).isEmpty()
+        && enumNames.at(index).compare(QLatin1String("reserved"), Qt::CaseInsensitive) != 0)
+        return enumNames.at(index);
+    const auto named = fallback.constFind(index);
+    if (named != fallback.constEnd())
+        return *named;
+    return inList ? enumNames.at(index) : QString();
+}
+
+void Reader::applyAttributes()
+{
+    static const QHash<int, QString> frameFormats = {{0, QStringLiteral("StandardCAN")},
+                                                     {1, QStringLiteral("ExtendedCAN")},
+                                                     {3, QStringLiteral("J1939PG")},
+                                                     {14, QStringLiteral("StandardCAN_FD")},
+                                                     {15, QStringLiteral("ExtendedCAN_FD")}};
+    static const QHash<int, QString> signalTypes = {{8, QStringLiteral("ASCII")}};
+    const QString cycleTime = QStringLiteral("GenMsgCycleTime");
+    const QString frameFormat = QStringLiteral("VFrameFormat");
+    const QString protocolType = QStringLiteral("ProtocolType");
+    const QString signalType = QStringLiteral("SigType");
+    const QString startValue = QStringLiteral("GenSigStartValue");
+    const QStringList frameFormatNames = m_definitions.value(frameFormat).enumValues;
+    const QStringList signalTypeNames = m_definitions.value(signalType).enumValues;
+    const std::optional<Token> networkProtocol = attribute(m_networkValues, AttributeKey{0, QString(), protocolType});
+
+    for (qsizetype p = 0; p < m_database.messages.size(); ++p) {
+        CanMessageDef &message = m_database.messages[p];
+        const quint32 number = m_rawNumbers.at(p);
+        const auto messageKey = [number](const QString &name) { return AttributeKey{number, QString(), name}; };
+
+        if (const auto cycle = attribute(m_messageValues, messageKey(cycleTime))) {
+            bool ok = false;
+            const double milliseconds = std::trunc(cycle->text.toDouble(&ok));
+            message.cycleMs = ok && milliseconds >= 0 && milliseconds <= INT_MAX ? int(milliseconds) : 0;
+        }
+        const QString formatName =
+            attributeName(attribute(m_messageValues, messageKey(frameFormat)), frameFormatNames, frameFormats);
+        QString protocol;
+        const auto ownProtocol = m_messageValues.constFind(messageKey(protocolType));
+        if (ownProtocol != m_messageValues.constEnd())
+            protocol = ownProtocol->text;
+        else if (networkProtocol)
+            protocol = networkProtocol->text;
+        const bool explicitClassic = m_messageValues.contains(messageKey(frameFormat))
+            && (formatName == u"StandardCAN" || formatName == u"ExtendedCAN");
+        if (formatName.endsWith(QLatin1String("_FD"), Qt::CaseInsensitive)) {
+            message.fd = true;
+            message.j1939 = false;
+        } else if (formatName.contains(QLatin1String("J1939"), Qt::CaseInsensitive)
+                   || protocol.compare(QLatin1String("J1939"), Qt::CaseInsensitive) == 0 || message.length > 64) {
+            message.j1939 = true;
+            message.fd = false;
+        } else if (explicitClassic) {
+            message.fd = false;
+            message.j1939 = false;
+        } else {
+            message.fd = message.length > 8;
+            message.j1939 = false;
+        }
+
+        for (qsizetype i = 0; i < message.signalDefs.size();) {
+            CanSignalDef &signal = message.signalDefs[i];
+            const SignalKey key(number, signal.name);
+            const QString typeName = attributeName(attribute(m_signalValues, AttributeKey{number, signal.name, signalType}),
+                                                   signalTypeNames, signalTypes);
+            if (typeName.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
+                signal.valueType = CanSignalDef::ValueType::Ascii;
+            if (signal.valueType == CanSignalDef::ValueType::Ascii) {
+                signal.isSigned = false;
+                QString problem;
+                if (!signal.validate(&problem)) {
+                    m_database.warnings.append(problem);
+                    message.signalDefs.removeAt(i);
+                    continue;
+                }
+                ++i;
+                continue;
+            }
+            signal.valueTable = m_valueTables.value(key);
+            if (const auto start = attribute(m_signalValues, AttributeKey{number, signal.name, startValue})) {
+                bool ok = false;
+                const double value = start->text.toDouble(&ok);
+                if (ok)
+                    signal.startValue = value;
+            }
+            const int valueType = m_valueTypes.value(key, 0);
+            if (valueType == 1 || valueType == 2) {
+                CanSignalDef typed = signal;
+                typed.valueType = valueType == 1 ? CanSignalDef::ValueType::Float : CanSignalDef::ValueType::Double;
+                QString problem;
+                if (typed.validate(&problem))
+                    signal = std::move(typed);
+                else
+                    m_database.warnings.append(problem);
+            }
+            ++i;
+        }
+    }
+}
+
+quint64 idKey(const CanId &id)
+{
+    return (id.extended ? (quint64(1) << 32) : 0) + id.value;
+}
+
+} // namespace
+
+void CanDatabase::index()
+{
+    idIndex.clear();
+    nameIndex.clear();
+    pgnIndex = J1939::IdIndex();
+    idIndex.reserve(messages.size());
+    nameIndex.reserve(messages.size());
+    for (qsizetype p = 0; p < messages.size(); ++p) {
+        const CanMessageDef &message = messages.at(p);
+        idIndex.insert(idKey(message.id), p);
+        nameIndex.insert(message.name, p);
+        if (message.id.extended)
+            pgnIndex.add(message.id.value);
+    }
+}
+
+const CanMessageDef *CanDatabase::findExact(const CanId &id) const
+{
+    const auto it = idIndex.constFind(idKey(id));
+    return it == idIndex.constEnd() ? nullptr : &messages.at(*it);
+}
+
+const CanMessageDef *CanDatabase::find(const CanId &id) const
+{
+    if (!id.extended)
+        return findExact(id);
+    const auto mapped = pgnIndex.find(id.value);
+    return findExact(CanId{mapped.value_or(id.value), true});
+}
+
+const CanMessageDef *CanDatabase::findByName(const QString &name) const
+{
+    const auto it = nameIndex.constFind(name);
+    return it == nameIndex.constEnd() ? nullptr : &messages.at(*it);
+}
+
+namespace Dbc {
+
+std::optional<CanDatabase> parse(const QByteArray &bytes, QString *error)
+{
+    Reader reader(decodeDbcText(bytes));
+    QString fatal;
+    if (!reader.run(&fatal)) {
+        if (error)
+            *error = fatal;
+        return std::nullopt;
+    }
+    if (!reader.hasMessages()) {
+        if (error)
+            *error = translated("DBC 文件中没有报文");
+        return std::nullopt;
+    }
+    reader.applyAttributes();
+    CanDatabase database = reader.take();
+    database.index();
+    return database;
+}
+
+std::optional<CanDatabase> load(const QString &path, QString *error)
+{
+    QFile file(path);
+    QByteArray bytes;
+    // A wrongly chosen huge file must not exhaust memory; one byte more tells it is too big.
+    bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileBytes;
+    while (readable && !file.atEnd() && bytes.size() <= kMaxFileBytes) {
+        const QByteArray chunk = file.read(qint64(1) << 20);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    readable = readable && file.error() == QFileDevice::NoError && bytes.size() <= kMaxFileBytes;
+    if (!readable) {
+        if (error)
+            *error = translated("无法读取 DBC 文件: %1").arg(path);
+        return std::nullopt;
+    }
+    return parse(bytes, error);
+}
+
+CanDatabasePtr loadShared(const QString &path, QString *error)
+{
+    auto database = load(path, error);
+    if (!database)
+        return nullptr;
+    return std::make_shared<const CanDatabase>(std::move(*database));
+}
+
+} // namespace Dbc
+
+} // namespace tmsl

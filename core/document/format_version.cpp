@@ -1,0 +1,388 @@
+#include "core/document/format_version.h"
+
+#include "core/catalog/chart_curves.h"
+#include "core/encoder/command_encoder.h"
+#include "core/protocol/data_route.h"
+#include "core/expression/expression.h"
+#include "core/protocol/frame_templates.h"
+#include "core/text/json_number.h"
+#include "core/encoder/manual_command.h"
+#include "core/s7/s7_address.h"
+#include "core/text/value_text.h"
+#include "core/text/vocabulary.h"
+#include "core/catalog/widget_tree.h"
+
+#include <QSet>
+
+namespace tmsl {
+
+namespace {
+
+// Reading rules of the level tests: texts only count when they are JSON strings, flags only when
+// they are JSON true, integers only when whole and within 32 bits.
+QString text(const QJsonObject &object, QStringView key)
+{
+    return object.value(key).toString();
+}
+
+bool trimmedText(const QJsonObject &object, QStringView key)
+{
+    return !text(object, key).trimmed().isEmpty();
+}
+
+bool flag(const QJsonObject &object, QStringView key)
+{
+    return object.value(key).toBool(false);
+}
+
+int integer(const QJsonObject &object, QStringView key, int fallback)
+{
+    return wholeNumberOr(object.value(key), fallback);
+}
+
+bool nonEmptyArray(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isArray() && !value.toArray().isEmpty();
+}
+
+bool nonEmptyObject(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isObject() && !value.toObject().isEmpty();
+}
+
+QString widgetType(const QJsonObject &widget)
+{
+    return text(widget, u"type");
+}
+
+QJsonObject widgetProperties(const QJsonObject &widget)
+{
+    return widget.value(QLatin1String("properties")).toObject();
+}
+
+QJsonObject widgetBinding(const QJsonObject &widget)
+{
+    return widget.value(QLatin1String("binding")).toObject();
+}
+
+// Every curve slot of a chart, whatever its configured count.
+int curveSlots(QStringView type)
+{
+    if (type == u"DigitalTimingChart")
+        return 32;
+    if (type == u"RealtimeChart")
+        return 8;
+    return 0;
+}
+
+template <typename Test>
+bool anyCurve(const QJsonObject &widget, Test &&test)
+{
+    const QString type = widgetType(widget);
+    const int slots = curveSlots(type);
+    if (slots == 0)
+        return false;
+    const QJsonObject properties = widgetProperties(widget);
+    for (int curve = 0; curve < slots; ++curve) {
+        if (test(chartCurveBinding(properties, curve)))
+            return true;
+    }
+    return false;
+}
+
+template <typename Test>
+bool anyWidget(const QJsonArray &widgets, Test &&test)
+{
+    return !visitWidgets(widgets, [&](const QJsonObject &widget) { return !test(widget); });
+}
+
+bool conditional(const QJsonObject &object, QStringView key)
+{
+    return Expression::usesConditional(text(object, key));
+}
+
+bool usesPollParameters(const QJsonObject &binding)
+{
+    return !text(binding, ModbusPoll::EnableParameter).isEmpty() || !text(binding, ModbusPoll::PeriodParameter).isEmpty();
+}
+
+bool hasCanPrefix(const QJsonObject &binding)
+{
+    return trimmedText(binding, u"canPrefix");
+}
+
+bool usesCanChannelEndpoint(const QJsonObject &binding, const QSet<QString> &canCards)
+{
+    if (text(binding, u"sourceEndpoint").isEmpty())
+        return false;
+    const QString mode = text(binding, u"parseMode");
+    return mode == ParseMode::CanSignal || mode == ParseMode::CanField || canCards.contains(text(binding, u"sourceCardId"));
+}
+
+bool usesV14CanBinding(const QJsonObject &binding, const QSet<QString> &canCards)
+{
+    if (hasCanPrefix(binding) || usesCanChannelEndpoint(binding, canCards))
+        return true;
+    if (text(binding, u"parseMode") != ParseMode::CanSignal)
+        return false;
+    return integer(binding, u"canStartBit", 0) > 511 || integer(binding, u"canBitLength", 0) > 64
+        || !text(binding, u"canValueType").isEmpty();
+}
+
+bool isV14ModbusTypeOrOrder(const QString &type, const QString &order)
+{
+    return CommandEncoder::registerCount(type) == 4 || order == u"大端字节交换(BA DC)" || order == u"小端字节交换(DC BA)";
+}
+
+bool usesV14ModbusFields(const QJsonObject &object)
+{
+    return isV14ModbusTypeOrOrder(text(object, u"mbDataType"), text(object, u"mbRegOrder"));
+}
+
+bool usesV14ModbusBinding(const QJsonObject &binding)
+{
+    for (const char16_t *key : {u"mbScale", u"mbOffset", u"mbAccess", u"mbWriteFunc", u"mbMapKey"}) {
+        if (binding.contains(QStringView(key)))
+            return true;
+    }
+    return text(binding, u"parseMode") == ParseMode::Modbus && usesV14ModbusFields(binding);
+}
+
+bool usesRouteFields(const QJsonObject &object, const QString &modeKey, const QString &cardKey, const QString &endpointKey)
+{
+    if (!text(object, endpointKey).isEmpty())
+        return true;
+    if (text(object, modeKey) == ParseMode::S7)
+        return false;
+    return !text(object, cardKey).isEmpty();
+}
+
+bool v13BindingRow(const QJsonObject &binding)
+{
+    const QString mode = text(binding, u"parseMode");
+    if (mode == ParseMode::DataPoint || mode == ParseMode::CanField)
+        return true;
+    return mode == ParseMode::Modbus && integer(binding, u"mbBit", -1) >= 0;
+}
+
+bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
+{
+    const QString type = widgetType(widget);
+    const QJsonObject p = widgetProperties(widget);
+    const QJsonObject b = widgetBinding(widget);
+    if (supportsRouteTransport(type, RouteTransport::Modbus) && trimmedText(p, u"modbusMapFile"))
+        return true;
+    if (type == u"PushButton") {
+        const QString release = text(p, u"releaseMbBitAction");
+        if (CommandEncoder::buttonTriggerMode(p) != ButtonTrigger::Click || trimmedText(p, u"releaseCommand")
+            || (!release.isEmpty() && release != u"复位"))
+            return true;
+    }
+    if (type == u"ToggleSwitch") {
+        const QString style = text(p, u"switchStyle");
+        if (style == u"自锁按钮" || style == u"胶囊自锁" || trimmedText(p, u"checkedLabel"))
+            return true;
+    }
+    if (type == u"CanConfigCard") {
+        const QString transport = text(p, u"canTransport");
+        if ((!transport.isEmpty() && transport != CanTransportMode::Off) || nonEmptyArray(p, u"canChannels"))
+            return true;
+    }
+    if (!text(p, u"sourceEndpoint").isEmpty() && (type == u"CanMonitor" || canCards.contains(text(p, u"sourceCardId"))))
+        return true;
+    if (!text(p, u"commandEndpoint").isEmpty()
+        && (text(p, u"commandMode") == u"CAN" || canCards.contains(text(p, u"commandTargetId"))))
+        return true;
+    if (conditional(b, u"expression") || usesV14CanBinding(b, canCards) || usesV14ModbusBinding(b))
+        return true;
+    if (text(p, u"commandMode") == u"Modbus") {
+        if (usesV14ModbusFields(p))
+            return true;
+        const QString order = text(p, u"mbRegOrder");
+        for (const QJsonValue &row : modbusRegisterInputs(p)) {
+            if (isV14ModbusTypeOrOrder(row.toObject().value(QLatin1String("dataType")).toString(), order))
+                return true;
+        }
+    }
+    if (anyCurve(widget, [&](const QJsonObject &curve) {
+            return conditional(curve, u"expression") || usesV14CanBinding(curve, canCards) || usesV14ModbusBinding(curve);
+        }))
+        return true;
+    if (nonEmptyArray(p, u"colorRanges") || !text(p, u"enumTable").isEmpty() || flag(p, u"waitForReply")
+        || trimmedText(p, u"replyCanId"))
+        return true;
+    if (type == u"LEDIndicator" && usesMultiStateLed(p))
+        return true;
+    return type == u"TcpConfigCard" && nonEmptyArray(p, u"tcpTargets");
+}
+
+bool usesFrameTemplates(const QJsonObject &properties)
+{
+    return !FrameTemplates::receiveIds(properties).isEmpty() || !FrameTemplates::sendIds(properties).isEmpty()
+        || flag(properties, FrameTemplates::SendFieldsEnabled) || nonEmptyArray(properties, FrameTemplates::SendBindings)
+        || !text(properties, FrameTemplates::SendValueField).isEmpty();
+}
+
+bool v13Widget(const QJsonObject &widget)
+{
+    const QString type = widgetType(widget);
+    const QJsonObject p = widgetProperties(widget);
+    if (type.startsWith(QLatin1String("Alarm")))
+        return true;
+    if (type == u"DigitalTimingChart" && text(p, TimingSource::Property) == TimingSource::Channels)
+        return true;
+    if (v13BindingRow(widgetBinding(widget)) || usesModbusBitWrite(type, p))
+        return true;
+    if (text(p, u"displayFormat") == u"枚举")
+        return true;
+    if (type == u"SpinBox" && text(p, u"numberMode") == u"小数")
+        return true;
+    if (type == u"LineEdit" && (flag(p, u"inputOnly") || trimmedText(p, u"title")))
+        return true;
+    if (type == u"PushButton"
+        && (nonEmptyArray(p, u"commandInputs") || nonEmptyArray(p, u"mbWriteInputs") || !text(p, u"s7InputId").isEmpty()
+            || !text(p, u"mbInputId").isEmpty()))
+        return true;
+    if (nonEmptyObject(p, u"txFrame"))
+        return true;
+    if (type == u"DataSendCard" && ManualCommand::hasFraming(p))
+        return true;
+    if (CommandEncoder::periodicSendInterval(p) > 0)
+        return true;
+    if (flag(p, u"chargeColors") || (flag(p, u"autoSave") && p.contains(QLatin1String("autoSaveRows")))
+        || flag(p, u"confirmBeforeSend") || flag(p, u"autoRecover"))
+        return true;
+    return anyCurve(widget, v13BindingRow);
+}
+
+} // namespace
+
+QJsonArray modbusRegisterInputs(const QJsonObject &properties)
+{
+    if (CommandEncoder::inputListMode(properties) != CommandEncoder::InputListMode::ModbusRegisters)
+        return {};
+    if (properties.contains(QLatin1String("commandInputs")))
+        return properties.value(QLatin1String("commandInputs")).toArray();
+    return properties.value(QLatin1String("mbWriteInputs")).toArray();
+}
+
+bool usesModbusBitWrite(QStringView type, const QJsonObject &properties)
+{
+    if (text(properties, u"commandMode") != u"Modbus")
+        return false;
+    if (type == u"ToggleSwitch")
+        return text(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
+    return CommandEncoder::functionCode(text(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
+}
+
+bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
+{
+    for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonValue binding = point.toObject().value(QLatin1String("binding"));
+        if (binding.isObject() && usesPollParameters(binding.toObject()))
+            return true;
+    }
+    return anyWidget(widgets, [](const QJsonObject &widget) {
+        const QString type = widgetType(widget);
+        const QJsonObject p = widgetProperties(widget);
+        if (type == u"LineEdit") {
+            const QString inputType = text(p, u"inputType");
+            if (inputType == u"integer" || inputType == u"decimal" || !text(p, u"inputHint").isEmpty())
+                return true;
+        }
+        if (type == u"ToggleSwitch" && !text(p, u"parameterName").isEmpty())
+            return true;
+        if (usesPollParameters(widgetBinding(widget)) || trimmedText(p, CommandEncoder::SendValueExpression))
+            return true;
+        const bool expressions = !visitSendExpressions(p, [](const QString &, const QJsonValue &value) {
+            return value.toString().trimmed().isEmpty();
+        });
+        return expressions || anyCurve(widget, usesPollParameters);
+    });
+}
+
+bool usesV14Features(const QJsonArray &widgets, const QJsonObject &logic)
+{
+    if (nonEmptyArray(logic, u"rules"))
+        return true;
+    QSet<QString> canCards;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        if (widgetType(widget) == u"CanConfigCard")
+            canCards.insert(text(widget, u"id"));
+        return true;
+    });
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
+        if (conditional(point, u"expression") || conditional(binding, u"expression") || hasCanPrefix(binding)
+            || usesCanChannelEndpoint(binding, canCards) || usesV14ModbusBinding(binding))
+            return true;
+    }
+    for (const QJsonValue &alarm : logic.value(QLatin1String("alarms")).toArray()) {
+        if (conditional(alarm.toObject(), u"condition"))
+            return true;
+    }
+    return anyWidget(widgets, [&](const QJsonObject &widget) { return v14Widget(widget, canCards); });
+}
+
+bool usesV13Features(const QJsonArray &widgets)
+{
+    bool matched = false;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        if (usesFrameTemplates(widgetProperties(widget))) {
+            matched = true;
+            return false;
+        }
+        matched = matched || v13Widget(widget);
+        return true;
+    });
+    return matched;
+}
+
+bool hasNewCanConfiguration(const QJsonArray &widgets)
+{
+    return anyWidget(widgets, [](const QJsonObject &widget) {
+        if (widgetType(widget) != u"CanConfigCard")
+            return false;
+        const QJsonObject p = widgetProperties(widget);
+        const QString samplePoint = text(p, u"zlgSamplePoint");
+        return trimmedText(p, u"canTxInitialState") || trimmedText(p, u"zlgCustomTiming")
+            || (!samplePoint.isEmpty() && samplePoint != u"设备标准");
+    });
+}
+
+bool usesStructuredRows(const QJsonArray &widgets)
+{
+    return anyWidget(widgets, [](const QJsonObject &widget) {
+        const QString type = widgetType(widget);
+        const QJsonObject p = widgetProperties(widget);
+        return (type == u"ComboBox" && p.value(QLatin1String("options")).isArray())
+            || (type == u"DataTable" && p.value(QLatin1String("recordColumns")).isArray());
+    });
+}
+
+bool usesRouting(const QJsonArray &widgets)
+{
+    const QString parseMode = QStringLiteral("parseMode");
+    const QString sourceCard = QStringLiteral("sourceCardId");
+    const QString sourceEndpoint = QStringLiteral("sourceEndpoint");
+    return anyWidget(widgets, [&](const QJsonObject &widget) {
+        const QJsonObject p = widgetProperties(widget);
+        if (usesRouteFields(widgetBinding(widget), parseMode, sourceCard, sourceEndpoint)
+            || !text(p, sourceCard).isEmpty() || !text(p, sourceEndpoint).isEmpty() || flag(p, u"autoSave")
+            || usesRouteFields(p, QStringLiteral("commandMode"), QStringLiteral("commandTargetId"),
+                               QStringLiteral("commandEndpoint")))
+            return true;
+        const int slots = curveSlots(widgetType(widget));
+        for (int curve = 0; curve < slots; ++curve) {
+            const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
+            if (usesRouteFields(p, prefix + parseMode, prefix + sourceCard, prefix + sourceEndpoint))
+                return true;
+        }
+        return false;
+    });
+}
+
+} // namespace tmsl

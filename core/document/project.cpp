@@ -1,0 +1,258 @@
+#include "core/document/project.h"
+
+#include "core/logic/data_points.h"
+#include "core/document/format_version.h"
+#include "core/text/json_number.h"
+#include "core/validation/project_prepare.h"
+#include "core/s7/s7_address.h"
+#include "core/text/translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace tmsl {
+
+namespace {
+
+bool readProject(const QString &path, Project *target, QString *error, bool editing)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = translated("JSON 格式错误: %1").arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        if (error)
+            *error = translated("项目根节点必须是对象");
+        return false;
+    }
+    Project fresh;
+    const bool prepared = editing ? Project::fromJsonForEditing(document.object(), &fresh, error)
+                                  : Project::fromJson(document.object(), &fresh, error, false);
+    if (!prepared)
+        return false;
+    fresh.filePath = QFileInfo(path).absoluteFilePath();
+    if (target)
+        *target = std::move(fresh);
+    return true;
+}
+
+bool writeProject(const QString &path, const QJsonObject &document, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = translated("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = translated("保存失败: %1").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool prepareInto(const QJsonObject &document, Project *target, QString *error, bool paste, ValidationMode mode)
+{
+    QJsonObject copy = document;
+    if (!prepareProject(copy, error, paste, mode))
+        return false;
+    if (target)
+        *target = Project::fromTrustedJson(copy);
+    return true;
+}
+
+} // namespace
+
+QJsonObject Project::defaultSerial()
+{
+    return QJsonObject{
+        {QStringLiteral("baudRate"), 115200},
+        {QStringLiteral("dataBits"), 8},
+        {QStringLiteral("parity"), QStringLiteral("None")},
+        {QStringLiteral("stopBits"), 1},
+        {QStringLiteral("parser"), QStringLiteral("line")},
+        {QStringLiteral("parserConfig"), QJsonObject{{QStringLiteral("separator"), QStringLiteral(",")}}},
+    };
+}
+
+QString Project::assetBaseDir() const
+{
+    if (!filePath.isEmpty())
+        return QFileInfo(filePath).absolutePath();
+    return QDir::currentPath();
+}
+
+QString Project::iconPath() const
+{
+    if (icon.isEmpty())
+        return QString();
+    if (QFileInfo(icon).isRelative())
+        return QDir(assetBaseDir()).absoluteFilePath(icon);
+    return icon;
+}
+
+LinkParser::Format Project::receiveFormat() const
+{
+    const QString templateId = serial.value(FrameTemplates::ReceiveId).toString();
+    if (const auto entry = FrameTemplates::find(frameTemplates, templateId))
+        return {entry->parser, entry->parserConfig};
+    return {serial.value(QLatin1String("parser")).toString(QStringLiteral("line")),
+            serial.value(QLatin1String("parserConfig")).toObject()};
+}
+
+QString Project::parserType() const
+{
+    return receiveFormat().parser;
+}
+
+QJsonObject Project::parserConfig() const
+{
+    return receiveFormat().config;
+}
+
+QStringList Project::linkReceiveTemplateIds(const QJsonObject &cardProperties) const
+{
+    const QStringList own = FrameTemplates::receiveIds(cardProperties);
+    if (!own.isEmpty())
+        return own;
+    const QString defaultParser = cardProperties.value(QLatin1String("defaultParser")).toString();
+    const bool inherits = defaultParser.isEmpty() || defaultParser == LinkParser::Inherit
+        || (defaultParser == parserType() && cardProperties.value(QLatin1String("parserConfig")).toObject().isEmpty());
+    if (!inherits)
+        return {};
+    const QString projectTemplate = serial.value(FrameTemplates::ReceiveId).toString();
+    return projectTemplate.isEmpty() ? QStringList() : QStringList{projectTemplate};
+}
+
+QString Project::linkReceiveTemplateId(const QJsonObject &cardProperties) const
+{
+    const QStringList ids = linkReceiveTemplateIds(cardProperties);
+    return ids.size() == 1 ? ids.constFirst() : QString();
+}
+
+LinkParser::Format Project::linkReceiveFormat(const QJsonObject &cardProperties) const
+{
+    return FrameTemplates::linkFormat(frameTemplates, FrameTemplates::receiveIds(cardProperties),
+                                      cardProperties.value(QLatin1String("defaultParser")).toString(),
+                                      cardProperties.value(QLatin1String("parserConfig")).toObject(), receiveFormat());
+}
+
+QJsonObject Project::toJson() const
+{
+    QJsonObject document{
+        {QStringLiteral("version"), formatVersion(widgets, logic, frameTemplates, enumTables)},
+        {QStringLiteral("appName"), appName},
+        {QStringLiteral("canvas"),
+         QJsonObject{{QStringLiteral("width"), canvasWidth},
+                     {QStringLiteral("height"), canvasHeight},
+                     {QStringLiteral("gridSize"), gridSize}}},
+        {QStringLiteral("widgets"), projectSendConfiguration(widgets, true)},
+        {QStringLiteral("serial"), serial},
+    };
+    if (!logic.isEmpty())
+        document.insert(QStringLiteral("logic"), normalizedGroups(logic));
+    if (!frameTemplates.isEmpty())
+        document.insert(QStringLiteral("frameTemplates"), frameTemplates);
+    if (!enumTables.isEmpty())
+        document.insert(QStringLiteral("enumTables"), enumTables);
+    if (!bitProfiles.isEmpty())
+        document.insert(QStringLiteral("bitProfiles"), bitProfiles);
+    if (!icon.isEmpty())
+        document.insert(QStringLiteral("icon"), icon);
+    return document;
+}
+
+Project Project::fromTrustedJson(const QJsonObject &document)
+{
+    Project project;
+    project.appName = document.value(QLatin1String("appName")).toString(project.appName);
+    project.icon = document.value(QLatin1String("icon")).toString();
+    const QJsonObject canvas = document.value(QLatin1String("canvas")).toObject();
+    project.canvasWidth = wholeNumberOr(canvas.value(QLatin1String("width")), 1200);
+    project.canvasHeight = wholeNumberOr(canvas.value(QLatin1String("height")), 800);
+    project.gridSize = wholeNumberOr(canvas.value(QLatin1String("gridSize")), 10);
+    project.widgets = projectSendConfiguration(document.value(QLatin1String("widgets")).toArray(), false);
+    project.logic = normalizedGroups(document.value(QLatin1String("logic")).toObject());
+    project.bitProfiles = document.value(QLatin1String("bitProfiles")).toObject();
+    project.frameTemplates = document.value(QLatin1String("frameTemplates")).toObject();
+    project.enumTables = document.value(QLatin1String("enumTables")).toObject();
+    const QJsonObject serial = document.value(QLatin1String("serial")).toObject();
+    for (auto it = serial.constBegin(); it != serial.constEnd(); ++it)
+        project.serial.insert(it.key(), it.value());
+    return project;
+}
+
+QString Project::formatVersion(const QJsonArray &widgets, const QJsonObject &logic, const QJsonObject &frameTemplates,
+                               const QJsonObject &enumTables)
+{
+    if (usesV15Features(widgets, logic))
+        return QStringLiteral("1.5");
+    if (!enumTables.isEmpty() || usesV14Features(widgets, logic))
+        return QStringLiteral("1.4");
+    if (!frameTemplates.isEmpty() || !logic.isEmpty() || usesV13Features(widgets) || hasNewCanConfiguration(widgets)
+        || usesStructuredRows(widgets))
+        return QStringLiteral("1.3");
+    if (usesRouting(widgets))
+        return QStringLiteral("1.2");
+    if (S7::usesS7(widgets))
+        return QStringLiteral("1.1");
+    return QStringLiteral("1.0");
+}
+
+bool Project::load(const QString &path, Project *target, QString *error)
+{
+    return readProject(path, target, error, false);
+}
+
+bool Project::loadForEditing(const QString &path, Project *target, QString *error)
+{
+    return readProject(path, target, error, true);
+}
+
+bool Project::fromJson(const QJsonObject &document, Project *target, QString *error, bool paste)
+{
+    return prepareInto(document, target, error, paste, ValidationMode::Load);
+}
+
+bool Project::fromJsonForEditing(const QJsonObject &document, Project *target, QString *error)
+{
+    return prepareInto(document, target, error, false, ValidationMode::Editing);
+}
+
+bool Project::validate(const QJsonObject &document, QString *error, bool paste, Project *target)
+{
+    return prepareInto(document, target, error, paste, ValidationMode::Strict);
+}
+
+bool Project::save(const QString &path, QString *error) const
+{
+    const QJsonObject document = toJson();
+    if (!validate(document, error, false, nullptr))
+        return false;
+    return writeProject(path, document, error);
+}
+
+bool Project::saveForEditing(const QString &path, QString *error) const
+{
+    const QJsonObject document = toJson();
+    if (!fromJsonForEditing(document, nullptr, error))
+        return false;
+    return writeProject(path, document, error);
+}
+
+} // namespace tmsl

@@ -1,0 +1,312 @@
+#include "core/document/route_resolution.h"
+
+#include "core/can/can_channels.h"
+#include "core/protocol/frame_templates.h"
+#include "core/protocol/modbus_parser.h"
+#include "core/document/project.h"
+#include "core/protocol/tcp_targets.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "core/catalog/widget_tree.h"
+
+#include <QHash>
+
+namespace tmsl {
+
+namespace {
+
+bool answerNone(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString cardParser(const QJsonObject &properties, const QString &defaultParser)
+{
+    const QString own = properties.value(QLatin1String("defaultParser")).toString();
+    return own.isEmpty() || own == LinkParser::Inherit ? defaultParser : own;
+}
+
+// A slave address out of 1..247 counts as the nearer limit; anything but a whole number as 1.
+qint32 limitedSlave(const QJsonObject &properties)
+{
+    const QJsonValue value = properties.value(QLatin1String("modbusSlave"));
+    if (!isStrictInt(value))
+        return 1;
+    return qint32(qBound(1.0, value.toDouble(), 247.0));
+}
+
+bool isLocalSlaveTable(const QString &type, const QJsonObject &properties, const QString &parser)
+{
+    return supportsRouteTransport(type, RouteTransport::ModbusSlave) && (parser == u"modbus" || parser == u"modbus_tcp")
+        && properties.value(QLatin1String("modbusRole")).toString() == u"从站";
+}
+
+RouteFilter transportOnly(RouteTransport transport)
+{
+    RouteFilter filter;
+    filter.transport = transport;
+    filter.modbusCriteria = false;
+    return filter;
+}
+
+// The connection cards of a tree in walk order and, when ids is given, the first widget of every id.
+QList<QJsonObject> collectCards(const QJsonArray &widgets, QHash<QString, QJsonObject> *ids)
+{
+    QList<QJsonObject> cards;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        if (ids) {
+            const QString id = widget.value(QLatin1String("id")).toString();
+            if (!ids->contains(id))
+                ids->insert(id, widget);
+        }
+        if (isConnectionCard(widget.value(QLatin1String("type")).toString()))
+            cards.append(widget);
+        return true;
+    });
+    return cards;
+}
+
+} // namespace
+
+struct RouteResolver::Index {
+    QJsonArray widgets;
+    // Declared before cards: collecting the cards fills it.
+    QHash<QString, QJsonObject> firstById;
+    QList<QJsonObject> cards;
+
+    explicit Index(const QJsonArray &tree) : widgets(tree), cards(collectCards(tree, &firstById)) {}
+};
+
+namespace {
+
+QList<QPair<QString, QString>> connectionsOf(const QList<QJsonObject> &cardList, const RouteFilter &filter,
+                                             bool endpointGiven, const QString &defaultParser)
+{
+    QList<QPair<QString, QString>> cards;
+    for (const QJsonObject &card : cardList) {
+        const QString id = card.value(QLatin1String("id")).toString();
+        if (!id.isEmpty() && routeCardSupports(card, filter, endpointGiven, defaultParser))
+            cards.append({id, card.value(QLatin1String("type")).toString()});
+    }
+    return cards;
+}
+
+} // namespace
+
+bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool endpointGiven,
+                       const QString &defaultParser)
+{
+    const QString type = card.value(QLatin1String("type")).toString();
+    if (!supportsRouteTransport(type, filter.transport))
+        return false;
+    if (endpointGiven && !cardAcceptsEndpoint(type))
+        return false;
+    if (filter.transport != RouteTransport::Modbus && filter.transport != RouteTransport::ModbusSlave)
+        return true;
+    const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
+    const QString parser = cardParser(properties, defaultParser);
+    if (!FrameTemplates::receiveIds(properties).isEmpty() || !isModbusParser(parser))
+        return false;
+    const bool slaveTable = isLocalSlaveTable(type, properties, parser);
+    if (filter.transport == RouteTransport::ModbusSlave)
+        return slaveTable;
+    if (!slaveTable)
+        return true;
+    if (endpointGiven)
+        return false;
+    if (!filter.modbusCriteria)
+        return true;
+    const bool writes = filter.modbusFunction == 5 || filter.modbusFunction == 6 || filter.modbusFunction == 16;
+    return writes && limitedSlave(properties) == filter.modbusSlave;
+}
+
+QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
+                                                const QString &defaultParser)
+{
+    return connectionsOf(collectCards(widgets, nullptr), filter, endpointGiven, defaultParser);
+}
+
+std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QString &defaultParser,
+                                             const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
+                                             QString *error, ModbusParserChoice choice)
+{
+    return RouteResolver(widgets, defaultParser).resolve(filter, std::move(route), purpose, error, choice);
+}
+
+RouteResolver::RouteResolver(const QJsonArray &widgets, const QString &defaultParser)
+    : m_index(std::make_shared<const Index>(widgets)), m_defaultParser(defaultParser)
+{
+}
+
+std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataRoute route, RoutePurpose purpose,
+                                                QString *error, ModbusParserChoice choice) const
+{
+    const QJsonArray &widgets = m_index->widgets;
+    const QString &defaultParser = m_defaultParser;
+    const RouteTransport transport = filter.transport;
+    const bool endpointGiven = !route.endpoint.isEmpty();
+    // 1. Sub-channels only where the traffic has them.
+    if (endpointGiven && transport != RouteTransport::Messages && transport != RouteTransport::Bytes
+        && transport != RouteTransport::Can && transport != RouteTransport::Modbus) {
+        answerNone(error, translated("当前模式不支持子通道"));
+        return std::nullopt;
+    }
+    if (!endpointGiven && transport == RouteTransport::S7 && route.linkId.isEmpty()) {
+        answerNone(error, translated("请选择 S7 连接"));
+        return std::nullopt;
+    }
+
+    // 2. Candidates.
+    QList<QPair<QString, QString>> candidates = connectionsOf(m_index->cards, filter, endpointGiven, defaultParser);
+    const bool broadcast = route.linkId == DataRoute::Broadcast;
+    const bool explicitCard = !route.linkId.isEmpty() && !broadcast;
+
+    // 3. Cards that carry bytes but parse Modbus only once connected.
+    if (transport == RouteTransport::Modbus && choice == ModbusParserChoice::ChooseAtConnect
+        && (explicitCard || candidates.isEmpty())) {
+        for (const QJsonObject &card : m_index->cards) {
+            const QString id = card.value(QLatin1String("id")).toString();
+            if (id.isEmpty() || (explicitCard && id != route.linkId))
+                continue;
+            if (routeCardSupports(card, transportOnly(RouteTransport::Bytes), endpointGiven, defaultParser)
+                && !routeCardSupports(card, transportOnly(RouteTransport::Modbus), false, defaultParser))
+                candidates.append({id, card.value(QLatin1String("type")).toString()});
+        }
+    }
+
+    // 4.
+    if (transport == RouteTransport::Modbus && !explicitCard && candidates.isEmpty() && !widgets.isEmpty()) {
+        answerNone(error, translated("请选择启用 Modbus RTU、ASCII 或 TCP 的连接"));
+        return std::nullopt;
+    }
+
+    // 5. Broadcast.
+    if (broadcast) {
+        if (purpose == RoutePurpose::DataPoint) {
+            answerNone(error, translated("工程数据点需要唯一来源，可用计算点汇总多路数据"));
+            return std::nullopt;
+        }
+        if (transport == RouteTransport::S7) {
+            answerNone(error, translated("连接 %1 与收发模式不匹配").arg(route.linkId));
+            return std::nullopt;
+        }
+        return route;
+    }
+
+    if (route.linkId.isEmpty()) {
+        // 6. Automatic.
+        if (purpose == RoutePurpose::Binding && candidates.isEmpty() && !widgets.isEmpty()) {
+            answerNone(error, translated("没有与绑定模式匹配的连接"));
+            return std::nullopt;
+        }
+        if (candidates.size() > 1) {
+            answerNone(error, purpose == RoutePurpose::Send
+                                  ? translated("有多个匹配的发送连接，请选择目标连接或明确启用广播")
+                                  : translated("有多个匹配的来源连接，请明确选择"));
+            return std::nullopt;
+        }
+        if (candidates.isEmpty())
+            return route;
+        route.linkId = candidates.constFirst().first;
+    } else {
+        // 7. Explicit.
+        const bool listed = std::any_of(candidates.cbegin(), candidates.cend(),
+                                        [&](const auto &candidate) { return candidate.first == route.linkId; });
+        if (!listed) {
+            if (widgets.isEmpty())
+                return route;
+            if (filter.modbusCriteria) {
+                const auto slaves = connectionsOf(m_index->cards, transportOnly(RouteTransport::ModbusSlave), false, defaultParser);
+                const bool localSlave = std::any_of(slaves.cbegin(), slaves.cend(),
+                                                    [&](const auto &slave) { return slave.first == route.linkId; });
+                if (localSlave) {
+                    answerNone(error, translated("本机 Modbus 从站 %1 不匹配此功能码、从站地址或子通道").arg(route.linkId));
+                    return std::nullopt;
+                }
+            }
+            answerNone(error, transport == RouteTransport::Modbus
+                                  ? translated("连接 %1 未启用 Modbus 解析").arg(route.linkId)
+                                  : translated("连接 %1 与收发模式不匹配").arg(route.linkId));
+            return std::nullopt;
+        }
+    }
+
+    // 8. Sub-channel of the chosen card.
+    if (transport == RouteTransport::ModbusSlave)
+        return route;
+    const QJsonObject card = m_index->firstById.value(route.linkId);
+    if (card.isEmpty())
+        return route;
+    const QString type = card.value(QLatin1String("type")).toString();
+    const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
+    if (type == u"CanConfigCard") {
+        const QList<CanChannelTarget> channels = configuredCanChannels(properties);
+        if (!channels.isEmpty() && !route.endpoint.isEmpty()) {
+            const bool known = std::any_of(channels.cbegin(), channels.cend(),
+                                           [&](const CanChannelTarget &channel) { return channel.id == route.endpoint; });
+            if (!known) {
+                answerNone(error, translated("CAN 连接 %1 中没有子通道 %2").arg(route.linkId, route.endpoint));
+                return std::nullopt;
+            }
+        } else if (!channels.isEmpty()) {
+            if (purpose == RoutePurpose::ReceiveSource)
+                return route;
+            if (channels.size() != 1) {
+                answerNone(error, translated("CAN 连接 %1 配置了多个通道，请选择子通道").arg(route.linkId));
+                return std::nullopt;
+            }
+            route.endpoint = channels.constFirst().id;
+        } else if (!route.endpoint.isEmpty()) {
+            answerNone(error, translated("CAN 连接 %1 未启用多通道，请清空子通道").arg(route.linkId));
+            return std::nullopt;
+        }
+    } else if (type == u"TcpConfigCard") {
+        const QList<TcpTarget> targets = clientTcpTargets(properties);
+        if (targets.isEmpty())
+            return route;
+        if (purpose == RoutePurpose::ReceiveSource && route.endpoint.isEmpty())
+            return route;
+        if (transport == RouteTransport::Modbus && route.endpoint.isEmpty()
+            && routeCardSupports(card, transportOnly(RouteTransport::ModbusSlave), false, defaultParser))
+            return route;
+        if (!route.endpoint.isEmpty()) {
+            const bool known = std::any_of(targets.cbegin(), targets.cend(),
+                                           [&](const TcpTarget &target) { return target.endpoint() == route.endpoint; });
+            if (!known) {
+                answerNone(error, translated("TCP 连接 %1 中没有子通道 %2").arg(route.linkId, route.endpoint));
+                return std::nullopt;
+            }
+        } else if (targets.size() == 1) {
+            route.endpoint = targets.constFirst().endpoint();
+        } else {
+            answerNone(error, translated("TCP 连接 %1 配置了多台设备，请选择子通道").arg(route.linkId));
+            return std::nullopt;
+        }
+    }
+    return route;
+}
+
+QJsonObject RouteResolver::widgetById(const QString &id) const
+{
+    return m_index->firstById.value(id);
+}
+
+QString modbusRouteDescription(const QJsonObject &card, const Project &project)
+{
+    const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
+    const QString parser = project.linkReceiveFormat(properties).parser;
+    if (!isModbusParser(parser))
+        return translated("连接时选择 Modbus 解析");
+    if (routeCardSupports(card, transportOnly(RouteTransport::ModbusSlave), false, project.parserType()))
+        return translated("本机 Modbus 从站表");
+    if (parser == u"modbus_tcp")
+        return QStringLiteral("Modbus TCP");
+    if (parser == u"modbus_ascii")
+        return QStringLiteral("Modbus ASCII");
+    return card.value(QLatin1String("type")).toString() == u"TcpConfigCard" ? QStringLiteral("Modbus RTU over TCP")
+                                                                            : QStringLiteral("Modbus RTU");
+}
+
+} // namespace tmsl

@@ -1,0 +1,441 @@
+// Command inputs, template syntax and command templates filled from input lists.
+#include "core/encoder/command_encoder.h"
+
+#include "core/encoder/command_encoder_internal.h"
+#include "core/logic/data_points.h"
+#include "core/expression/expression.h"
+#include "core/encoder/frame_template_rules.h"
+#include "core/protocol/frame_templates.h"
+#include "core/text/translation.h"
+#include "core/catalog/widget_properties.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace tmsl::CommandEncoder {
+
+namespace {
+
+const QRegularExpression &tokenPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\{(") + QString(kInputVariable) + QStringLiteral(")\\}"));
+    return pattern;
+}
+
+const QRegularExpression &variablePattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString(kInputVariable)));
+    return pattern;
+}
+
+const QRegularExpression &signalSeparators()
+{
+    static const QRegularExpression pattern(QStringLiteral("[=,;\\r\\n]"));
+    return pattern;
+}
+
+QString modeText(const QJsonObject &widget)
+{
+    return prop(widget, QStringLiteral("commandMode"));
+}
+
+// Rewrites the "inputId" of every object row of an array key; the key is written only on change.
+void mapRows(QJsonObject &object, const QString &key, const std::function<QString(const QString &)> &rename)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return;
+    QJsonArray rows = value.toArray();
+    bool changed = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).isObject())
+            continue;
+        QJsonObject row = rows.at(i).toObject();
+        const QString id = row.value(QLatin1String("inputId")).toString();
+        if (id.isEmpty())
+            continue;
+        const QString renamed = rename(id);
+        if (renamed == id)
+            continue;
+        row.insert(QStringLiteral("inputId"), renamed);
+        rows.replace(i, row);
+        changed = true;
+    }
+    if (changed)
+        object.insert(key, rows);
+}
+
+void appendBindingReferences(QList<CommandInputReference> &references, const QJsonValue &bindings, const QString &prefix)
+{
+    const QJsonArray list = bindings.toArray();
+    for (qsizetype j = 0; j < list.size(); ++j) {
+        const QString id = list.at(j).toObject().value(QLatin1String("inputId")).toString();
+        if (!id.isEmpty())
+            references.append({id, prefix % QStringLiteral("[%1].inputId").arg(j)});
+    }
+}
+
+} // namespace
+
+// ---- Inputs ----
+
+InputListMode inputListMode(const QJsonObject &widget)
+{
+    switch (commandMode(modeText(widget))) {
+    case CommandMode::Text:
+        return InputListMode::Text;
+    case CommandMode::Json:
+        return InputListMode::Json;
+    case CommandMode::Hex:
+        return InputListMode::Hex;
+    case CommandMode::Can:
+        return InputListMode::Can;
+    case CommandMode::Modbus:
+        return functionCode(prop(widget, QStringLiteral("mbFunc"))) == 16 ? InputListMode::ModbusRegisters
+                                                                         : InputListMode::ModbusSingle;
+    case CommandMode::S7:
+        return InputListMode::S7Single;
+    default:
+        return InputListMode::None;
+    }
+}
+
+bool usesTemplate(InputListMode mode)
+{
+    return mode == InputListMode::Text || mode == InputListMode::Json || mode == InputListMode::Hex
+        || mode == InputListMode::Can;
+}
+
+QString singleInputProperty(InputListMode mode)
+{
+    if (mode == InputListMode::ModbusSingle)
+        return QStringLiteral("mbInputId");
+    if (mode == InputListMode::S7Single)
+        return QStringLiteral("s7InputId");
+    return {};
+}
+
+QList<CommandInput> commandInputs(const QJsonObject &widget)
+{
+    const InputListMode mode = inputListMode(widget);
+    if (mode == InputListMode::None)
+        return {};
+    if (mode == InputListMode::ModbusSingle || mode == InputListMode::S7Single) {
+        // A register-bit write takes no value.
+        if (mode == InputListMode::ModbusSingle && functionCode(prop(widget, QStringLiteral("mbFunc"))) == 6
+            && modbusBit(widget) >= 0)
+            return {};
+        const QString id = widget.value(singleInputProperty(mode)).toString();
+        if (id.isEmpty())
+            return {};
+        return {CommandInput{id, QString(), QString(), QJsonValue(QJsonValue::Undefined)}};
+    }
+    QList<CommandInput> rows;
+    const QJsonArray list = detail::inputListProperty(widget).value_or(QJsonValue()).toArray();
+    for (const QJsonValue &element : list) {
+        const QJsonObject row = element.toObject();
+        CommandInput input;
+        input.variable = row.value(QLatin1String("variable")).toString().trimmed();
+        if (input.variable.isEmpty())
+            input.variable = defaultInputVariable(rows.size());
+        input.inputId = row.value(QLatin1String("inputId")).toString();
+        const QJsonValue dataType = row.value(QLatin1String("dataType"));
+        input.dataType = dataType.isString() ? dataType.toString() : QStringLiteral("uint16");
+        input.valueExpression = row.value(ValueExpression);
+        rows.append(input);
+    }
+    return rows;
+}
+
+QString defaultInputVariable(qsizetype index)
+{
+    return QStringLiteral("p%1").arg(index + 1);
+}
+
+bool validInputVariable(QStringView name)
+{
+    return variablePattern().match(name).hasMatch();
+}
+
+QString inputToken(const QString &name)
+{
+    return QLatin1Char('{') % name % QLatin1Char('}');
+}
+
+QList<TemplatePart> templateParts(const QString &text)
+{
+    QList<TemplatePart> parts;
+    qsizetype position = 0;
+    QRegularExpressionMatchIterator it = tokenPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedStart() > position)
+            parts.append({text.mid(position, match.capturedStart() - position), false});
+        parts.append({match.captured(1), true});
+        position = match.capturedEnd();
+    }
+    if (position < text.size())
+        parts.append({text.mid(position), false});
+    return parts;
+}
+
+bool usesFrameFields(const QJsonObject &widget)
+{
+    const QJsonValue enabled = widget.value(FrameTemplates::SendFieldsEnabled);
+    return FrameTemplates::isBinarySend(modeText(widget)) && enabled.isBool() && enabled.toBool();
+}
+
+bool usesFrameSequence(const QJsonObject &widget)
+{
+    const QJsonValue mode = widget.value(QLatin1String("commandMode"));
+    const QJsonValue sequence = widget.value(FrameTemplates::SendSequence);
+    return mode.isString() && mode.toString() == u"HEX" && sequence.isArray() && !sequence.toArray().isEmpty();
+}
+
+QList<CommandInputReference> commandInputReferences(const QJsonObject &widget)
+{
+    QList<CommandInputReference> references;
+    if (usesFrameSequence(widget)) {
+        const QJsonArray sequence = widget.value(FrameTemplates::SendSequence).toArray();
+        for (qsizetype i = 0; i < sequence.size(); ++i) {
+            const QString prefix = QString(FrameTemplates::SendSequence) % QStringLiteral("[%1].").arg(i)
+                % QString(FrameTemplates::SendBindings);
+            appendBindingReferences(references, sequence.at(i).toObject().value(FrameTemplates::SendBindings), prefix);
+        }
+        return references;
+    }
+    if (usesFrameFields(widget)) {
+        appendBindingReferences(references, widget.value(FrameTemplates::SendBindings), FrameTemplates::SendBindings);
+        return references;
+    }
+    const InputListMode mode = inputListMode(widget);
+    const QList<CommandInput> rows = commandInputs(widget);
+    if (mode == InputListMode::ModbusSingle || mode == InputListMode::S7Single) {
+        for (const CommandInput &row : rows)
+            references.append({row.inputId, singleInputProperty(mode)});
+        return references;
+    }
+    const QString listKey = mode == InputListMode::ModbusRegisters && !widget.contains(QLatin1String("commandInputs"))
+        ? QStringLiteral("mbWriteInputs")
+        : QStringLiteral("commandInputs");
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        references.append({rows.at(i).inputId, listKey % QStringLiteral("[%1].inputId").arg(i)});
+    return references;
+}
+
+QStringList commandInputIds(const QJsonObject &widget)
+{
+    QStringList ids;
+    for (const CommandInputReference &reference : commandInputReferences(widget))
+        ids.append(reference.inputId);
+    if (usesFrameSequence(widget) || usesFrameFields(widget))
+        ids.removeDuplicates();
+    return ids;
+}
+
+bool supportsPeriodicInputs(const QJsonObject &widget)
+{
+    if (periodicSendInterval(widget) == 0)
+        return false;
+    const QStringList ids = commandInputIds(widget);
+    return std::any_of(ids.begin(), ids.end(), [](const QString &id) { return !id.isEmpty(); });
+}
+
+void mapInputIds(QJsonObject &widget, const std::function<QString(const QString &)> &rename)
+{
+    for (const QString &key : {QStringLiteral("s7InputId"), QStringLiteral("mbInputId")}) {
+        const QString id = widget.value(key).toString();
+        if (id.isEmpty())
+            continue;
+        const QString renamed = rename(id);
+        if (renamed != id)
+            widget.insert(key, renamed);
+    }
+    mapRows(widget, QStringLiteral("commandInputs"), rename);
+    mapRows(widget, QStringLiteral("mbWriteInputs"), rename);
+    FrameTemplates::mapSendFrames(widget, [&rename](QJsonObject &frame) { mapRows(frame, FrameTemplates::SendBindings, rename); });
+}
+
+QString valueExpressionProblem(const QJsonValue &expression)
+{
+    if (!expression.isString() && !expression.isUndefined())
+        return translated("数值换算表达式必须是文本");
+    const QString text = expression.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const QStringList points = Expression::references(text, &ok);
+    if (!ok)
+        return translated("数值换算表达式无效");
+    if (!points.isEmpty())
+        return translated("数值换算表达式只支持用 value 引用当前输入值");
+    return {};
+}
+
+bool hasConfiguredSendRoute(const QJsonObject &widget, QStringView widgetType)
+{
+    if (widgetType == u"DataSendCard" || !commandActivationProperty(widgetType).isEmpty())
+        return true;
+    const QString mode = modeText(widget);
+    if (mode == u"S7" || mode == u"CAN" || mode == u"Modbus")
+        return true;
+    if (!widget.value(QLatin1String("commandTargetId")).toString().isEmpty()
+        || !widget.value(QLatin1String("commandEndpoint")).toString().isEmpty())
+        return true;
+    for (const char *key : {"command", "commandTemplate", "releaseCommand", "onCommand", "offCommand"}) {
+        if (!prop(widget, QString::fromLatin1(key)).trimmed().isEmpty())
+            return true;
+    }
+    return !commandInputIds(widget).isEmpty() || usesFrameFields(widget) || usesFrameSequence(widget);
+}
+
+// ---- Templates ----
+
+namespace detail {
+
+std::optional<QJsonValue> inputListProperty(const QJsonObject &widget)
+{
+    const InputListMode mode = inputListMode(widget);
+    if (mode == InputListMode::Json) {
+        const QJsonValue useInputs = widget.value(QLatin1String("jsonUseInputs"));
+        if (!useInputs.isBool() || !useInputs.toBool())
+            return std::nullopt;
+    }
+    if (widget.contains(QLatin1String("commandInputs")))
+        return widget.value(QLatin1String("commandInputs"));
+    if (mode == InputListMode::ModbusRegisters && widget.contains(QLatin1String("mbWriteInputs")))
+        return widget.value(QLatin1String("mbWriteInputs"));
+    return std::nullopt;
+}
+
+std::optional<CommandInputValue> readInput(const CommandInput &row, const InputLookup &lookup)
+{
+    if (!lookup || row.inputId.isEmpty())
+        return std::nullopt;
+    const std::optional<InputValue> answer = lookup(row.inputId);
+    if (!answer)
+        return std::nullopt;
+    CommandInputValue value;
+    value.label = answer->label.isEmpty() ? widgetIdForInput(row.inputId) : answer->label;
+    value.dataType = row.dataType;
+    value.text = answer->text();
+    return value;
+}
+
+CommandResult missingInput(qint64 index, const CommandInput &row)
+{
+    const QString point = pointNameForInput(row.inputId);
+    if (!point.isEmpty())
+        return {std::nullopt, translated("第 %1 行的工程数据点 %2 没有有效值").arg(QString::number(index + 1), point)};
+    return {std::nullopt, translated("输入列表第 %1 行没有可用的输入值（%2）")
+                              .arg(QString::number(index + 1), widgetIdForInput(row.inputId))};
+}
+
+CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, const QList<CommandInput> &rows,
+                                 const InputLookup &lookup, BinaryFrameLayout *layout,
+                                 const std::optional<QJsonObject> &settings)
+{
+    QHash<QString, qsizetype> variables;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString &variable = rows.at(i).variable;
+        if (!validInputVariable(variable) || variables.contains(variable))
+            return {std::nullopt, translated("输入列表第 %1 行的模板变量无效或重复").arg(i + 1)};
+        variables.insert(variable, i);
+    }
+    const bool byteMode = mode == InputListMode::Hex || mode == InputListMode::Can;
+    const bool big = bigEndian(widget);
+    const QString templateText = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
+    QList<std::optional<CommandInputValue>> cache(rows.size());
+    QString text;
+    QByteArray bytes;
+    QString payloadError;
+    QHash<QString, QString> jsonValues;
+    bool metVariable = false;
+
+    for (const TemplatePart &part : templateParts(templateText)) {
+        if (!part.isVariable) {
+            text += part.text;
+            if (byteMode && payloadError.isEmpty()) {
+                if (const std::optional<QByteArray> literal = parseHex(part.text)) {
+                    bytes += *literal;
+                    if (layout)
+                        layout->segmentLengths.append(literal->size());
+                } else {
+                    payloadError = mode == InputListMode::Can ? canHexError(part.text)
+                                                              : translated("HEX 格式错误，请检查内容、帧头和帧尾");
+                }
+            }
+            continue;
+        }
+        metVariable = true;
+        const auto found = variables.constFind(part.text);
+        if (found == variables.constEnd())
+            return {std::nullopt, translated("发送模板中的变量 %1 未在输入列表中定义").arg(inputToken(part.text))};
+        const qsizetype index = *found;
+        const CommandInput &row = rows.at(index);
+        if (!cache[index])
+            cache[index] = readInput(row, lookup);
+        if (!cache[index])
+            return missingInput(index, row);
+        CommandInputValue &value = *cache[index];
+        if (mode == InputListMode::Json) {
+            if (!jsonValues.contains(part.text))
+                jsonValues.insert(part.text, jsonValue(value.text));
+            continue;
+        }
+        if (mode == InputListMode::Can && value.text.contains(signalSeparators()))
+            return {std::nullopt, translated("%1 的输入值包含 CAN 信号分隔符").arg(value.label)};
+        text += value.text;
+        if (!byteMode || !payloadError.isEmpty())
+            continue;
+        HexConversion conversion;
+        const std::optional<QByteArray> packed = row.dataType == kRawHex
+            ? parseHex(value.text)
+            : packHexNumber(value.text, row.dataType, big,
+                            mode == InputListMode::Hex ? row.valueExpression : QJsonValue(QJsonValue::Undefined),
+                            &conversion);
+        if (packed) {
+            value.converted = conversion.convertedText;
+            bytes += *packed;
+            if (layout)
+                layout->segmentLengths.append(packed->size());
+        } else if (!conversion.error.isEmpty()) {
+            payloadError = translated("输入列表第 %1 行（%2）：%3").arg(QString::number(index + 1), value.label, conversion.error);
+        } else {
+            payloadError = translated("%1 无法按 %2 编码，请检查输入值").arg(value.label, translated(row.dataType));
+        }
+    }
+    if (!metVariable)
+        return {std::nullopt, translated("发送模板至少需要引用一个输入列表变量，如 {p1}")};
+
+    CommandResult result;
+    switch (mode) {
+    case InputListMode::Text:
+        result = textCommand(widget, text, settings);
+        break;
+    case InputListMode::Json:
+        result = jsonCommand(widget, jsonValues, settings);
+        break;
+    case InputListMode::Can:
+        result = canCommand(widget, text, payloadError.isEmpty() ? std::optional<QByteArray>(bytes) : std::nullopt,
+                            payloadError, layout, settings, true);
+        break;
+    default:
+        if (!payloadError.isEmpty())
+            return {std::nullopt, payloadError};
+        result = hexCommand(widget, bytes, layout, settings);
+        break;
+    }
+    if (result.command) {
+        for (const std::optional<CommandInputValue> &value : std::as_const(cache)) {
+            if (value)
+                result.command->inputValues.append(*value);
+        }
+    }
+    return result;
+}
+
+} // namespace detail
+
+} // namespace tmsl::CommandEncoder

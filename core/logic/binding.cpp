@@ -1,0 +1,227 @@
+#include "core/logic/binding.h"
+
+#include "core/logic/can_binding.h"
+#include "core/expression/expression.h"
+#include "core/text/hex_text.h"
+#include "core/catalog/industrial_catalog.h"
+#include "core/text/json_number.h"
+#include "core/logic/value_format.h"
+#include "core/catalog/widget_meta.h"
+#include "core/catalog/widget_properties.h"
+
+#include <QJsonValue>
+#include <QLocale>
+
+namespace tmsl {
+
+namespace {
+
+QString textOf(const QJsonObject &object, QLatin1StringView key, const QString &fallback = {})
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : fallback;
+}
+
+qint32 integerOf(const QJsonObject &object, QLatin1StringView key, qint32 fallback)
+{
+    return wholeNumberOr<qint32>(object.value(key), fallback);
+}
+
+double realOf(const QJsonObject &object, QLatin1StringView key, double fallback)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+// A property in the form a user typed it: the number 2 reads "2", not "2.0".
+QString jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
+    }
+}
+
+bool bindingComplete(QStringView mode, const QString &key, const QString &jsonPath, const QJsonObject &binding,
+                     bool hasCanSignal)
+{
+    if (mode == ParseMode::KeyValue || mode == ParseMode::DataPoint || mode == ParseMode::CanField)
+        return !key.isEmpty();
+    if (mode == ParseMode::JsonPath)
+        return !jsonPath.isEmpty();
+    if (mode == ParseMode::HexBytes || mode == ParseMode::Modbus)
+        return true;
+    if (mode == ParseMode::S7)
+        return S7::point(binding.value(QLatin1String("s7")).toObject()).has_value();
+    if (mode == ParseMode::CanSignal)
+        return hasCanSignal;
+    return false;
+}
+
+bool isNone(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+} // namespace
+
+bool supportsBindingMode(const QString &type, QStringView mode)
+{
+    if (!industrialCapabilities(type, {}).structured)
+        return true;
+    return mode == ParseMode::None || mode == ParseMode::KeyValue || mode == ParseMode::JsonPath
+        || mode == ParseMode::DataPoint;
+}
+
+const QStringList &rawBindingDataTypes()
+{
+    static const QStringList types = {QStringLiteral("uint8"),  QStringLiteral("int8"),  QStringLiteral("uint16"),
+                                      QStringLiteral("int16"),  QStringLiteral("uint32"), QStringLiteral("int32"),
+                                      QStringLiteral("float32"), QStringLiteral("ASCII")};
+    return types;
+}
+
+std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
+{
+    const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+    if (binding.isEmpty())
+        return std::nullopt;
+    const QString mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
+    const QString type = textOf(widget, QLatin1String("type"));
+    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+
+    if (type == u"ToggleSwitch" && !widgetSendsCommands(type, properties))
+        return std::nullopt;
+    if (mode == ParseMode::Modbus) {
+        for (const QStringView name : {QStringView(ModbusPoll::EnableParameter), QStringView(ModbusPoll::PeriodParameter)}) {
+            const auto it = binding.constFind(name);
+            if (it != binding.constEnd() && !it->isString())
+                return std::nullopt;
+        }
+    }
+    if (!supportsBindingMode(type, mode))
+        return std::nullopt;
+
+    const QString key = textOf(binding, QLatin1String("key"));
+    const QString jsonPath = textOf(binding, QLatin1String("jsonPath"));
+    std::optional<std::pair<CanId, CanSignalDef>> canSignal;
+    if (mode == ParseMode::CanSignal)
+        canSignal = canSignalOf(binding);
+    if (!bindingComplete(mode, key, jsonPath, binding, canSignal.has_value()))
+        return std::nullopt;
+
+    const QString sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
+    if (mode == ParseMode::S7 && !sourceEndpoint.isEmpty())
+        return std::nullopt;
+
+    BindingEntry entry;
+    if (mode != ParseMode::DataPoint) {
+        entry.sourceCardId = textOf(binding, QLatin1String("sourceCardId"));
+        entry.sourceEndpoint = sourceEndpoint;
+    }
+    if (mode == ParseMode::S7)
+        entry.s7Point = S7::point(binding.value(QLatin1String("s7")).toObject());
+    entry.widgetId = textOf(widget, QLatin1String("id"));
+    entry.widgetType = type;
+    if (const WidgetMeta *meta = WidgetRegistry::instance().find(type)) {
+        const QString property = meta->bindProperty();
+        if (!property.isEmpty())
+            entry.boundProperty = property;
+    }
+
+    entry.parseMode = mode;
+    entry.key = key;
+    entry.jsonPath = jsonPath;
+    entry.byteOffset = integerOf(binding, QLatin1String("byteOffset"), entry.byteOffset);
+    entry.dataType = textOf(binding, QLatin1String("dataType"), entry.dataType);
+    entry.byteOrder = textOf(binding, QLatin1String("byteOrder"), entry.byteOrder);
+    entry.expression = textOf(binding, QLatin1String("expression"));
+    entry.frameHeader = parseHexOrEmpty(textOf(binding, QLatin1String("frameHeader")));
+    entry.frameTail = parseHexOrEmpty(textOf(binding, QLatin1String("frameTail")));
+    entry.mbRegIndex = integerOf(binding, QLatin1String("mbRegIndex"), entry.mbRegIndex);
+    entry.mbBit = integerOf(binding, QLatin1String("mbBit"), entry.mbBit);
+    entry.mbSlaveFilter = integerOf(binding, QLatin1String("mbSlaveFilter"), entry.mbSlaveFilter);
+    entry.mbDataType = textOf(binding, QLatin1String("mbDataType"), entry.mbDataType);
+    entry.mbRegOrder = textOf(binding, QLatin1String("mbRegOrder"), entry.mbRegOrder);
+    entry.mbScale = realOf(binding, QLatin1String("mbScale"), entry.mbScale);
+    entry.mbOffset = realOf(binding, QLatin1String("mbOffset"), entry.mbOffset);
+    entry.mbAccess = textOf(binding, QLatin1String("mbAccess"));
+    entry.mbMapKey = textOf(binding, QLatin1String("mbMapKey"));
+    entry.mbWriteFunc = integerOf(binding, QLatin1String("mbWriteFunc"), entry.mbWriteFunc);
+    entry.mbFcFilter = integerOf(binding, QLatin1String("mbFcFilter"), entry.mbFcFilter);
+    entry.mbArea = textOf(binding, QLatin1String("mbArea"), entry.mbArea);
+    entry.mbPeriod = integerOf(binding, QLatin1String("mbPeriod"), entry.mbPeriod);
+    entry.mbPollEnableParameter = textOf(binding, QLatin1String("mbPollEnableParameter"));
+    entry.mbPollPeriodParameter = textOf(binding, QLatin1String("mbPollPeriodParameter"));
+
+    if (canSignal) {
+        entry.canId = canSignal->first;
+        entry.canSignal = canSignal->second;
+        entry.canPrefix = canBindingPrefix(binding).value_or(QByteArray());
+    }
+
+    entry.displayFormat = textOf(properties, QLatin1String("displayFormat"), entry.displayFormat);
+    const QString decimals = jsonText(properties.value(QLatin1String("decimals")));
+    if (!decimals.isEmpty())
+        entry.decimals = decimals;
+    if (properties.contains(QLatin1String("onValue")))
+        entry.onValue = jsonText(properties.value(QLatin1String("onValue")));
+    if (properties.contains(QLatin1String("offValue")))
+        entry.offValue = jsonText(properties.value(QLatin1String("offValue")));
+    return entry;
+}
+
+QVariant BindingEntry::evaluateStrict(const QVariant &value) const
+{
+    if (isNone(value) || QStringView(expression).trimmed().isEmpty())
+        return value;
+    QVariant input;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        input = value;
+        break;
+    default: {
+        const auto number = toReal(value);
+        if (!number)
+            return {};
+        input = *number;
+        break;
+    }
+    }
+    return Expression::evaluate(expression, input);
+}
+
+QVariant BindingEntry::evaluate(const QVariant &value) const
+{
+    const QVariant result = evaluateStrict(value);
+    return result.isValid() ? result : value;
+}
+
+std::optional<double> BindingEntry::chartSample(const QVariant &value) const
+{
+    const auto number = bindingFloat(value);
+    if (!number)
+        return std::nullopt;
+    if (QStringView(expression).trimmed().isEmpty())
+        return number;
+    return bindingFloat(evaluateStrict(value));
+}
+
+QVariant BindingEntry::formatValue(const QVariant &value) const
+{
+    if (widgetType != u"SpinBox" && (boundProperty == u"text" || boundProperty == u"value"))
+        return formatDisplayValue(value, displayFormat, decimals);
+    return value;
+}
+
+} // namespace tmsl

@@ -1,0 +1,263 @@
+#include "core/logic/data_points.h"
+
+#include "core/encoder/command_encoder.h"
+#include "core/logic/binding.h"
+#include "core/document/project.h"
+#include "core/document/route_resolution.h"
+#include "core/text/translation.h"
+#include "core/logic/value_format.h"
+#include "core/text/vocabulary.h"
+#include "core/catalog/widget_tree.h"
+
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+constexpr QLatin1StringView kPointPrefix("@point:");
+constexpr QLatin1StringView kWidgetPrefix("@widget:");
+constexpr QLatin1StringView kLegacyPrefix("@data:");
+
+QString migratedInputId(const QString &inputId, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
+{
+    if (!inputId.startsWith(kLegacyPrefix))
+        return inputId;
+    const QString name = inputId.mid(kLegacyPrefix.size());
+    const bool point = pointNames.contains(name);
+    const bool lineEdit = lineEditIds.contains(inputId);
+    if (point && !lineEdit)
+        return pointInputId(name);
+    if (lineEdit && !point)
+        return kWidgetPrefix + inputId;
+    return inputId;
+}
+
+QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames,
+                       int depth)
+{
+    QJsonArray result = widgets;
+    for (qsizetype index = 0; index < result.size(); ++index) {
+        QJsonObject widget = result.at(index).toObject();
+        const QJsonObject before = widget;
+        if (widget.value(QLatin1String("type")).toString() == u"PushButton") {
+            QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+            const QJsonObject original = properties;
+            CommandEncoder::mapInputIds(properties, [&](const QString &inputId) {
+                return migratedInputId(inputId, lineEditIds, pointNames);
+            });
+            if (properties != original)
+                widget.insert(QStringLiteral("properties"), properties);
+        }
+        const QJsonValue children = widget.value(QLatin1String("children"));
+        if (children.isArray() && depth + 1 < kMaxWidgetDepth) {
+            const QJsonArray migrated = migrateList(children.toArray(), lineEditIds, pointNames, depth + 1);
+            if (migrated != children.toArray())
+                widget.insert(QStringLiteral("children"), migrated);
+        }
+        if (widget != before)
+            result.replace(index, widget);
+    }
+    return result;
+}
+
+} // namespace
+
+QJsonObject findDataPoint(const QJsonObject &logic, const QString &name)
+{
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        if (point.value(QLatin1String("name")).toString() == name)
+            return point;
+    }
+    return {};
+}
+
+QJsonObject pointsByName(const QJsonObject &logic)
+{
+    QJsonObject byName;
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        byName.insert(point.value(QLatin1String("name")).toString(), point);
+    }
+    return byName;
+}
+
+QString dataPointGroup(const QJsonObject &point)
+{
+    return point.value(QLatin1String("group")).toString().trimmed();
+}
+
+void addDataPointGroup(Project &project, const QString &group)
+{
+    const QString name = group.trimmed();
+    if (name.isEmpty())
+        return;
+    QJsonArray groups = project.logic.value(QLatin1String("dataPointGroups")).toArray();
+    for (const QJsonValue &existing : groups) {
+        if (existing.isString() && existing.toString() == name)
+            return;
+    }
+    groups.append(name);
+    project.logic.insert(QStringLiteral("dataPointGroups"), groups);
+}
+
+QJsonObject normalizedGroups(QJsonObject logic)
+{
+    const QJsonValue declared = logic.value(QLatin1String("dataPointGroups"));
+    if (declared.isArray()) {
+        QJsonArray groups = declared.toArray();
+        for (qsizetype index = 0; index < groups.size(); ++index) {
+            if (groups.at(index).isString())
+                groups.replace(index, groups.at(index).toString().trimmed());
+        }
+        logic.insert(QStringLiteral("dataPointGroups"), groups);
+    }
+    const QJsonArray points = logic.value(QLatin1String("points")).toArray();
+    QJsonArray copy = points;
+    for (qsizetype index = 0; index < copy.size(); ++index) {
+        QJsonObject point = copy.at(index).toObject();
+        const QJsonValue group = point.value(QLatin1String("group"));
+        if (!group.isString())
+            continue;
+        const QString trimmed = group.toString().trimmed();
+        if (trimmed.isEmpty())
+            point.remove(QStringLiteral("group"));
+        else if (trimmed != group.toString())
+            point.insert(QStringLiteral("group"), trimmed);
+        else
+            continue;
+        copy.replace(index, point);
+    }
+    if (copy != points)
+        logic.insert(QStringLiteral("points"), copy);
+    return logic;
+}
+
+bool isProjectParameter(const QJsonObject &point)
+{
+    return point.contains(QLatin1String("initialValue"));
+}
+
+bool isDeviceDataPoint(const QJsonObject &point)
+{
+    return point.value(QLatin1String("binding")).isObject() && !isProjectParameter(point)
+        && point.value(QLatin1String("expression")).toString().trimmed().isEmpty();
+}
+
+QString localControlParameterProblem(const QJsonObject &point, const QString &name, bool numeric)
+{
+    if (name.isEmpty())
+        return {};
+    const QJsonValue initial = point.value(QLatin1String("initialValue"));
+    if (numeric) {
+        if (initial.isDouble()) {
+            if (ModbusPoll::parameterPeriod(initial.toDouble()))
+                return {};
+            return translated("采集周期参数 %1 的初始值必须为 0–60000 毫秒的整数").arg(name);
+        }
+        return translated("请选择数值工程参数：%1").arg(name);
+    }
+    if (initial.isBool())
+        return {};
+    return translated("请选择布尔工程参数：%1").arg(name);
+}
+
+std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
+{
+    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                                {QStringLiteral("binding"), binding.toObject()}});
+}
+
+QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
+                               ModbusParserChoice choice, DataRoute *route)
+{
+    return dataPointSourceProblem(binding, RouteResolver(widgets, defaultParser), choice, route);
+}
+
+QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
+                               DataRoute *route)
+{
+    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
+    // A device point never reads another point.
+    if (!entry || entry->parseMode == ParseMode::DataPoint)
+        return translated("来源绑定不完整");
+    RouteFilter filter;
+    filter.transport = bindingRouteTransport(entry->parseMode);
+    QString problem;
+    const std::optional<DataRoute> resolved =
+        resolver.resolve(filter, DataRoute{entry->sourceCardId, entry->sourceEndpoint}, RoutePurpose::DataPoint, &problem, choice);
+    if (resolved && route)
+        *route = *resolved;
+    return resolved ? QString() : problem;
+}
+
+QString writePointKey(QStringView commandMode)
+{
+    if (commandMode == u"S7")
+        return S7WritePoint;
+    if (commandMode == u"Modbus")
+        return ModbusWritePoint;
+    return {};
+}
+
+QString dataPointCommandText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        constexpr double two63 = 9223372036854775808.0;
+        if (std::isfinite(number) && number >= -two63 && number < two63 && number == std::trunc(number))
+            return QString::number(qint64(number));
+        break;
+    }
+    default:
+        break;
+    }
+    return displayString(value);
+}
+
+bool isLegacyPointInput(QStringView inputId)
+{
+    return inputId.startsWith(kLegacyPrefix);
+}
+
+QString pointNameForInput(const QString &inputId)
+{
+    if (inputId.startsWith(kPointPrefix))
+        return inputId.mid(kPointPrefix.size());
+    if (inputId.startsWith(kLegacyPrefix))
+        return inputId.mid(kLegacyPrefix.size());
+    return {};
+}
+
+QString widgetIdForInput(const QString &inputId)
+{
+    return inputId.startsWith(kWidgetPrefix) ? inputId.mid(kWidgetPrefix.size()) : inputId;
+}
+
+QString pointInputId(const QString &pointName)
+{
+    return kPointPrefix + pointName;
+}
+
+QString widgetInputId(const QString &widgetId)
+{
+    if (widgetId.startsWith(kWidgetPrefix) || widgetId.startsWith(kPointPrefix) || widgetId.startsWith(kLegacyPrefix))
+        return kWidgetPrefix + widgetId;
+    return widgetId;
+}
+
+QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
+{
+    return migrateList(widgets, lineEditIds, pointNames, 0);
+}
+
+} // namespace tmsl

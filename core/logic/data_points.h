@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/logic/binding.h"
+#include "core/protocol/data_route.h"
+#include "core/document/route_resolution.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tmsl {
+
+class Project;
+
+// The first point whose "name" equals name exactly; an empty object when none.
+QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
+// Every point under its "name"; a later point of the same name replaces an earlier one.
+QJsonObject pointsByName(const QJsonObject &logic);
+// The point's "group", trimmed; empty when absent or not text.
+QString dataPointGroup(const QJsonObject &point);
+// Declares the trimmed group in the project's logic unless it is empty or declared already.
+void addDataPointGroup(Project &project, const QString &group);
+// The logic with trimmed declared groups and trimmed (or removed, when blank) point groups.
+QJsonObject normalizedGroups(QJsonObject logic);
+
+bool isProjectParameter(const QJsonObject &point);
+bool isDeviceDataPoint(const QJsonObject &point);
+
+// Whether the point named name may control polling: a numeric parameter with a whole initial
+// value of 0..60000 ms, or a boolean parameter. Empty when name is empty or all is well.
+QString localControlParameterProblem(const QJsonObject &point, const QString &name, bool numeric);
+
+// The reading binding of a point's "binding" object, as a numeric display would read it; nothing
+// when it names no usable source.
+std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding);
+// Whether a device point's binding resolves to a source; the resolved route goes to route.
+QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
+                               ModbusParserChoice choice, DataRoute *route = nullptr);
+// The same over a resolver that serves a whole project pass.
+QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
+                               DataRoute *route = nullptr);
+
+// The property naming the point a command writes: "s7WritePoint" for "S7", "mbWritePoint" for
+// "Modbus", else empty.
+QString writePointKey(QStringView commandMode);
+
+// A point value as it goes into a command template.
+QString dataPointCommandText(const QVariant &value);
+
+bool isLegacyPointInput(QStringView inputId);
+// The point name of a "@point:" or legacy "@data:" input id; empty for any other id.
+QString pointNameForInput(const QString &inputId);
+// The widget id of an input id ("@widget:" removed when present).
+QString widgetIdForInput(const QString &inputId);
+QString pointInputId(const QString &pointName);
+QString widgetInputId(const QString &widgetId);
+
+// The widget tree with legacy "@data:" input ids of push buttons rewritten to "@point:" or
+// "@widget:" where the name is unambiguous.
+QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames);
+
+} // namespace tmsl

@@ -1,0 +1,413 @@
+#include "core/protocol/modbus_parser.h"
+
+#include "core/text/hex_text.h"
+#include "core/protocol/modbus_frames.h"
+
+#include <QVariant>
+
+namespace tmsl {
+
+namespace {
+
+constexpr qsizetype kAsciiPartialLimit = 512;
+
+int word(QByteArrayView bytes, qsizetype at)
+{
+    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
+}
+
+bool isException(int function)
+{
+    return (function >= 0x81 && function <= 0x88) || (function >= 0x8F && function <= 0x91) || function == 0x96
+           || function == 0x97;
+}
+
+// Whether a reply with a byte count N is acceptable for the function; -1 when the function has
+// no byte count.
+int countedReplyOk(int function, int count)
+{
+    switch (function) {
+    case 1:
+    case 2:
+    case 17:
+        return count >= 1 && count <= 250 ? 1 : 0;
+    case 3:
+    case 4:
+    case 23:
+        return count >= 1 && count <= 250 && count % 2 == 0 ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+bool crcMatches(QByteArrayView frame)
+{
+    return modbusCrc(frame.first(frame.size() - 2)) == frame.last(2);
+}
+
+QString areaCode(int function)
+{
+    switch (function) {
+    case 1:
+        return QStringLiteral("co");
+    case 2:
+        return QStringLiteral("di");
+    case 4:
+        return QStringLiteral("ir");
+    default:
+        return QStringLiteral("hr");
+    }
+}
+
+// "reg%1" and "coil%1" for every index a framed reply can carry, made once.
+const QStringList &indexedKeys(bool coil)
+{
+    static const auto keys = [] {
+        std::array<QStringList, 2> lists;
+        for (int i = 0; i < 125; ++i)
+            lists[0].append(QStringLiteral("reg") + QString::number(i));
+        for (int i = 0; i < 250 * 8; ++i)
+            lists[1].append(QStringLiteral("coil") + QString::number(i));
+        return lists;
+    }();
+    return keys[coil ? 1 : 0];
+}
+
+// Value j under its name, else its shared indexed key; callers that hand modbusResponse longer
+// data than a framed reply get their keys built on the spot.
+void insertIndexed(Message &message, const QStringList &names, bool coil, qsizetype j, qint64 value)
+{
+    const QStringList &keys = indexedKeys(coil);
+    if (j < names.size())
+        message.insert(names.at(j), value);
+    else if (j < keys.size())
+        message.insert(keys.at(j), value);
+    else
+        message.insert(QString((coil ? QStringLiteral("coil") : QStringLiteral("reg")) + QString::number(j)), value);
+}
+
+// The area code followed by the decimal address, in one allocation.
+QString addressKey(QStringView area, qint64 address)
+{
+    if (address < 0)
+        return area + QString::number(address);
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + address % 10);
+        address /= 10;
+    } while (address > 0);
+    QString key(area.size() + count, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    for (const QChar c : area)
+        *out++ = c.unicode();
+    while (count > 0)
+        *out++ = digits[--count];
+    return key;
+}
+
+void insertAddresses(Message &message, int function, qint32 start, const QList<qint64> &values)
+{
+    message.insert(QStringLiteral("start"), qint64(start));
+    const QString area = areaCode(function);
+    for (qsizetype j = 0; j < values.size(); ++j)
+        message.insert(addressKey(area, qint64(start) + j), values.at(j));
+}
+
+DecodedRecord record(Message &&message, const QByteArray &input, qsizetype held, QByteArrayView frame)
+{
+    return {std::move(message), qint64(input.size()) - qint64(held), frame.toByteArray()};
+}
+
+} // namespace
+
+bool isModbusParser(QStringView mode)
+{
+    return mode == u"modbus" || mode == u"modbus_tcp" || mode == u"modbus_ascii";
+}
+
+Message modbusResponse(int slave, int function, QByteArrayView data, const QStringList &names,
+                       std::optional<ModbusRequests::Range> request)
+{
+    Message message;
+    message.insert(QStringLiteral("slave"), qint64(slave));
+    message.insert(QStringLiteral("fc"), qint64(function));
+    const auto insertNumber = [&](const char *key, qint64 value) { message.insert(QLatin1String(key), value); };
+
+    if (function == 3 || function == 4 || function == 23) {
+        const qsizetype registers = data.isEmpty() ? 0 : (data.size() - 1) / 2;
+        const bool addressed = request && request->second == registers;
+        message.reserve(2 + registers * (addressed ? 2 : 1) + 1);
+        QList<qint64> values;
+        values.reserve(registers);
+        for (qsizetype j = 0; j < registers; ++j) {
+            const qint64 value = word(data, 1 + 2 * j);
+            values.append(value);
+            insertIndexed(message, names, false, j, value);
+        }
+        if (addressed)
+            insertAddresses(message, function, request->first, values);
+    } else if (function == 1 || function == 2) {
+        const qsizetype bytes = data.isEmpty() ? 0 : data.size() - 1;
+        QList<qint64> values;
+        values.reserve(bytes * 8);
+        for (qsizetype k = 0; k < bytes * 8; ++k) {
+            const qint64 bit = (quint8(data[1 + k / 8]) >> (k % 8)) & 1;
+            values.append(bit);
+            insertIndexed(message, names, true, k, bit);
+        }
+        if (request && (qint64(request->second) + 7) / 8 == bytes)
+            insertAddresses(message, function, request->first, values.first(std::min<qsizetype>(request->second, values.size())));
+    } else if (function >= 128) {
+        insertNumber("error", data.isEmpty() ? 0 : quint8(data[0]));
+        if (request)
+            insertNumber("start", request->first);
+    } else if (function == 7) {
+        if (!data.isEmpty())
+            insertNumber("status", quint8(data[0]));
+    } else if (function == 8) {
+        if (data.size() >= 4) {
+            insertNumber("subfunction", word(data, 0));
+            insertNumber("data", word(data, 2));
+        }
+    } else if (function == 17) {
+        if (data.size() >= 2) {
+            const QByteArrayView identity = data.sliced(1);
+            insertNumber("id", quint8(identity[0]));
+            insertNumber("run", identity.size() >= 2 && quint8(identity[1]) == 0xFF ? 1 : 0);
+            message.insert(QStringLiteral("extra"),
+                           QString::fromLatin1(identity.size() > 2 ? identity.sliced(2).toByteArray().toHex() : QByteArray()));
+        }
+    } else if (function == 22) {
+        if (data.size() >= 6) {
+            insertNumber("address", word(data, 0));
+            insertNumber("andMask", word(data, 2));
+            insertNumber("orMask", word(data, 4));
+        }
+    } else if (data.size() >= 4) {
+        insertNumber("address", word(data, 0));
+        insertNumber("value", word(data, 2));
+    }
+    return message;
+}
+
+// ---- RTU ----
+
+ModbusRtuParser::ModbusRtuParser(QStringList names, std::shared_ptr<ModbusRequests> requests)
+    : m_names(std::move(names))
+    , m_requests(requests ? std::move(requests) : std::make_shared<ModbusRequests>())
+{
+}
+
+int ModbusRtuParser::frameLength(QByteArrayView bytes, qsizetype position)
+{
+    if (bytes.size() - position < 3)
+        return -1;
+    const int slave = quint8(bytes[position]);
+    if (slave == 0 || slave > 247)
+        return 0;
+    const int function = quint8(bytes[position + 1]);
+    const int count = quint8(bytes[position + 2]);
+    const int counted = countedReplyOk(function, count);
+    if (counted >= 0)
+        return counted == 1 ? count + 5 : 0;
+    switch (function) {
+    case 5:
+    case 6:
+    case 8:
+    case 15:
+    case 16:
+        return 8;
+    case 7:
+        return 5;
+    case 22:
+        return 10;
+    default:
+        return isException(function) ? 5 : 0;
+    }
+}
+
+QList<DecodedRecord> ModbusRtuParser::decodeRecords(const QByteArray &bytes)
+{
+    QList<DecodedRecord> records;
+    m_buffer.append(bytes);
+    const QByteArrayView buffer(m_buffer);
+    const qsizetype size = buffer.size();
+    qsizetype pos = 0;
+    while (size - pos > 4) {
+        const int length = frameLength(buffer, pos);
+        if (length <= 0) {
+            ++pos;
+            continue;
+        }
+        if (length <= size - pos) {
+            const QByteArrayView frame = buffer.sliced(pos, length);
+            if (!crcMatches(frame)) {
+                ++pos;
+                continue;
+            }
+            pos += length;
+            const int slave = quint8(frame[0]);
+            const int function = quint8(frame[1]);
+            const auto request = m_requests->take(slave, function, -1, &m_answered);
+            records.append(record(modbusResponse(slave, function, frame.sliced(2, length - 4), m_names, request),
+                                  bytes, size - pos, frame));
+            continue;
+        }
+        if (size - pos <= 5)
+            break;
+        // The head is incomplete: it is noise when a whole, CRC-correct reply lies behind it.
+        qsizetype skip = 0;
+        for (qsizetype i = 1; i < size - pos - 4; ++i) {
+            const int candidate = frameLength(buffer, pos + i);
+            if (candidate > 0 && candidate <= size - pos - i && crcMatches(buffer.sliced(pos + i, candidate))) {
+                skip = i;
+                break;
+            }
+        }
+        if (skip == 0)
+            break;
+        pos += skip;
+    }
+    m_buffer.remove(0, pos);
+    return records;
+}
+
+void ModbusRtuParser::reset()
+{
+    m_buffer.clear();
+}
+
+// ---- ASCII ----
+
+ModbusAsciiParser::ModbusAsciiParser(QStringList names, std::shared_ptr<ModbusRequests> requests)
+    : m_names(std::move(names))
+    , m_requests(requests ? std::move(requests) : std::make_shared<ModbusRequests>())
+{
+}
+
+QList<DecodedRecord> ModbusAsciiParser::decodeRecords(const QByteArray &bytes)
+{
+    QList<DecodedRecord> records;
+    m_buffer.append(bytes);
+    const QByteArrayView buffer(m_buffer);
+    const qsizetype size = buffer.size();
+    qsizetype pos = 0;
+    // The first CR LF after the last search start; positions only grow, so a run of ":" without
+    // any CR LF after them is searched once, not once per ":".
+    qsizetype crlf = -1;
+    bool crlfKnown = false;
+    while (pos < size) {
+        const qsizetype colon = buffer.indexOf(':', pos);
+        if (colon < 0) {
+            pos = size;
+            break;
+        }
+        pos = colon;
+        if (!crlfKnown || (crlf >= 0 && crlf < pos + 1)) {
+            crlf = buffer.indexOf("\r\n", pos + 1);
+            crlfKnown = true;
+        }
+        if (crlf < 0) {
+            if (size - pos >= kAsciiPartialLimit) {
+                ++pos;
+                continue;
+            }
+            break;
+        }
+        const QByteArrayView frame = buffer.sliced(pos, crlf + 2 - pos);
+        const auto body = modbusAsciiBody(frame);
+        if (!body || ModbusRtuParser::frameLength(QByteArray(*body).append(2, '\0'), 0) != body->size() + 2) {
+            ++pos;
+            continue;
+        }
+        pos = crlf + 2;
+        const int slave = quint8(body->at(0));
+        const int function = quint8(body->at(1));
+        const auto request = m_requests->take(slave, function, -1, &m_answered);
+        records.append(
+            record(modbusResponse(slave, function, QByteArrayView(*body).sliced(2), m_names, request), bytes, size - pos, frame));
+    }
+    m_buffer.remove(0, pos);
+    return records;
+}
+
+void ModbusAsciiParser::reset()
+{
+    m_buffer.clear();
+}
+
+// ---- TCP ----
+
+ModbusTcpParser::ModbusTcpParser(QStringList names, std::shared_ptr<ModbusRequests> requests)
+    : m_names(std::move(names))
+    , m_requests(requests ? std::move(requests) : std::make_shared<ModbusRequests>())
+{
+}
+
+int ModbusTcpParser::frameLength(QByteArrayView bytes)
+{
+    if (bytes.size() < 9 || bytes[2] != 0 || bytes[3] != 0)
+        return 0;
+    const int length = word(bytes, 4);
+    const int function = quint8(bytes[7]);
+    const int count = quint8(bytes[8]);
+    const int counted = countedReplyOk(function, count);
+    bool ok = false;
+    if (counted >= 0) {
+        ok = counted == 1 && count + 3 == length;
+    } else {
+        switch (function) {
+        case 5:
+        case 6:
+        case 8:
+        case 15:
+        case 16:
+            ok = length == 6;
+            break;
+        case 22:
+            ok = length == 8;
+            break;
+        default:
+            ok = (function == 7 || isException(function)) && length == 3;
+            break;
+        }
+    }
+    return ok ? length + 6 : 0;
+}
+
+QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
+{
+    QList<DecodedRecord> records;
+    m_buffer.append(bytes);
+    const QByteArrayView buffer(m_buffer);
+    const qsizetype size = buffer.size();
+    qsizetype pos = 0;
+    while (size - pos > 8) {
+        const int length = frameLength(buffer.sliced(pos));
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        if (length > size - pos)
+            break;
+        const QByteArrayView frame = buffer.sliced(pos, length);
+        pos += length;
+        const int transactionId = word(frame, 0);
+        if (m_requests->expiredTcpReply(transactionId))
+            continue;
+        const int unit = quint8(frame[6]);
+        const int function = quint8(frame[7]);
+        const auto request = m_requests->take(unit, function, transactionId, nullptr);
+        records.append(record(modbusResponse(unit, function, frame.sliced(8), m_names, request), bytes, size - pos, frame));
+    }
+    m_buffer.remove(0, pos);
+    return records;
+}
+
+void ModbusTcpParser::reset()
+{
+    m_buffer.clear();
+}
+
+} // namespace tmsl

@@ -1,0 +1,139 @@
+#include "core/protocol/modbus_requests.h"
+
+#include "core/text/hex_text.h"
+#include "core/protocol/modbus_frames.h"
+
+#include <limits>
+
+namespace tmsl {
+
+namespace {
+
+int word(QByteArrayView bytes, qsizetype at)
+{
+    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
+}
+
+// The body (address, function, data) of a request frame whose CRC or LRC checks out.
+std::optional<QByteArray> serialBody(QByteArrayView frame, QStringView mode)
+{
+    if (mode == u"modbus") {
+        if (frame.size() <= 2 || modbusCrc(frame.first(frame.size() - 2)) != frame.last(2))
+            return std::nullopt;
+        return frame.first(frame.size() - 2).toByteArray();
+    }
+    if (mode == u"modbus_ascii")
+        return modbusAsciiBody(frame);
+    return std::nullopt;
+}
+
+} // namespace
+
+void ModbusRequests::noteFrame(QByteArrayView frame, QStringView mode)
+{
+    QByteArrayView body;
+    QByteArray serial;
+    qint32 transactionId = -1;
+    if (mode == u"modbus_tcp") {
+        if (frame.size() < 7 || frame[2] != 0 || frame[3] != 0 || word(frame, 4) != frame.size() - 6)
+            return;
+        transactionId = word(frame, 0);
+        if (m_tcpReads.remove(transactionId))
+            m_tcpOrder.removeOne(transactionId);
+        body = frame.sliced(6);
+    } else {
+        const auto verified = serialBody(frame, mode);
+        if (!verified)
+            return;
+        serial = *verified;
+        body = serial;
+    }
+    if (body.size() <= 5)
+        return;
+    const int function = quint8(body[1]);
+    if (function >= 1 && function <= 4 && body.size() == 6) {
+        note(quint8(body[0]), function, word(body, 2), word(body, 4), transactionId);
+    } else if (function == 23 && body.size() > 10 && body.size() == 11 + 2 * word(body, 8)) {
+        note(quint8(body[0]), 23, word(body, 2), word(body, 4), transactionId);
+    }
+}
+
+void ModbusRequests::note(qint32 slave, qint32 function, qint32 start, qint32 count, qint32 transactionId)
+{
+    if (transactionId < 0) {
+        // A poller reaches 2^31 reads within weeks; the count wraps to 1, as 0 means "none paired".
+        m_sequence = m_sequence == std::numeric_limits<qint32>::max() ? 1 : m_sequence + 1;
+        m_latest.insert(slave * 256 + function, {start, count, m_sequence});
+        return;
+    }
+    rememberTcp(transactionId, {slave, function, start, count, false});
+}
+
+void ModbusRequests::rememberTcp(qint32 transactionId, const Read &read)
+{
+    if (!m_tcpReads.contains(transactionId))
+        m_tcpOrder.append(transactionId);
+    m_tcpReads.insert(transactionId, read);
+    while (m_tcpOrder.size() > kMaximumTcpReads)
+        m_tcpReads.remove(m_tcpOrder.takeFirst());
+}
+
+std::optional<ModbusRequests::Range> ModbusRequests::take(qint32 slave, qint32 function, qint32 transactionId,
+                                                          Answered *answered) const
+{
+    const qint32 plainFunction = function & ~0x80;
+    if (transactionId < 0) {
+        const qint32 key = slave * 256 + plainFunction;
+        const auto it = m_latest.constFind(key);
+        if (it == m_latest.constEnd())
+            return std::nullopt;
+        if (answered) {
+            if (answered->value(key, 0) == it->sequence)
+                return std::nullopt;
+            answered->insert(key, it->sequence);
+        }
+        return Range{it->start, it->count};
+    }
+    const auto it = m_tcpReads.constFind(transactionId);
+    if (it == m_tcpReads.constEnd() || it->expired || it->slave != slave || it->function != plainFunction)
+        return std::nullopt;
+    return Range{it->start, it->count};
+}
+
+void ModbusRequests::expireRequest(QByteArrayView frame, QStringView mode)
+{
+    if (mode == u"modbus_tcp") {
+        if (frame.size() >= 2)
+            expireTcpRequest(frame);
+        return;
+    }
+    const auto body = serialBody(frame, mode);
+    if (!body || body->size() <= 5)
+        return;
+    const qint32 key = quint8(body->at(0)) * 256 + quint8(body->at(1));
+    const auto it = m_latest.constFind(key);
+    if (it != m_latest.constEnd() && it->start == word(*body, 2) && it->count == word(*body, 4))
+        m_latest.remove(key);
+}
+
+void ModbusRequests::expireTcpRequest(QByteArrayView frame)
+{
+    rememberTcp(word(frame, 0), {0, 0, 0, 0, true});
+}
+
+bool ModbusRequests::expiredTcpReply(qint32 transactionId) const
+{
+    const auto it = m_tcpReads.constFind(transactionId);
+    return it != m_tcpReads.constEnd() && it->expired;
+}
+
+void ModbusRequests::clear()
+{
+    // The sequence keeps counting: parsers remember sequences they paired, and a restarted count
+    // would make a new request look already answered.
+    m_latest.clear();
+    m_tcpReads.clear();
+    m_tcpOrder.clear();
+}
+
+} // namespace tmsl

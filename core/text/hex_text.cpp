@@ -1,0 +1,145 @@
+#include "core/text/hex_text.h"
+
+namespace tmsl {
+
+namespace {
+
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+quint16 crc16Modbus(QByteArrayView bytes)
+{
+    quint16 crc = 0xFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+
+} // namespace
+
+QString toHexString(QByteArrayView bytes, bool spaced)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(bytes.size() * (spaced ? 3 : 2));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (spaced && i > 0)
+            text += QLatin1Char(' ');
+        const auto byte = quint8(bytes.at(i));
+        text += QLatin1Char(digits[byte >> 4]);
+        text += QLatin1Char(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+std::optional<QByteArray> parseHex(QStringView text)
+{
+    QString digits;
+    digits.reserve(text.size() + 1);
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            digits += c;
+    }
+    if (digits.size() % 2 != 0)
+        digits.prepend(QLatin1Char('0'));
+    QByteArray bytes;
+    bytes.reserve(digits.size() / 2);
+    for (qsizetype i = 0; i < digits.size(); i += 2) {
+        const int high = hexDigit(digits.at(i).unicode());
+        const int low = hexDigit(digits.at(i + 1).unicode());
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(char((high << 4) | low));
+    }
+    return bytes;
+}
+
+QByteArray parseHexOrEmpty(QStringView text)
+{
+    return parseHex(text).value_or(QByteArray());
+}
+
+int hexChecksumSize(HexChecksum kind)
+{
+    switch (kind) {
+    case HexChecksum::Sum:
+    case HexChecksum::Xor:
+    case HexChecksum::Crc8:
+        return 1;
+    case HexChecksum::Crc16Modbus:
+    case HexChecksum::Crc16Ccitt:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+quint16 hexChecksum(HexChecksum kind, QByteArrayView bytes)
+{
+    switch (kind) {
+    case HexChecksum::Sum: {
+        quint8 sum = 0;
+        for (const char byte : bytes)
+            sum = quint8(sum + quint8(byte));
+        return sum;
+    }
+    case HexChecksum::Xor: {
+        quint8 value = 0;
+        for (const char byte : bytes)
+            value ^= quint8(byte);
+        return value;
+    }
+    case HexChecksum::Crc8: {
+        quint8 crc = 0;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80) ? quint8((crc << 1) ^ 0x07) : quint8(crc << 1);
+        }
+        return crc;
+    }
+    case HexChecksum::Crc16Modbus:
+        return crc16Modbus(bytes);
+    case HexChecksum::Crc16Ccitt: {
+        quint16 crc = 0xFFFF;
+        for (const char byte : bytes) {
+            crc ^= quint16(quint8(byte) << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+        }
+        return crc;
+    }
+    default:
+        return 0;
+    }
+}
+
+QByteArray modbusCrc(QByteArrayView bytes)
+{
+    const quint16 crc = crc16Modbus(bytes);
+    QByteArray out(2, Qt::Uninitialized);
+    out[0] = char(crc & 0xFF);
+    out[1] = char(crc >> 8);
+    return out;
+}
+
+quint8 modbusLrc(QByteArrayView bytes)
+{
+    quint8 sum = 0;
+    for (const char byte : bytes)
+        sum = quint8(sum + quint8(byte));
+    return quint8(-sum);
+}
+
+} // namespace tmsl

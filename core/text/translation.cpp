@@ -1,0 +1,96 @@
+#include "core/text/translation.h"
+
+#include "core/text/vocabulary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace tmsl {
+
+namespace {
+
+QString &currentLanguage()
+{
+    static QString code = kLanguageChinese.toString();
+    return code;
+}
+
+} // namespace
+
+TableTranslator::TableTranslator(QObject *parent) : QTranslator(parent) {}
+
+bool TableTranslator::loadTable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    QHash<QString, QString> table;
+    table.reserve(object.size());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            table.insert(it.key(), it.value().toString());
+    }
+    m_table = std::move(table);
+    return true;
+}
+
+QString TableTranslator::translate(const char *, const char *sourceText, const char *, int) const
+{
+    if (!sourceText || m_table.isEmpty())
+        return {};
+    return m_table.value(QString::fromUtf8(sourceText));
+}
+
+bool TableTranslator::isEmpty() const
+{
+    return m_table.isEmpty();
+}
+
+QString language()
+{
+    return currentLanguage();
+}
+
+QString translated(const char *sourceText)
+{
+    return QCoreApplication::translate("tmsl", sourceText);
+}
+
+QString translated(const QString &sourceText)
+{
+    if (sourceText.isEmpty())
+        return sourceText;
+    return QCoreApplication::translate("tmsl", sourceText.toUtf8().constData());
+}
+
+QString resolveLanguage(const QString &setting)
+{
+    if (setting == kLanguageChinese || setting == kLanguageEnglish)
+        return setting;
+    const QLocale system = QLocale::system();
+    const QStringList languages = system.uiLanguages();
+    const QLocale first = languages.isEmpty() ? system : QLocale(languages.constFirst());
+    return first.language() == QLocale::Chinese ? kLanguageChinese.toString() : kLanguageEnglish.toString();
+}
+
+QString applyLanguage(QCoreApplication *app, const QString &setting)
+{
+    currentLanguage() = resolveLanguage(setting);
+    if (currentLanguage() == kLanguageEnglish && app) {
+        auto *translator = new TableTranslator(app);
+        if (translator->loadTable(QString::fromLatin1(kEnglishTable)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    return currentLanguage();
+}
+
+} // namespace tmsl

@@ -1,0 +1,362 @@
+#include "core/validation/project_prepare.h"
+
+#include "core/logic/bit_profiles.h"
+#include "core/logic/can_binding.h"
+#include "core/catalog/chart_curves.h"
+#include "core/logic/data_points.h"
+#include "core/document/format_version.h"
+#include "core/encoder/frame_template_rules.h"
+#include "core/validation/logic_structure.h"
+#include "core/validation/modbus_validation.h"
+#include "core/logic/project_logic.h"
+#include "core/protocol/protocol_parser.h"
+#include "core/document/route_resolution.h"
+#include "core/validation/route_validation.h"
+#include "core/s7/s7_address.h"
+#include "core/document/s7_migration.h"
+#include "core/text/translation.h"
+#include "core/text/value_text.h"
+#include "core/text/vocabulary.h"
+#include "core/validation/widget_configuration_issues.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+#include "core/validation/widget_validation.h"
+
+#include <QSet>
+
+namespace tmsl {
+
+namespace {
+
+// Joins an owner to a message of another check; part of the data, not of the language.
+constexpr QStringView kOwnerSeparator = u" · ";
+
+const QStringList &knownVersions()
+{
+    static const QStringList versions{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
+                                      QStringLiteral("1.3"), QStringLiteral("1.4"), QStringLiteral("1.5")};
+    return versions;
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool failOwned(QString *error, const QString &label, const QString &message)
+{
+    return fail(error, QString(label + kOwnerSeparator + message));
+}
+
+bool checkCanvas(const QJsonObject &document, QString *error)
+{
+    const auto canvasIt = document.constFind(QLatin1String("canvas"));
+    if (canvasIt == document.constEnd())
+        return true;
+    if (!canvasIt->isObject())
+        return fail(error, translated("画布配置必须是对象"));
+    const QJsonObject canvas = canvasIt->toObject();
+    struct Limit {
+        const char *key;
+        double maximum;
+    };
+    for (const Limit &limit : {Limit{"width", 9999}, Limit{"height", 9999}, Limit{"gridSize", 1000}}) {
+        const QString key = QString::fromLatin1(limit.key);
+        const auto it = canvas.constFind(key);
+        if (it == canvas.constEnd())
+            continue;
+        if (!isStrictInt(*it) || it->toDouble() < 1 || it->toDouble() > limit.maximum)
+            return fail(error, translated("无效画布参数: %1").arg(key));
+    }
+    return true;
+}
+
+bool checkGroups(const QJsonObject &logic, QString *error)
+{
+    const auto it = logic.constFind(QLatin1String("dataPointGroups"));
+    if (it == logic.constEnd())
+        return true;
+    if (!it->isArray())
+        return fail(error, translated("工程分类名单必须是字符串列表"));
+    QSet<QString> seen;
+    for (const QJsonValue &group : it->toArray()) {
+        const QString name = group.toString().trimmed();
+        if (name.isEmpty() || seen.contains(name))
+            return fail(error, translated("分类名称不能为空或重复"));
+        seen.insert(name);
+    }
+    return true;
+}
+
+bool checkEnumTables(const QJsonObject &enumTables, QString *error)
+{
+    for (auto it = enumTables.constBegin(); it != enumTables.constEnd(); ++it) {
+        const QString name = it.key();
+        if (name.isEmpty() || name != name.trimmed() || !it->isString())
+            return fail(error, translated("枚举表需要有效的名称和映射文本"));
+        QString problem;
+        parseValueText(it->toString(), &problem);
+        if (!problem.isEmpty())
+            return failOwned(error, name, problem);
+    }
+    return true;
+}
+
+bool canCheck(const QJsonObject &binding, const QString &label, QString *error)
+{
+    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::CanSignal)
+        return true;
+    QString problem;
+    if (canBindingPrefix(binding, &problem))
+        return true;
+    return failOwned(error, label, problem);
+}
+
+QSet<QString> idsOfTypes(const QJsonArray &widgets, std::initializer_list<QStringView> types)
+{
+    QSet<QString> ids;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        const QString type = widget.value(QLatin1String("type")).toString();
+        for (const QStringView wanted : types) {
+            if (type == wanted) {
+                ids.insert(widget.value(QLatin1String("id")).toString());
+                break;
+            }
+        }
+        return true;
+    });
+    return ids;
+}
+
+// The working values of one run that the late steps share.
+struct Run {
+    bool paste = false;
+    ValidationMode mode = ValidationMode::Load;
+    QString defaultParser;
+    QJsonObject logic;
+    QJsonObject enumTables;
+    QSet<QString> pointNames;
+};
+
+bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id, int curve, QString *error)
+{
+    if (!canCheck(binding, id, error))
+        return false;
+    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::DataPoint)
+        return true;
+    const QString key = binding.value(QLatin1String("key")).toString();
+    if (key.isEmpty() || run.pointNames.contains(key) || run.paste)
+        return true;
+    const QString owner = curve < 0 ? id : translated("%1 的曲线 %2").arg(id, QString::number(curve + 1));
+    return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
+}
+
+// Device data points are checked as if a display were bound to each of them.
+bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes, QString *error)
+{
+    const bool strict = run.mode == ValidationMode::Strict;
+    // One walk of the tree serves every point's route.
+    std::optional<RouteResolver> resolver;
+    for (const QJsonValue &value : run.logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        if (isProjectParameter(point) || !point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
+            continue;
+        const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
+        const QString name = point.value(QLatin1String("name")).toString();
+        if (!canCheck(binding, name, error))
+            return false;
+        if (strict && !run.paste) {
+            if (!resolver)
+                resolver.emplace(prepared, run.defaultParser);
+            const QString problem = dataPointSourceProblem(binding, *resolver, ModbusParserChoice::ChooseAtConnect);
+            if (!problem.isEmpty())
+                return fail(error, translated("数据点 %1 · %2").arg(name, problem));
+        }
+        const QJsonObject probe{{QStringLiteral("id"), pointInputId(name)},
+                                {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                {QStringLiteral("binding"), binding}};
+        if (!validateModbus(probe, error))
+            return false;
+        probes.append(probe);
+    }
+    return true;
+}
+
+bool checkWidgetReferences(const Run &run, const QJsonArray &prepared, QString *error)
+{
+    const bool strict = run.mode == ValidationMode::Strict;
+    return visitWidgets(prepared, [&](const QJsonObject &widget) {
+        const QString type = widget.value(QLatin1String("type")).toString();
+        const QString id = widget.value(QLatin1String("id")).toString();
+        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+        const QList<ProjectIssue> issues = widgetConfigurationIssues(widget, run.enumTables);
+        if (!issues.isEmpty())
+            return fail(error, issues.constFirst().message);
+        const bool channelChart = type == u"DigitalTimingChart"
+            && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
+        const bool localSwitch = type == u"ToggleSwitch" && !widgetSendsCommands(type, properties);
+        if (!localSwitch && !channelChart
+            && !bindingCheck(run, widget.value(QLatin1String("binding")).toObject(), id, -1, error))
+            return false;
+        if (type == u"RealtimeChart" || (channelChart && strict)) {
+            const int curves = chartCurveCount(type, properties);
+            for (int curve = 0; curve < curves; ++curve) {
+                if (!bindingCheck(run, chartCurveBinding(properties, curve), id, curve, error))
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+bool prepareProject(QJsonObject &document, QString *error, bool paste, ValidationMode mode)
+{
+    const bool editing = mode == ValidationMode::Editing;
+
+    // Document head.
+    if (editing && !fieldsHaveType(document, QJsonValue::String, {u"version", u"icon"}, QStringLiteral("QDSN"), error))
+        return false;
+    const QString version = document.value(QLatin1String("version")).toString(QStringLiteral("1.0"));
+    if (!knownVersions().contains(version))
+        return fail(error, translated("不支持的项目版本"));
+    if (document.contains(QLatin1String("appName")) && !document.value(QLatin1String("appName")).isString())
+        return fail(error, translated("应用名称必须是文本"));
+    if (document.contains(QLatin1String("bitProfiles")) && !document.value(QLatin1String("bitProfiles")).isObject())
+        return fail(error, translated("bitProfiles 必须是对象"));
+    const QString bitProblem = bitProfilesProblem(document.value(QLatin1String("bitProfiles")).toObject());
+    if (!bitProblem.isEmpty())
+        return fail(error, bitProblem);
+    if (!checkCanvas(document, error))
+        return false;
+    if (document.contains(QLatin1String("serial"))) {
+        if (!document.value(QLatin1String("serial")).isObject())
+            return fail(error, translated("串口配置必须是对象"));
+        if (editing) {
+            const QJsonObject serial = document.value(QLatin1String("serial")).toObject();
+            const QString label = QStringLiteral("serial");
+            if (!fieldsHaveType(serial, QJsonValue::String, {u"parity", u"parser"}, label, error)
+                || !fieldsHaveType(serial, QJsonValue::Double, {u"baudRate", u"dataBits", u"stopBits"}, label, error)
+                || !fieldsHaveType(serial, QJsonValue::Object, {u"parserConfig"}, label, error))
+                return false;
+        }
+    }
+    if (document.contains(QLatin1String("frameTemplates")) && !document.value(QLatin1String("frameTemplates")).isObject())
+        return fail(error, translated("帧格式模板列表必须是对象"));
+
+    // Receive defaults, on a scratch project that holds the document's own serial settings.
+    Project scratch;
+    scratch.frameTemplates = document.value(QLatin1String("frameTemplates")).toObject();
+    scratch.serial = document.value(QLatin1String("serial")).toObject();
+    const QString templateProblem = FrameTemplates::problem(scratch.frameTemplates);
+    if (!templateProblem.isEmpty())
+        return fail(error, templateProblem);
+    if (!validateTemplateReference(scratch.serial.value(FrameTemplates::ReceiveId), scratch.frameTemplates,
+                                   translated("工程默认"), error))
+        return false;
+    const LinkParser::Format receiveFormat = scratch.receiveFormat();
+    {
+        QString parserError;
+        if (!createParser(receiveFormat.parser, receiveFormat.config, &parserError))
+            return fail(error, parserError);
+    }
+    Run run;
+    run.paste = paste;
+    run.mode = mode;
+    run.defaultParser = receiveFormat.parser;
+
+    // Widget tree: the editing form sees the widgets as stored, the load form normalised.
+    const auto widgetsIt = document.constFind(QLatin1String("widgets"));
+    const bool hasWidgets = widgetsIt != document.constEnd();
+    const QJsonValue storedWidgets = hasWidgets ? *widgetsIt : QJsonValue();
+    QSet<QString> widgetIds;
+    if (editing && hasWidgets && !validateWidgets(storedWidgets, 0, widgetIds, scratch, error, true))
+        return false;
+    QJsonArray prepared;
+    if (storedWidgets.isArray()) {
+        // The send settings are normalised by a recursive walk, so a tree built in memory is
+        // refused for its depth before that walk.
+        if (!editing && !widgetTreeWithinDepth(storedWidgets.toArray()))
+            return fail(error, translated("无效控件树"));
+        prepared = projectSendConfiguration(storedWidgets.toArray(), false);
+    }
+    if (!editing && hasWidgets
+        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error,
+                            false))
+        return false;
+    const bool oldFormat = version == u"1.0" || version == u"1.1";
+    if (oldFormat) {
+        const QSet<QString> cardIds = idsOfTypes(prepared, {u"SerialConfigCard", u"TcpConfigCard", u"UdpConfigCard",
+                                                            u"MqttConfigCard", u"CanConfigCard"});
+        prepared = migrateOldS7Fields(prepared, cardIds);
+    }
+
+    // Version levels that the document's features need.
+    if (version == u"1.0" && S7::usesS7(prepared))
+        return fail(error, translated("S7 工程需要使用 1.1 格式"));
+    if (oldFormat && usesRouting(prepared))
+        return fail(error, translated("多通道配置需要使用 1.2 格式"));
+    if (document.contains(QLatin1String("enumTables")) && !document.value(QLatin1String("enumTables")).isObject())
+        return fail(error, translated("工程枚举表必须是对象"));
+    run.enumTables = document.value(QLatin1String("enumTables")).toObject();
+    const QJsonObject logicObject = document.value(QLatin1String("logic")).toObject();
+    if (version != u"1.5" && usesV15Features(prepared, logicObject))
+        return fail(error, translated("此工程需要使用 QDSN 1.5 格式"));
+    if (version != u"1.5" && version != u"1.4" && (!run.enumTables.isEmpty() || usesV14Features(prepared, logicObject)))
+        return fail(error, translated("此工程需要使用 QDSN 1.4 格式"));
+
+    if (!checkEnumTables(run.enumTables, error))
+        return false;
+
+    // Logic.
+    if (document.contains(QLatin1String("logic")) && !document.value(QLatin1String("logic")).isObject())
+        return fail(error, translated("工程数据与报警配置必须是对象"));
+    run.logic = logicObject;
+    if (oldFormat || version == u"1.2") {
+        if (!run.logic.isEmpty() || !scratch.frameTemplates.isEmpty() || usesV13Features(prepared))
+            return fail(error, translated("此工程需要使用 QDSN 1.3 格式"));
+        if (hasNewCanConfiguration(prepared))
+            return fail(error, translated("CAN 发送初值或 ZLG 自定义时序需要使用 1.3 格式"));
+    }
+    if (!checkGroups(run.logic, error))
+        return false;
+    if (editing) {
+        if (!editingLogicStructure(run.logic, error))
+            return false;
+    } else {
+        const QString logicProblem = projectLogicProblem(run.logic);
+        if (!logicProblem.isEmpty())
+            return fail(error, logicProblem);
+    }
+    const QStringList names = dataPointNames(run.logic);
+    run.pointNames = QSet<QString>(names.cbegin(), names.cend());
+
+    // Mode-specific tail.
+    if (!editing && !paste) {
+        for (const QJsonValue &value : run.logic.value(QLatin1String("rules")).toArray()) {
+            const QJsonObject rule = value.toObject();
+            const QString problem = automationRuleWidgetProblem(rule, run.logic, prepared, run.defaultParser);
+            if (!problem.isEmpty())
+                return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
+        }
+    }
+    if (!paste)
+        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {u"LineEdit"}), run.pointNames);
+    if (!editing) {
+        QJsonArray probes = prepared;
+        if (!appendPointProbes(run, prepared, probes, error) || !checkWidgetReferences(run, prepared, error)
+            || !validateRoutes(probes, run.defaultParser, run.logic, error, paste, mode == ValidationMode::Strict)
+            || !S7::validateWidgets(probes, error, paste))
+            return false;
+    }
+
+    // Write back only what changed, so an absent "widgets" stays absent.
+    if (document.value(QLatin1String("widgets")).toArray() != prepared)
+        document.insert(QStringLiteral("widgets"), prepared);
+    return true;
+}
+
+} // namespace tmsl

@@ -1,0 +1,321 @@
+#include "core/validation/route_validation.h"
+
+#include "core/logic/binding.h"
+#include "core/catalog/chart_curves.h"
+#include "core/encoder/command_encoder.h"
+#include "core/logic/data_points.h"
+#include "core/logic/project_logic.h"
+#include "core/document/route_resolution.h"
+#include "core/s7/s7_address.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace tmsl {
+
+namespace {
+
+const QString kSourceCardId = QStringLiteral("sourceCardId");
+const QString kSourceEndpoint = QStringLiteral("sourceEndpoint");
+const QString kCommandTargetId = QStringLiteral("commandTargetId");
+const QString kCommandEndpoint = QStringLiteral("commandEndpoint");
+const QString kParseMode = QStringLiteral("parseMode");
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+class RouteValidator {
+public:
+    RouteValidator(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic, bool paste,
+                   bool strict)
+        : m_widgets(widgets), m_defaultParser(defaultParser), m_logic(logic), m_paste(paste), m_strict(strict)
+    {
+        visitWidgets(widgets, [this](const QJsonObject &widget) {
+            const QString type = widget.value(QLatin1String("type")).toString();
+            const QString id = widget.value(QLatin1String("id")).toString();
+            if (supportsRouteTransport(type, RouteTransport::Messages) || supportsRouteTransport(type, RouteTransport::S7))
+                m_cards.insert(id, widget);
+            if (type == u"CanConfigCard"
+                && !widget.value(QLatin1String("properties")).toObject().value(QLatin1String("canChannels")).toArray().isEmpty())
+                m_multiChannel = true;
+            if (type == u"LineEdit" || type == u"ComboBox")
+                m_inputs.insert(id, type);
+            return true;
+        });
+        const QStringList names = dataPointNames(logic, false);
+        m_names = QSet<QString>(names.cbegin(), names.cend());
+        const QStringList parameters = dataPointNames(logic, true);
+        m_parameters = QSet<QString>(parameters.cbegin(), parameters.cend());
+    }
+
+    bool run(QString *error)
+    {
+        return visitWidgets(m_widgets, [&](const QJsonObject &widget) { return checkWidget(widget, error); });
+    }
+
+private:
+    // Built on first use: most documents never need a resolution.
+    const RouteResolver &resolver()
+    {
+        if (!m_resolver)
+            m_resolver.emplace(m_widgets, m_defaultParser);
+        return *m_resolver;
+    }
+
+    bool resolves(const RouteFilter &filter, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
+                  QString *problem, ModbusParserChoice choice)
+    {
+        return resolver().resolve(filter, DataRoute{cardId, endpoint}, purpose, problem, choice).has_value();
+    }
+
+    bool referenceCheck(const QJsonObject &object, const QString &idKey, const QString &endpointKey,
+                        RouteTransport transport, QString *error)
+    {
+        const QJsonValue idValue = object.value(idKey);
+        const QJsonValue endpointValue = object.value(endpointKey);
+        if (!(idValue.isUndefined() || idValue.isString()) || !(endpointValue.isUndefined() || endpointValue.isString()))
+            return fail(error, translated("连接和子通道必须是文本"));
+        const QString cardId = idValue.toString();
+        const QString endpoint = endpointValue.toString();
+        if (!endpoint.isEmpty() && transport != RouteTransport::Messages && transport != RouteTransport::Bytes
+            && transport != RouteTransport::Can && transport != RouteTransport::Modbus)
+            return fail(error, translated("当前模式不支持子通道"));
+        if (cardId.isEmpty())
+            return true;
+        if (cardId == DataRoute::Broadcast && transport != RouteTransport::S7 && transport != RouteTransport::ModbusSlave)
+            return true;
+        const auto card = m_cards.constFind(cardId);
+        if (card == m_cards.constEnd()) {
+            if (m_paste)
+                return true;
+            return fail(error, translated("连接引用不存在：%1").arg(cardId));
+        }
+        RouteFilter filter;
+        filter.transport = transport == RouteTransport::Modbus ? RouteTransport::Bytes : transport;
+        if (routeCardSupports(*card, filter, !endpoint.isEmpty(), m_defaultParser))
+            return true;
+        if (transport == RouteTransport::Modbus)
+            return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(cardId));
+        return fail(error, translated("连接 %1 与收发模式不匹配").arg(cardId));
+    }
+
+    bool canRouteCheck(RouteTransport transport, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
+                       QString *error)
+    {
+        const auto card = m_cards.constFind(cardId);
+        const bool known = !cardId.isEmpty() && card != m_cards.constEnd();
+        if (m_paste && !known)
+            return true;
+        const bool namesCanCard = known && card->value(QLatin1String("type")).toString() == u"CanConfigCard";
+        const bool resolvesImplicitly = cardId.isEmpty() && transport == RouteTransport::Can
+            && (!endpoint.isEmpty() || (purpose != RoutePurpose::ReceiveSource && m_multiChannel));
+        if (!namesCanCard && !resolvesImplicitly)
+            return true;
+        RouteFilter filter;
+        filter.transport = transport;
+        return resolves(filter, cardId, endpoint, purpose, error, ModbusParserChoice::Configured);
+    }
+
+    bool parameterCheck(const QString &label, const QString &name, bool numeric, QString *error)
+    {
+        if (m_paste || !m_strict || name.isEmpty())
+            return true;
+        const QString problem = localControlParameterProblem(findDataPoint(m_logic, name), name, numeric);
+        if (problem.isEmpty())
+            return true;
+        return fail(error, label + QStringLiteral(" · ") + problem);
+    }
+
+    bool bindingCheck(const QJsonObject &binding, const QString &parseMode, const QString &label, QString *error)
+    {
+        if (parseMode == u"Modbus") {
+            if (!parameterCheck(label, binding.value(ModbusPoll::EnableParameter).toString(), false, error)
+                || !parameterCheck(label, binding.value(ModbusPoll::PeriodParameter).toString(), true, error))
+                return false;
+        }
+        const RouteTransport transport = bindingRouteTransport(parseMode);
+        if (!referenceCheck(binding, kSourceCardId, kSourceEndpoint, transport, error))
+            return false;
+        const QString cardId = binding.value(kSourceCardId).toString();
+        const QString endpoint = binding.value(kSourceEndpoint).toString();
+        if (!canRouteCheck(transport, cardId, endpoint, RoutePurpose::Binding, error))
+            return false;
+        if (transport == RouteTransport::Modbus && m_strict && !m_paste) {
+            RouteFilter filter;
+            filter.transport = RouteTransport::Modbus;
+            return resolves(filter, cardId, endpoint, RoutePurpose::Binding, error, ModbusParserChoice::ChooseAtConnect);
+        }
+        return true;
+    }
+
+    // Whether a send would put anything on the wire, so its missing route matters.
+    static bool sendsSomething(const QJsonObject &properties, const QString &writePoint)
+    {
+        const QString mode = properties.value(QLatin1String("commandMode")).toString();
+        return !writePoint.isEmpty() || CommandEncoder::usesFrameFields(properties)
+            || CommandEncoder::usesFrameSequence(properties) || !CommandEncoder::commandInputIds(properties).isEmpty()
+            || mode == u"Modbus"
+            || (mode == u"S7"
+                && !properties.value(QLatin1String("s7Command")).toObject().value(QLatin1String("address")).toString().isEmpty())
+            || !properties.value(QLatin1String("command")).toString().trimmed().isEmpty()
+            || !properties.value(QLatin1String("releaseCommand")).toString().trimmed().isEmpty();
+    }
+
+    bool sendCheck(const QString &id, const QString &type, const QJsonObject &properties, QString *error)
+    {
+        QJsonObject command = properties;
+        const QString commandMode = properties.value(QLatin1String("commandMode")).toString();
+        const QString writeKey = writePointKey(commandMode);
+        const QString writePoint = writeKey.isEmpty() ? QString() : properties.value(writeKey).toString();
+        const bool checkWrite = !writePoint.isEmpty() && m_strict && !m_paste;
+        if (checkWrite) {
+            QString problem;
+            const std::optional<QJsonObject> answer = resolvePointWrite(properties, m_logic, resolver(), &problem, type,
+                                                                        ModbusParserChoice::ChooseAtConnect);
+            if (!answer)
+                return fail(error, translated("%1 · %2").arg(id, problem));
+            if (commandMode == u"S7") {
+                problem.clear();
+                const auto point = S7::point(answer->value(QLatin1String("s7Command")).toObject(), &problem);
+                if (point)
+                    problem = S7::writeValueProblem(*answer, point->dataType, type);
+                if (!problem.isEmpty())
+                    return fail(error, translated("%1 · %2").arg(id, problem));
+            }
+            command = *answer;
+        }
+        const RouteFilter filter = CommandEncoder::sendRouteFilter(command, type);
+        RouteTransport transport = filter.transport;
+        // A send card of the old form carries no mode and sends its text as a message.
+        if (!m_strict && type == u"DataSendCard" && !properties.contains(QLatin1String("commandMode")))
+            transport = RouteTransport::Messages;
+        if ((writePoint.isEmpty() || checkWrite)
+            && !referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error))
+            return false;
+        const QString targetId = command.value(kCommandTargetId).toString();
+        const QString endpoint = command.value(kCommandEndpoint).toString();
+        if (writePoint.isEmpty() && !canRouteCheck(transport, targetId, endpoint, RoutePurpose::Send, error))
+            return false;
+        if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == u"PushButton"))
+            && sendsSomething(properties, writePoint)) {
+            QString problem;
+            if (!resolves(filter, targetId, endpoint, RoutePurpose::Send, &problem, ModbusParserChoice::ChooseAtConnect))
+                return fail(error, translated("%1 · %2").arg(id, problem));
+        }
+        return true;
+    }
+
+    bool documentReferences(const QString &id, const QString &type, const QJsonObject &properties, QString *error)
+    {
+        if (type == u"PushButton") {
+            const QStringList inputIds = CommandEncoder::commandInputIds(properties);
+            for (qsizetype row = 0; row < inputIds.size(); ++row) {
+                const QString &inputId = inputIds.at(row);
+                if (m_strict && isLegacyPointInput(inputId) && m_inputs.value(inputId) == u"LineEdit")
+                    return fail(error, translated("%1 的发送来源 %2 有歧义，请重新选择").arg(id, inputId));
+                const QString pointName = pointNameForInput(inputId);
+                const bool found = pointName.isEmpty() ? m_inputs.contains(widgetIdForInput(inputId))
+                                                       : m_names.contains(pointName);
+                if (!found) {
+                    return fail(error, translated("%1 的发送配置第 %2 行来源不存在：%3")
+                                           .arg(id, QString::number(row + 1), pointName.isEmpty() ? inputId : pointName));
+                }
+            }
+        } else if (type == u"LineEdit") {
+            const QString parameter = properties.value(QLatin1String("parameterName")).toString();
+            if (!parameter.isEmpty() && !m_parameters.contains(parameter))
+                return fail(error, translated("工程参数不存在：%1").arg(parameter));
+        } else if (type == u"DataTable" && properties.value(QLatin1String("recordSource")).toString() == u"points") {
+            const QString trigger = properties.value(QLatin1String("recordTriggerPoint")).toString();
+            if (!trigger.isEmpty() && !m_names.contains(trigger))
+                return fail(error, translated("记录触发点不存在：%1").arg(trigger));
+            for (const QJsonValue &column : properties.value(QLatin1String("recordColumns")).toArray()) {
+                const QString field = column.toObject().value(QLatin1String("field")).toString();
+                if (!field.isEmpty() && field != u"@time" && !m_names.contains(field))
+                    return fail(error, translated("记录数据点不存在：%1").arg(field));
+            }
+        }
+        return true;
+    }
+
+    bool checkWidget(const QJsonObject &widget, QString *error)
+    {
+        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+        const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+        const QString type = widget.value(QLatin1String("type")).toString();
+        const QString id = widget.value(QLatin1String("id")).toString();
+
+        const bool sends = widgetSendsCommands(type, properties);
+        if (type == u"ToggleSwitch" && !sends)
+            return parameterCheck(id, properties.value(QLatin1String("parameterName")).toString(), false, error);
+
+        const bool channelChart = type == u"DigitalTimingChart"
+            && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
+        const QString parseMode = binding.value(kParseMode).toString();
+        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::fromWidget(widget)
+            && !bindingCheck(binding, parseMode, id, error))
+            return false;
+
+        const RouteTransport receiveTransport = widgetReceiveTransport(type);
+        if (!referenceCheck(properties, kSourceCardId, kSourceEndpoint, receiveTransport, error)
+            || !canRouteCheck(receiveTransport, properties.value(kSourceCardId).toString(),
+                              properties.value(kSourceEndpoint).toString(), RoutePurpose::ReceiveSource, error))
+            return false;
+
+        if (sends && !sendCheck(id, type, properties, error))
+            return false;
+
+        if (!m_paste && !documentReferences(id, type, properties, error))
+            return false;
+
+        if (type == u"RealtimeChart" || (channelChart && m_strict)) {
+            const int curves = chartCurveCount(type, properties);
+            for (int curve = 1; curve <= curves; ++curve) {
+                const QJsonObject curveBinding = chartCurveBinding(properties, curve - 1);
+                const QString curveMode = curveBinding.value(kParseMode).toString();
+                if (curveMode == ParseMode::DataPoint)
+                    continue;
+                const QJsonObject probe{{QStringLiteral("type"), type}, {QStringLiteral("binding"), curveBinding}};
+                if (!BindingEntry::fromWidget(probe))
+                    continue;
+                const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
+                if (!bindingCheck(curveBinding, curveMode, label, error))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const QJsonArray &m_widgets;
+    const QString &m_defaultParser;
+    const QJsonObject &m_logic;
+    const bool m_paste;
+    const bool m_strict;
+    QHash<QString, QJsonObject> m_cards;
+    bool m_multiChannel = false;
+    QHash<QString, QString> m_inputs;
+    QSet<QString> m_names;
+    QSet<QString> m_parameters;
+    std::optional<RouteResolver> m_resolver;
+};
+
+} // namespace
+
+bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic, QString *error,
+                    bool paste, bool strict)
+{
+    RouteValidator validator(widgets, defaultParser, logic, paste, strict);
+    return validator.run(error);
+}
+
+} // namespace tmsl

@@ -1,0 +1,122 @@
+#include "core/validation/widget_configuration_issues.h"
+
+#include "core/can/can_channels.h"
+#include "core/encoder/command_encoder.h"
+#include "core/text/line_input.h"
+#include "core/protocol/tcp_targets.h"
+#include "core/text/translation.h"
+#include "core/text/value_text.h"
+
+#include <QJsonValue>
+
+namespace tmsl {
+
+namespace {
+
+constexpr double kDefaultChargeLow = 20;
+constexpr double kDefaultChargeWarning = 40;
+
+class IssueList {
+public:
+    explicit IssueList(const QString &widgetId) : m_widgetId(widgetId) {}
+
+    void plain(const QString &code, const QString &location, const QString &message, const QString &target = {})
+    {
+        if (!message.isEmpty())
+            m_issues.append(ProjectIssue{code, ProjectOwnerKind::Widget, m_widgetId, location, target, message});
+    }
+
+    void prefixed(const QString &code, const QString &location, const QString &message)
+    {
+        if (!message.isEmpty())
+            plain(code, location, translated("%1 · %2").arg(m_widgetId, message));
+    }
+
+    QList<ProjectIssue> take() { return std::move(m_issues); }
+
+private:
+    QString m_widgetId;
+    QList<ProjectIssue> m_issues;
+};
+
+double numberOr(const QJsonValue &value, double fallback)
+{
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+} // namespace
+
+QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables)
+{
+    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    const QString type = widget.value(QLatin1String("type")).toString();
+    IssueList issues(widget.value(QLatin1String("id")).toString());
+
+    if (properties.value(QLatin1String("commandMode")).toString() == u"CAN" && CommandEncoder::waitsForReply(properties)) {
+        QString error;
+        if (!CommandEncoder::replyExpectation(properties, &error))
+            issues.prefixed(QStringLiteral("widget.reply"), QStringLiteral("waitForReply"), error);
+    }
+
+    if (type == u"TcpConfigCard") {
+        QString error;
+        parseTcpTargets(properties.value(QLatin1String("tcpTargets")), &error);
+        issues.prefixed(QStringLiteral("widget.tcpTargets"), QStringLiteral("tcpTargets"), error);
+    } else if (type == u"CanConfigCard") {
+        QString error;
+        parseCanChannels(properties.value(QLatin1String("canChannels")), &error, properties);
+        issues.prefixed(QStringLiteral("widget.canChannels"), QStringLiteral("canChannels"), error);
+    } else if (type == u"ProgressBar" || type == u"GaugeMeter" || type == u"NumericDisplay") {
+        QString error;
+        parseColorRanges(properties.value(QLatin1String("colorRanges")), &error);
+        issues.prefixed(QStringLiteral("widget.colorRanges"), QStringLiteral("colorRanges"), error);
+    } else if (type == u"LineEdit") {
+        const LineInputRules rules(properties);
+        issues.prefixed(QStringLiteral("widget.lineInput"), rules.errorKey, rules.error);
+    }
+
+    const QJsonValue enumTable = properties.value(QLatin1String("enumTable"));
+    const bool enumSound = enumTable.isUndefined()
+        || (enumTable.isString() && (enumTable.toString().isEmpty() || enumTables.contains(enumTable.toString())));
+    if (!enumSound) {
+        const QString name = enumTable.toString();
+        issues.plain(QStringLiteral("widget.enumTable"), QStringLiteral("enumTable"),
+                     translated("枚举表引用无效：%1").arg(name), name);
+    }
+
+    const bool led = type == u"LEDIndicator";
+    const bool multiState = usesMultiStateLed(properties);
+    if (led && properties.contains(QLatin1String("stateMode")) && !multiState
+        && properties.value(QLatin1String("stateMode")).toString() != u"开关量")
+        issues.plain(QStringLiteral("widget.stateMode"), QStringLiteral("stateMode"), translated("小灯状态模式无效"));
+
+    if ((led && multiState) || properties.value(QLatin1String("displayFormat")).toString() == u"枚举") {
+        if (enumTable.toString().isEmpty()) {
+            const QJsonValue textList = properties.value(QLatin1String("textList"));
+            QString error;
+            if (textList.isUndefined() || textList.isString())
+                parseValueText(textList.toString(), &error);
+            else
+                error = translated("枚举映射必须是文本");
+            issues.plain(QStringLiteral("widget.enumMapping"), QStringLiteral("textList"), error);
+        }
+        if (led) {
+            QString error;
+            parseLedEffects(properties.value(QLatin1String("ledEffects")), &error);
+            issues.plain(QStringLiteral("widget.ledEffects"), QStringLiteral("ledEffects"), error);
+        }
+    }
+
+    const QJsonValue chargeColors = properties.value(QLatin1String("chargeColors"));
+    if (chargeColors.isBool() && chargeColors.toBool()) {
+        const double low = numberOr(properties.value(QLatin1String("chargeLow")), kDefaultChargeLow);
+        const double warning = numberOr(properties.value(QLatin1String("chargeWarning")), kDefaultChargeWarning);
+        if (!(low >= 0 && warning <= 100 && low <= warning))
+            issues.plain(QStringLiteral("widget.chargeThreshold"), QStringLiteral("chargeLow"),
+                         translated("电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100"));
+    }
+
+    return issues.take();
+}
+
+} // namespace tmsl

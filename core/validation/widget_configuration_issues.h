@@ -1,0 +1,16 @@
+#pragma once
+// Checks of one widget's own settings that need nothing of the project but its enumeration tables.
+
+#include "core/diagnostics/project_diagnostics.h"
+
+#include <QJsonObject>
+#include <QList>
+
+namespace tmsl {
+
+// Every problem of the widget node's own settings (reply wait, TCP targets, CAN channels, colour
+// ranges, line input rules, enumeration table, LED mode, mapping and effects, charge thresholds),
+// in that order; all checks run. Empty when the settings are sound. Children are not visited.
+QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables);
+
+} // namespace tmsl

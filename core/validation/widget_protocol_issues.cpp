@@ -1,0 +1,209 @@
+#include "core/validation/widget_protocol_issues.h"
+
+#include "core/encoder/command_encoder.h"
+#include "core/protocol/data_route.h"
+#include "core/protocol/frame_templates.h"
+#include "core/can/isotp.h"
+#include "core/can/j1939.h"
+#include "core/validation/modbus_validation.h"
+#include "core/document/project.h"
+#include "core/protocol/protocol_parser.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+// Largest integer a double holds exactly: pulses above it would lose counts.
+constexpr double kMaxSafeInteger = 9007199254740991.0;
+
+class IssueList {
+public:
+    explicit IssueList(const QString &ownerId) : m_ownerId(ownerId) {}
+
+    void add(const QString &code, const QString &location, const QString &message, const QString &target = {})
+    {
+        if (message.isEmpty())
+            return;
+        ProjectIssue issue;
+        issue.code = code;
+        issue.ownerKind = ProjectOwnerKind::Widget;
+        issue.ownerId = m_ownerId;
+        issue.location = location;
+        issue.target = target;
+        issue.message = message;
+        m_issues.append(issue);
+    }
+
+    QList<ProjectIssue> take() { return std::move(m_issues); }
+
+private:
+    QString m_ownerId;
+    QList<ProjectIssue> m_issues;
+};
+
+QString labelled(const QString &label, const QString &problem)
+{
+    return translated("%1 · %2").arg(label, problem);
+}
+
+void checkSendExpressions(const QJsonObject &properties, IssueList &issues)
+{
+    const QString code = QStringLiteral("widget.sendExpression");
+    const QString key = CommandEncoder::SendValueExpression;
+    const auto it = properties.constFind(key);
+    if (it != properties.constEnd())
+        issues.add(code, key, CommandEncoder::valueExpressionProblem(*it));
+    visitSendExpressions(properties, [&](const QString &location, const QJsonValue &value) {
+        issues.add(code, location, CommandEncoder::valueExpressionProblem(value));
+        return true;
+    });
+}
+
+void checkCanCard(const QString &id, const QJsonObject &properties, IssueList &issues)
+{
+    const QString code = QStringLiteral("widget.canAddress");
+    const QString key = QStringLiteral("canLocalAddress");
+    const QJsonValue address = properties.value(key);
+    if (!address.isUndefined() && !address.isString())
+        issues.add(code, key, translated("本地节点地址必须是十六进制文本"));
+    QString addressError;
+    const std::optional<quint8> localAddress = J1939::parseNodeAddress(address.toString(), &addressError);
+    if (!addressError.isEmpty()) {
+        issues.add(code, key, labelled(id, addressError));
+        return;
+    }
+    if (properties.value(QLatin1String("canTransport")).toString() != CanTransportMode::IsoTp)
+        return;
+    const QString pairsKey = QStringLiteral("canIsoTpPairs");
+    QString problem;
+    const auto rules = IsoTp::Rules::parse(properties.value(pairsKey).toString(IsoTp::DefaultPairs), &problem);
+    if (rules) {
+        problem = rules->configurationProblem(properties.value(QLatin1String("canIsoTpRole")).toString(IsoTpRole::Tester),
+                                              localAddress, properties.value(QLatin1String("listenOnly")).toBool(false));
+    }
+    if (!problem.isEmpty())
+        issues.add(QStringLiteral("widget.isoTp"), pairsKey, labelled(id, problem));
+}
+
+void checkSendSequence(const QString &id, const QString &type, const QJsonObject &properties,
+                       const QJsonObject &templates, IssueList &issues)
+{
+    const QString key = QStringLiteral("sendFrameSequence");
+    const auto it = properties.constFind(key);
+    if (it == properties.constEnd())
+        return;
+    if (type != u"PushButton" || !it->isArray())
+        issues.add(QStringLiteral("widget.sendSequence"), key, translated("多模板混发只能配置在按钮上"));
+    const QJsonArray rows = it->toArray();
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const QJsonObject row = rows.at(index).toObject();
+        const QString rowPath = key + QStringLiteral("[%1].").arg(index);
+        const QString templateId = row.value(FrameTemplates::SendId).toString();
+        const auto entry = FrameTemplates::find(templates, templateId);
+        if (!entry || entry->parser != u"hex") {
+            issues.add(QStringLiteral("widget.template"), rowPath + FrameTemplates::SendId,
+                       translated("%1 的混发序列引用了无效的 HEX 模板").arg(id), templateId);
+        }
+        const auto bindings = row.constFind(QLatin1String("sendFrameFieldBindings"));
+        if (bindings != row.constEnd() && !bindings->isArray()) {
+            issues.add(QStringLiteral("widget.frameFields"), rowPath + QLatin1String("sendFrameFieldBindings"),
+                       translated("混发模板的字段配置必须是数组"));
+        }
+    }
+}
+
+QString receiveFormatProblem(const QString &id, const QString &type, const QJsonObject &properties,
+                             const Project &project)
+{
+    const QString idsKey = FrameTemplates::ReceiveIds;
+    const auto groupIt = properties.constFind(idsKey);
+    const bool hasGroup =
+        groupIt != properties.constEnd() && !(groupIt->isArray() && groupIt->toArray().isEmpty());
+    if (!supportsRouteTransport(type, RouteTransport::Bytes))
+        return hasGroup ? translated("只有字节连接卡可以选择接收模板组") : QString();
+    const auto configIt = properties.constFind(QLatin1String("parserConfig"));
+    if (configIt != properties.constEnd() && !configIt->isObject())
+        return translated("卡片 %1 的 parserConfig 必须是对象").arg(id);
+    if (!hasGroup) {
+        const LinkParser::Format format = project.linkReceiveFormat(properties);
+        QString parserError;
+        if (!createParser(format.parser, format.config, &parserError))
+            return translated("卡片 %1: %2").arg(id, parserError);
+        return {};
+    }
+    if (!properties.value(FrameTemplates::ReceiveId).toString().isEmpty())
+        return translated("卡片 %1 同时设置了单个接收模板和接收模板组").arg(id);
+    const QString groupProblem = FrameTemplates::receiveGroupProblem(project.frameTemplates, *groupIt);
+    return groupProblem.isEmpty() ? QString() : translated("卡片 %1: %2").arg(id, groupProblem);
+}
+
+} // namespace
+
+QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project)
+{
+    const QString id = widget.value(QLatin1String("id")).toString();
+    const QString type = widget.value(QLatin1String("type")).toString();
+    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    IssueList issues(id);
+
+    if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
+        checkSendExpressions(properties, issues);
+
+    if (type == u"ToggleSwitch") {
+        const QJsonValue parameter = properties.value(QLatin1String("parameterName"));
+        if (!parameter.isUndefined() && !parameter.isString()) {
+            issues.add(QStringLiteral("widget.parameter"), QStringLiteral("parameterName"),
+                       translated("%1 的字段 %2 类型错误").arg(id, QStringLiteral("parameterName")));
+        }
+        // A switch that writes a parameter has no protocol settings in use.
+        if (!widgetSendsCommands(type, properties))
+            return issues.take();
+    }
+
+    if (type == u"RotaryEncoder") {
+        const QJsonValue pulses = properties.value(QLatin1String("pulsesPerTurn"));
+        if (!pulses.isUndefined()
+            && !(isStrictInt(pulses) && pulses.toDouble() >= 1 && pulses.toDouble() <= kMaxSafeInteger)) {
+            issues.add(QStringLiteral("widget.pulsesPerTurn"), QStringLiteral("pulsesPerTurn"),
+                       translated("每圈脉冲必须是正的安全整数"));
+        }
+    }
+
+    if (type == u"PushButton") {
+        QString problem;
+        const QStringList triggers{ButtonTrigger::Click, ButtonTrigger::Momentary, ButtonTrigger::Press};
+        if (!validateChoice(properties, QStringLiteral("triggerMode"), triggers, id, &problem))
+            issues.add(QStringLiteral("widget.triggerMode"), QStringLiteral("triggerMode"), problem);
+        problem.clear();
+        if (!validateChoice(properties, QStringLiteral("releaseMbBitAction"), CommandEncoder::bitActions(), id, &problem))
+            issues.add(QStringLiteral("widget.releaseBitAction"), QStringLiteral("releaseMbBitAction"), problem);
+    }
+
+    if (type == u"CanConfigCard")
+        checkCanCard(id, properties, issues);
+
+    for (const QString &key : {QString(FrameTemplates::ReceiveId), QString(FrameTemplates::SendId)}) {
+        const QJsonValue value = properties.value(key);
+        QString problem;
+        if (!validateTemplateReference(value, project.frameTemplates, id, &problem))
+            issues.add(QStringLiteral("widget.template"), key, problem, value.toString());
+    }
+
+    checkSendSequence(id, type, properties, project.frameTemplates, issues);
+
+    const QString parserProblem = receiveFormatProblem(id, type, properties, project);
+    const QString parserLocation = properties.contains(FrameTemplates::ReceiveIds) ? QString(FrameTemplates::ReceiveIds)
+                                                                                   : QStringLiteral("parserConfig");
+    issues.add(QStringLiteral("widget.parser"), parserLocation, parserProblem);
+
+    issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusConfigurationProblem(widget));
+    return issues.take();
+}
+
+} // namespace tmsl

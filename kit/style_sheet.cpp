@@ -1,0 +1,549 @@
+#include "kit/style_sheet.h"
+
+#include "kit/color.h"
+#include "kit/config.h"
+
+#include <QApplication>
+#include <QDynamicPropertyChangeEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QStyle>
+#include <QWidget>
+
+#include <array>
+#include <utility>
+
+namespace LumoraQt {
+
+namespace {
+
+constexpr char kRoleProperty[] = "lqw";
+constexpr char kSourceProperty[] = "lqw-style-source";
+constexpr char kThemeProperty[] = "lqwTheme";
+constexpr char kAppliedProperty[] = "lqw-applied-qss";
+constexpr char kDirtyProperty[] = "lqw-dirty-qss";
+constexpr char kLightProperty[] = "lqw-light-qss";
+constexpr char kDarkProperty[] = "lqw-dark-qss";
+
+constexpr std::array<const char *, 39> kSourceNames = {
+    "global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box",
+    "slider", "spin_box", "switch_button", "scroll_bar", "tab_view", "pips_pager", "list_view",
+    "table_view", "tree_view", "info_bar", "info_badge", "tool_tip", "state_tool_tip", "flyout",
+    "teaching_tip", "setting_card", "setting_card_group", "color_dialog", "dialog",
+    "message_dialog", "folder_list_dialog", "navigation_interface", "lumora_window", "pivot",
+    "icon_widget", "calendar_picker", "date_picker", "time_picker", "flip_view", "media_player",
+    "expand_setting_card",
+};
+
+using S = LumoraStyleSheetSource;
+struct RoleEntry {
+    const char *role;
+    S source;
+};
+
+constexpr RoleEntry kRoles[] = {
+    {"PushButton", S::Button}, {"PrimaryPushButton", S::Button}, {"TransparentPushButton", S::Button},
+    {"TogglePushButton", S::Button}, {"TransparentTogglePushButton", S::Button},
+    {"DropDownPushButton", S::Button}, {"TransparentDropDownPushButton", S::Button},
+    {"PrimaryDropDownPushButton", S::Button}, {"ToolButton", S::Button}, {"PrimaryToolButton", S::Button},
+    {"TransparentToolButton", S::Button}, {"ToggleToolButton", S::Button},
+    {"TransparentToggleToolButton", S::Button}, {"DropDownToolButton", S::Button},
+    {"TransparentDropDownToolButton", S::Button}, {"PrimaryDropDownToolButton", S::Button},
+    {"HyperlinkButton", S::Button}, {"PillPushButton", S::Button}, {"PillToolButton", S::Button},
+    {"FolderRemoveButton", S::Button}, {"SplitDropButton", S::Button}, {"PrimarySplitDropButton", S::Button},
+    {"CommandButton", S::Button}, {"MoreActionsButton", S::Button}, {"FilledPushButton", S::Button},
+    {"FilledToolButton", S::Button}, {"OutlinedPushButton", S::Button}, {"OutlinedToolButton", S::Button},
+    {"TextPushButton", S::Button}, {"TextToolButton", S::Button}, {"LuminaPushButton", S::Button},
+    {"RoundPushButton", S::Button}, {"RoundToolButton", S::Button}, {"HyperlinkToolButton", S::Button},
+    {"Chip", S::Button}, {"Tag", S::Button}, {"CommandBar", S::Button}, {"CommandBarView", S::Button},
+    {"RadioButton", S::Button}, {"ExpandButton", S::Button},
+
+    {"CaptionLabel", S::Label}, {"BodyLabel", S::Label}, {"StrongBodyLabel", S::Label},
+    {"SubtitleLabel", S::Label}, {"TitleLabel", S::Label}, {"LargeTitleLabel", S::Label},
+    {"DisplayLabel", S::Label}, {"ImageLabel", S::Label}, {"AvatarWidget", S::Label},
+    {"HyperlinkLabel", S::Label},
+
+    {"LineEdit", S::LineEdit}, {"AcrylicLineEdit", S::LineEdit}, {"SearchLineEdit", S::LineEdit},
+    {"AcrylicSearchLineEdit", S::LineEdit}, {"PasswordLineEdit", S::LineEdit}, {"TextEdit", S::LineEdit},
+    {"PlainTextEdit", S::LineEdit}, {"TextBrowser", S::LineEdit}, {"EditableComboBox", S::LineEdit},
+    {"AcrylicEditableComboBox", S::LineEdit}, {"EditableModelComboBox", S::LineEdit},
+
+    {"CardWidget", S::CardWidget}, {"SimpleCardWidget", S::CardWidget}, {"HeaderCardWidget", S::CardWidget},
+
+    {"RoundMenu", S::Menu}, {"CheckableMenu", S::Menu}, {"SystemTrayMenu", S::Menu},
+    {"MenuActionListWidget", S::Menu}, {"AcrylicMenu", S::Menu}, {"AcrylicCheckableMenu", S::Menu},
+    {"AcrylicSystemTrayMenu", S::Menu}, {"AcrylicCheckableSystemTrayMenu", S::Menu},
+    {"AcrylicLineEditMenu", S::Menu}, {"AcrylicCompleterMenu", S::Menu}, {"ComboBoxMenu", S::Menu},
+    {"AcrylicComboBoxMenu", S::Menu},
+
+    {"ComboBox", S::ComboBox}, {"AcrylicComboBox", S::ComboBox}, {"ModelComboBox", S::ComboBox},
+
+    {"CheckBox", S::CheckBox},
+
+    {"SpinBox", S::SpinBox}, {"DoubleSpinBox", S::SpinBox}, {"TimeEdit", S::SpinBox}, {"DateEdit", S::SpinBox},
+    {"DateTimeEdit", S::SpinBox}, {"CompactSpinBox", S::SpinBox}, {"CompactDoubleSpinBox", S::SpinBox},
+    {"CompactTimeEdit", S::SpinBox}, {"CompactDateEdit", S::SpinBox}, {"CompactDateTimeEdit", S::SpinBox},
+    {"SpinButton", S::SpinBox}, {"CompactSpinButton", S::SpinBox},
+
+    {"SwitchButton", S::SwitchButton},
+
+    {"ScrollBar", S::ScrollBar}, {"SmoothScrollBar", S::ScrollBar}, {"ScrollArea", S::ScrollBar},
+    {"SingleDirectionScrollArea", S::ScrollBar}, {"SmoothScrollArea", S::ScrollBar},
+
+    {"TabBar", S::TabView}, {"TabWidget", S::TabView}, {"TabItem", S::TabView},
+
+    {"PipsPager", S::PipsPager}, {"PipsPagerScrollButton", S::PipsPager}, {"PipsPagerDot", S::PipsPager},
+
+    {"ListView", S::ListView}, {"ListWidget", S::ListView},
+    {"TableView", S::TableView}, {"TableWidget", S::TableView},
+    {"TreeView", S::TreeView}, {"TreeWidget", S::TreeView},
+
+    {"InfoBar", S::InfoBar}, {"InfoBarCloseButton", S::InfoBar},
+
+    {"InfoBadge", S::InfoBadge}, {"DotInfoBadge", S::InfoBadge}, {"IconInfoBadge", S::InfoBadge},
+
+    {"ToolTip", S::ToolTip}, {"AcrylicToolTip", S::ToolTip},
+
+    {"StateToolTip", S::StateToolTip},
+
+    {"Flyout", S::Flyout}, {"FlyoutViewBase", S::Flyout}, {"FlyoutView", S::Flyout}, {"AcrylicFlyout", S::Flyout},
+    {"AcrylicFlyoutViewBase", S::Flyout}, {"AcrylicFlyoutView", S::Flyout},
+
+    {"TeachingTip", S::TeachingTip}, {"TeachingTipView", S::TeachingTip},
+
+    {"SettingCard", S::SettingCard}, {"PushSettingCard", S::SettingCard}, {"PrimaryPushSettingCard", S::SettingCard},
+    {"HyperlinkCard", S::SettingCard}, {"SwitchSettingCard", S::SettingCard}, {"RangeSettingCard", S::SettingCard},
+    {"ComboBoxSettingCard", S::SettingCard}, {"ColorSettingCard", S::SettingCard},
+    {"HeaderSettingCard", S::SettingCard}, {"FolderItem", S::SettingCard}, {"GroupSeparator", S::SettingCard},
+    {"GroupWidget", S::SettingCard}, {"ColorPickerButton", S::SettingCard},
+
+    {"SettingCardGroup", S::SettingCardGroup},
+
+    {"ColorDialogPopup", S::ColorDialog}, {"ColorDialog", S::ColorDialog}, {"ColorDialogScrollArea", S::ColorDialog},
+
+    {"DialogPopup", S::Dialog}, {"Dialog", S::Dialog}, {"MessageBoxPopup", S::Dialog}, {"MessageBox", S::Dialog},
+
+    {"MessageDialog", S::MessageDialog},
+
+    {"FolderListDialog", S::FolderListDialog},
+
+    {"NavigationInterface", S::NavigationInterface}, {"NavigationBar", S::NavigationInterface},
+    {"NavigationBarPushButton", S::NavigationInterface}, {"NavigationPanel", S::NavigationInterface},
+    {"NavigationScrollWidget", S::NavigationInterface}, {"NavigationSeparator", S::NavigationInterface},
+
+    {"NavigationStack", S::LumoraWindow}, {"LumoraWidget", S::LumoraWindow}, {"LumoraWindow", S::LumoraWindow},
+    {"MSLumoraWindow", S::LumoraWindow}, {"LumoraTitleBar", S::LumoraWindow},
+
+    {"Pivot", S::Pivot}, {"PivotItem", S::Pivot}, {"SegmentedWidget", S::Pivot}, {"SegmentedItem", S::Pivot},
+    {"SegmentedToolWidget", S::Pivot}, {"SegmentedToolItem", S::Pivot}, {"BreadcrumbBar", S::Pivot},
+
+    {"IconWidget", S::IconWidget},
+
+    {"CalendarPicker", S::CalendarPicker}, {"CalendarView", S::CalendarPicker},
+    {"FastCalendarView", S::CalendarPicker}, {"FastCalendarPage", S::CalendarPicker},
+
+    {"DatePicker", S::DatePicker}, {"DatePickerPanel", S::DatePicker},
+
+    {"PickerPanel", S::TimePicker}, {"SeparatorWidget", S::TimePicker}, {"ItemMaskWidget", S::TimePicker},
+    {"ScrollButton", S::TimePicker}, {"CycleListWidget", S::TimePicker}, {"TimePicker", S::TimePicker},
+    {"TimePickerPanel", S::TimePicker},
+
+    {"FlipView", S::FlipView},
+
+    {"MediaPlayer", S::MediaPlayer},
+
+    {"ExpandGroupSettingCard", S::ExpandSettingCard}, {"SimpleExpandGroupSettingCard", S::ExpandSettingCard},
+    {"OptionsSettingCard", S::ExpandSettingCard}, {"FolderListSettingCard", S::ExpandSettingCard},
+    {"CustomColorSettingCard", S::ExpandSettingCard}, {"ExpandSettingCard", S::ExpandSettingCard},
+};
+static_assert(std::size(kRoles) == 189, "every role of the kit has one entry");
+
+// Accent tokens in substitution order, with the shade each stands for.
+constexpr std::pair<const char *, ThemeColor> kAccentTokens[] = {
+    {"--ThemeColorPrimary", ThemeColor::Primary}, {"--ThemeColorDark1", ThemeColor::Dark1},
+    {"--ThemeColorDark2", ThemeColor::Dark2},     {"--ThemeColorDark3", ThemeColor::Dark3},
+    {"--ThemeColorLight1", ThemeColor::Light1},   {"--ThemeColorLight2", ThemeColor::Light2},
+    {"--ThemeColorLight3", ThemeColor::Light3},
+};
+constexpr char kFontToken[] = "--FontFamilies";
+
+constexpr const char *kFallbackFamilies[] = {"Noto Sans", "Ubuntu", "Arial", "DejaVu Sans"};
+
+Theme resolved(Theme theme)
+{
+    return theme == Theme::Auto ? ThemeManager::instance()->effectiveTheme() : theme;
+}
+
+QSet<QWidget *> &polishing()
+{
+    static QSet<QWidget *> widgets;
+    return widgets;
+}
+
+// The installed families, read once; the font database needs a GUI application, so without one
+// the list is empty and read again on the next call.
+const QStringList &installedFamilies()
+{
+    static QStringList families;
+    static bool filled = false;
+    if (!filled && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        families = QFontDatabase::families();
+        filled = true;
+    }
+    return families;
+}
+
+bool isInstalled(const QString &family)
+{
+    return installedFamilies().contains(family, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString themeName(Theme theme)
+{
+    switch (theme) {
+    case Theme::Dark:
+        return QStringLiteral("dark");
+    case Theme::Auto:
+        return QStringLiteral("auto");
+    default:
+        return QStringLiteral("light");
+    }
+}
+
+QString styleSheetSourceName(LumoraStyleSheetSource source)
+{
+    const int index = int(source);
+    if (index < 0 || index >= int(kSourceNames.size()))
+        return QStringLiteral("global");
+    return QString::fromLatin1(kSourceNames[size_t(index)]);
+}
+
+LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
+{
+    static const QHash<QString, LumoraStyleSheetSource> mapping = [] {
+        QHash<QString, LumoraStyleSheetSource> table;
+        table.reserve(int(std::size(kRoles)));
+        for (const RoleEntry &entry : kRoles)
+            table.insert(QString::fromLatin1(entry.role), entry.source);
+        return table;
+    }();
+    return mapping.value(role, LumoraStyleSheetSource::Global);
+}
+
+QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
+{
+    QList<QString> result;
+    for (const QString &name : requested) {
+        const QString family = name.trimmed();
+        if (family.isEmpty() || result.contains(family))
+            continue;
+        if (isInstalled(family))
+            result.append(family);
+    }
+    if (result.isEmpty()) {
+        for (const char *fallback : kFallbackFamilies) {
+            const QString family = QString::fromLatin1(fallback);
+            if (isInstalled(family)) {
+                result.append(family);
+                break;
+            }
+        }
+    }
+    if (result.isEmpty() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QString family = QGuiApplication::font().family().trimmed();
+        if (!family.isEmpty())
+            result.append(family);
+    }
+    if (result.isEmpty())
+        result.append(QStringLiteral("sans-serif"));
+    return result;
+}
+
+// ---- LumoraStyleSheet ----
+
+void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kRoleProperty, role);
+    StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
+}
+
+void LumoraStyleSheet::apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+{
+    if (!widget)
+        return;
+    StyleSheetManager::instance()->registerWidget(widget, source, theme);
+}
+
+void LumoraStyleSheet::apply(QWidget *widget, Theme theme)
+{
+    apply(widget, LumoraStyleSheetSource::Global, theme);
+}
+
+void LumoraStyleSheet::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
+{
+    StyleSheetManager::instance()->setCustomStyleSheet(widget, lightQss, darkQss);
+}
+
+void LumoraStyleSheet::updateAll(Theme theme, bool lazy)
+{
+    StyleSheetManager::instance()->updateAll(theme, lazy);
+}
+
+void LumoraStyleSheet::polish(QWidget *widget)
+{
+    if (!widget || !widget->style())
+        return;
+    // The style may change properties while it polishes; those changes must not polish again.
+    if (polishing().contains(widget))
+        return;
+    polishing().insert(widget);
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    polishing().remove(widget);
+    widget->update();
+}
+
+QString LumoraStyleSheet::loadSource(LumoraStyleSheetSource source, Theme theme)
+{
+    const QString path = QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss")
+                             .arg(themeName(resolved(theme)), styleSheetSourceName(source));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString LumoraStyleSheet::load(Theme theme)
+{
+    return render(loadSource(LumoraStyleSheetSource::Global, theme), theme);
+}
+
+QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+{
+    QString text = loadSource(source, theme);
+    if (widget) {
+        const QString custom = StyleSheetManager::instance()->customStyleSheet(widget, theme);
+        if (!custom.isEmpty()) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += custom;
+        }
+    }
+    if (text.isEmpty())
+        return text;
+    return render(text, theme);
+}
+
+QString LumoraStyleSheet::render(const QString &qss, Theme theme)
+{
+    const Theme effective = resolved(theme);
+    const QColor accent = ThemeManager::instance()->accentColor();
+    QString text = qss;
+    for (const auto &[token, level] : kAccentTokens)
+        text.replace(QLatin1String(token), derivedThemeColor(accent, level, effective).name());
+    QStringList quoted;
+    for (const QString &family : Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()))
+        quoted.append(QLatin1Char('"') + family + QLatin1Char('"'));
+    text.replace(QLatin1String(kFontToken), quoted.join(QStringLiteral(", ")));
+    return text;
+}
+
+// ---- StyleSheetManager ----
+
+StyleSheetManager *StyleSheetManager::instance()
+{
+    static StyleSheetManager manager;
+    return &manager;
+}
+
+bool StyleSheetManager::isDirty(const QWidget *widget) const
+{
+    return widget->property(kDirtyProperty).toBool();
+}
+
+void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kSourceProperty, int(source));
+    if (!m_registered.contains(widget)) {
+        m_widgets.append(QPointer<QWidget>(widget));
+        m_registered.insert(widget);
+        widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, [this](QObject *object) {
+            m_registered.remove(object);
+            compact();
+        });
+    }
+    updateWidget(widget, theme);
+}
+
+void StyleSheetManager::deregisterWidget(QWidget *widget)
+{
+    if (!widget) {
+        compact();
+        return;
+    }
+    m_registered.remove(widget);
+    widget->removeEventFilter(this);
+    disconnect(widget, &QObject::destroyed, this, nullptr);
+    m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
+}
+
+bool StyleSheetManager::isRegistered(QWidget *widget) const
+{
+    return widget && m_registered.contains(widget);
+}
+
+LumoraStyleSheetSource StyleSheetManager::sourceForWidget(QWidget *widget) const
+{
+    if (!widget)
+        return LumoraStyleSheetSource::Global;
+    const QVariant value = widget->property(kSourceProperty);
+    return value.isValid() ? LumoraStyleSheetSource(value.toInt()) : LumoraStyleSheetSource::Global;
+}
+
+int StyleSheetManager::registeredWidgetCount() const
+{
+    int count = 0;
+    for (const QPointer<QWidget> &entry : m_widgets) {
+        if (entry)
+            ++count;
+    }
+    return count;
+}
+
+QString StyleSheetManager::customStyleSheet(QWidget *widget, Theme theme) const
+{
+    if (!widget)
+        return QString();
+    return widget->property(resolved(theme) == Theme::Dark ? kDarkProperty : kLightProperty).toString();
+}
+
+void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
+{
+    if (!widget)
+        return;
+    if (isRegistered(widget) && widget->property(kLightProperty).toString() == lightQss
+        && widget->property(kDarkProperty).toString() == darkQss)
+        return;
+    registerWidget(widget, sourceForWidget(widget), Theme::Auto);
+    widget->setProperty(kLightProperty, lightQss);
+    widget->setProperty(kDarkProperty, darkQss);
+    updateWidget(widget, Theme::Auto);
+}
+
+void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
+{
+    if (!widget)
+        return;
+    const Theme effective = resolved(theme);
+    widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
+    const QString current = widget->styleSheet();
+    const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    // An empty result clears only a sheet that this manager set; other code's sheet survives.
+    if (!text.isEmpty() || ownSheet) {
+        if (text != current)
+            widget->setStyleSheet(text);
+        widget->setProperty(kAppliedProperty, text);
+    }
+    if (isDirty(widget))
+        widget->setProperty(kDirtyProperty, false);
+    LumoraStyleSheet::polish(widget);
+}
+
+void StyleSheetManager::updateAll(Theme theme, bool lazy)
+{
+    compact();
+    // Freeze the visible windows so that each repaints once, after the whole pass.
+    QList<QPointer<QWidget>> frozen;
+    for (const QPointer<QWidget> &entry : std::as_const(m_widgets)) {
+        if (!entry || !entry->isVisible())
+            continue;
+        QWidget *window = entry->window();
+        if (window->isVisible() && window->updatesEnabled() && !frozen.contains(window)) {
+            window->setUpdatesEnabled(false);
+            frozen.append(QPointer<QWidget>(window));
+        }
+    }
+    // Updating may create or destroy widgets; walk a copy, checking each entry again.
+    const QList<QPointer<QWidget>> widgets = m_widgets;
+    for (const QPointer<QWidget> &entry : widgets) {
+        if (!entry)
+            continue;
+        if (lazy && !entry->isVisible())
+            entry->setProperty(kDirtyProperty, true);
+        else
+            updateWidget(entry, theme);
+    }
+    for (const QPointer<QWidget> &window : std::as_const(frozen)) {
+        if (window) {
+            window->setUpdatesEnabled(true);
+            window->update();
+        }
+    }
+}
+
+void StyleSheetManager::ensureUpdated(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (isDirty(widget))
+        updateWidget(widget, Theme::Auto);
+    const QList<QWidget *> descendants = widget->findChildren<QWidget *>();
+    for (const QPointer<QWidget> descendant : descendants) {
+        if (descendant && isDirty(descendant))
+            updateWidget(descendant, Theme::Auto);
+    }
+}
+
+void StyleSheetManager::compact()
+{
+    for (qsizetype i = m_widgets.size() - 1; i >= 0; --i) {
+        if (m_widgets.at(i).isNull())
+            m_widgets.removeAt(i);
+    }
+}
+
+bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (isDirty(widget))
+            updateWidget(widget, Theme::Auto);
+        break;
+    case QEvent::Paint:
+        // Changing the sheet inside a paint event would restyle mid-paint; do it right after.
+        if (isDirty(widget)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, target = QPointer<QWidget>(widget)] {
+                    if (target && isDirty(target))
+                        updateWidget(target, Theme::Auto);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::DynamicPropertyChange: {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (!name.startsWith("lqw") && !name.startsWith("_q_"))
+            LumoraStyleSheet::polish(widget);
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace LumoraQt

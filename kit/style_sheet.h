@@ -1,0 +1,134 @@
+// The kit's style-sheet engine: style roles, the 39 sheets per theme, token substitution and the
+// manager that restyles every registered widget when the theme or the accent colour changes.
+#pragma once
+
+#include "kit/theme.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QWidget;
+
+namespace LumoraQt {
+
+// The kit's sheets, each present once for the light and once for the dark theme.
+enum class LumoraStyleSheetSource {
+    Global = 0,
+    Button = 1,
+    Label = 2,
+    LineEdit = 3,
+    CardWidget = 4,
+    Menu = 5,
+    ComboBox = 6,
+    CheckBox = 7,
+    Slider = 8,
+    SpinBox = 9,
+    SwitchButton = 10,
+    ScrollBar = 11,
+    TabView = 12,
+    PipsPager = 13,
+    ListView = 14,
+    TableView = 15,
+    TreeView = 16,
+    InfoBar = 17,
+    InfoBadge = 18,
+    ToolTip = 19,
+    StateToolTip = 20,
+    Flyout = 21,
+    TeachingTip = 22,
+    SettingCard = 23,
+    SettingCardGroup = 24,
+    ColorDialog = 25,
+    Dialog = 26,
+    MessageDialog = 27,
+    FolderListDialog = 28,
+    NavigationInterface = 29,
+    LumoraWindow = 30,
+    Pivot = 31,
+    IconWidget = 32,
+    CalendarPicker = 33,
+    DatePicker = 34,
+    TimePicker = 35,
+    FlipView = 36,
+    MediaPlayer = 37,
+    ExpandSettingCard = 38,
+};
+
+// "light", "dark", "auto"; any other value gives "light".
+QString themeName(Theme theme);
+// The sheet's file stem, for example "lumora_window"; a value outside the enumeration gives "global".
+QString styleSheetSourceName(LumoraStyleSheetSource source);
+// The sheet that styles a role (exact, case-sensitive); an unknown or empty role gives Global.
+LumoraStyleSheetSource styleSheetSourceForRole(const QString &role);
+
+namespace Private {
+// The kit font families: the requested ones that are installed (trimmed, first spelling kept),
+// else the first installed of "Noto Sans", "Ubuntu", "Arial", "DejaVu Sans", else the
+// application font's family, else "sans-serif". Never empty.
+QList<QString> resolvedFontFamilies(const QList<QString> &requested);
+} // namespace Private
+
+// Static entry points of the engine. Every operation ignores a null widget.
+class LumoraStyleSheet {
+public:
+    // Sets the "lqw" property and registers the widget under the role's sheet.
+    static void setRole(QWidget *widget, const QString &role);
+    // Registers a widget that carries a sheet without a role of its own.
+    static void apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme = Theme::Auto);
+    static void apply(QWidget *widget, Theme theme = Theme::Auto);
+    // Extra sheet text per theme, appended to the widget's sheet; may hold the tokens.
+    static void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss);
+    static void updateAll(Theme theme = Theme::Auto, bool lazy = false);
+    // Re-polishes after a change of a dynamic property that a sheet selects on.
+    static void polish(QWidget *widget);
+    // The raw sheet text of the theme (Auto resolved now); empty when the resource is missing.
+    static QString loadSource(LumoraStyleSheetSource source, Theme theme);
+    // The rendered global sheet.
+    static QString load(Theme theme);
+    // Sheet plus the widget's custom text, rendered; empty when both are empty.
+    static QString compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme);
+    // Replaces every accent token and "--FontFamilies"; other text is left as it is.
+    static QString render(const QString &qss, Theme theme);
+};
+
+// The process-wide register of styled widgets. Holds them weakly: a destroyed widget simply
+// drops out. Filters their events to render lazily and to re-polish on property changes.
+class StyleSheetManager : public QObject {
+    Q_OBJECT
+public:
+    static StyleSheetManager *instance();
+
+    // Stores the source on the widget, registers it once and renders it at once.
+    void registerWidget(QWidget *widget, LumoraStyleSheetSource source, Theme theme = Theme::Auto);
+    // Forgets the widget; its properties and sheet stay as they are.
+    void deregisterWidget(QWidget *widget);
+    bool isRegistered(QWidget *widget) const;
+    LumoraStyleSheetSource sourceForWidget(QWidget *widget) const;
+    int registeredWidgetCount() const;
+    QString customStyleSheet(QWidget *widget, Theme theme) const;
+    void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss);
+    // Renders the widget and its descendants that a lazy update left behind.
+    void ensureUpdated(QWidget *widget);
+    void compact();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public Q_SLOTS:
+    // Renders the widget's sheet now. A sheet that other code set survives an empty result.
+    void updateWidget(QWidget *widget, LumoraQt::Theme theme = LumoraQt::Theme::Auto);
+    // Restyles every registered widget inside frozen windows; with lazy set, hidden widgets are
+    // only marked and rendered when they are next shown or painted.
+    void updateAll(LumoraQt::Theme theme = LumoraQt::Theme::Auto, bool lazy = false);
+
+private:
+    StyleSheetManager() = default;
+    bool isDirty(const QWidget *widget) const;
+
+    QList<QPointer<QWidget>> m_widgets;
+    QSet<const QObject *> m_registered;
+};
+
+} // namespace LumoraQt

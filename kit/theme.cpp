@@ -1,0 +1,158 @@
+#include "kit/theme.h"
+
+#include "kit/config.h"
+#include "kit/style_sheet.h"
+#include "kit/theme_listener.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleHints>
+#include <QWidget>
+
+namespace LumoraQt {
+
+namespace {
+
+constexpr char kDefaultAccent[] = "#009faa";
+
+struct PaletteEntry {
+    QPalette::ColorRole role;
+    const char *light;
+    const char *dark;
+};
+
+// Highlight is the accent colour and is set apart.
+constexpr PaletteEntry kPalette[] = {
+    {QPalette::Window, "#f9f9f9", "#202020"},     {QPalette::WindowText, "#202020", "#f3f3f3"},
+    {QPalette::Base, "#ffffff", "#1c1c1c"},       {QPalette::AlternateBase, "#f3f3f3", "#2a2a2a"},
+    {QPalette::Text, "#202020", "#f3f3f3"},       {QPalette::Button, "#fbfbfb", "#2d2d2d"},
+    {QPalette::ButtonText, "#202020", "#f3f3f3"},
+};
+
+QApplication *widgetApplication()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+} // namespace
+
+bool isMicaEffectAvailable()
+{
+    return false;
+}
+
+ThemeManager::ThemeManager()
+    : m_accentColor(QString::fromLatin1(kDefaultAccent))
+    , m_listener(new SystemThemeListener(this))
+{
+    connect(m_listener, &SystemThemeListener::systemThemeChanged, this, &ThemeManager::onSystemThemeChanged);
+    m_listener->start();
+}
+
+ThemeManager *ThemeManager::instance()
+{
+    static ThemeManager manager;
+    return &manager;
+}
+
+Theme ThemeManager::effectiveTheme() const
+{
+    if (m_theme != Theme::Auto)
+        return m_theme;
+    if (m_listener)
+        return m_listener->systemTheme();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::styleHints()
+        && QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark)
+        return Theme::Dark;
+#endif
+    return Theme::Light;
+}
+
+void ThemeManager::setTheme(Theme theme)
+{
+    // Ask the platform for the matching scheme. The listener is told first when a scheme is
+    // requested and last when the request is withdrawn, so it never mistakes our own request for
+    // the platform's choice.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::styleHints()) {
+        if (theme == Theme::Auto) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            QGuiApplication::styleHints()->setColorScheme(Qt::ColorScheme::Unknown);
+#endif
+            m_listener->setColorSchemeRequested(false);
+        } else {
+            m_listener->setColorSchemeRequested(true);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            QGuiApplication::styleHints()->setColorScheme(theme == Theme::Dark ? Qt::ColorScheme::Dark
+                                                                               : Qt::ColorScheme::Light);
+#endif
+        }
+    }
+    if (theme == m_theme) {
+        reapply();
+        Q_EMIT themeChangedFinished();
+        return;
+    }
+    const Theme previous = effectiveTheme();
+    m_theme = theme;
+    reapply();
+    Q_EMIT themeChanged(theme);
+    const Theme effective = effectiveTheme();
+    if (effective != previous)
+        Q_EMIT effectiveThemeChanged(effective);
+    Q_EMIT themeChangedFinished();
+}
+
+void ThemeManager::setAccentColor(const QColor &color)
+{
+    if (!color.isValid() || color == m_accentColor)
+        return;
+    m_accentColor = color;
+    reapply();
+    Q_EMIT accentColorChanged(color);
+}
+
+void ThemeManager::applyTo(QApplication *application) const
+{
+    if (!application)
+        return;
+    const bool dark = effectiveTheme() == Theme::Dark;
+    QPalette palette;
+    for (const PaletteEntry &entry : kPalette)
+        palette.setBrush(QPalette::All, entry.role, QBrush(QColor(QString::fromLatin1(dark ? entry.dark : entry.light))));
+    palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(m_accentColor));
+    palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(QColor(Qt::white)));
+    QApplication::setPalette(palette);
+
+    const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+    if (!families.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
+    LumoraStyleSheet::updateAll(effectiveTheme(), true);
+}
+
+void ThemeManager::applyTo(QWidget *widget) const
+{
+    LumoraStyleSheet::apply(widget, effectiveTheme());
+}
+
+void ThemeManager::reapply() const
+{
+    if (QApplication *application = widgetApplication())
+        applyTo(application);
+    else
+        LumoraStyleSheet::updateAll(effectiveTheme(), true);
+}
+
+void ThemeManager::onSystemThemeChanged()
+{
+    if (m_theme != Theme::Auto)
+        return;
+    reapply();
+    Q_EMIT effectiveThemeChanged(effectiveTheme());
+    Q_EMIT themeChangedFinished();
+}
+
+} // namespace LumoraQt

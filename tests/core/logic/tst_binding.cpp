@@ -1,0 +1,292 @@
+#include "core/logic/binding.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace tmsl;
+
+namespace {
+
+QJsonObject json(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON: %s", qPrintable(text));
+    return document.object();
+}
+
+// The fields a row can check, in JSON form.
+QJsonObject fieldsOf(const BindingEntry &entry)
+{
+    return QJsonObject{
+        {QStringLiteral("sourceCardId"), entry.sourceCardId},
+        {QStringLiteral("sourceEndpoint"), entry.sourceEndpoint},
+        {QStringLiteral("s7"), entry.s7Point.has_value()},
+        {QStringLiteral("widgetId"), entry.widgetId},
+        {QStringLiteral("widgetType"), entry.widgetType},
+        {QStringLiteral("boundProperty"), entry.boundProperty},
+        {QStringLiteral("parseMode"), entry.parseMode},
+        {QStringLiteral("key"), entry.key},
+        {QStringLiteral("jsonPath"), entry.jsonPath},
+        {QStringLiteral("byteOffset"), entry.byteOffset},
+        {QStringLiteral("dataType"), entry.dataType},
+        {QStringLiteral("byteOrder"), entry.byteOrder},
+        {QStringLiteral("frameHeader"), QString::fromLatin1(entry.frameHeader.toHex())},
+        {QStringLiteral("frameTail"), QString::fromLatin1(entry.frameTail.toHex())},
+        {QStringLiteral("mbRegIndex"), entry.mbRegIndex},
+        {QStringLiteral("mbBit"), entry.mbBit},
+        {QStringLiteral("mbScale"), entry.mbScale},
+        {QStringLiteral("mbArea"), entry.mbArea},
+        {QStringLiteral("mbPollEnableParameter"), entry.mbPollEnableParameter},
+        {QStringLiteral("displayFormat"), entry.displayFormat},
+        {QStringLiteral("decimals"), entry.decimals},
+        {QStringLiteral("onValue"), entry.onValue},
+        {QStringLiteral("offValue"), entry.offValue},
+        {QStringLiteral("canId"), qint64(entry.canId.value)},
+        {QStringLiteral("canPrefix"), QString::fromLatin1(entry.canPrefix.toHex())},
+    };
+}
+
+} // namespace
+
+class TstBinding : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fromWidget_data()
+    {
+        QTest::addColumn<QString>("widget");
+        // "none" when no entry is expected, otherwise the fields the entry must hold.
+        QTest::addColumn<QString>("expected");
+
+        auto row = [](const char *name, const char *widget, const char *expected) {
+            QTest::newRow(name) << QString::fromUtf8(widget) << QString::fromUtf8(expected);
+        };
+        row("no binding", R"J({"type": "NumericDisplay"})J", "none");
+        row("empty binding", R"J({"type": "NumericDisplay", "binding": {}})J", "none");
+        row("binding not an object", R"J({"type": "NumericDisplay", "binding": "temp"})J", "none");
+        row("default mode", R"J({"id": "d1", "type": "NumericDisplay", "binding": {"key": "temp"}})J",
+            R"J({"parseMode": "键值匹配", "key": "temp", "widgetId": "d1", "widgetType": "NumericDisplay",
+                "boundProperty": "value", "dataType": "uint16", "byteOrder": "大端(BE)", "mbBit": -1,
+                "mbArea": "保持寄存器", "displayFormat": "自动", "decimals": "自动", "onValue": "1", "offValue": "0"})J");
+        row("mode not text", R"J({"type": "Label", "binding": {"parseMode": 3, "key": "temp"}})J",
+            R"J({"parseMode": "键值匹配", "boundProperty": "text"})J");
+        row("default mode without key", R"J({"type": "NumericDisplay", "binding": {"sourceCardId": "tcp1"}})J", "none");
+        row("unbound", R"J({"type": "NumericDisplay", "binding": {"parseMode": "未绑定", "key": "temp"}})J", "none");
+        row("empty mode word", R"J({"type": "NumericDisplay", "binding": {"parseMode": "", "key": "temp"}})J", "none");
+        row("unknown mode word", R"J({"type": "NumericDisplay", "binding": {"parseMode": "XML", "key": "temp"}})J", "none");
+        row("toggle switch that sends nothing",
+            R"J({"type": "ToggleSwitch", "properties": {"parameterName": "pump"}, "binding": {"key": "run"}})J", "none");
+        row("toggle switch that sends", R"J({"type": "ToggleSwitch", "binding": {"key": "run"}})J",
+            R"J({"boundProperty": "checked"})J");
+        row("poll parameter number", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": 5}})J", "none");
+        row("poll parameter null", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollPeriodParameter": null}})J", "none");
+        row("poll parameter empty text", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": ""}})J", R"J({"parseMode": "Modbus"})J");
+        row("poll parameter name", R"J({"type": "NumericDisplay",
+                "binding": {"parseMode": "Modbus", "mbPollEnableParameter": "pollOn"}})J",
+            R"J({"mbPollEnableParameter": "pollOn"})J");
+        row("poll parameter outside Modbus", R"J({"type": "NumericDisplay",
+                "binding": {"key": "t", "mbPollEnableParameter": 5}})J", R"J({"mbPollEnableParameter": ""})J");
+        row("cell matrix HEX", R"J({"type": "BmsCellMatrix", "binding": {"parseMode": "HEX字节提取"}})J", "none");
+        row("cell matrix Modbus", R"J({"type": "BmsCellMatrix", "binding": {"parseMode": "Modbus"}})J", "none");
+        row("power supply CAN", R"J({"type": "DcPowerSupply",
+                "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8}})J", "none");
+        row("cell matrix key", R"J({"type": "BmsCellMatrix", "binding": {"key": "cells"}})J",
+            R"J({"boundProperty": "value"})J");
+        row("power supply JSON path", R"J({"type": "DcPowerSupply", "binding": {"parseMode": "JSON路径", "jsonPath": "psu"}})J",
+            R"J({"jsonPath": "psu"})J");
+        row("numeric display HEX", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取"}})J",
+            R"J({"parseMode": "HEX字节提取"})J");
+        row("pressure gauge Modbus", R"J({"type": "PressureGauge", "binding": {"parseMode": "Modbus"}})J",
+            R"J({"parseMode": "Modbus", "boundProperty": "value"})J");
+        row("S7 with endpoint", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceEndpoint": "x",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", "none");
+        row("S7", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "sourceCardId": "plc",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", R"J({"s7": true, "sourceCardId": "plc"})J");
+        row("S7 without address", R"J({"type": "NumericDisplay", "binding": {"parseMode": "S7", "s7": {}}})J", "none");
+        row("S7 point outside S7 mode", R"J({"type": "NumericDisplay", "binding": {"key": "t",
+                "s7": {"address": "DB1.DBD0", "dataType": "REAL"}}})J", R"J({"s7": false})J");
+        row("CAN signal with endpoint", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号",
+                "sourceEndpoint": "CAN1", "canId": "18FF50E5", "canPrefix": "62", "canBitLength": 8}})J",
+            R"J({"sourceEndpoint": "CAN1", "canId": 419385573, "canPrefix": "62"})J");
+        row("CAN signal invalid", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN信号", "canId": "100"}})J",
+            "none");
+        row("CAN fields outside CAN mode", R"J({"type": "NumericDisplay", "binding": {"key": "t", "canId": "100",
+                "canPrefix": "62", "canBitLength": 8}})J", R"J({"canId": 0, "canPrefix": ""})J");
+        row("CAN signal name", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称", "key": "BMS.SOC"}})J",
+            R"J({"key": "BMS.SOC"})J");
+        row("CAN signal name without key", R"J({"type": "NumericDisplay", "binding": {"parseMode": "CAN 信号名称"}})J",
+            "none");
+        row("JSON path empty", R"J({"type": "NumericDisplay", "binding": {"parseMode": "JSON路径", "key": "x"}})J", "none");
+        row("data point drops route", R"J({"type": "NumericDisplay", "binding": {"parseMode": "工程数据点", "key": "温度",
+                "sourceCardId": "tcp1", "sourceEndpoint": "1.2.3.4:5"}})J",
+            R"J({"key": "温度", "sourceCardId": "", "sourceEndpoint": ""})J");
+        row("decimals number", R"J({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": 2}})J",
+            R"J({"decimals": "2"})J");
+        row("decimals empty text", R"J({"type": "NumericDisplay", "binding": {"key": "t"}, "properties": {"decimals": ""}})J",
+            R"J({"decimals": "自动"})J");
+        row("on value absent and empty", R"J({"type": "LEDIndicator", "binding": {"key": "t"},
+                "properties": {"offValue": "", "displayFormat": "十六进制(HEX)"}})J",
+            R"J({"onValue": "1", "offValue": "", "displayFormat": "十六进制(HEX)", "boundProperty": "on"})J");
+        row("on value number", R"J({"type": "LEDIndicator", "binding": {"key": "t"}, "properties": {"onValue": 1.5}})J",
+            R"J({"onValue": "1.5"})J");
+        row("frame header hex", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
+                "frameHeader": "aa 55", "frameTail": "0D 0A", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"}})J",
+            R"J({"frameHeader": "aa55", "frameTail": "0d0a", "byteOffset": 2, "dataType": "int16", "byteOrder": "小端(LE)"})J");
+        row("frame header bad hex", R"J({"type": "NumericDisplay", "binding": {"parseMode": "HEX字节提取",
+                "frameHeader": "ZZ", "frameTail": 5}})J", R"J({"frameHeader": "", "frameTail": ""})J");
+        row("integers out of range", R"J({"type": "NumericDisplay", "binding": {"parseMode": "Modbus",
+                "mbRegIndex": 3000000000, "mbBit": 1.5, "mbScale": "2", "mbArea": "输入寄存器"}})J",
+            R"J({"mbRegIndex": 0, "mbBit": -1, "mbScale": 1, "mbArea": "输入寄存器"})J");
+        row("unknown type", R"J({"type": "Whatever", "binding": {"key": "t"}})J", R"J({"boundProperty": "text"})J");
+        row("type without bind property", R"J({"type": "LineEdit", "binding": {"key": "t"}})J",
+            R"J({"boundProperty": "text"})J");
+    }
+    void fromWidget()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QString, expected);
+        const auto entry = BindingEntry::fromWidget(json(widget));
+        if (expected == u"none") {
+            QVERIFY(!entry);
+            return;
+        }
+        QVERIFY(entry);
+        const QJsonObject fields = fieldsOf(*entry);
+        const QJsonObject wanted = json(expected);
+        for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+            QVERIFY2(fields.contains(it.key()), qPrintable(it.key()));
+            QVERIFY2(fields.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: %2").arg(it.key(),
+                                                             QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                                 {QStringLiteral("v"), fields.value(it.key())}})
+                                                                                   .toJson(QJsonDocument::Compact)))));
+        }
+    }
+
+    void modeSupportFollowsCatalogue_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("cells unbound") << "BmsCellMatrix" << "未绑定" << true;
+        QTest::newRow("cells data point") << "BmsCellMatrix" << "工程数据点" << true;
+        QTest::newRow("supply S7") << "DcPowerSupply" << "S7" << false;
+        QTest::newRow("supply CAN name") << "DcPowerSupply" << "CAN 信号名称" << false;
+        QTest::newRow("gauge S7") << "PressureGauge" << "S7" << true;
+        QTest::newRow("basic CAN") << "NumericDisplay" << "CAN信号" << true;
+    }
+    void modeSupportFollowsCatalogue()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, mode);
+        QFETCH(bool, supported);
+        QCOMPARE(supportsBindingMode(type, mode), supported);
+    }
+
+    void rawDataTypesExcludeFloat64()
+    {
+        QCOMPARE(rawBindingDataTypes(),
+                 (QStringList{"uint8", "int8", "uint16", "int16", "uint32", "int32", "float32", "ASCII"}));
+        QCOMPARE(&rawBindingDataTypes(), &rawBindingDataTypes());
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("strict");
+        QTest::addColumn<QVariant>("lenient");
+        const QString twice = QStringLiteral("value * 2");
+        QTest::newRow("text becomes double") << twice << QVariant(QStringLiteral("21")) << QVariant(42.0) << QVariant(42.0);
+        QTest::newRow("integer arithmetic") << QStringLiteral("value // 2") << QVariant(qint64(21)) << QVariant(qint64(10))
+                                            << QVariant(qint64(10));
+        QTest::newRow("32-bit integer kept") << twice << QVariant(21) << QVariant(qint64(42)) << QVariant(qint64(42));
+        QTest::newRow("letters") << twice << QVariant(QStringLiteral("abc")) << QVariant() << QVariant(QStringLiteral("abc"));
+        QTest::newRow("syntax error") << QStringLiteral("value *") << QVariant(2.0) << QVariant() << QVariant(2.0);
+        QTest::newRow("no expression") << QStringLiteral("  ") << QVariant(QStringLiteral("abc"))
+                                       << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("abc"));
+        QTest::newRow("invalid input") << twice << QVariant() << QVariant() << QVariant();
+        QTest::newRow("data point reference") << QStringLiteral("T['x'] + value") << QVariant(1.0) << QVariant()
+                                              << QVariant(1.0);
+    }
+    void conversion()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, strict);
+        QFETCH(QVariant, lenient);
+        BindingEntry entry;
+        entry.expression = expression;
+        const QVariant strictResult = entry.evaluateStrict(input);
+        QCOMPARE(strictResult.typeId(), strict.typeId());
+        QCOMPARE(strictResult, strict);
+        const QVariant lenientResult = entry.evaluate(input);
+        QCOMPARE(lenientResult.typeId(), lenient.typeId());
+        QCOMPARE(lenientResult, lenient);
+    }
+
+    void nullPassesThroughConversion()
+    {
+        BindingEntry entry;
+        entry.expression = QStringLiteral("value * 2");
+        const QVariant null = QVariant::fromValue(nullptr);
+        QCOMPARE(entry.evaluateStrict(null).typeId(), int(QMetaType::Nullptr));
+    }
+
+    void chartSample_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("sample");
+        QTest::newRow("plain text number") << QString() << QVariant(QStringLiteral(" 2.5 ")) << QVariant(2.5);
+        QTest::newRow("converted") << QStringLiteral("value * 2") << QVariant(QStringLiteral("21")) << QVariant(42.0);
+        QTest::newRow("letters with constant") << QStringLiteral("1") << QVariant(QStringLiteral("abc")) << QVariant();
+        QTest::newRow("nan") << QString() << QVariant(QStringLiteral("nan")) << QVariant();
+        QTest::newRow("comparison") << QStringLiteral("value > 1") << QVariant(2) << QVariant(1.0);
+        QTest::newRow("failing conversion") << QStringLiteral("value /") << QVariant(2) << QVariant();
+    }
+    void chartSample()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, sample);
+        BindingEntry entry;
+        entry.expression = expression;
+        const auto result = entry.chartSample(input);
+        QCOMPARE(result.has_value(), sample.isValid());
+        if (result)
+            QCOMPARE(*result, sample.toDouble());
+    }
+
+    void formatValueSkipsSpinBoxAndOtherProperties()
+    {
+        BindingEntry display;
+        display.widgetType = QStringLiteral("NumericDisplay");
+        display.boundProperty = QStringLiteral("value");
+        display.displayFormat = QStringLiteral("十六进制(HEX)");
+        QCOMPARE(display.formatValue(qint64(255)), QVariant(QStringLiteral("0xFF")));
+
+        BindingEntry label = display;
+        label.widgetType = QStringLiteral("Label");
+        label.boundProperty = QStringLiteral("text");
+        label.displayFormat = QStringLiteral("自动");
+        label.decimals = QStringLiteral("2");
+        QCOMPARE(label.formatValue(2.0), QVariant(QStringLiteral("2.00")));
+
+        BindingEntry spin = display;
+        spin.widgetType = QStringLiteral("SpinBox");
+        QCOMPARE(spin.formatValue(qint64(255)), QVariant(qint64(255)));
+
+        BindingEntry lamp = display;
+        lamp.widgetType = QStringLiteral("LEDIndicator");
+        lamp.boundProperty = QStringLiteral("on");
+        QCOMPARE(lamp.formatValue(qint64(255)), QVariant(qint64(255)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstBinding)
+#include "tst_binding.moc"

@@ -1,0 +1,232 @@
+#include "core/protocol/line_parser.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+
+using namespace tmsl;
+
+namespace {
+
+QString describe(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return QStringLiteral("int=") + value.toString();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        return QStringLiteral("double=") + (std::isinf(number) ? QStringLiteral("inf") : QString::number(number));
+    }
+    case QMetaType::QString:
+        return QStringLiteral("text=") + value.toString();
+    case QMetaType::Bool:
+        return QStringLiteral("bool=") + value.toString();
+    case QMetaType::Nullptr:
+        return QStringLiteral("null");
+    case QMetaType::QVariantMap:
+        return QStringLiteral("map=")
+               + QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    case QMetaType::QVariantList:
+        return QStringLiteral("list=")
+               + QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("?") + QString::fromLatin1(value.typeName());
+    }
+}
+
+// Records as "key:type=value;..." joined with " | ".
+QString describe(const QList<Message> &messages)
+{
+    QStringList records;
+    for (const Message &message : messages) {
+        QStringList fields;
+        for (const auto &[key, value] : message.pairs)
+            fields.append(key + u':' + describe(value));
+        records.append(fields.join(u';'));
+    }
+    return records.join(QStringLiteral(" | "));
+}
+
+LineFrameConfig config(const QString &separator = QStringLiteral(","), const QString &terminator = QStringLiteral("\n"),
+                       const QString &kv = QStringLiteral("="), const QString &encoding = QStringLiteral("utf-8"))
+{
+    return {separator, terminator, kv, encoding};
+}
+
+struct Run {
+    QList<Message> messages;
+    QList<qint64> ends;
+};
+
+Run run(LineParser &parser, const QList<QByteArray> &chunks)
+{
+    Run result;
+    for (const QByteArray &chunk : chunks) {
+        qint64 previous = 0;
+        for (const DecodedRecord &record : parser.decodeRecords(chunk)) {
+            if (!(record.end >= previous && record.end <= chunk.size()))
+                qFatal("end %lld after %lld in a chunk of %lld: %s", qlonglong(record.end), qlonglong(previous),
+                       qlonglong(chunk.size()), chunk.toHex().constData());
+            Q_ASSERT(record.frame.isEmpty());
+            previous = record.end;
+            result.messages.append(record.message);
+            result.ends.append(record.end);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+class TstLineParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decodesLines_data()
+    {
+        QTest::addColumn<LineFrameConfig>("lineConfig");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QList<qint64>>("ends"); // empty: not checked
+
+        using Chunks = QList<QByteArray>;
+        using Ends = QList<qint64>;
+        QTest::newRow("key-value integer") << config() << Chunks{"temp=253\n"} << "temp:int=253" << Ends{9};
+        QTest::newRow("mixed values") << config() << Chunks{"a=1, b=2.5, c=x\n"} << "a:int=1;b:double=2.5;c:text=x" << Ends{};
+        QTest::newRow("parts without separator ignored") << config() << Chunks{"x, y=1\n"} << "y:int=1" << Ends{};
+        QTest::newRow("csv with empty column") << config() << Chunks{"1,,abc\n"} << "ch0:int=1;ch1:text=;ch2:text=abc"
+                                               << Ends{};
+        QTest::newRow("CR trimmed, blank lines") << config() << Chunks{"a=1\r\n\r\n"} << "a:int=1" << Ends{5};
+        QTest::newRow("NMEA checksum") << config() << Chunks{"$GPGGA,1,2*55\n"} << "ch0:text=GPGGA;ch1:int=1;ch2:int=2"
+                                       << Ends{};
+        QTest::newRow("NMEA wrong checksum") << config() << Chunks{"$GPGGA,1,2*56\nq=1\n"} << "q:int=1" << Ends{};
+        QTest::newRow("NMEA lower-case digits") << config() << Chunks{"!AB*03\n"} << "ch0:text=AB" << Ends{};
+        QTest::newRow("JSON object") << config() << Chunks{"{\"a\":{\"b\":1},\"c\":[1,2]}\n"}
+                                     << "a:map={\"b\":1};c:list=[1,2]" << Ends{};
+        QTest::newRow("JSON array") << config() << Chunks{"[10,20]\n"} << "0:int=10;1:int=20" << Ends{};
+        QTest::newRow("empty JSON") << config() << Chunks{"{}\n[]\nz=0\n"} << "z:int=0" << Ends{};
+        QTest::newRow("JSON over three chunks") << config() << Chunks{"{\"a\":", "1,\n\"b\"", ":2}\nrest"}
+                                                << "a:int=1;b:int=2" << Ends{4};
+        QTest::newRow("JSON literals") << config() << Chunks{"{\"t\":true,\"n\":null,\"s\":\"x}\\\"y\\u00e9\"}\n"}
+                                       << QStringLiteral("t:bool=true;n:null;s:text=x}\"yé") << Ends{};
+        QTest::newRow("JSON repeated name") << config() << Chunks{"{\"a\":1,\"b\":2,\"a\":3}\n"} << "a:int=3;b:int=2"
+                                            << Ends{};
+        QTest::newRow("JSON big integer") << config() << Chunks{"[99999999999999999999,-0,1e400]\n"}
+                                          << "0:double=1e+20;1:int=0;2:double=inf" << Ends{};
+        QTest::newRow("JSON syntax error consumed") << config() << Chunks{"{\"a\":1,}\n[01]\nk=v\n"} << "k:text=v"
+                                                    << Ends{};
+        QTest::newRow("non-JSON letter dropped to line end") << config() << Chunks{"{temp:1}\nb=2\n"} << "b:int=2"
+                                                             << Ends{};
+        QTest::newRow("bracketed log line dropped") << config() << Chunks{"[INFO] a=1\nb=1\n"} << "b:int=1" << Ends{};
+        QTest::newRow("JSON then key-value on one line")
+            << config() << Chunks{"{\"a\":1}b=2\n"} << "a:int=1 | b:int=2" << Ends{7, 11};
+        QTest::newRow("JSON terminator taken with it") << config(",", "\n;") << Chunks{"{\"a\":1}\n;b=2\n;"}
+                                                       << "a:int=1 | b:int=2" << Ends{9, 14};
+        QTest::newRow("JSON terminator split off") << config(",", "\n;") << Chunks{"{\"a\":1}\n", ";b=2\n;"}
+                                                   << "a:int=1 | b:int=2" << Ends{1, 6};
+        QTest::newRow("JSON word terminator split off") << config(",", "END") << Chunks{"{\"a\":1}", "ENDb=2END"}
+                                                        << "a:int=1 | b:int=2" << Ends{7, 9};
+        QTest::newRow("multi-character separator") << config("||") << Chunks{"a=1||b=2|c=3\n"} << "a:int=1;b:text=2|c=3"
+                                                   << Ends{};
+        QTest::newRow("colon key-value") << config(",", "\n", ":") << Chunks{"a:1,b=2\n"} << "a:int=1" << Ends{};
+        QTest::newRow("empty key") << config() << Chunks{"=5\n"} << ":int=5" << Ends{};
+        QTest::newRow("inf and nan are doubles") << config() << Chunks{"v=inf\n"} << "v:double=inf" << Ends{};
+        QTest::newRow("gbk line") << config(",", "\n", "=", "gbk") << Chunks{QByteArray::fromHex("CEC2B6C83D310A")}
+                                  << QStringLiteral("温度:int=1") << Ends{};
+        QTest::newRow("CR LF terminator in pieces") << config(",", "\r\n") << Chunks{"a=1\r", "\nb=2\r\n"}
+                                                    << "a:int=1 | b:int=2" << Ends{1, 6};
+        QTest::newRow("over-long line discarded") << config()
+                                                  << Chunks{QByteArray(70000, 'x'), "yyy\nok=1\n"} << "ok:int=1" << Ends{9};
+        QTest::newRow("discard ends on CR | LF") << config(",", "\r\n")
+                                                 << Chunks{QByteArray(70000, 'x') + '\r', "\nq=1\r\n"} << "q:int=1"
+                                                 << Ends{};
+        QTest::newRow("long line complete in one chunk") << config() << Chunks{"k=" + QByteArray(70000, 'x') + "\n"}
+                                                         << "k:text=" + QString(70000, u'x') << Ends{};
+        QTest::newRow("unterminated line waits") << config() << Chunks{"a=1"} << "" << Ends{};
+    }
+    void decodesLines()
+    {
+        QFETCH(LineFrameConfig, lineConfig);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QString, records);
+        QFETCH(QList<qint64>, ends);
+        LineParser parser(lineConfig, 65536);
+        const Run result = run(parser, chunks);
+        QCOMPARE(describe(result.messages), records);
+        if (!ends.isEmpty())
+            QCOMPARE(result.ends, ends);
+        QVERIFY(parser.flush().isEmpty());
+    }
+
+    void deepJsonIsRefusedWithoutRecursion()
+    {
+        LineParser parser(config(), 65536);
+        const QByteArray deep = QByteArray(600, '[') + QByteArray(600, ']') + "\nz=1\n";
+        QCOMPARE(describe(run(parser, {deep}).messages), QStringLiteral("z:int=1"));
+        const QByteArray limit = QByteArray(512, '[') + QByteArray(512, ']') + "\n";
+        QCOMPARE(run(parser, {limit}).messages.size(), 1);
+        const QByteArray beyond = QByteArray(513, '[') + QByteArray(513, ']') + "\n";
+        QVERIFY(run(parser, {beyond}).messages.isEmpty());
+    }
+
+    void bufferStaysBounded()
+    {
+        LineParser parser(config(), 65536);
+        const QByteArray chunk(4096, 'a');
+        for (int i = 0; i < 40; ++i) {
+            parser.decodeRecords(chunk);
+            QVERIFY(parser.bufferedSize() <= 65536 + chunk.size());
+        }
+        const QByteArray json = "{" + QByteArray(4096, ' ');
+        parser.reset();
+        for (int i = 0; i < 40; ++i) {
+            parser.decodeRecords(json);
+            QVERIFY(parser.bufferedSize() <= 65536 + json.size());
+        }
+    }
+
+    void resetForgetsPartialLine()
+    {
+        LineParser parser(config(), 65536);
+        parser.decodeRecords("a=");
+        parser.reset();
+        QCOMPARE(describe(parser.feed("b=1\n")), QStringLiteral("b:int=1"));
+    }
+
+    void chunkingDoesNotChangeRecords()
+    {
+        // Random streams of lines, JSON values, noise and blanks; every line well below the limit.
+        static const QList<QByteArray> pieces{
+            "temp=253", "a=1, b=2.5", "1,,abc", "$GPGGA,1,2*55", "$GPGGA,1,2*56", "{\"a\":{\"b\":[1,2]}}", "[10,20]", "{}",
+            "{temp:1}", "[INFO] x=1", "{\"s\":\"a}\\\"\\n\"}", "\r\n", "\n", ";", "\r", " ", "{\"a\":\n1}", "k:v", "||",
+            "x", "\xCE\xC2", "\xE2\x82", "{", "]", "}\"", "\"", "\\", "="};
+        static const QStringList terminators{"\n", "\r\n", ";", "END", " END", "\n;", "\xC2\xB6"};
+        static const QStringList separators{",", "||", ";"};
+        static const QStringList encodings{"utf-8", "gbk", "ascii"};
+        QRandomGenerator random(20240611);
+        for (int round = 0; round < 400; ++round) {
+            const LineFrameConfig lineConfig{separators.at(random.bounded(separators.size())),
+                                             terminators.at(random.bounded(terminators.size())),
+                                             random.bounded(2) ? "=" : ":", encodings.at(random.bounded(encodings.size()))};
+            QByteArray stream;
+            const int count = random.bounded(1, 30);
+            for (int i = 0; i < count; ++i) {
+                stream += pieces.at(random.bounded(pieces.size()));
+                if (random.bounded(3) == 0)
+                    stream += lineConfig.terminator.toUtf8();
+            }
+            LineParser whole(lineConfig, 65536);
+            const QList<Message> expected = run(whole, {stream}).messages;
+            LineParser bytewise(lineConfig, 65536);
+            QList<QByteArray> bytes;
+            for (const char byte : std::as_const(stream))
+                bytes.append(QByteArray(1, byte));
+            QCOMPARE(describe(run(bytewise, bytes).messages), describe(expected));
+            QCOMPARE(bytewise.bufferedSize(), whole.bufferedSize());
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TstLineParser)
+#include "tst_line_parser.moc"

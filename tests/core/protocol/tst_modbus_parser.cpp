@@ -1,0 +1,421 @@
+#include "core/text/hex_text.h"
+#include "core/protocol/modbus_frames.h"
+#include "core/protocol/modbus_parser.h"
+#include "core/protocol/protocol_parser.h"
+#include "support/modbus_peer.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace tmsl;
+
+namespace {
+
+QByteArray withCrc(const char *hex)
+{
+    const QByteArray body = QByteArray::fromHex(hex);
+    return body + modbusCrc(body);
+}
+
+// "key=value" in message order.
+QStringList pairs(const Message &message)
+{
+    QStringList list;
+    for (const auto &[key, value] : message.pairs)
+        list.append(key + u'=' + value.toString());
+    return list;
+}
+
+QList<Message> messages(const QList<DecodedRecord> &records)
+{
+    QList<Message> list;
+    for (const DecodedRecord &record : records)
+        list.append(record.message);
+    return list;
+}
+
+} // namespace
+
+class TstModbusParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void requestFrameGoldens_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("rtu read") << buildModbusRtuFrame(1, 3, 0, 10, 10) << QByteArray::fromHex("01030000000AC5CD");
+        QTest::newRow("tcp read") << buildModbusTcpFrame(1, 3, 0, 10, 10, 1)
+                                  << QByteArray::fromHex("00010000000601030000000A");
+        QTest::newRow("ascii read") << buildModbusAsciiFrame(1, 3, 0, 10, 10) << QByteArray(":01030000000AF2\r\n");
+        QTest::newRow("rtu write register") << buildModbusRtuFrame(1, 6, 1, 3, 99) << QByteArray::fromHex("010600010003980B");
+        QTest::newRow("ascii write register") << buildModbusAsciiFrame(1, 6, 1, 3, 99) << QByteArray(":010600010003F5\r\n");
+        QTest::newRow("rtu write registers") << buildModbusRtuFrame(0x11, 16, 1, 0, 77, {0x000A, 0x0102})
+                                             << QByteArray::fromHex("1110000100020400 0A0102C6F0");
+        QTest::newRow("coil on takes value") << buildModbusRtuFrame(1, 5, 2, 0xFF00, 0).left(6)
+                                             << QByteArray::fromHex("01050002FF00");
+        QTest::newRow("coil read takes count") << buildModbusRtuFrame(1, 1, 2, 0xFF00, 8).left(6)
+                                               << QByteArray::fromHex("010100020008");
+        QTest::newRow("fields cut to their bits") << buildModbusTcpFrame(0x101, 0x103, 0x10000, 0, 0x10005, 0x10002).left(12)
+                                                  << QByteArray::fromHex("000200000006010300000005");
+    }
+    void requestFrameGoldens()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(toHexString(frame), toHexString(expected));
+    }
+
+    void asciiBodyChecks_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("body"); // empty: refused
+        QTest::newRow("upper case") << QByteArray(":01030000000AF2\r\n") << QByteArray::fromHex("01030000000A");
+        QTest::newRow("lower case") << QByteArray(":01030000000af2\r\n") << QByteArray::fromHex("01030000000A");
+        QTest::newRow("six bytes") << QByteArray(":00\r\n\r\n").left(6) << QByteArray();
+        QTest::newRow("seven bytes") << QByteArray(":0000\r\n") << QByteArray::fromHex("00");
+        QTest::newRow("even length") << QByteArray(":01030000000AF2 \r\n") << QByteArray();
+        QTest::newRow("no CR LF") << QByteArray(":01030000000AF2\n\n") << QByteArray();
+        QTest::newRow("no colon") << QByteArray(";01030000000AF2\r\n") << QByteArray();
+        QTest::newRow("wrong LRC") << QByteArray(":01030000000AF3\r\n") << QByteArray();
+        QTest::newRow("not hex") << QByteArray(":0103000G000AF2\r\n") << QByteArray();
+    }
+    void asciiBodyChecks()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, body);
+        const auto result = modbusAsciiBody(frame);
+        QCOMPARE(result.has_value(), !body.isEmpty());
+        if (result)
+            QCOMPARE(*result, body);
+    }
+
+    void asciiRoundTrip()
+    {
+        QRandomGenerator random(31);
+        for (int round = 0; round < 500; ++round) {
+            QByteArray bytes(random.bounded(1, 60), Qt::Uninitialized);
+            for (char &byte : bytes)
+                byte = char(random.bounded(256));
+            QCOMPARE(modbusAsciiBody(modbusAsciiFrame(bytes)), std::optional<QByteArray>(bytes));
+        }
+    }
+
+    void rtuReplyPairsWithItsRequest()
+    {
+        auto log = std::make_shared<ModbusRequests>();
+        log->noteFrame(QByteArray::fromHex("0103006400 0285D4"), u"modbus");
+        ModbusRtuParser parser({}, log);
+        const QByteArray reply = QByteArray::fromHex("010304000A000B9BF6");
+        const auto records = parser.decodeRecords(reply);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(pairs(records.first().message),
+                 (QStringList{"slave=1", "fc=3", "reg0=10", "reg1=11", "start=100", "hr100=10", "hr101=11"}));
+        QCOMPARE(records.first().frame, reply);
+        QCOMPARE(records.first().end, reply.size());
+        QCOMPARE(records.first().message.value("hr100").metaType(), QMetaType::fromType<qlonglong>());
+        QCOMPARE(pairs(messages(parser.decodeRecords(reply)).first()), (QStringList{"slave=1", "fc=3", "reg0=10", "reg1=11"}));
+
+        ModbusRtuParser named({"temp", "hum"}, log);
+        QCOMPARE(pairs(messages(named.decodeRecords(reply)).first()),
+                 (QStringList{"slave=1", "fc=3", "temp=10", "hum=11", "start=100", "hr100=10", "hr101=11"}));
+    }
+
+    void replyDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("request"); // noted as RTU first, when not empty
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("10 coils in 2 bytes")
+            << withCrc("01010014000A") << withCrc("0101020503")
+            << QStringList{"slave=1", "fc=1", "coil0=1", "coil1=0", "coil2=1", "coil3=0", "coil4=0", "coil5=0", "coil6=0",
+                           "coil7=0", "coil8=1", "coil9=1", "coil10=0", "coil11=0", "coil12=0", "coil13=0", "coil14=0",
+                           "coil15=0", "start=20", "co20=1", "co21=0", "co22=1", "co23=0", "co24=0", "co25=0", "co26=0",
+                           "co27=0", "co28=1", "co29=1"};
+        QTest::newRow("exception") << QByteArray::fromHex("010300640002 85D4") << QByteArray::fromHex("018302C0F1")
+                                   << QStringList{"slave=1", "fc=131", "error=2", "start=100"};
+        QTest::newRow("count does not fit") << withCrc("010400000003") << withCrc("010404000100 02")
+                                            << QStringList{"slave=1", "fc=4", "reg0=1", "reg1=2"};
+        QTest::newRow("input registers") << withCrc("010400070001") << withCrc("0104020102")
+                                         << QStringList{"slave=1", "fc=4", "reg0=258", "start=7", "ir7=258"};
+        QTest::newRow("discrete inputs") << withCrc("010200000003") << withCrc("01020106")
+                                         << QStringList{"slave=1", "fc=2", "coil0=0", "coil1=1", "coil2=1", "coil3=0",
+                                                        "coil4=0", "coil5=0", "coil6=0", "coil7=0", "start=0", "di0=0",
+                                                        "di1=1", "di2=1"};
+        QTest::newRow("write echo") << QByteArray() << withCrc("01060001 0003") << QStringList{"slave=1", "fc=6", "address=1", "value=3"};
+        QTest::newRow("status") << QByteArray() << withCrc("010755") << QStringList{"slave=1", "fc=7", "status=85"};
+        QTest::newRow("diagnostics") << QByteArray() << withCrc("010800001234")
+                                     << QStringList{"slave=1", "fc=8", "subfunction=0", "data=4660"};
+        QTest::newRow("report id") << QByteArray() << withCrc("011104 0AFF0102")
+                                   << QStringList{"slave=1", "fc=17", "id=10", "run=1", "extra=0102"};
+        QTest::newRow("mask write") << QByteArray() << withCrc("01160004 00F20025")
+                                    << QStringList{"slave=1", "fc=22", "address=4", "andMask=242", "orMask=37"};
+        QTest::newRow("read-write registers") << withCrc("0117000A0001 0000000102FFFF") << withCrc("0117020009")
+                                              << QStringList{"slave=1", "fc=23", "reg0=9", "start=10", "hr10=9"};
+    }
+    void replyDecoding()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, keys);
+        auto log = std::make_shared<ModbusRequests>();
+        if (!request.isEmpty())
+            log->noteFrame(request, u"modbus");
+        ModbusRtuParser parser({}, log);
+        const auto records = parser.decodeRecords(reply);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(pairs(records.first().message), keys);
+    }
+
+    // Callers other than the parsers may hand over more values than one framed reply carries.
+    void modbusResponseNamesValuesBeyondOneReply()
+    {
+        QByteArray registers(1 + 2 * 130, '\0');
+        registers[1 + 2 * 129 + 1] = 7;
+        Message message = modbusResponse(1, 3, registers, {QStringLiteral("first")}, std::nullopt);
+        QCOMPARE(message.size(), 2 + 130);
+        QCOMPARE(message.keyAt(2), QStringLiteral("first"));
+        QCOMPARE(message.keyAt(3), QStringLiteral("reg1"));
+        QCOMPARE(message.value(QStringLiteral("reg129")), QVariant(qint64(7)));
+
+        QByteArray coils(1 + 251, '\0');
+        coils[251] = char(0x80);
+        message = modbusResponse(1, 1, coils, {}, ModbusRequests::Range{0, 2008});
+        QCOMPARE(message.value(QStringLiteral("coil2007")), QVariant(qint64(1)));
+        QCOMPARE(message.value(QStringLiteral("co2007")), QVariant(qint64(1)));
+        QVERIFY(!message.contains(QStringLiteral("coil2008")));
+    }
+
+    void rtuStreamHandling()
+    {
+        ModbusRtuParser parser({}, nullptr);
+        const QByteArray reply = QByteArray::fromHex("010304000A000B9BF6");
+        auto records = parser.decodeRecords(QByteArray::fromHex("FF") + reply);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().end, 10);
+        QVERIFY(parser.decodeRecords(reply.left(4)).isEmpty());
+        records = parser.decodeRecords(reply.mid(4) + QByteArray::fromHex("01"));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().end, 5);
+        QCOMPARE(records.first().frame, reply);
+        QCOMPARE(parser.bufferedSize(), 1);
+        parser.reset();
+        QCOMPARE(parser.bufferedSize(), 0);
+
+        // An incomplete head is noise once a whole reply lies behind it.
+        records = parser.decodeRecords(QByteArray::fromHex("0103FA") + reply);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().frame, reply);
+        QCOMPARE(parser.bufferedSize(), 0);
+
+        // Broadcast and reserved addresses never decode.
+        for (const char *body : {"000304000A000B", "F80304000A000B", "FF0304000A000B"})
+            QVERIFY(parser.decodeRecords(withCrc(body)).isEmpty());
+        QVERIFY(parser.decodeRecords(QByteArray::fromHex("010304000A000B9BF7")).isEmpty());
+        parser.reset();
+        for (int i = 0; i < 100; ++i) {
+            parser.decodeRecords(QByteArray::fromHex("01037A"));
+            QVERIFY(parser.bufferedSize() < 255 + 3);
+        }
+    }
+
+    void rtuFrameLengths_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("length");
+        QTest::newRow("too short") << QByteArray::fromHex("0103") << -1;
+        QTest::newRow("slave 0") << QByteArray::fromHex("000304") << 0;
+        QTest::newRow("slave 248") << QByteArray::fromHex("F80304") << 0;
+        QTest::newRow("odd register bytes") << QByteArray::fromHex("010303") << 0;
+        QTest::newRow("no register bytes") << QByteArray::fromHex("010300") << 0;
+        QTest::newRow("registers") << QByteArray::fromHex("0103FA") << 255;
+        QTest::newRow("too many registers") << QByteArray::fromHex("0103FC") << 0;
+        QTest::newRow("coils odd count") << QByteArray::fromHex("010103") << 8;
+        QTest::newRow("write") << QByteArray::fromHex("011000") << 8;
+        QTest::newRow("status") << QByteArray::fromHex("010700") << 5;
+        QTest::newRow("mask write") << QByteArray::fromHex("011600") << 10;
+        QTest::newRow("exception 8F") << QByteArray::fromHex("018F02") << 5;
+        QTest::newRow("exception 89 unknown") << QByteArray::fromHex("018902") << 0;
+        QTest::newRow("function 9") << QByteArray::fromHex("010900") << 0;
+    }
+    void rtuFrameLengths()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, length);
+        QCOMPARE(ModbusRtuParser::frameLength(bytes, 0), length);
+    }
+
+    void tcpReplies()
+    {
+        auto log = std::make_shared<ModbusRequests>();
+        log->noteFrame(buildModbusTcpFrame(1, 3, 100, 2, 2, 1), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 3, 200, 1, 1, 2), u"modbus_tcp");
+        ModbusTcpParser parser({}, log);
+        const QByteArray first = QByteArray::fromHex("00010000000701030400050006");
+        const QByteArray second = QByteArray::fromHex("000200000005010302002A");
+        auto records = parser.decodeRecords(QByteArray::fromHex("FF") + first + second.left(5));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(pairs(records.first().message),
+                 (QStringList{"slave=1", "fc=3", "reg0=5", "reg1=6", "start=100", "hr100=5", "hr101=6"}));
+        QCOMPARE(records.first().frame, first);
+        QCOMPARE(records.first().end, 14);
+        log->expireRequest(buildModbusTcpFrame(1, 3, 200, 1, 1, 2), u"modbus_tcp");
+        QVERIFY(parser.decodeRecords(second.mid(5)).isEmpty());
+        QCOMPARE(parser.bufferedSize(), 0);
+        // Pairing over TCP is not one-shot.
+        QCOMPARE(parser.decodeRecords(first).first().message.value("start"), QVariant(qint64(100)));
+        QCOMPARE(ModbusTcpParser::frameLength(QByteArray::fromHex("000100010007010304")), 0);
+        QCOMPARE(ModbusTcpParser::frameLength(QByteArray::fromHex("000100000003018302")), 9);
+        QCOMPARE(ModbusTcpParser::frameLength(QByteArray::fromHex("00010000000601060001")), 12);
+        QCOMPARE(ModbusTcpParser::frameLength(QByteArray::fromHex("00010000000801030400")), 0);
+    }
+
+    void asciiReplies()
+    {
+        auto log = std::make_shared<ModbusRequests>();
+        log->noteFrame(buildModbusAsciiFrame(1, 3, 100, 2, 2), u"modbus_ascii");
+        ModbusAsciiParser parser({}, log);
+        const QByteArray reply = modbusAsciiFrame(QByteArray::fromHex("010304000A000B"));
+        auto records = parser.decodeRecords("xx" + reply.left(5));
+        QVERIFY(records.isEmpty());
+        records = parser.decodeRecords(reply.mid(5));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().frame, reply);
+        QCOMPARE(pairs(records.first().message),
+                 (QStringList{"slave=1", "fc=3", "reg0=10", "reg1=11", "start=100", "hr100=10", "hr101=11"}));
+        QVERIFY(parser.decodeRecords(reply).first().message.size() == 4);
+
+        parser.decodeRecords("no colon here");
+        QCOMPARE(parser.bufferedSize(), 0);
+        parser.decodeRecords(":" + QByteArray(511, '0') + ":0");
+        QCOMPARE(parser.bufferedSize(), 2);
+        // A wrong length for the function skips that ":" and finds the next frame.
+        const QByteArray wrongLength = modbusAsciiFrame(QByteArray::fromHex("0103040A"));
+        records = parser.decodeRecords(wrongLength + reply);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().frame, reply);
+        QCOMPARE(parser.bufferedSize(), 0);
+    }
+
+    void factorySharesTheLog()
+    {
+        auto log = std::make_shared<ModbusRequests>();
+        const std::shared_ptr<ModbusRequests> mine = log;
+        QString error;
+        QJsonArray names;
+        names.append(QStringLiteral("t"));
+        names.append(5);
+        const auto parser = createParser("modbus", QJsonObject{{"fields", names}}, &error, std::move(log));
+        QVERIFY(parser);
+        QVERIFY(!log);
+        QCOMPARE(mine.use_count(), 2);
+        mine->noteFrame(QByteArray::fromHex("010300640002 85D4"), u"modbus");
+        QCOMPARE(pairs(parser->feed(QByteArray::fromHex("010304000A000B9BF6")).first()),
+                 (QStringList{"slave=1", "fc=3", "t=10", "=11", "start=100", "hr100=10", "hr101=11"}));
+        QVERIFY(isModbusParser(u"modbus_ascii"));
+        QVERIFY(!isModbusParser(u"Modbus"));
+        QVERIFY(!isModbusParser(u"line"));
+    }
+
+    void libmodbusTcpPeer()
+    {
+        test::ModbusPeer peer;
+        const quint16 port = test::freeTcpPort();
+        QString error;
+        QVERIFY2(peer.startTcp(port, &error), qPrintable(error));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(3000));
+        auto log = std::make_shared<ModbusRequests>();
+        ModbusTcpParser parser({}, log);
+        const auto exchange = [&](const QByteArray &request) -> Message {
+            log->noteFrame(request, u"modbus_tcp");
+            socket.write(request);
+            socket.waitForBytesWritten(1000);
+            QList<DecodedRecord> records;
+            QDeadlineTimer deadline(3000);
+            while (records.isEmpty() && !deadline.hasExpired() && socket.waitForReadyRead(int(deadline.remainingTime())))
+                records = parser.decodeRecords(socket.readAll());
+            return records.isEmpty() ? Message() : records.first().message;
+        };
+        Message reply = exchange(buildModbusTcpFrame(1, 3, 100, 10, 10, 11));
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(reply.value(QStringLiteral("hr%1").arg(100 + i)), QVariant(qint64(test::ModbusPeer::holdingRegister(100 + i))));
+        reply = exchange(buildModbusTcpFrame(1, 1, 0, 20, 20, 12));
+        QCOMPARE(reply.value("start"), QVariant(qint64(0)));
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(reply.value(QStringLiteral("co%1").arg(i)), QVariant(qint64(test::ModbusPeer::coil(i) ? 1 : 0)));
+        QVERIFY(!reply.contains("co20"));
+        reply = exchange(buildModbusTcpFrame(1, 4, 1, 3, 3, 13));
+        QCOMPARE(pairs(reply), (QStringList{"slave=1", "fc=4", "reg0=7", "reg1=14", "reg2=21", "start=1", "ir1=7", "ir2=14", "ir3=21"}));
+        reply = exchange(buildModbusTcpFrame(1, 3, 108, 5, 5, 14));
+        QCOMPARE(pairs(reply), (QStringList{"slave=1", "fc=131", "error=2", "start=108"}));
+    }
+
+    void libmodbusRtuPeer()
+    {
+        QProcess socat;
+        socat.start("socat", {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
+        QVERIFY(socat.waitForStarted(3000));
+        socat.setReadChannel(QProcess::StandardError);
+        QStringList devices;
+        QDeadlineTimer deadline(5000);
+        QByteArray log;
+        while (devices.size() < 2 && !deadline.hasExpired() && socat.waitForReadyRead(int(deadline.remainingTime()))) {
+            log += socat.readAllStandardError();
+            devices.clear();
+            const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
+            for (auto it = pty.globalMatch(QString::fromLocal8Bit(log)); it.hasNext();)
+                devices.append(it.next().captured(1));
+        }
+        QCOMPARE(devices.size(), 2);
+
+        test::ModbusPeer peer;
+        QString error;
+        QVERIFY2(peer.startRtu(devices.at(0), 1, &error), qPrintable(error));
+        const int fd = ::open(devices.at(1).toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        auto requests = std::make_shared<ModbusRequests>();
+        ModbusRtuParser parser({}, requests);
+        const auto exchange = [&](const QByteArray &request) -> Message {
+            requests->noteFrame(request, u"modbus");
+            if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+                return {};
+            QList<DecodedRecord> records;
+            QDeadlineTimer wait(3000);
+            while (records.isEmpty() && !wait.hasExpired()) {
+                pollfd readable{fd, POLLIN, 0};
+                if (::poll(&readable, 1, 100) <= 0)
+                    continue;
+                char buffer[300];
+                const ssize_t size = ::read(fd, buffer, sizeof buffer);
+                if (size > 0)
+                    records = parser.decodeRecords(QByteArray(buffer, qsizetype(size)));
+            }
+            return records.isEmpty() ? Message() : records.first().message;
+        };
+        Message reply = exchange(buildModbusRtuFrame(1, 3, 102, 4, 4));
+        QCOMPARE(pairs(reply), (QStringList{"slave=1", "fc=3", "reg0=1002", "reg1=1003", "reg2=1004", "reg3=1005", "start=102",
+                                             "hr102=1002", "hr103=1003", "hr104=1004", "hr105=1005"}));
+        reply = exchange(buildModbusRtuFrame(1, 1, 3, 7, 7));
+        for (int i = 3; i < 10; ++i)
+            QCOMPARE(reply.value(QStringLiteral("co%1").arg(i)), QVariant(qint64(test::ModbusPeer::coil(i) ? 1 : 0)));
+        reply = exchange(buildModbusRtuFrame(1, 3, 50, 1, 1));
+        QCOMPARE(pairs(reply), (QStringList{"slave=1", "fc=131", "error=2", "start=50"}));
+        ::close(fd);
+        peer.stop();
+        socat.terminate();
+        QVERIFY(socat.waitForFinished(3000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstModbusParser)
+#include "tst_modbus_parser.moc"

@@ -1,0 +1,138 @@
+#include "core/text/translation.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace tmsl;
+
+namespace {
+
+QString writeTable(const QTemporaryDir &dir, const char *name, const QByteArray &json)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+        return {};
+    return path;
+}
+
+// The system language is read from the environment when the application starts, so each case
+// runs in a process of its own.
+QString resolveInProcess(const QString &setting, const QString &lang)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    env.insert(QStringLiteral("LANG"), lang + QStringLiteral(".UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), lang);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--resolve"), setting});
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("timeout");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TstTranslation : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void languageIsChineseBeforeApply()
+    {
+        QCOMPARE(language(), QStringLiteral("zh_CN"));
+    }
+
+    void tableAnswersEveryContextExactly()
+    {
+        QTemporaryDir dir;
+        TableTranslator translator;
+        QVERIFY(translator.isEmpty());
+        QVERIFY(translator.loadTable(writeTable(dir, "en.json", R"({"未绑定": "Unbound", "空": "", "数": 3})")));
+        QVERIFY(!translator.isEmpty());
+        QCOMPARE(translator.translate("tmsl", "未绑定"), QStringLiteral("Unbound"));
+        QCOMPARE(translator.translate("tmsl::CanMonitor", "未绑定"), QStringLiteral("Unbound"));
+        QVERIFY(translator.translate("tmsl", "未绑定 ").isNull());
+        QVERIFY(translator.translate("tmsl", "空").isNull());
+        QVERIFY(translator.translate("tmsl", nullptr).isNull());
+    }
+
+    void badTableKeepsThePreviousOne_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("array") << QByteArray(R"(["未绑定", "Unbound"])");
+        QTest::newRow("syntax error") << QByteArray(R"({"未绑定": )");
+    }
+    void badTableKeepsThePreviousOne()
+    {
+        QFETCH(QByteArray, json);
+        QTemporaryDir dir;
+        TableTranslator translator;
+        QVERIFY(translator.loadTable(writeTable(dir, "good.json", R"({"上位机": "HMI"})")));
+        QVERIFY(!translator.loadTable(writeTable(dir, "bad.json", json)));
+        QVERIFY(!translator.loadTable(dir.filePath(QStringLiteral("missing.json"))));
+        QCOMPARE(translator.translate("tmsl", "上位机"), QStringLiteral("HMI"));
+    }
+
+    void builtInTableHoldsTheExamples()
+    {
+        TableTranslator translator;
+        QVERIFY(translator.loadTable(QString::fromLatin1(kEnglishTable)));
+        QCOMPARE(translator.translate("tmsl", "上位机"), QStringLiteral("HMI"));
+        QCOMPARE(translator.translate("tmsl", "请输入整数"), QStringLiteral("Enter a whole number"));
+        QCOMPARE(translator.translate("tmsl", "枚举映射第 %1 行无效：使用 数值=文字|#RRGGBB，数值不能重复"),
+                 QStringLiteral("Invalid enum mapping at line %1: use value=text|#RRGGBB with unique numeric values"));
+    }
+
+    void resolveLanguage_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("Auto on Taiwanese Chinese") << "Auto" << "zh_TW" << "zh_CN";
+        QTest::newRow("Auto on German") << "Auto" << "de_DE" << "en_US";
+        QTest::newRow("empty on Chinese") << "" << "zh_CN" << "zh_CN";
+        QTest::newRow("lower-case code follows system") << "zh_cn" << "de_DE" << "en_US";
+        QTest::newRow("explicit English on Chinese") << "en_US" << "zh_CN" << "en_US";
+        QTest::newRow("explicit Chinese on German") << "zh_CN" << "de_DE" << "zh_CN";
+    }
+    void resolveLanguage()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, system);
+        QFETCH(QString, resolved);
+        QCOMPARE(resolveInProcess(setting, system), resolved);
+    }
+
+    void englishIsInstalledAndEmptyTextNotLookedUp()
+    {
+        QCOMPARE(applyLanguage(QCoreApplication::instance(), QStringLiteral("en_US")), QStringLiteral("en_US"));
+        QCOMPARE(language(), QStringLiteral("en_US"));
+        QCOMPARE(translated("未绑定"), QStringLiteral("Unbound"));
+        QCOMPARE(translated(QStringLiteral("上位机")), QStringLiteral("HMI"));
+        QCOMPARE(QCoreApplication::translate("SomeWidget", "上位机"), QStringLiteral("HMI"));
+        QVERIFY(translated(QString()).isEmpty());
+        QCOMPARE(translated(QStringLiteral("不在表中")), QStringLiteral("不在表中"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--resolve") == 0) {
+        std::printf("%s\n", qPrintable(tmsl::resolveLanguage(QString::fromUtf8(argv[2]))));
+        return 0;
+    }
+    TstTranslation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_translation.moc"
