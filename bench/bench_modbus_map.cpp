@@ -1,7 +1,7 @@
 // Point maps: checking large maps, reading and importing point tables, planning a synchronisation.
+#include "core/document/project.h"
 #include "core/pointmap/modbus_map_sync.h"
 #include "core/pointmap/modbus_map_table.h"
-#include "core/document/project.h"
 
 #include <QJsonArray>
 

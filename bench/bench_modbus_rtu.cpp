@@ -1,7 +1,7 @@
 // Modbus RTU replies of 125 registers (about 250 keys each): at least 20k replies/s.
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_frames.h"
 #include "core/protocol/modbus_parser.h"
+#include "core/text/hex_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // and so do copies and the designer's whole-project undo steps. Target: toJson of a 2,000-widget
 // project with 500 data points under 20 ms on one core, to keep an edit interactive.
 #include "core/document/project.h"
-#include "core/validation/send_configuration.h"
+#include "core/document/send_configuration.h"
 
 #include "project_fixture.h"
 

@@ -1,7 +1,7 @@
 // The project inspector over a generated project of 5,000 points (1,000 calculated, in chains of
 // ten), 500 alarms, 200 rules and 2,000 widgets: the issue list and the references of all points.
-#include "core/document/project.h"
 #include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 // Planning a route migration over a large project: every use is matched, but the resolver runs
 // once per distinct route key. Target: 10,000 uses over 8 routes and 2 cards within 100 ms.
-#include "core/document/project.h"
 #include "core/diagnostics/route_migration.h"
+#include "core/document/project.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

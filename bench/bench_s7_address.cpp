@@ -1,5 +1,6 @@
 // Address parsing runs for every S7 point of a project and every edit of an S7 row; the project
 // check runs at every load, save and paste.
+#include "core/document/s7_widgets.h"
 #include "core/s7/s7_address.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // preparing command payloads from assignment texts. Input: flags byte, then the inline lines,
 // the assignment text and the payload bytes, separated by NUL bytes.
 #include "core/can/can_signal_set.h"
-#include "core/encoder/command_encoder.h"
 #include "core/can/isotp.h"
+#include "core/encoder/command_encoder.h"
 
 #include "fuzz_check.h"
 

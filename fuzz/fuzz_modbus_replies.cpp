@@ -1,7 +1,7 @@
 // Modbus replies from a device, against a request log filled from the same input.
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_frames.h"
 #include "core/protocol/modbus_parser.h"
+#include "core/text/hex_text.h"
 
 #include <cstdint>
 

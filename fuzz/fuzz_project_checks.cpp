@@ -1,8 +1,9 @@
 // Modbus settings, logic structure, send configuration forms and rule targets of a project
 // document as a file gives them.
+#include "core/document/send_configuration.h"
+#include "core/validation/automation_widgets.h"
 #include "core/validation/logic_structure.h"
 #include "core/validation/modbus_validation.h"
-#include "core/validation/send_configuration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // A project document from a file, inspected for issues and for every point reference.
-#include "core/document/project.h"
 #include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project.h"
 #include "core/validation/widget_configuration_issues.h"
 
 #include <QJsonDocument>

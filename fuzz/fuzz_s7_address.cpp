@@ -1,5 +1,6 @@
 // S7 addresses, type names and write values as users type them: address, type and value
 // separated by line feeds. Input that starts with "[" is a widget tree from a project file.
+#include "core/document/s7_widgets.h"
 #include "core/s7/s7_address.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 
 #include "core/can/can_timing.h"
 #include "core/can/j1939.h"
-#include "core/text/translation.h"
 #include "core/can/zlg_tables.h"
+#include "core/text/translation.h"
 
 #include <QSet>
 

@@ -1,5 +1,6 @@
 #include "core/can/can_frame.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -60,12 +61,6 @@ QString sendTextFormatMessage()
 QString classicTooLongMessage()
 {
     return translated("CAN 数据最多 8 字节，CAN FD 请用 ID##标志数据");
-}
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/can/can_signal.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QLocale>
@@ -32,12 +33,6 @@ quint64 lowMask(int bits)
 bool isExactWhole(double value)
 {
     return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < kExactLimit;
-}
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
 }
 
 QString invalidValueMessage(const QString &name, const QString &value)

@@ -1,9 +1,10 @@
 #include "core/can/can_signal_set.h"
 
-#include "core/encoder/command_encoder.h"
+#include "core/can/can_command.h"
 #include "core/can/isotp.h"
+#include "core/text/display_string.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
-#include "core/logic/value_format.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -24,12 +25,6 @@ constexpr int kClassicLength = 8;
 quint64 idKey(const CanId &id)
 {
     return (id.extended ? (quint64(1) << 32) : 0) | id.value;
-}
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
 }
 
 // One signal of a defined identifier with the keys it is published under.

@@ -1,7 +1,7 @@
 #include "core/catalog/builtin_widgets_parts.h"
 
-#include "core/encoder/command_encoder.h"
 #include "core/catalog/industrial_catalog.h"
+#include "core/encoder/command_encoder.h"
 #include "core/text/vocabulary.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 #include "core/catalog/widget_properties.h"
 
-#include "core/encoder/command_encoder.h"
+#include "core/text/json_number.h"
+
 #include "core/catalog/industrial_catalog.h"
+#include "core/encoder/command_encoder.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -118,31 +120,11 @@ QString escapedNewline(const QString &text)
 
 } // namespace
 
-bool propertyFlag(const QJsonValue &value)
-{
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() != 0;
-    return false;
-}
-
 QString WidgetMeta::bindProperty() const
 {
     if (isIndustrialCategory(category))
         return QStringLiteral("value");
     return bindPropertyTable().value(type);
-}
-
-QString commandActivationProperty(QStringView type)
-{
-    if (type == u"LineEdit")
-        return QStringLiteral("inputOnly");
-    if (type == u"ComboBox")
-        return QStringLiteral("sendOnSelect");
-    if (type == u"Slider" || type == u"SpinBox")
-        return QStringLiteral("sendOnChange");
-    return {};
 }
 
 bool widgetSendsCommands(QStringView type, const QJsonObject &properties)

@@ -23,17 +23,11 @@ bool widgetReadsStoredBinding(const WidgetMeta &meta, const QJsonObject &propert
 // Whether the widget sends commands when operated.
 bool widgetSendsCommands(QStringView type, const QJsonObject &properties);
 
-// The property that switches a widget's sending on; empty for types without one.
-QString commandActivationProperty(QStringView type);
-
 // The value range of a widget, if it has one.
 std::optional<std::pair<double, double>> widgetValueRange(const WidgetMeta &meta, const QJsonObject &properties);
 
 // The industrial capability record for the widget's "feedbackMode"; an empty record (highest value
 // -1) for a type outside the industrial categories.
 IndustrialCapabilities widgetIndustrialCapabilities(const WidgetMeta &meta, const QJsonObject &properties);
-
-// A flag as properties store it: a boolean, or a number other than 0; anything else is false.
-bool propertyFlag(const QJsonValue &value);
 
 } // namespace tmsl

@@ -1,25 +1,25 @@
 #include "core/diagnostics/project_diagnostics.h"
 
+#include "core/catalog/chart_curves.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/document/route_resolution.h"
+#include "core/encoder/command_encoder.h"
+#include "core/expression/expression.h"
 #include "core/logic/automation.h"
 #include "core/logic/binding.h"
 #include "core/logic/can_binding.h"
-#include "core/catalog/chart_curves.h"
-#include "core/encoder/command_encoder.h"
 #include "core/logic/data_points.h"
-#include "core/expression/expression.h"
+#include "core/logic/project_logic.h"
+#include "core/s7/s7_address.h"
 #include "core/text/json_number.h"
 #include "core/text/line_input.h"
-#include "core/validation/modbus_validation.h"
-#include "core/document/project.h"
-#include "core/logic/project_logic.h"
-#include "core/document/route_resolution.h"
-#include "core/s7/s7_address.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
+#include "core/validation/modbus_validation.h"
 #include "core/validation/widget_configuration_issues.h"
 #include "core/validation/widget_protocol_issues.h"
-#include "core/catalog/widget_properties.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -669,6 +669,21 @@ QList<ProjectReference> collectDataPointReferences(const Project &project, const
 {
     Inspector inspector(project, false, pointName);
     return std::move(inspector.references);
+}
+
+QStringList dataPointReferences(const Project &project, const QString &name)
+{
+    QStringList details;
+    if (name.isEmpty())
+        return details;
+    QSet<QString> seen;
+    for (const ProjectReference &reference : collectDataPointReferences(project, name)) {
+        if (!seen.contains(reference.detail)) {
+            seen.insert(reference.detail);
+            details.append(reference.detail);
+        }
+    }
+    return details;
 }
 
 namespace TimingSource {

@@ -1,8 +1,9 @@
 #include "core/diagnostics/route_migration.h"
 
-#include "core/document/project.h"
-#include "core/text/translation.h"
 #include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -19,13 +20,6 @@ using route_internal::Use;
 namespace {
 
 using ChangeGroups = QHash<QString, QList<qsizetype>>;
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // The first mapping that matches decides the target; a later one with another target is a
 // conflict the user has to settle.

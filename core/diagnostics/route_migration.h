@@ -3,9 +3,9 @@
 // change, whether each target fits, who depends on a moved data point) and applying a plan as one
 // all-or-nothing edit.
 
-#include "core/protocol/data_route.h"
 #include "core/diagnostics/project_diagnostics.h"
 #include "core/diagnostics/route_migration_uses.h"
+#include "core/protocol/data_route.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,19 +1,19 @@
 #include "core/diagnostics/route_migration_uses.h"
 
-#include "core/logic/binding.h"
 #include "core/can/can_channels.h"
 #include "core/catalog/chart_curves.h"
-#include "core/encoder/command_encoder.h"
-#include "core/logic/data_points.h"
-#include "core/document/project.h"
-#include "core/diagnostics/project_diagnostics.h"
-#include "core/document/route_resolution.h"
-#include "core/protocol/tcp_targets.h"
-#include "core/text/translation.h"
-#include "core/text/vocabulary.h"
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 #include "core/catalog/widget_tree.h"
+#include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project.h"
+#include "core/document/route_resolution.h"
+#include "core/encoder/command_encoder.h"
+#include "core/logic/binding.h"
+#include "core/logic/data_points.h"
+#include "core/protocol/tcp_targets.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 namespace tmsl {
 namespace route_internal {

@@ -1,16 +1,16 @@
 #include "core/document/format_version.h"
 
 #include "core/catalog/chart_curves.h"
+#include "core/catalog/widget_tree.h"
 #include "core/encoder/command_encoder.h"
-#include "core/protocol/data_route.h"
-#include "core/expression/expression.h"
-#include "core/protocol/frame_templates.h"
-#include "core/text/json_number.h"
 #include "core/encoder/manual_command.h"
+#include "core/expression/expression.h"
+#include "core/protocol/data_route.h"
+#include "core/protocol/frame_templates.h"
 #include "core/s7/s7_address.h"
+#include "core/text/json_number.h"
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QSet>
 

@@ -19,6 +19,9 @@ enum class ValidationMode {
     Editing, // an unfinished design: types and structure only
 };
 
+// The logic with trimmed declared groups and trimmed (or removed, when blank) point groups.
+QJsonObject normalizedGroups(QJsonObject logic);
+
 // One QDSN document in memory. A plain, implicitly shared value.
 class Project {
 public:
@@ -62,6 +65,8 @@ public:
     static QString formatVersion(const QJsonArray &widgets, const QJsonObject &logic, const QJsonObject &frameTemplates,
                                  const QJsonObject &enumTables);
 
+    // Loading and saving run the whole preparation; they are defined beside it
+    // (core/validation/project_file.cpp).
     // Reads a file in Load mode. On failure the target is unchanged and error says why. On success
     // the target's filePath is the file's absolute path. A null target only checks.
     static bool load(const QString &path, Project *target, QString *error = nullptr);

@@ -1,13 +1,13 @@
 #include "core/document/route_resolution.h"
 
 #include "core/can/can_channels.h"
+#include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
 #include "core/protocol/frame_templates.h"
 #include "core/protocol/modbus_parser.h"
-#include "core/document/project.h"
 #include "core/protocol/tcp_targets.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QHash>
 

@@ -1,11 +1,34 @@
 #include "core/encoder/command_encoder.h"
 
 #include "core/encoder/command_encoder_internal.h"
-#include "core/logic/data_points.h"
+#include "core/text/display_string.h"
 #include "core/text/translation.h"
-#include "core/logic/value_format.h"
 
 #include <cmath>
+
+namespace tmsl {
+
+QString commandActivationProperty(QStringView type)
+{
+    if (type == u"LineEdit")
+        return QStringLiteral("inputOnly");
+    if (type == u"ComboBox")
+        return QStringLiteral("sendOnSelect");
+    if (type == u"Slider" || type == u"SpinBox")
+        return QStringLiteral("sendOnChange");
+    return {};
+}
+
+QString writePointKey(QStringView commandMode)
+{
+    if (commandMode == u"S7")
+        return S7WritePoint;
+    if (commandMode == u"Modbus")
+        return ModbusWritePoint;
+    return {};
+}
+
+} // namespace tmsl
 
 namespace tmsl::CommandEncoder {
 

@@ -7,6 +7,7 @@
 // Every encoder returns a CommandResult: a command, or one complete translated sentence, or
 // neither, which means there is nothing to send. Nothing throws and no partial command is returned.
 
+#include "core/can/can_command.h"
 #include "core/can/can_frame.h"
 #include "core/protocol/data_route.h"
 #include "core/protocol/hex_frame.h"
@@ -58,20 +59,6 @@ struct CommandInputValue {
     friend bool operator==(const CommandInputValue &, const CommandInputValue &) = default;
 };
 
-// The CAN part of a command of kind Can.
-struct CanCommand {
-    QString canId;
-    bool fd = false;
-    // Set and above 0: resend at this period; set and 0: once; unset: the database's cycle.
-    std::optional<qint32> cycleMs;
-    QString signalText;
-    std::optional<QByteArray> payload;
-    QString payloadError;
-    bool templateFields = false;
-
-    friend bool operator==(const CanCommand &, const CanCommand &) = default;
-};
-
 // One command ready to send.
 struct EncodedCommand {
     enum Kind : qint32 { S7Write = 0, Bytes = 1, Modbus = 2, Can = 3, RawCanFrame = 4 };
@@ -102,6 +89,13 @@ struct CommandResult {
     std::optional<EncodedCommand> command;
     QString error;
 };
+
+// The property that switches a widget's sending on; empty for types without one.
+QString commandActivationProperty(QStringView type);
+
+// The property naming the point a command writes: "s7WritePoint" for "S7", "mbWritePoint" for
+// "Modbus", else empty.
+QString writePointKey(QStringView commandMode);
 
 namespace CommandEncoder {
 

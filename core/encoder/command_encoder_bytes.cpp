@@ -3,11 +3,11 @@
 
 #include "core/can/can_channels.h"
 #include "core/encoder/command_encoder_internal.h"
-#include "core/logic/data_points.h"
-#include "core/expression/expression.h"
 #include "core/encoder/frame_template_rules.h"
+#include "core/expression/expression.h"
+#include "core/text/display_string.h"
+#include "core/text/json_number.h"
 #include "core/text/translation.h"
-#include "core/catalog/widget_properties.h"
 
 #include <QLocale>
 

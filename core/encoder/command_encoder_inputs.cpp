@@ -2,12 +2,11 @@
 #include "core/encoder/command_encoder.h"
 
 #include "core/encoder/command_encoder_internal.h"
-#include "core/logic/data_points.h"
-#include "core/expression/expression.h"
 #include "core/encoder/frame_template_rules.h"
+#include "core/encoder/input_ids.h"
+#include "core/expression/expression.h"
 #include "core/protocol/frame_templates.h"
 #include "core/text/translation.h"
-#include "core/catalog/widget_properties.h"
 
 #include <QHash>
 #include <QRegularExpression>

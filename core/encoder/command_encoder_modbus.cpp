@@ -3,6 +3,7 @@
 
 #include "core/encoder/command_encoder_internal.h"
 #include "core/protocol/modbus_frames.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -103,12 +104,6 @@ void applyRegisterOrder(QList<quint16> &registers, const RegisterOrder &order)
         for (quint16 &value : registers)
             value = quint16((value << 8) | (value >> 8));
     }
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 // One decimal number in the C locale: sign, digits, fraction, exponent; nothing else.

@@ -2,10 +2,10 @@
 #include "core/encoder/command_encoder.h"
 
 #include "core/encoder/command_encoder_internal.h"
+#include "core/text/display_string.h"
 #include "core/text/hex_text.h"
 #include "core/text/text_codec.h"
 #include "core/text/translation.h"
-#include "core/logic/value_format.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
 #include "core/logic/binding.h"
 
-#include "core/logic/can_binding.h"
-#include "core/expression/expression.h"
-#include "core/text/hex_text.h"
 #include "core/catalog/industrial_catalog.h"
-#include "core/text/json_number.h"
-#include "core/logic/value_format.h"
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
+#include "core/expression/expression.h"
+#include "core/logic/can_binding.h"
+#include "core/logic/value_format.h"
+#include "core/text/hex_text.h"
+#include "core/text/json_number.h"
 
 #include <QJsonValue>
 #include <QLocale>
@@ -62,11 +62,6 @@ bool bindingComplete(QStringView mode, const QString &key, const QString &jsonPa
     if (mode == ParseMode::CanSignal)
         return hasCanSignal;
     return false;
-}
-
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
 }
 
 } // namespace
@@ -179,7 +174,7 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
 
 QVariant BindingEntry::evaluateStrict(const QVariant &value) const
 {
-    if (isNone(value) || QStringView(expression).trimmed().isEmpty())
+    if (isNoValue(value) || QStringView(expression).trimmed().isEmpty())
         return value;
     QVariant input;
     switch (value.typeId()) {

@@ -1,9 +1,9 @@
 #include "core/logic/binding.h"
 
 #include "core/encoder/command_encoder.h"
+#include "core/logic/value_format.h"
 #include "core/protocol/hex_frame.h"
 #include "core/protocol/modbus_area.h"
-#include "core/logic/value_format.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,7 @@
 #include "core/logic/can_binding.h"
 
 #include "core/logic/binding.h"
+#include "core/text/error_text.h"
 #include "core/text/hex_text.h"
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr qsizetype kMaxPrefixDigits = 32;
 // The three J1939 priority bits sit above these.
 constexpr quint32 kBelowPriority = 0x03FFFFFF;
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 CanSignalDef::ValueType valueTypeOf(const QJsonValue &value)
 {

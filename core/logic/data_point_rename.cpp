@@ -1,11 +1,11 @@
 #include "core/logic/data_point_rename.h"
 
-#include "core/encoder/command_encoder.h"
-#include "core/logic/data_points.h"
-#include "core/expression/expression.h"
-#include "core/document/project.h"
-#include "core/text/vocabulary.h"
 #include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/encoder/command_encoder.h"
+#include "core/expression/expression.h"
+#include "core/logic/data_points.h"
+#include "core/text/vocabulary.h"
 
 namespace tmsl {
 

@@ -1,13 +1,13 @@
 #include "core/logic/data_points.h"
 
-#include "core/encoder/command_encoder.h"
-#include "core/logic/binding.h"
+#include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
-#include "core/text/translation.h"
+#include "core/encoder/command_encoder.h"
+#include "core/logic/binding.h"
 #include "core/logic/value_format.h"
+#include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <cmath>
 
@@ -15,21 +15,17 @@ namespace tmsl {
 
 namespace {
 
-constexpr QLatin1StringView kPointPrefix("@point:");
-constexpr QLatin1StringView kWidgetPrefix("@widget:");
-constexpr QLatin1StringView kLegacyPrefix("@data:");
-
 QString migratedInputId(const QString &inputId, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
 {
-    if (!inputId.startsWith(kLegacyPrefix))
+    if (!isLegacyPointInput(inputId))
         return inputId;
-    const QString name = inputId.mid(kLegacyPrefix.size());
+    const QString name = pointNameForInput(inputId);
     const bool point = pointNames.contains(name);
     const bool lineEdit = lineEditIds.contains(inputId);
     if (point && !lineEdit)
         return pointInputId(name);
     if (lineEdit && !point)
-        return kWidgetPrefix + inputId;
+        return widgetInputId(inputId);
     return inputId;
 }
 
@@ -102,38 +98,6 @@ void addDataPointGroup(Project &project, const QString &group)
     project.logic.insert(QStringLiteral("dataPointGroups"), groups);
 }
 
-QJsonObject normalizedGroups(QJsonObject logic)
-{
-    const QJsonValue declared = logic.value(QLatin1String("dataPointGroups"));
-    if (declared.isArray()) {
-        QJsonArray groups = declared.toArray();
-        for (qsizetype index = 0; index < groups.size(); ++index) {
-            if (groups.at(index).isString())
-                groups.replace(index, groups.at(index).toString().trimmed());
-        }
-        logic.insert(QStringLiteral("dataPointGroups"), groups);
-    }
-    const QJsonArray points = logic.value(QLatin1String("points")).toArray();
-    QJsonArray copy = points;
-    for (qsizetype index = 0; index < copy.size(); ++index) {
-        QJsonObject point = copy.at(index).toObject();
-        const QJsonValue group = point.value(QLatin1String("group"));
-        if (!group.isString())
-            continue;
-        const QString trimmed = group.toString().trimmed();
-        if (trimmed.isEmpty())
-            point.remove(QStringLiteral("group"));
-        else if (trimmed != group.toString())
-            point.insert(QStringLiteral("group"), trimmed);
-        else
-            continue;
-        copy.replace(index, point);
-    }
-    if (copy != points)
-        logic.insert(QStringLiteral("points"), copy);
-    return logic;
-}
-
 bool isProjectParameter(const QJsonObject &point)
 {
     return point.contains(QLatin1String("initialValue"));
@@ -190,69 +154,6 @@ QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &
     if (resolved && route)
         *route = *resolved;
     return resolved ? QString() : problem;
-}
-
-QString writePointKey(QStringView commandMode)
-{
-    if (commandMode == u"S7")
-        return S7WritePoint;
-    if (commandMode == u"Modbus")
-        return ModbusWritePoint;
-    return {};
-}
-
-QString dataPointCommandText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::ULongLong:
-        return QString::number(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        constexpr double two63 = 9223372036854775808.0;
-        if (std::isfinite(number) && number >= -two63 && number < two63 && number == std::trunc(number))
-            return QString::number(qint64(number));
-        break;
-    }
-    default:
-        break;
-    }
-    return displayString(value);
-}
-
-bool isLegacyPointInput(QStringView inputId)
-{
-    return inputId.startsWith(kLegacyPrefix);
-}
-
-QString pointNameForInput(const QString &inputId)
-{
-    if (inputId.startsWith(kPointPrefix))
-        return inputId.mid(kPointPrefix.size());
-    if (inputId.startsWith(kLegacyPrefix))
-        return inputId.mid(kLegacyPrefix.size());
-    return {};
-}
-
-QString widgetIdForInput(const QString &inputId)
-{
-    return inputId.startsWith(kWidgetPrefix) ? inputId.mid(kWidgetPrefix.size()) : inputId;
-}
-
-QString pointInputId(const QString &pointName)
-{
-    return kPointPrefix + pointName;
-}
-
-QString widgetInputId(const QString &widgetId)
-{
-    if (widgetId.startsWith(kWidgetPrefix) || widgetId.startsWith(kPointPrefix) || widgetId.startsWith(kLegacyPrefix))
-        return kWidgetPrefix + widgetId;
-    return widgetId;
 }
 
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/document/route_resolution.h"
+#include "core/encoder/input_ids.h"
 #include "core/logic/binding.h"
 #include "core/protocol/data_route.h"
-#include "core/document/route_resolution.h"
+#include "core/text/display_string.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,8 +26,6 @@ QJsonObject pointsByName(const QJsonObject &logic);
 QString dataPointGroup(const QJsonObject &point);
 // Declares the trimmed group in the project's logic unless it is empty or declared already.
 void addDataPointGroup(Project &project, const QString &group);
-// The logic with trimmed declared groups and trimmed (or removed, when blank) point groups.
-QJsonObject normalizedGroups(QJsonObject logic);
 
 bool isProjectParameter(const QJsonObject &point);
 bool isDeviceDataPoint(const QJsonObject &point);
@@ -43,21 +43,6 @@ QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &wid
 // The same over a resolver that serves a whole project pass.
 QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
                                DataRoute *route = nullptr);
-
-// The property naming the point a command writes: "s7WritePoint" for "S7", "mbWritePoint" for
-// "Modbus", else empty.
-QString writePointKey(QStringView commandMode);
-
-// A point value as it goes into a command template.
-QString dataPointCommandText(const QVariant &value);
-
-bool isLegacyPointInput(QStringView inputId);
-// The point name of a "@point:" or legacy "@data:" input id; empty for any other id.
-QString pointNameForInput(const QString &inputId);
-// The widget id of an input id ("@widget:" removed when present).
-QString widgetIdForInput(const QString &inputId);
-QString pointInputId(const QString &pointName);
-QString widgetInputId(const QString &widgetId);
 
 // The widget tree with legacy "@data:" input ids of push buttons rewritten to "@point:" or
 // "@widget:" where the name is unambiguous.

@@ -1,19 +1,18 @@
 #include "core/logic/project_logic.h"
 
-#include "core/logic/automation.h"
-#include "core/logic/binding.h"
 #include "core/can/can_frame.h"
-#include "core/encoder/command_encoder.h"
-#include "core/logic/data_points.h"
-#include "core/expression/expression.h"
-#include "core/text/json_number.h"
-#include "core/protocol/modbus_area.h"
-#include "core/diagnostics/project_diagnostics.h"
+#include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
+#include "core/encoder/command_encoder.h"
+#include "core/expression/expression.h"
+#include "core/logic/automation.h"
+#include "core/logic/binding.h"
+#include "core/logic/data_points.h"
+#include "core/protocol/modbus_area.h"
+#include "core/text/json_number.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QHash>
 
@@ -249,21 +248,6 @@ void renameDataPointGroup(Project *project, const QString &oldName, const QStrin
         }
         logic.insert(pointsKey, points);
     }
-}
-
-QStringList dataPointReferences(const Project &project, const QString &name)
-{
-    QStringList details;
-    if (name.isEmpty())
-        return details;
-    QSet<QString> seen;
-    for (const ProjectReference &reference : collectDataPointReferences(project, name)) {
-        if (!seen.contains(reference.detail)) {
-            seen.insert(reference.detail);
-            details.append(reference.detail);
-        }
-    }
-    return details;
 }
 
 QString dataPointSourceText(const QJsonObject &binding)

@@ -1,8 +1,8 @@
 #pragma once
 // Rules over the project's logic object: evaluation order, names and groups of data points, the
 // one-line source text of a device point, the full logic check and the completion of point writes.
-#include "core/protocol/data_route.h"
 #include "core/document/route_resolution.h"
+#include "core/protocol/data_route.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,9 +34,6 @@ void renameDataPointGroup(Project *project, const QString &oldName, const QStrin
 // Where a device point's value comes from, e.g. "mb1 · Modbus · 保持寄存器 100 · float32 · 从站 1";
 // "未配置" when the binding makes no reading binding.
 QString dataPointSourceText(const QJsonObject &binding);
-// The owner labels of the places that name the point, in project order without repeats; empty for
-// an empty name.
-QStringList dataPointReferences(const Project &project, const QString &name);
 
 // The check of a project expression against the known point names; empty when it is fine.
 QString expressionProblem(const QString &expression, const QSet<QString> &pointNames);

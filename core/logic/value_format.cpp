@@ -24,11 +24,6 @@ constexpr double kWholeLimit = 9.2e18;
 // gigabytes of zeros.
 constexpr qint64 kMaxDecimals = 64;
 
-bool isNone(const QVariant &value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
-}
-
 bool isReal(const QVariant &value)
 {
     const int type = value.typeId();
@@ -121,39 +116,6 @@ double roundedToFifteenDigits(double number)
 }
 
 } // namespace
-
-QString displayString(const QVariant &value)
-{
-    if (isNone(value))
-        return QStringLiteral("None");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (std::isnan(number))
-            return QStringLiteral("nan");
-        if (std::isinf(number))
-            return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-        if (number == std::floor(number) && std::fabs(number) < 1e16)
-            return QString::number(qint64(number)) + QStringLiteral(".0");
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-    case QMetaType::QJsonObject:
-    case QMetaType::QJsonArray: {
-        const QJsonValue json = QJsonValue::fromVariant(value);
-        const QJsonDocument document = json.isObject() ? QJsonDocument(json.toObject()) : QJsonDocument(json.toArray());
-        return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-    }
-    default:
-        return value.toString();
-    }
-}
 
 std::optional<double> toReal(const QVariant &value)
 {

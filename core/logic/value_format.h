@@ -4,6 +4,7 @@
 // shown as text, and how Modbus registers and poll periods become values. Every function is pure
 // and thread-safe; none fails loudly: "no value" is an empty optional or the input unchanged.
 
+#include "core/text/display_string.h"
 #include "core/text/vocabulary.h"
 
 #include <QList>
@@ -25,11 +26,6 @@ inline constexpr Word Binary = u"二进制(BIN)";
 
 // The "decimals" word that keeps the value's own digits.
 inline constexpr Word kAutomaticDecimals = u"自动";
-
-// The text a value is shown and compared by: "None" (invalid or null), "True"/"False", reals as
-// "3.0", "nan", "inf", "-inf" or their shortest round-trip form ("0.1", "1e+16"), maps and lists
-// as compact JSON, everything else in its plain text form.
-QString displayString(const QVariant &value);
 
 // A bool as 1 or 0, any number, or a text holding a C-locale real or "nan"/"inf"/"infinity" with
 // an optional sign (trimmed, any letter case). Nothing for any other text or type.

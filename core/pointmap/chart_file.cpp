@@ -1,5 +1,6 @@
 #include "core/pointmap/chart_file.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QFile>
@@ -21,13 +22,6 @@ namespace {
 constexpr int kMaxJsonDepth = 512;
 constexpr qsizetype kWriteChunkBytes = 65535; // the buffer is written once it holds more
 constexpr int kNumberTextBytes = 32;          // room for any repr text
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 bool isAsciiDigit(char16_t c)
 {

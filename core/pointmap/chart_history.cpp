@@ -1,6 +1,7 @@
 #include "core/pointmap/chart_history.h"
 
 #include "core/pointmap/chart_file.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QDataStream>
@@ -22,13 +23,6 @@ constexpr qint64 kSampleBytes = 8;
 constexpr qint64 kTimingRecordBytes = 16;
 constexpr qint64 kCursorChunkBytes = 65536;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // Shared by the copies of one cursor.
 struct Cursor {

@@ -1,6 +1,7 @@
 #include "core/pointmap/modbus_map.h"
 
 #include "core/encoder/command_encoder.h"
+#include "core/text/error_text.h"
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
@@ -40,13 +41,6 @@ const QList<OrderLabel> &orderLabels()
         return list;
     }();
     return labels;
-}
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 QString invalidFormatMessage()

@@ -1,12 +1,13 @@
 #include "core/pointmap/modbus_map_sync.h"
 
-#include "core/logic/data_points.h"
-#include "core/text/json_number.h"
-#include "core/protocol/modbus_area.h"
+#include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
+#include "core/logic/data_points.h"
+#include "core/protocol/modbus_area.h"
+#include "core/text/error_text.h"
+#include "core/text/json_number.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -18,13 +19,6 @@ namespace {
 
 const QString kPoints = QStringLiteral("points");
 const QString kBinding = QStringLiteral("binding");
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 bool onRoute(const QJsonObject &point, const QJsonObject &binding, const DataRoute &route)
 {

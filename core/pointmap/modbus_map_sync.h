@@ -3,8 +3,8 @@
 // A Modbus point map and the project's device data points on one route: importing the map as
 // data points, and extracting a map from them.
 
-#include "core/protocol/data_route.h"
 #include "core/pointmap/modbus_map.h"
+#include "core/protocol/data_route.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,11 +1,12 @@
 #include "core/pointmap/modbus_map_table.h"
 
 #include "core/pointmap/chart_file.h"
+#include "core/pointmap/xlsx_reader.h"
 #include "core/protocol/modbus_area.h"
+#include "core/text/error_text.h"
 #include "core/text/text_codec.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
-#include "core/pointmap/xlsx_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -295,13 +296,6 @@ std::optional<QList<QStringList>> splitRows(QStringView text, QChar delimiter)
 QString rowMessage(qsizetype rowIndex, const QString &column)
 {
     return translated("点表第 %1 行的 %2 无效").arg(rowIndex + 1).arg(column);
-}
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 // The cell of a field: empty without a column or beyond the end of the row.

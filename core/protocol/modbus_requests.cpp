@@ -1,7 +1,7 @@
 #include "core/protocol/modbus_requests.h"
 
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_frames.h"
+#include "core/text/hex_text.h"
 
 #include <limits>
 

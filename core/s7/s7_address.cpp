@@ -1,10 +1,8 @@
 #include "core/s7/s7_address.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_meta.h"
-#include "core/catalog/widget_properties.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -71,12 +69,6 @@ const QRegularExpression &octetPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]{0,2})$"));
     return pattern;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 qint32 widthOfLetter(QStringView letter)
@@ -212,46 +204,6 @@ bool validHost(const QString &host)
             return false;
     }
     return true;
-}
-
-// The mode words are compared first: they rule out most widgets without a registry look-up.
-bool bindsS7(const QJsonObject &binding, const QJsonObject &properties, const WidgetMeta *meta)
-{
-    return binding.value(QLatin1String("parseMode")).toString() == ParseMode::S7 && meta
-        && !meta->bindProperty().isEmpty() && widgetReadsStoredBinding(*meta, properties);
-}
-
-bool sendsS7(const QString &type, const QJsonObject &properties, const WidgetMeta *meta)
-{
-    return properties.value(QLatin1String("commandMode")).toString() == ParseMode::S7 && meta
-        && meta->prop(u"commandMode") && widgetSendsCommands(type, properties);
-}
-
-// The number of curves of a chart whose S7 curves count, 0 for every other widget.
-int s7CurveCount(const QString &type, const QJsonObject &properties)
-{
-    if (type == u"RealtimeChart"
-        || (type == u"DigitalTimingChart" && properties.value(TimingSource::Property).toString() == TimingSource::Channels))
-        return chartCurveCount(type, properties);
-    return 0;
-}
-
-enum CurveKey { CurveParseMode = 0, CurveSourceCard = 1, CurvePoint = 2 };
-
-// The keys of every curve slot, built once: the project check reads them for every chart.
-const QString &curveKey(int curve, CurveKey key)
-{
-    static constexpr int kSlots = 32;
-    static const std::array<std::array<QString, 3>, kSlots> keys = [] {
-        std::array<std::array<QString, 3>, kSlots> built;
-        for (int slot = 0; slot < kSlots; ++slot) {
-            const QString prefix = QStringLiteral("_curve_%1_").arg(slot);
-            built[slot] = {prefix + QLatin1String("parseMode"), prefix + QLatin1String("sourceCardId"),
-                           prefix + QLatin1String("s7")};
-        }
-        return built;
-    }();
-    return keys[std::clamp(curve, 0, kSlots - 1)][key];
 }
 
 } // namespace
@@ -492,88 +444,6 @@ QString writeValueProblem(const QJsonObject &properties, const DataType &type, c
             return problem;
     }
     return {};
-}
-
-bool usesS7(const QJsonArray &widgets)
-{
-    const WidgetRegistry &registry = WidgetRegistry::instance();
-    bool found = false;
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        const QString type = widget.value(QLatin1String("type")).toString();
-        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-        const WidgetMeta *meta = registry.find(type);
-        found = type == u"S7ConfigCard"
-            || bindsS7(widget.value(QLatin1String("binding")).toObject(), properties, meta)
-            || sendsS7(type, properties, meta);
-        const int curves = found ? 0 : s7CurveCount(type, properties);
-        for (int curve = 0; !found && curve < curves; ++curve)
-            found = properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7;
-        return !found;
-    });
-    return found;
-}
-
-bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
-{
-    QSet<QString> cards;
-    QString problem;
-    // Cards are collected first, so a card may stand anywhere in the tree.
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("type")).toString() != u"S7ConfigCard")
-            return true;
-        const QString id = widget.value(QLatin1String("id")).toString();
-        if (id.isEmpty() || cards.contains(id)) {
-            problem = translated("S7 连接卡片需要唯一的控件 ID");
-            return false;
-        }
-        cards.insert(id);
-        return config(widget.value(QLatin1String("properties")).toObject(), &problem).has_value();
-    });
-    const auto checkReference = [&](const QString &card, const QJsonObject &pointObject) -> std::optional<Point> {
-        if (card.isEmpty() || (!pasted && !cards.contains(card))) {
-            problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(card);
-            return std::nullopt;
-        }
-        return point(pointObject, &problem);
-    };
-    const WidgetRegistry &registry = WidgetRegistry::instance();
-    if (problem.isEmpty()) {
-        visitWidgets(widgets, [&](const QJsonObject &widget) {
-            const QString type = widget.value(QLatin1String("type")).toString();
-            const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-            const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
-            const WidgetMeta *meta = registry.find(type);
-            if (bindsS7(binding, properties, meta)
-                && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
-                                   binding.value(QLatin1String("s7")).toObject()))
-                return false;
-            if (sendsS7(type, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
-                const std::optional<Point> target = checkReference(properties.value(QLatin1String("commandTargetId")).toString(),
-                                                                   properties.value(QLatin1String("s7Command")).toObject());
-                if (!target)
-                    return false;
-                if (target->address.area == Inputs) {
-                    problem = translated("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
-                    return false;
-                }
-                problem = writeValueProblem(properties, target->dataType, type);
-                if (!problem.isEmpty())
-                    return false;
-            }
-            const int curves = s7CurveCount(type, properties);
-            for (int curve = 0; curve < curves; ++curve) {
-                if (properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7
-                    && !checkReference(properties.value(curveKey(curve, CurveSourceCard)).toString(),
-                                       properties.value(curveKey(curve, CurvePoint)).toObject()))
-                    return false;
-            }
-            return true;
-        });
-    }
-    if (problem.isEmpty())
-        return true;
-    setError(error, problem);
-    return false;
 }
 
 } // namespace tmsl::S7

@@ -95,14 +95,6 @@ QJsonObject pointJson(const Point &point);
 // "s7InputId", "onValue" and "offValue" of a ToggleSwitch) encodes in type; else the codec's text.
 QString writeValueProblem(const QJsonObject &properties, const DataType &type, const QString &widgetType);
 
-// Whether a widget tree uses S7: an S7 card, a widget that reads or writes S7, or a chart curve
-// bound to S7.
-bool usesS7(const QJsonArray &widgets);
-
-// The project-wide S7 check: unique, valid S7 cards first, then every S7 reference, point and fixed
-// write value. False with the first problem in error; pasted fragments may name cards outside them.
-bool validateWidgets(const QJsonArray &widgets, QString *error = nullptr, bool pasted = false);
-
 // One write: the card that writes it, the target point and the encoded value bytes.
 struct Command {
     QString card;

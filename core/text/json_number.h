@@ -30,4 +30,14 @@ T wholeNumberOr(const QJsonValue &value, T fallback)
     return wholeNumber<T>(value).value_or(fallback);
 }
 
+// A flag as properties store it: a boolean, or a number other than 0; anything else is false.
+inline bool propertyFlag(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    return false;
+}
+
 } // namespace tmsl

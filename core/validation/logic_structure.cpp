@@ -1,8 +1,9 @@
 #include "core/validation/logic_structure.h"
 
-#include "core/validation/modbus_validation.h"
-#include "core/text/translation.h"
 #include "core/catalog/widget_tree.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+#include "core/validation/modbus_validation.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -12,13 +13,6 @@
 namespace tmsl {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 bool pointStructure(const QJsonObject &point, const QString &name, QString *error)
 {

@@ -1,13 +1,14 @@
 #include "core/validation/modbus_validation.h"
 
 #include "core/catalog/chart_curves.h"
-#include "core/encoder/command_encoder.h"
+#include "core/catalog/widget_tree.h"
 #include "core/document/format_version.h"
-#include "core/text/json_number.h"
+#include "core/encoder/command_encoder.h"
 #include "core/protocol/modbus_area.h"
+#include "core/text/error_text.h"
+#include "core/text/json_number.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_tree.h"
 
 #include <QJsonArray>
 
@@ -19,13 +20,6 @@ namespace {
 
 // The separator between an owner and its message is part of the data, not of the language.
 constexpr QStringView kOwnerSeparator = u" · ";
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 bool failOwned(QString *error, const QString &label, const QString &message)
 {

@@ -1,25 +1,28 @@
 #include "core/validation/project_prepare.h"
 
+#include "core/catalog/chart_curves.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+#include "core/document/format_version.h"
+#include "core/document/route_resolution.h"
+#include "core/document/s7_migration.h"
+#include "core/document/s7_widgets.h"
+#include "core/encoder/frame_template_rules.h"
 #include "core/logic/bit_profiles.h"
 #include "core/logic/can_binding.h"
-#include "core/catalog/chart_curves.h"
 #include "core/logic/data_points.h"
-#include "core/document/format_version.h"
-#include "core/encoder/frame_template_rules.h"
-#include "core/validation/logic_structure.h"
-#include "core/validation/modbus_validation.h"
 #include "core/logic/project_logic.h"
 #include "core/protocol/protocol_parser.h"
-#include "core/document/route_resolution.h"
-#include "core/validation/route_validation.h"
 #include "core/s7/s7_address.h"
-#include "core/document/s7_migration.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
+#include "core/validation/automation_widgets.h"
+#include "core/validation/logic_structure.h"
+#include "core/validation/modbus_validation.h"
+#include "core/validation/route_validation.h"
 #include "core/validation/widget_configuration_issues.h"
-#include "core/catalog/widget_properties.h"
-#include "core/catalog/widget_tree.h"
 #include "core/validation/widget_validation.h"
 
 #include <QSet>
@@ -36,13 +39,6 @@ const QStringList &knownVersions()
     static const QStringList versions{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
                                       QStringLiteral("1.3"), QStringLiteral("1.4"), QStringLiteral("1.5")};
     return versions;
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 bool failOwned(QString *error, const QString &label, const QString &message)

@@ -4,7 +4,7 @@
 // becomes a Project.
 
 #include "core/document/project.h"
-#include "core/validation/send_configuration.h"
+#include "core/document/send_configuration.h"
 
 namespace tmsl {
 

@@ -1,16 +1,17 @@
 #include "core/validation/route_validation.h"
 
-#include "core/logic/binding.h"
 #include "core/catalog/chart_curves.h"
-#include "core/encoder/command_encoder.h"
-#include "core/logic/data_points.h"
-#include "core/logic/project_logic.h"
-#include "core/document/route_resolution.h"
-#include "core/s7/s7_address.h"
-#include "core/text/translation.h"
-#include "core/text/vocabulary.h"
 #include "core/catalog/widget_properties.h"
 #include "core/catalog/widget_tree.h"
+#include "core/document/route_resolution.h"
+#include "core/encoder/command_encoder.h"
+#include "core/logic/binding.h"
+#include "core/logic/data_points.h"
+#include "core/logic/project_logic.h"
+#include "core/s7/s7_address.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,13 +27,6 @@ const QString kSourceEndpoint = QStringLiteral("sourceEndpoint");
 const QString kCommandTargetId = QStringLiteral("commandTargetId");
 const QString kCommandEndpoint = QStringLiteral("commandEndpoint");
 const QString kParseMode = QStringLiteral("parseMode");
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 class RouteValidator {
 public:

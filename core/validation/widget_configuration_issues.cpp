@@ -2,8 +2,8 @@
 
 #include "core/can/can_channels.h"
 #include "core/encoder/command_encoder.h"
-#include "core/text/line_input.h"
 #include "core/protocol/tcp_targets.h"
+#include "core/text/line_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Checks of one widget's own settings that need nothing of the project but its enumeration tables.
 
-#include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project_issue.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,17 +1,17 @@
 #include "core/validation/widget_protocol_issues.h"
 
+#include "core/can/isotp.h"
+#include "core/can/j1939.h"
+#include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/data_route.h"
 #include "core/protocol/frame_templates.h"
-#include "core/can/isotp.h"
-#include "core/can/j1939.h"
-#include "core/validation/modbus_validation.h"
-#include "core/document/project.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "core/catalog/widget_properties.h"
-#include "core/catalog/widget_tree.h"
+#include "core/validation/modbus_validation.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 // The protocol settings of one widget node, as a list of problems that does not stop at the first.
 
-#include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project_issue.h"
 
 #include <QJsonObject>
 #include <QList>

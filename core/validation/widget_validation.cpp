@@ -1,12 +1,13 @@
 #include "core/validation/widget_validation.h"
 
 #include "core/catalog/chart_curves.h"
-#include "core/validation/modbus_validation.h"
-#include "core/document/project.h"
-#include "core/text/translation.h"
 #include "core/catalog/widget_meta.h"
-#include "core/validation/widget_protocol_issues.h"
 #include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+#include "core/validation/modbus_validation.h"
+#include "core/validation/widget_protocol_issues.h"
 
 #include <QJsonObject>
 
@@ -15,13 +16,6 @@
 namespace tmsl {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 bool failType(QString *error, const QString &label, const QString &key)
 {

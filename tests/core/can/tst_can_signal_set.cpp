@@ -1,9 +1,9 @@
 #include "core/can/can_signal_set.h"
 
-#include "core/encoder/command_encoder.h"
-#include "core/text/hex_text.h"
 #include "core/can/isotp.h"
+#include "core/encoder/command_encoder.h"
 #include "core/logic/value_format.h"
+#include "core/text/hex_text.h"
 
 #include "support/can_test_frames.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
 #include "core/catalog/builtin_widgets_parts.h"
-#include "core/text/translation.h"
 #include "core/catalog/widget_meta.h"
+#include "core/text/translation.h"
 #include "tst_builtin_widgets_support.h"
 
 #include <QCborValue>

@@ -2,8 +2,8 @@
 
 // Helpers shared by the catalogue tests.
 
-#include "core/text/translation.h"
 #include "core/catalog/widget_meta.h"
+#include "core/text/translation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

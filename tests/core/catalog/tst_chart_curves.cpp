@@ -1,5 +1,5 @@
-#include "core/logic/binding.h"
 #include "core/catalog/chart_curves.h"
+#include "core/logic/binding.h"
 
 #include <QJsonDocument>
 #include <QTest>

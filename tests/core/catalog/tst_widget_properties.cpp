@@ -1,5 +1,7 @@
 #include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_properties.h"
+#include "core/encoder/command_encoder.h"
+#include "core/text/json_number.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "core/text/translation.h"
 #include "core/catalog/widget_meta.h"
+#include "core/text/translation.h"
 
 #include <QTest>
 

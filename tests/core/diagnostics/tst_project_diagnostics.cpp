@@ -1,5 +1,5 @@
-#include "core/document/project.h"
 #include "core/diagnostics/project_diagnostics.h"
+#include "core/document/project.h"
 #include "core/logic/project_logic.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "core/document/project.h"
 #include "core/diagnostics/route_migration.h"
+#include "core/document/project.h"
 
 #include <QFile>
 #include <QJsonDocument>

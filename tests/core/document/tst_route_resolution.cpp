@@ -1,6 +1,6 @@
-#include "core/logic/data_points.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
+#include "core/logic/data_points.h"
 
 #include <QJsonDocument>
 #include <QTest>

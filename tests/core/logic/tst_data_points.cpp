@@ -1,8 +1,9 @@
+#include "core/document/project.h"
+#include "core/encoder/command_encoder.h"
 #include "core/logic/automation.h"
 #include "core/logic/bit_profiles.h"
 #include "core/logic/data_point_rename.h"
 #include "core/logic/data_points.h"
-#include "core/document/project.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "core/logic/data_points.h"
 #include "core/document/project.h"
+#include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_frames.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
+#include "core/text/hex_text.h"
 #include "support/modbus_peer.h"
 #include "support/test_support.h"
 

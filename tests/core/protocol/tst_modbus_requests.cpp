@@ -1,6 +1,6 @@
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_frames.h"
 #include "core/protocol/modbus_requests.h"
+#include "core/text/hex_text.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "core/text/hex_text.h"
 #include "core/protocol/mqtt_codec.h"
+#include "core/text/hex_text.h"
 #include "support/test_support.h"
 
 #include <QProcess>

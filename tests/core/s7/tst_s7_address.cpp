@@ -1,3 +1,4 @@
+#include "core/document/s7_widgets.h"
 #include "core/s7/s7_address.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "core/text/gbk_table.h"
 #include "core/protocol/line_parser.h"
+#include "core/text/gbk_table.h"
 #include "core/text/text_codec.h"
 
 #include <QSet>

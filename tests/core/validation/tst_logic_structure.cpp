@@ -1,5 +1,5 @@
-#include "core/validation/logic_structure.h"
 #include "core/document/project.h"
+#include "core/validation/logic_structure.h"
 
 #include <QJsonDocument>
 #include <QTest>

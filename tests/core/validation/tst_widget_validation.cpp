@@ -1,5 +1,5 @@
-#include "core/document/project.h"
 #include "core/catalog/widget_meta.h"
+#include "core/document/project.h"
 #include "core/validation/widget_validation.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,8 @@
-#include "core/logic/data_points.h"
 #include "core/document/project.h"
+#include "core/document/send_configuration.h"
+#include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
-#include "core/validation/send_configuration.h"
+#include "core/validation/automation_widgets.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,0 +1,121 @@
+// Reading, checking and writing a project file. These members of Project live beside the
+// preparation they run, so the document folder never reaches up to the checks.
+
+#include "core/document/project.h"
+
+#include "core/text/translation.h"
+#include "core/validation/project_prepare.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace tmsl {
+
+namespace {
+
+bool readProject(const QString &path, Project *target, QString *error, bool editing)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = translated("JSON 格式错误: %1").arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        if (error)
+            *error = translated("项目根节点必须是对象");
+        return false;
+    }
+    Project fresh;
+    const bool prepared = editing ? Project::fromJsonForEditing(document.object(), &fresh, error)
+                                  : Project::fromJson(document.object(), &fresh, error, false);
+    if (!prepared)
+        return false;
+    fresh.filePath = QFileInfo(path).absoluteFilePath();
+    if (target)
+        *target = std::move(fresh);
+    return true;
+}
+
+bool writeProject(const QString &path, const QJsonObject &document, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = translated("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = translated("保存失败: %1").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool prepareInto(const QJsonObject &document, Project *target, QString *error, bool paste, ValidationMode mode)
+{
+    QJsonObject copy = document;
+    if (!prepareProject(copy, error, paste, mode))
+        return false;
+    if (target)
+        *target = Project::fromTrustedJson(copy);
+    return true;
+}
+
+} // namespace
+
+bool Project::load(const QString &path, Project *target, QString *error)
+{
+    return readProject(path, target, error, false);
+}
+
+bool Project::loadForEditing(const QString &path, Project *target, QString *error)
+{
+    return readProject(path, target, error, true);
+}
+
+bool Project::fromJson(const QJsonObject &document, Project *target, QString *error, bool paste)
+{
+    return prepareInto(document, target, error, paste, ValidationMode::Load);
+}
+
+bool Project::fromJsonForEditing(const QJsonObject &document, Project *target, QString *error)
+{
+    return prepareInto(document, target, error, false, ValidationMode::Editing);
+}
+
+bool Project::validate(const QJsonObject &document, QString *error, bool paste, Project *target)
+{
+    return prepareInto(document, target, error, paste, ValidationMode::Strict);
+}
+
+bool Project::save(const QString &path, QString *error) const
+{
+    const QJsonObject document = toJson();
+    if (!validate(document, error, false, nullptr))
+        return false;
+    return writeProject(path, document, error);
+}
+
+bool Project::saveForEditing(const QString &path, QString *error) const
+{
+    const QJsonObject document = toJson();
+    if (!fromJsonForEditing(document, nullptr, error))
+        return false;
+    return writeProject(path, document, error);
+}
+
+} // namespace tmsl
