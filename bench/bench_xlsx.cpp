@@ -1,6 +1,7 @@
 // XLSX reading: inflate throughput against zlib on the same streams, and a 100,000 x 10 sheet.
 // Targets: at least 100 MB/s of inflate output and 0.3x zlib; the sheet in 1.5 s or less with a
 // peak memory of about 3x its uncompressed XML at most.
+#include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
 
@@ -60,7 +61,7 @@ void BM_Inflate(benchmark::State &state)
 {
     const InflateCase &c = inflateCase();
     for (auto _ : state) {
-        auto out = tmsl::XlsxReader::detail::inflate(c.stream, c.data.size());
+        auto out = tmsl::Deflate::inflate(c.stream, c.data.size());
         if (!out || *out != c.data) {
             state.SkipWithError("inflate failed");
             break;

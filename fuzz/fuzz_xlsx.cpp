@@ -1,6 +1,7 @@
 // An .xlsx file as a user hands it over; the same bytes as a raw DEFLATE stream with a declared
 // size, and as the worksheet XML of an otherwise sound workbook (so the XML reader and the row
 // rules are reached without the fuzzer having to forge CRCs).
+#include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size >= 2) {
         // The first two bytes declare the output size (up to 1 MiB), the rest is the stream.
         const qsizetype declared = qsizetype(data[0] | data[1] << 8) * 16;
-        const auto out = tmsl::XlsxReader::detail::inflate(bytes.sliced(2), declared);
+        const auto out = tmsl::Deflate::inflate(bytes.sliced(2), declared);
         if (out && out->size() != declared)
             __builtin_trap();
     }

@@ -1,6 +1,7 @@
 #include "core/can/can_frame.h"
 
 #include "core/text/error_text.h"
+#include "core/text/hex_digit.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -15,17 +16,6 @@ namespace {
 constexpr int kMaxMultiFrameBytes = 4096;
 constexpr int kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Payload hex: full stops and white space are skipped before the digits are paired, so
 // "1 23 4" is 12 34 and "1 2 3" is invalid. Keeps at most maxBytes + 1 bytes, enough for the
 // caller's size message, but reads on so that a bad character still invalidates the text.
@@ -34,7 +24,7 @@ std::optional<QByteArray> parsePayloadHex(QStringView text, qsizetype maxBytes)
     QByteArray bytes;
     int high = -1;
     for (const QChar c : text) {
-        const int digit = hexDigit(c.unicode());
+        const int digit = hexDigitValue(c.unicode());
         if (digit < 0) {
             if (c == u'.' || c.isSpace())
                 continue;
@@ -119,7 +109,7 @@ std::optional<CanId> parseId(QStringView text, QString *error)
     bool valid = !digits.isEmpty() && digits.size() <= 8;
     quint32 value = 0;
     for (qsizetype i = 0; valid && i < digits.size(); ++i) {
-        const int digit = hexDigit(digits.at(i).unicode());
+        const int digit = hexDigitValue(digits.at(i).unicode());
         if (digit < 0)
             valid = false;
         else
@@ -202,7 +192,7 @@ std::optional<CanFrame> parseSendText(QStringView text, QString *error, bool pad
 
     if (rest.startsWith(u'#')) {
         const qsizetype limit = multiFrame ? kMaxMultiFrameBytes : 64;
-        const int flags = rest.size() >= 2 ? hexDigit(rest.at(1).unicode()) : -1;
+        const int flags = rest.size() >= 2 ? hexDigitValue(rest.at(1).unicode()) : -1;
         const auto payload = flags < 0 ? std::nullopt : parsePayloadHex(rest.mid(2), limit);
         if (!payload) {
             setError(error, sendTextFormatMessage());

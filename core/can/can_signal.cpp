@@ -1,6 +1,7 @@
 #include "core/can/can_signal.h"
 
 #include "core/text/error_text.h"
+#include "core/text/hex_digit.h"
 #include "core/text/translation.h"
 
 #include <QLocale>
@@ -57,14 +58,7 @@ std::optional<quint64> readHex64(QStringView digits)
         return std::nullopt;
     quint64 value = 0;
     for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
+        const int digit = hexDigitValue(c.unicode());
         if (digit < 0 || (value >> 60) != 0)
             return std::nullopt;
         value = (value << 4) | quint64(digit);

@@ -1,5 +1,7 @@
 #include "core/expression/expression.h"
 
+#include "core/text/hex_digit.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -338,16 +340,6 @@ bool isIdentifierChar(QChar c)
     if (u < 0x80)
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
     return c.isLetterOrNumber();
-}
-
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u <= '9')
-        return u - '0';
-    if (u >= 'a')
-        return u - 'a' + 10;
-    return u - 'A' + 10;
 }
 
 // The process locale may use a decimal comma; literals always use a point.
@@ -970,7 +962,7 @@ private:
                 if (m_data[i] == u'_')
                     continue;
                 ++digits;
-                const int digit = digitValue(m_data[i]);
+                const int digit = hexDigitValue(m_data[i].unicode());
                 allZero = allZero && digit == 0;
                 if (fits && (__builtin_mul_overflow(integer, qint64(10), &integer)
                              || __builtin_add_overflow(integer, qint64(digit), &integer)))
@@ -1012,7 +1004,7 @@ private:
             if (m_data[i] == u'_')
                 continue;
             if (__builtin_mul_overflow(integer, qint64(radix), &integer)
-                || __builtin_add_overflow(integer, qint64(digitValue(m_data[i])), &integer))
+                || __builtin_add_overflow(integer, qint64(hexDigitValue(m_data[i].unicode())), &integer))
                 return errorValue();
         }
         return integerValue(integer);

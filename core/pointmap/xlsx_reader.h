@@ -29,13 +29,6 @@ std::optional<QList<XlsxSheet>> load(const QString &path, QString *error = nullp
 // fixed limits (64 MiB extracted, 2,097,152 strings, rows and cells). error is untouched on success.
 std::optional<QList<XlsxSheet>> parse(const QByteArray &bytes, QString *error = nullptr);
 
-namespace detail {
-// The archive's own raw DEFLATE decoder, exposed for tests and benchmarks only: the output of
-// compressed, which must come to exactly outputSize bytes and use up the input exactly; empty on
-// any refusal.
-std::optional<QByteArray> inflate(QByteArrayView compressed, qsizetype outputSize);
-} // namespace detail
-
 } // namespace XlsxReader
 
 using XlsxReader::XlsxSheet;

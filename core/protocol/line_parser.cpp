@@ -1,5 +1,7 @@
 #include "core/protocol/line_parser.h"
 
+#include "core/text/hex_digit.h"
+
 #include <QVarLengthArray>
 #include <QVariantList>
 #include <QVariantMap>
@@ -42,17 +44,6 @@ QStringView stripped(QStringView text)
     while (end > begin && isStrippedSpace(text[end - 1].unicode()))
         --end;
     return text.sliced(begin, end - begin);
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 constexpr int kMaximumJsonDepth = 512;
@@ -259,7 +250,7 @@ private:
                     return false;
                 int unit = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int digit = hexValue(m_text[m_pos + i].unicode());
+                    const int digit = hexDigitValue(m_text[m_pos + i].unicode());
                     if (digit < 0)
                         return false;
                     unit = unit * 16 + digit;
@@ -496,8 +487,8 @@ Message LineParser::parseRecord(QStringView text, QByteArrayView lineBytes) cons
     Message message;
     const qsizetype length = text.size();
     if (length >= 4 && (text[0] == u'$' || text[0] == u'!') && text[length - 3] == u'*'
-        && hexValue(text[length - 2].unicode()) >= 0 && hexValue(text[length - 1].unicode()) >= 0) {
-        const int stated = hexValue(text[length - 2].unicode()) * 16 + hexValue(text[length - 1].unicode());
+        && hexDigitValue(text[length - 2].unicode()) >= 0 && hexDigitValue(text[length - 1].unicode()) >= 0) {
+        const int stated = hexDigitValue(text[length - 2].unicode()) * 16 + hexDigitValue(text[length - 1].unicode());
         qsizetype first = 0;
         while (first < lineBytes.size() && lineBytes[first] != '$' && lineBytes[first] != '!')
             ++first;

@@ -1,5 +1,6 @@
 #include "core/protocol/modbus_frames.h"
 
+#include "core/text/hex_digit.h"
 #include "core/text/hex_text.h"
 
 namespace tmsl {
@@ -36,17 +37,6 @@ QByteArray requestBody(int slave, int function, int address, int value, int coun
         break;
     }
     return body;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -96,8 +86,8 @@ std::optional<QByteArray> modbusAsciiBody(QByteArrayView frame)
     const QByteArrayView digits = frame.sliced(1, frame.size() - 3);
     QByteArray bytes(digits.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = hexDigit(digits[2 * i]);
-        const int low = hexDigit(digits[2 * i + 1]);
+        const int high = hexDigitValue(digits[2 * i]);
+        const int low = hexDigitValue(digits[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = char((high << 4) | low);

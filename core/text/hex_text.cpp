@@ -1,19 +1,10 @@
 #include "core/text/hex_text.h"
 
+#include "core/text/hex_digit.h"
+
 namespace tmsl {
 
 namespace {
-
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 quint16 crc16Modbus(QByteArrayView bytes)
 {
@@ -56,8 +47,8 @@ std::optional<QByteArray> parseHex(QStringView text)
     QByteArray bytes;
     bytes.reserve(digits.size() / 2);
     for (qsizetype i = 0; i < digits.size(); i += 2) {
-        const int high = hexDigit(digits.at(i).unicode());
-        const int low = hexDigit(digits.at(i + 1).unicode());
+        const int high = hexDigitValue(digits.at(i).unicode());
+        const int low = hexDigitValue(digits.at(i + 1).unicode());
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.append(char((high << 4) | low));

@@ -1,3 +1,4 @@
+#include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 
 #include "support/test_support.h"
@@ -994,13 +995,13 @@ void TstXlsxReader::inflateMatchesZlib()
     QFETCH(int, strategy);
     const QByteArray stream = rawDeflate(data, level, strategy);
     QVERIFY(!stream.isEmpty());
-    const auto result = XlsxReader::detail::inflate(stream, data.size());
+    const auto result = Deflate::inflate(stream, data.size());
     QVERIFY(result);
     QCOMPARE(*result, data);
     // The declared size is exact in both directions.
-    QVERIFY(!XlsxReader::detail::inflate(stream, data.size() + 1));
+    QVERIFY(!Deflate::inflate(stream, data.size() + 1));
     if (!data.isEmpty())
-        QVERIFY(!XlsxReader::detail::inflate(stream, data.size() - 1));
+        QVERIFY(!Deflate::inflate(stream, data.size() - 1));
 #else
     QSKIP("zlib.h is not available");
 #endif
@@ -1128,7 +1129,7 @@ void TstXlsxReader::inflateHandMadeStreams()
     QFETCH(bool, valid);
     QFETCH(QByteArray, output);
     QFETCH(bool, zlibAgrees);
-    const auto result = XlsxReader::detail::inflate(stream, size);
+    const auto result = Deflate::inflate(stream, size);
     QCOMPARE(result.has_value(), valid);
     if (valid)
         QCOMPARE(*result, output);
