@@ -30,7 +30,7 @@ void BM_ParseAndPrepare(benchmark::State &state)
     const auto prepare = [&](QString *error) {
         const QJsonObject document = QJsonDocument::fromJson(bytes).object();
         Project project;
-        return Strict ? Project::validate(document, error, false, &project) : Project::fromJson(document, &project, error);
+        return Strict ? Project::validate(document, &project, error) : Project::fromJson(document, &project, error);
     };
     QString error;
     if (!prepare(&error)) {

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // Exactly the first template whose header and command bytes match framed it.
             const HexFrameParser *owner = nullptr;
             for (const auto &format : formats) {
-                if (matchHexFrame(frame, format->config()) == 2) {
+                if (matchHexFrame(frame, format->config()) == HexFrameMatch::Complete) {
                     owner = format.get();
                     break;
                 }

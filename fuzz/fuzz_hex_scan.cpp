@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     HexFrameParser receiver(*config);
     // The builder knows nothing of command bytes: only frames that carry them before the checksum
     // and footer are frames of this format.
-    if (!built || matchHexFrame(*built, *config) != 2 || !receiver.validLength(built->size()))
+    if (!built || matchHexFrame(*built, *config) != HexFrameMatch::Complete || !receiver.validLength(built->size()))
         return 0;
     const QList<QByteArray> frames = receiver.frames(*built + *built);
     if (frames != QList<QByteArray>{*built, *built} || receiver.takeFrameNotice())

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     tmsl::Project project;
     tmsl::Project::fromJson(document, &project, &error);
-    tmsl::Project::fromJson(document, &project, &error, true);
-    tmsl::Project::validate(document, &error);
+    tmsl::Project::fromJson(document, &project, &error, tmsl::DocumentScope::Pasted);
+    tmsl::Project::validate(document, nullptr, &error);
     tmsl::Project::fromJsonForEditing(document, nullptr, &error);
     for (const QJsonValue &widget : document.value(QLatin1String("widgets")).toArray())
         tmsl::widgetProtocolIssues(widget.toObject(), project);

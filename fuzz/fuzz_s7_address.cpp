@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QString error;
         if (!S7::validateWidgets(widgets, &error) && error.isEmpty())
             __builtin_trap();
-        S7::validateWidgets(widgets, &error, true);
+        S7::validateWidgets(widgets, &error, DocumentScope::Pasted);
         S7::usesS7(widgets);
         for (const QJsonValue &widget : widgets) {
             S7::config(widget.toObject().value(QLatin1String("properties")).toObject());

@@ -189,7 +189,7 @@ void addSendRouting(WidgetMeta &meta)
         meta.props.append(str("commandTargetId", "发送连接", QString()).withHelp("data.routing"));
         meta.props.append(endpoint);
     }
-    if (meta.type == u"PushButton" || meta.type == u"DataSendCard")
+    if (meta.type == WidgetType::PushButton || meta.type == WidgetType::DataSendCard)
         meta.props.append(integer(CommandEncoder::SendInterval, "发送间隔", 0, 0, 60000).withHelp("command.periodic"));
     meta.props.append(boolean("confirmBeforeSend", "下发前确认", false));
     meta.props.append(
@@ -209,7 +209,7 @@ void addReplyWait(WidgetMeta &meta)
 
 void addReceiveSource(WidgetMeta &meta)
 {
-    if (meta.type != u"ModbusSlaveTable")
+    if (meta.type != WidgetType::ModbusSlaveTable)
         meta.props.prepend(str("sourceEndpoint", "来源子通道", QString()));
     meta.props.prepend(str("sourceCardId", "来源连接", QString()).withHelp("data.routing"));
 }
@@ -231,20 +231,20 @@ bool receivesFromSource(const WidgetMeta &meta)
 // decides where each row lands.
 void addSharedRows(WidgetMeta &meta)
 {
-    if (meta.type == u"DigitalTimingChart") {
+    if (meta.type == WidgetType::DigitalTimingChart) {
         meta.props.append(choice(TimingSource::Property, "绑定方式", TimingSource::StateWord,
                                  {TimingSource::StateWord, TimingSource::Channels})
                               .withHelp("chart.timing"));
         meta.props.append(chartSeriesProperties(true));
     }
     const bool sends = hasCommandMode(meta);
-    if (sends || meta.type == u"DataSendCard")
+    if (sends || meta.type == WidgetType::DataSendCard)
         addSendRouting(meta);
-    if (sends && meta.type != u"DataSendCard")
+    if (sends && meta.type != WidgetType::DataSendCard)
         addReplyWait(meta);
     if (receivesFromSource(meta))
         addReceiveSource(meta);
-    if (meta.type == u"CanMonitor")
+    if (meta.type == WidgetType::CanMonitor)
         addAutoSave(meta);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/catalog/industrial_catalog.h"
 #include "core/text/json_number.h"
+#include "core/text/vocabulary.h"
 
 #include <algorithm>
 
@@ -72,7 +73,7 @@ PropDef valueRow(const QString &type, const IndustrialCapabilities &caps)
         return def;
     }
     PropDef def = realRow("value", "设计示意值", caps.sampleValue);
-    if (type == u"RotaryEncoder") {
+    if (type == WidgetType::RotaryEncoder) {
         def.minimum = -kEncoderLimit;
         def.maximum = kEncoderLimit;
     }
@@ -82,7 +83,7 @@ PropDef valueRow(const QString &type, const IndustrialCapabilities &caps)
 QList<PropDef> typeSpecificRows(const QString &type)
 {
     QList<PropDef> props;
-    if (type == u"FlowPipe") {
+    if (type == WidgetType::FlowPipe) {
         props.append(choiceRow("pipeShape", "管道形状", {"弯管", "直管"}));
         props.append(choiceRow("pipeDirection", "管道布局", {"正向布局", "镜像布局"}));
         PropDef width = realRow("pipeWidth", "管径", 16);
@@ -90,13 +91,13 @@ QList<PropDef> typeSpecificRows(const QString &type)
         width.maximum = 26;
         props.append(width);
     }
-    if (type == u"Motor")
+    if (type == WidgetType::Motor)
         props.append(choiceRow("feedbackMode", "反馈模式", {"转速", "运行位"}));
-    if (type == u"Cylinder")
+    if (type == WidgetType::Cylinder)
         props.append(choiceRow("feedbackMode", "反馈模式", {"行程", "端位状态"}));
-    if (type == u"StatusWordPanel" || type == u"DigitalTimingChart")
+    if (type == WidgetType::StatusWordPanel || type == WidgetType::DigitalTimingChart)
         props.append(definition("bitProfile", "位配置", PropKind::String, "default"));
-    if (type == u"RotaryEncoder") {
+    if (type == WidgetType::RotaryEncoder) {
         PropDef pulses = realRow("pulsesPerTurn", "每圈脉冲", 1024);
         pulses.minimum = 1;
         pulses.maximum = kEncoderLimit;
@@ -153,7 +154,7 @@ WidgetMeta industrialMeta(const QJsonObject &entry)
         result.width = wholeNumberOr<qint32>(size.at(0), 160);
         result.height = wholeNumberOr<qint32>(size.at(1), 140);
     }
-    if (type == u"DigitalTimingChart") {
+    if (type == WidgetType::DigitalTimingChart) {
         result.width = 480;
         result.height = 300;
     }
@@ -181,9 +182,9 @@ WidgetMeta industrialMeta(const QJsonObject &entry)
     props.append(typeSpecificRows(type));
     props.append(booleanRow("showTitle", "显示标题", true));
     props.append(booleanRow("showValue", "显示读值", true));
-    if (type != u"DigitalTimingChart")
+    if (type != WidgetType::DigitalTimingChart)
         props.append(textLayoutRows());
-    if (type == u"TractionBattery")
+    if (type == WidgetType::TractionBattery)
         props.append(chargeRows());
     return result;
 }

@@ -1,6 +1,7 @@
 #include "core/catalog/widget_meta.h"
 
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <algorithm>
 
@@ -58,7 +59,7 @@ QJsonObject WidgetMeta::newWidgetProperties() const
         }
         properties.insert(def.key, rows);
     }
-    if (type == u"RealtimeChart")
+    if (type == WidgetType::RealtimeChart)
         properties.insert(QStringLiteral("_curve_0_name"), translated("曲线%1").arg(1));
     return properties;
 }

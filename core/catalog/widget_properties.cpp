@@ -54,7 +54,7 @@ bool lineEditInputOnly(const QJsonObject &properties)
 
 bool integerSpinBox(const WidgetMeta &meta, const QJsonObject &properties)
 {
-    return meta.type == u"SpinBox" && properties.value(QLatin1String("numberMode")).toString() != u"小数";
+    return meta.type == WidgetType::SpinBox && properties.value(QLatin1String("numberMode")).toString() != u"小数";
 }
 
 double defaultNumber(const PropDef &def)
@@ -129,9 +129,9 @@ QString WidgetMeta::bindProperty() const
 
 bool widgetSendsCommands(QStringView type, const QJsonObject &properties)
 {
-    if (type == u"LineEdit")
+    if (type == WidgetType::LineEdit)
         return parameterNameEmpty(properties) && !lineEditInputOnly(properties);
-    if (type == u"ToggleSwitch")
+    if (type == WidgetType::ToggleSwitch)
         return parameterNameEmpty(properties);
     const QString activation = commandActivationProperty(type);
     if (activation.isEmpty())
@@ -141,13 +141,13 @@ bool widgetSendsCommands(QStringView type, const QJsonObject &properties)
 
 bool widgetReadsStoredBinding(const WidgetMeta &meta, const QJsonObject &properties)
 {
-    if (meta.type == u"DigitalTimingChart" && properties.value(TimingSource::Property).toString() == TimingSource::Channels)
+    if (meta.type == WidgetType::DigitalTimingChart && properties.value(TimingSource::Property).toString() == TimingSource::Channels)
         return false;
-    if (meta.type == u"ToggleSwitch" && !widgetSendsCommands(meta.type, properties))
+    if (meta.type == WidgetType::ToggleSwitch && !widgetSendsCommands(meta.type, properties))
         return false;
     if (!meta.bindProperty().isEmpty())
         return true;
-    if (meta.type == u"LineEdit" && lineEditInputOnly(properties)
+    if (meta.type == WidgetType::LineEdit && lineEditInputOnly(properties)
         && propertyFlag(properties.value(QLatin1String("readOnly"))))
         return parameterNameEmpty(properties);
     return false;
@@ -177,13 +177,13 @@ QJsonObject normalizedWidgetProperties(const QString &type, QJsonObject properti
             properties.insert(QStringLiteral("commandNewline"), escaped);
     }
 
-    if (type == u"LineEdit") {
+    if (type == WidgetType::LineEdit) {
         const bool inputOnly = lineEditInputOnly(properties);
         properties.insert(QStringLiteral("inputOnly"), inputOnly);
         properties.remove(QStringLiteral("sendOnEnter"));
         if (!inputOnly)
             properties.remove(QStringLiteral("readOnly"));
-    } else if (type == u"PushButton") {
+    } else if (type == WidgetType::PushButton) {
         if (CommandEncoder::usesMomentaryRelease(properties)
             && properties.value(QLatin1String("commandMode")).toString() == u"Modbus"
             && !properties.contains(QLatin1String("mbFunc"))
@@ -195,7 +195,7 @@ QJsonObject normalizedWidgetProperties(const QString &type, QJsonObject properti
                    && CommandEncoder::inputListMode(properties) == CommandEncoder::InputListMode::ModbusRegisters) {
             properties.insert(QStringLiteral("commandInputs"), properties.take(QStringLiteral("mbWriteInputs")));
         }
-    } else if (type == u"CanMonitor" && !properties.contains(QLatin1String("autoSaveRows"))) {
+    } else if (type == WidgetType::CanMonitor && !properties.contains(QLatin1String("autoSaveRows"))) {
         const double rows = properties.value(QLatin1String("maxMessages")).toDouble(1000);
         const double whole = std::isfinite(rows) && rows == std::floor(rows) ? rows : 1000;
         properties.insert(QStringLiteral("autoSaveRows"), qBound(1.0, whole, 50000.0));
@@ -218,7 +218,7 @@ QJsonObject normalizedWidgetProperties(const QString &type, QJsonObject properti
             value = std::min(std::max(value, range->first), range->second);
             storeNumber(properties, *valueDef, value);
         }
-        if (meta->type == u"SpinBox") {
+        if (meta->type == WidgetType::SpinBox) {
             const PropDef *stepDef = meta->prop(u"singleStep");
             const PropDef *decimalsDef = meta->prop(u"decimals");
             if (stepDef) {

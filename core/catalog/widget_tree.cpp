@@ -2,6 +2,7 @@
 
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ bool isStrictInt(const QJsonValue &value)
 
 bool isTimingChart(QStringView type)
 {
-    return type == u"DigitalTimingChart";
+    return type == WidgetType::DigitalTimingChart;
 }
 
 int chartCurveCount(QStringView type, const QJsonObject &properties)

@@ -204,7 +204,7 @@ void Inspector::inspectPoint(const QJsonObject &point)
         canBindingPrefix(binding, &error);
         issue(QStringLiteral("binding.canPrefix"), QStringLiteral("binding.canPrefix"), {}, error, false);
     } else if (parseMode == ParseMode::Modbus) {
-        const QJsonObject probe{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+        const QJsonObject probe{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
                                 {QStringLiteral("id"), ownerId},
                                 {QStringLiteral("binding"), binding}};
         issue(QStringLiteral("binding.modbus"), QStringLiteral("binding"), {}, modbusConfigurationProblem(probe), true);
@@ -369,7 +369,7 @@ void Inspector::inspectRule(const QJsonObject &rule)
     const QString tabId = rule.value(QLatin1String("tabWidgetId")).toString();
     if (AutomationTrigger::isPage(trigger) || (periodic && !tabId.isEmpty())) {
         const QJsonObject tab = widgetsById.value(tabId);
-        if (tab.value(QLatin1String("type")).toString() != u"TabWidget") {
+        if (tab.value(QLatin1String("type")).toString() != WidgetType::TabWidget) {
             issue(QStringLiteral("rule.tab"), QStringLiteral("tabWidgetId"), tabId,
                   translated("找不到页签控件 %1").arg(tabId), false);
         } else {
@@ -408,7 +408,7 @@ void Inspector::inspectAction(const QJsonObject &action, qsizetype index, const 
     const bool writePoint = kind == AutomationActionKind::WritePoint;
 
     if (triggerButton) {
-        if (widgetsById.value(target).value(QLatin1String("type")).toString() != u"PushButton")
+        if (widgetsById.value(target).value(QLatin1String("type")).toString() != WidgetType::PushButton)
             issue(QStringLiteral("rule.button"), targetLocation, target, translated("找不到按钮控件 %1").arg(target), false);
     } else if (setParameter || writePoint) {
         reference(targetLocation, target, label, {});
@@ -423,7 +423,7 @@ void Inspector::inspectAction(const QJsonObject &action, qsizetype index, const 
                 if (properties.isEmpty())
                     problem = translated("请选择可写的 Modbus 或 S7 设备数据点");
                 else
-                    resolvePointWrite(properties, project.logic, resolver(), &problem, QStringLiteral("PushButton"),
+                    resolvePointWrite(properties, project.logic, resolver(), &problem, WidgetType::PushButton,
                                       ModbusParserChoice::ChooseAtConnect);
                 issue(QStringLiteral("rule.writePoint"), targetLocation, target, problem, false);
             }
@@ -448,14 +448,14 @@ void Inspector::inspectWidget(const QJsonObject &widget)
     const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
 
     // A parameter switch only sets its parameter: nothing else it stores is ever used.
-    if (type == u"ToggleSwitch" && !widgetSendsCommands(type, properties)) {
+    if (type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties)) {
         inspectControlParameter(QStringLiteral("parameterName"), properties.value(QLatin1String("parameterName")).toString(),
                                 ownerId, false);
         return;
     }
 
     // A per-channel timing chart reads through its channels; its own binding is a left-over.
-    if (!(issueMode && type == u"DigitalTimingChart" && TimingSource::usesChannels(properties)))
+    if (!(issueMode && type == WidgetType::DigitalTimingChart && TimingSource::usesChannels(properties)))
         inspectBinding(widget.value(QLatin1String("binding")).toObject(), -1);
 
     for (const QString &key : {QStringLiteral("s7WritePoint"), QStringLiteral("mbWritePoint")}) {
@@ -473,21 +473,21 @@ void Inspector::inspectWidget(const QJsonObject &widget)
         }
     }
 
-    if (type == u"RealtimeChart"
-        || (type == u"DigitalTimingChart" && TimingSource::usesChannels(properties))) {
+    if (type == WidgetType::RealtimeChart
+        || (type == WidgetType::DigitalTimingChart && TimingSource::usesChannels(properties))) {
         const int curves = chartCurveCount(type, properties);
         for (int curve = 0; curve < curves; ++curve)
             inspectBinding(chartCurveBinding(properties, curve), curve);
-    } else if (type == u"LineEdit") {
+    } else if (type == WidgetType::LineEdit) {
         const QString name = properties.value(QLatin1String("parameterName")).toString();
         reference(QStringLiteral("parameterName"), name, translated("%1 · 参数输入").arg(ownerId), {});
         const auto point = pointsByName.constFind(name);
         if (point != pointsByName.constEnd() && !isProjectParameter(*point))
             issue(QStringLiteral("widget.parameter"), QStringLiteral("parameterName"), name,
                   translated("请选择已有的工程参数"), false);
-    } else if (type == u"PushButton") {
+    } else if (type == WidgetType::PushButton) {
         inspectSendInputs(properties);
-    } else if (type == u"DataTable" && properties.value(QLatin1String("recordSource")).toString() == u"points") {
+    } else if (type == WidgetType::DataTable && properties.value(QLatin1String("recordSource")).toString() == u"points") {
         reference(QStringLiteral("recordTriggerPoint"), properties.value(QLatin1String("recordTriggerPoint")).toString(),
                   translated("%1 · 记录触发点").arg(ownerId), {});
         const QJsonArray columns = properties.value(QLatin1String("recordColumns")).toArray();
@@ -507,7 +507,7 @@ void Inspector::inspectWidget(const QJsonObject &widget)
     for (const ProjectIssue &found : widgetConfigurationIssues(widget, project.enumTables))
         issue(found.code, found.location, found.target, found.message, true);
 
-    if (type == u"S7ConfigCard") {
+    if (type == WidgetType::S7ConfigCard) {
         QString error;
         S7::config(properties, &error);
         issue(QStringLiteral("widget.s7Config"), QStringLiteral("properties"), {}, error, false);
@@ -563,14 +563,14 @@ void Inspector::inspectSendInputs(const QJsonObject &properties)
         const QString pointName = pointNameForInput(input);
         const QString targetType = widgetsById.value(widgetIdForInput(input)).value(QLatin1String("type")).toString();
         const bool legacy = isLegacyPointInput(input);
-        if (legacy && targetType == u"LineEdit" && !pointsByName.contains(pointName))
+        if (legacy && targetType == WidgetType::LineEdit && !pointsByName.contains(pointName))
             continue;
-        if (issueMode && legacy && targetType == u"LineEdit") {
+        if (issueMode && legacy && targetType == WidgetType::LineEdit) {
             issue(QStringLiteral("widget.inputAmbiguous"), location, input,
                   translated("%1 的发送来源 %2 有歧义，请重新选择").arg(ownerId, input), true);
         } else if (!pointName.isEmpty()) {
             reference(location, pointName, translated("%1 · 发送输入第 %2 行").arg(ownerId, QString::number(row + 1)), {});
-        } else if (targetType != u"LineEdit" && targetType != u"ComboBox") {
+        } else if (targetType != WidgetType::LineEdit && targetType != WidgetType::ComboBox) {
             issue(QStringLiteral("widget.inputMissing"), location, input,
                   translated("%1 的发送配置第 %2 行来源不存在：%3").arg(ownerId, QString::number(row + 1), input), true);
         }
@@ -588,7 +588,7 @@ void Inspector::inspectBinding(const QJsonObject &binding, int curveIndex)
         QString label;
         if (curveIndex < 0)
             label = translated("%1 · 控件绑定").arg(ownerId);
-        else if (widgetsById.value(ownerId).value(QLatin1String("type")).toString() == u"DigitalTimingChart")
+        else if (widgetsById.value(ownerId).value(QLatin1String("type")).toString() == WidgetType::DigitalTimingChart)
             label = translated("%1 · 通道 %2").arg(ownerId, curveNumber);
         else
             label = translated("%1 · 曲线 %2").arg(ownerId, curveNumber);
@@ -609,7 +609,7 @@ void Inspector::inspectBinding(const QJsonObject &binding, int curveIndex)
 
     const DataRoute source{binding.value(QLatin1String("sourceCardId")).toString(),
                            binding.value(QLatin1String("sourceEndpoint")).toString()};
-    const QJsonObject probe{{QStringLiteral("type"), QStringLiteral("NumericDisplay")}, {QStringLiteral("binding"), binding}};
+    const QJsonObject probe{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()}, {QStringLiteral("binding"), binding}};
     const bool usable = BindingEntry::fromWidget(probe).has_value();
     if (usable || !source.linkId.isEmpty() || !source.endpoint.isEmpty() || mode == ParseMode::S7) {
         RouteFilter filter;

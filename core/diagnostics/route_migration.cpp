@@ -4,6 +4,7 @@
 #include "core/document/project.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -213,7 +214,7 @@ RouteMigrationSpec cardRouteMigrationSpec(const Project &project, const QJsonObj
 
     QStringList sources = oldEndpoints;
     if (oldEndpoints.isEmpty() && !newEndpoints.isEmpty()
-        && oldCard.value(QLatin1String("type")).toString() == u"TcpConfigCard") {
+        && oldCard.value(QLatin1String("type")).toString() == WidgetType::TcpConfigCard) {
         // A card getting client targets for the first time: endpoints its uses learned from peers.
         RouteLookup lookup(project);
         for (const Use &use : route_internal::routeUses(project)) {

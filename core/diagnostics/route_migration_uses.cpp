@@ -35,7 +35,7 @@ void appendReadingUse(QList<Use> &uses, RouteUseKind kind, const QString &owner,
         return;
     const DataRoute route = readRoute(binding, false);
     if (kind != RouteUseKind::DevicePoint && isEmptyRoute(route)) {
-        const QJsonObject probe{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+        const QJsonObject probe{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
                                 {QStringLiteral("binding"), binding}};
         if (!BindingEntry::fromWidget(probe))
             return;
@@ -79,10 +79,10 @@ QList<Use> routeUses(const Project &project)
         const QString type = text(node, QLatin1String("type"));
         const QString id = text(node, QLatin1String("id"));
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
-        const bool timingChannels = type == u"DigitalTimingChart" && TimingSource::usesChannels(properties);
+        const bool timingChannels = type == WidgetType::DigitalTimingChart && TimingSource::usesChannels(properties);
         if (node.contains(QLatin1String("binding")) && !timingChannels)
             appendReadingUse(uses, RouteUseKind::WidgetBinding, id, node.value(QLatin1String("binding")).toObject(), -1);
-        if (type == u"RealtimeChart" || timingChannels) {
+        if (type == WidgetType::RealtimeChart || timingChannels) {
             const int curves = chartCurveCount(type, properties);
             for (int curve = 0; curve < curves; ++curve)
                 appendReadingUse(uses, RouteUseKind::ChartCurve, id, chartCurveBinding(properties, curve), curve);
@@ -182,13 +182,13 @@ QStringList cardRouteEndpoints(const QJsonObject &card, QHash<QString, QString> 
     QStringList endpoints;
     const QString type = card.value(QLatin1String("type")).toString();
     const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
-    if (type == u"CanConfigCard") {
+    if (type == WidgetType::CanConfigCard) {
         for (const CanChannelTarget &channel : configuredCanChannels(properties)) {
             endpoints.append(channel.id);
             if (labels)
                 labels->insert(channel.id, canChannelLabel(channel));
         }
-    } else if (type == u"TcpConfigCard") {
+    } else if (type == WidgetType::TcpConfigCard) {
         for (const TcpTarget &target : clientTcpTargets(properties)) {
             const QString endpoint = target.endpoint();
             endpoints.append(endpoint);

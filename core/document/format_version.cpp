@@ -70,9 +70,9 @@ QJsonObject widgetBinding(const QJsonObject &widget)
 // Every curve slot of a chart, whatever its configured count.
 int curveSlots(QStringView type)
 {
-    if (type == u"DigitalTimingChart")
+    if (type == WidgetType::DigitalTimingChart)
         return 32;
-    if (type == u"RealtimeChart")
+    if (type == WidgetType::RealtimeChart)
         return 8;
     return 0;
 }
@@ -174,23 +174,23 @@ bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
     const QJsonObject b = widgetBinding(widget);
     if (supportsRouteTransport(type, RouteTransport::Modbus) && trimmedText(p, u"modbusMapFile"))
         return true;
-    if (type == u"PushButton") {
+    if (type == WidgetType::PushButton) {
         const QString release = text(p, u"releaseMbBitAction");
         if (CommandEncoder::buttonTriggerMode(p) != ButtonTrigger::Click || trimmedText(p, u"releaseCommand")
             || (!release.isEmpty() && release != u"复位"))
             return true;
     }
-    if (type == u"ToggleSwitch") {
+    if (type == WidgetType::ToggleSwitch) {
         const QString style = text(p, u"switchStyle");
         if (style == u"自锁按钮" || style == u"胶囊自锁" || trimmedText(p, u"checkedLabel"))
             return true;
     }
-    if (type == u"CanConfigCard") {
+    if (type == WidgetType::CanConfigCard) {
         const QString transport = text(p, u"canTransport");
         if ((!transport.isEmpty() && transport != CanTransportMode::Off) || nonEmptyArray(p, u"canChannels"))
             return true;
     }
-    if (!text(p, u"sourceEndpoint").isEmpty() && (type == u"CanMonitor" || canCards.contains(text(p, u"sourceCardId"))))
+    if (!text(p, u"sourceEndpoint").isEmpty() && (type == WidgetType::CanMonitor || canCards.contains(text(p, u"sourceCardId"))))
         return true;
     if (!text(p, u"commandEndpoint").isEmpty()
         && (text(p, u"commandMode") == u"CAN" || canCards.contains(text(p, u"commandTargetId"))))
@@ -213,9 +213,9 @@ bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
     if (nonEmptyArray(p, u"colorRanges") || !text(p, u"enumTable").isEmpty() || flag(p, u"waitForReply")
         || trimmedText(p, u"replyCanId"))
         return true;
-    if (type == u"LEDIndicator" && usesMultiStateLed(p))
+    if (type == WidgetType::LEDIndicator && usesMultiStateLed(p))
         return true;
-    return type == u"TcpConfigCard" && nonEmptyArray(p, u"tcpTargets");
+    return type == WidgetType::TcpConfigCard && nonEmptyArray(p, u"tcpTargets");
 }
 
 bool usesFrameTemplates(const QJsonObject &properties)
@@ -231,23 +231,23 @@ bool v13Widget(const QJsonObject &widget)
     const QJsonObject p = widgetProperties(widget);
     if (type.startsWith(QLatin1String("Alarm")))
         return true;
-    if (type == u"DigitalTimingChart" && text(p, TimingSource::Property) == TimingSource::Channels)
+    if (type == WidgetType::DigitalTimingChart && text(p, TimingSource::Property) == TimingSource::Channels)
         return true;
     if (v13BindingRow(widgetBinding(widget)) || usesModbusBitWrite(type, p))
         return true;
     if (text(p, u"displayFormat") == u"枚举")
         return true;
-    if (type == u"SpinBox" && text(p, u"numberMode") == u"小数")
+    if (type == WidgetType::SpinBox && text(p, u"numberMode") == u"小数")
         return true;
-    if (type == u"LineEdit" && (flag(p, u"inputOnly") || trimmedText(p, u"title")))
+    if (type == WidgetType::LineEdit && (flag(p, u"inputOnly") || trimmedText(p, u"title")))
         return true;
-    if (type == u"PushButton"
+    if (type == WidgetType::PushButton
         && (nonEmptyArray(p, u"commandInputs") || nonEmptyArray(p, u"mbWriteInputs") || !text(p, u"s7InputId").isEmpty()
             || !text(p, u"mbInputId").isEmpty()))
         return true;
     if (nonEmptyObject(p, u"txFrame"))
         return true;
-    if (type == u"DataSendCard" && ManualCommand::hasFraming(p))
+    if (type == WidgetType::DataSendCard && ManualCommand::hasFraming(p))
         return true;
     if (CommandEncoder::periodicSendInterval(p) > 0)
         return true;
@@ -272,7 +272,7 @@ bool usesModbusBitWrite(QStringView type, const QJsonObject &properties)
 {
     if (text(properties, u"commandMode") != u"Modbus")
         return false;
-    if (type == u"ToggleSwitch")
+    if (type == WidgetType::ToggleSwitch)
         return text(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
     return CommandEncoder::functionCode(text(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
 }
@@ -287,12 +287,12 @@ bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
     return anyWidget(widgets, [](const QJsonObject &widget) {
         const QString type = widgetType(widget);
         const QJsonObject p = widgetProperties(widget);
-        if (type == u"LineEdit") {
+        if (type == WidgetType::LineEdit) {
             const QString inputType = text(p, u"inputType");
             if (inputType == u"integer" || inputType == u"decimal" || !text(p, u"inputHint").isEmpty())
                 return true;
         }
-        if (type == u"ToggleSwitch" && !text(p, u"parameterName").isEmpty())
+        if (type == WidgetType::ToggleSwitch && !text(p, u"parameterName").isEmpty())
             return true;
         if (usesPollParameters(widgetBinding(widget)) || trimmedText(p, CommandEncoder::SendValueExpression))
             return true;
@@ -309,7 +309,7 @@ bool usesV14Features(const QJsonArray &widgets, const QJsonObject &logic)
         return true;
     QSet<QString> canCards;
     visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widgetType(widget) == u"CanConfigCard")
+        if (widgetType(widget) == WidgetType::CanConfigCard)
             canCards.insert(text(widget, u"id"));
         return true;
     });
@@ -344,7 +344,7 @@ bool usesV13Features(const QJsonArray &widgets)
 bool hasNewCanConfiguration(const QJsonArray &widgets)
 {
     return anyWidget(widgets, [](const QJsonObject &widget) {
-        if (widgetType(widget) != u"CanConfigCard")
+        if (widgetType(widget) != WidgetType::CanConfigCard)
             return false;
         const QJsonObject p = widgetProperties(widget);
         const QString samplePoint = text(p, u"zlgSamplePoint");
@@ -358,8 +358,8 @@ bool usesStructuredRows(const QJsonArray &widgets)
     return anyWidget(widgets, [](const QJsonObject &widget) {
         const QString type = widgetType(widget);
         const QJsonObject p = widgetProperties(widget);
-        return (type == u"ComboBox" && p.value(QLatin1String("options")).isArray())
-            || (type == u"DataTable" && p.value(QLatin1String("recordColumns")).isArray());
+        return (type == WidgetType::ComboBox && p.value(QLatin1String("options")).isArray())
+            || (type == WidgetType::DataTable && p.value(QLatin1String("recordColumns")).isArray());
     });
 }
 

@@ -19,6 +19,10 @@ enum class ValidationMode {
     Editing, // an unfinished design: types and structure only
 };
 
+// What a document is: a whole project, or a fragment pasted into one, which may name cards and
+// points it does not hold and skips the checks that need the whole project.
+enum class DocumentScope { Whole, Pasted };
+
 // The logic with trimmed declared groups and trimmed (or removed, when blank) point groups.
 QJsonObject normalizedGroups(QJsonObject logic);
 
@@ -74,12 +78,13 @@ public:
     static bool loadForEditing(const QString &path, Project *target, QString *error = nullptr);
     // Prepares a copy of the document in Load mode and replaces the target with it (filePath and
     // hints become empty). A null target only checks.
-    static bool fromJson(const QJsonObject &document, Project *target, QString *error = nullptr, bool paste = false);
+    static bool fromJson(const QJsonObject &document, Project *target, QString *error = nullptr,
+                         DocumentScope scope = DocumentScope::Whole);
     // The same in Editing mode; a null target only checks.
     static bool fromJsonForEditing(const QJsonObject &document, Project *target, QString *error = nullptr);
     // The same in Strict mode; a null target only checks.
-    static bool validate(const QJsonObject &document, QString *error = nullptr, bool paste = false,
-                         Project *target = nullptr);
+    static bool validate(const QJsonObject &document, Project *target = nullptr, QString *error = nullptr,
+                         DocumentScope scope = DocumentScope::Whole);
 
     // Writes the project atomically after a Strict check; a failure leaves the old file untouched.
     bool save(const QString &path, QString *error = nullptr) const;

@@ -241,7 +241,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
         return route;
     const QString type = card.value(QLatin1String("type")).toString();
     const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
-    if (type == u"CanConfigCard") {
+    if (type == WidgetType::CanConfigCard) {
         const QList<CanChannelTarget> channels = configuredCanChannels(properties);
         if (!channels.isEmpty() && !route.endpoint.isEmpty()) {
             const bool known = std::any_of(channels.cbegin(), channels.cend(),
@@ -262,7 +262,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             answerNone(error, translated("CAN 连接 %1 未启用多通道，请清空子通道").arg(route.linkId));
             return std::nullopt;
         }
-    } else if (type == u"TcpConfigCard") {
+    } else if (type == WidgetType::TcpConfigCard) {
         const QList<TcpTarget> targets = clientTcpTargets(properties);
         if (targets.isEmpty())
             return route;
@@ -305,7 +305,7 @@ QString modbusRouteDescription(const QJsonObject &card, const Project &project)
         return QStringLiteral("Modbus TCP");
     if (parser == u"modbus_ascii")
         return QStringLiteral("Modbus ASCII");
-    return card.value(QLatin1String("type")).toString() == u"TcpConfigCard" ? QStringLiteral("Modbus RTU over TCP")
+    return card.value(QLatin1String("type")).toString() == WidgetType::TcpConfigCard ? QStringLiteral("Modbus RTU over TCP")
                                                                             : QStringLiteral("Modbus RTU");
 }
 

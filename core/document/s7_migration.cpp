@@ -1,6 +1,7 @@
 #include "core/document/s7_migration.h"
 
 #include "core/catalog/widget_tree.h"
+#include "core/text/vocabulary.h"
 
 #include <QJsonObject>
 
@@ -42,7 +43,7 @@ QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &cardIds, 
             properties.remove(QStringLiteral("commandTargetId"));
         const QString type = widget.value(QLatin1String("type")).toString();
         // Every curve slot a chart can have, whatever its curve count, so a hidden curve is cleaned too.
-        const int curves = type == u"RealtimeChart" ? 8 : (type == u"DigitalTimingChart" ? 32 : 0);
+        const int curves = type == WidgetType::RealtimeChart ? 8 : (type == WidgetType::DigitalTimingChart ? 32 : 0);
         for (int curve = 0; curve < curves; ++curve) {
             const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
             const QString idKey = prefix + kSourceCardId;

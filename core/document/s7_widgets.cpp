@@ -35,8 +35,8 @@ bool sendsS7(const QString &type, const QJsonObject &properties, const WidgetMet
 // The number of curves of a chart whose S7 curves count, 0 for every other widget.
 int s7CurveCount(const QString &type, const QJsonObject &properties)
 {
-    if (type == u"RealtimeChart"
-        || (type == u"DigitalTimingChart" && properties.value(TimingSource::Property).toString() == TimingSource::Channels))
+    if (type == WidgetType::RealtimeChart
+        || (type == WidgetType::DigitalTimingChart && properties.value(TimingSource::Property).toString() == TimingSource::Channels))
         return chartCurveCount(type, properties);
     return 0;
 }
@@ -69,7 +69,7 @@ bool usesS7(const QJsonArray &widgets)
         const QString type = widget.value(QLatin1String("type")).toString();
         const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
         const WidgetMeta *meta = registry.find(type);
-        found = type == u"S7ConfigCard"
+        found = type == WidgetType::S7ConfigCard
             || bindsS7(widget.value(QLatin1String("binding")).toObject(), properties, meta)
             || sendsS7(type, properties, meta);
         const int curves = found ? 0 : s7CurveCount(type, properties);
@@ -80,13 +80,13 @@ bool usesS7(const QJsonArray &widgets)
     return found;
 }
 
-bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
+bool validateWidgets(const QJsonArray &widgets, QString *error, DocumentScope scope)
 {
     QSet<QString> cards;
     QString problem;
     // Cards are collected first, so a card may stand anywhere in the tree.
     visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("type")).toString() != u"S7ConfigCard")
+        if (widget.value(QLatin1String("type")).toString() != WidgetType::S7ConfigCard)
             return true;
         const QString id = widget.value(QLatin1String("id")).toString();
         if (id.isEmpty() || cards.contains(id)) {
@@ -97,7 +97,7 @@ bool validateWidgets(const QJsonArray &widgets, QString *error, bool pasted)
         return config(widget.value(QLatin1String("properties")).toObject(), &problem).has_value();
     });
     const auto checkReference = [&](const QString &card, const QJsonObject &pointObject) -> std::optional<Point> {
-        if (card.isEmpty() || (!pasted && !cards.contains(card))) {
+        if (card.isEmpty() || (scope == DocumentScope::Whole && !cards.contains(card))) {
             problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(card);
             return std::nullopt;
         }

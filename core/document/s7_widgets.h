@@ -2,6 +2,8 @@
 
 // Where a widget tree uses S7, and the project-wide check of its S7 cards and references.
 
+#include "core/document/project.h"
+
 #include <QJsonArray>
 #include <QString>
 
@@ -13,6 +15,6 @@ bool usesS7(const QJsonArray &widgets);
 
 // The project-wide S7 check: unique, valid S7 cards first, then every S7 reference, point and fixed
 // write value. False with the first problem in error; pasted fragments may name cards outside them.
-bool validateWidgets(const QJsonArray &widgets, QString *error = nullptr, bool pasted = false);
+bool validateWidgets(const QJsonArray &widgets, QString *error = nullptr, DocumentScope scope = DocumentScope::Whole);
 
 } // namespace tmsl::S7

@@ -36,7 +36,7 @@ void toSaveForm(QStringView type, QJsonObject &properties)
     }
     const QString marker = ProjectSendKeys::RequiresNewSender;
     properties.insert(ProjectSendKeys::CommandMode, marker);
-    if (type == u"ToggleSwitch") {
+    if (type == WidgetType::ToggleSwitch) {
         properties.insert(QStringLiteral("onCommand"), marker);
         properties.insert(QStringLiteral("offCommand"), marker);
     }

@@ -3,6 +3,7 @@
 #include "core/encoder/command_encoder_internal.h"
 #include "core/text/display_string.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <cmath>
 
@@ -10,11 +11,11 @@ namespace tmsl {
 
 QString commandActivationProperty(QStringView type)
 {
-    if (type == u"LineEdit")
+    if (type == WidgetType::LineEdit)
         return QStringLiteral("inputOnly");
-    if (type == u"ComboBox")
+    if (type == WidgetType::ComboBox)
         return QStringLiteral("sendOnSelect");
-    if (type == u"Slider" || type == u"SpinBox")
+    if (type == WidgetType::Slider || type == WidgetType::SpinBox)
         return QStringLiteral("sendOnChange");
     return {};
 }

@@ -7,6 +7,7 @@
 #include "core/expression/expression.h"
 #include "core/protocol/frame_templates.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -274,7 +275,7 @@ QString valueExpressionProblem(const QJsonValue &expression)
 
 bool hasConfiguredSendRoute(const QJsonObject &widget, QStringView widgetType)
 {
-    if (widgetType == u"DataSendCard" || !commandActivationProperty(widgetType).isEmpty())
+    if (widgetType == WidgetType::DataSendCard || !commandActivationProperty(widgetType).isEmpty())
         return true;
     const QString mode = modeText(widget);
     if (mode == u"S7" || mode == u"CAN" || mode == u"Modbus")

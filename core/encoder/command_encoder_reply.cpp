@@ -6,6 +6,7 @@
 #include "core/text/hex_text.h"
 #include "core/text/text_codec.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QStringList>
 
@@ -171,10 +172,10 @@ RouteFilter sendRouteFilter(const QJsonObject &widget, QStringView widgetType)
     case CommandMode::Modbus: {
         filter.transport = RouteTransport::Modbus;
         filter.modbusSlave = qint32(integerProp(widget, QStringLiteral("mbSlave"), 1).value_or(1));
-        if (widgetType == u"ToggleSwitch") {
+        if (widgetType == WidgetType::ToggleSwitch) {
             filter.modbusFunction = detail::modbusSwitchFunction(widget);
         } else {
-            const QString fallback = functionOptions({widgetType == u"PushButton" ? 3 : 6}).value(0);
+            const QString fallback = functionOptions({widgetType == WidgetType::PushButton ? 3 : 6}).value(0);
             filter.modbusFunction = functionCode(prop(widget, QStringLiteral("mbFunc"), fallback));
         }
         filter.modbusCriteria = true;

@@ -141,7 +141,7 @@ QString sendMatchNotice(const QByteArray &frame, const QJsonObject &config)
     if (config.value(QLatin1String("matchBytes")).toString().isEmpty())
         return {};
     const std::optional<HexFrameConfig> parsed = hexFrameConfig(config);
-    if (!parsed || matchHexFrame(frame, *parsed) == 2)
+    if (!parsed || matchHexFrame(frame, *parsed) == HexFrameMatch::Complete)
         return {};
     return translated("发送内容与接收模板的命令字不同（从字节 %1 开始，接收匹配 %2）。")
         .arg(QString::number(parsed->matchOffset), toHexString(parsed->matchBytes, true));

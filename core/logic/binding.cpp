@@ -8,6 +8,7 @@
 #include "core/logic/value_format.h"
 #include "core/text/hex_text.h"
 #include "core/text/json_number.h"
+#include "core/text/vocabulary.h"
 
 #include <QJsonValue>
 #include <QLocale>
@@ -91,7 +92,7 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
     const QString type = textOf(widget, QLatin1String("type"));
     const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
 
-    if (type == u"ToggleSwitch" && !widgetSendsCommands(type, properties))
+    if (type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties))
         return std::nullopt;
     if (mode == ParseMode::Modbus) {
         for (const QStringView name : {QStringView(ModbusPoll::EnableParameter), QStringView(ModbusPoll::PeriodParameter)}) {
@@ -214,7 +215,7 @@ std::optional<double> BindingEntry::chartSample(const QVariant &value) const
 
 QVariant BindingEntry::formatValue(const QVariant &value) const
 {
-    if (widgetType != u"SpinBox" && (boundProperty == u"text" || boundProperty == u"value"))
+    if (widgetType != WidgetType::SpinBox && (boundProperty == u"text" || boundProperty == u"value"))
         return formatDisplayValue(value, displayFormat, decimals);
     return value;
 }

@@ -66,9 +66,9 @@ void renameRuleReferences(QJsonObject &logic, const QString &oldName, const QStr
 
 int curveSlots(QStringView type)
 {
-    if (type == u"RealtimeChart")
+    if (type == WidgetType::RealtimeChart)
         return 8;
-    if (type == u"DigitalTimingChart")
+    if (type == WidgetType::DigitalTimingChart)
         return 32;
     return 0;
 }
@@ -97,9 +97,9 @@ QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldN
                 renameKey(properties, prefix + QLatin1String("key"), oldName, newName);
             renamePollParameters(properties, oldName, newName, prefix);
         }
-        if (type == u"LineEdit" || type == u"ToggleSwitch")
+        if (type == WidgetType::LineEdit || type == WidgetType::ToggleSwitch)
             renameKey(properties, QStringLiteral("parameterName"), oldName, newName);
-        if (type == u"PushButton") {
+        if (type == WidgetType::PushButton) {
             const QString renamed = pointInputId(newName);
             CommandEncoder::mapInputIds(properties, [&](const QString &inputId) {
                 if (pointNameForInput(inputId) != oldName || (keepLegacyIds && isLegacyPointInput(inputId)))
@@ -109,7 +109,7 @@ QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldN
         }
         renameKey(properties, S7WritePoint, oldName, newName);
         renameKey(properties, ModbusWritePoint, oldName, newName);
-        if (type == u"DataTable" && properties.value(QLatin1String("recordSource")).toString() == u"points") {
+        if (type == WidgetType::DataTable && properties.value(QLatin1String("recordSource")).toString() == u"points") {
             renameKey(properties, QStringLiteral("recordTriggerPoint"), oldName, newName);
             if (properties.contains(QLatin1String("recordColumns"))) {
                 QJsonArray columns = properties.value(QLatin1String("recordColumns")).toArray();
@@ -172,7 +172,7 @@ void replaceDataPointReferences(Project &project, const QString &oldName, const 
 
     const QString legacyId = QStringLiteral("@data:") + oldName;
     const bool keepLegacyIds = !visitWidgets(project.widgets, [&](const QJsonObject &widget) {
-        return !(widget.value(QLatin1String("type")).toString() == u"LineEdit"
+        return !(widget.value(QLatin1String("type")).toString() == WidgetType::LineEdit
                  && widget.value(QLatin1String("id")).toString() == legacyId);
     });
     project.widgets = renameWidgetReferences(project.widgets, oldName, newName, keepLegacyIds, 0);

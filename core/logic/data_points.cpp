@@ -36,7 +36,7 @@ QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &lineEditI
     for (qsizetype index = 0; index < result.size(); ++index) {
         QJsonObject widget = result.at(index).toObject();
         const QJsonObject before = widget;
-        if (widget.value(QLatin1String("type")).toString() == u"PushButton") {
+        if (widget.value(QLatin1String("type")).toString() == WidgetType::PushButton) {
             QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
             const QJsonObject original = properties;
             CommandEncoder::mapInputIds(properties, [&](const QString &inputId) {
@@ -129,7 +129,7 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
 
 std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
 {
-    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
                                                 {QStringLiteral("binding"), binding.toObject()}});
 }
 

@@ -490,7 +490,7 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
 
     const QString area = ModbusArea::prefix(entry->mbArea);
     const bool registerBit = isRegisterBit(*entry);
-    const bool toggle = widgetType == u"ToggleSwitch";
+    const bool toggle = widgetType == WidgetType::ToggleSwitch;
     if (toggle) {
         if (registerBit && area == u"hr") {
             out.insert(QStringLiteral("mbArea"), ModbusArea::HoldingRegisterBit.toString());
@@ -511,7 +511,7 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
         return refuse(translated("寄存器位数据点请使用 06 写单寄存器"));
 
     const QJsonObject card = resolver.widgetById(route->linkId);
-    if (card.value(QLatin1String("type")).toString() == u"MqttConfigCard")
+    if (card.value(QLatin1String("type")).toString() == WidgetType::MqttConfigCard)
         out.remove(QLatin1String("commandEndpoint"));
 
     qint64 slave = entry->mbSlaveFilter;

@@ -15,12 +15,12 @@ struct CardTransports {
 };
 
 constexpr CardTransports kCardTransports[] = {
-    {u"SerialConfigCard", {true, true, false, false, true, true}, false},
-    {u"TcpConfigCard", {true, true, false, false, true, true}, true},
-    {u"UdpConfigCard", {true, true, false, false, true, true}, true},
-    {u"MqttConfigCard", {true, true, false, false, true, false}, true},
-    {u"CanConfigCard", {true, false, true, false, false, false}, true},
-    {u"S7ConfigCard", {false, false, false, true, false, false}, false},
+    {WidgetType::SerialConfigCard, {true, true, false, false, true, true}, false},
+    {WidgetType::TcpConfigCard, {true, true, false, false, true, true}, true},
+    {WidgetType::UdpConfigCard, {true, true, false, false, true, true}, true},
+    {WidgetType::MqttConfigCard, {true, true, false, false, true, false}, true},
+    {WidgetType::CanConfigCard, {true, false, true, false, false, false}, true},
+    {WidgetType::S7ConfigCard, {false, false, false, true, false, false}, false},
 };
 
 const CardTransports *cardRow(QStringView type)
@@ -84,9 +84,9 @@ RouteTransport bindingRouteTransport(QStringView parseMode)
 
 RouteTransport widgetReceiveTransport(QStringView widgetType)
 {
-    if (widgetType == u"CanMonitor")
+    if (widgetType == WidgetType::CanMonitor)
         return RouteTransport::Can;
-    if (widgetType == u"ModbusSlaveTable")
+    if (widgetType == WidgetType::ModbusSlaveTable)
         return RouteTransport::ModbusSlave;
     return RouteTransport::Messages;
 }

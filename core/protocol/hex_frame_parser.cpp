@@ -85,7 +85,7 @@ int clampedLength(qint64 length)
 
 } // namespace
 
-int matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config)
+HexFrameMatch matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config)
 {
     const qsizetype size = bytes.size();
     const qsizetype headerSize = config.header.size();
@@ -93,17 +93,17 @@ int matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config)
     if (headerSize > 0) {
         const qsizetype compared = std::min(size, headerSize);
         if (bytes.first(compared) != QByteArrayView(config.header).first(compared))
-            return 0;
+            return HexFrameMatch::Mismatch;
     }
     if (matchSize > 0) {
         const qsizetype end = std::min<qsizetype>(size, qsizetype(config.matchOffset) + matchSize);
         for (qsizetype position = std::max(config.matchOffset, 0); position < end; ++position) {
             if (bytes[position] != config.matchBytes[position - config.matchOffset])
-                return 0;
+                return HexFrameMatch::Mismatch;
         }
     }
     const qsizetype need = std::max(headerSize, matchSize > 0 ? config.matchOffset + matchSize : 0);
-    return size >= need ? 2 : 1;
+    return size >= need ? HexFrameMatch::Complete : HexFrameMatch::TooShort;
 }
 
 // ---- HexFrameParser ----
@@ -113,13 +113,14 @@ HexFrameParser::HexFrameParser(HexFrameConfig config)
     , m_layout(m_config.layout())
     , m_matcher([this](QByteArrayView bytes) -> Match {
         switch (matchHexFrame(bytes, m_config)) {
-        case 2:
+        case HexFrameMatch::Complete:
             return {this, std::nullopt};
-        case 1:
+        case HexFrameMatch::TooShort:
             return {nullptr, incompleteTimeout()};
-        default:
-            return {};
+        case HexFrameMatch::Mismatch:
+            break;
         }
+        return {};
     })
 {
 }
@@ -200,7 +201,7 @@ HexFrameParser::Issue HexFrameParser::sampleIssue(const QByteArray &sample, QByt
         computedChecksum->clear();
     if (!sample.startsWith(m_config.header))
         return HeaderIssue;
-    if (matchHexFrame(sample, m_config) == 0)
+    if (matchHexFrame(sample, m_config) == HexFrameMatch::Mismatch)
         return MatchIssue;
     if (sample.isEmpty() || sample.size() > m_config.maxFrameLength)
         return LengthIssue;
@@ -262,7 +263,7 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
                     buffer.idle = *match.idle;
                     break;
                 }
-                openNotice(1, p, -1);
+                openNotice(FrameNotice::GivenUp, p, -1);
             }
             ++p;
             continue;
@@ -286,7 +287,10 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
             const QByteArray frame = pending.sliced(p, length).toByteArray();
             const Issue issue = format.trailerIssue(frame);
             if (issue != NoIssue) {
-                openNotice(issue == LengthIssue ? 0 : issue == FooterIssue ? 3 : 2, p, declared);
+                openNotice(issue == LengthIssue   ? FrameNotice::InvalidLength
+                           : issue == FooterIssue ? FrameNotice::FooterMismatch
+                                                  : FrameNotice::ChecksumMismatch,
+                           p, declared);
                 resynchronise();
                 continue;
             }
@@ -306,11 +310,11 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
                 }
                 break;
             }
-            openNotice(1, p, declared);
+            openNotice(FrameNotice::GivenUp, p, declared);
             resynchronise();
             continue;
         }
-        openNotice(0, p, declared);
+        openNotice(FrameNotice::InvalidLength, p, declared);
         if (format.m_config.header.isEmpty() && format.m_config.matchBytes.isEmpty() && format.m_config.lengthOffset < 0
             && length > 0)
             p = std::min(size, p + length);
@@ -518,10 +522,10 @@ HexFrameParser::Match HexFrameGroupParser::match(QByteArrayView bytes) const
 {
     std::optional<int> idle;
     for (const Reader &reader : m_readers) {
-        const int result = matchHexFrame(bytes, reader.parser->config());
-        if (result == 2)
+        const HexFrameMatch result = matchHexFrame(bytes, reader.parser->config());
+        if (result == HexFrameMatch::Complete)
             return {reader.parser.get(), std::nullopt};
-        if (result == 1)
+        if (result == HexFrameMatch::TooShort)
             idle = std::max(idle.value_or(0), reader.parser->incompleteTimeout());
     }
     return {nullptr, idle};
@@ -541,7 +545,7 @@ QList<QByteArray> HexFrameGroupParser::flush()
 QList<DecodedRecord> HexFrameGroupParser::decodeRecords(const QByteArray &frame)
 {
     for (const Reader &reader : m_readers) {
-        if (matchHexFrame(frame, reader.parser->config()) != 2)
+        if (matchHexFrame(frame, reader.parser->config()) != HexFrameMatch::Complete)
             continue;
         const Message fields = reader.parser->decodeFields(frame);
         if (fields.isEmpty())

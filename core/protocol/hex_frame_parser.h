@@ -12,10 +12,14 @@
 
 namespace tmsl {
 
-// 0: the bytes cannot start a frame of the format (header or command bytes differ); 1: they could,
-// but are too short to tell; 2: header and command bytes are all there and equal. A format with
-// neither header nor command bytes matches anything (2).
-int matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config);
+// How far bytes match the start of a frame of one format. A format with neither header nor
+// command bytes matches anything (Complete).
+enum class HexFrameMatch : qint32 {
+    Mismatch = 0, // the bytes cannot start a frame of the format (header or command bytes differ)
+    TooShort = 1, // they could, but are too short to tell
+    Complete = 2, // header and command bytes are all there and equal
+};
+HexFrameMatch matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config);
 
 // The parser of the mode "hex": cuts frames of one HexFrameConfig out of the stream, reports
 // rejected bytes as one FrameNotice per scan and decodes the configured fields of each frame into
@@ -91,7 +95,7 @@ public:
     Issue sampleIssue(const QByteArray &sample, QByteArray *computedChecksum = nullptr) const;
 
     // Cuts the complete frames out of buffer.pending with the formats that matcher picks; with
-    // flush set, gives up on what cannot complete (notice kind 1) and leaves pending empty.
+    // flush set, gives up on what cannot complete (notice kind GivenUp) and leaves pending empty.
     static QList<QByteArray> scan(Buffer &buffer, const Matcher &matcher, bool flush);
 
     // Decodes the configured fields of the frame; no message when none fits in its payload.

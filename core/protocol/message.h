@@ -165,12 +165,14 @@ struct DecodedRecord {
     QByteArray frame;
 };
 
-// Received bytes that a parser rejected or gave up on. The HEX receivers define the kinds:
-// 0 invalid length, 1 assembly given up on a flush, 2 checksum mismatch, 3 footer mismatch.
+// Received bytes that a parser rejected or gave up on. The HEX receivers define the kinds (Kind;
+// the field stays a plain 32-bit number because receive cards and signals carry it as one).
 // bytes holds at most the first 2048 of them, received how many there were, declared the length
 // that the first rejected frame announced (-1 when none).
 struct FrameNotice {
-    qint32 kind = 0;
+    enum Kind : qint32 { InvalidLength = 0, GivenUp = 1, ChecksumMismatch = 2, FooterMismatch = 3 };
+
+    qint32 kind = InvalidLength;
     QByteArray bytes;
     qint64 received = 0;
     qint32 declared = -1;

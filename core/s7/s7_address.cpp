@@ -428,10 +428,10 @@ QJsonObject pointJson(const Point &point)
 QString writeValueProblem(const QJsonObject &properties, const DataType &type, const QString &widgetType)
 {
     QStringList keys;
-    if (widgetType == u"PushButton") {
+    if (widgetType == WidgetType::PushButton) {
         if (properties.value(QLatin1String("s7InputId")).toString().isEmpty())
             keys = {QStringLiteral("value")};
-    } else if (widgetType == u"ToggleSwitch") {
+    } else if (widgetType == WidgetType::ToggleSwitch) {
         keys = {QStringLiteral("onValue"), QStringLiteral("offValue")};
     }
     const QJsonObject command = properties.value(QLatin1String("s7Command")).toObject();

@@ -8,6 +8,39 @@
 
 namespace tmsl {
 
+// Widget type names the code itself looks for; the catalogue holds the full list.
+namespace WidgetType {
+inline constexpr Word CanConfigCard = u"CanConfigCard";
+inline constexpr Word CanMonitor = u"CanMonitor";
+inline constexpr Word ComboBox = u"ComboBox";
+inline constexpr Word Cylinder = u"Cylinder";
+inline constexpr Word DataSendCard = u"DataSendCard";
+inline constexpr Word DataTable = u"DataTable";
+inline constexpr Word DigitalTimingChart = u"DigitalTimingChart";
+inline constexpr Word FlowPipe = u"FlowPipe";
+inline constexpr Word GaugeMeter = u"GaugeMeter";
+inline constexpr Word LEDIndicator = u"LEDIndicator";
+inline constexpr Word LineEdit = u"LineEdit";
+inline constexpr Word ModbusSlaveTable = u"ModbusSlaveTable";
+inline constexpr Word Motor = u"Motor";
+inline constexpr Word MqttConfigCard = u"MqttConfigCard";
+inline constexpr Word NumericDisplay = u"NumericDisplay";
+inline constexpr Word ProgressBar = u"ProgressBar";
+inline constexpr Word PushButton = u"PushButton";
+inline constexpr Word RealtimeChart = u"RealtimeChart";
+inline constexpr Word RotaryEncoder = u"RotaryEncoder";
+inline constexpr Word S7ConfigCard = u"S7ConfigCard";
+inline constexpr Word SerialConfigCard = u"SerialConfigCard";
+inline constexpr Word Slider = u"Slider";
+inline constexpr Word SpinBox = u"SpinBox";
+inline constexpr Word StatusWordPanel = u"StatusWordPanel";
+inline constexpr Word TabWidget = u"TabWidget";
+inline constexpr Word TcpConfigCard = u"TcpConfigCard";
+inline constexpr Word ToggleSwitch = u"ToggleSwitch";
+inline constexpr Word TractionBattery = u"TractionBattery";
+inline constexpr Word UdpConfigCard = u"UdpConfigCard";
+} // namespace WidgetType
+
 namespace ParseMode {
 inline constexpr Word None = u"未绑定";
 inline constexpr Word DataPoint = u"工程数据点";

@@ -32,7 +32,7 @@ QString pageProblem(const QJsonObject &rule, const QJsonArray &widgets)
     const QString trigger = rule.value(QLatin1String("trigger")).toString();
     if (!AutomationTrigger::isPage(trigger) && !(trigger == AutomationTrigger::Periodic && !tabWidgetId.isEmpty()))
         return {};
-    const QJsonObject tabWidget = findWidget(widgets, tabWidgetId, u"TabWidget");
+    const QJsonObject tabWidget = findWidget(widgets, tabWidgetId, WidgetType::TabWidget);
     if (tabWidget.isEmpty())
         return translated("找不到页签控件 %1").arg(tabWidgetId);
     const qsizetype pages =
@@ -56,12 +56,12 @@ QString automationRuleWidgetProblem(const QJsonObject &rule, const QJsonObject &
         const QString kind = action.value(QLatin1String("kind")).toString();
         const QString target = action.value(QLatin1String("target")).toString();
         if (kind == AutomationActionKind::TriggerButton) {
-            if (findWidget(widgets, target, u"PushButton").isEmpty())
+            if (findWidget(widgets, target, WidgetType::PushButton).isEmpty())
                 return translated("找不到按钮控件 %1").arg(target);
         } else if (kind == AutomationActionKind::WritePoint) {
             QString problem;
             const QJsonObject write = automationWriteProperties(findDataPoint(logic, target));
-            if (!resolvePointWrite(write, logic, widgets, projectParser, &problem, QStringLiteral("PushButton"),
+            if (!resolvePointWrite(write, logic, widgets, projectParser, &problem, WidgetType::PushButton,
                                    ModbusParserChoice::ChooseAtConnect))
                 return problem;
         }

@@ -107,7 +107,7 @@ bool checkCommand(const QJsonObject &properties, const QString &type, const QStr
     if (properties.value(QLatin1String("commandMode")).toString() != u"Modbus")
         return true;
     const QJsonValue bit = properties.value(QLatin1String("mbBit"));
-    if (type != u"ToggleSwitch") {
+    if (type != WidgetType::ToggleSwitch) {
         if (!checkBit(bit, -1, id, error))
             return false;
     } else if (properties.value(QLatin1String("mbArea")).toString() == ModbusArea::HoldingRegisterBit) {
@@ -134,7 +134,7 @@ bool checkCurves(const QJsonObject &properties, const QString &type, const QStri
 {
     const bool channelChart = isTimingChart(type)
         && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
-    if (type != u"RealtimeChart" && !channelChart)
+    if (type != WidgetType::RealtimeChart && !channelChart)
         return true;
     const int count = chartCurveCount(type, properties);
     for (int curve = 0; curve < count; ++curve) {

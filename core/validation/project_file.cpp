@@ -38,7 +38,7 @@ bool readProject(const QString &path, Project *target, QString *error, bool edit
     }
     Project fresh;
     const bool prepared = editing ? Project::fromJsonForEditing(document.object(), &fresh, error)
-                                  : Project::fromJson(document.object(), &fresh, error, false);
+                                  : Project::fromJson(document.object(), &fresh, error);
     if (!prepared)
         return false;
     fresh.filePath = QFileInfo(path).absoluteFilePath();
@@ -65,10 +65,11 @@ bool writeProject(const QString &path, const QJsonObject &document, QString *err
     return true;
 }
 
-bool prepareInto(const QJsonObject &document, Project *target, QString *error, bool paste, ValidationMode mode)
+bool prepareInto(const QJsonObject &document, Project *target, QString *error, ValidationMode mode,
+                 DocumentScope scope = DocumentScope::Whole)
 {
     QJsonObject copy = document;
-    if (!prepareProject(copy, error, paste, mode))
+    if (!prepareProject(copy, mode, scope, error))
         return false;
     if (target)
         *target = Project::fromTrustedJson(copy);
@@ -87,25 +88,25 @@ bool Project::loadForEditing(const QString &path, Project *target, QString *erro
     return readProject(path, target, error, true);
 }
 
-bool Project::fromJson(const QJsonObject &document, Project *target, QString *error, bool paste)
+bool Project::fromJson(const QJsonObject &document, Project *target, QString *error, DocumentScope scope)
 {
-    return prepareInto(document, target, error, paste, ValidationMode::Load);
+    return prepareInto(document, target, error, ValidationMode::Load, scope);
 }
 
 bool Project::fromJsonForEditing(const QJsonObject &document, Project *target, QString *error)
 {
-    return prepareInto(document, target, error, false, ValidationMode::Editing);
+    return prepareInto(document, target, error, ValidationMode::Editing);
 }
 
-bool Project::validate(const QJsonObject &document, QString *error, bool paste, Project *target)
+bool Project::validate(const QJsonObject &document, Project *target, QString *error, DocumentScope scope)
 {
-    return prepareInto(document, target, error, paste, ValidationMode::Strict);
+    return prepareInto(document, target, error, ValidationMode::Strict, scope);
 }
 
 bool Project::save(const QString &path, QString *error) const
 {
     const QJsonObject document = toJson();
-    if (!validate(document, error, false, nullptr))
+    if (!validate(document, nullptr, error))
         return false;
     return writeProject(path, document, error);
 }

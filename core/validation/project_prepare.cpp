@@ -171,7 +171,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
                 return fail(error, translated("数据点 %1 · %2").arg(name, problem));
         }
         const QJsonObject probe{{QStringLiteral("id"), pointInputId(name)},
-                                {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                {QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
                                 {QStringLiteral("binding"), binding}};
         if (!validateModbus(probe, error))
             return false;
@@ -190,13 +190,13 @@ bool checkWidgetReferences(const Run &run, const QJsonArray &prepared, QString *
         const QList<ProjectIssue> issues = widgetConfigurationIssues(widget, run.enumTables);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
-        const bool channelChart = type == u"DigitalTimingChart"
+        const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
-        const bool localSwitch = type == u"ToggleSwitch" && !widgetSendsCommands(type, properties);
+        const bool localSwitch = type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties);
         if (!localSwitch && !channelChart
             && !bindingCheck(run, widget.value(QLatin1String("binding")).toObject(), id, -1, error))
             return false;
-        if (type == u"RealtimeChart" || (channelChart && strict)) {
+        if (type == WidgetType::RealtimeChart || (channelChart && strict)) {
             const int curves = chartCurveCount(type, properties);
             for (int curve = 0; curve < curves; ++curve) {
                 if (!bindingCheck(run, chartCurveBinding(properties, curve), id, curve, error))
@@ -209,8 +209,9 @@ bool checkWidgetReferences(const Run &run, const QJsonArray &prepared, QString *
 
 } // namespace
 
-bool prepareProject(QJsonObject &document, QString *error, bool paste, ValidationMode mode)
+bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope scope, QString *error)
 {
+    const bool paste = scope == DocumentScope::Pasted;
     const bool editing = mode == ValidationMode::Editing;
 
     // Document head.
@@ -269,7 +270,7 @@ bool prepareProject(QJsonObject &document, QString *error, bool paste, Validatio
     const bool hasWidgets = widgetsIt != document.constEnd();
     const QJsonValue storedWidgets = hasWidgets ? *widgetsIt : QJsonValue();
     QSet<QString> widgetIds;
-    if (editing && hasWidgets && !validateWidgets(storedWidgets, 0, widgetIds, scratch, error, true))
+    if (editing && hasWidgets && !validateWidgets(storedWidgets, 0, widgetIds, scratch, error, ValidationMode::Editing))
         return false;
     QJsonArray prepared;
     if (storedWidgets.isArray()) {
@@ -280,13 +281,12 @@ bool prepareProject(QJsonObject &document, QString *error, bool paste, Validatio
         prepared = projectSendConfiguration(storedWidgets.toArray(), false);
     }
     if (!editing && hasWidgets
-        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error,
-                            false))
+        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error))
         return false;
     const bool oldFormat = version == u"1.0" || version == u"1.1";
     if (oldFormat) {
-        const QSet<QString> cardIds = idsOfTypes(prepared, {u"SerialConfigCard", u"TcpConfigCard", u"UdpConfigCard",
-                                                            u"MqttConfigCard", u"CanConfigCard"});
+        const QSet<QString> cardIds = idsOfTypes(prepared, {WidgetType::SerialConfigCard, WidgetType::TcpConfigCard, WidgetType::UdpConfigCard,
+                                                            WidgetType::MqttConfigCard, WidgetType::CanConfigCard});
         prepared = migrateOldS7Fields(prepared, cardIds);
     }
 
@@ -340,12 +340,12 @@ bool prepareProject(QJsonObject &document, QString *error, bool paste, Validatio
         }
     }
     if (!paste)
-        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {u"LineEdit"}), run.pointNames);
+        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {WidgetType::LineEdit}), run.pointNames);
     if (!editing) {
         QJsonArray probes = prepared;
         if (!appendPointProbes(run, prepared, probes, error) || !checkWidgetReferences(run, prepared, error)
-            || !validateRoutes(probes, run.defaultParser, run.logic, error, paste, mode == ValidationMode::Strict)
-            || !S7::validateWidgets(probes, error, paste))
+            || !validateRoutes(probes, run.defaultParser, run.logic, error, scope, mode)
+            || !S7::validateWidgets(probes, error, scope))
             return false;
     }
 

@@ -10,6 +10,6 @@ namespace tmsl {
 
 // Normalises, migrates and checks the document in place. On failure returns false with one
 // message and leaves the document unchanged.
-bool prepareProject(QJsonObject &document, QString *error, bool paste, ValidationMode mode);
+bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope scope, QString *error = nullptr);
 
 } // namespace tmsl

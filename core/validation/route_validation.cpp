@@ -39,10 +39,10 @@ public:
             const QString id = widget.value(QLatin1String("id")).toString();
             if (supportsRouteTransport(type, RouteTransport::Messages) || supportsRouteTransport(type, RouteTransport::S7))
                 m_cards.insert(id, widget);
-            if (type == u"CanConfigCard"
+            if (type == WidgetType::CanConfigCard
                 && !widget.value(QLatin1String("properties")).toObject().value(QLatin1String("canChannels")).toArray().isEmpty())
                 m_multiChannel = true;
-            if (type == u"LineEdit" || type == u"ComboBox")
+            if (type == WidgetType::LineEdit || type == WidgetType::ComboBox)
                 m_inputs.insert(id, type);
             return true;
         });
@@ -110,7 +110,7 @@ private:
         const bool known = !cardId.isEmpty() && card != m_cards.constEnd();
         if (m_paste && !known)
             return true;
-        const bool namesCanCard = known && card->value(QLatin1String("type")).toString() == u"CanConfigCard";
+        const bool namesCanCard = known && card->value(QLatin1String("type")).toString() == WidgetType::CanConfigCard;
         const bool resolvesImplicitly = cardId.isEmpty() && transport == RouteTransport::Can
             && (!endpoint.isEmpty() || (purpose != RoutePurpose::ReceiveSource && m_multiChannel));
         if (!namesCanCard && !resolvesImplicitly)
@@ -191,7 +191,7 @@ private:
         const RouteFilter filter = CommandEncoder::sendRouteFilter(command, type);
         RouteTransport transport = filter.transport;
         // A send card of the old form carries no mode and sends its text as a message.
-        if (!m_strict && type == u"DataSendCard" && !properties.contains(QLatin1String("commandMode")))
+        if (!m_strict && type == WidgetType::DataSendCard && !properties.contains(QLatin1String("commandMode")))
             transport = RouteTransport::Messages;
         if ((writePoint.isEmpty() || checkWrite)
             && !referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error))
@@ -200,7 +200,7 @@ private:
         const QString endpoint = command.value(kCommandEndpoint).toString();
         if (writePoint.isEmpty() && !canRouteCheck(transport, targetId, endpoint, RoutePurpose::Send, error))
             return false;
-        if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == u"PushButton"))
+        if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == WidgetType::PushButton))
             && sendsSomething(properties, writePoint)) {
             QString problem;
             if (!resolves(filter, targetId, endpoint, RoutePurpose::Send, &problem, ModbusParserChoice::ChooseAtConnect))
@@ -211,11 +211,11 @@ private:
 
     bool documentReferences(const QString &id, const QString &type, const QJsonObject &properties, QString *error)
     {
-        if (type == u"PushButton") {
+        if (type == WidgetType::PushButton) {
             const QStringList inputIds = CommandEncoder::commandInputIds(properties);
             for (qsizetype row = 0; row < inputIds.size(); ++row) {
                 const QString &inputId = inputIds.at(row);
-                if (m_strict && isLegacyPointInput(inputId) && m_inputs.value(inputId) == u"LineEdit")
+                if (m_strict && isLegacyPointInput(inputId) && m_inputs.value(inputId) == WidgetType::LineEdit)
                     return fail(error, translated("%1 的发送来源 %2 有歧义，请重新选择").arg(id, inputId));
                 const QString pointName = pointNameForInput(inputId);
                 const bool found = pointName.isEmpty() ? m_inputs.contains(widgetIdForInput(inputId))
@@ -225,11 +225,11 @@ private:
                                            .arg(id, QString::number(row + 1), pointName.isEmpty() ? inputId : pointName));
                 }
             }
-        } else if (type == u"LineEdit") {
+        } else if (type == WidgetType::LineEdit) {
             const QString parameter = properties.value(QLatin1String("parameterName")).toString();
             if (!parameter.isEmpty() && !m_parameters.contains(parameter))
                 return fail(error, translated("工程参数不存在：%1").arg(parameter));
-        } else if (type == u"DataTable" && properties.value(QLatin1String("recordSource")).toString() == u"points") {
+        } else if (type == WidgetType::DataTable && properties.value(QLatin1String("recordSource")).toString() == u"points") {
             const QString trigger = properties.value(QLatin1String("recordTriggerPoint")).toString();
             if (!trigger.isEmpty() && !m_names.contains(trigger))
                 return fail(error, translated("记录触发点不存在：%1").arg(trigger));
@@ -250,10 +250,10 @@ private:
         const QString id = widget.value(QLatin1String("id")).toString();
 
         const bool sends = widgetSendsCommands(type, properties);
-        if (type == u"ToggleSwitch" && !sends)
+        if (type == WidgetType::ToggleSwitch && !sends)
             return parameterCheck(id, properties.value(QLatin1String("parameterName")).toString(), false, error);
 
-        const bool channelChart = type == u"DigitalTimingChart"
+        const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const QString parseMode = binding.value(kParseMode).toString();
         if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::fromWidget(widget)
@@ -272,7 +272,7 @@ private:
         if (!m_paste && !documentReferences(id, type, properties, error))
             return false;
 
-        if (type == u"RealtimeChart" || (channelChart && m_strict)) {
+        if (type == WidgetType::RealtimeChart || (channelChart && m_strict)) {
             const int curves = chartCurveCount(type, properties);
             for (int curve = 1; curve <= curves; ++curve) {
                 const QJsonObject curveBinding = chartCurveBinding(properties, curve - 1);
@@ -306,9 +306,10 @@ private:
 } // namespace
 
 bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic, QString *error,
-                    bool paste, bool strict)
+                    DocumentScope scope, ValidationMode mode)
 {
-    RouteValidator validator(widgets, defaultParser, logic, paste, strict);
+    RouteValidator validator(widgets, defaultParser, logic, scope == DocumentScope::Pasted,
+                             mode == ValidationMode::Strict);
     return validator.run(error);
 }
 

@@ -3,6 +3,8 @@
 // The route and reference check of a whole prepared widget tree: every card a widget names, every
 // sub-channel, point, parameter and input row it refers to must exist in the same document.
 
+#include "core/document/project.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -11,10 +13,11 @@ namespace tmsl {
 
 // True when every widget of widgets (any depth) passes; false with the first problem in error
 // (may be null). defaultParser is the document's default receive parser, logic its "logic" object.
-// With paste, references to cards and points the document does not hold are tolerated and the
-// checks that need the whole document are skipped; strict adds the resolutions of point writes,
-// Modbus routes and button targets. Never changes anything.
+// In a pasted fragment, references to cards and points the document does not hold are tolerated
+// and the checks that need the whole document are skipped; the Strict mode adds the resolutions of
+// point writes, Modbus routes and button targets. Never changes anything.
 bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic,
-                    QString *error = nullptr, bool paste = false, bool strict = false);
+                    QString *error = nullptr, DocumentScope scope = DocumentScope::Whole,
+                    ValidationMode mode = ValidationMode::Load);
 
 } // namespace tmsl

@@ -6,6 +6,7 @@
 #include "core/text/line_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
+#include "core/text/vocabulary.h"
 
 #include <QJsonValue>
 
@@ -58,19 +59,19 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
             issues.prefixed(QStringLiteral("widget.reply"), QStringLiteral("waitForReply"), error);
     }
 
-    if (type == u"TcpConfigCard") {
+    if (type == WidgetType::TcpConfigCard) {
         QString error;
         parseTcpTargets(properties.value(QLatin1String("tcpTargets")), &error);
         issues.prefixed(QStringLiteral("widget.tcpTargets"), QStringLiteral("tcpTargets"), error);
-    } else if (type == u"CanConfigCard") {
+    } else if (type == WidgetType::CanConfigCard) {
         QString error;
         parseCanChannels(properties.value(QLatin1String("canChannels")), &error, properties);
         issues.prefixed(QStringLiteral("widget.canChannels"), QStringLiteral("canChannels"), error);
-    } else if (type == u"ProgressBar" || type == u"GaugeMeter" || type == u"NumericDisplay") {
+    } else if (type == WidgetType::ProgressBar || type == WidgetType::GaugeMeter || type == WidgetType::NumericDisplay) {
         QString error;
         parseColorRanges(properties.value(QLatin1String("colorRanges")), &error);
         issues.prefixed(QStringLiteral("widget.colorRanges"), QStringLiteral("colorRanges"), error);
-    } else if (type == u"LineEdit") {
+    } else if (type == WidgetType::LineEdit) {
         const LineInputRules rules(properties);
         issues.prefixed(QStringLiteral("widget.lineInput"), rules.errorKey, rules.error);
     }
@@ -84,7 +85,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
                      translated("枚举表引用无效：%1").arg(name), name);
     }
 
-    const bool led = type == u"LEDIndicator";
+    const bool led = type == WidgetType::LEDIndicator;
     const bool multiState = usesMultiStateLed(properties);
     if (led && properties.contains(QLatin1String("stateMode")) && !multiState
         && properties.value(QLatin1String("stateMode")).toString() != u"开关量")

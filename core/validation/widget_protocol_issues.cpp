@@ -98,7 +98,7 @@ void checkSendSequence(const QString &id, const QString &type, const QJsonObject
     const auto it = properties.constFind(key);
     if (it == properties.constEnd())
         return;
-    if (type != u"PushButton" || !it->isArray())
+    if (type != WidgetType::PushButton || !it->isArray())
         issues.add(QStringLiteral("widget.sendSequence"), key, translated("多模板混发只能配置在按钮上"));
     const QJsonArray rows = it->toArray();
     for (qsizetype index = 0; index < rows.size(); ++index) {
@@ -155,7 +155,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
     if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
         checkSendExpressions(properties, issues);
 
-    if (type == u"ToggleSwitch") {
+    if (type == WidgetType::ToggleSwitch) {
         const QJsonValue parameter = properties.value(QLatin1String("parameterName"));
         if (!parameter.isUndefined() && !parameter.isString()) {
             issues.add(QStringLiteral("widget.parameter"), QStringLiteral("parameterName"),
@@ -166,7 +166,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
             return issues.take();
     }
 
-    if (type == u"RotaryEncoder") {
+    if (type == WidgetType::RotaryEncoder) {
         const QJsonValue pulses = properties.value(QLatin1String("pulsesPerTurn"));
         if (!pulses.isUndefined()
             && !(isStrictInt(pulses) && pulses.toDouble() >= 1 && pulses.toDouble() <= kMaxSafeInteger)) {
@@ -175,7 +175,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
         }
     }
 
-    if (type == u"PushButton") {
+    if (type == WidgetType::PushButton) {
         QString problem;
         const QStringList triggers{ButtonTrigger::Click, ButtonTrigger::Momentary, ButtonTrigger::Press};
         if (!validateChoice(properties, QStringLiteral("triggerMode"), triggers, id, &problem))
@@ -185,7 +185,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
             issues.add(QStringLiteral("widget.releaseBitAction"), QStringLiteral("releaseMbBitAction"), problem);
     }
 
-    if (type == u"CanConfigCard")
+    if (type == WidgetType::CanConfigCard)
         checkCanCard(id, properties, issues);
 
     for (const QString &key : {QString(FrameTemplates::ReceiveId), QString(FrameTemplates::SendId)}) {

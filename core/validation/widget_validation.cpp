@@ -6,6 +6,7 @@
 #include "core/document/project.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 #include "core/validation/modbus_validation.h"
 #include "core/validation/widget_protocol_issues.h"
 
@@ -126,7 +127,7 @@ bool editingPropertyTypes(const WidgetMeta &meta, const QJsonObject &widget, QSt
             return false;
     }
     const QString &type = meta.type;
-    if (type == u"RealtimeChart" || isTimingChart(type)) {
+    if (type == WidgetType::RealtimeChart || isTimingChart(type)) {
         // Every curve slot, not just the configured ones: a hidden curve is read again when shown.
         const int curves = isTimingChart(type) ? 32 : 8;
         for (int curve = 0; curve < curves; ++curve) {
@@ -201,7 +202,8 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
         return fail(error, translated("无效选项卡索引"));
     const auto children = widget.constFind(QLatin1String("children"));
     if (children != widget.constEnd())
-        return validateWidgets(*children, depth + 1, ids, project, error, editing);
+        return validateWidgets(*children, depth + 1, ids, project, error,
+                               editing ? ValidationMode::Editing : ValidationMode::Load);
     return true;
 }
 
@@ -225,8 +227,9 @@ int listDepth(const QJsonArray &widgets, int depth)
 } // namespace
 
 bool validateWidgets(const QJsonValue &widgets, int depth, QSet<QString> &ids, const Project &project, QString *error,
-                     bool editing)
+                     ValidationMode mode)
 {
+    const bool editing = mode == ValidationMode::Editing;
     if (!widgets.isArray() || depth >= kMaxWidgetDepth || depth < 0)
         return fail(error, translated("无效控件树"));
     for (const QJsonValue &element : widgets.toArray()) {

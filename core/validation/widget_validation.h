@@ -3,6 +3,8 @@
 // The structural check of a document's widget tree, in the form for running documents (protocol
 // settings included) or for designs being edited (JSON types of the properties instead).
 
+#include "core/document/project.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QSet>
@@ -10,7 +12,6 @@
 
 namespace tmsl {
 
-class Project;
 
 // Checks widgets (a list at the given depth, 0 for the document's "widgets") and every child list
 // below it; lists at depth 65 and deeper are refused. Ids accepted so far are added to ids, which
@@ -18,7 +19,7 @@ class Project;
 // the frame templates and serial settings the protocol checks read. False with the first problem
 // in error (may be null, written only on failure); nothing else changes.
 bool validateWidgets(const QJsonValue &widgets, int depth, QSet<QString> &ids, const Project &project,
-                     QString *error = nullptr, bool editing = false);
+                     QString *error = nullptr, ValidationMode mode = ValidationMode::Load);
 
 // Whether no chain of nested "children" lists below widgets goes deeper than validateWidgets
 // accepts. Checked before any other recursive walk of a document built in memory.

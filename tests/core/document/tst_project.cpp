@@ -180,7 +180,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(Project::fromJson(QJsonObject(), nullptr, &error));
         QVERIFY(!Project::fromJson(object(R"({"version": "9"})"), nullptr, &error));
-        QVERIFY(Project::validate(QJsonObject(), &error));
+        QVERIFY(Project::validate(QJsonObject(), nullptr, &error));
         QVERIFY(Project::fromJsonForEditing(QJsonObject(), nullptr, &error));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         bool accepted = false;
         switch (mode) {
         case 0: accepted = Project::fromJson(json, nullptr, &message); break;
-        case 1: accepted = Project::validate(json, &message); break;
+        case 1: accepted = Project::validate(json, nullptr, &message); break;
         default: accepted = Project::fromJsonForEditing(json, nullptr, &message); break;
         }
         QCOMPARE(accepted, error.isEmpty());

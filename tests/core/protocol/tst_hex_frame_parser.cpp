@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(parser.frames(stream + QByteArray::fromHex("AA0405B3")).size() == 1);
         const auto notice = parser.takeFrameNotice();
         QVERIFY(notice);
-        QCOMPARE(notice->kind, 2);
+        QCOMPARE(notice->kind, qint32(FrameNotice::ChecksumMismatch));
         QCOMPARE(notice->bytes, stream.first(2048));
         QCOMPARE(notice->received, 4000);
         QCOMPARE(notice->declared, 4);
@@ -287,14 +287,14 @@ private Q_SLOTS:
     void matchHexFrameResults()
     {
         const auto config = hexFrameConfig(json(R"J({"matchBytes":"0102","matchOffset":3})J"));
-        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA"), *config), 1);
-        QCOMPARE(matchHexFrame(QByteArray::fromHex("AB"), *config), 0);
-        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA550001"), *config), 1);
-        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA550002"), *config), 0);
-        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA55000102"), *config), 2);
+        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA"), *config), HexFrameMatch::TooShort);
+        QCOMPARE(matchHexFrame(QByteArray::fromHex("AB"), *config), HexFrameMatch::Mismatch);
+        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA550001"), *config), HexFrameMatch::TooShort);
+        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA550002"), *config), HexFrameMatch::Mismatch);
+        QCOMPARE(matchHexFrame(QByteArray::fromHex("AA55000102"), *config), HexFrameMatch::Complete);
         HexFrameConfig anything;
         anything.header.clear();
-        QCOMPARE(matchHexFrame(QByteArray(), anything), 2);
+        QCOMPARE(matchHexFrame(QByteArray(), anything), HexFrameMatch::Complete);
     }
 
     void rawFrameBufferSplitsHeaderToTail()

@@ -351,7 +351,7 @@ private Q_SLOTS:
         QFETCH(bool, pasted);
         QFETCH(QString, problem);
         QString error;
-        QCOMPARE(S7::validateWidgets(widgets, &error, pasted), problem.isEmpty());
+        QCOMPARE(S7::validateWidgets(widgets, &error, pasted ? DocumentScope::Pasted : DocumentScope::Whole), problem.isEmpty());
         QCOMPARE(error, problem);
         QCOMPARE(S7::usesS7(widgets), !widgets.isEmpty());
     }
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(S7::validateWidgets(widgets, &error), problem.isEmpty());
         QCOMPARE(error, problem.isEmpty() ? QStringLiteral("untouched") : problem);
         error.clear();
-        QCOMPARE(S7::validateWidgets(widgets, &error, true), pastedProblem.isEmpty());
+        QCOMPARE(S7::validateWidgets(widgets, &error, DocumentScope::Pasted), pastedProblem.isEmpty());
         QCOMPARE(error, pastedProblem);
         QCOMPARE(fixture.value("widgets").toArray(), widgets);
     }

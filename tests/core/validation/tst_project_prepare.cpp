@@ -23,7 +23,7 @@ bool prepare(QJsonObject &doc, Run run, QString *error)
 {
     const ValidationMode mode =
         run == Strict ? ValidationMode::Strict : (run == Editing ? ValidationMode::Editing : ValidationMode::Load);
-    return prepareProject(doc, error, run == Paste, mode);
+    return prepareProject(doc, mode, run == Paste ? DocumentScope::Pasted : DocumentScope::Whole, error);
 }
 
 const char kMissingPoint[] = "{'version': '1.5', 'widgets': [{'id': 'n', 'type': 'NumericDisplay', "

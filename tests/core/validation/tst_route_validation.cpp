@@ -208,7 +208,9 @@ private Q_SLOTS:
         QVERIFY(!tree.isEmpty());
         QString error;
         const bool accepted =
-            validateRoutes(tree, QStringLiteral("line"), object(kLogic), &error, mode == Paste, mode == Strict);
+            validateRoutes(tree, QStringLiteral("line"), object(kLogic), &error,
+                           mode == Paste ? DocumentScope::Pasted : DocumentScope::Whole,
+                           mode == Strict ? ValidationMode::Strict : ValidationMode::Load);
         QCOMPARE(accepted, problem.isEmpty());
         // Rows ending in " · " name the owner; the rest of the text belongs to another check.
         if (problem.endsWith(QStringLiteral(" · ")))

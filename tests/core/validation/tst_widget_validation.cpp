@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!tree.isUndefined());
         QSet<QString> ids;
         QString error = QStringLiteral("untouched");
-        const bool accepted = validateWidgets(tree, 0, ids, Project(), &error, editing);
+        const bool accepted = validateWidgets(tree, 0, ids, Project(), &error, editing ? ValidationMode::Editing : ValidationMode::Load);
         QCOMPARE(accepted ? QString() : error, problem);
         if (accepted)
             QCOMPARE(error, QStringLiteral("untouched"));
@@ -189,7 +189,8 @@ private Q_SLOTS:
         for (const bool editing : {false, true}) {
             QSet<QString> ids;
             QString error;
-            QCOMPARE(validateWidgets(tree, 0, ids, Project(), &error, editing), accepted);
+            QCOMPARE(validateWidgets(tree, 0, ids, Project(), &error, editing ? ValidationMode::Editing : ValidationMode::Load),
+                     accepted);
             QCOMPARE(error, accepted ? QString() : QStringLiteral("无效控件树"));
         }
     }
@@ -197,10 +198,10 @@ private Q_SLOTS:
     void idsAreSharedAcrossCalls()
     {
         QSet<QString> ids;
-        QVERIFY(validateWidgets(parse(R"([{"id": " a ", "type": "Label"}])"), 0, ids, Project(), nullptr, true));
+        QVERIFY(validateWidgets(parse(R"([{"id": " a ", "type": "Label"}])"), 0, ids, Project(), nullptr, ValidationMode::Editing));
         QCOMPARE(ids, QSet<QString>{QStringLiteral("a")});
         QString error;
-        QVERIFY(!validateWidgets(parse(R"([{"id": "a", "type": "Label"}])"), 0, ids, Project(), &error, true));
+        QVERIFY(!validateWidgets(parse(R"([{"id": "a", "type": "Label"}])"), 0, ids, Project(), &error, ValidationMode::Editing));
         QCOMPARE(error, QString::fromUtf8(kIdProblem));
     }
 
@@ -215,7 +216,8 @@ private Q_SLOTS:
                                          {QStringLiteral("properties"), QJsonObject{{def.key, QJsonArray{1}}}}};
                 QSet<QString> ids;
                 QString error;
-                QVERIFY2(validateWidgets(QJsonArray{widget}, 0, ids, Project(), &error, true), qPrintable(error));
+                QVERIFY2(validateWidgets(QJsonArray{widget}, 0, ids, Project(), &error, ValidationMode::Editing),
+                         qPrintable(error));
                 return;
             }
         }
