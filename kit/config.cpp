@@ -1,5 +1,6 @@
 #include "kit/config.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 
 namespace LumoraQt {
@@ -293,10 +296,9 @@ bool LumoraConfig::load(const QString &fileName)
     return true;
 }
 
-bool LumoraConfig::save(const QString &fileName)
+bool LumoraConfig::save(const QString &fileName, QString *error)
 {
     const QString target = fileName.isEmpty() ? m_fileName : fileName;
-    QDir().mkpath(QFileInfo(target).absolutePath());
 
     const QJsonArray families = QJsonArray::fromStringList(m_fontFamilies);
     QJsonObject own;
@@ -326,14 +328,50 @@ bool LumoraConfig::save(const QString &fileName)
     root.insert(QLatin1String("Folders"), folders);
     root.insert(QLatin1String("Material"), material);
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size())
+    // Folders made for this save are taken away again when it fails, so a failed save leaves the
+    // disk as it found it.
+    const QString folder = QFileInfo(target).absolutePath();
+    QString firstMissing;
+    for (QString ancestor = folder; !QFileInfo::exists(ancestor); ancestor = QFileInfo(ancestor).absolutePath()) {
+        firstMissing = ancestor;
+        if (QFileInfo(ancestor).absolutePath() == ancestor)
+            break;
+    }
+    const auto failed = [&](int errorNumber, const QString &deviceText) {
+        if (!firstMissing.isEmpty()) {
+            for (QString created = folder;; created = QFileInfo(created).absolutePath()) {
+                QDir().rmdir(created);
+                if (created == firstMissing || QFileInfo(created).absolutePath() == created)
+                    break;
+            }
+        }
+        if (error) {
+            const QString reason = errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(errorNumber)) : deviceText;
+            *error = QCoreApplication::translate("LumoraQt::LumoraConfig", "Cannot save the settings to %1: %2")
+                         .arg(QDir::toNativeSeparators(target), reason);
+        }
         return false;
+    };
+    errno = 0;
+    if (!firstMissing.isEmpty() && !QDir().mkpath(folder))
+        return failed(errno, QCoreApplication::translate("LumoraQt::LumoraConfig", "the folder cannot be created"));
+    QSaveFile file(target);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return failed(errno, file.errorString());
+    // Everything is flushed and checked before commit(), which would otherwise replace the old file
+    // even after its own final flush failed.
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const int errorNumber = errno;
+        const QString text = file.errorString();
+        file.cancelWriting();
+        return failed(errorNumber, text);
+    }
+    errno = 0;
     if (!file.commit())
-        return false;
+        return failed(errno, file.errorString());
     Q_EMIT configSaved();
     return true;
 }

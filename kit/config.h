@@ -47,7 +47,7 @@ public:
     bool load(const QString &fileName = QString());
     // Writes all settings atomically to fileName, or to the stored name when it is empty (the
     // stored name is not changed). False on any failure, leaving the previous file untouched.
-    bool save(const QString &fileName = QString());
+    bool save(const QString &fileName = QString(), QString *error = nullptr);
 
 public Q_SLOTS:
     // An empty name is ignored.

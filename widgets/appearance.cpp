@@ -1,5 +1,6 @@
 #include "widgets/appearance.h"
 
+#include "core/io/save_file.h"
 #include "core/text/translation.h"
 
 #include <QDir>
@@ -50,8 +51,7 @@ bool writeAppearance(const QString &folder, LumoraQt::Theme theme, const QColor 
                              {QStringLiteral("ThemeColor"), accent.name(QColor::HexRgb)},
                              {QStringLiteral("Language"), language}};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !writeSaveFile(file, QJsonDocument(object).toJson(QJsonDocument::Indented))) {
         if (error)
             *error = translated("无法写入 %1").arg(QDir::toNativeSeparators(path));
         return false;

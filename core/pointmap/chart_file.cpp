@@ -1,5 +1,6 @@
 #include "core/pointmap/chart_file.h"
 
+#include "core/io/save_file.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
 
@@ -10,6 +11,7 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -969,13 +971,18 @@ bool ChunkedWriter::finish(QString *error)
         writeOut();
     if (m_ok)
         return true;
+    if (const auto *file = qobject_cast<const QFileDevice *>(m_device))
+        return fail(error, saveFailureReason(*file, m_errorNumber));
     return fail(error, m_device ? m_device->errorString() : translated("没有可写入的设备"));
 }
 
 void ChunkedWriter::writeOut()
 {
-    if (m_ok)
+    if (m_ok) {
+        errno = 0;
         m_ok = m_device->write(m_buffer) == m_buffer.size();
+        m_errorNumber = m_ok ? 0 : errno;
+    }
     m_buffer.resize(0); // keeps its room for the next piece
 }
 
@@ -1173,9 +1180,7 @@ bool saveChartFile(const QString &path, const QStringList &names, const QList<Ch
         file.cancelWriting();
         return fail(error, translated("无法读取曲线历史"));
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return commitSaveFile(file, error);
 }
 
 // ---- Reading the files ----

@@ -98,6 +98,7 @@ private:
     QIODevice *m_device;
     QByteArray m_buffer;
     bool m_ok;
+    int m_errorNumber = 0; // errno of the failed write: Qt may keep only "Unknown error"
 };
 
 // ---- Chart history files ----

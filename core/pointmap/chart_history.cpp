@@ -1,5 +1,6 @@
 #include "core/pointmap/chart_history.h"
 
+#include "core/io/save_file.h"
 #include "core/pointmap/chart_file.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
@@ -498,9 +499,7 @@ bool saveTimingRecording(const QString &path, const TimingChartHistory &history,
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return commitSaveFile(file, error);
 }
 
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #include "core/pointmap/modbus_map.h"
 
+#include "core/io/save_file.h"
 #include "core/encoder/command_encoder.h"
 #include "core/text/error_text.h"
 #include "core/text/json_number.h"
@@ -123,14 +124,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
-    }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return writeSaveFile(file, bytes, error);
 }
 
 // An enum table given as an object: one "value=label" line per member, members in key order.

@@ -3,6 +3,8 @@
 
 #include "core/document/project.h"
 
+#include "core/io/save_file.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "core/validation/project_prepare.h"
 
@@ -56,12 +58,9 @@ bool writeProject(const QString &path, const QJsonObject &document, QString *err
         return false;
     }
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = translated("保存失败: %1").arg(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
+    QString reason;
+    if (!writeSaveFile(file, bytes, &reason))
+        return fail(error, translated("保存失败: %1").arg(reason));
     return true;
 }
 

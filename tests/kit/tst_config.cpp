@@ -1,12 +1,18 @@
 #include "kit/config.h"
+#include "support/file_size_limit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace LumoraQt;
 
@@ -188,6 +194,25 @@ private Q_SLOTS:
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("not a folder"));
+    }
+
+    void saveFailureSaysWhyAndTakesBackItsFolders()
+    {
+        const QString folder = path(QStringLiteral("made/for/save"));
+        const QString file = folder + QStringLiteral("/lumora.json");
+        QSignalSpy saved(config(), &LumoraConfig::configSaved);
+        QString error;
+        bool written = true;
+        {
+            // The settings file is far larger than 16 bytes, so the write itself fails.
+            tmsl::test::FileSizeLimit limit(16);
+            written = config()->save(file, &error);
+        }
+        QVERIFY(!written);
+        QCOMPARE(saved.count(), 0);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("made"))));
     }
 
     void loadPrefersTheKitGroup()

@@ -291,6 +291,17 @@
     </message>
 </context>
 <context>
+    <name>LumoraQt::LumoraConfig</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <translation>无法将设置保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>the folder cannot be created</source>
+        <translation>无法创建文件夹</translation>
+    </message>
+</context>
+<context>
     <name>LumoraQt::LumoraTitleBar</name>
     <message>
         <source>Close</source>

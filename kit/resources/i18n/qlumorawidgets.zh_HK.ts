@@ -291,6 +291,17 @@
     </message>
 </context>
 <context>
+    <name>LumoraQt::LumoraConfig</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <translation>無法將設定儲存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>the folder cannot be created</source>
+        <translation>無法建立資料夾</translation>
+    </message>
+</context>
+<context>
     <name>LumoraQt::LumoraTitleBar</name>
     <message>
         <source>Close</source>

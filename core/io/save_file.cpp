@@ -1,0 +1,60 @@
+#include "core/io/save_file.h"
+
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tmsl {
+
+QString saveFailureReason(const QFileDevice &file, int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+        return translated("磁盘空间已满");
+    case EDQUOT:
+        return translated("磁盘配额已用完");
+    case EFBIG:
+        return translated("文件超出系统允许的大小");
+    default:
+        break;
+    }
+    // Qt reports "Unknown error" when a buffered write failed inside flush(); errno still knows.
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error"))
+        return file.errorString();
+    if (errorNumber != 0)
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return file.errorString();
+}
+
+bool commitSaveFile(QSaveFile &file, QString *error)
+{
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const int errorNumber = errno;
+        const QString reason = saveFailureReason(file, errorNumber);
+        file.cancelWriting();
+        return fail(error, reason);
+    }
+    errno = 0;
+    if (!file.commit())
+        return fail(error, saveFailureReason(file, errno));
+    return true;
+}
+
+bool writeSaveFile(QSaveFile &file, QByteArrayView bytes, QString *error)
+{
+    errno = 0;
+    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        const int errorNumber = errno;
+        const QString reason = saveFailureReason(file, errorNumber);
+        file.cancelWriting();
+        return fail(error, reason);
+    }
+    return commitSaveFile(file, error);
+}
+
+} // namespace tmsl
