@@ -35,27 +35,6 @@ const QList<QString> &defaultFontFamilies()
     return families;
 }
 
-QString themeText(Theme theme)
-{
-    switch (theme) {
-    case Theme::Dark:
-        return QStringLiteral("Dark");
-    case Theme::Auto:
-        return QStringLiteral("Auto");
-    default:
-        return QStringLiteral("Light");
-    }
-}
-
-Theme themeFromText(const QString &text)
-{
-    if (text.compare(QLatin1String("Dark"), Qt::CaseInsensitive) == 0)
-        return Theme::Dark;
-    if (text.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0)
-        return Theme::Auto;
-    return Theme::Light;
-}
-
 // Parses without Qt's warning for unknown names; an unknown name gives an invalid colour.
 QColor colorFromText(const QString &text)
 {
@@ -249,8 +228,8 @@ bool LumoraConfig::load(const QString &fileName)
     const QJsonObject material = root.value(QLatin1String("Material")).toObject();
 
     const QString themeModeKey = QStringLiteral("ThemeMode");
-    setThemeMode(themeFromText(
-        settingValue(own, themeModeKey, legacy, themeModeKey).toString(themeText(m_themeMode))));
+    setThemeMode(themeFromText(settingValue(own, themeModeKey, legacy, themeModeKey).toString(themeText(m_themeMode)))
+                     .value_or(Theme::Light));
 
     const QString colorKey = QStringLiteral("ThemeColor");
     const QColor color =

@@ -11,6 +11,28 @@
 
 namespace LumoraQt {
 
+QString themeText(Theme theme)
+{
+    switch (theme) {
+    case Theme::Dark:
+        return QStringLiteral("Dark");
+    case Theme::Auto:
+        return QStringLiteral("Auto");
+    case Theme::Light:
+        break;
+    }
+    return QStringLiteral("Light");
+}
+
+std::optional<Theme> themeFromText(QStringView text)
+{
+    for (const Theme theme : {Theme::Light, Theme::Dark, Theme::Auto}) {
+        if (text.compare(themeText(theme), Qt::CaseInsensitive) == 0)
+            return theme;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr char kDefaultAccent[] = "#009faa";

@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QObject>
+#include <QStringView>
+
+#include <optional>
 
 class QApplication;
 class QWidget;
@@ -13,6 +16,11 @@ Q_NAMESPACE
 
 enum class Theme { Light = 0, Dark = 1, Auto = 2 };
 Q_ENUM_NS(Theme)
+
+// The theme as settings files write it: "Light", "Dark" or "Auto".
+QString themeText(Theme theme);
+// The theme a settings text names, in any letter case; nothing for any other text.
+std::optional<Theme> themeFromText(QStringView text);
 
 class SystemThemeListener;
 

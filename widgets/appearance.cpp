@@ -29,25 +29,13 @@ QJsonObject readAppearance(const QString &folder)
     return QJsonDocument::fromJson(file.read(kMaxAppearanceBytes)).object();
 }
 
-QString themeText(LumoraQt::Theme theme)
-{
-    switch (theme) {
-    case LumoraQt::Theme::Dark:
-        return QStringLiteral("Dark");
-    case LumoraQt::Theme::Auto:
-        return QStringLiteral("Auto");
-    default:
-        return QStringLiteral("Light");
-    }
-}
-
 } // namespace
 
 bool writeAppearance(const QString &folder, LumoraQt::Theme theme, const QColor &accent, const QString &language,
                      QString *error)
 {
     const QString path = appearancePath(folder);
-    const QJsonObject object{{QStringLiteral("ThemeMode"), themeText(theme)},
+    const QJsonObject object{{QStringLiteral("ThemeMode"), LumoraQt::themeText(theme)},
                              {QStringLiteral("ThemeColor"), accent.name(QColor::HexRgb)},
                              {QStringLiteral("Language"), language}};
     QSaveFile file(path);
@@ -66,14 +54,8 @@ bool applyAppearance(const QString &folder)
         return false;
     LumoraQt::ThemeManager *manager = LumoraQt::ThemeManager::instance();
     const QString mode = object.value(QLatin1String("ThemeMode")).toString();
-    const std::pair<const char *, LumoraQt::Theme> modes[] = {
-        {"Light", LumoraQt::Theme::Light}, {"Dark", LumoraQt::Theme::Dark}, {"Auto", LumoraQt::Theme::Auto}};
-    for (const auto &[name, theme] : modes) {
-        if (mode.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            manager->setTheme(theme);
-            break;
-        }
-    }
+    if (const std::optional<LumoraQt::Theme> theme = LumoraQt::themeFromText(mode))
+        manager->setTheme(*theme);
     const QColor color = QColor::fromString(object.value(QLatin1String("ThemeColor")).toString());
     if (color.isValid())
         manager->setAccentColor(color);

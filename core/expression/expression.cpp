@@ -1,5 +1,6 @@
 #include "core/expression/expression.h"
 
+#include "core/text/decimal_number.h"
 #include "core/text/hex_digit.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -340,14 +340,6 @@ bool isIdentifierChar(QChar c)
     if (u < 0x80)
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
     return c.isLetterOrNumber();
-}
-
-// The process locale may use a decimal comma; literals always use a point.
-double toDoubleC(const char *text)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    // Overflow gives infinity and underflow zero or a subnormal, which is what a literal means.
-    return cLocale ? strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
 }
 
 struct ReferenceSpan {
@@ -981,8 +973,9 @@ private:
             if (m_data[i] != u'_')
                 ascii.append(char(m_data[i].unicode()));
         }
-        ascii.append('\0');
-        return realValue(toDoubleC(ascii.constData()));
+        // Overflow gives infinity and underflow zero or a subnormal, which is what a literal means;
+        // the process locale (which may use a decimal comma) plays no part.
+        return realValue(decimalToDouble(QByteArrayView(ascii.constData(), ascii.size())));
     }
 
     Q_NEVER_INLINE std::optional<Value> radixNumber(int radix)

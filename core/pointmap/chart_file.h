@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pointmap/chart_history.h"
+#include "core/text/decimal_number.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -44,11 +45,6 @@ QString pyJsonString(QStringView s);
 // The shortest text that reads back as exactly v, in the notation of Python's repr (1.0, 1e+16,
 // 1e-05, -0.0). No history passes a value that isn't finite; such a value gives nan, inf or -inf.
 QString pythonFloatRepr(double v);
-
-// The nearest double of an ASCII decimal number text (optional sign, digits with an optional
-// point, optional exponent). Overflow gives an infinity, underflow a zero, both with the sign of
-// the text. Independent of the C locale.
-double decimalToDouble(QByteArrayView text);
 
 // One CSV record with CRLF: fields with a comma, quote, CR or LF are quoted; a single empty field
 // is written as "" so that it doesn't read back as a blank line.
