@@ -490,8 +490,12 @@ bool Link::parsesModbus() const
 
 ModbusMaster *Link::modbusMaster(const QString &endpoint)
 {
-    if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies())
+    if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies()) {
+        // A caller that deleted the default master gets a fresh one rather than a dangling pointer.
+        if (!m_defaultMaster)
+            m_defaultMaster = new ModbusMaster(this, QString());
         return m_defaultMaster;
+    }
     QPointer<ModbusMaster> &master = m_endpointMasters[endpoint];
     if (!master)
         master = new ModbusMaster(this, endpoint);

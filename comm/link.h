@@ -206,7 +206,7 @@ private:
     std::shared_ptr<ModbusRequests> m_sharedRequests;
     std::unique_ptr<Parser> m_defaultParser;
     QHash<Parser *, QTimer *> m_idleTimers;
-    ModbusMaster *m_defaultMaster = nullptr;
+    QPointer<ModbusMaster> m_defaultMaster;
     QHash<QString, QPointer<ModbusMaster>> m_endpointMasters;
     QHash<QString, std::shared_ptr<ModbusRequests>> m_endpointRequests;
     QPointer<QObject> m_slave;
@@ -225,3 +225,4 @@ private:
 } // namespace tmsl
 
 Q_DECLARE_METATYPE(tmsl::Link::Boundary)
+Q_DECLARE_METATYPE(tmsl::SendStatus)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class ScriptLink : public tmsl::Link {
 public:
@@ -52,18 +53,30 @@ public:
     QString defaultEndpointText;
     bool addressedReplies = true;
     bool pendingWrite = false;
+    // Whether any named endpoint is written to (a multi-peer link); otherwise only the default one.
+    bool acceptsEndpoints = false;
     // Results of the next writes, in order; when empty a write takes all bytes.
     QList<qint64> writeResults;
-    // Every write, in order.
+    // Every write, in order, and the endpoint each was meant for.
     QList<QByteArray> written;
+    QStringList writtenTo;
     // Runs on each write, before send() notes the request: answer from a queued call to be decoded
     // against it.
     std::function<void(const QByteArray &)> onWrite;
 
 protected:
+    qint64 writeTo(const QByteArray &bytes, const QString &endpoint) override
+    {
+        if (!acceptsEndpoints)
+            return tmsl::Link::writeTo(bytes, endpoint);
+        m_target = endpoint;
+        return writeBytes(bytes);
+    }
+
     qint64 writeBytes(const QByteArray &bytes) override
     {
         written.append(bytes);
+        writtenTo.append(std::exchange(m_target, QString()));
         const qint64 result = writeResults.isEmpty() ? bytes.size() : writeResults.takeFirst();
         if (onWrite)
             onWrite(bytes);
@@ -72,4 +85,5 @@ protected:
 
 private:
     bool m_connected = false;
+    QString m_target;
 };
