@@ -299,12 +299,12 @@ void ModbusMaster::finish(ModbusResult result)
         pump();
 }
 
-ModbusResult ModbusMaster::failure(bool timedOut, const QString &text) const
+ModbusResult ModbusMaster::failure(bool timedOut, const QString &text)
 {
     ModbusResult result;
     result.error = text;
     result.timedOut = timedOut;
-    result.master = const_cast<ModbusMaster *>(this);
+    result.master = this;
     return result;
 }
 

@@ -107,7 +107,7 @@ private:
     bool matchesTransaction(const DataSource &source) const;
     void writeStep(const ModbusResult &readResult);
     void finish(ModbusResult result);
-    ModbusResult failure(bool timedOut, const QString &text) const;
+    ModbusResult failure(bool timedOut, const QString &text);
 
     Link *m_link;
     QString m_endpoint;
