@@ -83,6 +83,21 @@ private Q_SLOTS:
         QVERIFY(recorder.sources.constFirst().streamId != 0);
     }
 
+    void answeringLinkPublishesUnitsWithoutRecords()
+    {
+        ScriptLink link;
+        QObject slave;
+        link.setModbusSlave(&slave);
+        QVERIFY(link.setParser(QStringLiteral("modbus"), {}));
+        link.setConnected(true);
+        QVERIFY(link.answersModbus());
+        LinkRecorder recorder(&link);
+        link.feed(withCrc("010300000002"));
+        QCOMPARE(recorder.events, (QStringList{"wire:01 03 00 00 00 02 C4 0B", "raw:01 03 00 00 00 02 C4 0B",
+                                               "unit:01 03 00 00 00 02 C4 0B|"}));
+        QVERIFY(!recorder.sources.constFirst().parsesModbus);
+    }
+
     void slotThatClosesTheLinkEndsTheDelivery()
     {
         auto link = connectedLink();
