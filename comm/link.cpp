@@ -1,0 +1,565 @@
+#include "comm/link.h"
+
+#include "comm/modbus/modbus_master.h"
+#include "core/protocol/modbus_parser.h"
+#include "core/protocol/protocol_parser.h"
+#include "core/text/text_codec.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+const QString kLineMode = QStringLiteral("line");
+const QString kModbusRtuMode = QStringLiteral("modbus");
+const QString kModbusTcpMode = QStringLiteral("modbus_tcp");
+
+QString encodingOf(const QString &mode, const QJsonObject &config)
+{
+    if (mode != kLineMode)
+        return QStringLiteral("utf-8");
+    const QJsonValue encoding = config.value(QLatin1String("encoding"));
+    return encoding.isString() ? encoding.toString().toLower() : QStringLiteral("utf-8");
+}
+
+} // namespace
+
+Link::Link(QObject *parent) : QObject(parent)
+{
+    m_parserName = kLineMode;
+    m_parserConfig = QJsonObject{{QStringLiteral("separator"), QStringLiteral(",")}};
+    m_sharedRequests = std::make_shared<ModbusRequests>();
+    m_defaultParser = createParser(m_parserName, m_parserConfig, nullptr, m_sharedRequests);
+    m_textEncoding = encodingOf(m_parserName, m_parserConfig);
+    m_packetTerminator = lineTerminator(m_parserConfig);
+    m_session = nextDataStream();
+    qRegisterMetaType<DataSource>();
+    qRegisterMetaType<Message>();
+    qRegisterMetaType<FrameNotice>();
+    // Connected before the default master exists, so the link's own reaction runs first.
+    connect(this, &Link::connectedChanged, this, &Link::onConnectedChanged);
+    m_defaultMaster = new ModbusMaster(this, QString());
+}
+
+Link::~Link() = default;
+
+bool Link::canSend() const
+{
+    return isConnected();
+}
+
+bool Link::isCan() const
+{
+    return false;
+}
+
+QStringList Link::sendEndpoints() const
+{
+    return {QString()};
+}
+
+bool Link::canSendTo(const QString &endpoint) const
+{
+    if (!isConnected() || !canSend())
+        return false;
+    return endpoint.isEmpty() || sendEndpoints().contains(endpoint);
+}
+
+quint64 Link::sendSession(const QString &endpoint) const
+{
+    return canSendTo(endpoint) ? m_session : 0;
+}
+
+bool Link::hasPendingWrite(const QString &) const
+{
+    return false;
+}
+
+bool Link::addressedModbusReplies() const
+{
+    return true;
+}
+
+bool Link::hasPeerStreams() const
+{
+    return false;
+}
+
+QString Link::deviceIdentity() const
+{
+    return {};
+}
+
+qint64 Link::writeTo(const QByteArray &bytes, const QString &endpoint)
+{
+    if (endpoint.isEmpty() || endpoint == defaultEndpoint())
+        return writeBytes(bytes);
+    Q_EMIT errorOccurred(tr("此连接没有可指定的子通道"), endpoint);
+    return -2;
+}
+
+QString Link::defaultEndpoint() const
+{
+    return {};
+}
+
+void Link::annotateMessage(Message &, const DataSource &) const {}
+
+qint64 Link::writeReply(Parser *, const QByteArray &bytes)
+{
+    return writeBytes(bytes);
+}
+
+void Link::setId(const QString &id)
+{
+    if (!id.isEmpty())
+        m_id = id;
+}
+
+// ---- Parsers and streams ----
+
+std::unique_ptr<Parser> Link::makeParser(const QString &name, const QJsonObject &config, QString *error,
+                                         std::shared_ptr<ModbusRequests> requests) const
+{
+    if (std::unique_ptr<Parser> framer = makeRequestFramer(name))
+        return framer;
+    return createParser(name, config, error, std::move(requests));
+}
+
+bool Link::setParser(const QString &name, const QJsonObject &config, QString *error)
+{
+    std::unique_ptr<Parser> parser = makeParser(name, config, error, m_sharedRequests);
+    if (!parser)
+        return false;
+    m_parserName = name;
+    m_parserConfig = config;
+    m_textEncoding = encodingOf(name, config);
+    m_packetTerminator = name == kLineMode ? lineTerminator(config) : QByteArray();
+    const QPointer<Link> alive(this);
+    dropStream(m_defaultParser.get());
+    if (!alive)
+        return true;
+    m_defaultParser = std::move(parser);
+    return true;
+}
+
+void Link::resetDefaultParser()
+{
+    const QPointer<Link> alive(this);
+    dropStream(m_defaultParser.get());
+    if (alive && m_defaultParser)
+        m_defaultParser->reset();
+}
+
+std::unique_ptr<Parser> Link::createStreamParser(const QString &endpoint)
+{
+    return makeParser(m_parserName, m_parserConfig, nullptr, requestsFor(endpoint));
+}
+
+void Link::registerStream(Parser *parser, const QString &endpoint, const QString &deviceIdentity)
+{
+    const QPointer<Link> alive(this);
+    dropStream(parser);
+    if (!alive)
+        return;
+    const Stream stream{nextDataStream(), endpoint, deviceIdentity};
+    m_streams.insert(parser, stream);
+    m_streamParsers.insert(stream.id, parser);
+}
+
+void Link::dropStream(Parser *parser)
+{
+    const QPointer<Link> alive(this);
+    const auto found = m_streams.constFind(parser);
+    if (found != m_streams.constEnd()) {
+        const Stream stream = *found;
+        const DataSource source = dataSource(stream);
+        m_streams.erase(found);
+        m_streamParsers.remove(stream.id);
+        Q_EMIT streamClosed(source);
+        if (!alive)
+            return;
+        if (!stream.endpoint.isEmpty()) {
+            m_endpointRequests.remove(stream.endpoint);
+            if (const QPointer<ModbusMaster> master = m_endpointMasters.take(stream.endpoint))
+                master->deleteLater();
+        }
+    }
+    if (QTimer *timer = m_idleTimers.take(parser)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    dropReplies(parser);
+}
+
+DataSource Link::dataSource(Parser *parser)
+{
+    if (!parser)
+        parser = m_defaultParser.get();
+    const auto found = m_streams.constFind(parser);
+    if (found != m_streams.constEnd())
+        return dataSource(*found);
+    const Stream stream{nextDataStream(), defaultEndpoint(), deviceIdentity()};
+    m_streams.insert(parser, stream);
+    m_streamParsers.insert(stream.id, parser);
+    return dataSource(stream);
+}
+
+DataSource Link::dataSource(const Stream &stream) const
+{
+    DataSource source;
+    source.linkId = m_id;
+    source.streamId = stream.id;
+    source.endpoint = stream.endpoint;
+    source.encoding = m_textEncoding;
+    source.isCan = isCan();
+    source.deviceIdentity = stream.deviceIdentity;
+    source.parsesModbus = parsesModbus();
+    return source;
+}
+
+const Link::Stream *Link::firstStreamWithEndpoint(const QString &endpoint) const
+{
+    // Streams are numbered in the order they began, so the lowest number is the oldest.
+    const Stream *first = nullptr;
+    for (const Stream &stream : m_streams) {
+        if (stream.endpoint == endpoint && (!first || stream.id < first->id))
+            first = &stream;
+    }
+    return first;
+}
+
+DataSource Link::eventSource(const QString &endpoint) const
+{
+    DataSource source;
+    source.linkId = m_id;
+    source.endpoint = endpoint.isEmpty() ? defaultEndpoint() : endpoint;
+    source.encoding = m_textEncoding;
+    source.isCan = isCan();
+    if (!source.endpoint.isEmpty()) {
+        if (const Stream *stream = firstStreamWithEndpoint(source.endpoint)) {
+            source.deviceIdentity = stream->deviceIdentity;
+            source.parsesModbus = parsesModbus();
+        }
+    }
+    return source;
+}
+
+bool Link::ownsStream(quint64 streamId, const QString &endpoint) const
+{
+    const auto found = m_streamParsers.constFind(streamId);
+    if (found == m_streamParsers.constEnd())
+        return false;
+    return endpoint.isEmpty() || m_streams.value(*found).endpoint == endpoint;
+}
+
+quint64 Link::streamIdForEndpoint(const QString &endpoint) const
+{
+    const Stream *stream = firstStreamWithEndpoint(endpoint);
+    return stream ? stream->id : 0;
+}
+
+FrameProgress Link::frameProgress(quint64 streamId) const
+{
+    Parser *parser = m_streamParsers.value(streamId);
+    return parser ? parser->frameProgress() : FrameProgress();
+}
+
+QString Link::textEncoding() const
+{
+    return m_textEncoding;
+}
+
+// ---- Receive path ----
+
+void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!parser)
+        parser = m_defaultParser.get();
+    const QPointer<Link> alive(this);
+    const DataSource source = dataSource(parser);
+    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    if (!parser) {
+        Q_EMIT wireReceived(bytes, source);
+        if (live())
+            publishUnit(bytes, {}, source);
+        return;
+    }
+    QList<QByteArray> units = parser->frames(bytes);
+    if (boundary == Boundary::Packet && parser->flushOnMessage())
+        units += parser->flush();
+    Q_EMIT wireReceived(bytes, source);
+    if (!live())
+        return;
+    reportFramingState(parser, source);
+    if (!live())
+        return;
+    deliverUnits(parser, units, boundary);
+}
+
+void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary)
+{
+    const QPointer<Link> alive(this);
+    const DataSource source = dataSource(parser);
+    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    if (answersModbus()) {
+        for (const QByteArray &unit : units)
+            answer(parser, unit);
+        for (const QByteArray &unit : units) {
+            if (!live())
+                return;
+            publishUnit(unit, {}, source);
+        }
+        if (alive)
+            sendNextReply();
+        return;
+    }
+    // A datagram or MQTT payload is a whole line even without its terminator.
+    const QByteArray terminator = boundary == Boundary::Packet ? m_packetTerminator : QByteArray();
+    QList<QList<DecodedRecord>> decoded;
+    decoded.reserve(units.size());
+    for (const QByteArray &unit : units) {
+        QList<DecodedRecord> records = !terminator.isEmpty() && !unit.endsWith(terminator)
+                                           ? parser->decodeRecords(unit + terminator)
+                                           : parser->decodeRecords(unit);
+        for (DecodedRecord &record : records)
+            annotateMessage(record.message, source);
+        decoded.append(std::move(records));
+    }
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        if (!live())
+            return;
+        publishUnit(units.at(i), decoded.at(i), source);
+    }
+}
+
+void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source)
+{
+    const QPointer<Link> alive(this);
+    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    if (!source.parsesModbus)
+        Q_EMIT rawReceived(unit, source);
+    qint64 offset = 0;
+    for (const DecodedRecord &record : records) {
+        // A parser's end offset is trusted only within the unit and never backwards.
+        const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
+        const QByteArray bytes = record.frame.isEmpty() ? unit.mid(offset, end - offset) : record.frame;
+        if (!live())
+            return;
+        if (source.parsesModbus) {
+            Q_EMIT rawReceived(bytes, source);
+            if (!live())
+                return;
+        }
+        Q_EMIT messageReceived(record.message, source);
+        if (!live())
+            return;
+        Q_EMIT unitReceived(bytes, record.message, source);
+        offset = end;
+    }
+    if (!source.parsesModbus && offset < unit.size() && live())
+        Q_EMIT unitReceived(unit.mid(offset), Message(), source);
+}
+
+void Link::reportFramingState(Parser *parser, const DataSource &source)
+{
+    const int idle = parser->idleTimeout();
+    if (idle > 0) {
+        QTimer *&timer = m_idleTimers[parser];
+        if (!timer) {
+            timer = new QTimer(this);
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, [this, parser] { idleFlush(parser); });
+        }
+        timer->start(idle);
+    } else if (QTimer *timer = m_idleTimers.value(parser)) {
+        timer->stop();
+    }
+    if (const std::optional<FrameNotice> notice = parser->takeFrameNotice())
+        Q_EMIT frameRejected(*notice, source);
+}
+
+void Link::idleFlush(Parser *parser)
+{
+    const QPointer<Link> alive(this);
+    const DataSource source = dataSource(parser);
+    const QList<QByteArray> units = parser->flush();
+    reportFramingState(parser, source);
+    if (alive && ownsStream(source.streamId))
+        deliverUnits(parser, units, Boundary::Chunk);
+}
+
+void Link::onConnectedChanged()
+{
+    m_session = nextDataStream();
+    if (isConnected())
+        return;
+    for (QTimer *timer : std::as_const(m_idleTimers))
+        timer->stop();
+    const QHash<Parser *, Stream> taken = std::exchange(m_streams, {});
+    m_streamParsers.clear();
+    QList<Stream> ended(taken.cbegin(), taken.cend());
+    std::sort(ended.begin(), ended.end(), [](const Stream &a, const Stream &b) { return a.id < b.id; });
+    const QPointer<Link> alive(this);
+    for (const Stream &stream : std::as_const(ended)) {
+        Q_EMIT streamClosed(dataSource(stream));
+        if (!alive)
+            return;
+    }
+    m_endpointRequests.clear();
+    for (const QPointer<ModbusMaster> &master : std::as_const(m_endpointMasters)) {
+        if (master)
+            master->deleteLater();
+    }
+    m_endpointMasters.clear();
+    m_sharedRequests->clear();
+    if (m_defaultParser)
+        m_defaultParser->reset();
+}
+
+// ---- Send path ----
+
+DataSource Link::sendSource(const QString &endpoint)
+{
+    DataSource source = dataSource(m_defaultParser.get());
+    source.endpoint = endpoint;
+    if (const Stream *stream = firstStreamWithEndpoint(endpoint))
+        source = dataSource(*stream);
+    return source;
+}
+
+bool Link::send(const QByteArray &bytes, const QString &endpoint)
+{
+    if (!isConnected() || bytes.isEmpty())
+        return false;
+    const QStringList endpoints = endpoint.isEmpty() ? sendEndpoints() : QStringList{endpoint};
+    const QPointer<Link> alive(this);
+    const qint64 written = writeTo(bytes, endpoint);
+    if (!alive || written == -2)
+        return false;
+    if (written >= bytes.size()) {
+        if (parsesModbus()) {
+            for (const QString &target : endpoints)
+                requestsFor(target)->noteFrame(bytes, m_parserName);
+        }
+        for (const QString &target : endpoints) {
+            Q_EMIT bytesSent(bytes, sendSource(target));
+            if (!alive)
+                break;
+        }
+        return true;
+    }
+    if (written < 0)
+        Q_EMIT errorOccurred(tr("写入失败"), endpoint);
+    else
+        Q_EMIT errorOccurred(tr("只写入了 %1/%2 字节").arg(written).arg(bytes.size()), endpoint);
+    return false;
+}
+
+SendStatus Link::sendPeriodic(const QByteArray &bytes, const QString &endpoint)
+{
+    if (!canSendTo(endpoint))
+        return SendStatus::Failed;
+    if (hasPendingWrite(endpoint))
+        return SendStatus::Skipped;
+    return send(bytes, endpoint) ? SendStatus::Submitted : SendStatus::Failed;
+}
+
+// ---- Modbus roles ----
+
+void Link::setModbusSlave(QObject *slave)
+{
+    m_slave = slave;
+}
+
+bool Link::answersModbus() const
+{
+    return !m_slave.isNull() && (m_parserName == kModbusRtuMode || m_parserName == kModbusTcpMode);
+}
+
+bool Link::parsesModbus() const
+{
+    return isModbusParser(m_parserName) && !answersModbus();
+}
+
+ModbusMaster *Link::modbusMaster(const QString &endpoint)
+{
+    if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies()) {
+        // A caller that deleted the default master gets a fresh one rather than a dangling pointer.
+        if (!m_defaultMaster)
+            m_defaultMaster = new ModbusMaster(this, QString());
+        return m_defaultMaster;
+    }
+    QPointer<ModbusMaster> &master = m_endpointMasters[endpoint];
+    if (!master)
+        master = new ModbusMaster(this, endpoint);
+    return master;
+}
+
+std::shared_ptr<ModbusRequests> Link::requestsFor(const QString &endpoint)
+{
+    if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies())
+        return m_sharedRequests;
+    std::shared_ptr<ModbusRequests> &requests = m_endpointRequests[endpoint];
+    if (!requests)
+        requests = std::make_shared<ModbusRequests>();
+    return requests;
+}
+
+// ---- Simulated slave ----
+
+std::unique_ptr<Parser> Link::makeRequestFramer(const QString &) const
+{
+    // Request framers come with the slave class; until then a slave's link keeps reply parsers.
+    return nullptr;
+}
+
+void Link::answer(Parser *, const QByteArray &)
+{
+    // The slave class answers here and queues its reply in m_replies.
+}
+
+void Link::sendNextReply()
+{
+    if (m_replies.isEmpty() || (m_replyTimer && m_replyTimer->isActive()))
+        return;
+    if (!m_replyTimer) {
+        m_replyTimer = new QTimer(this);
+        m_replyTimer->setSingleShot(true);
+        connect(m_replyTimer, &QTimer::timeout, this, &Link::sendReply);
+    }
+    const qint64 wait = m_replies.constFirst().dueMs - QDateTime::currentMSecsSinceEpoch();
+    m_replyTimer->start(int(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
+}
+
+void Link::sendReply()
+{
+    if (m_replies.isEmpty())
+        return;
+    const PendingReply reply = m_replies.takeFirst();
+    const QPointer<Link> alive(this);
+    const qint64 written = writeReply(reply.parser, reply.bytes);
+    if (!alive)
+        return;
+    if (written >= reply.bytes.size()) {
+        Q_EMIT bytesSent(reply.bytes, dataSource(reply.parser));
+        if (!alive)
+            return;
+    }
+    sendNextReply();
+}
+
+void Link::dropReplies(Parser *parser)
+{
+    m_replies.removeIf([parser](const PendingReply &reply) { return reply.parser == parser; });
+    if (m_replies.isEmpty() && m_replyTimer)
+        m_replyTimer->stop();
+}
+
+} // namespace tmsl

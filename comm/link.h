@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/protocol/data_source.h"
+#include "core/protocol/message.h"
+#include "core/protocol/modbus_requests.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+
+namespace tmsl {
+
+class ModbusMaster;
+class Parser;
+struct ModbusSlaveAnswer;
+
+// The outcome of one round of a periodic send.
+enum class SendStatus : qint32 { Submitted = 0, Skipped = 1, Failed = 2 };
+
+// The base of every connection. A subclass only moves bytes: it opens and closes its transport,
+// writes, and hands every received chunk to deliver with the parser of the peer's stream. The link
+// cuts chunks into units and records and publishes them as signals, each with the DataSource of
+// its stream; it writes through send, renews its send session at every connection change and
+// keeps the Modbus masters and request books of its endpoints.
+//
+// Everything runs on the thread that owns the link. A slot may close or delete the link while a
+// signal of the receive or send path is being emitted: the delivery then stops quietly.
+class Link : public QObject {
+    Q_OBJECT
+public:
+    // One parser stream: the peer it serves and the number that tells its records apart.
+    struct Stream {
+        quint64 id = 0;
+        QString endpoint;
+        QString deviceIdentity;
+    };
+
+    // What a received chunk is: a piece of a byte stream, or a whole transport message.
+    enum class Boundary : qint32 { Chunk = 0, Packet = 1 };
+
+    // A simulated slave's reply waiting for its due time (wall clock, ms since the epoch).
+    struct PendingReply {
+        Parser *parser = nullptr; // not owned; names the peer
+        QByteArray bytes;
+        std::shared_ptr<ModbusSlaveAnswer> answer;
+        qint64 dueMs = 0;
+    };
+
+    // Parser mode "line" with {"separator": ","}, a fresh send session and the default master.
+    explicit Link(QObject *parent = nullptr);
+    // Emits nothing; the masters and timers go with the link as its children.
+    ~Link() override;
+
+    virtual QString description() const = 0;
+    virtual bool isConnected() const = 0;
+    // isConnected() unless a subclass knows better (a server without clients cannot send).
+    virtual bool canSend() const;
+    virtual void close() = 0;
+    virtual bool isCan() const;
+    // The endpoints a send without endpoint reaches, in order; one empty endpoint by default.
+    virtual QStringList sendEndpoints() const;
+    // False while disconnected or unable to send; true for the empty endpoint; otherwise whether
+    // the endpoint is one of sendEndpoints() (case-sensitive).
+    virtual bool canSendTo(const QString &endpoint) const;
+    // The session number a sender keeps to notice a connection change later: the current session
+    // while canSendTo(endpoint), else 0.
+    virtual quint64 sendSession(const QString &endpoint) const;
+    // Whether bytes of an earlier write still wait in the transport; false by default.
+    virtual bool hasPendingWrite(const QString &endpoint) const;
+    // Whether Modbus replies are told apart by endpoint (one master and book per endpoint).
+    virtual bool addressedModbusReplies() const;
+    // Whether the link keeps a stream per peer rather than one default stream.
+    virtual bool hasPeerStreams() const;
+    // The identity of the device behind the default endpoint; empty when unknown.
+    virtual QString deviceIdentity() const;
+
+protected:
+    // Writes to the default peer: the number of bytes written, negative on failure.
+    virtual qint64 writeBytes(const QByteArray &bytes) = 0;
+    // Writes to one endpoint: the bytes written, negative on failure, -2 when the write was refused
+    // and already reported. By default the empty and the default endpoint go to writeBytes and any
+    // other is refused with one errorOccurred.
+    virtual qint64 writeTo(const QByteArray &bytes, const QString &endpoint);
+
+public:
+    // The endpoint of the default peer; empty for single-peer links.
+    virtual QString defaultEndpoint() const;
+
+protected:
+    // Adds to every decoded record before it is published; does nothing by default.
+    virtual void annotateMessage(Message &message, const DataSource &source) const;
+    // Writes a simulated slave's reply to the peer of the parser's stream; writeBytes by default.
+    virtual qint64 writeReply(Parser *parser, const QByteArray &bytes);
+
+public:
+    // The card id under which the link joined the hub; empty before.
+    const QString &id() const { return m_id; }
+    // An empty id leaves the current one.
+    void setId(const QString &id);
+    const QString &parserName() const { return m_parserName; }
+    const QJsonObject &parserConfig() const { return m_parserConfig; }
+
+    // Chooses the receive parser of the default stream. A mode or configuration the parser factory
+    // refuses returns false with its text in error and changes nothing; otherwise the default
+    // stream ends (streamClosed) and the new parser replaces the old one.
+    bool setParser(const QString &name, const QJsonObject &config, QString *error = nullptr);
+
+    // The source of the parser's stream (null: the default parser), making the stream on first use.
+    DataSource dataSource(Parser *parser = nullptr);
+    DataSource dataSource(const Stream &stream) const;
+    // The source of an event about the endpoint (empty: the default endpoint); stream 0 always.
+    DataSource eventSource(const QString &endpoint = {}) const;
+    // Whether a stream with the number exists and, for a non-empty endpoint, serves it.
+    bool ownsStream(quint64 streamId, const QString &endpoint = {}) const;
+    // The number of the oldest stream serving exactly this endpoint; 0 when none does.
+    quint64 streamIdForEndpoint(const QString &endpoint) const;
+    // The frame progress of the stream's parser; empty for an unknown stream or a missing parser.
+    FrameProgress frameProgress(quint64 streamId) const;
+    // The lower-case "encoding" of a line configuration ("utf-8" when missing or not a text);
+    // "utf-8" for every other mode.
+    QString textEncoding() const;
+
+    // Writes the bytes once to the endpoint, or with an empty endpoint to sendEndpoints(). Returns
+    // false without any signal while disconnected or for empty bytes. A failed or short write is
+    // reported with errorOccurred and returns false; a whole write notes a Modbus request in the
+    // book of every endpoint of the send and emits bytesSent once per endpoint, in order.
+    bool send(const QByteArray &bytes, const QString &endpoint = {});
+    // One round of a periodic send: Failed when canSendTo is false, Skipped (nothing written) while
+    // an earlier write is pending, else Submitted when send succeeds and Failed when it does not.
+    SendStatus sendPeriodic(const QByteArray &bytes, const QString &endpoint = {});
+
+    // Attaches a simulated slave (null detaches). The link holds a guarded reference only and never
+    // owns it; attach before setParser so that the Modbus modes cut requests instead of replies.
+    void setModbusSlave(QObject *slave);
+    // The attached slave; null when none or destroyed.
+    QObject *modbusSlave() const { return m_slave.data(); }
+    // A live slave is attached and the mode is "modbus" or "modbus_tcp".
+    bool answersModbus() const;
+    // The mode is a Modbus mode and the link does not answer ("modbus_ascii" is always a master).
+    bool parsesModbus() const;
+    // The master that sends to the endpoint: the default master for the empty or default endpoint
+    // or without addressed replies; otherwise the endpoint's own, made anew after its stream ended.
+    ModbusMaster *modbusMaster(const QString &endpoint = {});
+    // The request book that pairs the endpoint's replies with the requests written to it, chosen
+    // like modbusMaster.
+    std::shared_ptr<ModbusRequests> requestsFor(const QString &endpoint);
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    void canSendChanged();
+    void messageReceived(const tmsl::Message &message, const tmsl::DataSource &source = tmsl::DataSource());
+    void rawReceived(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
+    void unitReceived(const QByteArray &bytes, const tmsl::Message &message, const tmsl::DataSource &source);
+    void wireReceived(const QByteArray &bytes, const tmsl::DataSource &source);
+    void frameRejected(const tmsl::FrameNotice &notice, const tmsl::DataSource &source);
+    void bytesSent(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
+    void streamClosed(const tmsl::DataSource &source);
+    void errorOccurred(const QString &message, const QString &endpoint = QString());
+    void warningMessage(const QString &message, const QString &endpoint = QString());
+    void infoMessage(const QString &message, const QString &endpoint = QString());
+
+protected:
+    // Feeds one received chunk of the parser's stream (null: the default parser). An empty chunk
+    // does nothing.
+    void deliver(Parser *parser, const QByteArray &bytes, Boundary boundary);
+    // A new parser for a peer in the link's mode, holding the endpoint's request book; null when
+    // the mode cannot be made.
+    std::unique_ptr<Parser> createStreamParser(const QString &endpoint);
+    // Starts a fresh stream for the peer's parser; a stream it already had is announced closed.
+    void registerStream(Parser *parser, const QString &endpoint, const QString &deviceIdentity = {});
+    // Ends the parser's stream (call before destroying a peer's parser); drops its idle timer and
+    // queued slave replies even when it had no stream.
+    void dropStream(Parser *parser);
+    // Ends the default stream and forgets what the default parser buffered.
+    void resetDefaultParser();
+    Parser *defaultParser() const { return m_defaultParser.get(); }
+
+private:
+    void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
+    void publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source);
+    void reportFramingState(Parser *parser, const DataSource &source);
+    void idleFlush(Parser *parser);
+    std::unique_ptr<Parser> makeParser(const QString &name, const QJsonObject &config, QString *error,
+                                       std::shared_ptr<ModbusRequests> requests) const;
+    void onConnectedChanged();
+    const Stream *firstStreamWithEndpoint(const QString &endpoint) const;
+    DataSource sendSource(const QString &endpoint);
+    // The simulated slave's side of the receive path.
+    std::unique_ptr<Parser> makeRequestFramer(const QString &name) const;
+    void answer(Parser *parser, const QByteArray &request);
+    void sendNextReply();
+    void sendReply();
+    void dropReplies(Parser *parser);
+
+    QString m_parserName;
+    QJsonObject m_parserConfig;
+    std::shared_ptr<ModbusRequests> m_sharedRequests;
+    std::unique_ptr<Parser> m_defaultParser;
+    QHash<Parser *, QTimer *> m_idleTimers;
+    QPointer<ModbusMaster> m_defaultMaster;
+    QHash<QString, QPointer<ModbusMaster>> m_endpointMasters;
+    QHash<QString, std::shared_ptr<ModbusRequests>> m_endpointRequests;
+    QPointer<QObject> m_slave;
+    QList<PendingReply> m_replies;
+    QTimer *m_replyTimer = nullptr;
+    QString m_id;
+    quint64 m_session = 0;
+    QHash<Parser *, Stream> m_streams;
+    // Stream number -> parser, so the per-signal stream check is one lookup.
+    QHash<quint64, Parser *> m_streamParsers;
+    // Derived from the mode and configuration when they change; read per chunk.
+    QString m_textEncoding;
+    QByteArray m_packetTerminator;
+};
+
+} // namespace tmsl
+
+Q_DECLARE_METATYPE(tmsl::Link::Boundary)
+Q_DECLARE_METATYPE(tmsl::SendStatus)

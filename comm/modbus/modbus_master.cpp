@@ -1,0 +1,331 @@
+#include "comm/modbus/modbus_master.h"
+
+#include "comm/link.h"
+#include "core/text/translation.h"
+
+#include <QHash>
+#include <QTimer>
+
+namespace tmsl {
+
+namespace {
+
+const QString kTcpMode = QStringLiteral("modbus_tcp");
+const QString kSlaveKey = QStringLiteral("slave");
+const QString kFunctionKey = QStringLiteral("fc");
+const QString kStartKey = QStringLiteral("start");
+const QString kAddressKey = QStringLiteral("address");
+const QString kErrorKey = QStringLiteral("error");
+
+constexpr int kExceptionBit = 0x80;
+
+QString timeoutText(int timeoutMs)
+{
+    return translated("无响应（%1 ms 超时）").arg(timeoutMs);
+}
+
+} // namespace
+
+QString modbusException(const Message &reply)
+{
+    if (!reply.contains(kErrorKey))
+        return {};
+    const int code = reply.value(kErrorKey).toInt();
+    static const QHash<int, const char *> names{
+        {1, "非法功能码"},       {2, "非法数据地址"},   {3, "非法数据值"},     {4, "从站设备故障"},
+        {5, "已确认，处理中"}, {6, "从站忙"},         {10, "网关路径不可用"}, {11, "网关目标设备无响应"},
+    };
+    const char *name = names.value(code);
+    const QString codeText = QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    return translated("异常 %1 %2").arg(codeText, name ? translated(name) : QString()).trimmed();
+}
+
+ModbusMaster::ModbusMaster(Link *link, const QString &endpoint)
+    : QObject(link), m_link(link), m_endpoint(endpoint), m_replyTimer(new QTimer(this))
+{
+    m_replyTimer->setSingleShot(true);
+    connect(m_replyTimer, &QTimer::timeout, this, &ModbusMaster::onTimeout);
+    connect(link, &Link::rawReceived, this, &ModbusMaster::onRecordBytes);
+    connect(link, &Link::messageReceived, this, &ModbusMaster::onMessage);
+    connect(link, &Link::streamClosed, this, [this](const DataSource &source) {
+        if (source.endpoint == m_endpoint)
+            cancelAll();
+    });
+    connect(link, &Link::connectedChanged, this, [this](bool connected) {
+        if (!connected)
+            cancelAll();
+    });
+}
+
+ModbusMaster::~ModbusMaster() = default;
+
+QByteArray ModbusMaster::frame(const ModbusRequest &request, const QString &parser)
+{
+    if (parser == kTcpMode)
+        return CommandEncoder::tcpFrame(request, CommandEncoder::nextTransaction());
+    if (parser == u"modbus_ascii")
+        return CommandEncoder::asciiFrame(request);
+    return CommandEncoder::rtuFrame(request);
+}
+
+QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Priority priority, Callback done,
+                                 const QString &endpoint)
+{
+    const QString target = endpoint.isEmpty() ? m_endpoint : endpoint;
+    if (!m_link->canSendTo(target))
+        return {};
+
+    Entry entry;
+    entry.request = request;
+    if (request.function == 6 && request.bit >= 0 && request.bit <= 15) {
+        // The other bits of the register are only known after reading it.
+        entry.writeBack = request;
+        entry.request = ModbusRequest{};
+        entry.request.slave = request.slave;
+        entry.request.function = 3;
+        entry.request.address = request.address;
+        entry.request.value = 1;
+    }
+    entry.parser = m_link->parserName();
+    entry.bytes = frame(entry.request, entry.parser);
+    entry.timeoutMs = timeoutMs > 0 ? timeoutMs : 1;
+    entry.priority = priority;
+    entry.done = std::move(done);
+    entry.endpoint = target;
+    const QByteArray bytes = entry.bytes;
+
+    if (!m_inFlight && m_queue.isEmpty() && !m_pumping) {
+        m_inFlight = std::move(entry);
+        m_replyTimer->start(m_inFlight->timeoutMs);
+        const QPointer<ModbusMaster> alive(this);
+        if (m_link->send(bytes, target))
+            return bytes;
+        if (!alive)
+            return {};
+        m_replyTimer->stop();
+        m_inFlight.reset();
+        // A slot may have queued a request while this one was being written.
+        if (!m_queue.isEmpty())
+            pump();
+        return {};
+    }
+
+    if (m_queue.size() >= kMaximumWaiting) {
+        if (priority == Priority::Poll)
+            return {};
+        qsizetype newestPoll = -1;
+        for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
+            if (m_queue.at(i).priority == Priority::Poll) {
+                newestPoll = i;
+                break;
+            }
+        }
+        if (newestPoll < 0)
+            return {};
+        m_queue.removeAt(newestPoll);
+    }
+    qsizetype at = m_queue.size();
+    if (priority == Priority::Command) {
+        for (qsizetype i = 0; i < m_queue.size(); ++i) {
+            if (m_queue.at(i).priority == Priority::Poll) {
+                at = i;
+                break;
+            }
+        }
+    }
+    m_queue.insert(at, std::move(entry));
+    pump();
+    return bytes;
+}
+
+bool ModbusMaster::hasUnsentWrite() const
+{
+    if (m_inFlight && m_inFlight->writeBack)
+        return true;
+    return std::any_of(m_queue.cbegin(), m_queue.cend(),
+                       [](const Entry &entry) { return entry.priority == Priority::Command; });
+}
+
+void ModbusMaster::pump()
+{
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    const QPointer<ModbusMaster> alive(this);
+    while (!m_inFlight) {
+        if (m_queue.isEmpty()) {
+            m_pumping = false;
+            Q_EMIT queueIdle();
+            return;
+        }
+        Entry entry = m_queue.takeFirst();
+        if (m_link->parserName() != entry.parser) {
+            entry.parser = m_link->parserName();
+            entry.bytes = frame(entry.request, entry.parser);
+        }
+        const QByteArray bytes = entry.bytes;
+        const QString target = entry.endpoint;
+        m_inFlight = std::move(entry);
+        // Started before the write, so a reply that arrives during it finds the timer running.
+        m_replyTimer->start(m_inFlight->timeoutMs);
+        const bool sent = m_link->send(bytes, target);
+        if (!alive)
+            return;
+        // A reply delivered during the write has already completed the request: keep pumping.
+        if (sent || !m_inFlight)
+            continue;
+        m_replyTimer->stop();
+        const Entry failed = std::move(*m_inFlight);
+        m_inFlight.reset();
+        if (failed.done) {
+            failed.done(failure(false, translated("发送失败")));
+            if (!alive)
+                return;
+        }
+    }
+    m_pumping = false;
+}
+
+void ModbusMaster::onTimeout()
+{
+    if (m_inFlight)
+        finish(failure(true, timeoutText(m_inFlight->timeoutMs)));
+}
+
+void ModbusMaster::onRecordBytes(const QByteArray &bytes, const DataSource &source)
+{
+    m_recordBytes = bytes;
+    m_recordStream = source.streamId;
+}
+
+bool ModbusMaster::matchesTransaction(const DataSource &source) const
+{
+    // A Modbus master link hands each record's own bytes to rawReceived just before the record.
+    if (m_recordStream != source.streamId || m_recordBytes.size() < 2 || m_inFlight->parser != kTcpMode)
+        return false;
+    return QByteArrayView(m_recordBytes).first(2) == QByteArrayView(m_inFlight->bytes).first(2);
+}
+
+void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
+{
+    if (!m_inFlight)
+        return;
+    if (!m_endpoint.isEmpty() && source.endpoint != m_endpoint)
+        return;
+    const ModbusRequest &request = m_inFlight->request;
+    const int function = reply.value(kFunctionKey, 0).toInt();
+    const QVariant slave = reply.value(kSlaveKey);
+    if (!slave.isValid() || slave.toInt() != request.slave)
+        return;
+    if (function != request.function && function != (request.function | kExceptionBit))
+        return;
+    const QVariant address = reply.contains(kStartKey) ? reply.value(kStartKey) : reply.value(kAddressKey);
+    if (address.isValid()) {
+        if (address.toInt() != request.address)
+            return;
+    } else if (function < kExceptionBit) {
+        return;
+    }
+    // On TCP a late or foreign reply to the same slave and function must not complete this request.
+    if (m_link->parserName() == kTcpMode && !matchesTransaction(source))
+        return;
+
+    ModbusResult result;
+    const QString exception = modbusException(reply);
+    result.ok = exception.isEmpty();
+    result.reply = reply;
+    result.source = source;
+    if (!result.ok)
+        result.error = translated("设备返回%1").arg(exception);
+    if (m_inFlight->writeBack && result.ok)
+        writeStep(result);
+    else
+        finish(std::move(result));
+}
+
+void ModbusMaster::writeStep(const ModbusResult &readResult)
+{
+    Entry &entry = *m_inFlight;
+    const ModbusRequest write = *entry.writeBack;
+    const QVariant read = readResult.reply.value(QStringLiteral("hr") + QString::number(write.address));
+    bool converted = false;
+    const qlonglong value = read.toLongLong(&converted);
+    if (!read.isValid() || !converted || value < 0 || value > 0xFFFF) {
+        finish(failure(false, translated("读取保持寄存器 %1 失败").arg(write.address)));
+        return;
+    }
+    const quint16 mask = quint16(1u << write.bit);
+    quint16 word = quint16(value);
+    switch (write.bitAction) {
+    case BitAction::Set:
+        word |= mask;
+        break;
+    case BitAction::Reset:
+        word &= quint16(~mask);
+        break;
+    case BitAction::Toggle:
+        word ^= mask;
+        break;
+    }
+    entry.request = ModbusRequest{};
+    entry.request.slave = write.slave;
+    entry.request.function = 6;
+    entry.request.address = write.address;
+    entry.request.value = word;
+    entry.parser = m_link->parserName();
+    entry.bytes = frame(entry.request, entry.parser);
+    entry.writeBack.reset();
+    m_replyTimer->start(entry.timeoutMs);
+    const QByteArray bytes = entry.bytes;
+    const QPointer<ModbusMaster> alive(this);
+    if (!m_link->send(bytes, entry.endpoint) && alive)
+        finish(failure(false, translated("发送失败")));
+}
+
+void ModbusMaster::finish(ModbusResult result)
+{
+    if (!m_inFlight)
+        return;
+    const Entry entry = std::move(*m_inFlight);
+    m_inFlight.reset();
+    m_replyTimer->stop();
+    if (result.timedOut)
+        m_link->requestsFor(entry.endpoint)->expireRequest(entry.bytes, entry.parser);
+    result.master = this;
+    const QPointer<ModbusMaster> alive(this);
+    if (entry.done)
+        entry.done(result);
+    if (alive)
+        pump();
+}
+
+ModbusResult ModbusMaster::failure(bool timedOut, const QString &text)
+{
+    ModbusResult result;
+    result.error = text;
+    result.timedOut = timedOut;
+    result.master = this;
+    return result;
+}
+
+void ModbusMaster::cancelAll()
+{
+    QList<Entry> entries;
+    if (m_inFlight)
+        entries.append(std::move(*m_inFlight));
+    m_inFlight.reset();
+    entries += std::exchange(m_queue, {});
+    m_replyTimer->stop();
+    const QPointer<ModbusMaster> alive(this);
+    for (const Entry &entry : std::as_const(entries)) {
+        if (!entry.done)
+            continue;
+        ModbusResult result = failure(true, timeoutText(entry.timeoutMs));
+        result.cancelled = true;
+        entry.done(result);
+        if (!alive)
+            return;
+    }
+}
+
+} // namespace tmsl

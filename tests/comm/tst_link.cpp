@@ -1,0 +1,393 @@
+#include "comm/link.h"
+#include "core/text/hex_text.h"
+#include "core/protocol/parser.h"
+#include "tests/comm/support/link_recorder.h"
+#include "tests/comm/support/script_link.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTest>
+
+using namespace tmsl;
+
+namespace {
+
+using Boundary = Link::Boundary;
+
+// HEX frames "AA", length (whole frame), payload, additive checksum.
+const char *const kSumByLength = R"J({"header":"AA","footer":"","lengthOffset":1,"lengthCovers":"整帧","checksum":"和校验"})J";
+
+QByteArray withCrc(const char *hex)
+{
+    const QByteArray body = QByteArray::fromHex(hex);
+    return body + modbusCrc(body);
+}
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// A connected link in the parser mode.
+std::unique_ptr<ScriptLink> connectedLink(const QString &mode = QStringLiteral("line"),
+                                          const QJsonObject &config = {{QStringLiteral("separator"), QStringLiteral(",")}})
+{
+    auto link = std::make_unique<ScriptLink>();
+    QString error;
+    if (!link->setParser(mode, config, &error))
+        qFatal("parser refused: %s", qPrintable(error));
+    link->setConnected(true);
+    return link;
+}
+
+} // namespace
+
+class TstLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- Receive path ----
+
+    void signalOrder_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("line unit with two records and trailing bytes")
+            << "line" << QByteArray("a=1\nb=2\nc=")
+            << QStringList{"wire:a=1\\nb=2\\nc=", "raw:a=1\\nb=2\\nc=", "message:a=1",     "unit:a=1\\n|a=1",
+                           "message:b=2",         "unit:b=2\\n|b=2",   "unit:c=|"};
+        QTest::newRow("half a line") << "line" << QByteArray("temp=2")
+                                     << QStringList{"wire:temp=2", "raw:temp=2", "unit:temp=2|"};
+        QTest::newRow("modbus master unit with trailing bytes")
+            << "modbus" << withCrc("0103020A0B") + QByteArray::fromHex("0103")
+            << QStringList{"wire:01 03 02 0A 0B FF 23 01 03", "raw:01 03 02 0A 0B FF 23",
+                           "message:slave=1;fc=3;reg0=2571", "unit:01 03 02 0A 0B FF 23|slave=1;fc=3;reg0=2571"};
+        QTest::newRow("reply that decodes to nothing")
+            << "modbus" << QByteArray::fromHex("0103") << QStringList{"wire:01 03"};
+    }
+    void signalOrder()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, chunk);
+        QFETCH(QStringList, expected);
+        auto link = connectedLink(mode);
+        LinkRecorder recorder(link.get());
+        link->feed(chunk);
+        QCOMPARE(recorder.events, expected);
+        // Every signal of one chunk carries the same source.
+        for (const DataSource &source : std::as_const(recorder.sources))
+            QCOMPARE(source, recorder.sources.constFirst());
+        QCOMPARE(recorder.sources.constFirst().parsesModbus, mode == u"modbus");
+        QVERIFY(recorder.sources.constFirst().streamId != 0);
+    }
+
+    void answeringLinkPublishesUnitsWithoutRecords()
+    {
+        ScriptLink link;
+        QObject slave;
+        link.setModbusSlave(&slave);
+        QVERIFY(link.setParser(QStringLiteral("modbus"), {}));
+        link.setConnected(true);
+        QVERIFY(link.answersModbus());
+        LinkRecorder recorder(&link);
+        link.feed(withCrc("010300000002"));
+        QCOMPARE(recorder.events, (QStringList{"wire:01 03 00 00 00 02 C4 0B", "raw:01 03 00 00 00 02 C4 0B",
+                                               "unit:01 03 00 00 00 02 C4 0B|"}));
+        QVERIFY(!recorder.sources.constFirst().parsesModbus);
+    }
+
+    void slotThatClosesTheLinkEndsTheDelivery()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        connect(link.get(), &Link::messageReceived, link.get(), [&] { link->close(); }, Qt::SingleShotConnection);
+        link->feed("a=1\nb=2\n");
+        QCOMPARE(recorder.events,
+                 (QStringList{"wire:a=1\\nb=2\\n", "raw:a=1\\nb=2\\n", "message:a=1", "closed:", "connected:0"}));
+    }
+
+    void slotThatDeletesTheLinkEndsTheDelivery_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("wire") << "wire";
+        QTest::newRow("raw") << "raw";
+        QTest::newRow("first message") << "message";
+        QTest::newRow("first unit") << "unit";
+        QTest::newRow("stream closed on disconnection") << "closed";
+        QTest::newRow("bytes sent") << "sent";
+    }
+    void slotThatDeletesTheLinkEndsTheDelivery()
+    {
+        QFETCH(QString, signal);
+        QPointer<ScriptLink> link = connectedLink().release();
+        std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("a"));
+        link->registerStream(peer.get(), QStringLiteral("a"));
+        link->dataSource();
+        link->endpoints = {QStringLiteral("x"), QStringLiteral("y")};
+        int calls = 0;
+        const auto kill = [&] {
+            ++calls;
+            delete link.data();
+        };
+        if (signal == u"wire")
+            connect(link.data(), &Link::wireReceived, kill);
+        else if (signal == u"raw")
+            connect(link.data(), &Link::rawReceived, kill);
+        else if (signal == u"message")
+            connect(link.data(), &Link::messageReceived, kill);
+        else if (signal == u"unit")
+            connect(link.data(), &Link::unitReceived, kill);
+        else if (signal == u"closed")
+            connect(link.data(), &Link::streamClosed, kill);
+        else
+            connect(link.data(), &Link::bytesSent, kill);
+        if (signal == u"closed")
+            link->setConnected(false);
+        else if (signal == u"sent")
+            QVERIFY(link->send("ping"));
+        else
+            link->feed("a=1\nb=2\nc");
+        QVERIFY(link.isNull());
+        QCOMPARE(calls, 1);
+    }
+
+    void slotThatDeletesTheLinkDuringAnIdleFlush()
+    {
+        QPointer<ScriptLink> link =
+            connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":20})")).release();
+        connect(link.data(), &Link::rawReceived, [&] { delete link.data(); });
+        link->feed(QByteArray::fromHex("AA5501"));
+        QTRY_VERIFY(link.isNull());
+    }
+
+    void packetIsAWholeLine_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("terminator");
+        QTest::newRow("without line end") << QByteArray("temp=25") << "\n";
+        QTest::newRow("with line end") << QByteArray("temp=25\n") << "\n";
+        QTest::newRow("without a two-byte terminator") << QByteArray("temp=25") << "\r\n";
+        QTest::newRow("with a two-byte terminator") << QByteArray("temp=25\r\n") << "\r\n";
+    }
+    void packetIsAWholeLine()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, terminator);
+        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("terminator"), terminator}});
+        LinkRecorder recorder(link.get());
+        link->feed(datagram, Boundary::Packet);
+        link->feed(datagram, Boundary::Packet);
+        QCOMPARE(recorder.only("message:"), (QStringList{"message:temp=25", "message:temp=25"}));
+        // The unit is published as received, not with the terminator the decoding added.
+        const QString unit = QStringLiteral("unit:") + LinkRecorder::text(datagram) + QStringLiteral("|temp=25");
+        QCOMPARE(recorder.only("unit:"), (QStringList{unit, unit}));
+    }
+
+    void streamChunkWithoutLineEndWaitsForMore()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        link->feed("temp=25", Boundary::Chunk);
+        QVERIFY(recorder.only("message:").isEmpty());
+        link->feed("\n", Boundary::Chunk);
+        QCOMPARE(recorder.only("message:"), QStringList{"message:temp=25"});
+    }
+
+    void idleTimeoutFlushesAnIncompleteFrame()
+    {
+        auto link = connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":50})"));
+        LinkRecorder recorder(link.get());
+        QElapsedTimer clock;
+        clock.start();
+        link->feed(QByteArray::fromHex("AA5501"));
+        QCOMPARE(recorder.events, QStringList{"wire:AA 55 01"});
+        QTRY_COMPARE(recorder.only("raw:"), QStringList{"raw:AA 55 01"});
+        // Timers may fire a few per cent early, never much earlier.
+        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder.only("unit:"), QStringList{"unit:AA 55 01|"});
+    }
+
+    void chunkBeforeExpiryRestartsTheIdleTimeout()
+    {
+        auto link = connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":50})"));
+        LinkRecorder recorder(link.get());
+        link->feed(QByteArray::fromHex("AA5501"));
+        QTest::qWait(30);
+        QVERIFY(recorder.only("raw:").isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        link->feed(QByteArray::fromHex("02"));
+        QTRY_COMPARE(recorder.only("raw:"), QStringList{"raw:AA 55 01 02"});
+        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void refusedParserChangesNothing()
+    {
+        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
+        LinkRecorder recorder(link.get());
+        link->feed("a=");
+        const quint64 stream = link->dataSource().streamId;
+        QString error;
+        QVERIFY(!link->setParser(QStringLiteral("nope"), {}, &error));
+        QCOMPARE(error, QStringLiteral("未知解析模式: nope"));
+        QVERIFY(!link->setParser(QStringLiteral("line"), {{QStringLiteral("encoding"), 5}}, &error));
+        QCOMPARE(error, QStringLiteral("编码只能是 utf-8、gbk 或 ascii"));
+        QCOMPARE(link->parserName(), QStringLiteral("line"));
+        QCOMPARE(link->textEncoding(), QStringLiteral("gbk"));
+        QVERIFY(link->ownsStream(stream));
+        QVERIFY(recorder.only("closed:").isEmpty());
+        // The old parser kept what it had buffered.
+        link->feed("1\n");
+        QCOMPARE(recorder.only("message:"), QStringList{"message:a=1"});
+    }
+
+    void acceptedParserEndsTheDefaultStream()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        const quint64 before = link->dataSource().streamId;
+        QVERIFY(link->setParser(QStringLiteral("modbus"), {}));
+        QCOMPARE(recorder.only("closed:"), QStringList{"closed:"});
+        QCOMPARE(recorder.sources.constLast().streamId, before);
+        QVERIFY(!link->ownsStream(before));
+        QVERIFY(link->dataSource().streamId > before);
+        QVERIFY(link->dataSource().parsesModbus);
+    }
+
+    void frameNoticesArePassedOn()
+    {
+        auto link = connectedLink(QStringLiteral("hex"), json(kSumByLength));
+        LinkRecorder recorder(link.get());
+        link->feed(QByteArray::fromHex("AA040500AA0405B3"));
+        QCOMPARE(recorder.events, (QStringList{"wire:AA 04 05 00 AA 04 05 B3", "rejected:2:AA 04 05 00", "raw:AA 04 05 B3",
+                                               "unit:AA 04 05 B3|"}));
+    }
+
+    // ---- Streams ----
+
+    void emptyChunkMakesNoStreamAndNoSignal()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        link->feed(QByteArray());
+        link->feed(QByteArray(), Boundary::Packet);
+        QVERIFY(recorder.events.isEmpty());
+        QCOMPARE(link->streamIdForEndpoint(QString()), quint64(0));
+    }
+
+    void registeringAgainStartsAFreshStream()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("10.0.0.2:502"));
+        QVERIFY(peer);
+        link->registerStream(peer.get(), QStringLiteral("10.0.0.2:502"), QStringLiteral("dev-7"));
+        const quint64 first = link->streamIdForEndpoint(QStringLiteral("10.0.0.2:502"));
+        QVERIFY(first != 0);
+        QVERIFY(link->ownsStream(first, QStringLiteral("10.0.0.2:502")));
+        QVERIFY(!link->ownsStream(first, QStringLiteral("10.0.0.3:502")));
+        link->registerStream(peer.get(), QStringLiteral("10.0.0.2:502"));
+        QCOMPARE(recorder.events, QStringList{"closed:10.0.0.2:502"});
+        QCOMPARE(recorder.sources.constFirst().streamId, first);
+        QCOMPARE(recorder.sources.constFirst().deviceIdentity, QStringLiteral("dev-7"));
+        const quint64 second = link->streamIdForEndpoint(QStringLiteral("10.0.0.2:502"));
+        QVERIFY(second > first);
+        QVERIFY(!link->ownsStream(first));
+        link->dropStream(peer.get());
+        QCOMPARE(recorder.only("closed:").size(), 2);
+        QCOMPARE(recorder.sources.constLast().streamId, second);
+        QCOMPARE(link->streamIdForEndpoint(QStringLiteral("10.0.0.2:502")), quint64(0));
+    }
+
+    void disconnectionAnnouncesEveryStreamOnce()
+    {
+        auto link = connectedLink();
+        LinkRecorder recorder(link.get());
+        link->feed("a=1\n");
+        const quint64 defaultStream = recorder.sources.constFirst().streamId;
+        std::unique_ptr<Parser> a = link->createStreamParser(QStringLiteral("a"));
+        std::unique_ptr<Parser> b = link->createStreamParser(QStringLiteral("b"));
+        link->registerStream(a.get(), QStringLiteral("a"));
+        link->registerStream(b.get(), QStringLiteral("b"));
+        const quint64 streamA = link->streamIdForEndpoint(QStringLiteral("a"));
+        const quint64 streamB = link->streamIdForEndpoint(QStringLiteral("b"));
+        recorder.events.clear();
+        recorder.sources.clear();
+        link->setConnected(false);
+        QCOMPARE(recorder.events, (QStringList{"closed:", "closed:a", "closed:b", "connected:0"}));
+        QCOMPARE(recorder.sources.at(0).streamId, defaultStream);
+        QCOMPARE(recorder.sources.at(1).streamId, streamA);
+        QCOMPARE(recorder.sources.at(2).streamId, streamB);
+        // Dropping a peer after the disconnection announces nothing more.
+        link->dropStream(a.get());
+        QCOMPARE(recorder.events.size(), 4);
+        link->setConnected(true);
+        link->feed("a=2\n");
+        const quint64 after = recorder.sources.constLast().streamId;
+        QVERIFY(after > streamB);
+        QVERIFY(!link->ownsStream(defaultStream));
+    }
+
+    void eventSourceNeverCarriesAStream()
+    {
+        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
+        link->setId(QStringLiteral("card1"));
+        link->setId(QString());
+        link->feed("a=1\n");
+        DataSource source = link->eventSource(QString());
+        QCOMPARE(source.linkId, QStringLiteral("card1"));
+        QCOMPARE(source.endpoint, QString());
+        QCOMPARE(source.streamId, quint64(0));
+        QCOMPARE(source.encoding, QStringLiteral("gbk"));
+        QVERIFY(!source.parsesModbus);
+
+        std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("p"));
+        link->registerStream(peer.get(), QStringLiteral("p"), QStringLiteral("id-p"));
+        source = link->eventSource(QStringLiteral("p"));
+        QCOMPARE(source.endpoint, QStringLiteral("p"));
+        QCOMPARE(source.streamId, quint64(0));
+        QCOMPARE(source.deviceIdentity, QStringLiteral("id-p"));
+        source = link->eventSource(QStringLiteral("q"));
+        QCOMPARE(source.endpoint, QStringLiteral("q"));
+        QCOMPARE(source.deviceIdentity, QString());
+
+        link->defaultEndpointText = QStringLiteral("p");
+        QCOMPARE(link->eventSource().endpoint, QStringLiteral("p"));
+        QCOMPARE(link->eventSource().deviceIdentity, QStringLiteral("id-p"));
+    }
+
+    void textEncoding_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("line GBK") << "line" << QByteArray(R"({"encoding":"GBK"})") << "gbk";
+        QTest::newRow("line ascii") << "line" << QByteArray(R"({"encoding":"ascii"})") << "ascii";
+        QTest::newRow("line without encoding") << "line" << QByteArray("{}") << "utf-8";
+        QTest::newRow("hex") << "hex" << QByteArray(R"({"encoding":"gbk"})") << "utf-8";
+        QTest::newRow("modbus") << "modbus" << QByteArray(R"({"encoding":"gbk"})") << "utf-8";
+    }
+    void textEncoding()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, config);
+        QFETCH(QString, encoding);
+        auto link = connectedLink(mode, json(config.constData()));
+        QCOMPARE(link->textEncoding(), encoding);
+        QCOMPARE(link->dataSource().encoding, encoding);
+    }
+
+    void frameProgressFollowsTheStreamParser()
+    {
+        auto link = connectedLink(QStringLiteral("hex"), json(kSumByLength));
+        link->feed(QByteArray::fromHex("AA0405"));
+        const quint64 stream = link->dataSource().streamId;
+        QCOMPARE(link->frameProgress(stream), (FrameProgress{3, 4}));
+        QCOMPARE(link->frameProgress(stream + 1000), FrameProgress());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLink)
+#include "tst_link.moc"
