@@ -7,11 +7,19 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 using namespace tmsl;
 
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+quint64 bitsOf(double value)
+{
+    return std::bit_cast<quint64>(value);
+}
 
 // The C library's reading in the C locale: the reference the converter must match bit for bit.
 double referenceValue(const QByteArray &text)
@@ -78,6 +86,33 @@ private Q_SLOTS:
             const double actual = decimalToDouble(text);
             QVERIFY2(std::bit_cast<quint64>(actual) == std::bit_cast<quint64>(expected), text.constData());
         }
+    }
+
+    void decimalToDoubleSaturates_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("1e400") << QByteArray("1e400") << kInf;
+        QTest::newRow("-1e400") << QByteArray("-1e400") << -kInf;
+        QTest::newRow("400 digits") << QByteArray("1") + QByteArray(399, '0') << kInf;
+        QTest::newRow("huge exponent") << QByteArray("1e99999999999999999999") << kInf;
+        QTest::newRow("1e-400") << QByteArray("1e-400") << 0.0;
+        QTest::newRow("-1e-400") << QByteArray("-1e-400") << -0.0;
+        QTest::newRow("long fraction") << QByteArray("0.") + QByteArray(400, '0') + "1" << 0.0;
+        QTest::newRow("big mantissa, tiny exponent") << QByteArray("1") + QByteArray(300, '0') + "e-700" << 0.0;
+        QTest::newRow("tiny mantissa, big exponent") << QByteArray("0.") + QByteArray(300, '0') + "1e700" << kInf;
+        QTest::newRow("zero, big exponent") << QByteArray("0e99999") << 0.0;
+        QTest::newRow("-0") << QByteArray("-0") << -0.0;
+        QTest::newRow("plus sign") << QByteArray("+2.5") << 2.5;
+        QTest::newRow("5.") << QByteArray("5.") << 5.0;
+        QTest::newRow(".5") << QByteArray(".5") << 0.5;
+        QTest::newRow("denormal") << QByteArray("4.9e-324") << 5e-324;
+    }
+    void decimalToDoubleSaturates()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, value);
+        QCOMPARE(bitsOf(decimalToDouble(text)), bitsOf(value));
     }
 
     void theProcessLocaleDoesNotMatter()
