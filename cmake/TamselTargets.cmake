@@ -9,6 +9,9 @@ function(tmsl_add_layer name)
   target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
+  # helpers in an anonymous namespace under names no other file of the batch uses.
+  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # One Qt Test executable per tests/<layer>/[<folder>/]tst_<topic>.cpp; labelled by layer.

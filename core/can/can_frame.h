@@ -19,6 +19,13 @@ struct CanId {
     friend bool operator==(const CanId &a, const CanId &b) = default;
 };
 
+// One number per identifier for hash keys: the extended flag above the 32 value bits, so a
+// standard and an extended identifier of the same value never meet.
+constexpr quint64 canIdKey(const CanId &id)
+{
+    return (id.extended ? quint64(1) << 32 : 0) | id.value;
+}
+
 // One classic CAN or CAN FD frame, or a message reassembled by a multi-frame transport.
 struct CanFrame {
     quint32 id = 0;

@@ -22,11 +22,6 @@ constexpr int kMaxFdLength = 64;
 constexpr int kMaxJ1939Length = 1785;
 constexpr int kClassicLength = 8;
 
-quint64 idKey(const CanId &id)
-{
-    return (id.extended ? (quint64(1) << 32) : 0) | id.value;
-}
-
 // One signal of a defined identifier with the keys it is published under.
 struct SignalPlan {
     CanSignalDef def;
@@ -220,7 +215,7 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
             return std::nullopt;
         }
         names.insert(name);
-        const quint64 key = idKey(line.id);
+        const quint64 key = canIdKey(line.id);
         auto it = set.m_inlineSignals.find(key);
         if (it == set.m_inlineSignals.end()) {
             set.m_inlineIds.append(line.id);
@@ -233,7 +228,7 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
 
     auto plans = std::make_shared<Plans>();
     const auto addPlan = [&](const CanId &id) {
-        const quint64 key = idKey(id);
+        const quint64 key = canIdKey(id);
         if (plans->byKey.contains(key))
             return;
         const CanMessageDef *message = set.m_database ? set.m_database->findExact(id) : nullptr;
@@ -306,7 +301,7 @@ bool CanSignalSet::definesSignal(const CanId &id, const QString &name) const
             }
         }
     }
-    const auto it = m_inlineSignals.constFind(idKey(definition));
+    const auto it = m_inlineSignals.constFind(canIdKey(definition));
     if (it == m_inlineSignals.constEnd())
         return false;
     for (const CanSignalDef &def : *it) {
@@ -320,7 +315,7 @@ Message CanSignalSet::decode(const CanFrame &frame) const
 {
     if (isWireFrameOnly(frame) || !m_plans || m_plans->byKey.isEmpty())
         return {};
-    const auto found = m_plans->byKey.constFind(idKey(definitionId(CanId{frame.id, frame.extended})));
+    const auto found = m_plans->byKey.constFind(canIdKey(definitionId(CanId{frame.id, frame.extended})));
     if (found == m_plans->byKey.constEnd())
         return {};
     const FramePlan &plan = *found;
@@ -412,7 +407,7 @@ QString CanSignalSet::signalsText(const CanFrame &frame) const
 {
     if (isWireFrameOnly(frame) || !m_plans)
         return {};
-    const auto found = m_plans->byKey.constFind(idKey(definitionId(CanId{frame.id, frame.extended})));
+    const auto found = m_plans->byKey.constFind(canIdKey(definitionId(CanId{frame.id, frame.extended})));
     if (found == m_plans->byKey.constEnd())
         return {};
     QStringList parts;
@@ -455,7 +450,7 @@ QStringList CanSignalSet::signalKeys() const
         }
     }
     for (const CanId &id : m_inlineIds) {
-        for (const CanSignalDef &def : m_inlineSignals.value(idKey(id))) {
+        for (const CanSignalDef &def : m_inlineSignals.value(canIdKey(id))) {
             add(inlineSignalKey(id, def.name));
             add(def.name);
         }
@@ -491,7 +486,7 @@ std::optional<CanSignalSet::Target> CanSignalSet::target(const QString &text, QS
         target.j1939 = message->j1939;
         target.signals = message->signalDefs;
     }
-    const QList<CanSignalDef> inlineDefs = m_inlineSignals.value(idKey(target.definitionId));
+    const QList<CanSignalDef> inlineDefs = m_inlineSignals.value(canIdKey(target.definitionId));
     target.signals.append(inlineDefs);
     target.hasSignals = !target.signals.isEmpty();
     if (message || !target.hasSignals)

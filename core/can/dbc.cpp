@@ -600,11 +600,6 @@ void Reader::applyAttributes()
     }
 }
 
-quint64 idKey(const CanId &id)
-{
-    return (id.extended ? (quint64(1) << 32) : 0) + id.value;
-}
-
 } // namespace
 
 void CanDatabase::index()
@@ -616,7 +611,7 @@ void CanDatabase::index()
     nameIndex.reserve(messages.size());
     for (qsizetype p = 0; p < messages.size(); ++p) {
         const CanMessageDef &message = messages.at(p);
-        idIndex.insert(idKey(message.id), p);
+        idIndex.insert(canIdKey(message.id), p);
         nameIndex.insert(message.name, p);
         if (message.id.extended)
             pgnIndex.add(message.id.value);
@@ -625,7 +620,7 @@ void CanDatabase::index()
 
 const CanMessageDef *CanDatabase::findExact(const CanId &id) const
 {
-    const auto it = idIndex.constFind(idKey(id));
+    const auto it = idIndex.constFind(canIdKey(id));
     return it == idIndex.constEnd() ? nullptr : &messages.at(*it);
 }
 

@@ -15,11 +15,6 @@ namespace {
 constexpr quint32 kMaxRangeIds = 4096;
 constexpr quint32 kPriorityMask = 0x1Cu << 24;
 
-quint64 idKey(const CanId &id)
-{
-    return (id.extended ? (quint64(1) << 32) : 0) + id.value;
-}
-
 quint8 pduFormat(const CanId &id)
 {
     return quint8(id.value >> 16);
@@ -92,20 +87,20 @@ std::optional<Rules> Rules::parse(QStringView text, QString *error)
             rules.functionalRanges.append({*request, *first, last->value});
             continue;
         }
-        const auto knownResponse = rules.responses.constFind(idKey(*request));
+        const auto knownResponse = rules.responses.constFind(canIdKey(*request));
         if (knownResponse != rules.responses.constEnd() && *knownResponse != *first)
             return fail(item);
-        const auto knownRequest = rules.requests.constFind(idKey(*first));
+        const auto knownRequest = rules.requests.constFind(canIdKey(*first));
         if (knownRequest != rules.requests.constEnd() && *knownRequest != *request)
             return fail(item);
         if (knownResponse == rules.responses.constEnd()) {
-            rules.responses.insert(idKey(*request), *first);
-            rules.requests.insert(idKey(*first), *request);
+            rules.responses.insert(canIdKey(*request), *first);
+            rules.requests.insert(canIdKey(*first), *request);
             pairsInOrder.append({*request, *first});
         }
     }
     for (const FunctionalRange &range : std::as_const(rules.functionalRanges)) {
-        const quint64 key = idKey(range.request);
+        const quint64 key = canIdKey(range.request);
         if (rules.inResponseRange(range.request) || rules.responses.contains(key) || rules.requests.contains(key))
             return fail(Can::idText(range.request.value, range.request.extended));
     }
@@ -157,12 +152,12 @@ bool Rules::managesFrame(const CanId &id) const
 
 std::optional<CanId> Rules::responseForRequest(const CanId &id) const
 {
-    const auto explicitPair = responses.constFind(idKey(id));
+    const auto explicitPair = responses.constFind(canIdKey(id));
     if (explicitPair != responses.constEnd())
         return *explicitPair;
     if (!id.extended && id.value >= 0x7E0 && id.value <= 0x7E7 && !isFunctionalId(id)) {
         const CanId candidate{id.value + 8, false};
-        if (!requests.contains(idKey(candidate)) && inResponseRange(candidate))
+        if (!requests.contains(canIdKey(candidate)) && inResponseRange(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -170,12 +165,12 @@ std::optional<CanId> Rules::responseForRequest(const CanId &id) const
 
 std::optional<CanId> Rules::requestForResponse(const CanId &id) const
 {
-    const auto explicitPair = requests.constFind(idKey(id));
+    const auto explicitPair = requests.constFind(canIdKey(id));
     if (explicitPair != requests.constEnd())
         return *explicitPair;
     if (!id.extended && id.value >= 0x7E8 && id.value <= 0x7EF && inResponseRange(id)) {
         const CanId candidate{id.value - 8, false};
-        if (!responses.contains(idKey(candidate)) && !isFunctionalId(candidate))
+        if (!responses.contains(canIdKey(candidate)) && !isFunctionalId(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -209,7 +204,7 @@ std::optional<CanId> Rules::flowControlTxIdForRx(const CanId &rxId, QStringView 
     } else {
         return std::nullopt;
     }
-    const quint64 key = idKey(rxId);
+    const quint64 key = canIdKey(rxId);
     if (responses.contains(key) || requests.contains(key))
         return std::nullopt;
     if (!address || *address != targetAddress(rxId))
@@ -244,7 +239,7 @@ std::optional<CanId> Rules::peerDataIdForFc(const CanId &fcId) const
 
 quint64 Rules::flowControlKey(const CanId &id) const
 {
-    const quint64 key = idKey(id);
+    const quint64 key = canIdKey(id);
     if (normalFixedPeer(id) && !responses.contains(key) && !requests.contains(key))
         return (key & ~quint64(kPriorityMask)) | (quint64(1) << 63);
     return key;
@@ -260,8 +255,8 @@ QList<CanId> Rules::expectedReplyIds(const CanId &requestId) const
     QList<CanId> replies;
     QSet<quint64> listed;
     const auto add = [&](const CanId &id) {
-        if (!listed.contains(idKey(id))) {
-            listed.insert(idKey(id));
+        if (!listed.contains(canIdKey(id))) {
+            listed.insert(canIdKey(id));
             replies.append(id);
         }
     };

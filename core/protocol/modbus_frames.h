@@ -8,6 +8,12 @@
 
 namespace tmsl {
 
+// The big-endian 16-bit word at offset at; the caller has checked that two bytes are there.
+inline int modbusWord(QByteArrayView bytes, qsizetype at)
+{
+    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
+}
+
 // Modbus request frames. The builders check nothing and never fail: every integer is cut to the
 // low 8 or 16 bits of its field. Functions 5 and 6 send value, 16 the registers (their number
 // from the list, count ignored), every other function address + count. Callers keep function 16

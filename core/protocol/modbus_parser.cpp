@@ -11,11 +11,6 @@ namespace {
 
 constexpr qsizetype kAsciiPartialLimit = 512;
 
-int word(QByteArrayView bytes, qsizetype at)
-{
-    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
-}
-
 bool isException(int function)
 {
     return (function >= 0x81 && function <= 0x88) || (function >= 0x8F && function <= 0x91) || function == 0x96
@@ -141,7 +136,7 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
         QList<qint64> values;
         values.reserve(registers);
         for (qsizetype j = 0; j < registers; ++j) {
-            const qint64 value = word(data, 1 + 2 * j);
+            const qint64 value = modbusWord(data, 1 + 2 * j);
             values.append(value);
             insertIndexed(message, names, false, j, value);
         }
@@ -167,8 +162,8 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
             insertNumber("status", quint8(data[0]));
     } else if (function == 8) {
         if (data.size() >= 4) {
-            insertNumber("subfunction", word(data, 0));
-            insertNumber("data", word(data, 2));
+            insertNumber("subfunction", modbusWord(data, 0));
+            insertNumber("data", modbusWord(data, 2));
         }
     } else if (function == 17) {
         if (data.size() >= 2) {
@@ -180,13 +175,13 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
         }
     } else if (function == 22) {
         if (data.size() >= 6) {
-            insertNumber("address", word(data, 0));
-            insertNumber("andMask", word(data, 2));
-            insertNumber("orMask", word(data, 4));
+            insertNumber("address", modbusWord(data, 0));
+            insertNumber("andMask", modbusWord(data, 2));
+            insertNumber("orMask", modbusWord(data, 4));
         }
     } else if (data.size() >= 4) {
-        insertNumber("address", word(data, 0));
-        insertNumber("value", word(data, 2));
+        insertNumber("address", modbusWord(data, 0));
+        insertNumber("value", modbusWord(data, 2));
     }
     return message;
 }
@@ -349,7 +344,7 @@ int ModbusTcpParser::frameLength(QByteArrayView bytes)
 {
     if (bytes.size() < 9 || bytes[2] != 0 || bytes[3] != 0)
         return 0;
-    const int length = word(bytes, 4);
+    const int length = modbusWord(bytes, 4);
     const int function = quint8(bytes[7]);
     const int count = quint8(bytes[8]);
     const int counted = countedReplyOk(function, count);
@@ -393,7 +388,7 @@ QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
             break;
         const QByteArrayView frame = buffer.sliced(pos, length);
         pos += length;
-        const int transactionId = word(frame, 0);
+        const int transactionId = modbusWord(frame, 0);
         if (m_requests->expiredTcpReply(transactionId))
             continue;
         const int unit = quint8(frame[6]);

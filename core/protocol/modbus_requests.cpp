@@ -9,11 +9,6 @@ namespace tmsl {
 
 namespace {
 
-int word(QByteArrayView bytes, qsizetype at)
-{
-    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
-}
-
 // The body (address, function, data) of a request frame whose CRC or LRC checks out.
 std::optional<QByteArray> serialBody(QByteArrayView frame, QStringView mode)
 {
@@ -35,9 +30,9 @@ void ModbusRequests::noteFrame(QByteArrayView frame, QStringView mode)
     QByteArray serial;
     qint32 transactionId = -1;
     if (mode == u"modbus_tcp") {
-        if (frame.size() < 7 || frame[2] != 0 || frame[3] != 0 || word(frame, 4) != frame.size() - 6)
+        if (frame.size() < 7 || frame[2] != 0 || frame[3] != 0 || modbusWord(frame, 4) != frame.size() - 6)
             return;
-        transactionId = word(frame, 0);
+        transactionId = modbusWord(frame, 0);
         if (m_tcpReads.remove(transactionId))
             m_tcpOrder.removeOne(transactionId);
         body = frame.sliced(6);
@@ -52,9 +47,9 @@ void ModbusRequests::noteFrame(QByteArrayView frame, QStringView mode)
         return;
     const int function = quint8(body[1]);
     if (function >= 1 && function <= 4 && body.size() == 6) {
-        note(quint8(body[0]), function, word(body, 2), word(body, 4), transactionId);
-    } else if (function == 23 && body.size() > 10 && body.size() == 11 + 2 * word(body, 8)) {
-        note(quint8(body[0]), 23, word(body, 2), word(body, 4), transactionId);
+        note(quint8(body[0]), function, modbusWord(body, 2), modbusWord(body, 4), transactionId);
+    } else if (function == 23 && body.size() > 10 && body.size() == 11 + 2 * modbusWord(body, 8)) {
+        note(quint8(body[0]), 23, modbusWord(body, 2), modbusWord(body, 4), transactionId);
     }
 }
 
@@ -112,13 +107,13 @@ void ModbusRequests::expireRequest(QByteArrayView frame, QStringView mode)
         return;
     const qint32 key = quint8(body->at(0)) * 256 + quint8(body->at(1));
     const auto it = m_latest.constFind(key);
-    if (it != m_latest.constEnd() && it->start == word(*body, 2) && it->count == word(*body, 4))
+    if (it != m_latest.constEnd() && it->start == modbusWord(*body, 2) && it->count == modbusWord(*body, 4))
         m_latest.remove(key);
 }
 
 void ModbusRequests::expireTcpRequest(QByteArrayView frame)
 {
-    rememberTcp(word(frame, 0), {0, 0, 0, 0, true});
+    rememberTcp(modbusWord(frame, 0), {0, 0, 0, 0, true});
 }
 
 bool ModbusRequests::expiredTcpReply(qint32 transactionId) const

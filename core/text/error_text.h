@@ -19,4 +19,11 @@ inline bool fail(QString *error, const QString &text)
     return false;
 }
 
+// fail with the owner's label in front: "label · text". The separator is part of the data, not of
+// the language, so it is never translated.
+inline bool failOwned(QString *error, const QString &label, const QString &text)
+{
+    return fail(error, label + QStringLiteral(" · ") + text);
+}
+
 } // namespace tmsl

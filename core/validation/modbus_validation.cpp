@@ -18,13 +18,6 @@ namespace tmsl {
 
 namespace {
 
-// The separator between an owner and its message is part of the data, not of the language.
-constexpr QStringView kOwnerSeparator = u" · ";
-
-bool failOwned(QString *error, const QString &label, const QString &message)
-{
-    return fail(error, QString(label + kOwnerSeparator + message));
-}
 
 // The encoder's lists never change, so they are copied once per process.
 const QStringList &cachedDataTypes()

@@ -31,9 +31,6 @@ namespace tmsl {
 
 namespace {
 
-// Joins an owner to a message of another check; part of the data, not of the language.
-constexpr QStringView kOwnerSeparator = u" · ";
-
 const QStringList &knownVersions()
 {
     static const QStringList versions{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
@@ -41,10 +38,6 @@ const QStringList &knownVersions()
     return versions;
 }
 
-bool failOwned(QString *error, const QString &label, const QString &message)
-{
-    return fail(error, QString(label + kOwnerSeparator + message));
-}
 
 bool checkCanvas(const QJsonObject &document, QString *error)
 {

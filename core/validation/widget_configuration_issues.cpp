@@ -5,6 +5,7 @@
 #include "core/protocol/tcp_targets.h"
 #include "core/text/line_input.h"
 #include "core/text/translation.h"
+#include "core/validation/widget_issue_list.h"
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
 
@@ -17,29 +18,6 @@ namespace {
 constexpr double kDefaultChargeLow = 20;
 constexpr double kDefaultChargeWarning = 40;
 
-class IssueList {
-public:
-    explicit IssueList(const QString &widgetId) : m_widgetId(widgetId) {}
-
-    void plain(const QString &code, const QString &location, const QString &message, const QString &target = {})
-    {
-        if (!message.isEmpty())
-            m_issues.append(ProjectIssue{code, ProjectOwnerKind::Widget, m_widgetId, location, target, message});
-    }
-
-    void prefixed(const QString &code, const QString &location, const QString &message)
-    {
-        if (!message.isEmpty())
-            plain(code, location, translated("%1 · %2").arg(m_widgetId, message));
-    }
-
-    QList<ProjectIssue> take() { return std::move(m_issues); }
-
-private:
-    QString m_widgetId;
-    QList<ProjectIssue> m_issues;
-};
-
 double numberOr(const QJsonValue &value, double fallback)
 {
     return value.isDouble() ? value.toDouble() : fallback;
@@ -51,7 +29,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
 {
     const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
     const QString type = widget.value(QLatin1String("type")).toString();
-    IssueList issues(widget.value(QLatin1String("id")).toString());
+    WidgetIssueList issues(widget.value(QLatin1String("id")).toString());
 
     if (properties.value(QLatin1String("commandMode")).toString() == u"CAN" && CommandEncoder::waitsForReply(properties)) {
         QString error;
@@ -81,7 +59,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
         || (enumTable.isString() && (enumTable.toString().isEmpty() || enumTables.contains(enumTable.toString())));
     if (!enumSound) {
         const QString name = enumTable.toString();
-        issues.plain(QStringLiteral("widget.enumTable"), QStringLiteral("enumTable"),
+        issues.add(QStringLiteral("widget.enumTable"), QStringLiteral("enumTable"),
                      translated("枚举表引用无效：%1").arg(name), name);
     }
 
@@ -89,7 +67,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
     const bool multiState = usesMultiStateLed(properties);
     if (led && properties.contains(QLatin1String("stateMode")) && !multiState
         && properties.value(QLatin1String("stateMode")).toString() != u"开关量")
-        issues.plain(QStringLiteral("widget.stateMode"), QStringLiteral("stateMode"), translated("小灯状态模式无效"));
+        issues.add(QStringLiteral("widget.stateMode"), QStringLiteral("stateMode"), translated("小灯状态模式无效"));
 
     if ((led && multiState) || properties.value(QLatin1String("displayFormat")).toString() == u"枚举") {
         if (enumTable.toString().isEmpty()) {
@@ -99,12 +77,12 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
                 parseValueText(textList.toString(), &error);
             else
                 error = translated("枚举映射必须是文本");
-            issues.plain(QStringLiteral("widget.enumMapping"), QStringLiteral("textList"), error);
+            issues.add(QStringLiteral("widget.enumMapping"), QStringLiteral("textList"), error);
         }
         if (led) {
             QString error;
             parseLedEffects(properties.value(QLatin1String("ledEffects")), &error);
-            issues.plain(QStringLiteral("widget.ledEffects"), QStringLiteral("ledEffects"), error);
+            issues.add(QStringLiteral("widget.ledEffects"), QStringLiteral("ledEffects"), error);
         }
     }
 
@@ -113,7 +91,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const Q
         const double low = numberOr(properties.value(QLatin1String("chargeLow")), kDefaultChargeLow);
         const double warning = numberOr(properties.value(QLatin1String("chargeWarning")), kDefaultChargeWarning);
         if (!(low >= 0 && warning <= 100 && low <= warning))
-            issues.plain(QStringLiteral("widget.chargeThreshold"), QStringLiteral("chargeLow"),
+            issues.add(QStringLiteral("widget.chargeThreshold"), QStringLiteral("chargeLow"),
                          translated("电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100"));
     }
 

@@ -10,6 +10,7 @@
 #include "core/protocol/frame_templates.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/translation.h"
+#include "core/validation/widget_issue_list.h"
 #include "core/text/vocabulary.h"
 #include "core/validation/modbus_validation.h"
 
@@ -22,37 +23,12 @@ namespace {
 // Largest integer a double holds exactly: pulses above it would lose counts.
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
-class IssueList {
-public:
-    explicit IssueList(const QString &ownerId) : m_ownerId(ownerId) {}
-
-    void add(const QString &code, const QString &location, const QString &message, const QString &target = {})
-    {
-        if (message.isEmpty())
-            return;
-        ProjectIssue issue;
-        issue.code = code;
-        issue.ownerKind = ProjectOwnerKind::Widget;
-        issue.ownerId = m_ownerId;
-        issue.location = location;
-        issue.target = target;
-        issue.message = message;
-        m_issues.append(issue);
-    }
-
-    QList<ProjectIssue> take() { return std::move(m_issues); }
-
-private:
-    QString m_ownerId;
-    QList<ProjectIssue> m_issues;
-};
-
 QString labelled(const QString &label, const QString &problem)
 {
     return translated("%1 · %2").arg(label, problem);
 }
 
-void checkSendExpressions(const QJsonObject &properties, IssueList &issues)
+void checkSendExpressions(const QJsonObject &properties, WidgetIssueList &issues)
 {
     const QString code = QStringLiteral("widget.sendExpression");
     const QString key = CommandEncoder::SendValueExpression;
@@ -65,7 +41,7 @@ void checkSendExpressions(const QJsonObject &properties, IssueList &issues)
     });
 }
 
-void checkCanCard(const QString &id, const QJsonObject &properties, IssueList &issues)
+void checkCanCard(const QString &id, const QJsonObject &properties, WidgetIssueList &issues)
 {
     const QString code = QStringLiteral("widget.canAddress");
     const QString key = QStringLiteral("canLocalAddress");
@@ -92,7 +68,7 @@ void checkCanCard(const QString &id, const QJsonObject &properties, IssueList &i
 }
 
 void checkSendSequence(const QString &id, const QString &type, const QJsonObject &properties,
-                       const QJsonObject &templates, IssueList &issues)
+                       const QJsonObject &templates, WidgetIssueList &issues)
 {
     const QString key = QStringLiteral("sendFrameSequence");
     const auto it = properties.constFind(key);
@@ -150,7 +126,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
     const QString id = widget.value(QLatin1String("id")).toString();
     const QString type = widget.value(QLatin1String("type")).toString();
     const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-    IssueList issues(id);
+    WidgetIssueList issues(id);
 
     if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
         checkSendExpressions(properties, issues);
