@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace LumoraQt;
 
@@ -265,6 +266,28 @@ private Q_SLOTS:
         LumoraStyleSheet::setRole(nullptr, QStringLiteral("BodyLabel"));
         LumoraStyleSheet::polish(nullptr);
         manager()->updateWidget(nullptr);
+    }
+
+    // Dead entries are compacted in batches; counts and restyling must not notice.
+    void manyDestructionsKeepTheRegisterExact()
+    {
+        const int before = manager()->registeredWidgetCount();
+        QLabel survivor;
+        LumoraStyleSheet::setRole(&survivor, QStringLiteral("BodyLabel"));
+        {
+            std::vector<std::unique_ptr<QLabel>> labels;
+            for (int index = 0; index < 300; ++index) {
+                labels.push_back(std::make_unique<QLabel>());
+                LumoraStyleSheet::setRole(labels.back().get(), QStringLiteral("BodyLabel"));
+            }
+            QCOMPARE(manager()->registeredWidgetCount(), before + 301);
+            labels.erase(labels.begin(), labels.begin() + 150);
+            QCOMPARE(manager()->registeredWidgetCount(), before + 151);
+        }
+        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        LumoraStyleSheet::updateAll(Theme::Dark, false);
+        QCOMPARE(survivor.property("lqwTheme").toString(), QStringLiteral("dark"));
+        QVERIFY(manager()->isRegistered(&survivor));
     }
 
     void deregisteredWidgetKeepsItsSheet()
