@@ -25,6 +25,8 @@ constexpr char kAppliedProperty[] = "lqw-applied-qss";
 constexpr char kDirtyProperty[] = "lqw-dirty-qss";
 constexpr char kLightProperty[] = "lqw-light-qss";
 constexpr char kDarkProperty[] = "lqw-dark-qss";
+// Dead entries always tolerated before a compaction, so small forms never compact per widget.
+constexpr qsizetype kCompactionBatch = 64;
 
 constexpr std::array<const char *, 39> kSourceNames = {
     "global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box",
@@ -378,7 +380,11 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         widget->installEventFilter(this);
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
-            compact();
+            // A walk of the whole list per destruction made tearing down a large form quadratic;
+            // compacting once the dead entries are as many as the live ones keeps it linear.
+            // Every reader skips dead entries, so nothing visible changes.
+            if (++m_deadEntries >= qMax<qsizetype>(kCompactionBatch, m_registered.size()))
+                compact();
         });
     }
     updateWidget(widget, theme);
@@ -506,10 +512,8 @@ void StyleSheetManager::ensureUpdated(QWidget *widget)
 
 void StyleSheetManager::compact()
 {
-    for (qsizetype i = m_widgets.size() - 1; i >= 0; --i) {
-        if (m_widgets.at(i).isNull())
-            m_widgets.removeAt(i);
-    }
+    m_widgets.removeIf([](const QPointer<QWidget> &entry) { return entry.isNull(); });
+    m_deadEntries = 0;
 }
 
 bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)

@@ -129,6 +129,8 @@ private:
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;
+    // Entries of m_widgets whose widget died since the last compaction.
+    qsizetype m_deadEntries = 0;
 };
 
 } // namespace LumoraQt

@@ -1,4 +1,5 @@
 #include "kit/color.h"
+#include "kit_test.h"
 
 #include <QTest>
 
@@ -9,6 +10,7 @@ class TstColor : public QObject {
 private Q_SLOTS:
     void init()
     {
+        test::resetKit();
         ThemeManager::instance()->setTheme(Theme::Light);
         ThemeManager::instance()->setAccentColor(QColor(0x00, 0x9f, 0xaa));
     }

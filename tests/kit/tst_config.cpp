@@ -1,4 +1,5 @@
 #include "kit/config.h"
+#include "kit_test.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -48,7 +49,11 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
     }
-    void init() { config()->reset(); }
+    void init()
+    {
+        test::resetKit();
+        config()->reset();
+    }
 
     void defaultsAreTheKitDefaults()
     {

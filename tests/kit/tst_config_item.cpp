@@ -1,4 +1,5 @@
 #include "kit/config_item.h"
+#include "kit_test.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -11,6 +12,8 @@ using namespace LumoraQt;
 class TstConfigItem : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { test::resetKit(); }
+
     void rangeItemClamps_data()
     {
         QTest::addColumn<QVariant>("input");

@@ -1,6 +1,7 @@
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/style_sheet.h"
+#include "kit_test.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -8,10 +9,30 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace LumoraQt;
 
+// Every shipped sheet reads non-empty, so a missing sheet is shown by withdrawing the kit's
+// compiled sheets for a while. The resource macros must stand outside any namespace.
+static void withdrawSheets()
+{
+    Q_CLEANUP_RESOURCE(lumora_qss);
+}
+
+static void restoreSheets()
+{
+    Q_INIT_RESOURCE(lumora_qss);
+}
+
 namespace {
+
+struct SheetsWithdrawn {
+    SheetsWithdrawn() { withdrawSheets(); }
+    ~SheetsWithdrawn() { restoreSheets(); }
+    SheetsWithdrawn(const SheetsWithdrawn &) = delete;
+    SheetsWithdrawn &operator=(const SheetsWithdrawn &) = delete;
+};
 
 StyleSheetManager *manager()
 {
@@ -30,6 +51,7 @@ class TstStyleSheet : public QObject {
 private Q_SLOTS:
     void init()
     {
+        test::resetKit();
         ThemeManager::instance()->setTheme(Theme::Light);
         ThemeManager::instance()->setAccentColor(QColor(Qt::red));
         LumoraConfig::instance()->setFontFamilies({QStringLiteral("DejaVu Sans")});
@@ -74,11 +96,10 @@ private Q_SLOTS:
             const auto source = LumoraStyleSheetSource(value);
             const QString light = LumoraStyleSheet::loadSource(source, Theme::Light);
             const QString dark = LumoraStyleSheet::loadSource(source, Theme::Dark);
-            QCOMPARE(light.isEmpty(), dark.isEmpty());
+            QVERIFY2(!light.isEmpty() && !dark.isEmpty(), qPrintable(styleSheetSourceName(source)));
             for (const QString &text : {LumoraStyleSheet::render(light, Theme::Light), LumoraStyleSheet::render(dark, Theme::Dark)})
                 QVERIFY2(!text.contains(QLatin1String("--")), qPrintable(styleSheetSourceName(source)));
         }
-        QVERIFY(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Slider, Theme::Light).isEmpty());
         QCOMPARE(LumoraStyleSheet::load(Theme::Dark),
                  QStringLiteral("QWidget {\n    font-family: \"DejaVu Sans\";\n    color: \043f3f3f3;\n}\n"));
     }
@@ -123,11 +144,16 @@ private Q_SLOTS:
         const QString foreign = QStringLiteral("QLabel { color: blue; }");
         QLabel label;
         label.setStyleSheet(foreign);
-        LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
-        QCOMPARE(label.styleSheet(), foreign);
+        {
+            const SheetsWithdrawn withdrawn;
+            QVERIFY(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Slider, Theme::Light).isEmpty());
+            LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
+            QCOMPARE(label.styleSheet(), foreign);
+        }
         LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Label);
         QVERIFY(label.styleSheet().contains(QLatin1String("BodyLabel")));
         // A sheet the manager set itself is cleared by an empty result.
+        const SheetsWithdrawn withdrawn;
         LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
         QCOMPARE(label.styleSheet(), QString());
     }
@@ -148,6 +174,7 @@ private Q_SLOTS:
                                               QStringLiteral("QLabel{color:white}"));
         QCOMPARE(label.property("lqwTheme").toString(), QStringLiteral("untouched"));
 
+        const SheetsWithdrawn withdrawn;
         QLabel bare;
         LumoraStyleSheet::apply(&bare, LumoraStyleSheetSource::Slider);
         LumoraStyleSheet::setCustomStyleSheet(&bare, QStringLiteral("QLabel{margin:1px}"), QString());
@@ -239,6 +266,28 @@ private Q_SLOTS:
         LumoraStyleSheet::setRole(nullptr, QStringLiteral("BodyLabel"));
         LumoraStyleSheet::polish(nullptr);
         manager()->updateWidget(nullptr);
+    }
+
+    // Dead entries are compacted in batches; counts and restyling must not notice.
+    void manyDestructionsKeepTheRegisterExact()
+    {
+        const int before = manager()->registeredWidgetCount();
+        QLabel survivor;
+        LumoraStyleSheet::setRole(&survivor, QStringLiteral("BodyLabel"));
+        {
+            std::vector<std::unique_ptr<QLabel>> labels;
+            for (int index = 0; index < 300; ++index) {
+                labels.push_back(std::make_unique<QLabel>());
+                LumoraStyleSheet::setRole(labels.back().get(), QStringLiteral("BodyLabel"));
+            }
+            QCOMPARE(manager()->registeredWidgetCount(), before + 301);
+            labels.erase(labels.begin(), labels.begin() + 150);
+            QCOMPARE(manager()->registeredWidgetCount(), before + 151);
+        }
+        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        LumoraStyleSheet::updateAll(Theme::Dark, false);
+        QCOMPARE(survivor.property("lqwTheme").toString(), QStringLiteral("dark"));
+        QVERIFY(manager()->isRegistered(&survivor));
     }
 
     void deregisteredWidgetKeepsItsSheet()

@@ -2,6 +2,7 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "kit/theme_listener.h"
+#include "kit_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,6 +41,7 @@ private Q_SLOTS:
 
     void init()
     {
+        test::resetKit();
         manager()->setTheme(Theme::Light);
         manager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
     }

@@ -1,0 +1,126 @@
+// The style-sheet engine: a sheet with every token rendered and set on 500 widgets (goal: at
+// most 50 ms), beside setting the already rendered text, which is Qt's own share; and the
+// destruction of 2,000 registered widgets while 10,000 stay registered, beside the same
+// destruction of unregistered widgets carrying the same sheet.
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace LumoraQt;
+
+namespace {
+
+constexpr int styledCount = 500;
+
+// The button sheet holds every accent token; the global sheet adds the font token.
+QString sheetWithEveryToken()
+{
+    return LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Global, Theme::Light)
+        + LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Button, Theme::Light)
+        + QStringLiteral("QLabel { color: --ThemeColorDark2; background: --ThemeColorDark3; border-color: --ThemeColorLight3; }");
+}
+
+std::vector<std::unique_ptr<QLabel>> labels(int count, QWidget *parent = nullptr)
+{
+    std::vector<std::unique_ptr<QLabel>> result;
+    for (int index = 0; index < count; ++index)
+        result.push_back(std::make_unique<QLabel>(QStringLiteral("Label"), parent));
+    return result;
+}
+
+// Qt only restyles polished widgets at once, so the styled labels sit in a shown window.
+std::unique_ptr<QWidget> shownWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    window->show();
+    return window;
+}
+
+// Two accents taken in turn, so Qt never gets the text it already has.
+const QColor accents[2] = {QColor(QStringLiteral("#009faa")), QColor(QStringLiteral("#e81123"))};
+
+void BM_RenderAndApply(benchmark::State &state)
+{
+    const QString sheet = sheetWithEveryToken();
+    const auto window = shownWindow();
+    const auto widgets = labels(styledCount, window.get());
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ThemeManager::instance()->setAccentColor(accents[turn++ % 2]);
+        state.ResumeTiming();
+        for (const auto &widget : widgets)
+            widget->setStyleSheet(LumoraStyleSheet::render(sheet, Theme::Light));
+    }
+    ThemeManager::instance()->setAccentColor(accents[0]);
+}
+BENCHMARK(BM_RenderAndApply)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyRenderedText(benchmark::State &state)
+{
+    const QString sheet = sheetWithEveryToken();
+    QString rendered[2];
+    for (int index = 0; index < 2; ++index) {
+        ThemeManager::instance()->setAccentColor(accents[index]);
+        rendered[index] = LumoraStyleSheet::render(sheet, Theme::Light);
+    }
+    ThemeManager::instance()->setAccentColor(accents[0]);
+    const auto window = shownWindow();
+    const auto widgets = labels(styledCount, window.get());
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state) {
+        const QString &text = rendered[turn++ % 2];
+        for (const auto &widget : widgets)
+            widget->setStyleSheet(text);
+    }
+}
+BENCHMARK(BM_ApplyRenderedText)->Unit(benchmark::kMillisecond);
+
+constexpr int stayingCount = 10000;
+constexpr int destroyedCount = 2000;
+
+void destroyWhileManyStay(benchmark::State &state, bool registerThem)
+{
+    auto staying = labels(stayingCount);
+    for (const auto &widget : staying)
+        LumoraStyleSheet::setRole(widget.get(), QStringLiteral("BodyLabel"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doomed = labels(destroyedCount);
+        for (const auto &widget : doomed) {
+            // The floor carries the same sheet, set by hand, so only the register's share differs.
+            if (registerThem)
+                LumoraStyleSheet::setRole(widget.get(), QStringLiteral("BodyLabel"));
+            else
+                widget->setStyleSheet(staying.front()->styleSheet());
+        }
+        state.ResumeTiming();
+        doomed.clear();
+    }
+    state.counters["registered"] = StyleSheetManager::instance()->registeredWidgetCount();
+}
+
+void BM_DestroyRegistered(benchmark::State &state)
+{
+    destroyWhileManyStay(state, true);
+}
+BENCHMARK(BM_DestroyRegistered)->Unit(benchmark::kMillisecond);
+
+void BM_DestroyUnregistered(benchmark::State &state)
+{
+    destroyWhileManyStay(state, false);
+}
+BENCHMARK(BM_DestroyUnregistered)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,73 @@
+// Shared ground of the kit's tests: one known starting state, an ordered signal recorder and
+// pixel reading. Lives beside the kit tests, not in tests/support, which every layer links and
+// which must stay free of the kit.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMetaMethod>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QWidget;
+
+namespace LumoraQt::test {
+
+// Theme Light, accent "#009faa", every kit setting at its default, and a failure of the running
+// test for every "Could not parse stylesheet" warning until it ends. Call it in each test
+// program's init(), so no test depends on the theme another one left behind.
+void resetKit();
+
+// Records emissions of any number of signals of any number of objects in the order they happen,
+// which one QSignalSpy per signal cannot tell.
+class SignalRecorder : public QObject {
+public:
+    struct Emission {
+        const QObject *sender = nullptr;
+        QByteArray signal; // the name without its parameters, "themeChanged"
+        QVariantList arguments;
+    };
+
+    SignalRecorder() = default;
+
+    // False when the object has no such signal.
+    bool record(const QObject *sender, const QMetaMethod &signal);
+    template <typename Func>
+    bool record(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
+    {
+        return record(sender, QMetaMethod::fromSignal(signal));
+    }
+    // Every signal the object declares, its base classes' included.
+    void recordAll(const QObject *sender);
+
+    const QList<Emission> &emissions() const { return m_emissions; }
+    // The signal names in emission order, for order assertions in one line.
+    QStringList names() const;
+    void clear() { m_emissions.clear(); }
+
+    int qt_metacall(QMetaObject::Call call, int id, void **arguments) override;
+
+private:
+    struct Hook {
+        const QObject *sender;
+        QMetaMethod signal;
+    };
+    QList<Hook> m_hooks;
+    QList<Emission> m_emissions;
+};
+
+// The widget drawn into an ARGB32 image of its size at ratio 1, as the screen would show it.
+QImage renderWidget(QWidget *widget);
+// The colour of the widget at a point of its own coordinates.
+QColor pixelAt(QWidget *widget, const QPoint &point);
+// True when each of red, green, blue and alpha differs by at most the tolerance.
+bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 2);
+// "#rrggbbaa" for failure messages.
+QString colorText(const QColor &color);
+
+} // namespace LumoraQt::test
