@@ -30,12 +30,12 @@ constexpr std::array<StatusColor, 6> kStatusColors = {{
     {"#fde7e9", "#442726"},
 }};
 
-Theme resolved(Theme theme)
-{
-    return theme == Theme::Auto ? ThemeManager::instance()->effectiveTheme() : theme;
-}
-
 } // namespace
+
+QColor colorFromText(const QString &text)
+{
+    return QColor::isValidColor(text) ? QColor(text) : QColor();
+}
 
 QColor color(LumoraThemeColor value)
 {
@@ -51,7 +51,7 @@ QColor color(LumoraSystemColor value, Theme theme)
     if (index < 0 || index >= int(kStatusColors.size()))
         return QColor();
     const StatusColor &entry = kStatusColors[size_t(index)];
-    return QColor(QString::fromLatin1(resolved(theme) == Theme::Dark ? entry.dark : entry.light));
+    return QColor(QString::fromLatin1(resolvedTheme(theme) == Theme::Dark ? entry.dark : entry.light));
 }
 
 QColor derivedThemeColor(const QColor &color, ThemeColor level, Theme theme)
@@ -62,7 +62,7 @@ QColor derivedThemeColor(const QColor &color, ThemeColor level, Theme theme)
     float saturation = 0;
     float value = 0;
     color.getHsvF(&hue, &saturation, &value);
-    if (resolved(theme) == Theme::Dark) {
+    if (resolvedTheme(theme) == Theme::Dark) {
         // The dark shades ignore the accent's own brightness: only hue and saturation count.
         saturation *= 0.84f;
         value = 1.0f;

@@ -48,6 +48,9 @@ QColor themeColor();
 QColor validColor(const QColor &color, const QColor &fallback);
 // The colour when valid, else the accent shade.
 QColor fallbackThemeColor(const QColor &color);
+// A colour name or "#hex" text as settings store it; invalid for anything else, without the
+// warning QColor prints for an unknown name.
+QColor colorFromText(const QString &text);
 // The custom colour of the effective theme, or the accent shade when that one is unset.
 QColor autoFallbackThemeColor(const QColor &light, const QColor &dark);
 

@@ -1,5 +1,7 @@
 #include "kit/config.h"
 
+#include "kit/color.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,11 +37,6 @@ const QList<QString> &defaultFontFamilies()
     return families;
 }
 
-// Parses without Qt's warning for unknown names; an unknown name gives an invalid colour.
-QColor colorFromText(const QString &text)
-{
-    return QColor::isValidColor(text) ? QColor(text) : QColor();
-}
 
 QString normalizedDpiScale(const QString &text)
 {

@@ -1,20 +1,13 @@
 #include "kit/config_item.h"
 
+#include "kit/color.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
 #include <cmath>
 
 namespace LumoraQt {
-
-namespace {
-
-QColor colorFromText(const QString &text)
-{
-    return QColor::isValidColor(text) ? QColor(text) : QColor();
-}
-
-} // namespace
 
 ConfigItem::ConfigItem(const QString &group, const QString &name, const QVariant &defaultValue, QObject *parent)
     : QObject(parent)

@@ -172,11 +172,6 @@ constexpr char kFontToken[] = "--FontFamilies";
 
 constexpr const char *kFallbackFamilies[] = {"Noto Sans", "Ubuntu", "Arial", "DejaVu Sans"};
 
-Theme resolved(Theme theme)
-{
-    return theme == Theme::Auto ? ThemeManager::instance()->effectiveTheme() : theme;
-}
-
 QSet<QWidget *> &polishing()
 {
     static QSet<QWidget *> widgets;
@@ -314,7 +309,7 @@ void LumoraStyleSheet::polish(QWidget *widget)
 QString LumoraStyleSheet::loadSource(LumoraStyleSheetSource source, Theme theme)
 {
     const QString path = QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss")
-                             .arg(themeName(resolved(theme)), styleSheetSourceName(source));
+                             .arg(themeName(resolvedTheme(theme)), styleSheetSourceName(source));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
@@ -344,7 +339,7 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
 {
-    const Theme effective = resolved(theme);
+    const Theme effective = resolvedTheme(theme);
     const QColor accent = ThemeManager::instance()->accentColor();
     QString text = qss;
     for (const auto &[token, level] : kAccentTokens)
@@ -429,7 +424,7 @@ QString StyleSheetManager::customStyleSheet(QWidget *widget, Theme theme) const
 {
     if (!widget)
         return QString();
-    return widget->property(resolved(theme) == Theme::Dark ? kDarkProperty : kLightProperty).toString();
+    return widget->property(resolvedTheme(theme) == Theme::Dark ? kDarkProperty : kLightProperty).toString();
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
@@ -449,7 +444,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 {
     if (!widget)
         return;
-    const Theme effective = resolved(theme);
+    const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();

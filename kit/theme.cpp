@@ -24,6 +24,11 @@ QString themeText(Theme theme)
     return QStringLiteral("Light");
 }
 
+Theme resolvedTheme(Theme theme)
+{
+    return theme == Theme::Auto ? ThemeManager::instance()->effectiveTheme() : theme;
+}
+
 std::optional<Theme> themeFromText(QStringView text)
 {
     for (const Theme theme : {Theme::Light, Theme::Dark, Theme::Auto}) {

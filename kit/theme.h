@@ -21,6 +21,8 @@ Q_ENUM_NS(Theme)
 QString themeText(Theme theme);
 // The theme a settings text names, in any letter case; nothing for any other text.
 std::optional<Theme> themeFromText(QStringView text);
+// Light or Dark: Auto becomes the theme manager's effective theme.
+Theme resolvedTheme(Theme theme);
 
 class SystemThemeListener;
 

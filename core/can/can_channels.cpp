@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxChannels = 8;
 
-QString rowMessage(qsizetype row, const QString &key)
+QString channelRowMessage(qsizetype row, const QString &key)
 {
     return translated("第 %1 行的 %2 无效").arg(QString::number(row), key);
 }
@@ -113,7 +113,7 @@ QList<CanChannelTarget> parseCanChannels(const QJsonValue &value, QString *error
                 continue;
             const QJsonValue member = object.value(key);
             if (!member.isString())
-                return fail(rowMessage(row, key));
+                return fail(channelRowMessage(row, key));
             *text.field = member.toString();
         }
         if (object.contains(QLatin1String("zlgChannel"))) {
@@ -122,13 +122,13 @@ QList<CanChannelTarget> parseCanChannels(const QJsonValue &value, QString *error
             // Whole values beyond an int cannot be an index either.
             if (!member.isDouble() || !std::isfinite(number) || std::trunc(number) != number || number < INT_MIN
                 || number > INT_MAX)
-                return fail(rowMessage(row, QStringLiteral("zlgChannel")));
+                return fail(channelRowMessage(row, QStringLiteral("zlgChannel")));
             target.zlgChannel = int(number);
         }
         if (object.contains(QLatin1String("canFd"))) {
             const QJsonValue member = object.value(QLatin1String("canFd"));
             if (!member.isBool())
-                return fail(rowMessage(row, QStringLiteral("canFd")));
+                return fail(channelRowMessage(row, QStringLiteral("canFd")));
             target.canFd = member.toBool();
         }
         targets.append(std::move(target));
@@ -156,14 +156,14 @@ QString normalizeCanChannels(QList<CanChannelTarget> &targets, const QJsonObject
             *text = text->trimmed();
         target.id = target.id.isEmpty() ? QStringLiteral("CAN") + QString::number(i) : target.id.toUpper();
         if (!isCanChannelId(target.id))
-            return rowMessage(row, QStringLiteral("id"));
+            return channelRowMessage(row, QStringLiteral("id"));
         if (ids.contains(target.id))
             return translated("重复的 CAN 子通道 %1").arg(target.id);
         ids.insert(target.id);
 
         const int index = target.zlgChannel.value_or(int(i));
         if (index < 0 || index > 7)
-            return rowMessage(row, QStringLiteral("zlgChannel"));
+            return channelRowMessage(row, QStringLiteral("zlgChannel"));
         if (channelCount > 0 && index >= channelCount)
             return translated("%1 的 ZLG 通道索引必须在 0–%2 之间").arg(target.id, QString::number(channelCount - 1));
         if (indexes.contains(index))
@@ -173,19 +173,19 @@ QString normalizeCanChannels(QList<CanChannelTarget> &targets, const QJsonObject
         if (!target.bitrate.isEmpty()) {
             const auto spelling = acceptedSpelling(target.bitrate, nominalTexts);
             if (!spelling)
-                return rowMessage(row, QStringLiteral("bitrate"));
+                return channelRowMessage(row, QStringLiteral("bitrate"));
             target.bitrate = *spelling;
         }
         if (!target.dataBitrate.isEmpty()) {
             const auto spelling = acceptedSpelling(target.dataBitrate, dataTexts);
             if (!spelling)
-                return rowMessage(row, QStringLiteral("dataBitrate"));
+                return channelRowMessage(row, QStringLiteral("dataBitrate"));
             target.dataBitrate = *spelling;
         }
         if (!target.canTransport.isEmpty() && !isTransportWord(target.canTransport))
-            return rowMessage(row, QStringLiteral("canTransport"));
+            return channelRowMessage(row, QStringLiteral("canTransport"));
         if (!target.canIsoTpRole.isEmpty() && !isRoleWord(target.canIsoTpRole))
-            return rowMessage(row, QStringLiteral("canIsoTpRole"));
+            return channelRowMessage(row, QStringLiteral("canIsoTpRole"));
     }
     return {};
 }

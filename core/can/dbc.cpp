@@ -76,7 +76,7 @@ const QSet<QString> &statementKeywords()
     return keywords;
 }
 
-bool isIdentifierChar(QChar c)
+bool isDbcIdentifierChar(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80)
@@ -271,7 +271,7 @@ bool Reader::run(QString *error)
             break;
         const int line = m_line;
         const qsizetype start = m_pos;
-        while (m_pos < size && isIdentifierChar(data[m_pos]))
+        while (m_pos < size && isDbcIdentifierChar(data[m_pos]))
             ++m_pos;
         const QStringView keyword = QStringView(m_text).mid(start, m_pos - start);
         if (keyword == u"BO_") {

@@ -96,4 +96,13 @@ bool validateTemplateReference(const QJsonValue &value, const QJsonObject &templ
     return false;
 }
 
+int chartCurveSlots(QStringView type)
+{
+    if (type == WidgetType::DigitalTimingChart)
+        return 32;
+    if (type == WidgetType::RealtimeChart)
+        return 8;
+    return 0;
+}
+
 } // namespace tmsl

@@ -52,6 +52,9 @@ bool isStrictInt(const QJsonValue &value);
 
 // Curve count of a chart: "curveCount" (default 1) clamped to 1..8, or 1..32 for a timing chart.
 int chartCurveCount(QStringView type, const QJsonObject &properties);
+// Every curve slot of a chart type, whatever its configured count: 32 for DigitalTimingChart, 8 for
+// RealtimeChart, 0 for anything else.
+int chartCurveSlots(QStringView type);
 
 bool isTimingChart(QStringView type);
 

@@ -50,7 +50,7 @@ void appendReadingUse(QList<Use> &uses, RouteUseKind kind, const QString &owner,
     uses.append(use);
 }
 
-QString text(const QJsonObject &object, QLatin1String key)
+QString textMember(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString();
 }
@@ -60,8 +60,8 @@ QString text(const QJsonObject &object, QLatin1String key)
 DataRoute readRoute(const QJsonObject &object, bool command)
 {
     if (command)
-        return DataRoute{text(object, QLatin1String("commandTargetId")), text(object, QLatin1String("commandEndpoint"))};
-    return DataRoute{text(object, QLatin1String("sourceCardId")), text(object, QLatin1String("sourceEndpoint"))};
+        return DataRoute{textMember(object, QLatin1String("commandTargetId")), textMember(object, QLatin1String("commandEndpoint"))};
+    return DataRoute{textMember(object, QLatin1String("sourceCardId")), textMember(object, QLatin1String("sourceEndpoint"))};
 }
 
 QList<Use> routeUses(const Project &project)
@@ -71,13 +71,13 @@ QList<Use> routeUses(const Project &project)
         const QJsonObject point = value.toObject();
         if (!isDeviceDataPoint(point))
             continue;
-        appendReadingUse(uses, RouteUseKind::DevicePoint, text(point, QLatin1String("name")),
+        appendReadingUse(uses, RouteUseKind::DevicePoint, textMember(point, QLatin1String("name")),
                          point.value(QLatin1String("binding")).toObject(), -1);
     }
     const WidgetRegistry &registry = WidgetRegistry::instance();
     visitWidgets(project.widgets, [&](const QJsonObject &node) {
-        const QString type = text(node, QLatin1String("type"));
-        const QString id = text(node, QLatin1String("id"));
+        const QString type = textMember(node, QLatin1String("type"));
+        const QString id = textMember(node, QLatin1String("id"));
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         const bool timingChannels = type == WidgetType::DigitalTimingChart && TimingSource::usesChannels(properties);
         if (node.contains(QLatin1String("binding")) && !timingChannels)
@@ -123,8 +123,8 @@ RouteLookup::RouteLookup(const Project &project)
     : m_parserType(project.parserType())
 {
     visitWidgets(project.widgets, [this](const QJsonObject &node) {
-        if (isConnectionCard(text(node, QLatin1String("type")))) {
-            m_cardIds.insert(text(node, QLatin1String("id")));
+        if (isConnectionCard(textMember(node, QLatin1String("type")))) {
+            m_cardIds.insert(textMember(node, QLatin1String("id")));
             QJsonObject card = node;
             card.remove(QLatin1String("children"));
             m_cards.append(card);

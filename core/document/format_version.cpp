@@ -20,14 +20,14 @@ namespace {
 
 // Reading rules of the level tests: texts only count when they are JSON strings, flags only when
 // they are JSON true, integers only when whole and within 32 bits.
-QString text(const QJsonObject &object, QStringView key)
+QString textField(const QJsonObject &object, QStringView key)
 {
     return object.value(key).toString();
 }
 
 bool trimmedText(const QJsonObject &object, QStringView key)
 {
-    return !text(object, key).trimmed().isEmpty();
+    return !textField(object, key).trimmed().isEmpty();
 }
 
 bool flag(const QJsonObject &object, QStringView key)
@@ -35,7 +35,7 @@ bool flag(const QJsonObject &object, QStringView key)
     return object.value(key).toBool(false);
 }
 
-int integer(const QJsonObject &object, QStringView key, int fallback)
+int integerField(const QJsonObject &object, QStringView key, int fallback)
 {
     return wholeNumberOr(object.value(key), fallback);
 }
@@ -54,7 +54,7 @@ bool nonEmptyObject(const QJsonObject &object, QStringView key)
 
 QString widgetType(const QJsonObject &widget)
 {
-    return text(widget, u"type");
+    return textField(widget, u"type");
 }
 
 QJsonObject widgetProperties(const QJsonObject &widget)
@@ -67,21 +67,12 @@ QJsonObject widgetBinding(const QJsonObject &widget)
     return widget.value(QLatin1String("binding")).toObject();
 }
 
-// Every curve slot of a chart, whatever its configured count.
-int curveSlots(QStringView type)
-{
-    if (type == WidgetType::DigitalTimingChart)
-        return 32;
-    if (type == WidgetType::RealtimeChart)
-        return 8;
-    return 0;
-}
 
 template <typename Test>
 bool anyCurve(const QJsonObject &widget, Test &&test)
 {
     const QString type = widgetType(widget);
-    const int slots = curveSlots(type);
+    const int slots = chartCurveSlots(type);
     if (slots == 0)
         return false;
     const QJsonObject properties = widgetProperties(widget);
@@ -100,12 +91,12 @@ bool anyWidget(const QJsonArray &widgets, Test &&test)
 
 bool conditional(const QJsonObject &object, QStringView key)
 {
-    return Expression::usesConditional(text(object, key));
+    return Expression::usesConditional(textField(object, key));
 }
 
 bool usesPollParameters(const QJsonObject &binding)
 {
-    return !text(binding, ModbusPoll::EnableParameter).isEmpty() || !text(binding, ModbusPoll::PeriodParameter).isEmpty();
+    return !textField(binding, ModbusPoll::EnableParameter).isEmpty() || !textField(binding, ModbusPoll::PeriodParameter).isEmpty();
 }
 
 bool hasCanPrefix(const QJsonObject &binding)
@@ -115,20 +106,20 @@ bool hasCanPrefix(const QJsonObject &binding)
 
 bool usesCanChannelEndpoint(const QJsonObject &binding, const QSet<QString> &canCards)
 {
-    if (text(binding, u"sourceEndpoint").isEmpty())
+    if (textField(binding, u"sourceEndpoint").isEmpty())
         return false;
-    const QString mode = text(binding, u"parseMode");
-    return mode == ParseMode::CanSignal || mode == ParseMode::CanField || canCards.contains(text(binding, u"sourceCardId"));
+    const QString mode = textField(binding, u"parseMode");
+    return mode == ParseMode::CanSignal || mode == ParseMode::CanField || canCards.contains(textField(binding, u"sourceCardId"));
 }
 
 bool usesV14CanBinding(const QJsonObject &binding, const QSet<QString> &canCards)
 {
     if (hasCanPrefix(binding) || usesCanChannelEndpoint(binding, canCards))
         return true;
-    if (text(binding, u"parseMode") != ParseMode::CanSignal)
+    if (textField(binding, u"parseMode") != ParseMode::CanSignal)
         return false;
-    return integer(binding, u"canStartBit", 0) > 511 || integer(binding, u"canBitLength", 0) > 64
-        || !text(binding, u"canValueType").isEmpty();
+    return integerField(binding, u"canStartBit", 0) > 511 || integerField(binding, u"canBitLength", 0) > 64
+        || !textField(binding, u"canValueType").isEmpty();
 }
 
 bool isV14ModbusTypeOrOrder(const QString &type, const QString &order)
@@ -138,7 +129,7 @@ bool isV14ModbusTypeOrOrder(const QString &type, const QString &order)
 
 bool usesV14ModbusFields(const QJsonObject &object)
 {
-    return isV14ModbusTypeOrOrder(text(object, u"mbDataType"), text(object, u"mbRegOrder"));
+    return isV14ModbusTypeOrOrder(textField(object, u"mbDataType"), textField(object, u"mbRegOrder"));
 }
 
 bool usesV14ModbusBinding(const QJsonObject &binding)
@@ -147,24 +138,24 @@ bool usesV14ModbusBinding(const QJsonObject &binding)
         if (binding.contains(QStringView(key)))
             return true;
     }
-    return text(binding, u"parseMode") == ParseMode::Modbus && usesV14ModbusFields(binding);
+    return textField(binding, u"parseMode") == ParseMode::Modbus && usesV14ModbusFields(binding);
 }
 
 bool usesRouteFields(const QJsonObject &object, const QString &modeKey, const QString &cardKey, const QString &endpointKey)
 {
-    if (!text(object, endpointKey).isEmpty())
+    if (!textField(object, endpointKey).isEmpty())
         return true;
-    if (text(object, modeKey) == ParseMode::S7)
+    if (textField(object, modeKey) == ParseMode::S7)
         return false;
-    return !text(object, cardKey).isEmpty();
+    return !textField(object, cardKey).isEmpty();
 }
 
 bool v13BindingRow(const QJsonObject &binding)
 {
-    const QString mode = text(binding, u"parseMode");
+    const QString mode = textField(binding, u"parseMode");
     if (mode == ParseMode::DataPoint || mode == ParseMode::CanField)
         return true;
-    return mode == ParseMode::Modbus && integer(binding, u"mbBit", -1) >= 0;
+    return mode == ParseMode::Modbus && integerField(binding, u"mbBit", -1) >= 0;
 }
 
 bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
@@ -175,32 +166,32 @@ bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
     if (supportsRouteTransport(type, RouteTransport::Modbus) && trimmedText(p, u"modbusMapFile"))
         return true;
     if (type == WidgetType::PushButton) {
-        const QString release = text(p, u"releaseMbBitAction");
+        const QString release = textField(p, u"releaseMbBitAction");
         if (CommandEncoder::buttonTriggerMode(p) != ButtonTrigger::Click || trimmedText(p, u"releaseCommand")
             || (!release.isEmpty() && release != u"复位"))
             return true;
     }
     if (type == WidgetType::ToggleSwitch) {
-        const QString style = text(p, u"switchStyle");
+        const QString style = textField(p, u"switchStyle");
         if (style == u"自锁按钮" || style == u"胶囊自锁" || trimmedText(p, u"checkedLabel"))
             return true;
     }
     if (type == WidgetType::CanConfigCard) {
-        const QString transport = text(p, u"canTransport");
+        const QString transport = textField(p, u"canTransport");
         if ((!transport.isEmpty() && transport != CanTransportMode::Off) || nonEmptyArray(p, u"canChannels"))
             return true;
     }
-    if (!text(p, u"sourceEndpoint").isEmpty() && (type == WidgetType::CanMonitor || canCards.contains(text(p, u"sourceCardId"))))
+    if (!textField(p, u"sourceEndpoint").isEmpty() && (type == WidgetType::CanMonitor || canCards.contains(textField(p, u"sourceCardId"))))
         return true;
-    if (!text(p, u"commandEndpoint").isEmpty()
-        && (text(p, u"commandMode") == u"CAN" || canCards.contains(text(p, u"commandTargetId"))))
+    if (!textField(p, u"commandEndpoint").isEmpty()
+        && (textField(p, u"commandMode") == u"CAN" || canCards.contains(textField(p, u"commandTargetId"))))
         return true;
     if (conditional(b, u"expression") || usesV14CanBinding(b, canCards) || usesV14ModbusBinding(b))
         return true;
-    if (text(p, u"commandMode") == u"Modbus") {
+    if (textField(p, u"commandMode") == u"Modbus") {
         if (usesV14ModbusFields(p))
             return true;
-        const QString order = text(p, u"mbRegOrder");
+        const QString order = textField(p, u"mbRegOrder");
         for (const QJsonValue &row : modbusRegisterInputs(p)) {
             if (isV14ModbusTypeOrOrder(row.toObject().value(QLatin1String("dataType")).toString(), order))
                 return true;
@@ -210,7 +201,7 @@ bool v14Widget(const QJsonObject &widget, const QSet<QString> &canCards)
             return conditional(curve, u"expression") || usesV14CanBinding(curve, canCards) || usesV14ModbusBinding(curve);
         }))
         return true;
-    if (nonEmptyArray(p, u"colorRanges") || !text(p, u"enumTable").isEmpty() || flag(p, u"waitForReply")
+    if (nonEmptyArray(p, u"colorRanges") || !textField(p, u"enumTable").isEmpty() || flag(p, u"waitForReply")
         || trimmedText(p, u"replyCanId"))
         return true;
     if (type == WidgetType::LEDIndicator && usesMultiStateLed(p))
@@ -222,7 +213,7 @@ bool usesFrameTemplates(const QJsonObject &properties)
 {
     return !FrameTemplates::receiveIds(properties).isEmpty() || !FrameTemplates::sendIds(properties).isEmpty()
         || flag(properties, FrameTemplates::SendFieldsEnabled) || nonEmptyArray(properties, FrameTemplates::SendBindings)
-        || !text(properties, FrameTemplates::SendValueField).isEmpty();
+        || !textField(properties, FrameTemplates::SendValueField).isEmpty();
 }
 
 bool v13Widget(const QJsonObject &widget)
@@ -231,19 +222,19 @@ bool v13Widget(const QJsonObject &widget)
     const QJsonObject p = widgetProperties(widget);
     if (type.startsWith(QLatin1String("Alarm")))
         return true;
-    if (type == WidgetType::DigitalTimingChart && text(p, TimingSource::Property) == TimingSource::Channels)
+    if (type == WidgetType::DigitalTimingChart && textField(p, TimingSource::Property) == TimingSource::Channels)
         return true;
     if (v13BindingRow(widgetBinding(widget)) || usesModbusBitWrite(type, p))
         return true;
-    if (text(p, u"displayFormat") == u"枚举")
+    if (textField(p, u"displayFormat") == u"枚举")
         return true;
-    if (type == WidgetType::SpinBox && text(p, u"numberMode") == u"小数")
+    if (type == WidgetType::SpinBox && textField(p, u"numberMode") == u"小数")
         return true;
     if (type == WidgetType::LineEdit && (flag(p, u"inputOnly") || trimmedText(p, u"title")))
         return true;
     if (type == WidgetType::PushButton
-        && (nonEmptyArray(p, u"commandInputs") || nonEmptyArray(p, u"mbWriteInputs") || !text(p, u"s7InputId").isEmpty()
-            || !text(p, u"mbInputId").isEmpty()))
+        && (nonEmptyArray(p, u"commandInputs") || nonEmptyArray(p, u"mbWriteInputs") || !textField(p, u"s7InputId").isEmpty()
+            || !textField(p, u"mbInputId").isEmpty()))
         return true;
     if (nonEmptyObject(p, u"txFrame"))
         return true;
@@ -270,11 +261,11 @@ QJsonArray modbusRegisterInputs(const QJsonObject &properties)
 
 bool usesModbusBitWrite(QStringView type, const QJsonObject &properties)
 {
-    if (text(properties, u"commandMode") != u"Modbus")
+    if (textField(properties, u"commandMode") != u"Modbus")
         return false;
     if (type == WidgetType::ToggleSwitch)
-        return text(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
-    return CommandEncoder::functionCode(text(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
+        return textField(properties, u"mbArea") == ModbusArea::HoldingRegisterBit;
+    return CommandEncoder::functionCode(textField(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
 }
 
 bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
@@ -288,11 +279,11 @@ bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
         const QString type = widgetType(widget);
         const QJsonObject p = widgetProperties(widget);
         if (type == WidgetType::LineEdit) {
-            const QString inputType = text(p, u"inputType");
-            if (inputType == u"integer" || inputType == u"decimal" || !text(p, u"inputHint").isEmpty())
+            const QString inputType = textField(p, u"inputType");
+            if (inputType == u"integer" || inputType == u"decimal" || !textField(p, u"inputHint").isEmpty())
                 return true;
         }
-        if (type == WidgetType::ToggleSwitch && !text(p, u"parameterName").isEmpty())
+        if (type == WidgetType::ToggleSwitch && !textField(p, u"parameterName").isEmpty())
             return true;
         if (usesPollParameters(widgetBinding(widget)) || trimmedText(p, CommandEncoder::SendValueExpression))
             return true;
@@ -310,7 +301,7 @@ bool usesV14Features(const QJsonArray &widgets, const QJsonObject &logic)
     QSet<QString> canCards;
     visitWidgets(widgets, [&](const QJsonObject &widget) {
         if (widgetType(widget) == WidgetType::CanConfigCard)
-            canCards.insert(text(widget, u"id"));
+            canCards.insert(textField(widget, u"id"));
         return true;
     });
     for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
@@ -347,7 +338,7 @@ bool hasNewCanConfiguration(const QJsonArray &widgets)
         if (widgetType(widget) != WidgetType::CanConfigCard)
             return false;
         const QJsonObject p = widgetProperties(widget);
-        const QString samplePoint = text(p, u"zlgSamplePoint");
+        const QString samplePoint = textField(p, u"zlgSamplePoint");
         return trimmedText(p, u"canTxInitialState") || trimmedText(p, u"zlgCustomTiming")
             || (!samplePoint.isEmpty() && samplePoint != u"设备标准");
     });
@@ -371,11 +362,11 @@ bool usesRouting(const QJsonArray &widgets)
     return anyWidget(widgets, [&](const QJsonObject &widget) {
         const QJsonObject p = widgetProperties(widget);
         if (usesRouteFields(widgetBinding(widget), parseMode, sourceCard, sourceEndpoint)
-            || !text(p, sourceCard).isEmpty() || !text(p, sourceEndpoint).isEmpty() || flag(p, u"autoSave")
+            || !textField(p, sourceCard).isEmpty() || !textField(p, sourceEndpoint).isEmpty() || flag(p, u"autoSave")
             || usesRouteFields(p, QStringLiteral("commandMode"), QStringLiteral("commandTargetId"),
                                QStringLiteral("commandEndpoint")))
             return true;
-        const int slots = curveSlots(widgetType(widget));
+        const int slots = chartCurveSlots(widgetType(widget));
         for (int curve = 0; curve < slots; ++curve) {
             const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
             if (usesRouteFields(p, prefix + parseMode, prefix + sourceCard, prefix + sourceEndpoint))

@@ -18,7 +18,7 @@ bool keepsCardId(const QJsonObject &object, const QString &modeKey, const QStrin
     return object.value(modeKey).toString() == u"S7" || cardIds.contains(object.value(idKey).toString());
 }
 
-QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &cardIds, int depth)
+QJsonArray migrateS7List(const QJsonArray &widgets, const QSet<QString> &cardIds, int depth)
 {
     QJsonArray result;
     for (const QJsonValue &value : widgets) {
@@ -55,7 +55,7 @@ QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &cardIds, 
 
         const QJsonValue children = widget.value(QLatin1String("children"));
         if (children.isArray() && depth + 1 < kMaxWidgetDepth)
-            widget.insert(QStringLiteral("children"), migrateList(children.toArray(), cardIds, depth + 1));
+            widget.insert(QStringLiteral("children"), migrateS7List(children.toArray(), cardIds, depth + 1));
 
         result.append(widget);
     }
@@ -66,7 +66,7 @@ QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &cardIds, 
 
 QJsonArray migrateOldS7Fields(const QJsonArray &widgets, const QSet<QString> &cardIds)
 {
-    return migrateList(widgets, cardIds, 0);
+    return migrateS7List(widgets, cardIds, 0);
 }
 
 } // namespace tmsl

@@ -107,7 +107,7 @@ void applyRegisterOrder(QList<quint16> &registers, const RegisterOrder &order)
 }
 
 // One decimal number in the C locale: sign, digits, fraction, exponent; nothing else.
-std::optional<double> decimalNumber(const QString &text)
+std::optional<double> decimalValue(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     if (!pattern.match(text).hasMatch())
@@ -317,7 +317,7 @@ std::optional<QList<quint16>> modbusRegisters(const QString &valueText, const QS
     if (!identity) {
         if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset))
             return rangeError();
-        const std::optional<double> number = decimalNumber(text);
+        const std::optional<double> number = decimalValue(text);
         if (!number)
             return rangeError();
         converted = ((long double)(*number) - (long double)(offset)) / (long double)(scale);

@@ -64,15 +64,6 @@ void renameRuleReferences(QJsonObject &logic, const QString &oldName, const QStr
     logic.insert(QStringLiteral("rules"), rules);
 }
 
-int curveSlots(QStringView type)
-{
-    if (type == WidgetType::RealtimeChart)
-        return 8;
-    if (type == WidgetType::DigitalTimingChart)
-        return 32;
-    return 0;
-}
-
 QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldName, const QString &newName,
                                   bool keepLegacyIds, int depth)
 {
@@ -91,7 +82,7 @@ QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldN
 
         QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
         const QJsonObject propertiesBefore = properties;
-        for (int slot = 0; slot < curveSlots(type); ++slot) {
+        for (int slot = 0; slot < chartCurveSlots(type); ++slot) {
             const QString prefix = QStringLiteral("_curve_%1_").arg(slot);
             if (properties.value(prefix + QLatin1String("parseMode")).toString() == ParseMode::DataPoint)
                 renameKey(properties, prefix + QLatin1String("key"), oldName, newName);

@@ -29,7 +29,7 @@ QString migratedInputId(const QString &inputId, const QSet<QString> &lineEditIds
     return inputId;
 }
 
-QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames,
+QJsonArray migrateInputList(const QJsonArray &widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames,
                        int depth)
 {
     QJsonArray result = widgets;
@@ -47,7 +47,7 @@ QJsonArray migrateList(const QJsonArray &widgets, const QSet<QString> &lineEditI
         }
         const QJsonValue children = widget.value(QLatin1String("children"));
         if (children.isArray() && depth + 1 < kMaxWidgetDepth) {
-            const QJsonArray migrated = migrateList(children.toArray(), lineEditIds, pointNames, depth + 1);
+            const QJsonArray migrated = migrateInputList(children.toArray(), lineEditIds, pointNames, depth + 1);
             if (migrated != children.toArray())
                 widget.insert(QStringLiteral("children"), migrated);
         }
@@ -158,7 +158,7 @@ QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &
 
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
 {
-    return migrateList(widgets, lineEditIds, pointNames, 0);
+    return migrateInputList(widgets, lineEditIds, pointNames, 0);
 }
 
 } // namespace tmsl

@@ -114,7 +114,7 @@ QString columnsMessage()
     return translated("时序文件首列须为 time_s，并包含 1–%1 个通道").arg(kMaxTimingChannels);
 }
 
-QString rowMessage(qsizetype row)
+QString timingRowMessage(qsizetype row)
 {
     return translated("时序数据第 %1 行无效：检查时间、列数和 0/1 状态").arg(row);
 }
@@ -158,7 +158,7 @@ std::optional<TimingRecording> readTimingCsv(const QByteArray &bytes, QString *e
             sample.levels.setLevel(int(channel), cell == QLatin1String("1"));
         }
         if (!valid) {
-            fail(error, rowMessage(row));
+            fail(error, timingRowMessage(row));
             return std::nullopt;
         }
         previous = sample.time;
@@ -241,7 +241,7 @@ std::optional<TimingRecording> readTimingJson(const QByteArray &bytes, QString *
                 sample.levels.setLevel(int(channel - 1), cell.toDouble() == 1.0);
         }
         if (!valid) {
-            fail(error, rowMessage(row + 1));
+            fail(error, timingRowMessage(row + 1));
             return std::nullopt;
         }
         previous = sample.time;

@@ -56,7 +56,7 @@ QString fieldTypeMessage(const QString &key)
 
 // Integer keys: absent gives the default; present but not a whole 32-bit number gives INT_MIN,
 // which the checks reject.
-qint32 integer(const QJsonObject &object, QLatin1String key, qint32 fallback)
+qint32 integerMember(const QJsonObject &object, QLatin1String key, qint32 fallback)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -64,13 +64,13 @@ qint32 integer(const QJsonObject &object, QLatin1String key, qint32 fallback)
     return wholeNumberOr<qint32>(it.value(), INT_MIN);
 }
 
-double real(const QJsonObject &object, QLatin1String key, double fallback)
+double realMember(const QJsonObject &object, QLatin1String key, double fallback)
 {
     const QJsonValue value = object.value(key);
     return value.isDouble() ? value.toDouble() : fallback;
 }
 
-QString text(const QJsonObject &object, QLatin1String key, const QString &fallback = QString())
+QString textMember(const QJsonObject &object, QLatin1String key, const QString &fallback = QString())
 {
     const QJsonValue value = object.value(key);
     return value.isString() ? value.toString() : fallback;
@@ -389,14 +389,14 @@ std::optional<ModbusMap> ModbusMap::fromJson(const QJsonObject &document, QStrin
         return std::nullopt;
     }
 
-    map.device.name = text(device, QLatin1String("name"));
-    map.device.vendor = text(device, QLatin1String("vendor"));
-    map.device.defaultSlave = integer(device, QLatin1String("defaultSlave"), 1);
-    const QString order = text(device, QLatin1String("defaultRegOrder"), map.device.defaultRegOrder);
+    map.device.name = textMember(device, QLatin1String("name"));
+    map.device.vendor = textMember(device, QLatin1String("vendor"));
+    map.device.defaultSlave = integerMember(device, QLatin1String("defaultSlave"), 1);
+    const QString order = textMember(device, QLatin1String("defaultRegOrder"), map.device.defaultRegOrder);
     const QString orderLabel = modbusMapRegOrder(order);
     map.device.defaultRegOrder = orderLabel.isEmpty() ? order : orderLabel;
-    map.device.defaultPollMs = integer(device, QLatin1String("defaultPollMs"), 0);
-    map.device.maxGapRegisters = integer(device, QLatin1String("maxGapRegisters"), 8);
+    map.device.defaultPollMs = integerMember(device, QLatin1String("defaultPollMs"), 0);
+    map.device.maxGapRegisters = integerMember(device, QLatin1String("maxGapRegisters"), 8);
 
     const QJsonObject enums = document.value(QLatin1String("enums")).toObject();
     for (auto it = enums.constBegin(); it != enums.constEnd(); ++it) {
@@ -433,29 +433,29 @@ std::optional<ModbusMap> ModbusMap::fromJson(const QJsonObject &document, QStrin
             return std::nullopt;
 
         ModbusMapPoint point;
-        point.key = text(object, QLatin1String("key"));
-        point.name = text(object, QLatin1String("name"));
-        point.group = text(object, QLatin1String("group"));
-        point.area = text(object, QLatin1String("area"), QStringLiteral("hr")).toLower();
-        point.address = integer(object, QLatin1String("address"), -1);
-        point.bit = integer(object, QLatin1String("bit"), -1);
+        point.key = textMember(object, QLatin1String("key"));
+        point.name = textMember(object, QLatin1String("name"));
+        point.group = textMember(object, QLatin1String("group"));
+        point.area = textMember(object, QLatin1String("area"), QStringLiteral("hr")).toLower();
+        point.address = integerMember(object, QLatin1String("address"), -1);
+        point.bit = integerMember(object, QLatin1String("bit"), -1);
         const bool bitArea = point.area == u"co" || point.area == u"di" || point.bit >= 0;
-        point.dataType = text(object, QLatin1String("dataType"), bitArea ? QStringLiteral("bool") : QStringLiteral("uint16"))
+        point.dataType = textMember(object, QLatin1String("dataType"), bitArea ? QStringLiteral("bool") : QStringLiteral("uint16"))
                              .toLower();
-        const QString ownOrder = text(object, QLatin1String("regOrder"));
+        const QString ownOrder = textMember(object, QLatin1String("regOrder"));
         const QString ownLabel = modbusMapRegOrder(ownOrder);
         point.regOrder = ownLabel.isEmpty() ? ownOrder : ownLabel;
-        const std::optional<ModbusAccess> access = parseModbusAccess(text(object, QLatin1String("access"), QStringLiteral("R")));
+        const std::optional<ModbusAccess> access = parseModbusAccess(textMember(object, QLatin1String("access"), QStringLiteral("R")));
         if (!access && !report(QStringLiteral("access"), translated("无效的 Modbus 访问权限")))
             return std::nullopt;
         point.access = access.value_or(ModbusAccess::R);
-        point.writeFunction = integer(object, QLatin1String("writeFunction"), 0);
-        point.scale = real(object, QLatin1String("scale"), 1.0);
-        point.offset = real(object, QLatin1String("offset"), 0.0);
-        point.decimals = integer(object, QLatin1String("decimals"), -1);
-        point.unit = text(object, QLatin1String("unit"));
-        point.enumTable = text(object, QLatin1String("enumTable"));
-        point.pollMs = integer(object, QLatin1String("pollMs"), 0);
+        point.writeFunction = integerMember(object, QLatin1String("writeFunction"), 0);
+        point.scale = realMember(object, QLatin1String("scale"), 1.0);
+        point.offset = realMember(object, QLatin1String("offset"), 0.0);
+        point.decimals = integerMember(object, QLatin1String("decimals"), -1);
+        point.unit = textMember(object, QLatin1String("unit"));
+        point.enumTable = textMember(object, QLatin1String("enumTable"));
+        point.pollMs = integerMember(object, QLatin1String("pollMs"), 0);
         for (const auto &[key, target] : {std::pair{QLatin1String("defaultValue"), &point.defaultValue},
                                           std::pair{QLatin1String("min"), &point.min},
                                           std::pair{QLatin1String("max"), &point.max}}) {
@@ -465,7 +465,7 @@ std::optional<ModbusMap> ModbusMap::fromJson(const QJsonObject &document, QStrin
             else if (!value.isNull() && !value.isUndefined() && !report(key, fieldTypeMessage(key)))
                 return std::nullopt;
         }
-        point.description = text(object, QLatin1String("description"));
+        point.description = textMember(object, QLatin1String("description"));
         map.points.append(point);
     }
 

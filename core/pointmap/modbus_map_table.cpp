@@ -293,7 +293,7 @@ std::optional<QList<QStringList>> splitRows(QStringView text, QChar delimiter)
 
 // ---- Import
 
-QString rowMessage(qsizetype rowIndex, const QString &column)
+QString tableRowMessage(qsizetype rowIndex, const QString &column)
 {
     return translated("点表第 %1 行的 %2 无效").arg(rowIndex + 1).arg(column);
 }
@@ -548,7 +548,7 @@ std::optional<ModbusMap> fromRows(const QList<QStringList> &rows, const ModbusTa
         const auto trimmed = [&](const QString &field) { return cellOf(row, columns, field).trimmed(); };
         const qsizetype findingsBefore = findings.size();
         const auto finding = [&](const QString &field) {
-            findings.append({points.size(), field, rowMessage(rowIndex, field)});
+            findings.append({points.size(), field, tableRowMessage(rowIndex, field)});
         };
 
         for (const auto &[column, key] : {std::pair{QStringLiteral("deviceName"), QStringLiteral("name")},
@@ -564,7 +564,7 @@ std::optional<ModbusMap> fromRows(const QList<QStringList> &rows, const ModbusTa
                 continue;
             const std::optional<qint32> number = decimalInteger(cell);
             if (!number) {
-                fail(error, rowMessage(rowIndex, column));
+                fail(error, tableRowMessage(rowIndex, column));
                 return std::nullopt;
             }
             device.insert(column, *number);
@@ -572,7 +572,7 @@ std::optional<ModbusMap> fromRows(const QList<QStringList> &rows, const ModbusTa
         if (const QString cell = trimmed(QStringLiteral("enumDefinitions")); !cell.isEmpty()) {
             const QJsonDocument definitions = QJsonDocument::fromJson(cell.toUtf8());
             if (!definitions.isObject()) {
-                fail(error, rowMessage(rowIndex, QStringLiteral("enumDefinitions")));
+                fail(error, tableRowMessage(rowIndex, QStringLiteral("enumDefinitions")));
                 return std::nullopt;
             }
             const QJsonObject tables = definitions.object();

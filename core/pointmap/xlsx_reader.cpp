@@ -29,7 +29,7 @@ int codeOf(QChar c)
 
 // ASCII digits only, at most max; anything else gives nothing.
 template<typename Text>
-std::optional<qint64> decimalNumber(const Text &text, qint64 max)
+std::optional<qint64> cellNumber(const Text &text, qint64 max)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<qsizetype> columnIndex(QByteArrayView reference)
         if (number > kMaxColumn)
             return std::nullopt;
     }
-    const std::optional<qint64> row = decimalNumber(reference.sliced(i), kMaxRow);
+    const std::optional<qint64> row = cellNumber(reference.sliced(i), kMaxRow);
     if (i == 0 || !row || *row < 1)
         return std::nullopt;
     return qsizetype(number - 1);
@@ -153,7 +153,7 @@ bool readCell(XmlReader &xml, const QStringList &shared, QStringList &row, qint6
     if (xml.hasError())
         return false;
     if (type == CellType::SharedString && !value.isEmpty()) {
-        const std::optional<qint64> index = decimalNumber(value, qint64(shared.size()) - 1);
+        const std::optional<qint64> index = cellNumber(value, qint64(shared.size()) - 1);
         if (!index)
             return false;
         value = shared.at(*index);
@@ -176,7 +176,7 @@ bool readRow(XmlReader &xml, const QStringList &shared, XlsxSheet &sheet, qint64
     qint64 number = present + 1;
     QByteArray storage;
     if (const auto text = xml.attributeBytes("r", storage))
-        number = decimalNumber(*text, 2147483647).value_or(0);
+        number = cellNumber(*text, 2147483647).value_or(0);
     if (number <= present || number > kMaxRow || number - present > budget)
         return false;
     budget -= number - present;

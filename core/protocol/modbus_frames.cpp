@@ -7,7 +7,7 @@ namespace tmsl {
 
 namespace {
 
-void appendWord(QByteArray &bytes, int value)
+void appendModbusWord(QByteArray &bytes, int value)
 {
     bytes.append(char((value >> 8) & 0xFF));
     bytes.append(char(value & 0xFF));
@@ -20,20 +20,20 @@ QByteArray requestBody(int slave, int function, int address, int value, int coun
     body.reserve(9 + registers.size() * 2);
     body.append(char(slave & 0xFF));
     body.append(char(function & 0xFF));
-    appendWord(body, address);
+    appendModbusWord(body, address);
     switch (function & 0xFF) {
     case 5:
     case 6:
-        appendWord(body, value);
+        appendModbusWord(body, value);
         break;
     case 16:
-        appendWord(body, int(registers.size()));
+        appendModbusWord(body, int(registers.size()));
         body.append(char((registers.size() * 2) & 0xFF));
         for (const quint16 reg : registers)
-            appendWord(body, reg);
+            appendModbusWord(body, reg);
         break;
     default:
-        appendWord(body, count);
+        appendModbusWord(body, count);
         break;
     }
     return body;
@@ -61,9 +61,9 @@ QByteArray buildModbusTcpFrame(int slave, int function, int address, int value, 
     const QByteArray body = requestBody(slave, function, address, value, count, registers);
     QByteArray frame;
     frame.reserve(6 + body.size());
-    appendWord(frame, transactionId);
-    appendWord(frame, 0);
-    appendWord(frame, int(body.size()));
+    appendModbusWord(frame, transactionId);
+    appendModbusWord(frame, 0);
+    appendModbusWord(frame, int(body.size()));
     frame.append(body);
     return frame;
 }

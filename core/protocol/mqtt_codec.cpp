@@ -9,7 +9,7 @@ namespace tmsl::Mqtt {
 
 namespace {
 
-void appendWord(QByteArray &buffer, quint16 value)
+void appendMqttWord(QByteArray &buffer, quint16 value)
 {
     buffer.append(char(value >> 8));
     buffer.append(char(value & 0xFF));
@@ -18,7 +18,7 @@ void appendWord(QByteArray &buffer, quint16 value)
 void appendString(QByteArray &buffer, const QString &text)
 {
     const QByteArray bytes = text.toUtf8().left(0xFFFF);
-    appendWord(buffer, quint16(bytes.size()));
+    appendMqttWord(buffer, quint16(bytes.size()));
     buffer.append(bytes);
 }
 
@@ -123,7 +123,7 @@ QByteArray encodeConnect(const ConnectOptions &options)
     if (sendPassword)
         flags |= 0x40;
     body.append(char(flags));
-    appendWord(body, options.keepAlive);
+    appendMqttWord(body, options.keepAlive);
     appendString(body, options.clientId);
     if (sendUser)
         appendString(body, options.userName);
@@ -138,7 +138,7 @@ QByteArray encodePublish(const PublishMessage &message)
     body.reserve(message.topic.size() + message.payload.size() + 4);
     appendString(body, message.topic);
     if (message.qos > 0)
-        appendWord(body, message.packetId);
+        appendMqttWord(body, message.packetId);
     body.append(message.payload);
     const quint8 flags = quint8((message.dup ? 8 : 0) + ((message.qos * 2) & 6) + (message.retain ? 1 : 0));
     return packet(Publish, flags, body);
@@ -147,14 +147,14 @@ QByteArray encodePublish(const PublishMessage &message)
 QByteArray encodeAck(quint8 type, quint16 packetId)
 {
     QByteArray body;
-    appendWord(body, packetId);
+    appendMqttWord(body, packetId);
     return packet(type, type == PubRel ? 2 : 0, body);
 }
 
 QByteArray encodeSubscribe(quint16 packetId, const QStringList &topics, int qos)
 {
     QByteArray body;
-    appendWord(body, packetId);
+    appendMqttWord(body, packetId);
     for (const QString &topic : topics) {
         appendString(body, topic);
         body.append(char(qos & 3));
