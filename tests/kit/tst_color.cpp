@@ -1,5 +1,5 @@
 #include "kit/color.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "kit/config.h"
-#include "kit_test.h"
-#include "support/file_size_limit.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>

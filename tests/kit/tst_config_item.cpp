@@ -1,5 +1,5 @@
 #include "kit/config_item.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

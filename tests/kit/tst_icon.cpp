@@ -1,6 +1,6 @@
 #include "kit/icon.h"
 #include "kit/icon_p.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QFile>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // the pixel helper must read what the screen would show.
 #include "kit/config.h"
 #include "kit/theme.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QTest>
 #include <QWidget>

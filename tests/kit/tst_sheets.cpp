@@ -1,5 +1,5 @@
 #include "kit/style_sheet.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QFrame>
 #include <QLabel>

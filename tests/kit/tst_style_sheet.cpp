@@ -1,7 +1,7 @@
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/style_sheet.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "kit/theme_listener.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QApplication>
 #include <QLabel>

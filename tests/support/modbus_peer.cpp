@@ -1,4 +1,4 @@
-#include "modbus_peer.h"
+#include "tests/support/modbus_peer.h"
 
 #include <QLibrary>
 

@@ -5,8 +5,8 @@
 #include "core/logic/value_format.h"
 #include "core/text/hex_text.h"
 
-#include "support/can_test_frames.h"
-#include "support/test_support.h"
+#include "tests/support/can_test_frames.h"
+#include "tests/support/test_support.h"
 
 #include <QFile>
 #include <QJsonArray>

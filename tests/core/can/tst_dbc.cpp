@@ -1,7 +1,7 @@
 #include "core/can/dbc.h"
 
 #include "core/protocol/line_parser.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QFile>
 #include <QJsonArray>

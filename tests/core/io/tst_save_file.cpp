@@ -1,6 +1,6 @@
 #include "core/document/project.h"
 #include "core/io/save_file.h"
-#include "support/file_size_limit.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/logic/binding.h"
 #include "core/logic/can_binding.h"
 
-#include "support/can_test_frames.h"
+#include "tests/support/can_test_frames.h"
 
 #include <QJsonDocument>
 #include <QTest>

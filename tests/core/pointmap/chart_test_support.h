@@ -8,7 +8,7 @@
 #include "core/pointmap/chart_history.h"
 #include "core/text/decimal_number.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QBuffer>
 #include <QFile>

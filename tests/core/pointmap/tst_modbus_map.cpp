@@ -1,6 +1,6 @@
 #include "core/pointmap/modbus_map.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>

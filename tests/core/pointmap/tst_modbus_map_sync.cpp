@@ -1,7 +1,7 @@
 #include "core/pointmap/modbus_map_sync.h"
 
 #include "core/document/project.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
 
 #include <QFile>

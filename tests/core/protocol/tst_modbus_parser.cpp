@@ -2,8 +2,8 @@
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/hex_text.h"
-#include "support/modbus_peer.h"
-#include "support/test_support.h"
+#include "tests/support/modbus_peer.h"
+#include "tests/support/test_support.h"
 
 #include <QJsonArray>
 #include <QProcess>

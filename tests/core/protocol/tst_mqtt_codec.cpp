@@ -1,6 +1,6 @@
 #include "core/protocol/mqtt_codec.h"
 #include "core/text/hex_text.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QProcess>
 #include <QTcpSocket>

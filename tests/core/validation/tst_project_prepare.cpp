@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "support/nested_widgets.h"
+#include "tests/support/nested_widgets.h"
 
 using namespace tmsl;
 

@@ -1,4 +1,4 @@
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
 
 #include "kit/config.h"
 #include "kit/theme.h"
