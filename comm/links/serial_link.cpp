@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +124,7 @@ QString SerialLink::portLabel(const QString &portName)
     const qsizetype side = kVirtualPorts.indexOf(portName);
     if (side < 0)
         return portName;
-    return tr("虚拟串口 %1").arg(side == 0 ? u'A' : u'B');
+    return tr("虚拟串口 %1").arg(side == 0 ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
 QStringList SerialLink::availablePorts()
@@ -338,12 +340,28 @@ void SerialLink::onReadyRead()
     deliver(nullptr, m_port.readAll(), Boundary::Chunk);
 }
 
+bool SerialLink::deviceHungUp() const
+{
+    if (!m_port.isOpen())
+        return false;
+    pollfd state{int(m_port.handle()), POLLIN, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & POLLHUP);
+}
+
 void SerialLink::onError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
+    QString text = m_port.errorString();
+    // A device that vanished (unplugged adapter, ended pty) reads end-of-file, which the port calls
+    // a read error with a stale system text and reports again on every pass. It is the loss of
+    // the device.
+    if (error == QSerialPort::ReadError && deviceHungUp()) {
+        error = QSerialPort::ResourceError;
+        text = QString::fromLocal8Bit(std::strerror(EIO));
+    }
     const QPointer<SerialLink> alive(this);
-    Q_EMIT errorOccurred(m_port.errorString(), QString());
+    Q_EMIT errorOccurred(text, QString());
     if (alive && (error == QSerialPort::PermissionError || error == QSerialPort::ResourceError))
         close();
 }

@@ -108,6 +108,8 @@ protected:
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    // The open device reports a hang-up: it is gone for good.
+    bool deviceHungUp() const;
     bool openSystemPort(QString *error);
     bool openVirtualSide(int side, QString *error);
     void handOver(const QByteArray &bytes, quint64 session, const QPointer<SerialLink> &writer);
