@@ -3,12 +3,11 @@
 #include "core/protocol/protocol_parser.h"
 #include "core/text/hex_text.h"
 #include "tests/support/modbus_peer.h"
+#include "tests/support/socat_pair.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -362,21 +361,10 @@ private Q_SLOTS:
 
     void libmodbusRtuPeer()
     {
-        QProcess socat;
-        socat.start("socat", {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
-        QVERIFY(socat.waitForStarted(3000));
-        socat.setReadChannel(QProcess::StandardError);
-        QStringList devices;
-        QDeadlineTimer deadline(5000);
-        QByteArray log;
-        while (devices.size() < 2 && !deadline.hasExpired() && socat.waitForReadyRead(int(deadline.remainingTime()))) {
-            log += socat.readAllStandardError();
-            devices.clear();
-            const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
-            for (auto it = pty.globalMatch(QString::fromLocal8Bit(log)); it.hasNext();)
-                devices.append(it.next().captured(1));
-        }
-        QCOMPARE(devices.size(), 2);
+        test::SocatPair socat;
+        QString socatError;
+        QVERIFY2(socat.start(&socatError), qPrintable(socatError));
+        const QStringList devices{socat.deviceA(), socat.deviceB()};
 
         test::ModbusPeer peer;
         QString error;
@@ -412,8 +400,7 @@ private Q_SLOTS:
         QCOMPARE(pairs(reply), (QStringList{"slave=1", "fc=131", "error=2", "start=50"}));
         ::close(fd);
         peer.stop();
-        socat.terminate();
-        QVERIFY(socat.waitForFinished(3000));
+        socat.stop();
     }
 };
 

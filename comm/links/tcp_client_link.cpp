@@ -1,0 +1,158 @@
+#include "comm/links/tcp_client_link.h"
+
+#include <QHostAddress>
+#include <QPointer>
+
+namespace tmsl {
+
+TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint)
+    : Link(parent), m_targetEndpoint(targetEndpoint)
+{
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(m_connectTimeoutMs);
+    connect(&m_connectTimer, &QTimer::timeout, this, &TcpClientLink::onTimeout);
+    connect(&m_socket, &QTcpSocket::connected, this, &TcpClientLink::onConnected);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientLink::onDisconnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientLink::onReadyRead);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientLink::onSocketError);
+}
+
+TcpClientLink::~TcpClientLink()
+{
+    m_connectTimer.stop();
+    m_socket.blockSignals(true);
+    m_socket.abort();
+}
+
+void TcpClientLink::connectTo(const QString &host, quint16 port)
+{
+    m_connectTimer.stop();
+    const QPointer<TcpClientLink> alive(this);
+    // A connected socket reports its end here, before the new attempt begins.
+    m_socket.abort();
+    if (!alive)
+        return;
+    m_host = host;
+    m_port = port;
+    if (m_connectTimeoutMs > 0)
+        m_connectTimer.start(m_connectTimeoutMs);
+    m_socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void TcpClientLink::setConnectTimeoutMs(int milliseconds)
+{
+    m_connectTimeoutMs = std::max(milliseconds, 0);
+}
+
+bool TcpClientLink::isConnecting() const
+{
+    const QAbstractSocket::SocketState state = m_socket.state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+// ---- Socket events ----
+
+void TcpClientLink::onConnected()
+{
+    m_connectTimer.stop();
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const QPointer<TcpClientLink> alive(this);
+    resetDefaultParser();
+    if (alive)
+        Q_EMIT connectedChanged(true);
+}
+
+void TcpClientLink::onReadyRead()
+{
+    deliver(nullptr, m_socket.readAll(), Boundary::Chunk);
+}
+
+void TcpClientLink::onDisconnected()
+{
+    m_connectTimer.stop();
+    const QPointer<TcpClientLink> alive(this);
+    resetDefaultParser();
+    if (alive)
+        Q_EMIT connectedChanged(false);
+}
+
+void TcpClientLink::onSocketError(QAbstractSocket::SocketError error)
+{
+    m_connectTimer.stop();
+    // The peer closing is an ordinary end, told by the disconnection alone.
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        Q_EMIT errorOccurred(m_socket.errorString(), QString());
+}
+
+void TcpClientLink::onTimeout()
+{
+    if (!isConnecting())
+        return;
+    m_socket.abort();
+    const QPointer<TcpClientLink> alive(this);
+    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host).arg(m_port), QString());
+    if (alive)
+        Q_EMIT connectedChanged(false);
+}
+
+// ---- Link overrides ----
+
+QString TcpClientLink::description() const
+{
+    return QStringLiteral("TCP %1:%2").arg(m_host).arg(m_port);
+}
+
+bool TcpClientLink::isConnected() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TcpClientLink::close()
+{
+    m_connectTimer.stop();
+    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        return;
+    const bool wasConnected = isConnected();
+    const QPointer<TcpClientLink> alive(this);
+    // A connected socket reports its own end through the disconnected handler.
+    m_socket.abort();
+    if (alive && !wasConnected)
+        Q_EMIT connectedChanged(false);
+}
+
+QStringList TcpClientLink::sendEndpoints() const
+{
+    return {m_targetEndpoint};
+}
+
+bool TcpClientLink::hasPendingWrite(const QString &) const
+{
+    return m_socket.bytesToWrite() > 0;
+}
+
+bool TcpClientLink::hasPeerStreams() const
+{
+    return !m_targetEndpoint.isEmpty();
+}
+
+QString TcpClientLink::deviceIdentity() const
+{
+    if (!m_targetEndpoint.isEmpty())
+        return m_targetEndpoint;
+    QString address = m_socket.peerAddress().toString();
+    if (address.contains(u':'))
+        address = u'[' + address + u']';
+    return address + u':' + QString::number(m_socket.peerPort());
+}
+
+QString TcpClientLink::defaultEndpoint() const
+{
+    return m_targetEndpoint;
+}
+
+qint64 TcpClientLink::writeBytes(const QByteArray &bytes)
+{
+    return m_socket.write(bytes);
+}
+
+} // namespace tmsl

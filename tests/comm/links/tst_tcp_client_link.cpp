@@ -1,0 +1,273 @@
+#include "comm/links/tcp_client_link.h"
+#include "tests/support/never_accepting_listener.h"
+#include "tests/support/test_support.h"
+#include "tests/comm/support/link_recorder.h"
+
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using namespace tmsl;
+
+namespace {
+
+QString loopbackTarget(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+bool hasIpv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+} // namespace
+
+class TstTcpClientLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void trafficUntilThePeerCloses()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QString target = loopbackTarget(server.serverPort());
+        TcpClientLink link(nullptr, target);
+        LinkRecorder events(&link);
+        link.connectTo("127.0.0.1", server.serverPort());
+        QVERIFY(link.isConnecting());
+        QVERIFY(!link.send("early\n"));
+        QCOMPARE(link.description(), "TCP 127.0.0.1:" + QString::number(server.serverPort()));
+        QTRY_VERIFY(link.isConnected());
+        QVERIFY(!link.isConnecting());
+        QCOMPARE(events.only("connected"), QStringList{"connected:1"});
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        QCOMPARE(link.canSendTo(target), true);
+        QCOMPARE(link.canSendTo("127.0.0.1:1"), false);
+
+        peer->write("t=1,h=2\n");
+        QTRY_COMPARE(events.only("message"), QStringList{"message:t=1;h=2"});
+        const int index = events.events.indexOf("message:t=1;h=2");
+        QCOMPARE(events.sources.at(index).endpoint, target);
+        QCOMPARE(events.sources.at(index).deviceIdentity, target);
+
+        QVERIFY(link.send("set=1\n"));
+        QVERIFY(link.hasPendingWrite("any endpoint"));
+        QTRY_COMPARE(peer->bytesAvailable(), qint64(6));
+        QCOMPARE(peer->readAll(), QByteArray("set=1\n"));
+        QVERIFY(!link.hasPendingWrite(QString()));
+
+        events.events.clear();
+        peer->close();
+        QTRY_VERIFY(!link.isConnected());
+        QTest::qWait(50);
+        QCOMPARE(events.only("connected"), QStringList{"connected:0"});
+        QCOMPARE(events.only("error"), QStringList());
+        // Closing an ended link reports nothing more.
+        link.close();
+        QCOMPARE(events.only("connected"), QStringList{"connected:0"});
+    }
+
+    void aForeignEndpointIsRefused()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, loopbackTarget(server.serverPort()));
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        LinkRecorder events(&link);
+        QVERIFY(!link.send("x", "10.0.0.1:502"));
+        QCOMPARE(events.events, QStringList{"error:此连接没有可指定的子通道@10.0.0.1:502"});
+    }
+
+    void connectingAgainEndsTheOldConnectionFirst()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, QString());
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        const quint64 firstSession = link.sendSession(QString());
+        LinkRecorder events(&link);
+        link.connectTo("127.0.0.1", server.serverPort());
+        QCOMPARE(events.only("connected"), QStringList{"connected:0"});
+        QVERIFY(link.isConnecting());
+        QTRY_VERIFY(link.isConnected());
+        QCOMPARE(events.only("connected"), (QStringList{"connected:0", "connected:1"}));
+        QVERIFY(link.sendSession(QString()) != firstSession);
+        QCOMPARE(events.only("error"), QStringList());
+    }
+
+    void closeReportsExactlyOnce_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("connecting") << "connecting";
+        QTest::newRow("connected") << "connected";
+        QTest::newRow("unconnected") << "unconnected";
+    }
+    void closeReportsExactlyOnce()
+    {
+        QFETCH(QString, state);
+        test::NeverAcceptingListener stalled;
+        QTcpServer server;
+        QString error;
+        QVERIFY2(stalled.start(&error), qPrintable(error));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, QString());
+        link.setConnectTimeoutMs(300);
+        if (state == "connecting") {
+            link.connectTo("127.0.0.1", stalled.port());
+            QTest::qWait(50);
+            QVERIFY(link.isConnecting());
+        } else if (state == "connected") {
+            link.connectTo("127.0.0.1", server.serverPort());
+            QTRY_VERIFY(link.isConnected());
+        }
+        LinkRecorder events(&link);
+        link.close();
+        QVERIFY(!link.isConnected());
+        QVERIFY(!link.isConnecting());
+        // A later time-out of the ended attempt does nothing.
+        QTest::qWait(500);
+        const QStringList expected = state == "unconnected" ? QStringList() : QStringList{"connected:0"};
+        QCOMPARE(events.only("connected"), expected);
+        QCOMPARE(events.only("error"), QStringList());
+    }
+
+    void aRefusedPortGivesTheSocketsText()
+    {
+        const quint16 port = test::freeTcpPort();
+        TcpClientLink link(nullptr, loopbackTarget(port));
+        LinkRecorder events(&link);
+        link.connectTo("127.0.0.1", port);
+        QTRY_COMPARE(events.only("error").size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(events.only("error"), QStringList{"error:Connection refused@"});
+        QCOMPARE(events.only("connected"), QStringList());
+        QVERIFY(!link.isConnected());
+        QVERIFY(!link.isConnecting());
+        QCOMPARE(link.description(), "TCP 127.0.0.1:" + QString::number(port));
+    }
+
+    void anAttemptTimesOut()
+    {
+        test::NeverAcceptingListener stalled;
+        QString error;
+        QVERIFY2(stalled.start(&error), qPrintable(error));
+        TcpClientLink link(nullptr, QString());
+        link.setConnectTimeoutMs(300);
+        LinkRecorder events(&link);
+        link.connectTo("127.0.0.1", stalled.port());
+        QTest::qWait(150);
+        QVERIFY(link.isConnecting());
+        QCOMPARE(events.events, QStringList());
+        QTRY_COMPARE(events.events, (QStringList{QStringLiteral("error:TCP 连接超时 (127.0.0.1:%1)@").arg(stalled.port()),
+                                                "connected:0"}));
+        QVERIFY(!link.isConnecting());
+    }
+
+    void withoutTimeOutTheAttemptWaits_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -5;
+    }
+    void withoutTimeOutTheAttemptWaits()
+    {
+        QFETCH(int, timeout);
+        test::NeverAcceptingListener stalled;
+        QString error;
+        QVERIFY2(stalled.start(&error), qPrintable(error));
+        TcpClientLink link(nullptr, QString());
+        QCOMPARE(link.connectTimeoutMs(), 10000);
+        link.setConnectTimeoutMs(timeout);
+        QCOMPARE(link.connectTimeoutMs(), 0);
+        LinkRecorder events(&link);
+        link.connectTo("127.0.0.1", stalled.port());
+        QTest::qWait(1000);
+        QVERIFY(link.isConnecting());
+        QCOMPARE(events.events, QStringList());
+    }
+
+    void destructionEmitsNothing_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("during an attempt") << false;
+        QTest::newRow("while connected") << true;
+    }
+    void destructionEmitsNothing()
+    {
+        QFETCH(bool, connected);
+        test::NeverAcceptingListener stalled;
+        QTcpServer server;
+        QString error;
+        QVERIFY2(stalled.start(&error), qPrintable(error));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto link = std::make_unique<TcpClientLink>(nullptr, QString());
+        link->setConnectTimeoutMs(100);
+        link->connectTo("127.0.0.1", connected ? server.serverPort() : stalled.port());
+        if (connected)
+            QTRY_VERIFY(link->isConnected());
+        LinkRecorder events(link.get());
+        link.reset();
+        QTest::qWait(200);
+        QCOMPARE(events.events, QStringList());
+    }
+
+    void endpointsFollowTheTargetText_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QString>("identity");
+
+        QTest::newRow("target text") << "plc-1:%1" << "127.0.0.1" << true << "plc-1:%1";
+        QTest::newRow("target text while unconnected") << "plc-1:%1" << "127.0.0.1" << false << "plc-1:%1";
+        QTest::newRow("no target, IPv4 peer") << "" << "127.0.0.1" << true << "127.0.0.1:%1";
+        QTest::newRow("no target, IPv6 peer") << "" << "::1" << true << "[::1]:%1";
+        QTest::newRow("no target, unconnected") << "" << "127.0.0.1" << false << ":0";
+    }
+    void endpointsFollowTheTargetText()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, host);
+        QFETCH(bool, connect);
+        QFETCH(QString, identity);
+        const bool ipv6 = host.contains(u':');
+        if (ipv6 && !hasIpv6Loopback())
+            QSKIP("this machine has no ::1");
+        QTcpServer server;
+        QVERIFY(server.listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0));
+        const QString port = QString::number(server.serverPort());
+        if (target.contains("%1"))
+            target = target.arg(port);
+        if (identity.contains("%1"))
+            identity = identity.arg(port);
+        TcpClientLink link(nullptr, target);
+        LinkRecorder events(&link);
+        if (connect) {
+            link.connectTo(host, server.serverPort());
+            QTRY_VERIFY(link.isConnected());
+            QTRY_VERIFY(server.hasPendingConnections());
+            std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+            peer->write("t=1\n");
+            QTRY_COMPARE(events.only("message").size(), 1);
+            const DataSource &source = events.sources.at(events.events.indexOf("message:t=1"));
+            QCOMPARE(source.endpoint, target);
+            QCOMPARE(source.deviceIdentity, identity);
+        }
+        QCOMPARE(link.deviceIdentity(), identity);
+        QCOMPARE(link.defaultEndpoint(), target);
+        QCOMPARE(link.sendEndpoints(), QStringList{target});
+        QCOMPARE(link.hasPeerStreams(), !target.isEmpty());
+        QCOMPARE(link.description(), QStringLiteral("TCP %1:%2").arg(connect ? host : QString(), connect ? port : "0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTcpClientLink)
+#include "tst_tcp_client_link.moc"
