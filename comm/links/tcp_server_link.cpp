@@ -39,13 +39,7 @@ TcpServerLink::~TcpServerLink()
         QTcpSocket *socket = it.key();
         socket->blockSignals(true);
         socket->abort();
-        // A socket whose signal is being emitted (a slot deletes the link) must outlive the emission.
-        if (socket == m_signallingSocket) {
-            socket->setParent(nullptr);
-            socket->deleteLater();
-        } else {
-            delete socket;
-        }
+        delete socket;
     }
 }
 
@@ -105,23 +99,15 @@ void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
     const std::shared_ptr<Parser> parser = m_clients.value(socket);
     if (!parser)
         return;
-    const QPointer<TcpServerLink> alive(this);
-    QTcpSocket *const outer = std::exchange(m_signallingSocket, socket);
     deliver(parser.get(), socket->readAll(), Boundary::Chunk);
-    if (alive)
-        m_signallingSocket = outer;
 }
 
 void TcpServerLink::onClientDisconnected(QTcpSocket *socket, const QString &endpoint)
 {
     const QPointer<TcpServerLink> alive(this);
-    QTcpSocket *const outer = std::exchange(m_signallingSocket, socket);
     Q_EMIT infoMessage(tr("设备已断开: %1").arg(endpoint), endpoint);
-    if (!alive)
-        return;
-    dropClient(socket);
     if (alive)
-        m_signallingSocket = outer;
+        dropClient(socket);
 }
 
 void TcpServerLink::dropClient(QTcpSocket *socket)
@@ -137,9 +123,6 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     m_clients.remove(socket);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
-    // Out of the server, so that deleting the link before the event loop returns does not free a
-    // socket that may be in the middle of emitting the signal that led here.
-    socket->setParent(nullptr);
     socket->deleteLater();
     Q_EMIT clientCountChanged(int(m_clients.size()));
     if (alive)

@@ -75,8 +75,6 @@ private:
     // The sockets are children of the server; the parsers are shared so that a drop in the middle
     // of a delivery does not free the parser under it.
     QHash<QTcpSocket *, std::shared_ptr<Parser>> m_clients;
-    // The client whose readyRead or disconnected signal is being handled; null otherwise.
-    QTcpSocket *m_signallingSocket = nullptr;
 };
 
 } // namespace tmsl

@@ -79,9 +79,7 @@ private:
     void receive(const QHostAddress &address, quint16 port, const QByteArray &bytes);
     void dropStreams();
 
-    // Made without parent and deleted by the link, later when the link goes in the middle of a read.
-    QUdpSocket *const m_socket;
-    bool m_reading = false;
+    QUdpSocket m_socket;
     bool m_bound = false;
     // Set while a datagram is handed to the socket, whose own error signal is then not reported.
     bool m_sending = false;
