@@ -10,6 +10,8 @@ namespace tmsl {
 
 namespace {
 
+constexpr int kListenBacklog = 1024;
+
 QString currentEndpoint(const QTcpSocket *socket)
 {
     return endpointText(socket->peerAddress().toString(), socket->peerPort());
@@ -30,6 +32,9 @@ std::optional<QHostAddress> tcpListenAddress(const QString &text)
 
 TcpServerLink::TcpServerLink(QObject *parent) : Link(parent)
 {
+    // Devices that come back together (after a power cut, a switch restart) connect at once; with
+    // Qt's backlog of 50 the rest wait for the client's SYN retries, seconds each.
+    m_server.setListenBacklogSize(kListenBacklog);
     connect(&m_server, &QTcpServer::newConnection, this, &TcpServerLink::onNewConnection);
 }
 
