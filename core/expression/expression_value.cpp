@@ -507,13 +507,17 @@ void compareLink(std::optional<Value> *decided, const Value &previous, Compariso
         *decided = booleanValue(false);
 }
 
+bool builtinTakes(QLatin1StringView name, qsizetype count)
+{
+    return name == QLatin1StringView("abs") ? count == 1
+           : name == QLatin1StringView("round") ? (count == 1 || count == 2)
+           : name == QLatin1StringView("clamp") ? count == 3
+                                                : count >= 2;
+}
+
 std::optional<Value> applyBuiltin(QLatin1StringView name, const Value *arguments, qsizetype count)
 {
-    const bool countFits = name == QLatin1StringView("abs") ? count == 1
-                           : name == QLatin1StringView("round") ? (count == 1 || count == 2)
-                           : name == QLatin1StringView("clamp") ? count == 3
-                                                                : count >= 2;
-    if (!countFits)
+    if (!builtinTakes(name, count))
         return std::nullopt;
 
     std::optional<Value> absent;

@@ -69,6 +69,9 @@ Value logicalOr(const Value &a, const Value &b, bool threeValued);
 // that is missing; once decided, later links are still evaluated but no longer compared.
 void compareLink(std::optional<Value> *decided, const Value &previous, Comparison op, const Value &next);
 
+// Whether abs, min, max, round or clamp accepts that many arguments.
+bool builtinTakes(QLatin1StringView name, qsizetype count);
+
 // abs, min, max, round or clamp applied to evaluated arguments; none when the count does not fit
 // the function (a syntax error).
 std::optional<Value> applyBuiltin(QLatin1StringView name, const Value *arguments, qsizetype count);
