@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <chrono>
@@ -171,6 +172,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_historyPath = historyPath;
     ++m_generation;
     m_derivedPoints.clear();
+    m_affected.clear();
     m_alarmConditions.clear();
     m_values = Message();
     m_points.clear();
@@ -206,8 +208,15 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     // then nothing is calculated at all.
     for (const QString &name : dataPointOrder(logic)) {
         const auto found = expressions.constFind(name);
-        if (found != expressions.constEnd())
-            m_derivedPoints.append({name, condition(*found)});
+        if (found == expressions.constEnd())
+            continue;
+        const qsizetype position = m_derivedPoints.size();
+        m_derivedPoints.append({name, condition(*found)});
+        m_affected[name].append(position);
+        for (const QString &reference : std::as_const(m_derivedPoints.last().condition.references)) {
+            if (reference != name)
+                m_affected[reference].append(position);
+        }
     }
     configureAlarms(logic);
     m_fullEvaluation = true;
@@ -345,19 +354,33 @@ void ProjectData::evaluate()
     if (!full && dirty.isEmpty())
         return;
 
-    for (const DerivedPoint &derived : std::as_const(m_derivedPoints)) {
-        if (!full && !dirty.contains(derived.name)) {
-            const bool readsChanged = std::any_of(derived.condition.references.cbegin(), derived.condition.references.cend(),
-                                                  [&dirty](const QString &name) { return dirty.contains(name); });
-            if (!readsChanged)
-                continue;
-        }
+    // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
+    // Readers always come later in the list, so marking them while walking forward suffices.
+    const qsizetype count = m_derivedPoints.size();
+    QVarLengthArray<bool, 256> pending(count);
+    std::fill(pending.begin(), pending.end(), full);
+    auto markAffected = [&](const QString &name) {
+        const auto found = m_affected.constFind(name);
+        if (found == m_affected.constEnd())
+            return;
+        for (const qsizetype position : *found)
+            pending[position] = true;
+    };
+    if (!full) {
+        for (const QString &name : std::as_const(dirty))
+            markAffected(name);
+    }
+    for (qsizetype position = 0; position < count; ++position) {
+        if (!pending[position])
+            continue;
+        const DerivedPoint &derived = m_derivedPoints.at(position);
         const QVariant result = calculate(derived.condition.program);
         publish(derived.name, m_points[derived.name],
                 ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid));
         // Later points that read this one are recomputed in this pass and its value is reported.
         m_changedNames.remove(derived.name);
         dirty.insert(derived.name);
+        markAffected(derived.name);
     }
 
     Message changed;

@@ -207,6 +207,9 @@ private:
     void evaluateAlarms(bool full, const QSet<QString> &dirty);
 
     QList<DerivedPoint> m_derivedPoints;
+    // Positions in m_derivedPoints of the calculated points that read a name, or are it, so a pass
+    // visits only what a change reaches instead of testing every calculated point.
+    QHash<QString, QList<qsizetype>> m_affected;
     QList<Condition> m_alarmConditions;
     Message m_values;
     QSet<QString> m_changedNames;
