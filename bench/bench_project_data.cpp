@@ -1,8 +1,8 @@
 // One reading through ProjectData (setSample, then evaluate) on a logic of 5,000 points: 4,000
 // device points and 1,000 calculated points in a random DAG, each reading three points. Target: at
 // most 1 ms per reading, also when all 1,000 calculated points depend on it. Beside each case run
-// the floor (the prepared expressions of the same dirty points against a plain table) and the
-// evaluator that parses each text anew, which is what the prepared form saves. Expiry of 4,000
+// the floor (the prepared expressions of the same dirty points against a plain array) and the
+// evaluator that parses each text anew (answering by name), which is what the prepared form saves. Expiry of 4,000
 // device points must stay far below the 16 ms of one frame (target: at most 1 ms per tick).
 #include "core/expression/expression.h"
 #include "core/expression/expression_program.h"
@@ -143,17 +143,35 @@ void readingThroughProjectData(benchmark::State &state, Shape shape)
     state.counters["reported"] = double(reported);
 }
 
+// The prepared programs of the dirty points, their references resolved to a plain array once:
+// what is left of a pass without any bookkeeping.
 void floorOfPreparedExpressions(benchmark::State &state, Shape shape)
 {
     const Fixture &setup = fixture(shape);
     const QHash<QString, QVariant> table = valueTable(setup);
-    QList<ExpressionProgram> programs;
-    for (const QString &name : setup.dirtyOrder)
-        programs.append(ExpressionProgram(setup.expressions.value(name)));
-    const Expression::Lookup lookup = [&table](const QString &name) { return table.value(name); };
+    QList<QVariant> slots;
+    QHash<QString, qsizetype> slotOf;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        slotOf.insert(it.key(), slots.size());
+        slots.append(it.value());
+    }
+    struct Prepared {
+        ExpressionProgram program;
+        QList<qsizetype> references;
+    };
+    QList<Prepared> programs;
+    for (const QString &name : setup.dirtyOrder) {
+        Prepared prepared{ExpressionProgram(setup.expressions.value(name)), {}};
+        for (const QString &reference : prepared.program.references())
+            prepared.references.append(slotOf.value(reference));
+        programs.append(prepared);
+    }
     for (auto _ : state) {
-        for (const ExpressionProgram &program : programs)
-            benchmark::DoNotOptimize(program.evaluate(QVariant(), lookup));
+        for (const Prepared &prepared : std::as_const(programs)) {
+            benchmark::DoNotOptimize(prepared.program.evaluate(QVariant(), [&](qsizetype reference) {
+                return slots.at(prepared.references.at(reference));
+            }));
+        }
     }
     state.counters["recomputed"] = double(programs.size());
 }

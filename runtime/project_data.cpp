@@ -34,11 +34,11 @@ QString label(const DataSource &source)
     return where.isEmpty() ? source.linkId : source.linkId + QStringLiteral(" / ") + where;
 }
 
-DataPointSample ownSample(const QVariant &value, DataQuality quality)
+DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDateTime &time = QDateTime::currentDateTimeUtc())
 {
     DataPointSample sample;
     sample.value = value;
-    sample.time = QDateTime::currentDateTimeUtc();
+    sample.time = time;
     sample.quality = quality;
     return sample;
 }
@@ -210,16 +210,45 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
         const auto found = expressions.constFind(name);
         if (found == expressions.constEnd())
             continue;
-        const qsizetype position = m_derivedPoints.size();
-        m_derivedPoints.append({name, condition(*found)});
-        m_affected[name].append(position);
-        for (const QString &reference : std::as_const(m_derivedPoints.last().condition.references)) {
-            if (reference != name)
-                m_affected[reference].append(position);
-        }
+        m_derivedPoints.append({name, condition(*found), -1, {}, {}});
     }
+    resolveDerivedPoints();
     configureAlarms(logic);
     m_fullEvaluation = true;
+}
+
+void ProjectData::resolveDerivedPoints()
+{
+    QHash<QString, qsizetype> derivedPosition;
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        derivedPosition.insert(m_derivedPoints.at(position).name, position);
+    m_derivedRecords.clear();
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
+        DerivedPoint &derived = m_derivedPoints[position];
+        derived.valuePosition = m_values.index.value(derived.name);
+        m_derivedRecords.append(&m_points[derived.name]);
+        m_affected[derived.name].append(position);
+        for (const QString &reference : derived.condition.program.references())
+            derived.referencePositions.append(m_values.index.value(reference));
+        for (const QString &reference : std::as_const(derived.condition.references)) {
+            if (reference == derived.name)
+                continue;
+            m_affected[reference].append(position);
+            const auto read = derivedPosition.constFind(reference);
+            if (read != derivedPosition.constEnd())
+                m_derivedPoints[*read].readers.append(position);
+        }
+    }
+}
+
+const QList<ProjectData::Point *> &ProjectData::derivedRecords()
+{
+    // The records move only when the hash detaches from a caller's copy; one look-up tells.
+    if (!m_derivedRecords.isEmpty() && &m_points[m_derivedPoints.first().name] != m_derivedRecords.first()) {
+        for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+            m_derivedRecords[position] = &m_points[m_derivedPoints.at(position).name];
+    }
+    return m_derivedRecords;
 }
 
 void ProjectData::publish(const QString &name, Point &point, DataPointSample sample)
@@ -313,9 +342,11 @@ ProjectData::Condition ProjectData::condition(const QString &expression)
     return {expression, QSet<QString>(names.cbegin(), names.cend()), ExpressionProgram(expression)};
 }
 
-QVariant ProjectData::lookupValue(const QString &name) const
+namespace {
+
+// How T["name"] reads a published value: a finite number, text holding one, a bool, or nothing.
+QVariant expressionOperand(const QVariant &value)
 {
-    const QVariant value = m_values.value(name);
     const std::optional<double> number = bindingFloat(value);
     if (!number)
         return {};
@@ -326,6 +357,10 @@ QVariant ProjectData::lookupValue(const QString &name) const
     }
     return value;
 }
+
+} // namespace
+
+QVariant ProjectData::lookupValue(const QString &name) const { return expressionOperand(m_values.value(name)); }
 
 QVariant ProjectData::calculate(const ExpressionProgram &program) const
 {
@@ -370,23 +405,49 @@ void ProjectData::evaluate()
         for (const QString &name : std::as_const(dirty))
             markAffected(name);
     }
+    // One time for the whole pass: every point it computes was computed at this moment.
+    QDateTime now;
+    QVarLengthArray<qsizetype, 64> recomputed;
+    const QList<Point *> &records = derivedRecords();
     for (qsizetype position = 0; position < count; ++position) {
         if (!pending[position])
             continue;
+        if (now.isNull())
+            now = QDateTime::currentDateTimeUtc();
         const DerivedPoint &derived = m_derivedPoints.at(position);
-        const QVariant result = calculate(derived.condition.program);
-        publish(derived.name, m_points[derived.name],
-                ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid));
+        const QList<qsizetype> &slots = derived.referencePositions;
+        const QVariant result = derived.condition.program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
+            const qsizetype slot = slots.at(reference);
+            return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
+        });
+        DataPointSample sample = ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid, now);
+        Point &point = *records.at(position);
+        // What publish does, by position; the name is not marked changed, since this pass reports it.
+        m_values.pairs[derived.valuePosition].second = result;
+        if (!result.isValid())
+            sample.value = point.current.value;
+        point.current = std::move(sample);
         // Later points that read this one are recomputed in this pass and its value is reported.
-        m_changedNames.remove(derived.name);
-        dirty.insert(derived.name);
-        markAffected(derived.name);
+        recomputed.append(position);
+        for (const qsizetype reader : derived.readers)
+            pending[reader] = true;
     }
 
+    // The changed names with their published values: what changed before the pass, then the
+    // calculated points in the order they were computed.
     Message changed;
-    changed.reserve(dirty.size());
+    changed.reserve(dirty.size() + recomputed.size());
     for (const QString &name : std::as_const(dirty))
         changed.insert(name, m_values.value(name));
+    for (const qsizetype position : recomputed) {
+        const DerivedPoint &derived = m_derivedPoints.at(position);
+        changed.insert(derived.name, m_values.pairs.at(derived.valuePosition).second);
+    }
+    // Alarm conditions may read calculated points: they see them among the changed names.
+    if (!m_alarmConditions.isEmpty()) {
+        for (const qsizetype position : recomputed)
+            dirty.insert(m_derivedPoints.at(position).name);
+    }
     const quint64 generation = m_generation;
     Q_EMIT valuesChanged(changed);
     // A slot that configured a new project ends this pass: its names belong to the old one.

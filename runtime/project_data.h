@@ -126,6 +126,12 @@ public:
     struct DerivedPoint {
         QString name;
         Condition condition;
+        // Resolved at configure, so a pass hashes no names: the position in values() of the
+        // point and of each name its program reads (-1: not a point), and the positions in
+        // derivedPoints() of the calculated points that read this one.
+        qsizetype valuePosition = -1;
+        QList<qsizetype> referencePositions;
+        QList<qsizetype> readers;
     };
 
     // How setParameter treats a refused text.
@@ -203,6 +209,8 @@ private:
     void expireSamples();
     QVariant calculate(const ExpressionProgram &program) const;
     QVariant lookupValue(const QString &name) const;
+    void resolveDerivedPoints();
+    const QList<Point *> &derivedRecords();
     void configureAlarms(const QJsonObject &logic);
     void evaluateAlarms(bool full, const QSet<QString> &dirty);
 
@@ -210,6 +218,10 @@ private:
     // Positions in m_derivedPoints of the calculated points that read a name, or are it, so a pass
     // visits only what a change reaches instead of testing every calculated point.
     QHash<QString, QList<qsizetype>> m_affected;
+    // The point record of each calculated point, by position, found without hashing its name. A
+    // copy of points() taken by a caller makes the next write detach, which moves every record;
+    // the pass then looks them up again (see derivedRecords).
+    QList<Point *> m_derivedRecords;
     QList<Condition> m_alarmConditions;
     Message m_values;
     QSet<QString> m_changedNames;

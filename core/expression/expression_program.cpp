@@ -502,9 +502,11 @@ private:
 
 // Walks the tree in the order of the text. Its depth is bounded by the nesting limit times the
 // number of precedence levels, so recursion is safe here.
+// Lookup answers T['name'] given the name's position in the program's references.
+template<typename Lookup>
 class Evaluator {
 public:
-    Evaluator(const ExpressionProgram::Code &code, Value sample, const Expression::Lookup &lookup)
+    Evaluator(const ExpressionProgram::Code &code, Value sample, const Lookup &lookup)
         : m_code(code), m_sample(sample), m_lookup(lookup)
     {
     }
@@ -520,7 +522,7 @@ public:
         case NodeKind::Reference: {
             if (!m_lookup)
                 return errorValue();
-            const QVariant result = m_lookup(m_code.names.at(node.nameIndex));
+            const QVariant result = m_lookup(node.nameIndex);
             if (!result.isValid() || result.isNull())
                 return absentValue();
             return fromVariant(result);
@@ -585,7 +587,25 @@ private:
 
     const ExpressionProgram::Code &m_code;
     Value m_sample;
-    const Expression::Lookup &m_lookup;
+    const Lookup &m_lookup;
+};
+
+// Has the meaning of an empty look-up, as Expression::evaluate gives it.
+template<typename Lookup>
+QVariant run(const ExpressionProgram::Code &code, const QVariant &value, const Lookup &lookup)
+{
+    const Value sample = fromVariant(value);
+    if ((!lookup && sample.kind == Kind::Error) || code.root < 0)
+        return {};
+    return toVariant(Evaluator<Lookup>(code, sample, lookup).evaluate(code.root));
+}
+
+// A look-up by name seen as one by position.
+struct NamedLookup {
+    const ExpressionProgram::Code &code;
+    const Expression::Lookup &lookup;
+    explicit operator bool() const { return bool(lookup); }
+    QVariant operator()(qint32 position) const { return lookup(code.names.at(position)); }
 };
 
 std::shared_ptr<const ExpressionProgram::Code> emptyCode()
@@ -624,10 +644,14 @@ bool ExpressionProgram::parses() const { return m_code->root >= 0; }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
 {
-    const Value sample = fromVariant(value);
-    if ((!lookup && sample.kind == Kind::Error) || m_code->root < 0)
-        return {};
-    return toVariant(Evaluator(*m_code, sample, lookup).evaluate(m_code->root));
+    return run(*m_code, value, NamedLookup{*m_code, lookup});
 }
+
+QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
+{
+    return run(*m_code, value, lookup);
+}
+
+const QStringList &ExpressionProgram::references() const { return m_code->names; }
 
 } // namespace tmsl

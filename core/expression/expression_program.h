@@ -3,8 +3,10 @@
 #include "core/expression/expression.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace tmsl {
@@ -32,6 +34,14 @@ public:
 
     // Same contract as Expression::evaluate with this program's text.
     QVariant evaluate(const QVariant &value, const Expression::Lookup &lookup = {}) const;
+
+    // The names the text reads, each once, in order of first occurrence; empty when it does not
+    // parse. A caller that resolves them once can answer by position instead of by name.
+    const QStringList &references() const;
+    // A position in references() to the point's current value, as Expression::Lookup answers.
+    using PositionLookup = std::function<QVariant(qsizetype position)>;
+    // The same as evaluate with a look-up by name, asking by position in references().
+    QVariant evaluate(const QVariant &value, const PositionLookup &lookup) const;
 
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;

@@ -496,6 +496,24 @@ private Q_SLOTS:
         QCOMPARE(data.sample(QStringLiteral("C")).quality, DataQuality::Valid);
     }
 
+    void copiesOfThePointsStayAsTheyWere()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.evaluate();
+        const QHash<QString, ProjectData::Point> before = data.points();
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        data.setSample(QStringLiteral("A"), 4, from, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("B")).value, integer(8));
+        QCOMPARE(before.value(QStringLiteral("B")).current.quality, DataQuality::Invalid);
+        const QHash<QString, ProjectData::Point> during = data.points();
+        data.setSample(QStringLiteral("A"), 5, from, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("B")).value, integer(10));
+        QCOMPARE(during.value(QStringLiteral("B")).current.value, integer(8));
+    }
+
     void cyclesCalculateNothing()
     {
         ProjectData data;
