@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cstdint>
 
@@ -55,12 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tmsl::DataSource source;
     source.linkId = QStringLiteral("tcp1");
     source.streamId = tmsl::nextDataStream();
+    QSet<QString> calculated;
+    for (const tmsl::ProjectData::DerivedPoint &derived : projectData.derivedPoints())
+        calculated.insert(derived.name);
     const QStringList names = projectData.points().keys();
     for (const QString &name : names) {
         projectData.setSample(name, QStringLiteral("42"), source, tmsl::DataQuality::Valid);
         for (const QString &text : {QStringLiteral("1"), QStringLiteral("on"), QStringLiteral("-1.5")}) {
             const bool set = projectData.setParameter(name, text, tmsl::ProjectData::ParameterErrors::Report);
-            check(!set || projectData.parameterSample(name).quality == tmsl::DataQuality::Valid);
+            // A parameter that also has an expression is recomputed at once and may turn Invalid.
+            check(!set || calculated.contains(name) || projectData.parameterSample(name).quality == tmsl::DataQuality::Valid);
         }
     }
     projectData.evaluate();

@@ -243,3 +243,4 @@ private:
 
 Q_DECLARE_METATYPE(tmsl::DataQuality)
 Q_DECLARE_METATYPE(tmsl::DataPointSample)
+Q_DECLARE_METATYPE(tmsl::AlarmState)
