@@ -1,6 +1,10 @@
-// Expression texts as project files and users give them, through all four operations.
+// Expression texts as project files and users give them, through all four operations and the
+// prepared form, which must agree with the evaluator on every text.
 #include "core/expression/expression.h"
+#include "core/expression/expression_program.h"
+#include "fuzz_check.h"
 
+#include <QStringList>
 #include <QVariant>
 
 #include <cmath>
@@ -20,6 +24,16 @@ bool usable(const QVariant &result)
     default:
         return false;
     }
+}
+
+// Same type and value; reals bit for bit, so signed zeros count.
+bool identical(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid() || a.metaType() != b.metaType())
+        return false;
+    if (a.typeId() == QMetaType::Double)
+        return a.toDouble() == b.toDouble() && std::signbit(a.toDouble()) == std::signbit(b.toDouble());
+    return a == b;
 }
 
 } // namespace
@@ -49,6 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (tmsl::Expression::usesConditional(text) && !ok)
         __builtin_trap();
+
+    // The prepared form gives the same results and, for a text that parses, asks the look-up for
+    // the same names in order; a refused text asks for nothing.
+    const tmsl::ExpressionProgram program(text);
+    check(program.parses() == ok);
+    for (const QVariant &sample : {QVariant(qint64(7)), QVariant(2.5), QVariant(), QVariant(true)}) {
+        QStringList evaluatorCalls;
+        QStringList programCalls;
+        const tmsl::Expression::Lookup evaluatorLookup = [&](const QString &name) {
+            evaluatorCalls.append(name);
+            return lookup(name);
+        };
+        const tmsl::Expression::Lookup programLookup = [&](const QString &name) {
+            programCalls.append(name);
+            return lookup(name);
+        };
+        check(identical(program.evaluate(sample), tmsl::Expression::evaluate(text, sample)));
+        check(identical(program.evaluate(sample, programLookup), tmsl::Expression::evaluate(text, sample, evaluatorLookup)));
+        check(ok ? programCalls == evaluatorCalls : programCalls.isEmpty());
+    }
 
     const QString newName = QStringLiteral("n'\"\\if");
     const QString oldName = names.isEmpty() ? QStringLiteral("a") : names.first();

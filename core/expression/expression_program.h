@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/expression/expression.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace tmsl {
+
+// An expression text parsed once and evaluated many times: the form for texts that run on every
+// reading (calculated points, alarm conditions, binding conversions).
+//
+// For every text, sample and look-up, evaluate returns exactly what Expression::evaluate returns
+// for the same text. For a text that parses it calls the look-up exactly as the evaluator does:
+// never for a branch not taken, once per occurrence of a reference, in the order of the text. A
+// text that does not parse (including one nested deeper than the evaluator allows) never has a
+// value and never calls the look-up (the evaluator may call it before it meets the fault).
+//
+// Copies share the parsed form and are cheap; evaluate keeps no state, so one program may be
+// evaluated from several threads at once as long as the look-ups allow it.
+class ExpressionProgram {
+public:
+    // The empty text, which never has a value.
+    ExpressionProgram();
+    explicit ExpressionProgram(const QString &expression);
+
+    const QString &text() const;
+    // Whether the text parsed; without that every evaluation gives an invalid QVariant.
+    bool parses() const;
+
+    // Same contract as Expression::evaluate with this program's text.
+    QVariant evaluate(const QVariant &value, const Expression::Lookup &lookup = {}) const;
+
+    // The names the text reads, each once, in order of first occurrence; empty when it does not
+    // parse. A caller that resolves them once can answer by position instead of by name.
+    const QStringList &references() const;
+    // A position in references() to the point's current value, as Expression::Lookup answers.
+    using PositionLookup = std::function<QVariant(qsizetype position)>;
+    // The same as evaluate with a look-up by name, asking by position in references().
+    QVariant evaluate(const QVariant &value, const PositionLookup &lookup) const;
+
+    // The parsed form; opaque outside expression_program.cpp.
+    struct Code;
+
+private:
+    std::shared_ptr<const Code> m_code;
+};
+
+} // namespace tmsl

@@ -1,0 +1,86 @@
+#pragma once
+// Private to core/expression: the values and operators of the expression language, shared by the
+// text evaluator (expression.cpp) and the prepared form (expression_program.cpp), so that both
+// compute every operator the same way. Nothing outside core/expression includes this header.
+
+#include <QChar>
+#include <QLatin1StringView>
+#include <QVariant>
+
+#include <limits>
+#include <optional>
+
+namespace tmsl::expression_internal {
+
+constexpr qint64 kIntegerMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kIntegerMax = std::numeric_limits<qint64>::max();
+// 2 ** 63, the first real that no qint64 reaches.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+// Texts come from project files and users. A level costs about 2 KB of stack in a release build,
+// so the deepest text stays far inside the 8 MB of a default Linux thread.
+constexpr int kMaxNesting = 256;
+
+enum class Kind : qint32 { Integer, Real, Boolean, Absent, Error };
+
+struct Value {
+    Kind kind = Kind::Error;
+    qint64 integer = 0;
+    double real = 0.0;
+};
+
+inline Value integerValue(qint64 number) { return {Kind::Integer, number, 0.0}; }
+inline Value realValue(double number) { return {Kind::Real, 0, number}; }
+inline Value booleanValue(bool truth) { return {Kind::Boolean, truth ? 1 : 0, 0.0}; }
+inline Value absentValue() { return {Kind::Absent, 0, 0.0}; }
+inline Value errorValue() { return {Kind::Error, 0, 0.0}; }
+
+inline bool isIntegral(const Value &v) { return v.kind == Kind::Integer || v.kind == Kind::Boolean; }
+inline bool hasNoValue(const Value &v) { return v.kind == Kind::Absent || v.kind == Kind::Error; }
+inline double asReal(const Value &v) { return v.kind == Kind::Real ? v.real : double(v.integer); }
+
+// Only for integers, reals and booleans; a NaN is true.
+inline bool truth(const Value &v) { return v.kind == Kind::Real ? v.real != 0.0 : v.integer != 0; }
+
+enum class Op { Add, Subtract, Multiply, Divide, FloorDivide, Modulo, Power, BitAnd, BitOr, BitXor, ShiftLeft, ShiftRight };
+
+enum class Comparison { LessEqual, GreaterEqual, Equal, NotEqual, Less, Greater };
+
+// The usable sample and look-up types; anything else is an error value.
+Value fromVariant(const QVariant &variant);
+// A qint64, a bool or a finite double; invalid for everything else.
+QVariant toVariant(const Value &v);
+
+// -1, 0 or 1 as a is below, equal to or above b; 2 when a NaN makes them unordered.
+int compare(const Value &a, const Value &b);
+bool holds(Comparison op, int order);
+
+Value apply(Op op, const Value &a, const Value &b);
+Value negate(const Value &v);
+Value unaryPlus(const Value &v);
+Value invert(const Value &v);
+Value logicalNot(const Value &v);
+
+// Without a look-up one operand is the result; with one (threeValued), three-valued logic with
+// absent as the third value.
+Value logicalAnd(const Value &a, const Value &b, bool threeValued);
+Value logicalOr(const Value &a, const Value &b, bool threeValued);
+
+// One link of a comparison chain: decided stays empty until a comparison fails or meets a value
+// that is missing; once decided, later links are still evaluated but no longer compared.
+void compareLink(std::optional<Value> *decided, const Value &previous, Comparison op, const Value &next);
+
+// Whether abs, min, max, round or clamp accepts that many arguments.
+bool builtinTakes(QLatin1StringView name, qsizetype count);
+
+// abs, min, max, round or clamp applied to evaluated arguments; none when the count does not fit
+// the function (a syntax error).
+std::optional<Value> applyBuiltin(QLatin1StringView name, const Value *arguments, qsizetype count);
+
+bool isDecimal(QChar c);
+bool isIdentifierChar(QChar c);
+
+// A number literal starting at *pos (a decimal digit, or a point before one); *pos moves past it.
+// None for a malformed literal. With parseOnly the value is not computed (an error value stands in).
+std::optional<Value> scanNumber(const QChar *data, qint64 size, qint64 *pos, bool parseOnly);
+
+} // namespace tmsl::expression_internal

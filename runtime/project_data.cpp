@@ -1,0 +1,547 @@
+#include "runtime/project_data.h"
+
+#include "core/expression/expression.h"
+#include "core/logic/data_points.h"
+#include "core/logic/project_logic.h"
+#include "core/logic/value_format.h"
+#include "core/text/translation.h"
+
+#include <QJsonValue>
+#include <QStringList>
+#include <QTimer>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tmsl {
+
+namespace {
+
+constexpr int kExpiryIntervalMs = 100;
+// Rule conditions are a handful of texts per project; the bound only stops a caller that passes
+// ever new texts from growing the cache without end.
+constexpr qsizetype kCalculateCacheSize = 256;
+
+QString identity(const DataSource &source)
+{
+    return source.deviceIdentity.isEmpty() ? source.endpoint : source.deviceIdentity;
+}
+
+QString label(const DataSource &source)
+{
+    const QString where = source.endpoint.isEmpty() ? source.deviceIdentity : source.endpoint;
+    return where.isEmpty() ? source.linkId : source.linkId + QStringLiteral(" / ") + where;
+}
+
+DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDateTime &time = QDateTime::currentDateTimeUtc())
+{
+    DataPointSample sample;
+    sample.value = value;
+    sample.time = time;
+    sample.quality = quality;
+    return sample;
+}
+
+bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
+
+} // namespace
+
+QString dataQualityText(DataQuality quality)
+{
+    switch (quality) {
+    case DataQuality::Waiting: return translated("等待数据");
+    case DataQuality::Valid: return translated("有效");
+    case DataQuality::Old: return translated("旧值");
+    case DataQuality::Invalid: return translated("数据无效");
+    case DataQuality::ConversionFailed: return translated("换算失败");
+    case DataQuality::SourceNotUnique: return translated("来源不唯一");
+    case DataQuality::SourceMisconfigured: return translated("来源配置错误");
+    }
+    return {};
+}
+
+qint64 steadyClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RoutedSample::update(DataPointSample sample, qint64 receivedAt)
+{
+    auto replaceHeld = [&] {
+        held = std::move(sample);
+        streamOpen = true;
+        heldSince = receivedAt;
+    };
+    if (!held) {
+        replaceHeld();
+        return;
+    }
+    const DataSource &source = sample.source;
+    const DataSource &heldSource = held->source;
+    if (source.linkId != heldSource.linkId || identity(source) != identity(heldSource)) {
+        competitors.insert(source.streamId, source);
+        return;
+    }
+    if (source.streamId == heldSource.streamId && source.endpoint == heldSource.endpoint) {
+        replaceHeld();
+        return;
+    }
+    if (source.endpoint != heldSource.endpoint) {
+        bool knownCompetitor = source.streamId <= reopenAfter;
+        for (auto it = competitors.cbegin(); !knownCompetitor && it != competitors.cend(); ++it)
+            knownCompetitor = it->linkId == source.linkId && identity(*it) == identity(source);
+        if (knownCompetitor) {
+            competitors.insert(source.streamId, source);
+            return;
+        }
+    }
+    if (streamOpen || competitors.contains(source.streamId)) {
+        competitors.insert(source.streamId, source);
+        return;
+    }
+    replaceHeld();
+}
+
+DataPointSample RoutedSample::sample() const
+{
+    if (!held)
+        return {};
+    if (streamOpen && competitors.isEmpty())
+        return *held;
+    DataPointSample result;
+    result.source = held->source;
+    if (streamOpen) {
+        QStringList labels{label(held->source)};
+        for (const DataSource &competitor : competitors)
+            labels.append(label(competitor));
+        labels.removeDuplicates();
+        std::sort(labels.begin(), labels.end());
+        result.quality = DataQuality::SourceNotUnique;
+        result.problem = translated("收到多个来源的数据 · %1").arg(labels.join(QStringLiteral(", ")));
+    } else {
+        result.quality = DataQuality::Old;
+        result.problem = translated("等待原来源 %1 重新送达数据").arg(label(held->source));
+    }
+    return result;
+}
+
+bool RoutedSample::close(quint64 stream)
+{
+    if (streamOpen && held && held->source.streamId == stream) {
+        if (!held->source.deviceIdentity.isEmpty() && !held->source.endpoint.isEmpty())
+            reopenAfter = nextDataStream();
+        streamOpen = false;
+        return true;
+    }
+    return competitors.remove(stream);
+}
+
+bool RoutedSample::markOld(quint64 stream)
+{
+    if (!streamOpen || !held || held->source.streamId != stream || held->quality == DataQuality::Old)
+        return false;
+    held->quality = DataQuality::Old;
+    return true;
+}
+
+bool RoutedSample::expire(qint64 now, int maximumAgeMs)
+{
+    if (!streamOpen || !held || held->quality != DataQuality::Valid || now - heldSince < maximumAgeMs)
+        return false;
+    return markOld(held->source.streamId);
+}
+
+ProjectData::ProjectData(QObject *parent)
+    : QObject(parent), m_expiryTimer(new QTimer(this)), m_clock(steadyClockMs)
+{
+    m_expiryTimer->setInterval(kExpiryIntervalMs);
+    connect(m_expiryTimer, &QTimer::timeout, this, &ProjectData::expireSamples);
+}
+
+ProjectData::~ProjectData() = default;
+
+void ProjectData::setMonotonicClock(std::function<qint64()> clock)
+{
+    m_clock = clock ? std::move(clock) : std::function<qint64()>(steadyClockMs);
+}
+
+void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
+{
+    m_historyPath = historyPath;
+    ++m_generation;
+    m_derivedPoints.clear();
+    m_affected.clear();
+    m_alarmConditions.clear();
+    m_values = Message();
+    m_points.clear();
+    m_expiryTimer->stop();
+    m_alarms.clear();
+    m_history = QJsonArray();
+    m_recordedEntries = QJsonArray();
+    m_changedNames.clear();
+    m_calculateCache.clear();
+
+    // The last non-empty expression of a repeated name wins.
+    QHash<QString, QString> expressions;
+    const QJsonArray pointList = logic.value(QLatin1String("points")).toArray();
+    for (const QJsonValue &element : pointList) {
+        const QJsonObject object = element.toObject();
+        const QString name = object.value(QLatin1String("name")).toString();
+        Point &point = m_points[name];
+        point.staleAfterMs = object.value(QLatin1String("staleAfterMs")).toInt(0);
+        if (isProjectParameter(object)) {
+            point.initialValue = object.value(QLatin1String("initialValue")).toVariant();
+            point.current = ownSample(point.initialValue, DataQuality::Valid);
+        } else if (point.staleAfterMs > 0 && !m_expiryTimer->isActive()) {
+            m_expiryTimer->start();
+        }
+        m_values.insert(name, point.current.value);
+        m_changedNames.insert(name);
+        const QString expression = object.value(QLatin1String("expression")).toString().trimmed();
+        if (!expression.isEmpty())
+            expressions.insert(name, expression);
+    }
+
+    // Dependency order; empty when the expressions form a cycle or read an unknown name, and
+    // then nothing is calculated at all.
+    for (const QString &name : dataPointOrder(logic)) {
+        const auto found = expressions.constFind(name);
+        if (found == expressions.constEnd())
+            continue;
+        m_derivedPoints.append({name, condition(*found), -1, {}, {}});
+    }
+    resolveDerivedPoints();
+    configureAlarms(logic);
+    m_fullEvaluation = true;
+}
+
+void ProjectData::resolveDerivedPoints()
+{
+    QHash<QString, qsizetype> derivedPosition;
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        derivedPosition.insert(m_derivedPoints.at(position).name, position);
+    m_derivedRecords.clear();
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
+        DerivedPoint &derived = m_derivedPoints[position];
+        derived.valuePosition = m_values.index.value(derived.name);
+        m_derivedRecords.append(&m_points[derived.name]);
+        m_affected[derived.name].append(position);
+        for (const QString &reference : derived.condition.program.references())
+            derived.referencePositions.append(m_values.index.value(reference));
+        for (const QString &reference : std::as_const(derived.condition.references)) {
+            if (reference == derived.name)
+                continue;
+            m_affected[reference].append(position);
+            const auto read = derivedPosition.constFind(reference);
+            if (read != derivedPosition.constEnd())
+                m_derivedPoints[*read].readers.append(position);
+        }
+    }
+}
+
+const QList<ProjectData::Point *> &ProjectData::derivedRecords()
+{
+    // The records move only when the hash detaches from a caller's copy; one look-up tells.
+    if (!m_derivedRecords.isEmpty() && &m_points[m_derivedPoints.first().name] != m_derivedRecords.first()) {
+        for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+            m_derivedRecords[position] = &m_points[m_derivedPoints.at(position).name];
+    }
+    return m_derivedRecords;
+}
+
+void ProjectData::publish(const QString &name, Point &point, DataPointSample sample)
+{
+    m_values.insert(name, sample.quality == DataQuality::Valid ? sample.value : QVariant());
+    // The last known value and time stay visible with the new quality.
+    if (!sample.value.isValid())
+        sample.value = point.current.value;
+    if (!sample.time.isValid())
+        sample.time = point.current.time;
+    point.current = std::move(sample);
+    m_changedNames.insert(name);
+}
+
+void ProjectData::setSample(const QString &name, const QVariant &value, const DataSource &source, DataQuality quality,
+                            const QDateTime &time, const QString &problem)
+{
+    const auto found = m_points.find(name);
+    if (found == m_points.end() || isParameter(*found))
+        return;
+    DataPointSample sample;
+    sample.value = value;
+    sample.source = source;
+    sample.time = time.isValid() ? time : QDateTime::currentDateTimeUtc();
+    sample.quality = quality;
+    sample.problem = problem;
+    found->routed.update(std::move(sample), m_clock());
+    publish(name, *found, found->routed.sample());
+}
+
+void ProjectData::setProblem(const QString &name, DataQuality quality, const QString &problem)
+{
+    const auto found = m_points.find(name);
+    if (found == m_points.end())
+        return;
+    DataPointSample sample = found->current;
+    sample.quality = quality;
+    sample.problem = problem;
+    publish(name, *found, std::move(sample));
+}
+
+void ProjectData::markOld(const QString &name, quint64 stream)
+{
+    const auto found = m_points.find(name);
+    if (found != m_points.end() && found->routed.markOld(stream))
+        publish(name, *found, found->routed.sample());
+}
+
+void ProjectData::invalidateStream(quint64 stream)
+{
+    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+        if (it->routed.close(stream))
+            publish(it.key(), *it, it->routed.sample());
+    }
+    evaluate();
+}
+
+void ProjectData::clearValues()
+{
+    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+        it->routed = RoutedSample();
+        if (isParameter(*it) || it->current.quality == DataQuality::SourceMisconfigured)
+            continue;
+        DataPointSample sample = it->current;
+        sample.quality = DataQuality::Waiting;
+        sample.problem.clear();
+        publish(it.key(), *it, std::move(sample));
+    }
+    evaluate();
+}
+
+void ProjectData::expireSamples()
+{
+    const qint64 now = m_clock();
+    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+        if (it->staleAfterMs > 0 && it->routed.expire(now, it->staleAfterMs))
+            publish(it.key(), *it, it->routed.sample());
+    }
+    evaluate();
+}
+
+DataPointSample ProjectData::sample(const QString &name) const
+{
+    const auto found = m_points.constFind(name);
+    return found == m_points.constEnd() ? DataPointSample() : found->current;
+}
+
+ProjectData::Condition ProjectData::condition(const QString &expression)
+{
+    const QStringList names = Expression::references(expression);
+    return {expression, QSet<QString>(names.cbegin(), names.cend()), ExpressionProgram(expression)};
+}
+
+namespace {
+
+// How T["name"] reads a published value: a finite number, text holding one, a bool, or nothing.
+QVariant expressionOperand(const QVariant &value)
+{
+    const std::optional<double> number = bindingFloat(value);
+    if (!number)
+        return {};
+    if (value.typeId() == QMetaType::QString) {
+        bool isInteger = false;
+        const qint64 integer = value.toString().toLongLong(&isInteger, 10);
+        return isInteger ? QVariant::fromValue<qint64>(integer) : QVariant(*number);
+    }
+    return value;
+}
+
+} // namespace
+
+QVariant ProjectData::lookupValue(const QString &name) const { return expressionOperand(m_values.value(name)); }
+
+QVariant ProjectData::calculate(const ExpressionProgram &program) const
+{
+    return program.evaluate(QVariant(), [this](const QString &name) { return lookupValue(name); });
+}
+
+QVariant ProjectData::calculate(const QString &expression) const
+{
+    auto found = m_calculateCache.constFind(expression);
+    if (found == m_calculateCache.constEnd()) {
+        if (m_calculateCache.size() >= kCalculateCacheSize)
+            m_calculateCache.clear();
+        found = m_calculateCache.insert(expression, ExpressionProgram(expression));
+    }
+    // A copy: the look-up never reaches calculate, but the program must outlive any cache change.
+    const ExpressionProgram program = *found;
+    return calculate(program);
+}
+
+void ProjectData::evaluate()
+{
+    const bool full = m_fullEvaluation;
+    m_fullEvaluation = false;
+    QSet<QString> dirty;
+    dirty.swap(m_changedNames);
+    if (!full && dirty.isEmpty())
+        return;
+
+    // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
+    // Readers always come later in the list, so marking them while walking forward suffices.
+    const qsizetype count = m_derivedPoints.size();
+    QVarLengthArray<bool, 256> pending(count);
+    std::fill(pending.begin(), pending.end(), full);
+    auto markAffected = [&](const QString &name) {
+        const auto found = m_affected.constFind(name);
+        if (found == m_affected.constEnd())
+            return;
+        for (const qsizetype position : *found)
+            pending[position] = true;
+    };
+    if (!full) {
+        for (const QString &name : std::as_const(dirty))
+            markAffected(name);
+    }
+    // One time for the whole pass: every point it computes was computed at this moment.
+    QDateTime now;
+    QVarLengthArray<qsizetype, 64> recomputed;
+    const QList<Point *> &records = derivedRecords();
+    for (qsizetype position = 0; position < count; ++position) {
+        if (!pending[position])
+            continue;
+        if (now.isNull())
+            now = QDateTime::currentDateTimeUtc();
+        const DerivedPoint &derived = m_derivedPoints.at(position);
+        const QList<qsizetype> &slots = derived.referencePositions;
+        const QVariant result = derived.condition.program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
+            const qsizetype slot = slots.at(reference);
+            return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
+        });
+        DataPointSample sample = ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid, now);
+        Point &point = *records.at(position);
+        // What publish does, by position; the name is not marked changed, since this pass reports it.
+        m_values.pairs[derived.valuePosition].second = result;
+        if (!result.isValid())
+            sample.value = point.current.value;
+        point.current = std::move(sample);
+        // Later points that read this one are recomputed in this pass and its value is reported.
+        recomputed.append(position);
+        for (const qsizetype reader : derived.readers)
+            pending[reader] = true;
+    }
+
+    // The changed names with their published values: what changed before the pass, then the
+    // calculated points in the order they were computed.
+    Message changed;
+    changed.reserve(dirty.size() + recomputed.size());
+    for (const QString &name : std::as_const(dirty))
+        changed.insert(name, m_values.value(name));
+    for (const qsizetype position : recomputed) {
+        const DerivedPoint &derived = m_derivedPoints.at(position);
+        changed.insert(derived.name, m_values.pairs.at(derived.valuePosition).second);
+    }
+    // Alarm conditions may read calculated points: they see them among the changed names.
+    if (!m_alarmConditions.isEmpty()) {
+        for (const qsizetype position : recomputed)
+            dirty.insert(m_derivedPoints.at(position).name);
+    }
+    const quint64 generation = m_generation;
+    Q_EMIT valuesChanged(changed);
+    // A slot that configured a new project ends this pass: its names belong to the old one.
+    if (generation == m_generation)
+        evaluateAlarms(full, dirty);
+}
+
+bool ProjectData::setParameter(const QString &name, const QString &text, ParameterErrors errors,
+                               const std::optional<LineInputRules> &rules)
+{
+    const auto found = m_points.constFind(name);
+    if (found == m_points.constEnd() || !isParameter(*found))
+        return false;
+    const bool report = errors == ParameterErrors::Report;
+    const bool integerMode = rules && rules->type == 1;
+    const QMetaType::Type type = QMetaType::Type(found->initialValue.typeId());
+
+    QVariant converted;
+    if (type == QMetaType::Bool) {
+        if (const std::optional<bool> truth = bindingBoolean(QVariant(text)))
+            converted = *truth;
+    } else if (type == QMetaType::QString) {
+        converted = text;
+    } else if (!integerMode) {
+        if (const std::optional<double> number = bindingFloat(QVariant(text)))
+            converted = *number;
+    } else {
+        const QString trimmed = text.trimmed();
+        bool ok = false;
+        const qint64 integer = trimmed.toLongLong(&ok, 10);
+        if (ok) {
+            converted = QVariant::fromValue<qint64>(integer);
+        } else if (!trimmed.startsWith(u'-')) {
+            const quint64 unsignedInteger = trimmed.toULongLong(&ok, 10);
+            if (ok)
+                converted = QVariant::fromValue<quint64>(unsignedInteger);
+        }
+    }
+    if (!converted.isValid()) {
+        if (report) {
+            setProblem(name, DataQuality::Invalid, translated("工程参数的值与类型不匹配"));
+            evaluate();
+        }
+        return false;
+    }
+
+    if (rules) {
+        const LineInputValue checked = rules->check(dataPointCommandText(converted));
+        if (!checked.value || !checked.message.isEmpty()) {
+            if (report)
+                invalidateParameter(name, translated("工程参数转换后的值超出输入范围或类型"));
+            return false;
+        }
+    }
+
+    const DataPointSample &current = m_points.constFind(name)->current;
+    if (current.quality == DataQuality::Valid) {
+        const bool same = integerMode ? current.value.metaType() == converted.metaType() && current.value == converted
+                                      : current.value == converted;
+        if (same)
+            return true;
+    }
+    publish(name, m_points[name], ownSample(converted, DataQuality::Valid));
+    evaluate();
+    return true;
+}
+
+void ProjectData::invalidateParameter(const QString &name, const QString &problem)
+{
+    const auto found = m_points.constFind(name);
+    if (found == m_points.constEnd() || !isParameter(*found))
+        return;
+    if (found->current.quality == DataQuality::Invalid && found->current.problem == problem)
+        return;
+    setProblem(name, DataQuality::Invalid, problem);
+    evaluate();
+}
+
+DataPointSample ProjectData::parameterSample(const QString &name) const
+{
+    const auto found = m_points.constFind(name);
+    return found == m_points.constEnd() || !isParameter(*found) ? DataPointSample() : found->current;
+}
+
+void ProjectData::configureAlarms(const QJsonObject &logic)
+{
+    // Alarm states, conditions and their history are built with the alarm engine.
+    Q_UNUSED(logic);
+}
+
+void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
+{
+    Q_UNUSED(full);
+    Q_UNUSED(dirty);
+}
+
+} // namespace tmsl

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "core/expression/expression_program.h"
+#include "core/protocol/data_source.h"
+#include "core/protocol/message.h"
+#include "core/text/line_input.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace tmsl {
+
+// The quality of a published sample; stored and passed on as a 32-bit integer.
+enum class DataQuality : qint32 {
+    Waiting = 0,
+    Valid = 1,
+    Old = 2,
+    Invalid = 3,
+    ConversionFailed = 4,
+    SourceNotUnique = 5,
+    SourceMisconfigured = 6,
+};
+
+// The translated display text of a quality; empty for a value outside the enumeration.
+QString dataQualityText(DataQuality quality);
+
+// One sample of a point. The blank sample (default-constructed) has no value, a source naming
+// nothing (encoding "utf-8"), no time, quality Waiting and no problem.
+struct DataPointSample {
+    QVariant value;
+    DataSource source;
+    QDateTime time; // UTC; null when not given
+    DataQuality quality = DataQuality::Waiting;
+    QString problem; // why the quality is not Valid; empty otherwise
+};
+
+// Milliseconds of a monotonic clock that never goes back and ignores system clock changes.
+qint64 steadyClockMs();
+
+// The state of one consumer (a device point, a widget binding, a chart curve) that should take its
+// data from exactly one source stream. It holds the first stream's samples, counts other streams
+// as competitors while that stream is open, and waits for the held source to return once it
+// closes. A source's identity is its device identity, or its endpoint when it has none.
+//
+// Ages are measured on a monotonic clock (milliseconds, as steadyClockMs gives them), so setting
+// the system clock neither freezes nor ages a reading; the sample's time stays for display.
+struct RoutedSample {
+    std::optional<DataPointSample> held;
+    QHash<quint64, DataSource> competitors; // by stream id
+    quint64 reopenAfter = 0; // after a close only a newer stream may return from another endpoint
+    bool streamOpen = false;
+    qint64 heldSince = 0; // monotonic receipt of the held sample
+
+    // Feeds one sample received at receivedAt (monotonic ms). The first matching rule wins: hold
+    // the first sample; another link or identity is a competitor; the held stream replaces; another
+    // endpoint that is not newer than reopenAfter, or whose source is already a competitor, is a
+    // competitor; while the held stream is open every other stream is a competitor; otherwise the
+    // returning source takes over. Replacing never clears competitors.
+    void update(DataPointSample sample, qint64 receivedAt = steadyClockMs());
+
+    // The effective sample: blank before the first update; SourceNotUnique (no value, no time)
+    // while the held stream is open and competitors deliver; the held sample; or Old (no value,
+    // no time) while waiting for the held source to return.
+    DataPointSample sample() const;
+
+    // A stream has closed; true when the state changed. Closing the held stream of a source with
+    // both a device identity and an endpoint arms reopenAfter from the process-wide stream counter.
+    bool close(quint64 stream);
+    // Marks the held sample Old when it came from that still-open stream; true when it changed.
+    bool markOld(quint64 stream);
+    // Marks the held sample Old when its stream is open, it is Valid and it was received at least
+    // maximumAgeMs before now (both monotonic ms); true when it changed.
+    bool expire(qint64 now, int maximumAgeMs);
+};
+
+// The state of one alarm, kept by ProjectData.
+struct AlarmState {
+    QString id;
+    QString text;
+    qint32 level = 2;
+    bool active = false;
+    bool conditionValid = false;
+    bool acknowledged = true;
+    bool silenced = false;
+    bool ackRequired = true;
+    QDateTime raisedAt;
+    QDateTime clearedAt;
+    QDateTime invalidSince;
+};
+
+// The live data of a running project: its data points with their samples and qualities, operator
+// parameters, calculated points and alarms. Configured from the project's logic object; GUI thread
+// only. Nothing here throws: problems become qualities and problem texts on the points.
+//
+// valuesChanged is emitted synchronously from evaluate. A slot may call back into this object
+// (set a parameter, which evaluates again); the outer pass then finishes with what it had taken.
+class ProjectData : public QObject {
+    Q_OBJECT
+public:
+    struct Point {
+        DataPointSample current; // the published sample
+        RoutedSample routed;     // the source-following state of a device point
+        QVariant initialValue;   // valid exactly for a parameter
+        qint32 staleAfterMs = 0; // above 0: valid device samples turn Old after this age
+    };
+
+    // An expression with the point names it reads, prepared once.
+    struct Condition {
+        QString expression;
+        QSet<QString> references;
+        ExpressionProgram program;
+    };
+
+    struct DerivedPoint {
+        QString name;
+        Condition condition;
+        // Resolved at configure, so a pass hashes no names: the position in values() of the
+        // point and of each name its program reads (-1: not a point), and the positions in
+        // derivedPoints() of the calculated points that read this one.
+        qsizetype valuePosition = -1;
+        QList<qsizetype> referencePositions;
+        QList<qsizetype> readers;
+    };
+
+    // How setParameter treats a refused text.
+    enum class ParameterErrors { Ignore, Report };
+
+    // Creates everything empty; the expiry timer (100 ms) is created but not started.
+    explicit ProjectData(QObject *parent = nullptr);
+    // Destroys the state only: nothing is flushed or saved.
+    ~ProjectData() override;
+
+    // Rebuilds every point, calculated point and alarm from the logic object ("points", "alarms"),
+    // dropping everything of the previous project. Parameters start Valid with their initial value,
+    // other points Waiting. Does not evaluate; the next evaluate recomputes everything.
+    void configure(const QJsonObject &logic, const QString &historyPath);
+
+    // A device reading for a point; ignored for names that are not points and for parameters. A
+    // null time stands for now. Callers evaluate once after a batch.
+    void setSample(const QString &name, const QVariant &value, const DataSource &source, DataQuality quality,
+                   const QDateTime &time = {}, const QString &problem = {});
+    // Republishes a point with a new quality and problem, keeping its value and time. Callers
+    // evaluate once after a batch.
+    void setProblem(const QString &name, DataQuality quality, const QString &problem);
+    // A failed read of that stream: the point turns Old when it holds a sample of it.
+    void markOld(const QString &name, quint64 stream);
+    // A stream has closed; every point that followed it waits or loses a competitor. Evaluates.
+    void invalidateStream(quint64 stream);
+    // Forgets every source and turns every point Waiting, except parameters and points whose source
+    // is misconfigured; last values stay in the points but no longer in values(). Evaluates.
+    void clearValues();
+
+    // A copy of the point's published sample; the blank sample for a name that is not a point.
+    DataPointSample sample(const QString &name) const;
+
+    // The value of an expression against the published values (T["name"] reads Valid points only;
+    // text that holds a number reads as that number); an invalid QVariant on any error.
+    QVariant calculate(const QString &expression) const;
+    static Condition condition(const QString &expression);
+
+    // Recomputes the calculated points that read something changed since the last pass (all of
+    // them after configure), in dependency order, then emits valuesChanged once with every changed
+    // name. Does nothing when nothing changed.
+    void evaluate();
+
+    // Sets a parameter from operator text converted to the parameter's type (integer rules make a
+    // numeric parameter take whole numbers only; with rules, the value must pass them unchanged).
+    // True when the parameter now holds the value; false for a name that is not a parameter and for
+    // a refused text, which with ParameterErrors::Report also marks the parameter Invalid.
+    bool setParameter(const QString &name, const QString &text, ParameterErrors errors = ParameterErrors::Ignore,
+                      const std::optional<LineInputRules> &rules = std::nullopt);
+    // Marks a parameter Invalid with the problem (an input check failed elsewhere). Evaluates.
+    void invalidateParameter(const QString &name, const QString &problem);
+    // A copy of the parameter's published sample; the blank sample for a name that is not one.
+    DataPointSample parameterSample(const QString &name) const;
+
+    // Point name to published value: the value of Valid points, null for every other point.
+    const Message &values() const { return m_values; }
+    const QHash<QString, Point> &points() const { return m_points; }
+    const QList<DerivedPoint> &derivedPoints() const { return m_derivedPoints; }
+    const QList<AlarmState> &alarms() const { return m_alarms; }
+    const QJsonArray &history() const { return m_history; }
+
+    // Replaces the monotonic clock (steadyClockMs by default), so replays and tests can age
+    // samples without waiting. The clock must never go back.
+    void setMonotonicClock(std::function<qint64()> clock);
+
+Q_SIGNALS:
+    void valuesChanged(const tmsl::Message &values);
+    void alarmsChanged();
+    void historyChanged();
+    void alarmRaised(const tmsl::AlarmState &alarm);
+    void storageError(const QString &message);
+
+private:
+    void publish(const QString &name, Point &point, DataPointSample sample);
+    void expireSamples();
+    QVariant calculate(const ExpressionProgram &program) const;
+    QVariant lookupValue(const QString &name) const;
+    void resolveDerivedPoints();
+    const QList<Point *> &derivedRecords();
+    void configureAlarms(const QJsonObject &logic);
+    void evaluateAlarms(bool full, const QSet<QString> &dirty);
+
+    QList<DerivedPoint> m_derivedPoints;
+    // Positions in m_derivedPoints of the calculated points that read a name, or are it, so a pass
+    // visits only what a change reaches instead of testing every calculated point.
+    QHash<QString, QList<qsizetype>> m_affected;
+    // The point record of each calculated point, by position, found without hashing its name. A
+    // copy of points() taken by a caller makes the next write detach, which moves every record;
+    // the pass then looks them up again (see derivedRecords).
+    QList<Point *> m_derivedRecords;
+    QList<Condition> m_alarmConditions;
+    Message m_values;
+    QSet<QString> m_changedNames;
+    QHash<QString, Point> m_points;
+    QTimer *m_expiryTimer = nullptr;
+    QList<AlarmState> m_alarms;
+    QJsonArray m_history;
+    QJsonArray m_recordedEntries;
+    QString m_historyPath;
+    bool m_fullEvaluation = false;
+    // Counts configure calls, so a pass interrupted by a reconfiguring slot stops there.
+    quint64 m_generation = 0;
+    std::function<qint64()> m_clock;
+    // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
+    mutable QHash<QString, ExpressionProgram> m_calculateCache;
+};
+
+} // namespace tmsl
+
+Q_DECLARE_METATYPE(tmsl::DataQuality)
+Q_DECLARE_METATYPE(tmsl::DataPointSample)
+Q_DECLARE_METATYPE(tmsl::AlarmState)

@@ -1,0 +1,808 @@
+#include "runtime/project_data.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tmsl;
+
+namespace {
+
+QVariant integer(qint64 number) { return QVariant::fromValue<qint64>(number); }
+
+QJsonObject logicFrom(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+DataSource source(const QString &link, quint64 stream, const QString &endpoint, const QString &identity = {})
+{
+    DataSource result;
+    result.linkId = link;
+    result.streamId = stream;
+    result.endpoint = endpoint;
+    result.deviceIdentity = identity;
+    return result;
+}
+
+// One step of a RoutedSample row and the effective sample expected after it. Streams are named;
+// a name gets its id from the process-wide counter when first used, so later names are newer.
+struct RoutedStep {
+    enum Kind { Open, Update, Close, MarkOld, Expire } kind = Update;
+    QString stream;
+    QString link;
+    QString endpoint;
+    QString identity;
+    QVariant value;
+    DataQuality quality = DataQuality::Valid;
+    qint64 at = 0;     // monotonic ms of an update or an expiry check
+    int maximumAge = 0;
+    bool changes = true; // what close, markOld and expire return
+    DataQuality expectedQuality = DataQuality::Valid;
+    QString expectedProblem;
+    QVariant expectedValue;
+};
+
+struct RoutedRow {
+    const char *name;
+    QList<RoutedStep> steps;
+};
+
+RoutedStep open(const QString &stream)
+{
+    RoutedStep step;
+    step.kind = RoutedStep::Open;
+    step.stream = stream;
+    return step;
+}
+
+RoutedStep update(const QString &stream, const QString &link, const QString &endpoint, const QString &identity,
+                  const QVariant &value, DataQuality expectedQuality, const QString &expectedProblem,
+                  const QVariant &expectedValue, qint64 at = 0, DataQuality quality = DataQuality::Valid)
+{
+    RoutedStep step;
+    step.stream = stream;
+    step.link = link;
+    step.endpoint = endpoint;
+    step.identity = identity;
+    step.value = value;
+    step.quality = quality;
+    step.at = at;
+    step.expectedQuality = expectedQuality;
+    step.expectedProblem = expectedProblem;
+    step.expectedValue = expectedValue;
+    return step;
+}
+
+RoutedStep change(RoutedStep::Kind kind, const QString &stream, bool changes, DataQuality expectedQuality,
+                  const QString &expectedProblem, const QVariant &expectedValue)
+{
+    RoutedStep step;
+    step.kind = kind;
+    step.stream = stream;
+    step.changes = changes;
+    step.expectedQuality = expectedQuality;
+    step.expectedProblem = expectedProblem;
+    step.expectedValue = expectedValue;
+    return step;
+}
+
+RoutedStep expire(qint64 at, int maximumAge, bool changes, DataQuality expectedQuality, const QVariant &expectedValue)
+{
+    RoutedStep step;
+    step.kind = RoutedStep::Expire;
+    step.at = at;
+    step.maximumAge = maximumAge;
+    step.changes = changes;
+    step.expectedQuality = expectedQuality;
+    step.expectedValue = expectedValue;
+    return step;
+}
+
+const QString kTcp = QStringLiteral("tcp1");
+const QString kFirst = QStringLiteral("10.0.0.1:502");
+const QString kSecond = QStringLiteral("10.0.0.2:502");
+const QString kBoth = QStringLiteral("收到多个来源的数据 · tcp1 / 10.0.0.1:502, tcp1 / 10.0.0.2:502");
+const QString kWaitFirst = QStringLiteral("等待原来源 tcp1 / 10.0.0.1:502 重新送达数据");
+constexpr DataQuality kValid = DataQuality::Valid;
+constexpr DataQuality kOld = DataQuality::Old;
+constexpr DataQuality kNotUnique = DataQuality::SourceNotUnique;
+
+QList<RoutedRow> routedRows()
+{
+    const QVariant none;
+    return {
+        {"second endpoint competes until it closes",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1),
+          update("s2", kTcp, kSecond, {}, 2, kNotUnique, kBoth, none),
+          update("s1", kTcp, kFirst, {}, 3, kNotUnique, kBoth, none),
+          change(RoutedStep::Close, "s2", true, kValid, {}, 3),
+          change(RoutedStep::Close, "s2", false, kValid, {}, 3)}},
+        {"held stream closes and waits",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1),
+          change(RoutedStep::Close, "s1", true, kOld, kWaitFirst, none),
+          change(RoutedStep::Close, "s1", false, kOld, kWaitFirst, none)}},
+        {"same identity returns from another endpoint on a newer stream",
+         {update("s1", kTcp, kFirst, QStringLiteral("dev1"), 1, kValid, {}, 1),
+          change(RoutedStep::Close, "s1", true, kOld, kWaitFirst, none),
+          update("s2", kTcp, kSecond, QStringLiteral("dev1"), 2, kValid, {}, 2)}},
+        {"same identity on a stream older than the close only competes",
+         {update("s1", kTcp, kFirst, QStringLiteral("dev1"), 1, kValid, {}, 1),
+          open("s2"),
+          change(RoutedStep::Close, "s1", true, kOld, kWaitFirst, none),
+          update("s2", kTcp, kSecond, QStringLiteral("dev1"), 2, kOld, kWaitFirst, none),
+          // While the old stream is a competitor of the same source, a newer one competes too.
+          update("s3", kTcp, kSecond, QStringLiteral("dev1"), 3, kOld, kWaitFirst, none),
+          change(RoutedStep::Close, "s2", true, kOld, kWaitFirst, none),
+          change(RoutedStep::Close, "s3", true, kOld, kWaitFirst, none),
+          update("s4", kTcp, kSecond, QStringLiteral("dev1"), 4, kValid, {}, 4)}},
+        {"no identity from another endpoint after the close only competes",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1),
+          change(RoutedStep::Close, "s1", true, kOld, kWaitFirst, none),
+          update("s2", kTcp, kSecond, {}, 2, kOld, kWaitFirst, none)}},
+        {"same endpoint without identity returns on a new stream",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1),
+          change(RoutedStep::Close, "s1", true, kOld, kWaitFirst, none),
+          update("s2", kTcp, kFirst, {}, 2, kValid, {}, 2)}},
+        {"labels of empty endpoints use the identity or the link alone",
+         {update("s1", kTcp, {}, QStringLiteral("dev9"), 1, kValid, {}, 1),
+          update("s2", QStringLiteral("mqtt"), {}, {}, 2, kNotUnique,
+                 QStringLiteral("收到多个来源的数据 · mqtt, tcp1 / dev9"), none)}},
+        {"labels are sorted case-sensitively without duplicates",
+         {update("s1", QStringLiteral("b"), QStringLiteral("x"), {}, 1, kValid, {}, 1),
+          update("s2", QStringLiteral("B"), QStringLiteral("x"), {}, 2, kNotUnique,
+                 QStringLiteral("收到多个来源的数据 · B / x, b / x"), none),
+          update("s3", QStringLiteral("B"), QStringLiteral("x"), {}, 3, kNotUnique,
+                 QStringLiteral("收到多个来源的数据 · B / x, b / x"), none)}},
+        {"markOld only for the held open stream",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1),
+          change(RoutedStep::MarkOld, "s9", false, kValid, {}, 1),
+          change(RoutedStep::MarkOld, "s1", true, kOld, {}, 1),
+          change(RoutedStep::MarkOld, "s1", false, kOld, {}, 1),
+          update("s1", kTcp, kFirst, {}, 5, kValid, {}, 5)}},
+        {"expiry ages valid samples only",
+         {update("s1", kTcp, kFirst, {}, 1, kValid, {}, 1, 1000),
+          expire(1499, 500, false, kValid, 1),
+          expire(1500, 500, true, kOld, 1),
+          expire(9000, 500, false, kOld, 1),
+          update("s1", kTcp, kFirst, {}, QVariant(), DataQuality::Invalid, {}, none, 9000, DataQuality::Invalid),
+          expire(99000, 500, false, DataQuality::Invalid, none)}},
+    };
+}
+
+} // namespace
+
+class TstProjectData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void qualityTexts_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << QStringLiteral("等待数据");
+        QTest::newRow("1") << 1 << QStringLiteral("有效");
+        QTest::newRow("2") << 2 << QStringLiteral("旧值");
+        QTest::newRow("3") << 3 << QStringLiteral("数据无效");
+        QTest::newRow("4") << 4 << QStringLiteral("换算失败");
+        QTest::newRow("5") << 5 << QStringLiteral("来源不唯一");
+        QTest::newRow("6") << 6 << QStringLiteral("来源配置错误");
+        QTest::newRow("7") << 7 << QString();
+        QTest::newRow("-1") << -1 << QString();
+    }
+    void qualityTexts()
+    {
+        QFETCH(int, quality);
+        QFETCH(QString, text);
+        QCOMPARE(dataQualityText(DataQuality(quality)), text);
+    }
+
+    void blankSample()
+    {
+        const DataPointSample blank = RoutedSample().sample();
+        QVERIFY(!blank.value.isValid());
+        QCOMPARE(blank.source, DataSource());
+        QCOMPARE(blank.source.encoding, QStringLiteral("utf-8"));
+        QVERIFY(blank.time.isNull());
+        QCOMPARE(blank.quality, DataQuality::Waiting);
+        QVERIFY(blank.problem.isEmpty());
+        ProjectData data;
+        QCOMPARE(data.sample(QStringLiteral("nothing")).quality, DataQuality::Waiting);
+        QCOMPARE(data.parameterSample(QStringLiteral("nothing")).source, DataSource());
+    }
+
+    void routedSampleFollowsOneSource_data()
+    {
+        QTest::addColumn<int>("row");
+        const QList<RoutedRow> rows = routedRows();
+        for (int i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows.at(i).name) << i;
+    }
+    void routedSampleFollowsOneSource()
+    {
+        QFETCH(int, row);
+        const RoutedRow routedRow = routedRows().at(row);
+        QHash<QString, quint64> streams;
+        auto streamId = [&streams](const QString &name) {
+            if (!streams.contains(name))
+                streams.insert(name, nextDataStream());
+            return streams.value(name);
+        };
+        RoutedSample routed;
+        for (int i = 0; i < routedRow.steps.size(); ++i) {
+            const RoutedStep &step = routedRow.steps.at(i);
+            const QByteArray where = QByteArray("step ").append(QByteArray::number(i));
+            switch (step.kind) {
+            case RoutedStep::Open:
+                streamId(step.stream);
+                continue;
+            case RoutedStep::Update: {
+                DataPointSample sample;
+                sample.value = step.value;
+                sample.source = source(step.link, streamId(step.stream), step.endpoint, step.identity);
+                sample.time = QDateTime::currentDateTimeUtc();
+                sample.quality = step.quality;
+                routed.update(sample, step.at);
+                break;
+            }
+            case RoutedStep::Close:
+                QVERIFY2(routed.close(streamId(step.stream)) == step.changes, where.constData());
+                break;
+            case RoutedStep::MarkOld:
+                QVERIFY2(routed.markOld(streamId(step.stream)) == step.changes, where.constData());
+                break;
+            case RoutedStep::Expire:
+                QVERIFY2(routed.expire(step.at, step.maximumAge) == step.changes, where.constData());
+                break;
+            }
+            const DataPointSample effective = routed.sample();
+            QVERIFY2(effective.quality == step.expectedQuality,
+                     QByteArray(where).append(" quality ").append(QByteArray::number(int(effective.quality))).constData());
+            QVERIFY2(effective.problem == step.expectedProblem, QByteArray(where).append(" problem ").append(effective.problem.toUtf8()).constData());
+            QVERIFY2(effective.value == step.expectedValue, QByteArray(where).append(" value ").append(effective.value.toString().toUtf8()).constData());
+            if (!effective.problem.isEmpty())
+                QVERIFY2(effective.time.isNull() && effective.source.linkId == routed.held->source.linkId, where.constData());
+        }
+    }
+
+    void closeArmsReopenOnlyForIdentifiedEndpoints()
+    {
+        RoutedSample routed;
+        DataPointSample sample;
+        sample.quality = DataQuality::Valid;
+        sample.source = source(kTcp, nextDataStream(), kFirst);
+        routed.update(sample, 0);
+        QVERIFY(routed.close(sample.source.streamId));
+        QCOMPARE(routed.reopenAfter, quint64(0));
+
+        RoutedSample identified;
+        sample.source = source(kTcp, nextDataStream(), kFirst, QStringLiteral("dev"));
+        identified.update(sample, 0);
+        const quint64 before = nextDataStream();
+        QVERIFY(identified.close(sample.source.streamId));
+        QVERIFY(identified.reopenAfter > before);
+        QVERIFY(nextDataStream() > identified.reopenAfter);
+    }
+
+    void configureBuildsPointsWithoutEvaluating()
+    {
+        ProjectData data;
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        data.configure(logicFrom(R"({"points": [
+            {"name": "d", "binding": {"mode": "键值匹配", "key": "d"}},
+            {"name": "k", "initialValue": 5, "staleAfterMs": 300},
+            {"name": "c", "expression": " T['k'] * 2 "}
+        ]})"), QString());
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(data.points().size(), 3);
+        const DataPointSample parameter = data.parameterSample(QStringLiteral("k"));
+        QCOMPARE(parameter.quality, DataQuality::Valid);
+        QCOMPARE(parameter.value, integer(5));
+        QCOMPARE(parameter.source, DataSource());
+        QVERIFY(parameter.time >= before && parameter.time.timeSpec() == Qt::UTC);
+        QCOMPARE(data.sample(QStringLiteral("c")).quality, DataQuality::Waiting);
+        QCOMPARE(data.values().value(QStringLiteral("k")), integer(5));
+        QVERIFY(data.values().contains(QStringLiteral("d")));
+        QVERIFY(data.values().value(QStringLiteral("d")).isNull());
+        QCOMPARE(data.derivedPoints().size(), 1);
+        QCOMPARE(data.derivedPoints().first().condition.expression, QStringLiteral("T['k'] * 2"));
+        // A parameter never expires, so no timer runs for it.
+        QVERIFY(!data.findChild<QTimer *>()->isActive());
+        QVERIFY(!data.parameterSample(QStringLiteral("d")).value.isValid());
+
+        data.evaluate();
+        QCOMPARE(spy.count(), 1);
+        const Message message = spy.first().first().value<Message>();
+        QCOMPARE(message.size(), 3);
+        QCOMPARE(message.value(QStringLiteral("c")), integer(10));
+        QCOMPARE(data.sample(QStringLiteral("c")).quality, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void repeatedNamesMakeOnePoint()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "c", "expression": "1", "staleAfterMs": 100},
+            {"name": "c", "expression": "2", "staleAfterMs": 200},
+            {"name": "c", "expression": "  "},
+            {"name": "k", "initialValue": 1},
+            {"name": "k", "initialValue": "x"}
+        ]})"), QString());
+        QCOMPARE(data.points().size(), 2);
+        QCOMPARE(data.points().value(QStringLiteral("c")).staleAfterMs, 0);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("c")).value, integer(2));
+        QCOMPARE(data.points().value(QStringLiteral("k")).initialValue, QVariant(QStringLiteral("x")));
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).value, QVariant(QStringLiteral("x")));
+    }
+
+    void samplesExpireOnTheMonotonicClock()
+    {
+        ProjectData data;
+        qint64 now = 1000;
+        data.setMonotonicClock([&now] { return now; });
+        data.configure(logicFrom(R"({"points": [
+            {"name": "never", "staleAfterMs": 0},
+            {"name": "half", "staleAfterMs": 500}
+        ]})"), QString());
+        auto *timer = data.findChild<QTimer *>();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 100);
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        // Wall-clock times far in the past or future do not matter: ages are taken on receipt.
+        data.setSample(QStringLiteral("never"), 1, from, DataQuality::Valid, QDateTime::currentDateTimeUtc().addDays(-3));
+        data.setSample(QStringLiteral("half"), 2, from, DataQuality::Valid, QDateTime::currentDateTimeUtc().addDays(3));
+        data.evaluate();
+
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        now = 1499;
+        QVERIFY(ticks.wait(1000));
+        QCOMPARE(data.sample(QStringLiteral("half")).quality, DataQuality::Valid);
+        now = 1500;
+        QSignalSpy changes(&data, &ProjectData::valuesChanged);
+        QVERIFY(ticks.wait(1000));
+        QCOMPARE(data.sample(QStringLiteral("half")).quality, DataQuality::Old);
+        QCOMPARE(data.sample(QStringLiteral("half")).value, QVariant(2));
+        QVERIFY(data.values().value(QStringLiteral("half")).isNull());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().value<Message>().size(), 1);
+        now = 1000000;
+        QVERIFY(ticks.wait(1000));
+        QCOMPARE(data.sample(QStringLiteral("never")).quality, DataQuality::Valid);
+    }
+
+    void publishingKeepsLastValueAndTime()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
+        const QDateTime taken = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs);
+        const quint64 stream = nextDataStream();
+        data.setSample(QStringLiteral("p"), 5, source(kTcp, stream, kFirst), DataQuality::Valid, taken);
+        QCOMPARE(data.sample(QStringLiteral("p")).time, taken);
+        QCOMPARE(data.values().value(QStringLiteral("p")), QVariant(5));
+
+        data.setSample(QStringLiteral("p"), QVariant(), source(kTcp, stream, kFirst), DataQuality::Invalid);
+        QCOMPARE(data.sample(QStringLiteral("p")).quality, DataQuality::Invalid);
+        QCOMPARE(data.sample(QStringLiteral("p")).value, QVariant(5));
+        QVERIFY(data.values().value(QStringLiteral("p")).isNull());
+
+        // A second source gives a sample with neither value nor time: both stay.
+        data.setSample(QStringLiteral("q"), 7, source(kTcp, stream, kFirst), DataQuality::Valid, taken);
+        data.setSample(QStringLiteral("q"), 8, source(kTcp, nextDataStream(), kSecond), DataQuality::Valid);
+        const DataPointSample ambiguous = data.sample(QStringLiteral("q"));
+        QCOMPARE(ambiguous.quality, DataQuality::SourceNotUnique);
+        QCOMPARE(ambiguous.problem, kBoth);
+        QCOMPARE(ambiguous.value, QVariant(7));
+        QCOMPARE(ambiguous.time, taken);
+        QVERIFY(data.values().value(QStringLiteral("q")).isNull());
+
+        // Names that are not points are ignored everywhere.
+        data.setSample(QStringLiteral("nope"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
+        data.setProblem(QStringLiteral("nope"), DataQuality::SourceMisconfigured, QStringLiteral("x"));
+        data.markOld(QStringLiteral("nope"), stream);
+        QVERIFY(!data.values().contains(QStringLiteral("nope")));
+        QCOMPARE(data.points().size(), 2);
+    }
+
+    void streamsCloseAndReadsFail()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "c", "expression": "T['p'] + 1"}]})"), QString());
+        data.evaluate();
+        const quint64 stream = nextDataStream();
+        data.setSample(QStringLiteral("p"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
+        data.markOld(QStringLiteral("p"), stream + 1000);
+        QCOMPARE(data.sample(QStringLiteral("p")).quality, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("c")).value, integer(2));
+
+        data.markOld(QStringLiteral("p"), stream);
+        QCOMPARE(data.sample(QStringLiteral("p")).quality, DataQuality::Old);
+        QCOMPARE(data.sample(QStringLiteral("p")).value, QVariant(1));
+
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        data.invalidateStream(stream);
+        QCOMPARE(spy.count(), 1);
+        const DataPointSample waiting = data.sample(QStringLiteral("p"));
+        QCOMPARE(waiting.quality, DataQuality::Old);
+        QCOMPARE(waiting.problem, kWaitFirst);
+        QCOMPARE(data.sample(QStringLiteral("c")).quality, DataQuality::Invalid);
+        QVERIFY(data.sample(QStringLiteral("c")).problem.isEmpty());
+        data.invalidateStream(stream);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void clearValuesKeepsParametersAndMisconfiguredPoints()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "k", "initialValue": 3},
+            {"name": "m"},
+            {"name": "d"},
+            {"name": "c", "expression": "T['d'] + T['k']"}
+        ]})"), QString());
+        data.evaluate();
+        const quint64 stream = nextDataStream();
+        data.setSample(QStringLiteral("d"), 5, source(kTcp, stream, kFirst), DataQuality::Valid);
+        data.setProblem(QStringLiteral("m"), DataQuality::SourceMisconfigured, QStringLiteral("没有与绑定模式匹配的连接"));
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("c")).value, integer(8));
+
+        data.clearValues();
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).quality, DataQuality::Valid);
+        QCOMPARE(data.values().value(QStringLiteral("k")), integer(3));
+        QCOMPARE(data.sample(QStringLiteral("m")).quality, DataQuality::SourceMisconfigured);
+        QCOMPARE(data.sample(QStringLiteral("m")).problem, QStringLiteral("没有与绑定模式匹配的连接"));
+        const DataPointSample device = data.sample(QStringLiteral("d"));
+        QCOMPARE(device.quality, DataQuality::Waiting);
+        QVERIFY(device.problem.isEmpty());
+        QCOMPARE(device.value, QVariant(5));
+        QVERIFY(data.values().value(QStringLiteral("d")).isNull());
+        QCOMPARE(data.sample(QStringLiteral("c")).quality, DataQuality::Invalid);
+
+        // The source was forgotten: another endpoint now takes the point without competing.
+        data.setSample(QStringLiteral("d"), 6, source(kTcp, nextDataStream(), kSecond), DataQuality::Valid);
+        QCOMPARE(data.sample(QStringLiteral("d")).quality, DataQuality::Valid);
+    }
+
+    void chainRecomputesInOnePass()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "C", "expression": "T['B'] + 1"},
+            {"name": "B", "expression": "T['A'] * 2"},
+            {"name": "A"},
+            {"name": "other"},
+            {"name": "Z", "expression": "T['other']"}
+        ]})"), QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        data.setSample(QStringLiteral("A"), 3, source(kTcp, nextDataStream(), kFirst), DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(spy.count(), 1);
+        const Message message = spy.first().first().value<Message>();
+        QStringList names;
+        for (qsizetype i = 0; i < message.size(); ++i)
+            names.append(message.keyAt(i));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(message.value(QStringLiteral("B")), integer(6));
+        QCOMPARE(message.value(QStringLiteral("C")), integer(7));
+        QCOMPARE(data.sample(QStringLiteral("C")).quality, DataQuality::Valid);
+    }
+
+    void copiesOfThePointsStayAsTheyWere()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.evaluate();
+        const QHash<QString, ProjectData::Point> before = data.points();
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        data.setSample(QStringLiteral("A"), 4, from, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("B")).value, integer(8));
+        QCOMPARE(before.value(QStringLiteral("B")).current.quality, DataQuality::Invalid);
+        const QHash<QString, ProjectData::Point> during = data.points();
+        data.setSample(QStringLiteral("A"), 5, from, DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("B")).value, integer(10));
+        QCOMPARE(during.value(QStringLiteral("B")).current.value, integer(8));
+    }
+
+    void cyclesCalculateNothing()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "A", "expression": "T['B'] + 1"},
+            {"name": "B", "expression": "T['A'] + 1"}
+        ]})"), QString());
+        QVERIFY(data.derivedPoints().isEmpty());
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("A")).quality, DataQuality::Waiting);
+        QCOMPARE(data.sample(QStringLiteral("B")).quality, DataQuality::Waiting);
+    }
+
+    void missingOperandsMakeCalculationsInvalid_data()
+    {
+        QTest::addColumn<int>("trouble");
+        QTest::newRow("old") << int(DataQuality::Old);
+        QTest::newRow("waiting") << int(DataQuality::Waiting);
+        QTest::newRow("source not unique") << int(DataQuality::SourceNotUnique);
+        QTest::newRow("conversion failed") << int(DataQuality::ConversionFailed);
+    }
+    void missingOperandsMakeCalculationsInvalid()
+    {
+        QFETCH(int, trouble);
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "a"}, {"name": "x", "expression": "T['a']+1"}]})"), QString());
+        const quint64 stream = nextDataStream();
+        data.setSample(QStringLiteral("a"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("x")).value, integer(2));
+
+        switch (DataQuality(trouble)) {
+        case DataQuality::Old:
+            data.markOld(QStringLiteral("a"), stream);
+            break;
+        case DataQuality::Waiting:
+            data.setProblem(QStringLiteral("a"), DataQuality::Waiting, QString());
+            break;
+        case DataQuality::SourceNotUnique:
+            data.setSample(QStringLiteral("a"), 9, source(kTcp, nextDataStream(), kSecond), DataQuality::Valid);
+            break;
+        default:
+            data.setSample(QStringLiteral("a"), QVariant(), source(kTcp, stream, kFirst), DataQuality::ConversionFailed,
+                           {}, QStringLiteral("换算失败"));
+            break;
+        }
+        QCOMPARE(data.sample(QStringLiteral("a")).quality, DataQuality(trouble));
+        data.evaluate();
+        const DataPointSample calculated = data.sample(QStringLiteral("x"));
+        QCOMPARE(calculated.quality, DataQuality::Invalid);
+        QVERIFY(calculated.problem.isEmpty());
+        QCOMPARE(calculated.value, integer(2));
+        QVERIFY(data.values().value(QStringLiteral("x")).isNull());
+
+        data.setProblem(QStringLiteral("a"), DataQuality::Valid, QString());
+        data.evaluate();
+        QCOMPARE(data.sample(QStringLiteral("x")).quality, DataQuality::Valid);
+    }
+
+    void textValuesReadAsNumbers_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("integer text") << QVariant(QStringLiteral("42")) << integer(42);
+        QTest::newRow("real text") << QVariant(QStringLiteral("4.5")) << QVariant(4.5);
+        QTest::newRow("word") << QVariant(QStringLiteral("abc")) << QVariant();
+        QTest::newRow("huge integer text") << QVariant(QStringLiteral("9223372036854775808")) << QVariant(9223372036854775808.0);
+        QTest::newRow("bool") << QVariant(true) << QVariant(true);
+        QTest::newRow("double") << QVariant(0.25) << QVariant(0.25);
+        QTest::newRow("infinite") << QVariant(qInf()) << QVariant();
+    }
+    void textValuesReadAsNumbers()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "t"}, {"name": "c", "expression": "T['t']"}]})"), QString());
+        data.setSample(QStringLiteral("t"), value, source(kTcp, nextDataStream(), kFirst), DataQuality::Valid);
+        data.evaluate();
+        const QVariant result = data.calculate(QStringLiteral("T['t']"));
+        QCOMPARE(result, expected);
+        QCOMPARE(result.metaType(), expected.metaType());
+        QCOMPARE(data.sample(QStringLiteral("c")).quality, expected.isValid() ? DataQuality::Valid : DataQuality::Invalid);
+        QVERIFY(!data.calculate(QStringLiteral("T['t'] +")).isValid());
+        QVERIFY(!data.calculate(QStringLiteral("T['nothing']")).isValid());
+    }
+
+    void evaluatesOnlyWhenSomethingChanged()
+    {
+        ProjectData data;
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        data.evaluate();
+        QCOMPARE(spy.count(), 0);
+        data.configure(QJsonObject(), QString());
+        data.evaluate();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(spy.first().first().value<Message>().isEmpty());
+        data.evaluate();
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void conditionsListTheirReferences()
+    {
+        const ProjectData::Condition condition = ProjectData::condition(QStringLiteral(" T['a'] > 1 and T[\"b\"] or T['a'] "));
+        QCOMPARE(condition.expression, QStringLiteral(" T['a'] > 1 and T[\"b\"] or T['a'] "));
+        QCOMPARE(condition.references, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(ProjectData::condition(QStringLiteral("1 +")).references.isEmpty());
+    }
+
+    void setsParameters_data()
+    {
+        QTest::addColumn<QString>("initial");   // JSON of "initialValue"
+        QTest::addColumn<QString>("rules");     // JSON of the input rules; empty for none
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("stored");   // also the type; invalid when refused
+        QTest::addColumn<QString>("problem");   // of a refusal with errors reported
+        const QString noRules;
+        const QString integerRules = QStringLiteral(R"({"inputType": "integer"})");
+        const QString mismatch = QStringLiteral("工程参数的值与类型不匹配");
+        const QString outOfRange = QStringLiteral("工程参数转换后的值超出输入范围或类型");
+        QTest::newRow("numeric") << "0" << noRules << "12" << true << QVariant(12.0) << QString();
+        QTest::newRow("numeric real") << "0.5" << noRules << " 2.5 " << true << QVariant(2.5) << QString();
+        QTest::newRow("numeric word") << "0" << noRules << "twelve" << false << QVariant() << mismatch;
+        QTest::newRow("integer rules") << "0" << integerRules << "12" << true << integer(12) << QString();
+        QTest::newRow("integer rules negative") << "0" << integerRules << "-5" << true << integer(-5) << QString();
+        QTest::newRow("integer rules fraction") << "0" << integerRules << "1.5" << false << QVariant() << mismatch;
+        QTest::newRow("integer rules unsigned") << "0" << integerRules << "18446744073709551615" << true
+                                                << QVariant::fromValue<quint64>(18446744073709551615ULL) << QString();
+        QTest::newRow("integer rules below signed range") << "0" << integerRules << "-9223372036854775809" << false
+                                                          << QVariant() << mismatch;
+        QTest::newRow("decimal rules keep reals") << "0" << QStringLiteral(R"({"inputType": "decimal"})") << "7"
+                                                  << true << QVariant(7.0) << QString();
+        QTest::newRow("bool on") << "false" << noRules << "on" << true << QVariant(true) << QString();
+        QTest::newRow("bool with integer rules") << "false" << integerRules << "0" << true << QVariant(false) << QString();
+        QTest::newRow("bool maybe") << "false" << noRules << "maybe" << false << QVariant() << mismatch;
+        QTest::newRow("string") << "\"a\"" << noRules << " b " << true << QVariant(QStringLiteral(" b ")) << QString();
+        QTest::newRow("clamped maximum") << "0"
+                                         << QStringLiteral(R"({"inputType": "integer", "inputMax": 100, "outOfRange": "clamp"})")
+                                         << "150" << false << QVariant() << outOfRange;
+        QTest::newRow("rejected maximum") << "0"
+                                          << QStringLiteral(R"({"inputType": "integer", "inputMax": 100, "outOfRange": "reject"})")
+                                          << "150" << false << QVariant() << outOfRange;
+        QTest::newRow("within maximum") << "0" << QStringLiteral(R"({"inputType": "integer", "inputMax": 100})") << "100"
+                                        << true << integer(100) << QString();
+        QTest::newRow("bad rules") << "0" << QStringLiteral(R"({"inputType": "colour"})") << "1" << false << QVariant()
+                                   << outOfRange;
+    }
+    void setsParameters()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, rules);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, problem);
+        const QJsonObject logic = logicFrom(QStringLiteral(R"({"points": [{"name": "k", "initialValue": %1}]})")
+                                                .arg(initial).toUtf8().constData());
+        std::optional<LineInputRules> inputRules;
+        if (!rules.isEmpty())
+            inputRules.emplace(QJsonDocument::fromJson(rules.toUtf8()).object());
+
+        for (const auto errors : {ProjectData::ParameterErrors::Ignore, ProjectData::ParameterErrors::Report}) {
+            ProjectData data;
+            data.configure(logic, QString());
+            data.evaluate();
+            const DataPointSample before = data.parameterSample(QStringLiteral("k"));
+            QCOMPARE(data.setParameter(QStringLiteral("k"), text, errors, inputRules), accepted);
+            const DataPointSample after = data.parameterSample(QStringLiteral("k"));
+            if (accepted) {
+                QCOMPARE(after.quality, DataQuality::Valid);
+                QCOMPARE(after.value, stored);
+                QCOMPARE(after.value.metaType(), stored.metaType());
+                QCOMPARE(data.values().value(QStringLiteral("k")), stored);
+            } else if (errors == ProjectData::ParameterErrors::Report) {
+                QCOMPARE(after.quality, DataQuality::Invalid);
+                QCOMPARE(after.problem, problem);
+                QCOMPARE(after.value, before.value);
+                QVERIFY(data.values().value(QStringLiteral("k")).isNull());
+            } else {
+                QCOMPARE(after.quality, DataQuality::Valid);
+                QCOMPARE(after.value, before.value);
+                QCOMPARE(after.time, before.time);
+            }
+        }
+    }
+
+    void unchangedParametersPublishNothing()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "k", "initialValue": 12}, {"name": "b", "initialValue": true}]})"),
+                       QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        // 12.0 equals the integer 12 as a value; in integer mode only the same type is equal.
+        QVERIFY(data.setParameter(QStringLiteral("k"), QStringLiteral("12")));
+        QCOMPARE(spy.count(), 0);
+        const LineInputRules integerRules(QJsonObject{{QStringLiteral("inputType"), QStringLiteral("integer")}});
+        QVERIFY(data.setParameter(QStringLiteral("k"), QStringLiteral("12"), ProjectData::ParameterErrors::Report, integerRules));
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(data.setParameter(QStringLiteral("k"), QStringLiteral("13")));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(data.setParameter(QStringLiteral("k"), QStringLiteral("13"), ProjectData::ParameterErrors::Report, integerRules));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).value, integer(13));
+
+        // After a refusal the same value publishes again, since the parameter is no longer Valid.
+        QVERIFY(!data.setParameter(QStringLiteral("b"), QStringLiteral("maybe"), ProjectData::ParameterErrors::Report));
+        QCOMPARE(spy.count(), 3);
+        QVERIFY(data.setParameter(QStringLiteral("b"), QStringLiteral("true")));
+        QCOMPARE(spy.count(), 4);
+        QCOMPARE(data.parameterSample(QStringLiteral("b")).quality, DataQuality::Valid);
+    }
+
+    void onlyParametersAreSet()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "d"}, {"name": "k", "initialValue": 1}]})"), QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        for (const QString &name : {QStringLiteral("d"), QStringLiteral("unknown")}) {
+            QVERIFY(!data.setParameter(name, QStringLiteral("x"), ProjectData::ParameterErrors::Report));
+            QVERIFY(!data.setParameter(name, QStringLiteral("1"), ProjectData::ParameterErrors::Report));
+            data.invalidateParameter(name, QStringLiteral("bad"));
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(data.sample(QStringLiteral("d")).quality, DataQuality::Waiting);
+        QVERIFY(!data.values().contains(QStringLiteral("unknown")));
+        QVERIFY(!data.parameterSample(QStringLiteral("d")).value.isValid());
+
+        // Device readings never reach a parameter.
+        data.setSample(QStringLiteral("k"), 99, source(kTcp, nextDataStream(), kFirst), DataQuality::Valid);
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).value, integer(1));
+
+        data.invalidateParameter(QStringLiteral("k"), QStringLiteral("请输入整数"));
+        QCOMPARE(spy.count(), 1);
+        data.invalidateParameter(QStringLiteral("k"), QStringLiteral("请输入整数"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).quality, DataQuality::Invalid);
+        QCOMPARE(data.parameterSample(QStringLiteral("k")).problem, QStringLiteral("请输入整数"));
+    }
+
+    void slotsMaySetParametersDuringAPass()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "a"},
+            {"name": "k", "initialValue": 1},
+            {"name": "twice", "expression": "T['k'] * 2"},
+            {"name": "sum", "expression": "T['a'] + T['twice']"}
+        ]})"), QString());
+        data.evaluate();
+        QList<Message> seen;
+        bool consistent = true;
+        connect(&data, &ProjectData::valuesChanged, &data, [&](const Message &message) {
+            seen.append(message);
+            const Message &values = data.values();
+            const QVariant k = values.value(QStringLiteral("k"));
+            if (k.isValid() && values.value(QStringLiteral("twice")) != QVariant::fromValue<qint64>(k.toLongLong() * 2))
+                consistent = false;
+            if (seen.size() == 1)
+                data.setParameter(QStringLiteral("k"), QStringLiteral("5"));
+        });
+        data.setSample(QStringLiteral("a"), 10, source(kTcp, nextDataStream(), kFirst), DataQuality::Valid);
+        data.evaluate();
+        QVERIFY(consistent);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen.at(0).contains(QStringLiteral("sum")));
+        QVERIFY(seen.at(1).contains(QStringLiteral("twice")));
+        QCOMPARE(data.sample(QStringLiteral("sum")).value, QVariant(20.0));
+    }
+
+    void slotsMayReconfigureDuringAPass()
+    {
+        ProjectData data;
+        const QJsonObject logic = logicFrom(R"({"points": [{"name": "a"}, {"name": "b", "expression": "T['a']"}]})");
+        data.configure(logic, QString());
+        int passes = 0;
+        connect(&data, &ProjectData::valuesChanged, &data, [&] {
+            if (++passes == 1)
+                data.configure(logicFrom(R"({"points": [{"name": "z", "initialValue": 1}]})"), QString());
+        });
+        data.evaluate();
+        QCOMPARE(passes, 1);
+        QCOMPARE(data.points().size(), 1);
+        data.evaluate();
+        QCOMPARE(passes, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProjectData)
+#include "tst_project_data.moc"
