@@ -1,6 +1,6 @@
 #include "core/expression/expression_program.h"
 #include "tests/core/expression/expression_cases.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
