@@ -1,8 +1,9 @@
 #include "comm/link.h"
-#include "core/text/hex_text.h"
 #include "core/protocol/parser.h"
+#include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/comm/support/script_link.h"
+#include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -389,5 +390,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLink)
+TMSL_TEST_GUILESS_MAIN(TstLink)
 #include "tst_link.moc"

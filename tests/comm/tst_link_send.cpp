@@ -1,10 +1,11 @@
 #include "comm/link.h"
 #include "comm/modbus/modbus_master.h"
-#include "core/text/hex_text.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/parser.h"
+#include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/comm/support/script_link.h"
+#include "tests/support/test_main.h"
 
 #include <QPointer>
 #include <QTest>
@@ -314,5 +315,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLinkSend)
+TMSL_TEST_GUILESS_MAIN(TstLinkSend)
 #include "tst_link_send.moc"

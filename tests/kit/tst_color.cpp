@@ -1,5 +1,6 @@
 #include "kit/color.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -125,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstColor)
+TMSL_TEST_MAIN(TstColor)
 #include "tst_color.moc"

@@ -1,6 +1,7 @@
 #include "kit/config.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,5 +332,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstConfig)
+TMSL_TEST_MAIN(TstConfig)
 #include "tst_config.moc"

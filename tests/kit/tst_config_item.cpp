@@ -1,5 +1,6 @@
 #include "kit/config_item.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstConfigItem)
+TMSL_TEST_MAIN(TstConfigItem)
 #include "tst_config_item.moc"

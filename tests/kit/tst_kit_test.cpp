@@ -3,6 +3,7 @@
 #include "kit/config.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 #include <QWidget>
@@ -81,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstKitTest)
+TMSL_TEST_MAIN(TstKitTest)
 #include "tst_kit_test.moc"

@@ -1,5 +1,6 @@
 #include "kit/style_sheet.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -153,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstSheets)
+TMSL_TEST_MAIN(TstSheets)
 #include "tst_sheets.moc"

@@ -2,6 +2,7 @@
 #include "kit/config.h"
 #include "kit/style_sheet.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -329,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstStyleSheet)
+TMSL_TEST_MAIN(TstStyleSheet)
 #include "tst_style_sheet.moc"

@@ -1,4 +1,5 @@
 #include "kit/text_wrap.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -68,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstTextWrap)
+TMSL_TEST_APPLESS_MAIN(TstTextWrap)
 #include "tst_text_wrap.moc"

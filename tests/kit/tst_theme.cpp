@@ -3,6 +3,7 @@
 #include "kit/theme.h"
 #include "kit/theme_listener.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -193,5 +194,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstTheme)
+TMSL_TEST_MAIN(TstTheme)
 #include "tst_theme.moc"

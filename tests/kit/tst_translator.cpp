@@ -1,4 +1,5 @@
 #include "kit/translator.h"
+#include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTranslator)
+TMSL_TEST_GUILESS_MAIN(TstTranslator)
 #include "tst_translator.moc"

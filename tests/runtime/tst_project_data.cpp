@@ -1,4 +1,5 @@
 #include "runtime/project_data.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -804,5 +805,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstProjectData)
+TMSL_TEST_GUILESS_MAIN(TstProjectData)
 #include "tst_project_data.moc"

@@ -1,3 +1,4 @@
+#include "tests/support/test_main.h"
 #include "widgets/appearance.h"
 
 #include <QApplication>
@@ -111,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstAppearance)
+TMSL_TEST_MAIN(TstAppearance)
 #include "tst_appearance.moc"

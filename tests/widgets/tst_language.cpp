@@ -2,6 +2,7 @@
 
 #include "core/text/translation.h"
 #include "kit/translator.h"
+#include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -34,5 +35,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLanguage)
+TMSL_TEST_GUILESS_MAIN(TstLanguage)
 #include "tst_language.moc"

@@ -6,6 +6,7 @@
 #include "comm/modbus/modbus_master.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/socat_pair.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QTest>
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstModbusOverLinks)
+TMSL_TEST_GUILESS_MAIN(TstModbusOverLinks)
 #include "tst_modbus_over_links.moc"

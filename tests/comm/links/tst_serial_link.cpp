@@ -1,6 +1,7 @@
 #include "comm/links/serial_link.h"
-#include "tests/support/socat_pair.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/support/socat_pair.h"
+#include "tests/support/test_main.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -547,5 +548,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSerialLink)
+TMSL_TEST_GUILESS_MAIN(TstSerialLink)
 #include "tst_serial_link.moc"

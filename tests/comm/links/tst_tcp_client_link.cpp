@@ -1,7 +1,8 @@
 #include "comm/links/tcp_client_link.h"
-#include "tests/support/never_accepting_listener.h"
-#include "tests/support/test_support.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/support/never_accepting_listener.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QNetworkInterface>
 #include <QPointer>
@@ -269,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTcpClientLink)
+TMSL_TEST_GUILESS_MAIN(TstTcpClientLink)
 #include "tst_tcp_client_link.moc"

@@ -1,5 +1,6 @@
 #include "comm/links/tcp_server_link.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/support/test_main.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -401,5 +402,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTcpServerLink)
+TMSL_TEST_GUILESS_MAIN(TstTcpServerLink)
 #include "tst_tcp_server_link.moc"

@@ -1,5 +1,6 @@
 #include "comm/links/udp_link.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/support/test_main.h"
 
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -428,5 +429,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstUdpLink)
+TMSL_TEST_GUILESS_MAIN(TstUdpLink)
 #include "tst_udp_link.moc"

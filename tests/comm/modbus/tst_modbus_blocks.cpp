@@ -1,6 +1,7 @@
 #include "comm/modbus/modbus_blocks.h"
 
 #include "core/logic/binding.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -296,5 +297,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusBlocks)
+TMSL_TEST_APPLESS_MAIN(TstModbusBlocks)
 #include "tst_modbus_blocks.moc"

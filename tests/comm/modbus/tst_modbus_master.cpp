@@ -2,6 +2,7 @@
 #include "comm/modbus/modbus_master.h"
 #include "core/text/hex_text.h"
 #include "tests/comm/support/script_link.h"
+#include "tests/support/test_main.h"
 
 #include <QPointer>
 #include <QTest>
@@ -606,5 +607,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstModbusMaster)
+TMSL_TEST_GUILESS_MAIN(TstModbusMaster)
 #include "tst_modbus_master.moc"

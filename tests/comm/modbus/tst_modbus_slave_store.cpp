@@ -1,6 +1,7 @@
 #include "comm/modbus/modbus_slave_store.h"
 
 #include "core/pointmap/modbus_map.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -471,5 +472,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusSlaveStore)
+TMSL_TEST_APPLESS_MAIN(TstModbusSlaveStore)
 #include "tst_modbus_slave_store.moc"

@@ -1,4 +1,5 @@
 #include "core/can/can_channels.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanChannels)
+TMSL_TEST_APPLESS_MAIN(TstCanChannels)
 #include "tst_can_channels.moc"

@@ -1,4 +1,5 @@
 #include "core/can/can_frame.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanFrame)
+TMSL_TEST_APPLESS_MAIN(TstCanFrame)
 #include "tst_can_frame.moc"

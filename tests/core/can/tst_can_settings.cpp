@@ -1,5 +1,6 @@
 #include "core/can/can_settings.h"
 #include "core/can/can_timing.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -146,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanSettings)
+TMSL_TEST_APPLESS_MAIN(TstCanSettings)
 #include "tst_can_settings.moc"

@@ -1,4 +1,5 @@
 #include "core/can/can_signal.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -643,5 +644,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanSignal)
+TMSL_TEST_APPLESS_MAIN(TstCanSignal)
 #include "tst_can_signal.moc"

@@ -6,6 +6,7 @@
 #include "core/text/hex_text.h"
 
 #include "tests/support/can_test_frames.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -595,5 +596,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanSignalSet)
+TMSL_TEST_APPLESS_MAIN(TstCanSignalSet)
 #include "tst_can_signal_set.moc"

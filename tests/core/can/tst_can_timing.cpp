@@ -1,4 +1,5 @@
 #include "core/can/can_timing.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanTiming)
+TMSL_TEST_APPLESS_MAIN(TstCanTiming)
 #include "tst_can_timing.moc"

@@ -1,6 +1,7 @@
 #include "core/can/dbc.h"
 
 #include "core/protocol/line_parser.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -316,5 +317,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDbc)
+TMSL_TEST_GUILESS_MAIN(TstDbc)
 #include "tst_dbc.moc"

@@ -1,4 +1,5 @@
 #include "core/can/isotp.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -427,5 +428,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstIsoTp)
+TMSL_TEST_APPLESS_MAIN(TstIsoTp)
 #include "tst_isotp.moc"

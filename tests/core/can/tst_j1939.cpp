@@ -1,4 +1,5 @@
 #include "core/can/j1939.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -158,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstJ1939)
+TMSL_TEST_APPLESS_MAIN(TstJ1939)
 #include "tst_j1939.moc"

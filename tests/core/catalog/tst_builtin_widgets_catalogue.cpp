@@ -1,6 +1,7 @@
 #include "core/catalog/builtin_widgets_parts.h"
 #include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_meta.h"
+#include "tests/support/test_main.h"
 #include "tst_builtin_widgets_support.h"
 
 #include <QCborValue>
@@ -428,5 +429,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBuiltinWidgetsCatalogue)
+TMSL_TEST_GUILESS_MAIN(TstBuiltinWidgetsCatalogue)
 #include "tst_builtin_widgets_catalogue.moc"

@@ -1,6 +1,7 @@
 #include "core/catalog/builtin_widgets_parts.h"
 #include "core/catalog/widget_meta.h"
 #include "core/text/translation.h"
+#include "tests/support/test_main.h"
 #include "tst_builtin_widgets_support.h"
 
 #include <QCborValue>
@@ -437,5 +438,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBuiltinWidgetsComm)
+TMSL_TEST_GUILESS_MAIN(TstBuiltinWidgetsComm)
 #include "tst_builtin_widgets_comm.moc"

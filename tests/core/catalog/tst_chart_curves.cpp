@@ -1,5 +1,6 @@
 #include "core/catalog/chart_curves.h"
 #include "core/logic/binding.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -115,5 +116,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstChartCurves)
+TMSL_TEST_APPLESS_MAIN(TstChartCurves)
 #include "tst_chart_curves.moc"

@@ -2,6 +2,7 @@
 #include "core/catalog/widget_properties.h"
 #include "core/encoder/command_encoder.h"
 #include "core/text/json_number.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -141,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstWidgetProperties)
+TMSL_TEST_GUILESS_MAIN(TstWidgetProperties)
 #include "tst_widget_properties.moc"

@@ -1,5 +1,6 @@
 #include "core/catalog/widget_meta.h"
 #include "core/text/translation.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -111,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstWidgetRegistry)
+TMSL_TEST_APPLESS_MAIN(TstWidgetRegistry)
 #include "tst_widget_registry.moc"

@@ -1,4 +1,5 @@
 #include "core/catalog/widget_tree.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -178,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstWidgetTree)
+TMSL_TEST_APPLESS_MAIN(TstWidgetTree)
 #include "tst_widget_tree.moc"

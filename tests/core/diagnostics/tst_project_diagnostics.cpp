@@ -1,6 +1,7 @@
 #include "core/diagnostics/project_diagnostics.h"
 #include "core/document/project.h"
 #include "core/logic/project_logic.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -426,5 +427,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstProjectDiagnostics)
+TMSL_TEST_GUILESS_MAIN(TstProjectDiagnostics)
 #include "tst_project_diagnostics.moc"

@@ -1,5 +1,6 @@
 #include "core/diagnostics/route_migration.h"
 #include "core/document/project.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -567,5 +568,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstRouteMigration)
+TMSL_TEST_APPLESS_MAIN(TstRouteMigration)
 #include "tst_route_migration.moc"

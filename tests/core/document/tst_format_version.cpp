@@ -1,4 +1,5 @@
 #include "core/document/project.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFormatVersion)
+TMSL_TEST_GUILESS_MAIN(TstFormatVersion)
 #include "tst_format_version.moc"

@@ -1,4 +1,5 @@
 #include "core/document/project.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,5 +332,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstProject)
+TMSL_TEST_GUILESS_MAIN(TstProject)
 #include "tst_project.moc"

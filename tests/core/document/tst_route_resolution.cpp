@@ -1,6 +1,7 @@
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
 #include "core/logic/data_points.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -170,5 +171,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRouteResolution)
+TMSL_TEST_GUILESS_MAIN(TstRouteResolution)
 #include "tst_route_resolution.moc"

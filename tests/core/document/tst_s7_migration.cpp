@@ -1,4 +1,5 @@
 #include "core/document/s7_migration.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstS7Migration)
+TMSL_TEST_APPLESS_MAIN(TstS7Migration)
 #include "tst_s7_migration.moc"

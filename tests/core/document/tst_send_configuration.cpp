@@ -3,6 +3,7 @@
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 #include "core/validation/automation_widgets.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -262,5 +263,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstSendConfiguration)
+TMSL_TEST_APPLESS_MAIN(TstSendConfiguration)
 #include "tst_send_configuration.moc"

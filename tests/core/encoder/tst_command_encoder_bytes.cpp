@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -396,5 +397,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCommandEncoderBytes)
+TMSL_TEST_APPLESS_MAIN(TstCommandEncoderBytes)
 #include "tst_command_encoder_bytes.moc"

@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -409,5 +410,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCommandEncoderInputs)
+TMSL_TEST_APPLESS_MAIN(TstCommandEncoderInputs)
 #include "tst_command_encoder_inputs.moc"

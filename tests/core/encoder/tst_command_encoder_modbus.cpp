@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -330,5 +331,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCommandEncoderModbus)
+TMSL_TEST_APPLESS_MAIN(TstCommandEncoderModbus)
 #include "tst_command_encoder_modbus.moc"

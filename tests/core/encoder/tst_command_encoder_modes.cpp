@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCommandEncoderModes)
+TMSL_TEST_APPLESS_MAIN(TstCommandEncoderModes)
 #include "tst_command_encoder_modes.moc"

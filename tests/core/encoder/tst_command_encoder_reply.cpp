@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -288,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCommandEncoderReply)
+TMSL_TEST_APPLESS_MAIN(TstCommandEncoderReply)
 #include "tst_command_encoder_reply.moc"

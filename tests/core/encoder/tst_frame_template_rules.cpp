@@ -1,4 +1,5 @@
 #include "core/encoder/frame_template_rules.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -246,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstFrameTemplateRules)
+TMSL_TEST_APPLESS_MAIN(TstFrameTemplateRules)
 #include "tst_frame_template_rules.moc"

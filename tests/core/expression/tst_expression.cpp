@@ -1,5 +1,6 @@
 #include "core/expression/expression.h"
 #include "tests/core/expression/expression_cases.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -320,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstExpression)
+TMSL_TEST_APPLESS_MAIN(TstExpression)
 #include "tst_expression.moc"

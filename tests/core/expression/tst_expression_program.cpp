@@ -1,5 +1,6 @@
 #include "core/expression/expression_program.h"
 #include "tests/core/expression/expression_cases.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -225,5 +226,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstExpressionProgram)
+TMSL_TEST_APPLESS_MAIN(TstExpressionProgram)
 #include "tst_expression_program.moc"

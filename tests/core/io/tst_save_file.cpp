@@ -1,6 +1,7 @@
 #include "core/document/project.h"
 #include "core/io/save_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSaveFile)
+TMSL_TEST_GUILESS_MAIN(TstSaveFile)
 #include "tst_save_file.moc"

@@ -1,4 +1,5 @@
 #include "core/logic/binding.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -288,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstBinding)
+TMSL_TEST_APPLESS_MAIN(TstBinding)
 #include "tst_binding.moc"

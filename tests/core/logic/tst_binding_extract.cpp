@@ -1,4 +1,5 @@
 #include "core/logic/binding.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -348,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstBindingExtract)
+TMSL_TEST_APPLESS_MAIN(TstBindingExtract)
 #include "tst_binding_extract.moc"

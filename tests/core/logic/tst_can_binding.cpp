@@ -2,6 +2,7 @@
 #include "core/logic/can_binding.h"
 
 #include "tests/support/can_test_frames.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -211,5 +212,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstCanBinding)
+TMSL_TEST_APPLESS_MAIN(TstCanBinding)
 #include "tst_can_binding.moc"

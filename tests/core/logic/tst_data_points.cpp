@@ -4,6 +4,7 @@
 #include "core/logic/bit_profiles.h"
 #include "core/logic/data_point_rename.h"
 #include "core/logic/data_points.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -257,5 +258,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDataPoints)
+TMSL_TEST_GUILESS_MAIN(TstDataPoints)
 #include "tst_data_points.moc"

@@ -1,6 +1,7 @@
 #include "core/document/project.h"
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -398,5 +399,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_GUILESS_MAIN(TstProjectLogic)
+TMSL_TEST_GUILESS_MAIN(TstProjectLogic)
 #include "tst_project_logic.moc"

@@ -1,4 +1,5 @@
 #include "core/logic/value_format.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -283,5 +284,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstValueFormat)
+TMSL_TEST_APPLESS_MAIN(TstValueFormat)
 #include "tst_value_format.moc"

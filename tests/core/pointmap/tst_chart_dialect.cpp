@@ -1,4 +1,5 @@
 #include "chart_test_support.h"
+#include "tests/support/test_main.h"
 
 using namespace tmsl;
 using namespace tmsl::chart_test;
@@ -329,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstChartDialect)
+TMSL_TEST_APPLESS_MAIN(TstChartDialect)
 #include "tst_chart_dialect.moc"

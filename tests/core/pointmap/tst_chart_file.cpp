@@ -1,4 +1,5 @@
 #include "chart_test_support.h"
+#include "tests/support/test_main.h"
 
 using namespace tmsl;
 using namespace tmsl::chart_test;
@@ -328,5 +329,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstChartFile)
+TMSL_TEST_APPLESS_MAIN(TstChartFile)
 #include "tst_chart_file.moc"

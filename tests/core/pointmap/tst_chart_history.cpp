@@ -1,4 +1,5 @@
 #include "core/pointmap/chart_history.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -358,5 +359,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstChartHistory)
+TMSL_TEST_APPLESS_MAIN(TstChartHistory)
 #include "tst_chart_history.moc"

@@ -1,5 +1,6 @@
 #include "core/pointmap/modbus_map.h"
 
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -719,5 +720,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusMap)
+TMSL_TEST_APPLESS_MAIN(TstModbusMap)
 #include "tst_modbus_map.moc"

@@ -1,6 +1,7 @@
 #include "core/pointmap/modbus_map_sync.h"
 
 #include "core/document/project.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -583,5 +584,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusMapSync)
+TMSL_TEST_APPLESS_MAIN(TstModbusMapSync)
 #include "tst_modbus_map_sync.moc"

@@ -1,5 +1,6 @@
 #include "core/pointmap/modbus_map_table.h"
 
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -757,5 +758,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusMapTable)
+TMSL_TEST_APPLESS_MAIN(TstModbusMapTable)
 #include "tst_modbus_map_table.moc"

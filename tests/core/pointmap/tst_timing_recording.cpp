@@ -1,4 +1,5 @@
 #include "chart_test_support.h"
+#include "tests/support/test_main.h"
 
 using namespace tmsl;
 using namespace tmsl::chart_test;
@@ -238,5 +239,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstTimingRecording)
+TMSL_TEST_APPLESS_MAIN(TstTimingRecording)
 #include "tst_timing_recording.moc"

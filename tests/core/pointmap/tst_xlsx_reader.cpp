@@ -1,8 +1,9 @@
 #include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 
-#include "tests/support/test_support.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -1223,5 +1224,5 @@ void TstXlsxReader::loadReportsUnreadableFile()
     QCOMPARE(sheets->at(0).rows, kSimpleResult);
 }
 
-QTEST_GUILESS_MAIN(TstXlsxReader)
+TMSL_TEST_GUILESS_MAIN(TstXlsxReader)
 #include "tst_xlsx_reader.moc"

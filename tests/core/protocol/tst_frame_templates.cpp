@@ -1,4 +1,5 @@
 #include "core/protocol/frame_templates.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstFrameTemplates)
+TMSL_TEST_APPLESS_MAIN(TstFrameTemplates)
 #include "tst_frame_templates.moc"

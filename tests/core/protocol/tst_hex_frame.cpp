@@ -1,4 +1,5 @@
 #include "core/protocol/hex_frame.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -246,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstHexFrame)
+TMSL_TEST_APPLESS_MAIN(TstHexFrame)
 #include "tst_hex_frame.moc"

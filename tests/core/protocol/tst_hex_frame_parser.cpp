@@ -1,4 +1,5 @@
 #include "core/protocol/hex_frame_parser.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -520,5 +521,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstHexFrameParser)
+TMSL_TEST_APPLESS_MAIN(TstHexFrameParser)
 #include "tst_hex_frame_parser.moc"

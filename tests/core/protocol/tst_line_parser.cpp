@@ -1,4 +1,5 @@
 #include "core/protocol/line_parser.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -228,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstLineParser)
+TMSL_TEST_APPLESS_MAIN(TstLineParser)
 #include "tst_line_parser.moc"

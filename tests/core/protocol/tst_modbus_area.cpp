@@ -1,4 +1,5 @@
 #include "core/protocol/modbus_area.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -34,5 +35,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusArea)
+TMSL_TEST_APPLESS_MAIN(TstModbusArea)
 #include "tst_modbus_area.moc"

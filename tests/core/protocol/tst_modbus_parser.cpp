@@ -4,6 +4,7 @@
 #include "core/text/hex_text.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/socat_pair.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -404,5 +405,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstModbusParser)
+TMSL_TEST_GUILESS_MAIN(TstModbusParser)
 #include "tst_modbus_parser.moc"

@@ -1,6 +1,7 @@
 #include "core/protocol/modbus_frames.h"
 #include "core/protocol/modbus_requests.h"
 #include "core/text/hex_text.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -137,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusRequests)
+TMSL_TEST_APPLESS_MAIN(TstModbusRequests)
 #include "tst_modbus_requests.moc"

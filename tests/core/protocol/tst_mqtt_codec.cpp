@@ -1,5 +1,6 @@
 #include "core/protocol/mqtt_codec.h"
 #include "core/text/hex_text.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QProcess>
@@ -393,5 +394,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMqttCodec)
+TMSL_TEST_GUILESS_MAIN(TstMqttCodec)
 #include "tst_mqtt_codec.moc"

@@ -1,4 +1,5 @@
 #include "core/protocol/parser.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstParser)
+TMSL_TEST_APPLESS_MAIN(TstParser)
 #include "tst_parser.moc"

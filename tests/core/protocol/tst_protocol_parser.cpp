@@ -1,4 +1,5 @@
 #include "core/protocol/protocol_parser.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstProtocolParser)
+TMSL_TEST_APPLESS_MAIN(TstProtocolParser)
 #include "tst_protocol_parser.moc"

@@ -1,4 +1,5 @@
 #include "core/protocol/tcp_targets.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstTcpTargets)
+TMSL_TEST_APPLESS_MAIN(TstTcpTargets)
 #include "tst_tcp_targets.moc"

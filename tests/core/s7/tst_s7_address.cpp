@@ -1,5 +1,6 @@
 #include "core/document/s7_widgets.h"
 #include "core/s7/s7_address.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -403,5 +404,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstS7Address)
+TMSL_TEST_APPLESS_MAIN(TstS7Address)
 #include "tst_s7_address.moc"

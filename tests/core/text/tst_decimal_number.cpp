@@ -1,4 +1,5 @@
 #include "core/text/decimal_number.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDecimalNumber)
+TMSL_TEST_GUILESS_MAIN(TstDecimalNumber)
 #include "tst_decimal_number.moc"

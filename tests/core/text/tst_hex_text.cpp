@@ -1,4 +1,5 @@
 #include "core/text/hex_text.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstHexText)
+TMSL_TEST_APPLESS_MAIN(TstHexText)
 #include "tst_hex_text.moc"

@@ -1,4 +1,5 @@
 #include "core/text/line_input.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstLineInput)
+TMSL_TEST_APPLESS_MAIN(TstLineInput)
 #include "tst_line_input.moc"

@@ -1,6 +1,7 @@
 #include "core/protocol/line_parser.h"
 #include "core/text/gbk_table.h"
 #include "core/text/text_codec.h"
+#include "tests/support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -160,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstTextCodec)
+TMSL_TEST_APPLESS_MAIN(TstTextCodec)
 #include "tst_text_codec.moc"

@@ -1,4 +1,5 @@
 #include "core/text/value_text.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -213,5 +214,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstValueText)
+TMSL_TEST_APPLESS_MAIN(TstValueText)
 #include "tst_value_text.moc"

@@ -1,5 +1,6 @@
 #include "core/protocol/data_route.h"
 #include "core/text/vocabulary.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstVocabulary)
+TMSL_TEST_APPLESS_MAIN(TstVocabulary)
 #include "tst_vocabulary.moc"

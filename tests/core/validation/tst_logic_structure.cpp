@@ -1,5 +1,6 @@
 #include "core/document/project.h"
 #include "core/validation/logic_structure.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstLogicStructure)
+TMSL_TEST_APPLESS_MAIN(TstLogicStructure)
 #include "tst_logic_structure.moc"

@@ -1,4 +1,5 @@
 #include "core/validation/modbus_validation.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -249,5 +250,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstModbusValidation)
+TMSL_TEST_APPLESS_MAIN(TstModbusValidation)
 #include "tst_modbus_validation.moc"

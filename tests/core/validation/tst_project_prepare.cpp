@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "tests/support/nested_widgets.h"
+#include "tests/support/test_main.h"
 
 using namespace tmsl;
 
@@ -280,5 +281,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstProjectPrepare)
+TMSL_TEST_GUILESS_MAIN(TstProjectPrepare)
 #include "tst_project_prepare.moc"

@@ -1,4 +1,5 @@
 #include "core/validation/route_validation.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstRouteValidation)
+TMSL_TEST_APPLESS_MAIN(TstRouteValidation)
 #include "tst_route_validation.moc"

@@ -1,4 +1,5 @@
 #include "core/validation/widget_configuration_issues.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -101,5 +102,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstWidgetConfigurationIssues)
+TMSL_TEST_APPLESS_MAIN(TstWidgetConfigurationIssues)
 #include "tst_widget_configuration_issues.moc"

@@ -1,5 +1,6 @@
 #include "core/document/project.h"
 #include "core/validation/widget_protocol_issues.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstWidgetProtocolIssues)
+TMSL_TEST_APPLESS_MAIN(TstWidgetProtocolIssues)
 #include "tst_widget_protocol_issues.moc"

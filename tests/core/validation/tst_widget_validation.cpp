@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "tests/support/nested_widgets.h"
+#include "tests/support/test_main.h"
 
 using namespace tmsl;
 
@@ -225,5 +226,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TstWidgetValidation)
+TMSL_TEST_APPLESS_MAIN(TstWidgetValidation)
 #include "tst_widget_validation.moc"
