@@ -104,14 +104,17 @@ bool MosquittoBroker::prepare(QString *error)
     passwordPort = freeTcpPort();
     // Started as root, the broker would switch to its own user, who cannot read this folder.
     const passwd *account = ::getpwuid(::geteuid());
+    // The log goes to a file: on a pipe the broker's standard output is block-buffered and would
+    // show nothing while the test reads it.
     QString config = QStringLiteral("user %1\nper_listener_settings true\npersistence false\n"
-                                    "log_dest stdout\nlog_type all\n"
+                                    "log_dest file %5\nlog_type all\n"
                                     "listener %2 127.0.0.1\nallow_anonymous true\n"
                                     "listener %3 127.0.0.1\nallow_anonymous false\npassword_file %4\n")
                          .arg(QString::fromLocal8Bit(account ? account->pw_name : "root"))
                          .arg(openPort)
                          .arg(passwordPort)
-                         .arg(passwords);
+                         .arg(passwords)
+                         .arg(m_dir.filePath(QStringLiteral("mosquitto.log")));
     if (m_listeners == Listeners::WithTls) {
         if (!makeCertificates(error))
             return false;
@@ -147,7 +150,7 @@ bool MosquittoBroker::start(QString *error)
             return true;
         QThread::msleep(50);
     }
-    *error = QStringLiteral("mosquitto does not accept: ") + log();
+    *error = QStringLiteral("mosquitto does not accept: ") + QString::fromLocal8Bit(m_process.readAll()) + log();
     return false;
 }
 
@@ -163,7 +166,6 @@ void MosquittoBroker::stop(Stop how)
         m_process.kill();
         m_process.waitForFinished(1000);
     }
-    log();
 }
 
 bool MosquittoBroker::isRunning() const
@@ -173,7 +175,9 @@ bool MosquittoBroker::isRunning() const
 
 QString MosquittoBroker::log()
 {
-    m_log += QString::fromLocal8Bit(m_process.readAll());
+    QFile file(m_dir.filePath(QStringLiteral("mosquitto.log")));
+    if (file.open(QIODevice::ReadOnly))
+        m_log = QString::fromLocal8Bit(file.readAll());
     return m_log;
 }
 

@@ -10,7 +10,7 @@ namespace tmsl::test {
 // A mosquitto broker for one test class, on free loopback ports only, ended by its own process id.
 // Listeners: an anonymous one, one that wants the user kUser with kPassword, and with Tls a TLS
 // one whose CA and server certificate (IP 127.0.0.1) are made here with the openssl program.
-// Persistence is off; the broker's log (every type) is collected for the test to read.
+// Persistence is off; the broker logs every type into a file of its folder for the test to read.
 class MosquittoBroker {
 public:
     enum class Listeners { Plain, WithTls };
@@ -30,7 +30,7 @@ public:
     void stop(Stop how = Stop::Terminate);
     bool isRunning() const;
 
-    // Everything the broker logged since it was first started.
+    // Everything the broker logged since it was first started (restarts append to the same file).
     QString log();
 
     quint16 openPort = 0;
