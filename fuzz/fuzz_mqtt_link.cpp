@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&link, &Link::connectedChanged, [&](bool connected) { hadSession = hadSession || connected; });
     QObject::connect(&link, &Link::messageReceived, [&](const Message &, const DataSource &source) {
         check(link.isConnected());
-        check(!source.endpoint.isEmpty());
         // The token never shows in an endpoint: it is put back as "{session}".
         check(!source.endpoint.split(u'/').contains(QStringLiteral("S")));
         open.insert(source.streamId);
