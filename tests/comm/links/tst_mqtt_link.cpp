@@ -591,17 +591,21 @@ private Q_SLOTS:
     void slotsMayDeleteTheLink_data()
     {
         QTest::addColumn<QString>("signal");
-        QTest::newRow("connected") << "connected:1";
-        QTest::newRow("message") << "message:";
-        QTest::newRow("stream closed") << "closed:";
-        QTest::newRow("loss") << "error:MQTT 连接断开";
-        QTest::newRow("give-up") << "error:MQTT 连接失败";
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("connected") << "connected:1" << false;
+        QTest::newRow("message") << "message:" << false;
+        QTest::newRow("stream closed") << "closed:" << false;
+        QTest::newRow("loss") << "error:MQTT 连接断开" << false;
+        QTest::newRow("loss on the keep-alive timer") << "error:MQTT 连接断开" << true;
+        QTest::newRow("give-up") << "error:MQTT 连接失败" << false;
     }
     void slotsMayDeleteTheLink()
     {
         QFETCH(QString, signal);
+        QFETCH(bool, silent);
         MqttBrokerStub stub;
         QVERIFY(stub.listen());
+        stub.answerPing = !silent;
         stub.connAckCode = signal.contains(u"连接失败") ? 5 : 0;
         QPointer<MqttLink> link = new MqttLink;
         const auto cleanup = qScopeGuard([&] { delete link.data(); });
@@ -616,18 +620,19 @@ private Q_SLOTS:
         connect(link, &Link::errorOccurred, this, [&](const QString &text) { deleteOn(QStringLiteral("error:") + text); });
         MqttSettings settings = stubSettings(stub);
         settings.topics = {QStringLiteral("a"), QStringLiteral("b")};
+        settings.keepAlive = silent ? 1 : 60;
         QVERIFY(link->connectTo(settings));
         QTRY_VERIFY(!stub.connections.isEmpty() && !stub.last().ofType(Mqtt::Connect).isEmpty());
         // Two publishes and a drop in one read: the link must stop after the one that deleted it.
         stub.send(Mqtt::encodePublish({"a", "1", 1, 1, false, false}) + Mqtt::encodePublish({"b", "2", 2, 2, false, false})
                   + Mqtt::encodePublish({"a", "3", 0, 0, false, false}));
         QTest::qWait(100);
-        if (link) {
+        if (link && !silent) {
             // The subscriptions, the loss and the streams ending with it.
             stub.send(Mqtt::encodeAck(Mqtt::PubRel, 2));
             stub.dropLast();
         }
-        QTRY_VERIFY(link.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 5000);
     }
 };
 
