@@ -380,11 +380,13 @@ private Q_SLOTS:
         MqttSettings settings = stubSettings(stub);
         settings.keepAlive = 1;
         QVERIFY(link.connectTo(settings));
+        qint64 lostAt = 0;
+        connect(&link, &Link::errorOccurred, this, [&] { lostAt = stub.clock.elapsed(); });
         QVERIFY(waitConnected(link));
-        QElapsedTimer silence;
-        silence.start();
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.only("error:").isEmpty(), 5000);
-        QVERIFY2(silence.elapsed() > 1500, qPrintable(QString::number(silence.elapsed())));
+        // The link heard the broker last when CONNACK came, after the stub had the CONNECT.
+        const qint64 silence = lostAt - stub.connections.first()->receivedAt.first();
+        QVERIFY2(silence > 1500 && silence < 3000, qPrintable(QString::number(silence)));
         QCOMPARE(recorder.only("error:"), QStringList{"error:MQTT 连接断开，正在重连: 心跳超时@"});
         QCOMPARE(recorder.only("connected:"), (QStringList{"connected:1", "connected:0"}));
         QCOMPARE(hex(stub.connections.first()->ofType(Mqtt::Connect).first()).mid(27, 5), QStringLiteral("00 01"));

@@ -33,7 +33,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.only("error:"), QStringList{"error:MQTT 连接断开，正在重连: MQTT 发布确认超时@"});
         QCOMPARE(recorder.only("connected:"), (QStringList{"connected:1", "connected:0"}));
 
-        // Each publish three times; the repeats carry DUP (0x3A) and keep their id.
+        // Each publish three times; the repeats carry DUP (0x3A) and keep their id. The times are the
+        // stub's, so a few milliseconds of delivery may fall on either side of the link's 10 s.
         QList<qint64> times;
         QStringList firstBytes;
         const MqttBrokerStub::Connection &first = *stub.connections.first();
@@ -46,8 +47,8 @@ private Q_SLOTS:
         }
         QCOMPARE(firstBytes, (QStringList{"32", "3a", "3a"}));
         QCOMPARE(first.ofType(Mqtt::Publish).size(), 6);
-        QVERIFY2(times.at(1) >= 10000 && times.at(1) <= 12500, qPrintable(QString::number(times.at(1))));
-        QVERIFY2(times.at(2) - times.at(1) >= 10000 && times.at(2) - times.at(1) <= 12500,
+        QVERIFY2(times.at(1) >= 9900 && times.at(1) <= 12500, qPrintable(QString::number(times.at(1))));
+        QVERIFY2(times.at(2) - times.at(1) >= 9900 && times.at(2) - times.at(1) <= 12500,
                  qPrintable(QString::number(times.at(2) - times.at(1))));
 
         // The next session repeats none of them.
