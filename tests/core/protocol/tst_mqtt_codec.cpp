@@ -1,15 +1,12 @@
 #include "core/protocol/mqtt_codec.h"
 #include "core/text/hex_text.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/test_main.h"
-#include "tests/support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace tmsl;
 using namespace tmsl::Mqtt;
@@ -22,76 +19,6 @@ QByteArray lengthBytes(qint64 length)
     // First byte, then the length field up to the body (which starts with the empty topic 00 00).
     return packet.mid(1, packet.indexOf(QByteArray::fromHex("0000"), 1) - 1);
 }
-
-// A broker started for one test on free loopback ports and ended by its own process id.
-class Broker {
-public:
-    bool start(QString *error)
-    {
-        if (!m_dir.isValid()) {
-            *error = QStringLiteral("no temporary folder");
-            return false;
-        }
-        const QString passwords = m_dir.filePath("passwords");
-        if (QProcess::execute("mosquitto_passwd", {"-c", "-b", passwords, "user", "secret"}) != 0) {
-            *error = QStringLiteral("mosquitto_passwd failed");
-            return false;
-        }
-        openPort = test::freeTcpPort();
-        securePort = test::freeTcpPort();
-        QFile config(m_dir.filePath("mosquitto.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        // Started as root, the broker would switch to its own user, who cannot read our folder.
-        const passwd *account = ::getpwuid(::geteuid());
-        config.write(QStringLiteral("user %4\nper_listener_settings true\n"
-                                    "listener %1 127.0.0.1\nallow_anonymous true\n"
-                                    "listener %2 127.0.0.1\nallow_anonymous false\npassword_file %3\n")
-                         .arg(openPort)
-                         .arg(securePort)
-                         .arg(passwords)
-                         .arg(QString::fromLocal8Bit(account ? account->pw_name : "root"))
-                         .toUtf8());
-        config.close();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start("mosquitto", {"-c", config.fileName()});
-        if (!m_process.waitForStarted(3000)) {
-            *error = QStringLiteral("mosquitto did not start");
-            return false;
-        }
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, securePort);
-            if (probe.waitForConnected(200)) {
-                QTcpSocket second;
-                second.connectToHost(QHostAddress::LocalHost, openPort);
-                if (second.waitForConnected(200))
-                    return true;
-            }
-            QTest::qWait(50);
-        }
-        *error = QStringLiteral("mosquitto does not accept: ") + QString::fromLocal8Bit(m_process.readAll());
-        return false;
-    }
-
-    ~Broker()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-
-    quint16 openPort = 0;
-    quint16 securePort = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 // A blocking MQTT client that only uses the codec.
 class Client {
@@ -301,19 +228,19 @@ private Q_SLOTS:
 
     void mosquittoExchange()
     {
-        Broker broker;
+        test::MosquittoBroker broker;
         QString error;
         QVERIFY2(broker.start(&error), qPrintable(error));
 
         Client refused;
-        QVERIFY(refused.connect(broker.securePort, {"bad", "user", "wrong", 60, true}));
+        QVERIFY(refused.connect(broker.passwordPort, {"bad", "user", "wrong", 60, true}));
         Packet ack = refused.next();
         QCOMPARE(ack.type, quint8(ConnAck));
         QCOMPARE(ack.body.at(1), char(5));
         QCOMPARE(connAckText(ack.body.at(1)), QStringLiteral("未授权，请检查用户名和密码"));
 
         Client client;
-        QVERIFY(client.connect(broker.securePort, {"tamsel-test", "user", "secret", 30, true}));
+        QVERIFY(client.connect(broker.passwordPort, {"tamsel-test", "user", "secret", 30, true}));
         ack = client.next();
         QCOMPARE(ack.type, quint8(ConnAck));
         QCOMPARE(ack.body, QByteArray::fromHex("0000"));
