@@ -101,7 +101,10 @@ QList<ModbusBlock> planBlocks(const QList<ModbusNeed> &needs, int defaultPeriodM
     }
 
     QList<ModbusBlock> plan;
-    for (auto &[key, items] : groups) {
+    for (auto group = groups.begin(); group != groups.end(); ++group) {
+        // Plain names rather than a structured binding: the lambda below captures them.
+        const auto &key = group->first;
+        auto &items = group->second;
         const Limits limits = groupLimits(key.second, maxGap);
         std::sort(items.begin(), items.end());
 
