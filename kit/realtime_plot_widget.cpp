@@ -225,26 +225,34 @@ bool RealtimePlotWidget::appendPointInternal(int seriesIndex, double x, double y
     // The count is an int: unlimited storage stops short of overflowing it (tens of gigabytes).
     if (m_capacity == 0 && series.count == std::numeric_limits<int>::max())
         return false;
-    if (series.count > 0 && x < pointAt(seriesIndex, series.count - 1).x())
-        ++series.descentCount;
+    // Ring positions advance by one and wrap with a comparison: a division per point would cost
+    // more than the rest of the write.
+    const auto ringSlot = [this](qint64 slot) { return int(slot >= m_capacity ? slot - m_capacity : slot); };
+    if (series.count > 0) {
+        const double newestX = m_capacity > 0 ? series.ring.at(ringSlot(qint64(series.head) + series.count - 1)).x()
+                                              : storedPointAt(series, series.count - 1).x();
+        if (x < newestX)
+            ++series.descentCount;
+    }
 
     const QPointF point(x, y);
     int physicalIndex = 0;
     bool overwrote = false;
     double oldY = 0.0;
     if (m_capacity > 0 && series.count < m_capacity) {
-        physicalIndex = int((qint64(series.head) + series.count) % m_capacity);
+        physicalIndex = ringSlot(qint64(series.head) + series.count);
         series.ring[physicalIndex] = point;
         ++series.count;
     } else if (m_capacity > 0) {
         // The oldest point is dropped, and with it its pair with the next one.
-        if (series.count > 1 && pointAt(seriesIndex, 1).x() < pointAt(seriesIndex, 0).x())
-            --series.descentCount;
         physicalIndex = series.head;
+        const int second = ringSlot(qint64(physicalIndex) + 1);
+        if (series.count > 1 && series.ring.at(second).x() < series.ring.at(physicalIndex).x())
+            --series.descentCount;
         oldY = series.ring.at(physicalIndex).y();
         overwrote = true;
         series.ring[physicalIndex] = point;
-        series.head = (series.head + 1) % m_capacity;
+        series.head = second;
     } else {
         physicalIndex = appendUnlimitedPoint(series, point);
         ++series.count;
@@ -367,8 +375,26 @@ void RealtimePlotWidget::rebuildYRangeBlock(PlotSeries &series, int block) const
         // A block never straddles two chunks (4096 is a multiple of 256), so one pointer walks it.
         const QPointF *slots = m_capacity > 0 ? series.ring.constData() + first
                                               : series.chunks.at(first / chunkSize).constData() + first % chunkSize;
-        for (qint64 index = first; index < end; ++index, ++slots)
-            take(int(index), slots->y());
+        // Values first, in a loop without stores the compiler can vectorise, then the lowest
+        // index holding each: two short passes beat one pass with two data-dependent branches.
+        const qint64 size = end - first;
+        double low = slots[0].y();
+        double high = low;
+        for (qint64 offset = 1; offset < size; ++offset) {
+            const double y = slots[offset].y();
+            low = y < low ? y : low;
+            high = y > high ? y : high;
+        }
+        qint64 offset = 0;
+        while (slots[offset].y() != low)
+            ++offset;
+        minimumIndex = int(first + offset);
+        offset = 0;
+        while (slots[offset].y() != high)
+            ++offset;
+        maximumIndex = int(first + offset);
+        minimum = low;
+        maximum = high;
     } else {
         for (qint64 index = first; index < end; ++index) {
             if (isPhysicalIndexValid(series, int(index)))

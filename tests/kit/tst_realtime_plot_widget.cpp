@@ -872,10 +872,16 @@ QString compareWithReference(const ProbePlot &plot, const ReferencePlot &referen
                 minimum = std::min(minimum, y);
                 maximum = std::max(maximum, y);
             }
+            const auto slotY = [&](int slot) {
+                return plot.capacity() > 0 ? series.ring.at(slot).y() : series.chunks.at(slot / 4096).at(slot % 4096).y();
+            };
+            const auto indexHolds = [&](int slot, double value) {
+                return value == largest || value == -largest ? slot == -1
+                                                             : plot.isPhysicalIndexValid(series, slot) && slotY(slot) == value;
+            };
             const int minimumIndex = series.blockMinimumIndex.at(block);
-            const bool indexHolds = minimum == largest ? minimumIndex == -1
-                                                       : plot.isPhysicalIndexValid(series, minimumIndex);
-            if (series.blockMinimum.at(block) != minimum || series.blockMaximum.at(block) != maximum || !indexHolds)
+            const bool indicesHold = indexHolds(minimumIndex, minimum) && indexHolds(series.blockMaximumIndex.at(block), maximum);
+            if (series.blockMinimum.at(block) != minimum || series.blockMaximum.at(block) != maximum || !indicesHold)
                 return QStringLiteral("series %1 block %2 holds %3..%4 (index %5), expected %6..%7")
                     .arg(index).arg(block).arg(series.blockMinimum.at(block)).arg(series.blockMaximum.at(block))
                     .arg(minimumIndex).arg(minimum).arg(maximum);
