@@ -29,6 +29,7 @@ QList<Page> pages()
     return {
         {QStringLiteral("icons"), &iconsPage},
         {QStringLiteral("sheets"), &sheetsPage},
+        {QStringLiteral("realtime_plot"), &realtimePlotPage},
     };
 }
 

@@ -20,5 +20,7 @@ QList<Page> pages();
 QWidget *iconsPage();
 // The global sheet on a label and on a role-less widget, and one label per sheet.
 QWidget *sheetsPage();
+// The real-time plot with three series of fixed data.
+QWidget *realtimePlotPage();
 
 } // namespace LumoraQt::gallery

@@ -1,0 +1,969 @@
+#include "kit/realtime_plot_widget.h"
+
+#include "kit/color.h"
+#include "kit/theme.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+namespace LumoraQt {
+
+namespace {
+
+constexpr double plotEmptyBlockMinimum = std::numeric_limits<double>::max();
+constexpr double plotEmptyBlockMaximum = -std::numeric_limits<double>::max();
+
+// Ranges closer than this are taken as unchanged; +1 keeps values around zero comparable.
+bool plotSameRangeEnd(double a, double b)
+{
+    return qFuzzyCompare(a + 1.0, b + 1.0);
+}
+
+bool plotBlankName(const QString &name)
+{
+    return name.trimmed().isEmpty();
+}
+
+QString plotDefaultSeriesName(qsizetype number)
+{
+    return QStringLiteral("Series %1").arg(number);
+}
+
+} // namespace
+
+RealtimePlotWidget::RealtimePlotWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setSingleShot(true);
+    m_redrawTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_redrawTimer, &QTimer::timeout, this, &RealtimePlotWidget::flushScheduledDataUpdate);
+
+    addSeries(QStringLiteral("Series 1"), QColor());
+
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAttribute(Qt::WA_StyledBackground, true);
+
+    // Every colour is computed from the theme at paint time, so a repaint is all a change needs.
+    ThemeManager *theme = ThemeManager::instance();
+    connect(theme, &ThemeManager::effectiveThemeChanged, this, qOverload<>(&QWidget::update));
+    connect(theme, &ThemeManager::accentColorChanged, this, qOverload<>(&QWidget::update));
+}
+
+RealtimePlotWidget::~RealtimePlotWidget() = default;
+
+QSize RealtimePlotWidget::sizeHint() const
+{
+    return {640, 320};
+}
+
+QSize RealtimePlotWidget::minimumSizeHint() const
+{
+    return {220, 140};
+}
+
+// ---- Readers ----
+
+bool RealtimePlotWidget::hasSeries(int seriesIndex) const
+{
+    return seriesIndex >= 0 && seriesIndex < m_series.size();
+}
+
+int RealtimePlotWidget::seriesCount() const
+{
+    return int(m_series.size());
+}
+
+QString RealtimePlotWidget::seriesName(int seriesIndex) const
+{
+    return hasSeries(seriesIndex) ? m_series.at(seriesIndex).name : QString();
+}
+
+QColor RealtimePlotWidget::seriesColor(int seriesIndex) const
+{
+    return hasSeries(seriesIndex) ? effectiveSeriesColor(seriesIndex) : QColor();
+}
+
+QColor RealtimePlotWidget::curveColor() const
+{
+    return effectiveSeriesColor(0);
+}
+
+QColor RealtimePlotWidget::effectiveSeriesColor(int seriesIndex) const
+{
+    if (hasSeries(seriesIndex) && m_series.at(seriesIndex).color.isValid())
+        return m_series.at(seriesIndex).color;
+    switch (seriesIndex < 0 ? 0 : seriesIndex % 6) {
+    case 1: return QColor(0x16, 0xa3, 0x4a);
+    case 2: return QColor(0xf5, 0x9e, 0x0b);
+    case 3: return QColor(0xef, 0x44, 0x44);
+    case 4: return QColor(0x8b, 0x5c, 0xf6);
+    case 5: return QColor(0x0e, 0xa5, 0xe9);
+    default: return themeColor();
+    }
+}
+
+bool RealtimePlotWidget::isSeriesVisible(int seriesIndex) const
+{
+    return hasSeries(seriesIndex) && m_series.at(seriesIndex).visible;
+}
+
+QList<QPointF> RealtimePlotWidget::points(int seriesIndex) const
+{
+    if (!hasSeries(seriesIndex))
+        return {};
+    const PlotSeries &series = m_series.at(seriesIndex);
+    QList<QPointF> result;
+    result.reserve(series.count);
+    if (m_capacity > 0) {
+        // At most two pieces: from the head to the end of the ring, then from its start.
+        const qsizetype firstPiece = std::min<qsizetype>(series.count, m_capacity - series.head);
+        const QPointF *ring = series.ring.constData();
+        std::copy(ring + series.head, ring + series.head + firstPiece, std::back_inserter(result));
+        std::copy(ring, ring + (series.count - firstPiece), std::back_inserter(result));
+    } else {
+        for (const QList<QPointF> &chunk : series.chunks)
+            result.append(chunk);
+    }
+    return result;
+}
+
+QList<QPointF> RealtimePlotWidget::points() const
+{
+    return points(0);
+}
+
+int RealtimePlotWidget::capacity() const
+{
+    return m_capacity;
+}
+
+int RealtimePlotWidget::sampleCount() const
+{
+    int largest = 0;
+    for (const PlotSeries &series : m_series)
+        largest = std::max(largest, series.count);
+    return largest;
+}
+
+int RealtimePlotWidget::refreshRate() const { return m_refreshRate; }
+int RealtimePlotWidget::maximumVisiblePoints() const { return m_maximumVisiblePoints; }
+double RealtimePlotWidget::visibleSpan() const { return m_visibleSpan; }
+double RealtimePlotWidget::xMinimum() const { return m_xMinimum; }
+double RealtimePlotWidget::xMaximum() const { return m_xMaximum; }
+double RealtimePlotWidget::yMinimum() const { return m_yMinimum; }
+double RealtimePlotWidget::yMaximum() const { return m_yMaximum; }
+bool RealtimePlotWidget::autoScroll() const { return m_autoScroll; }
+bool RealtimePlotWidget::autoYRange() const { return m_autoYRange; }
+bool RealtimePlotWidget::isGridVisible() const { return m_gridVisible; }
+bool RealtimePlotWidget::isFillVisible() const { return m_fillVisible; }
+bool RealtimePlotWidget::arePointsVisible() const { return m_pointsVisible; }
+bool RealtimePlotWidget::isCrosshairVisible() const { return m_crosshairVisible; }
+bool RealtimePlotWidget::isLegendVisible() const { return m_legendVisible; }
+bool RealtimePlotWidget::areValueTagsVisible() const { return m_valueTagsVisible; }
+
+int RealtimePlotWidget::refreshInterval() const
+{
+    return std::max(1, int(1000.0 / std::max(1, m_refreshRate) + 0.5));
+}
+
+void RealtimePlotWidget::setXAxisValueFormatter(std::function<QString(double)> formatter)
+{
+    m_xAxisFormatter = std::move(formatter);
+    update();
+}
+
+void RealtimePlotWidget::setCrosshairXValueFormatter(std::function<QString(double)> formatter)
+{
+    m_crosshairXFormatter = std::move(formatter);
+    update();
+}
+
+QString RealtimePlotWidget::crosshairXText(double x) const
+{
+    return m_crosshairXFormatter ? m_crosshairXFormatter(x) : QString::number(x, 'g', 6);
+}
+
+QPointF RealtimePlotWidget::pointAt(int seriesIndex, int logicalIndex) const
+{
+    const PlotSeries &series = m_series.at(seriesIndex);
+    if (m_capacity > 0)
+        return series.ring.at((qint64(logicalIndex) + series.head) % m_capacity);
+    return storedPointAt(series, logicalIndex);
+}
+
+QPointF RealtimePlotWidget::storedPointAt(const PlotSeries &series, int physicalIndex) const
+{
+    if (m_capacity > 0)
+        return series.ring.at(physicalIndex);
+    return series.chunks.at(physicalIndex / chunkSize).at(physicalIndex % chunkSize);
+}
+
+// ---- Storage ----
+
+int RealtimePlotWidget::physicalSlotCount(const PlotSeries &series) const
+{
+    return m_capacity > 0 ? m_capacity : series.count;
+}
+
+bool RealtimePlotWidget::appendPointInternal(int seriesIndex, double x, double y, bool markDirty)
+{
+    if (!hasSeries(seriesIndex) || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    PlotSeries &series = m_series[seriesIndex];
+    // The count is an int: unlimited storage stops short of overflowing it (tens of gigabytes).
+    if (m_capacity == 0 && series.count == std::numeric_limits<int>::max())
+        return false;
+    // Ring positions advance by one and wrap with a comparison: a division per point would cost
+    // more than the rest of the write.
+    const auto ringSlot = [this](qint64 slot) { return int(slot >= m_capacity ? slot - m_capacity : slot); };
+    if (series.count > 0) {
+        const double newestX = m_capacity > 0 ? series.ring.at(ringSlot(qint64(series.head) + series.count - 1)).x()
+                                              : storedPointAt(series, series.count - 1).x();
+        if (x < newestX)
+            ++series.descentCount;
+    }
+
+    const QPointF point(x, y);
+    int physicalIndex = 0;
+    bool overwrote = false;
+    double oldY = 0.0;
+    if (m_capacity > 0 && series.count < m_capacity) {
+        physicalIndex = ringSlot(qint64(series.head) + series.count);
+        series.ring[physicalIndex] = point;
+        ++series.count;
+    } else if (m_capacity > 0) {
+        // The oldest point is dropped, and with it its pair with the next one.
+        physicalIndex = series.head;
+        const int second = ringSlot(qint64(physicalIndex) + 1);
+        if (series.count > 1 && series.ring.at(second).x() < series.ring.at(physicalIndex).x())
+            --series.descentCount;
+        oldY = series.ring.at(physicalIndex).y();
+        overwrote = true;
+        series.ring[physicalIndex] = point;
+        series.head = second;
+    } else {
+        physicalIndex = appendUnlimitedPoint(series, point);
+        ++series.count;
+    }
+    series.xOrdered = series.descentCount == 0;
+    updateYRangeBlockAfterWrite(series, physicalIndex, overwrote, oldY);
+    if (markDirty)
+        markSeriesRenderCacheDirty(&series);
+    return true;
+}
+
+int RealtimePlotWidget::appendUnlimitedPoint(PlotSeries &series, const QPointF &point)
+{
+    // Chunks never grow past their reservation, so appending never copies stored points.
+    if (series.chunks.isEmpty() || series.chunks.constLast().size() >= chunkSize) {
+        series.chunks.append(QList<QPointF>());
+        series.chunks.last().reserve(chunkSize);
+    }
+    series.chunks.last().append(point);
+    return series.count;
+}
+
+void RealtimePlotWidget::reserveUnlimitedStorage(PlotSeries &series, qsizetype pointCount)
+{
+    if (pointCount > 0)
+        series.chunks.reserve((pointCount + chunkSize - 1) / chunkSize);
+}
+
+void RealtimePlotWidget::clearStorage(PlotSeries &series)
+{
+    // Fresh lists rather than clear(): the old storage is released (or stays with a copy).
+    series.ring = QList<QPointF>();
+    series.chunks = QList<QList<QPointF>>();
+}
+
+void RealtimePlotWidget::resetStorage(PlotSeries &series, qsizetype reserveCount)
+{
+    clearStorage(series);
+    if (m_capacity > 0)
+        series.ring.resize(m_capacity);
+    else
+        reserveUnlimitedStorage(series, reserveCount);
+    series.head = 0;
+    series.count = 0;
+    series.xOrdered = true;
+    series.descentCount = 0;
+    resizeYRangeBlocks(series);
+}
+
+void RealtimePlotWidget::markSeriesRenderCacheDirty(PlotSeries *series)
+{
+    if (!series)
+        return;
+    ++series->dataRevision;
+    series->cachedFirstIndex = -1;
+    series->cachedLastIndex = -1;
+    series->renderPoints.clear();
+    series->fillPolygon.clear();
+}
+
+// ---- Y-range block index ----
+
+bool RealtimePlotWidget::isPhysicalIndexValid(const PlotSeries &series, int physicalIndex) const
+{
+    const int slots = physicalSlotCount(series);
+    if (physicalIndex < 0 || physicalIndex >= slots || series.count <= 0)
+        return false;
+    if (m_capacity == 0)
+        return physicalIndex < series.count;
+    if (series.count >= m_capacity)
+        return true;
+    const int end = int((qint64(series.head) + series.count) % m_capacity);
+    if (series.head < end)
+        return physicalIndex >= series.head && physicalIndex < end;
+    return physicalIndex >= series.head || physicalIndex < end;
+}
+
+void RealtimePlotWidget::resizeYRangeBlocks(PlotSeries &series)
+{
+    const qint64 slots = physicalSlotCount(series);
+    const qsizetype blocks = slots <= yRangeBlockSize ? 1 : qsizetype((slots + yRangeBlockSize - 1) / yRangeBlockSize);
+    series.blockMinimum = QList<double>(blocks, plotEmptyBlockMinimum);
+    series.blockMaximum = QList<double>(blocks, plotEmptyBlockMaximum);
+    series.blockMinimumIndex = QList<int>(blocks, -1);
+    series.blockMaximumIndex = QList<int>(blocks, -1);
+}
+
+void RealtimePlotWidget::ensureYRangeBlockCount(PlotSeries &series, int block)
+{
+    if (block < 0 || block < series.blockMinimum.size())
+        return;
+    series.blockMinimum.resize(block + 1, plotEmptyBlockMinimum);
+    series.blockMaximum.resize(block + 1, plotEmptyBlockMaximum);
+    series.blockMinimumIndex.resize(block + 1, -1);
+    series.blockMaximumIndex.resize(block + 1, -1);
+}
+
+void RealtimePlotWidget::rebuildYRangeBlock(PlotSeries &series, int block) const
+{
+    if (block < 0 || block >= series.blockMinimum.size())
+        return;
+    const qint64 first = qint64(block) * yRangeBlockSize;
+    const qint64 end = std::min<qint64>(physicalSlotCount(series), first + yRangeBlockSize);
+    double minimum = plotEmptyBlockMinimum;
+    double maximum = plotEmptyBlockMaximum;
+    int minimumIndex = -1;
+    int maximumIndex = -1;
+    const auto take = [&](int index, double y) {
+        if (y < minimum) {
+            minimum = y;
+            minimumIndex = index;
+        }
+        if (y > maximum) {
+            maximum = y;
+            maximumIndex = index;
+        }
+    };
+    const bool everySlotStored = m_capacity == 0 || series.count >= m_capacity;
+    if (first < end && everySlotStored) {
+        // A block never straddles two chunks (4096 is a multiple of 256), so one pointer walks it.
+        const QPointF *slots = m_capacity > 0 ? series.ring.constData() + first
+                                              : series.chunks.at(first / chunkSize).constData() + first % chunkSize;
+        // Values first, in a loop without stores the compiler can vectorise, then the lowest
+        // index holding each: two short passes beat one pass with two data-dependent branches.
+        const qint64 size = end - first;
+        double low = slots[0].y();
+        double high = low;
+        for (qint64 offset = 1; offset < size; ++offset) {
+            const double y = slots[offset].y();
+            low = y < low ? y : low;
+            high = y > high ? y : high;
+        }
+        qint64 offset = 0;
+        while (slots[offset].y() != low)
+            ++offset;
+        minimumIndex = int(first + offset);
+        offset = 0;
+        while (slots[offset].y() != high)
+            ++offset;
+        maximumIndex = int(first + offset);
+        minimum = low;
+        maximum = high;
+    } else {
+        for (qint64 index = first; index < end; ++index) {
+            if (isPhysicalIndexValid(series, int(index)))
+                take(int(index), storedPointAt(series, int(index)).y());
+        }
+    }
+    series.blockMinimum[block] = minimum;
+    series.blockMaximum[block] = maximum;
+    series.blockMinimumIndex[block] = minimumIndex;
+    series.blockMaximumIndex[block] = maximumIndex;
+}
+
+void RealtimePlotWidget::updateYRangeBlockAfterWrite(PlotSeries &series, int physicalIndex, bool overwrote, double oldY)
+{
+    if (physicalIndex < 0 || physicalIndex >= physicalSlotCount(series))
+        return;
+    const int block = physicalIndex / yRangeBlockSize;
+    ensureYRangeBlockCount(series, block);
+    const double y = storedPointAt(series, physicalIndex).y();
+    if (overwrote) {
+        // The dropped value may have been the block's extreme; only a rescan can tell the next one.
+        const bool heldExtreme = physicalIndex == series.blockMinimumIndex.at(block)
+                                 || physicalIndex == series.blockMaximumIndex.at(block)
+                                 || qFuzzyCompare(oldY + 1.0, series.blockMinimum.at(block) + 1.0)
+                                 || qFuzzyCompare(oldY + 1.0, series.blockMaximum.at(block) + 1.0);
+        if (heldExtreme) {
+            rebuildYRangeBlock(series, block);
+            return;
+        }
+    }
+    if (series.blockMinimumIndex.at(block) == -1 || y < series.blockMinimum.at(block)) {
+        series.blockMinimum[block] = y;
+        series.blockMinimumIndex[block] = physicalIndex;
+    }
+    if (series.blockMaximumIndex.at(block) == -1 || y > series.blockMaximum.at(block)) {
+        series.blockMaximum[block] = y;
+        series.blockMaximumIndex[block] = physicalIndex;
+    }
+}
+
+void RealtimePlotWidget::accumulatePhysicalYRange(const PlotSeries &series, int first, int end, double *minimum,
+                                                  double *maximum) const
+{
+    if (!minimum || !maximum || first >= end)
+        return;
+    const auto widen = [&](double low, double high) {
+        *minimum = std::min(*minimum, low);
+        *maximum = std::max(*maximum, high);
+    };
+    qint64 index = first;
+    for (; index < end && index % yRangeBlockSize != 0; ++index) {
+        const double y = storedPointAt(series, int(index)).y();
+        widen(y, y);
+    }
+    for (; index + yRangeBlockSize - 1 < end; index += yRangeBlockSize) {
+        const qint64 block = index / yRangeBlockSize;
+        if (block < series.blockMinimum.size())
+            widen(series.blockMinimum.at(block), series.blockMaximum.at(block));
+    }
+    for (; index < end; ++index) {
+        const double y = storedPointAt(series, int(index)).y();
+        widen(y, y);
+    }
+}
+
+void RealtimePlotWidget::seriesYRange(int seriesIndex, int first, int last, double *minimum, double *maximum) const
+{
+    if (!hasSeries(seriesIndex) || !minimum || !maximum)
+        return;
+    const PlotSeries &series = m_series.at(seriesIndex);
+    // Outside the stored points there is nothing to read; a range beyond them is cut.
+    first = std::max(first, 0);
+    last = std::min(last, series.count);
+    if (first >= last)
+        return;
+    if (m_capacity == 0) {
+        accumulatePhysicalYRange(series, first, last, minimum, maximum);
+        return;
+    }
+    const int start = int((qint64(first) + series.head) % m_capacity);
+    const qint64 end = qint64(start) + (last - first);
+    if (end > m_capacity) {
+        accumulatePhysicalYRange(series, start, m_capacity, minimum, maximum);
+        accumulatePhysicalYRange(series, 0, int(end - m_capacity), minimum, maximum);
+    } else {
+        accumulatePhysicalYRange(series, start, int(end), minimum, maximum);
+    }
+}
+
+// ---- Series list ----
+
+int RealtimePlotWidget::addSeries(const QString &name, const QColor &color)
+{
+    PlotSeries series(plotBlankName(name) ? plotDefaultSeriesName(m_series.size() + 1) : name, color);
+    if (m_capacity > 0)
+        series.ring.resize(m_capacity);
+    resizeYRangeBlocks(series);
+    m_series.append(std::move(series));
+    m_legendHitAreas.resize(m_series.size());
+    update();
+    Q_EMIT seriesChanged();
+    return int(m_series.size() - 1);
+}
+
+void RealtimePlotWidget::removeSeries(int seriesIndex)
+{
+    if (!hasSeries(seriesIndex))
+        return;
+    m_series.removeAt(seriesIndex);
+    m_legendHitAreas.resize(m_series.size());
+    update();
+    Q_EMIT seriesChanged();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::clearSeries()
+{
+    if (m_series.isEmpty())
+        return;
+    m_series.clear();
+    m_legendHitAreas.clear();
+    update();
+    Q_EMIT seriesChanged();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::clear()
+{
+    bool heldPoints = false;
+    for (PlotSeries &series : m_series) {
+        heldPoints = heldPoints || series.count > 0;
+        resetStorage(series, 0);
+        series.nextX = 0.0;
+        markSeriesRenderCacheDirty(&series);
+    }
+    if (!heldPoints)
+        return;
+    m_interaction.hoverActive = false;
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::setSeriesName(int seriesIndex, const QString &name)
+{
+    if (!hasSeries(seriesIndex))
+        return;
+    const QString stored = plotBlankName(name) ? plotDefaultSeriesName(qsizetype(seriesIndex) + 1) : name;
+    if (stored == m_series.at(seriesIndex).name)
+        return;
+    m_series[seriesIndex].name = stored;
+    update();
+    Q_EMIT seriesChanged();
+}
+
+void RealtimePlotWidget::setSeriesColor(int seriesIndex, const QColor &color)
+{
+    if (!hasSeries(seriesIndex) || m_series.at(seriesIndex).color == color)
+        return;
+    m_series[seriesIndex].color = color;
+    update();
+    Q_EMIT appearanceChanged();
+}
+
+void RealtimePlotWidget::setSeriesVisible(int seriesIndex, bool visible)
+{
+    if (!hasSeries(seriesIndex) || m_series.at(seriesIndex).visible == visible)
+        return;
+    m_series[seriesIndex].visible = visible;
+    update();
+    Q_EMIT seriesChanged();
+    Q_EMIT rangeChanged();
+}
+
+void RealtimePlotWidget::setCurveColor(const QColor &color)
+{
+    if (color == m_curveColor)
+        return;
+    m_curveColor = color;
+    if (!m_series.isEmpty())
+        m_series[0].color = color;
+    update();
+    Q_EMIT appearanceChanged();
+}
+
+// ---- Capacity ----
+
+void RealtimePlotWidget::setCapacity(int capacity)
+{
+    // One point draws no line, so the smallest bounded history is two.
+    const int normalized = capacity == 0 ? 0 : std::max(capacity, 2);
+    if (normalized == m_capacity)
+        return;
+
+    QList<QList<QPointF>> kept;
+    kept.reserve(m_series.size());
+    for (int index = 0; index < m_series.size(); ++index) {
+        const int count = m_series.at(index).count;
+        const int keep = normalized == 0 || count < normalized ? count : normalized;
+        QList<QPointF> newest;
+        newest.reserve(keep);
+        for (int logical = count - keep; logical < count; ++logical)
+            newest.append(pointAt(index, logical));
+        kept.append(std::move(newest));
+    }
+
+    m_capacity = normalized;
+    for (int index = 0; index < m_series.size(); ++index) {
+        PlotSeries &series = m_series[index];
+        resetStorage(series, kept.at(index).size());
+        for (const QPointF &point : std::as_const(kept.at(index)))
+            appendPointInternal(index, point.x(), point.y(), false);
+        markSeriesRenderCacheDirty(&series);
+        kept[index] = QList<QPointF>(); // release the copy as soon as the series holds it again
+    }
+    update();
+    Q_EMIT capacityChanged(m_capacity);
+    Q_EMIT samplesChanged();
+}
+
+// ---- Appending and replacing ----
+
+bool RealtimePlotWidget::ensureTargetSeries(int seriesIndex)
+{
+    if (seriesIndex == 0 && m_series.isEmpty())
+        addSeries(QStringLiteral("Series 1"), QColor());
+    return hasSeries(seriesIndex);
+}
+
+int RealtimePlotWidget::appendSeriesValues(int seriesIndex, const QList<qreal> &samples)
+{
+    PlotSeries &series = m_series[seriesIndex];
+    if (m_capacity == 0)
+        reserveUnlimitedStorage(series, qsizetype(series.count) + samples.size());
+    int stored = 0;
+    for (const qreal y : samples) {
+        if (appendPointInternal(seriesIndex, series.nextX, y, false)) {
+            series.nextX += 1.0;
+            ++stored;
+        }
+    }
+    if (stored > 0)
+        markSeriesRenderCacheDirty(&series);
+    return stored;
+}
+
+void RealtimePlotWidget::appendSample(double y)
+{
+    appendSample(0, y);
+}
+
+void RealtimePlotWidget::appendSample(int seriesIndex, double y)
+{
+    if (!ensureTargetSeries(seriesIndex))
+        return;
+    PlotSeries &series = m_series[seriesIndex];
+    if (!appendPointInternal(seriesIndex, series.nextX, y, true))
+        return;
+    series.nextX += 1.0;
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::appendSamples(const QList<qreal> &samples)
+{
+    appendSamples(0, samples);
+}
+
+void RealtimePlotWidget::appendSamples(int seriesIndex, const QList<qreal> &samples)
+{
+    if (!ensureTargetSeries(seriesIndex))
+        return;
+    if (appendSeriesValues(seriesIndex, samples) == 0)
+        return;
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::appendSamples(const QList<QList<qreal>> &seriesSamples)
+{
+    if (seriesSamples.isEmpty())
+        return;
+    while (m_series.size() < seriesSamples.size())
+        addSeries(plotDefaultSeriesName(m_series.size() + 1), QColor());
+    bool storedAny = false;
+    for (int index = 0; index < seriesSamples.size(); ++index)
+        storedAny = appendSeriesValues(index, seriesSamples.at(index)) > 0 || storedAny;
+    if (!storedAny)
+        return;
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::appendPoint(double x, double y)
+{
+    appendPoint(0, x, y);
+}
+
+void RealtimePlotWidget::appendPoint(int seriesIndex, double x, double y)
+{
+    if (!ensureTargetSeries(seriesIndex))
+        return;
+    if (!appendPointInternal(seriesIndex, x, y, true))
+        return;
+    PlotSeries &series = m_series[seriesIndex];
+    if (x >= series.nextX)
+        series.nextX = x + 1.0;
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+void RealtimePlotWidget::setSamples(const QList<qreal> &samples)
+{
+    setSamples(0, samples);
+}
+
+void RealtimePlotWidget::setSamples(int seriesIndex, const QList<qreal> &samples)
+{
+    if (!ensureTargetSeries(seriesIndex))
+        return;
+    PlotSeries &series = m_series[seriesIndex];
+    resetStorage(series, samples.size());
+    series.nextX = 0.0;
+    // A refused value leaves a gap in x, so every stored value keeps its own index as x.
+    for (qsizetype index = 0; index < samples.size(); ++index)
+        appendPointInternal(seriesIndex, double(index), samples.at(index), false);
+    series.nextX = double(samples.size());
+    markSeriesRenderCacheDirty(&series);
+    scheduleDataUpdate();
+    Q_EMIT samplesChanged();
+}
+
+// ---- View setters ----
+
+void RealtimePlotWidget::setXRange(double minimum, double maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    if (maximum - minimum < 1e-6)
+        maximum = minimum + 1.0;
+    if (!m_autoScroll && plotSameRangeEnd(minimum, m_xMinimum) && plotSameRangeEnd(maximum, m_xMaximum))
+        return;
+    m_autoScroll = false;
+    m_xMinimum = minimum;
+    m_xMaximum = maximum;
+    m_visibleSpan = std::max(maximum - minimum, 1.0);
+    update();
+    Q_EMIT rangeChanged();
+    Q_EMIT interactionChanged();
+}
+
+void RealtimePlotWidget::setXMinimum(double minimum)
+{
+    setXRange(minimum, std::max(m_xMaximum, minimum + 1e-6));
+}
+
+void RealtimePlotWidget::setXMaximum(double maximum)
+{
+    setXRange(std::min(m_xMinimum, maximum - 1e-6), maximum);
+}
+
+void RealtimePlotWidget::setYRange(double minimum, double maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    if (maximum - minimum < 1e-6)
+        maximum = minimum + 1.0;
+    if (!m_autoYRange && plotSameRangeEnd(minimum, m_yMinimum) && plotSameRangeEnd(maximum, m_yMaximum))
+        return;
+    m_autoYRange = false;
+    m_yMinimum = minimum;
+    m_yMaximum = maximum;
+    update();
+    Q_EMIT rangeChanged();
+}
+
+void RealtimePlotWidget::setYMinimum(double minimum)
+{
+    setYRange(minimum, std::max(m_yMaximum, minimum + 1e-6));
+}
+
+void RealtimePlotWidget::setYMaximum(double maximum)
+{
+    setYRange(std::min(m_yMinimum, maximum - 1e-6), maximum);
+}
+
+void RealtimePlotWidget::setVisibleSpan(double span)
+{
+    if (!(span > 1.0))
+        span = 1.0;
+    if (plotSameRangeEnd(span, m_visibleSpan))
+        return;
+    m_visibleSpan = span;
+    // The point count is only a hint for the window; an infinite span saturates it.
+    const double points = std::ceil(span) + 1.0;
+    m_maximumVisiblePoints = points >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                : std::max(2, int(points));
+    if (!m_autoScroll)
+        m_xMaximum = m_xMinimum + span;
+    update();
+    Q_EMIT rangeChanged();
+}
+
+void RealtimePlotWidget::setMaximumVisiblePoints(int count)
+{
+    count = std::max(count, 2);
+    if (count == m_maximumVisiblePoints)
+        return;
+    m_maximumVisiblePoints = count;
+    m_visibleSpan = double(count) - 1.0;
+    if (!m_autoScroll)
+        m_xMaximum = m_xMinimum + double(count) - 1.0;
+    update();
+    Q_EMIT rangeChanged();
+}
+
+void RealtimePlotWidget::setAutoScroll(bool enabled)
+{
+    if (enabled == m_autoScroll)
+        return;
+    m_autoScroll = enabled;
+    update();
+    Q_EMIT interactionChanged();
+    Q_EMIT rangeChanged();
+}
+
+void RealtimePlotWidget::setAutoYRange(bool enabled)
+{
+    if (enabled == m_autoYRange)
+        return;
+    m_autoYRange = enabled;
+    update();
+    Q_EMIT rangeChanged();
+}
+
+namespace {
+
+// The six display flags share one rule: an unchanged flag does nothing.
+template <typename Emit>
+void plotSetDisplayFlag(bool *flag, bool value, QWidget *plot, Emit emitChange)
+{
+    if (*flag == value)
+        return;
+    *flag = value;
+    plot->update();
+    emitChange();
+}
+
+} // namespace
+
+void RealtimePlotWidget::setGridVisible(bool visible)
+{
+    plotSetDisplayFlag(&m_gridVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::setFillVisible(bool visible)
+{
+    plotSetDisplayFlag(&m_fillVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::setPointsVisible(bool visible)
+{
+    plotSetDisplayFlag(&m_pointsVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::setCrosshairVisible(bool visible)
+{
+    if (!visible && m_crosshairVisible)
+        m_interaction.hoverActive = false;
+    plotSetDisplayFlag(&m_crosshairVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::setLegendVisible(bool visible)
+{
+    plotSetDisplayFlag(&m_legendVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::setValueTagsVisible(bool visible)
+{
+    plotSetDisplayFlag(&m_valueTagsVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
+}
+
+void RealtimePlotWidget::resetView()
+{
+    m_autoScroll = true;
+    m_autoYRange = true;
+    update();
+    Q_EMIT interactionChanged();
+    Q_EMIT rangeChanged();
+}
+
+// ---- Refresh ----
+
+void RealtimePlotWidget::setRefreshRate(int framesPerSecond)
+{
+    if (framesPerSecond <= 0) {
+        if (m_refreshRate == 0)
+            return;
+        m_refreshRate = 0;
+        m_redrawTimer->stop();
+        flushScheduledDataUpdate();
+        Q_EMIT refreshRateChanged(0);
+        return;
+    }
+    if (framesPerSecond == m_refreshRate)
+        return;
+    m_refreshRate = framesPerSecond;
+    if (m_redrawPending)
+        m_redrawTimer->start(refreshInterval());
+    Q_EMIT refreshRateChanged(m_refreshRate);
+}
+
+void RealtimePlotWidget::scheduleDataUpdate()
+{
+    // Every data change repaints at once for now; the redraw timer only delivers a redraw
+    // that is already pending.
+    m_redrawPending = false;
+    if (m_redrawTimer->isActive())
+        m_redrawTimer->stop();
+    update();
+}
+
+void RealtimePlotWidget::flushScheduledDataUpdate()
+{
+    if (!m_redrawPending)
+        return;
+    m_redrawPending = false;
+    update();
+}
+
+// ---- Events: the gestures and the painting build on these ----
+
+void RealtimePlotWidget::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+void RealtimePlotWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RealtimePlotWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void RealtimePlotWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+}
+
+void RealtimePlotWidget::wheelEvent(QWheelEvent *event)
+{
+    QWidget::wheelEvent(event);
+}
+
+void RealtimePlotWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+}
+
+void RealtimePlotWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+}
+
+void RealtimePlotWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QWidget::contextMenuEvent(event);
+}
+
+} // namespace LumoraQt
