@@ -3,7 +3,8 @@
 // a plain reference over long random operation sequences.
 #include "kit/color.h"
 #include "kit/realtime_plot_widget.h"
-#include "kit_test.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 #include <QTimer>
@@ -1033,5 +1034,5 @@ void TstRealtimePlotWidget::randomOperationsMatchAPlainReference()
     }
 }
 
-QTEST_MAIN(TstRealtimePlotWidget)
+TMSL_TEST_MAIN(TstRealtimePlotWidget)
 #include "tst_realtime_plot_widget.moc"
