@@ -1,0 +1,313 @@
+#include "comm/comm_hub.h"
+
+#include "comm/links/serial_link.h"
+#include "comm/modbus/modbus_master.h"
+#include "core/protocol/line_parser.h"
+#include "core/text/translation.h"
+
+#include <QJsonValue>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+const char *const kStaleTargets = "发送目标已变化，请重新下发";
+
+void setStale(QString *error)
+{
+    if (error)
+        *error = translated(kStaleTargets);
+}
+
+// A register-bit write is a read-modify-write that only a Modbus parser can read back.
+bool isRegisterBitWrite(const ModbusRequest &request)
+{
+    return request.function == 6 && request.bit >= 0 && request.bit <= 15;
+}
+
+} // namespace
+
+QString SendTarget::label() const
+{
+    if (!link)
+        return endpoint;
+    return QStringLiteral("%1 · %2").arg(link->id(), endpoint.isEmpty() ? link->description() : endpoint);
+}
+
+bool SendTarget::isCurrent() const
+{
+    return link && session != 0 && link->sendSession(endpoint) == session;
+}
+
+CommHub::CommHub(QObject *parent)
+    : QObject(parent), m_parserName(QStringLiteral("line")), m_virtualSerialPair(new VirtualSerialPair(this))
+{
+}
+
+// The links' connections to the hub go with it, so nothing reaches a half-destroyed hub.
+CommHub::~CommHub() = default;
+
+void CommHub::configure(const QJsonObject &project)
+{
+    m_mqttTopicSession.clear();
+    m_parserName = project.value(QStringLiteral("parser")).toString(QStringLiteral("line"));
+    m_parserConfig = project.value(QStringLiteral("parserConfig")).toObject();
+}
+
+QString CommHub::mqttTopicSession()
+{
+    if (m_mqttTopicSession.isEmpty())
+        m_mqttTopicSession = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    return m_mqttTopicSession;
+}
+
+void CommHub::addLink(Link *link, const QString &id)
+{
+    if (!link || m_links.contains(link))
+        return;
+    link->setId(id);
+    m_links.append(link);
+    connectLink(link);
+    Q_EMIT linksChanged();
+}
+
+void CommHub::connectLink(Link *link)
+{
+    // The order is part of the contract: listeners see one link's signals in the order it emits
+    // them, and the connection reaction comes after every record already delivered.
+    connect(link, &Link::streamClosed, this, [this, link](const DataSource &source) {
+        Q_EMIT streamClosed(source, link);
+    });
+    connect(link, &Link::wireReceived, this, &CommHub::wireReceived);
+    connect(link, &Link::unitReceived, this, &CommHub::unitReceived);
+    connect(link, &Link::frameRejected, this, &CommHub::frameRejected);
+    connect(link, &Link::messageReceived, this, [this, link](const Message &message, const DataSource &source) {
+        Q_EMIT messageReceived(message, streamSource(link, source));
+    });
+    connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+        Q_EMIT rawReceived(bytes, streamSource(link, source));
+    });
+    connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+        Q_EMIT bytesSent(bytes, streamSource(link, source));
+    });
+    connect(link, &Link::errorOccurred, this, [this, link](const QString &message, const QString &endpoint) {
+        Q_EMIT linkError(message, link->eventSource(endpoint));
+    });
+    connect(link, &Link::warningMessage, this, [this, link](const QString &message, const QString &endpoint) {
+        Q_EMIT linkWarning(message, link->eventSource(endpoint));
+    });
+    connect(link, &Link::infoMessage, this, [this, link](const QString &message, const QString &endpoint) {
+        Q_EMIT linkInfo(message, link->eventSource(endpoint));
+    });
+    connect(link, &Link::connectedChanged, this, [this, link](bool connected) { onConnectedChanged(link, connected); });
+    connect(link, &Link::canSendChanged, this, &CommHub::linksChanged);
+    connect(link, &QObject::destroyed, this, &CommHub::onLinkDestroyed);
+}
+
+DataSource CommHub::streamSource(Link *link, const DataSource &source)
+{
+    return source.streamId != 0 ? source : link->dataSource();
+}
+
+void CommHub::onConnectedChanged(Link *link, bool connected)
+{
+    const DataSource source = link->eventSource();
+    if (connected)
+        Q_EMIT linkConnected(link->description(), source);
+    else
+        Q_EMIT linkDisconnected(link->description(), source);
+    Q_EMIT connectionStateChanged(isConnected());
+    Q_EMIT linksChanged();
+}
+
+void CommHub::onLinkDestroyed()
+{
+    // The weak reference is already null when destroyed() is emitted.
+    m_links.removeIf([](const QPointer<Link> &entry) { return entry.isNull(); });
+    Q_EMIT connectionStateChanged(isConnected());
+    Q_EMIT linksChanged();
+}
+
+void CommHub::removeLink(Link *link)
+{
+    if (!link)
+        return;
+    disconnect(link, nullptr, this, nullptr);
+    m_links.removeAll(link);
+    Q_EMIT connectionStateChanged(isConnected());
+    Q_EMIT linksChanged();
+}
+
+void CommHub::disconnectAll()
+{
+    // Closing reports through the hub, and a listener may add or remove links meanwhile.
+    const QList<QPointer<Link>> links = m_links;
+    for (const QPointer<Link> &link : links) {
+        if (link)
+            link->close();
+    }
+}
+
+bool CommHub::isConnected() const
+{
+    return !connectedLinks({}).isEmpty();
+}
+
+QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
+{
+    const bool everyLink = route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast;
+    QList<Link *> links;
+    for (const QPointer<Link> &entry : m_links) {
+        Link *link = entry.data();
+        if (link && (everyLink || link->id() == route.linkId) && link->isConnected())
+            links.append(link);
+    }
+    return links;
+}
+
+QList<Link *> CommHub::connectedCanLinks(const DataRoute &route) const
+{
+    QList<Link *> links = connectedLinks(route);
+    links.removeIf([&route](const Link *link) {
+        return !link->isCan() || (!route.endpoint.isEmpty() && !link->canSendTo(route.endpoint));
+    });
+    return links;
+}
+
+Link *CommHub::sourceLink(const DataSource &source) const
+{
+    for (const QPointer<Link> &entry : m_links) {
+        Link *link = entry.data();
+        if (link && link->id() == source.linkId && link->ownsStream(source.streamId, source.endpoint))
+            return link;
+    }
+    return nullptr;
+}
+
+QString CommHub::decodeRaw(const QByteArray &bytes, const DataSource &source)
+{
+    return LineParser::decode(bytes, source.encoding);
+}
+
+QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
+{
+    QList<SendTarget> targets;
+    if (command.kind == EncodedCommand::S7Write)
+        return targets;
+    const bool wantCan = command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame;
+    for (Link *link : connectedLinks(command.target)) {
+        if (link->isCan() != wantCan)
+            continue;
+        // A link playing a simulated slave answers requests; it never sends them.
+        if (command.kind == EncodedCommand::Modbus && link->answersModbus())
+            continue;
+        const QStringList endpoints =
+            command.target.endpoint.isEmpty() ? link->sendEndpoints() : QStringList{command.target.endpoint};
+        for (const QString &endpoint : endpoints) {
+            if (const quint64 session = link->sendSession(endpoint))
+                targets.append(SendTarget{link, endpoint, session});
+        }
+    }
+    // Sessions grow with every connection, so the longest-standing connections come first.
+    std::sort(targets.begin(), targets.end(), [](const SendTarget &a, const SendTarget &b) {
+        if (a.session != b.session)
+            return a.session < b.session;
+        return QStringView(a.endpoint).compare(QStringView(b.endpoint), Qt::CaseSensitive) < 0;
+    });
+    return targets;
+}
+
+int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
+                  QString *error)
+{
+    // A kept list is refused as a whole: part of it would reach a connection made since.
+    if (!std::all_of(targets.cbegin(), targets.cend(), [](const SendTarget &target) { return target.isCurrent(); })) {
+        setStale(error);
+        return 0;
+    }
+    if (command.kind == EncodedCommand::S7Write)
+        return 0;
+    // CAN commands are prepared and committed by the CAN link, which has no type here yet.
+    if (command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame)
+        return 0;
+    int count = 0;
+    for (const SendTarget &target : targets) {
+        // A send to an earlier target may have closed or renewed this one's connection.
+        if (!target.isCurrent()) {
+            setStale(error);
+            return count;
+        }
+        QByteArray frame;
+        if (command.kind == EncodedCommand::Modbus)
+            frame = sendModbusTo(command.modbus, target);
+        else if (target.link->send(command.payload, target.endpoint))
+            frame = command.payload;
+        if (frame.isEmpty())
+            continue;
+        if (sentFrames)
+            sentFrames->append(frame);
+        ++count;
+    }
+    return count;
+}
+
+QByteArray CommHub::sendModbusTo(const ModbusRequest &request, const SendTarget &target)
+{
+    Link *link = target.link.data();
+    const DataSource events = link->eventSource(target.endpoint);
+    const bool bitWrite = isRegisterBitWrite(request);
+    if (!link->parsesModbus()) {
+        if (bitWrite) {
+            Q_EMIT linkError(translated("按位写寄存器需要连接使用 Modbus 解析模式"), events);
+            return {};
+        }
+        // No reply is awaited: without a Modbus parser nothing could be paired with it.
+        const QByteArray frame = CommandEncoder::rtuFrame(request);
+        return link->send(frame, target.endpoint) ? frame : QByteArray();
+    }
+    // The reply may come after the hub is gone: the callback holds only a weak reference.
+    const QPointer<CommHub> hub(this);
+    const int address = request.address;
+    auto done = [hub, events, bitWrite, address](const ModbusResult &result) {
+        if (!hub)
+            return;
+        if (!result.ok) {
+            Q_EMIT hub->linkError(result.error, events);
+            return;
+        }
+        const QString valueKey = QStringLiteral("value");
+        if (bitWrite && result.reply.contains(valueKey)
+            && result.reply.value(QStringLiteral("address")).toInt() == address) {
+            // Readers of the holding register see the written word as if it had been read.
+            Message echo = result.reply;
+            echo.insert(QStringLiteral("hr%1").arg(address), result.reply.value(valueKey));
+            Q_EMIT hub->unitReceived(QByteArray(), echo, result.source);
+        }
+        Q_EMIT hub->linkInfo(translated("已收到 Modbus 设备应答"), events);
+    };
+    return link->modbusMaster(target.endpoint)
+        ->enqueue(request, 1000, ModbusMaster::Priority::Command, std::move(done), target.endpoint);
+}
+
+int CommHub::send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route)
+{
+    EncodedCommand command;
+    command.kind = EncodedCommand::Bytes;
+    command.payload = bytes;
+    command.target = route;
+    return send(command, sendTargets(command), sentFrames);
+}
+
+int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route)
+{
+    EncodedCommand command;
+    command.kind = EncodedCommand::Modbus;
+    command.modbus = request;
+    command.target = route;
+    return send(command, sendTargets(command), sentFrames);
+}
+
+} // namespace tmsl

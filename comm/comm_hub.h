@@ -1,0 +1,145 @@
+#pragma once
+
+#include "comm/link.h"
+#include "core/encoder/command_encoder.h"
+#include "core/protocol/data_route.h"
+#include "core/protocol/data_source.h"
+#include "core/protocol/message.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace tmsl {
+
+class VirtualSerialPair;
+
+// One resolved destination of a command: an endpoint of a link, stamped with the link's send
+// session for it at resolution time. A plain value; it never keeps the link alive.
+struct SendTarget {
+    QPointer<Link> link;
+    // Empty for the link's default peer.
+    QString endpoint;
+    // Never 0 for a resolved target.
+    quint64 session = 0;
+
+    // "<card id> · <endpoint>", or the link's description in place of an empty endpoint. Ask it
+    // only of a target whose link exists.
+    QString label() const;
+    // The link exists and still gives this session for the endpoint. A target that is not current
+    // must never be sent to: its connection has been re-established or closed since.
+    bool isCurrent() const;
+};
+
+// The one hub of a running project. Connection cards register the links they own under their
+// card ids; the hub re-emits their traffic and events with the source each came from, answers
+// which links a route reaches, and routes commands to sorted send targets.
+//
+// The hub holds weak references only: it never closes, removes or deletes a link by itself, and a
+// link deleted without removeLink drops out when its destruction is announced. Everything runs on
+// the GUI thread with direct connections, so a link's signal reaches the hub's listeners before
+// the link's emit returns.
+class CommHub : public QObject {
+    Q_OBJECT
+public:
+    // Default parser "line" with {}, no links and no token; the virtual serial pair is a child.
+    explicit CommHub(QObject *parent = nullptr);
+    // Emits nothing and touches no link; the virtual serial pair goes with the hub, so serial links
+    // on its sides then report not connected.
+    ~CommHub() override;
+
+    // Takes the project object of a new run: forgets the MQTT session token, then reads "parser" as
+    // text (default "line") and "parserConfig" as an object (anything else gives {}).
+    void configure(const QJsonObject &project);
+    // The run's MQTT session token: the first 16 of the 32 lower-case hex digits of a random UUID,
+    // made on first use and kept until the next configure.
+    QString mqttTopicSession();
+
+    // Registers the link under the card id (an empty id leaves the link's own). A link already
+    // registered is left exactly as it is, id included.
+    void addLink(Link *link, const QString &id);
+    // Unregisters the link, without closing or deleting it; emits connectionStateChanged and
+    // linksChanged even when it was not registered. A null link does nothing.
+    void removeLink(Link *link);
+    // Closes every registered link that still exists; they stay registered.
+    void disconnectAll();
+
+    bool isConnected() const;
+    // The registered, living, connected links whose id matches the route's link id (empty and
+    // "@all" match every link), in registration order. The route's endpoint plays no part.
+    QList<Link *> connectedLinks(const DataRoute &route) const;
+    // Those of connectedLinks that are CAN links and, when the route names an endpoint, can send to
+    // it.
+    QList<Link *> connectedCanLinks(const DataRoute &route) const;
+    // The first registered link with the source's link id that owns the source's stream; null when
+    // none does.
+    Link *sourceLink(const DataSource &source) const;
+    // The bytes as text in the source's encoding.
+    static QString decodeRaw(const QByteArray &bytes, const DataSource &source);
+
+    VirtualSerialPair *virtualSerialPair() const { return m_virtualSerialPair; }
+    const QString &inheritedParser() const { return m_parserName; }
+    const QJsonObject &inheritedParserConfig() const { return m_parserConfig; }
+
+    // The targets of the command: the endpoints of the connected links on its route that have a
+    // send session, sorted by session, then by endpoint (UTF-16 code units). Kind 0 has none; CAN
+    // links take only kinds 3 and 4, the others only 1 and 2; a link playing a Modbus slave takes
+    // no Modbus request even when the route names it.
+    QList<SendTarget> sendTargets(const EncodedCommand &command) const;
+    // Sends the command to exactly these targets and returns how many were served. A target that
+    // is no longer current refuses the send ("发送目标已变化，请重新下发" in error): before
+    // anything is sent when found up front, or with the count so far when an earlier send changed
+    // a later target's connection. Sent frames are appended to sentFrames. error is written only
+    // for the failures named here and for CAN refusals; otherwise it is left as it was. Modbus
+    // outcomes arrive later as linkError or linkInfo.
+    // Kinds 3 and 4 (CAN) are resolved but not sent yet: they need the CAN link's prepare and
+    // commit, and return 0 after the stale check.
+    int send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames = nullptr,
+             QString *error = nullptr);
+    // Route entries: build the command of one kind around the route, resolve and send.
+    int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
+    int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);
+
+Q_SIGNALS:
+    void messageReceived(const tmsl::Message &message, const tmsl::DataSource &source = tmsl::DataSource());
+    void rawReceived(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
+    void unitReceived(const QByteArray &bytes, const tmsl::Message &message,
+                      const tmsl::DataSource &source = tmsl::DataSource());
+    void wireReceived(const QByteArray &bytes, const tmsl::DataSource &source);
+    void frameRejected(const tmsl::FrameNotice &notice, const tmsl::DataSource &source);
+    void bytesSent(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
+    void streamClosed(const tmsl::DataSource &source, tmsl::Link *link = nullptr);
+    void linkConnected(const QString &description, const tmsl::DataSource &source = tmsl::DataSource());
+    void linkDisconnected(const QString &description, const tmsl::DataSource &source = tmsl::DataSource());
+    void linkError(const QString &message, const tmsl::DataSource &source = tmsl::DataSource());
+    void linkWarning(const QString &message, const tmsl::DataSource &source = tmsl::DataSource());
+    void linkInfo(const QString &message, const tmsl::DataSource &source = tmsl::DataSource());
+    void slaveLog(const QString &text, const QString &level, const tmsl::DataSource &source = tmsl::DataSource());
+    void slavesChanged();
+    void connectionStateChanged(bool anyConnected);
+    void linksChanged();
+
+private:
+    void connectLink(Link *link);
+    void onConnectedChanged(Link *link, bool connected);
+    void onLinkDestroyed();
+    // The source a record is re-emitted with: its own when it names a stream, else the link's
+    // default-stream source.
+    static DataSource streamSource(Link *link, const DataSource &source);
+    QByteArray sendModbusTo(const ModbusRequest &request, const SendTarget &target);
+
+    QList<QPointer<Link>> m_links;
+    // The simulated slaves of the run and the source made for each when it registered.
+    QList<QPointer<QObject>> m_slaves;
+    QHash<const QObject *, DataSource> m_slaveSources;
+    QString m_parserName;
+    QJsonObject m_parserConfig;
+    VirtualSerialPair *m_virtualSerialPair = nullptr;
+    QString m_mqttTopicSession;
+};
+
+} // namespace tmsl
