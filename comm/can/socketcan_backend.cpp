@@ -92,11 +92,6 @@ CanBusState applyErrorFrame(quint32 errorClass, quint8 status, CanBusState state
     return state;
 }
 
-int ioctlInterface(const SocketCanBackend::SystemCalls &calls, int fd, unsigned long request, ifreq &request_data)
-{
-    return calls.ioctl(fd, request, &request_data);
-}
-
 } // namespace
 
 namespace SocketCan {
@@ -207,17 +202,17 @@ bool SocketCanBackend::open(const CanSettings &settings, QString *error)
     ifreq interfaceRequest;
     std::memset(&interfaceRequest, 0, sizeof interfaceRequest);
     std::memcpy(interfaceRequest.ifr_name, nameBytes.constData(), size_t(nameBytes.size()));
-    if (ioctlInterface(m_calls, fd, SIOCGIFINDEX, interfaceRequest) < 0)
+    if (m_calls.ioctl(fd, SIOCGIFINDEX, &interfaceRequest) < 0)
         return giveUp(translated("没有 CAN 接口 %1: %2").arg(name, systemErrorText(errno)));
     const int interfaceIndex = interfaceRequest.ifr_ifindex;
 
     // Without the flags the interface may still work, so only a definite "down" stops here.
-    if (ioctlInterface(m_calls, fd, SIOCGIFFLAGS, interfaceRequest) == 0 && !(interfaceRequest.ifr_flags & IFF_UP))
+    if (m_calls.ioctl(fd, SIOCGIFFLAGS, &interfaceRequest) == 0 && !(interfaceRequest.ifr_flags & IFF_UP))
         return giveUp(translated("%1 未启用，请先执行: %2").arg(name, setupCommand));
 
     const bool fdMode = settings.fd;
     if (fdMode) {
-        if (ioctlInterface(m_calls, fd, SIOCGIFMTU, interfaceRequest) < 0 || interfaceRequest.ifr_mtu != CANFD_MTU)
+        if (m_calls.ioctl(fd, SIOCGIFMTU, &interfaceRequest) < 0 || interfaceRequest.ifr_mtu != CANFD_MTU)
             return giveUp(translated("%1 没有开启 CAN FD，请执行: %2").arg(name, setupCommand));
         const int enable = 1;
         if (m_calls.setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &enable, sizeof enable) < 0)
