@@ -25,7 +25,7 @@ struct ReferenceSpan {
     QChar quote;
 };
 
-class ExpressionParser {
+class ExpressionParser : private ExpressionScanner {
 public:
     struct Branches {
         qint64 condition = 0;
@@ -35,7 +35,7 @@ public:
     };
 
     ExpressionParser(const QString &text, Value sample, Expression::Lookup lookup)
-        : m_text(text), m_sample(sample), m_lookup(std::move(lookup)), m_data(m_text.constData()), m_size(m_text.size())
+        : ExpressionScanner(text.constData(), text.size()), m_text(text), m_sample(sample), m_lookup(std::move(lookup))
     {
     }
 
@@ -61,70 +61,6 @@ public:
     }
 
 private:
-    // Counts one level of nesting for as long as it lives; false once the limit is passed.
-    class Nesting {
-    public:
-        explicit Nesting(ExpressionParser *parser) : m_parser(parser) { ++m_parser->m_depth; }
-        ~Nesting() { --m_parser->m_depth; }
-        Nesting(const Nesting &) = delete;
-        Nesting &operator=(const Nesting &) = delete;
-        explicit operator bool() const { return m_parser->m_depth <= kMaxNesting; }
-
-    private:
-        ExpressionParser *m_parser;
-    };
-
-    QChar at(qint64 pos) const { return pos < m_size ? m_data[pos] : QChar(); }
-    bool atEnd() const { return m_pos >= m_size; }
-
-    void skipSpace()
-    {
-        while (m_pos < m_size && m_data[m_pos].isSpace())
-            ++m_pos;
-    }
-
-    bool continuesWith(QLatin1StringView token) const
-    {
-        if (m_size - m_pos < token.size())
-            return false;
-        for (qsizetype i = 0; i < token.size(); ++i) {
-            if (m_data[m_pos + i].unicode() != char16_t(uchar(token.data()[i])))
-                return false;
-        }
-        return true;
-    }
-
-    bool accept(QLatin1StringView token)
-    {
-        skipSpace();
-        if (!continuesWith(token))
-            return false;
-        m_pos += token.size();
-        return true;
-    }
-
-    // A word ends where no identifier character follows.
-    bool acceptWord(QLatin1StringView word)
-    {
-        skipSpace();
-        if (!continuesWith(word))
-            return false;
-        const qint64 after = m_pos + word.size();
-        if (after < m_size && isIdentifierChar(m_data[after]))
-            return false;
-        m_pos = after;
-        return true;
-    }
-
-    // "if" and "else" must not run on from an identifier either, so 1if is not a conditional.
-    bool acceptSeparateWord(QLatin1StringView word)
-    {
-        skipSpace();
-        if (m_pos > 0 && isIdentifierChar(m_data[m_pos - 1]))
-            return false;
-        return acceptWord(word);
-    }
-
     void record(qint64 key, Branches branches)
     {
         if (!m_branches)
@@ -496,14 +432,10 @@ private:
     const QString &m_text;
     Value m_sample;
     Expression::Lookup m_lookup;
-    const QChar *m_data;
-    qint64 m_size;
-    qint64 m_pos = 0;
     bool m_parseOnly = false;
     // Keyed by where a conditional starts, or for ifelse by the position after the word.
     std::unique_ptr<QHash<qint64, Branches>> m_branches;
     QSet<QString> m_namesSeen;
-    int m_depth = 0;
 };
 
 bool mentionsIf(const QString &text) { return text.contains(QLatin1StringView("if")); }

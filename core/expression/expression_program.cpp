@@ -68,10 +68,10 @@ void appendAll(QList<T> *list, const QVarLengthArray<T, N> &items)
 // Reads the language's grammar exactly as the text evaluator does, with the same nesting limit,
 // and builds the tree instead of computing as it goes. Chains of one precedence level become one
 // node with a list, so a long flat sum stays a shallow tree.
-class ProgramBuilder {
+class ProgramBuilder : private ExpressionScanner {
 public:
     explicit ProgramBuilder(ExpressionProgram::Code *code)
-        : m_code(code), m_data(code->text.constData()), m_size(code->text.size())
+        : ExpressionScanner(code->text.constData(), code->text.size()), m_code(code)
     {
     }
 
@@ -88,67 +88,6 @@ public:
     }
 
 private:
-    class Nesting {
-    public:
-        explicit Nesting(ProgramBuilder *builder) : m_builder(builder) { ++m_builder->m_depth; }
-        ~Nesting() { --m_builder->m_depth; }
-        Nesting(const Nesting &) = delete;
-        Nesting &operator=(const Nesting &) = delete;
-        explicit operator bool() const { return m_builder->m_depth <= kMaxNesting; }
-
-    private:
-        ProgramBuilder *m_builder;
-    };
-
-    QChar at(qint64 pos) const { return pos < m_size ? m_data[pos] : QChar(); }
-    bool atEnd() const { return m_pos >= m_size; }
-
-    void skipSpace()
-    {
-        while (m_pos < m_size && m_data[m_pos].isSpace())
-            ++m_pos;
-    }
-
-    bool continuesWith(QLatin1StringView token) const
-    {
-        if (m_size - m_pos < token.size())
-            return false;
-        for (qsizetype i = 0; i < token.size(); ++i) {
-            if (m_data[m_pos + i].unicode() != char16_t(uchar(token.data()[i])))
-                return false;
-        }
-        return true;
-    }
-
-    bool accept(QLatin1StringView token)
-    {
-        skipSpace();
-        if (!continuesWith(token))
-            return false;
-        m_pos += token.size();
-        return true;
-    }
-
-    bool acceptWord(QLatin1StringView word)
-    {
-        skipSpace();
-        if (!continuesWith(word))
-            return false;
-        const qint64 after = m_pos + word.size();
-        if (after < m_size && isIdentifierChar(m_data[after]))
-            return false;
-        m_pos = after;
-        return true;
-    }
-
-    bool acceptSeparateWord(QLatin1StringView word)
-    {
-        skipSpace();
-        if (m_pos > 0 && isIdentifierChar(m_data[m_pos - 1]))
-            return false;
-        return acceptWord(word);
-    }
-
     qint32 add(Node node)
     {
         m_code->nodes.append(node);
@@ -494,10 +433,6 @@ private:
     }
 
     ExpressionProgram::Code *m_code;
-    const QChar *m_data;
-    qint64 m_size;
-    qint64 m_pos = 0;
-    int m_depth = 0;
 };
 
 // Walks the tree in the order of the text. Its depth is bounded by the nesting limit times the

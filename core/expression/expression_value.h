@@ -83,4 +83,80 @@ bool isIdentifierChar(QChar c);
 // None for a malformed literal. With parseOnly the value is not computed (an error value stands in).
 std::optional<Value> scanNumber(const QChar *data, qint64 size, qint64 *pos, bool parseOnly);
 
+// The token reader both expression parsers stand on: the position in the text, white space, tokens
+// and words, and the nesting count that keeps a hostile text from exhausting the stack.
+class ExpressionScanner {
+protected:
+    ExpressionScanner(const QChar *data, qint64 size) : m_data(data), m_size(size) {}
+
+    // Counts one level of nesting for as long as it lives; false once the limit is passed.
+    class Nesting {
+    public:
+        explicit Nesting(ExpressionScanner *scanner) : m_scanner(scanner) { ++m_scanner->m_depth; }
+        ~Nesting() { --m_scanner->m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+        explicit operator bool() const { return m_scanner->m_depth <= kMaxNesting; }
+
+    private:
+        ExpressionScanner *m_scanner;
+    };
+
+    QChar at(qint64 pos) const { return pos < m_size ? m_data[pos] : QChar(); }
+    bool atEnd() const { return m_pos >= m_size; }
+
+    void skipSpace()
+    {
+        while (m_pos < m_size && m_data[m_pos].isSpace())
+            ++m_pos;
+    }
+
+    bool continuesWith(QLatin1StringView token) const
+    {
+        if (m_size - m_pos < token.size())
+            return false;
+        for (qsizetype i = 0; i < token.size(); ++i) {
+            if (m_data[m_pos + i].unicode() != char16_t(uchar(token.data()[i])))
+                return false;
+        }
+        return true;
+    }
+
+    bool accept(QLatin1StringView token)
+    {
+        skipSpace();
+        if (!continuesWith(token))
+            return false;
+        m_pos += token.size();
+        return true;
+    }
+
+    // A word ends where no identifier character follows.
+    bool acceptWord(QLatin1StringView word)
+    {
+        skipSpace();
+        if (!continuesWith(word))
+            return false;
+        const qint64 after = m_pos + word.size();
+        if (after < m_size && isIdentifierChar(m_data[after]))
+            return false;
+        m_pos = after;
+        return true;
+    }
+
+    // "if" and "else" must not run on from an identifier either, so 1if is not a conditional.
+    bool acceptSeparateWord(QLatin1StringView word)
+    {
+        skipSpace();
+        if (m_pos > 0 && isIdentifierChar(m_data[m_pos - 1]))
+            return false;
+        return acceptWord(word);
+    }
+
+    const QChar *m_data;
+    qint64 m_size;
+    qint64 m_pos = 0;
+    int m_depth = 0;
+};
+
 } // namespace tmsl::expression_internal
