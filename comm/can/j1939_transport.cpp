@@ -506,7 +506,7 @@ void J1939Transport::receiveCm(const J1939::Identifier &id, const QByteArray &pa
             if (it != m_rx.cend() && it->pgn == pgn)
                 m_rx.erase(it);
         }
-        const QString text = translated("TP 连接中止（原因 %1）").arg(byteAt(payload, 1));
+        const QString text = translated("TP 连接中止（原因 %1）").arg(uint(byteAt(payload, 1)));
         for (const quint16 key : keys) {
             const auto it = m_tx.constFind(key);
             if (it == m_tx.cend() || keyDestination(key) == kGlobal || it->pgn != pgn)
