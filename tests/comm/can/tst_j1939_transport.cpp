@@ -169,6 +169,7 @@ private Q_SLOTS:
     void slotsMayResetOrDeleteTheTransport_data();
     void slotsMayResetOrDeleteTheTransport();
     void randomMessagesRoundTrip();
+    void ownTimerDrivesTransfers();
 };
 
 void TestJ1939Transport::goldenRtsTransfer()
@@ -846,6 +847,36 @@ void TestJ1939Transport::randomMessagesRoundTrip()
         QCOMPARE(J1939::unpack(arrived[0].id).sourceAddress, quint8(0x80));
         QVERIFY(b.finished.isEmpty());
     }
+}
+
+void TestJ1939Transport::ownTimerDrivesTransfers()
+{
+    // The monotonic clock and the transport's own timer, with confirmations from the event loop.
+    J1939Transport *transport = nullptr;
+    QList<CanFrame> sent;
+    J1939Transport owned(
+        [&](const CanFrame &frame, QString *) {
+            sent.append(frame);
+            QMetaObject::invokeMethod(transport, [transport, frame] { transport->wireSent(frame); },
+                                      Qt::QueuedConnection);
+            return true;
+        },
+        nullptr, nullptr);
+    transport = &owned;
+    owned.configure(settings(QStringLiteral("GB/T 27930"), QStringLiteral("10")));
+    QList<QString> results;
+    QObject::connect(&owned, &J1939Transport::transmitFinished, &owned,
+                     [&](const CanFrame &, const QString &error) { results.append(error); });
+    QVERIFY(owned.startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), counting(20))));
+    QTRY_COMPARE(results, QList<QString>{QString()});
+    QCOMPARE(sent.size(), 4);
+    // A reception of an RTS with no packets after it is dropped by the timer: an Abort follows.
+    sent.clear();
+    CanFrame rts = message(0x1CEC1020, hex("10 0900 02 FF 00EF00"));
+    owned.receive(rts);
+    QCOMPARE(sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 2, 3000);
+    QCOMPARE(bytesOf(sent[1]), QStringLiteral("ff 03 ff ff ff 00 ef 00"));
 }
 
 TMSL_TEST_GUILESS_MAIN(TestJ1939Transport)
