@@ -1,0 +1,194 @@
+#include "comm/can/slcan_backend.h"
+#include "tests/comm/support/slcan_peer.h"
+#include "tests/support/socat_pair.h"
+#include "tests/support/test_main.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace tmsl;
+using tmsl::test::SlcanPeer;
+
+namespace {
+
+CanSettings slcanSettings(const QString &channel, bool listenOnly = false)
+{
+    CanSettings settings;
+    settings.adapter = QStringLiteral("slcan");
+    settings.channel = channel;
+    settings.bitrate = 500000;
+    settings.listenOnly = listenOnly;
+    return settings;
+}
+
+CanFrame frame(quint32 id, bool extended, const QByteArray &data)
+{
+    CanFrame result;
+    result.id = id;
+    result.extended = extended;
+    result.data = data;
+    return result;
+}
+
+// A socat pair with the scripted adapter on device B; the driver opens device A.
+struct Bench {
+    tmsl::test::SocatPair socat;
+    SlcanPeer peer;
+
+    explicit Bench(SlcanPeer::Mode mode) : peer(mode) {}
+
+    bool start()
+    {
+        QString error;
+        if (!socat.start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return peer.start(socat.deviceB());
+    }
+};
+
+const QByteArray kOpenBytes("\r\r\rC\rS6\rO\r");
+
+} // namespace
+
+class TestSlcanBackend : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<CanFrame>>();
+    }
+
+    void opensWithTheAdaptersAnswers_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("listenOnly");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("answer all") << int(SlcanPeer::Mode::AnswerAll) << false << QString() << kOpenBytes;
+        QTest::newRow("answer all, listen-only") << int(SlcanPeer::Mode::AnswerAll) << true << QString()
+                                                 << QByteArray("\r\r\rC\rS6\rL\r");
+        QTest::newRow("BEL to S") << int(SlcanPeer::Mode::BellToS) << false
+                                  << QStringLiteral("slcan 适配器拒绝了波特率设置") << QByteArray("\r\r\rC\rS6\r");
+        QTest::newRow("BEL to O") << int(SlcanPeer::Mode::BellToO) << false
+                                  << QStringLiteral("slcan 适配器无法打开 CAN 通道") << kOpenBytes;
+        QTest::newRow("BEL to L") << int(SlcanPeer::Mode::BellToL) << true
+                                  << QStringLiteral("slcan 适配器不支持只听模式（L 命令）")
+                                  << QByteArray("\r\r\rC\rS6\rL\r");
+    }
+    void opensWithTheAdaptersAnswers()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, listenOnly);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, written);
+        Bench bench{SlcanPeer::Mode(mode)};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QString text;
+        const bool opened = driver.open(slcanSettings(bench.socat.deviceA(), listenOnly), &text);
+        QCOMPARE(text, error);
+        QCOMPARE(opened, error.isEmpty());
+        QCOMPARE(driver.isOpen(), opened);
+        QTRY_COMPARE(bench.peer.received(), written);
+        if (opened) {
+            QCOMPARE(driver.description(), QStringLiteral("slcan %1 @ 500k%2")
+                                               .arg(bench.socat.deviceA(), listenOnly ? " 只听" : ""));
+        } else {
+            QVERIFY(driver.description().isEmpty());
+        }
+    }
+
+    void refusesSettingsBeforeTouchingThePort_data()
+    {
+        QTest::addColumn<bool>("fd");
+        QTest::addColumn<quint32>("bitrate");
+        QTest::addColumn<bool>("blank");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("FD") << true << 500000u << false << QStringLiteral("slcan 不支持 CAN FD");
+        QTest::newRow("83333 bit/s") << false << 83333u << false
+                                     << QStringLiteral("slcan 只能设置 10k、20k、50k、100k、125k、250k、500k、800k、1M");
+        QTest::newRow("blank channel") << false << 500000u << true << QStringLiteral("请先选择串口");
+    }
+    void refusesSettingsBeforeTouchingThePort()
+    {
+        QFETCH(bool, fd);
+        QFETCH(quint32, bitrate);
+        QFETCH(bool, blank);
+        QFETCH(QString, error);
+        Bench bench{SlcanPeer::Mode::AnswerAll};
+        QVERIFY(bench.start());
+        CanSettings settings = slcanSettings(blank ? QStringLiteral("  ") : bench.socat.deviceA());
+        settings.fd = fd;
+        settings.bitrate = bitrate;
+        SlcanBackend driver;
+        QString text;
+        QVERIFY(!driver.open(settings, &text));
+        QCOMPARE(text, error);
+        QTest::qWait(150);
+        QVERIFY(bench.peer.received().isEmpty());
+    }
+
+    void missingPortIsNamed()
+    {
+        SlcanBackend driver;
+        QString text;
+        QVERIFY(!driver.open(slcanSettings(QStringLiteral("/dev/no-such-slcan-port")), &text));
+        QVERIFY2(text.startsWith(QStringLiteral("无法打开串口 /dev/no-such-slcan-port: ")), qPrintable(text));
+        QVERIFY(text.size() > QStringLiteral("无法打开串口 /dev/no-such-slcan-port: ").size());
+        QVERIFY(!driver.isOpen());
+    }
+
+    void framesAreSentOnlyWhenAnswered_data()
+    {
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("CR") << false << QByteArray("t1233112233\r") << QByteArray("\r");
+        QTest::newRow("z") << false << QByteArray("t1233112233\r") << QByteArray("z\r");
+        QTest::newRow("Z") << true << QByteArray("T000001233112233\r") << QByteArray("Z\r");
+    }
+    void framesAreSentOnlyWhenAnswered()
+    {
+        QFETCH(bool, extended);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, answer);
+        Bench bench{SlcanPeer::Mode::HoldFrames};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        bench.peer.clearLog();
+        QSignalSpy sent(&driver, &CanBackend::framesSent);
+        QSignalSpy received(&driver, &CanBackend::framesReceived);
+        const CanFrame out = frame(0x123, extended, QByteArray::fromHex("112233"));
+        QVERIFY(driver.send(out));
+        QTRY_COMPARE(bench.peer.received(), line);
+
+        // A frame line while the transmit waits is delivered and is no answer.
+        bench.peer.inject("t4561AB\r");
+        QTRY_COMPARE(received.size(), 1);
+        const auto in = received.first().first().value<QList<CanFrame>>();
+        QCOMPARE(in.size(), 1);
+        QCOMPARE(in.first().id, 0x456u);
+        QCOMPARE(in.first().data, QByteArray::fromHex("AB"));
+        QVERIFY(in.first().timestampMs > 0 && in.first().monotonicMs >= 0);
+        QTest::qWait(50);
+        QCOMPARE(sent.size(), 0);
+
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        bench.peer.inject(answer);
+        QTRY_COMPARE(sent.size(), 1);
+        const auto done = sent.first().first().value<QList<CanFrame>>();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().id, 0x123u);
+        QCOMPARE(done.first().extended, extended);
+        QCOMPARE(done.first().data, out.data);
+        QVERIFY(done.first().timestampMs >= before);
+    }
+};
+
+TMSL_TEST_GUILESS_MAIN(TestSlcanBackend)
+#include "tst_slcan_backend.moc"
