@@ -188,6 +188,149 @@ private Q_SLOTS:
         QCOMPARE(done.first().data, out.data);
         QVERIFY(done.first().timestampMs >= before);
     }
+
+    void overlongLineIsDroppedAndTheNextFrameDecodes()
+    {
+        Bench bench{SlcanPeer::Mode::AnswerAll};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        QSignalSpy received(&driver, &CanBackend::framesReceived);
+        bench.peer.inject(QByteArray(300, 'A') + "\rt1232BEEF\r");
+        QTRY_COMPARE(received.size(), 1);
+        const auto in = received.first().first().value<QList<CanFrame>>();
+        QCOMPARE(in.size(), 1);
+        QCOMPARE(in.first().data, QByteArray::fromHex("BEEF"));
+    }
+
+    void refusedFrameIsReportedAndTheQueueGoesOn()
+    {
+        Bench bench{SlcanPeer::Mode::BellToFrames};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        QSignalSpy refused(&driver, &CanBackend::frameSendFailed);
+        QSignalSpy sent(&driver, &CanBackend::framesSent);
+        QSignalSpy failed(&driver, &CanBackend::failed);
+        QVERIFY(driver.send(frame(0x101, false, QByteArray::fromHex("01"))));
+        QVERIFY(driver.send(frame(0x102, false, QByteArray::fromHex("02"))));
+        QTRY_COMPARE(refused.size(), 2);
+        QCOMPARE(refused.at(0).at(0).value<CanFrame>().id, 0x101u);
+        QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("slcan 适配器拒绝发送报文"));
+        QCOMPARE(refused.at(1).at(0).value<CanFrame>().id, 0x102u);
+        QCOMPARE(bench.peer.count("t101101\r"), 1);
+        QCOMPARE(bench.peer.count("t102102\r"), 1);
+        QTest::qWait(100);
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(driver.isOpen());
+    }
+
+    void fullQueueRefusesAndCloseDropsItSilently()
+    {
+        Bench bench{SlcanPeer::Mode::HoldFrames};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        QSignalSpy refused(&driver, &CanBackend::frameSendFailed);
+        QSignalSpy failed(&driver, &CanBackend::failed);
+        const CanFrame out = frame(0x321, false, QByteArray::fromHex("AA"));
+        // One in flight and 4096 waiting behind it.
+        for (int i = 0; i < 4097; ++i) {
+            QString error;
+            QVERIFY2(driver.send(out, &error), qPrintable(error));
+        }
+        QString error;
+        QVERIFY(!driver.send(out, &error));
+        QCOMPARE(error, QStringLiteral("CAN 发送队列已满"));
+
+        QTRY_COMPARE(bench.peer.count("t3211AA\r"), 1);
+        bench.peer.clearLog();
+        driver.close();
+        QVERIFY(!driver.isOpen());
+        QTRY_COMPARE(bench.peer.received(), QByteArray("C\r"));
+        driver.close();
+        QTest::qWait(700);
+        QCOMPARE(bench.peer.received(), QByteArray("C\r"));
+        QCOMPARE(refused.size(), 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(driver.description(), QStringLiteral("slcan %1 @ 500k").arg(bench.socat.deviceA()));
+        QVERIFY(!driver.send(out, &error));
+        QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
+    }
+
+    void unencodableFramesAreRefused_data()
+    {
+        QTest::addColumn<bool>("fd");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("FD") << true << 4 << QStringLiteral("slcan 不支持 CAN FD");
+        QTest::newRow("9 bytes") << false << 9 << QStringLiteral("slcan 无法发送此报文");
+    }
+    void unencodableFramesAreRefused()
+    {
+        QFETCH(bool, fd);
+        QFETCH(int, length);
+        QFETCH(QString, error);
+        SlcanBackend driver;
+        CanFrame out = frame(0x1, false, QByteArray(length, 1));
+        out.fd = fd;
+        QString text;
+        QVERIFY(!driver.send(out, &text));
+        QCOMPARE(text, error);
+    }
+
+    void closingTransmitStateStopsSends()
+    {
+        Bench bench{SlcanPeer::Mode::AnswerAll};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        driver.transmitState()->closing = true;
+        QString error;
+        QVERIFY(!driver.send(frame(0x1, false, {}), &error));
+        QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
+    }
+
+    void aSlotThatClosesStopsTheRestOfTheRead()
+    {
+        Bench bench{SlcanPeer::Mode::HoldFrames};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        QSignalSpy received(&driver, &CanBackend::framesReceived);
+        int sentCount = 0;
+        connect(&driver, &CanBackend::framesSent, this, [&] {
+            ++sentCount;
+            driver.close();
+        });
+        QVERIFY(driver.send(frame(0x123, false, {})));
+        QTRY_COMPARE(bench.peer.count("t1230\r"), 1);
+        bench.peer.inject("z\rt4560\r");
+        QTRY_COMPARE(sentCount, 1);
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 0);
+        QVERIFY(!driver.isOpen());
+    }
+
+    void unpluggedPortFailsTheChannel()
+    {
+        Bench bench{SlcanPeer::Mode::AnswerAll};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        QSignalSpy failed(&driver, &CanBackend::failed);
+        bench.socat.kill();
+        // The write of a send or the poll's query, whichever comes first, meets the dead line too.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+        QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("slcan 串口出错: ")),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(!driver.isOpen());
+        QString error;
+        QVERIFY(!driver.send(frame(0x1, false, {}), &error));
+        QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
+    }
 };
 
 TMSL_TEST_GUILESS_MAIN(TestSlcanBackend)
