@@ -1,53 +1,16 @@
 #include "comm/can/slcan_backend.h"
 #include "tests/comm/support/slcan_peer.h"
-#include "tests/support/socat_pair.h"
+#include "tests/support/can_test_frames.h"
 #include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 
-#include <memory>
-
 using namespace tmsl;
+using tmsl::test::SlcanBench;
 using tmsl::test::SlcanPeer;
+using tmsl::test::slcanSettings;
 
 namespace {
-
-CanSettings slcanSettings(const QString &channel, bool listenOnly = false)
-{
-    CanSettings settings;
-    settings.adapter = QStringLiteral("slcan");
-    settings.channel = channel;
-    settings.bitrate = 500000;
-    settings.listenOnly = listenOnly;
-    return settings;
-}
-
-CanFrame frame(quint32 id, bool extended, const QByteArray &data)
-{
-    CanFrame result;
-    result.id = id;
-    result.extended = extended;
-    result.data = data;
-    return result;
-}
-
-// A socat pair with the scripted adapter on device B; the driver opens device A.
-struct Bench {
-    tmsl::test::SocatPair socat;
-    SlcanPeer peer;
-
-    explicit Bench(SlcanPeer::Mode mode) : peer(mode) {}
-
-    bool start()
-    {
-        QString error;
-        if (!socat.start(&error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        return peer.start(socat.deviceB());
-    }
-};
 
 const QByteArray kOpenBytes("\r\r\rC\rS6\rO\r");
 
@@ -85,7 +48,7 @@ private Q_SLOTS:
         QFETCH(bool, listenOnly);
         QFETCH(QString, error);
         QFETCH(QByteArray, written);
-        Bench bench{SlcanPeer::Mode(mode)};
+        SlcanBench bench{SlcanPeer::Mode(mode)};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QString text;
@@ -119,7 +82,7 @@ private Q_SLOTS:
         QFETCH(quint32, bitrate);
         QFETCH(bool, blank);
         QFETCH(QString, error);
-        Bench bench{SlcanPeer::Mode::AnswerAll};
+        SlcanBench bench{SlcanPeer::Mode::AnswerAll};
         QVERIFY(bench.start());
         CanSettings settings = slcanSettings(blank ? QStringLiteral("  ") : bench.socat.deviceA());
         settings.fd = fd;
@@ -156,14 +119,14 @@ private Q_SLOTS:
         QFETCH(bool, extended);
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, answer);
-        Bench bench{SlcanPeer::Mode::HoldFrames};
+        SlcanBench bench{SlcanPeer::Mode::HoldFrames};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
         bench.peer.clearLog();
         QSignalSpy sent(&driver, &CanBackend::framesSent);
         QSignalSpy received(&driver, &CanBackend::framesReceived);
-        const CanFrame out = frame(0x123, extended, QByteArray::fromHex("112233"));
+        const CanFrame out = canFrame(0x123, extended, "112233");
         QVERIFY(driver.send(out));
         QTRY_COMPARE(bench.peer.received(), line);
 
@@ -191,7 +154,7 @@ private Q_SLOTS:
 
     void overlongLineIsDroppedAndTheNextFrameDecodes()
     {
-        Bench bench{SlcanPeer::Mode::AnswerAll};
+        SlcanBench bench{SlcanPeer::Mode::AnswerAll};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
@@ -205,15 +168,15 @@ private Q_SLOTS:
 
     void refusedFrameIsReportedAndTheQueueGoesOn()
     {
-        Bench bench{SlcanPeer::Mode::BellToFrames};
+        SlcanBench bench{SlcanPeer::Mode::BellToFrames};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
         QSignalSpy refused(&driver, &CanBackend::frameSendFailed);
         QSignalSpy sent(&driver, &CanBackend::framesSent);
         QSignalSpy failed(&driver, &CanBackend::failed);
-        QVERIFY(driver.send(frame(0x101, false, QByteArray::fromHex("01"))));
-        QVERIFY(driver.send(frame(0x102, false, QByteArray::fromHex("02"))));
+        QVERIFY(driver.send(canFrame(0x101, false, "01")));
+        QVERIFY(driver.send(canFrame(0x102, false, "02")));
         QTRY_COMPARE(refused.size(), 2);
         QCOMPARE(refused.at(0).at(0).value<CanFrame>().id, 0x101u);
         QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("slcan 适配器拒绝发送报文"));
@@ -229,13 +192,13 @@ private Q_SLOTS:
 
     void fullQueueRefusesAndCloseDropsItSilently()
     {
-        Bench bench{SlcanPeer::Mode::HoldFrames};
+        SlcanBench bench{SlcanPeer::Mode::HoldFrames};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
         QSignalSpy refused(&driver, &CanBackend::frameSendFailed);
         QSignalSpy failed(&driver, &CanBackend::failed);
-        const CanFrame out = frame(0x321, false, QByteArray::fromHex("AA"));
+        const CanFrame out = canFrame(0x321, false, "AA");
         // One in flight and 4096 waiting behind it.
         for (int i = 0; i < 4097; ++i) {
             QString error;
@@ -274,7 +237,8 @@ private Q_SLOTS:
         QFETCH(int, length);
         QFETCH(QString, error);
         SlcanBackend driver;
-        CanFrame out = frame(0x1, false, QByteArray(length, 1));
+        CanFrame out = canFrame(0x1, false, "");
+        out.data = QByteArray(length, 1);
         out.fd = fd;
         QString text;
         QVERIFY(!driver.send(out, &text));
@@ -283,19 +247,19 @@ private Q_SLOTS:
 
     void closingTransmitStateStopsSends()
     {
-        Bench bench{SlcanPeer::Mode::AnswerAll};
+        SlcanBench bench{SlcanPeer::Mode::AnswerAll};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
         driver.transmitState()->closing = true;
         QString error;
-        QVERIFY(!driver.send(frame(0x1, false, {}), &error));
+        QVERIFY(!driver.send(canFrame(0x1, false, ""), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
     }
 
     void aSlotThatClosesStopsTheRestOfTheRead()
     {
-        Bench bench{SlcanPeer::Mode::HoldFrames};
+        SlcanBench bench{SlcanPeer::Mode::HoldFrames};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
@@ -305,7 +269,7 @@ private Q_SLOTS:
             ++sentCount;
             driver.close();
         });
-        QVERIFY(driver.send(frame(0x123, false, {})));
+        QVERIFY(driver.send(canFrame(0x123, false, "")));
         QTRY_COMPARE(bench.peer.count("t1230\r"), 1);
         bench.peer.inject("z\rt4560\r");
         QTRY_COMPARE(sentCount, 1);
@@ -316,7 +280,7 @@ private Q_SLOTS:
 
     void unpluggedPortFailsTheChannel()
     {
-        Bench bench{SlcanPeer::Mode::AnswerAll};
+        SlcanBench bench{SlcanPeer::Mode::AnswerAll};
         QVERIFY(bench.start());
         SlcanBackend driver;
         QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
@@ -328,7 +292,7 @@ private Q_SLOTS:
                  qPrintable(failed.first().first().toString()));
         QVERIFY(!driver.isOpen());
         QString error;
-        QVERIFY(!driver.send(frame(0x1, false, {}), &error));
+        QVERIFY(!driver.send(canFrame(0x1, false, ""), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
     }
 };

@@ -3,6 +3,9 @@
 // A scripted serial-line CAN adapter on the far end of a socat pty pair. It runs on a thread of its
 // own, because the driver's open blocks the thread it runs on while it waits for answers.
 
+#include "core/can/can_settings.h"
+#include "tests/support/socat_pair.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -200,5 +203,34 @@ private:
     QByteArray m_received;
     QList<QByteArray> m_lines;
 };
+
+// A socat pair with the scripted adapter on device B; the driver opens device A.
+struct SlcanBench {
+    SocatPair socat;
+    SlcanPeer peer;
+
+    explicit SlcanBench(SlcanPeer::Mode mode) : peer(mode) {}
+
+    bool start()
+    {
+        QString error;
+        if (!socat.start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return peer.start(socat.deviceB());
+    }
+};
+
+// The settings of an slcan channel at 500 kbit/s.
+inline CanSettings slcanSettings(const QString &channel, bool listenOnly = false)
+{
+    CanSettings settings;
+    settings.adapter = QStringLiteral("slcan");
+    settings.channel = channel;
+    settings.bitrate = 500000;
+    settings.listenOnly = listenOnly;
+    return settings;
+}
 
 } // namespace tmsl::test
