@@ -354,10 +354,14 @@ void SlcanBackend::sendNext()
     } else {
         return;
     }
-    if (m_port.write(m_current->bytes) == m_current->bytes.size())
+    if (m_port.write(m_current->bytes) == m_current->bytes.size()) {
+        // Each frame waits for its answer, so the line leaves now rather than on the next pass of
+        // the event loop.
+        m_port.flush();
         m_replyTimer->start(kSlcanReplyTimeoutMs);
-    else
+    } else {
         failChannel(translated("slcan 写入失败: %1").arg(m_port.errorString()));
+    }
 }
 
 void SlcanBackend::finishReply()
