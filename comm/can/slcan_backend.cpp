@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tmsl {
 
 namespace {
@@ -28,8 +31,8 @@ constexpr int kSlcanPollIntervalMs = 1000;
 constexpr int kSlcanReplyTimeoutMs = 500;
 constexpr int kSlcanDrainMs = 100;
 constexpr int kSlcanSetupWaitMs = 500;
-// Ten seconds of a saturated 1 Mbit/s bus would be far more; a caller that fills this is not
-// waiting for answers, and the queue must not grow without bound.
+// A 115200-baud line carries about 524 frame lines a second, so 4096 waiting frames are some
+// eight seconds of line; a longer queue would only hide a stalled adapter and grow without bound.
 constexpr qsizetype kSlcanMaxQueued = 4096;
 constexpr qint32 kSlcanSerialBaud = 115200;
 
