@@ -110,6 +110,7 @@ private Q_SLOTS:
     void canTransmitRules_data();
     void canTransmitRules();
     void flowControlBeforeConfirmation();
+    void timerRunsThePass();
     void blockSizeThenSilenceTimesOut();
     void separationTimeCountsFromConfirmation_data();
     void separationTimeCountsFromConfirmation();
@@ -344,6 +345,17 @@ void TestIsoTpTransport::flowControlBeforeConfirmation()
     rig.at(30);
     QCOMPARE(rig.sent.size(), 2);
     QCOMPARE(rig.lastBytes().left(1), QByteArray::fromHex("21"));
+}
+
+void TestIsoTpTransport::timerRunsThePass()
+{
+    Rig rig;
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(20))));
+    rig.confirmLast();
+    rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("300000")));
+    // The first consecutive frame is due at once, so the armed timer fires on the next event pass.
+    QTRY_COMPARE(rig.sent.size(), 2);
+    QCOMPARE(rig.lastBytes(), QByteArray::fromHex("21060708090A0B0C"));
 }
 
 void TestIsoTpTransport::blockSizeThenSilenceTimesOut()
