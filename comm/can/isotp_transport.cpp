@@ -21,7 +21,7 @@ constexpr qint64 kFlowControlTimeoutMs = 1000;
 // An addressed receiver gives the sender the flow-control time; an observer allows more, since it
 // cannot know how long the real receiver takes.
 constexpr qint64 kReceiveTimeoutMs = 1000;
-constexpr qint64 kObserveTimeoutMs = 1500;
+constexpr qint64 kIsoTpObserveTimeoutMs = 1500;
 // Farther deadlines are reached through intermediate passes, so a clock jump cannot stall us long.
 constexpr qint64 kMaxTimerDelayMs = 1500;
 constexpr int kMaxWaitsInRow = 10;
@@ -516,7 +516,7 @@ void IsoTpTransport::sendFlowControl(const CanFrame &frame, const CanId &id, Iso
 
 void IsoTpTransport::refreshReceive(RxSession &session, qint64 now)
 {
-    session.deadline = now + (session.flowControlSent ? kReceiveTimeoutMs : kObserveTimeoutMs);
+    session.deadline = now + (session.flowControlSent ? kReceiveTimeoutMs : kIsoTpObserveTimeoutMs);
     wakeAt(session.deadline);
 }
 

@@ -31,7 +31,7 @@ constexpr int kMaxSize = 1785;
 constexpr qint64 kWireTimeoutMs = 1250;
 constexpr qint64 kHoldTimeoutMs = 1050;
 constexpr qint64 kRespondTimeoutMs = 750;
-constexpr qint64 kObserveTimeoutMs = 1500;
+constexpr qint64 kJ1939ObserveTimeoutMs = 1500;
 constexpr int kMaxGapMs = 200;
 
 quint16 sessionKey(quint8 source, quint8 destination)
@@ -619,7 +619,7 @@ std::optional<CanFrame> J1939Transport::receiveDt(const J1939::Identifier &id, c
 void J1939Transport::refreshReceive(quint16 key, RxSession &session)
 {
     const bool responding = respondsTo(keySource(key), keyDestination(key));
-    session.deadline = now() + (responding ? kRespondTimeoutMs : kObserveTimeoutMs);
+    session.deadline = now() + (responding ? kRespondTimeoutMs : kJ1939ObserveTimeoutMs);
     wakeAt(session.deadline);
 }
 
