@@ -71,8 +71,9 @@ public:
 
     // Loading and saving run the whole preparation; they are defined beside it
     // (core/validation/project_file.cpp).
-    // Reads a file in Load mode. On failure the target is unchanged and error says why. On success
-    // the target's filePath is the file's absolute path. A null target only checks.
+    // Reads a file in Load mode. On failure the target is unchanged and error says why; a file over
+    // 256 MiB is refused before it is read. On success the target's filePath is the file's absolute
+    // path. A null target only checks.
     static bool load(const QString &path, Project *target, QString *error = nullptr);
     // The same in Editing mode.
     static bool loadForEditing(const QString &path, Project *target, QString *error = nullptr);

@@ -18,16 +18,24 @@ namespace tmsl {
 
 namespace {
 
+// A project holds a few megabytes at most; a larger file is refused before it is read, like the
+// other whole-file readers, so a hostile file cannot take the memory of a whole disk.
+constexpr qint64 kMaxProjectFileBytes = qint64(256) * 1024 * 1024;
+
 bool readProject(const QString &path, Project *target, QString *error, bool editing)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString tooLarge = translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), translated("文件太大"));
+    if (file.size() > kMaxProjectFileBytes)
+        return fail(error, tooLarge);
+    // One byte more than allowed, so a file that grew since the size check is refused too.
+    const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
+    if (bytes.size() > kMaxProjectFileBytes)
+        return fail(error, tooLarge);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = translated("JSON 格式错误: %1").arg(parseError.errorString());

@@ -176,6 +176,23 @@ private Q_SLOTS:
         }
     }
 
+    void hugeProjectsAreRefusedBeforeReading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.qdsn"));
+        QFile file(path);
+        // Sparse: the size is there without the disk space or the time to write it.
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(256) * 1024 * 1024 + 1));
+        file.close();
+        for (const bool editing : {false, true}) {
+            Project target = markedProject();
+            QString error;
+            QVERIFY(!(editing ? Project::loadForEditing(path, &target, &error) : Project::load(path, &target, &error)));
+            QCOMPARE(error, QStringLiteral("无法读取 %1: 文件太大").arg(QDir::toNativeSeparators(path)));
+            compareProjects(target, markedProject());
+        }
+    }
+
     void nullTargetOnlyChecks()
     {
         QString error;
