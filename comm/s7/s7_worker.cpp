@@ -13,6 +13,7 @@ namespace tmsl {
 namespace {
 
 std::atomic<int> workersAlive{0};
+std::atomic<int> needsJobsRun{0};
 
 // The library's area constants.
 int areaCode(qint32 area)
@@ -79,6 +80,11 @@ int S7Worker::alive()
     return workersAlive.load();
 }
 
+int S7Worker::needsJobs()
+{
+    return needsJobsRun.load();
+}
+
 void S7Worker::dropClient()
 {
     if (client != 0) {
@@ -125,6 +131,7 @@ void S7Worker::teardown()
 
 void S7Worker::needs(const QList<S7::Point> &points)
 {
+    ++needsJobsRun;
     QHash<QString, Read> table;
     for (const S7::Point &point : points) {
         const QString key = readKey(point);

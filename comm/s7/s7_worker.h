@@ -42,6 +42,8 @@ public:
 
     // Workers alive in this process (made and not yet destroyed).
     static int alive();
+    // needs jobs run in this process, so callers can see that unchanged lists are not sent again.
+    static int needsJobs();
 
 Q_SIGNALS:
     void state(quint64 life, quint64 epoch, bool connected, const QString &message, bool error = false);

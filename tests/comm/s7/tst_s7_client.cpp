@@ -4,6 +4,7 @@
 #include "tests/support/never_accepting_listener.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -357,6 +358,30 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 500);
         QCOMPARE(S7Worker::alive(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(S7Worker::alive(), 0, 5000);
+    }
+
+    // Quit waits for the thread, but the blocked connect is bounded by the card's time-out, and
+    // the connect that returns after it is dropped without a word.
+    void quitWaitsOnlyForTheConnectInProgress()
+    {
+        test::NeverAcceptingListener listener;
+        QString error;
+        QVERIFY2(listener.start(&error), qPrintable(error));
+        S7Client client;
+        QSignalSpy status(&client, &S7Client::statusChanged);
+        QSignalSpy errors(&client, &S7Client::errorOccurred);
+        client.configure("c1", settings(listener.port(), {{"timeout", 2000}}));
+        client.open("c1");
+        QTRY_COMPARE(status.size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(S7Worker::alive(), 0, 1000);
+        QTest::qWait(100);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(errors.size(), 0);
+        QVERIFY(!client.connected("c1"));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "comm/s7/snap7_api.h"
 #include "tests/support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@ struct FakeLibrary {
     QList<int> writtenStarts;
     QList<int> readCodes;
     QList<int> writeCodes;
+    QList<int> connectCodes;
 };
 FakeLibrary fake;
 
@@ -39,7 +41,7 @@ int fakeConnectTo(S7Object, const char *, int, int)
 {
     QMutexLocker locked(&fake.lock);
     ++fake.connects;
-    return 0;
+    return fake.connectCodes.isEmpty() ? 0 : fake.connectCodes.takeFirst();
 }
 int fakeReadArea(S7Object, int, int, int, int, int, void *)
 {
@@ -67,9 +69,15 @@ int fakeErrorText(int, char *text, int size)
     return 0;
 }
 
-S7::Point point(const QString &address, const QString &type)
+S7::Point point(const QString &address, const QString &type, int period = 0)
 {
-    return *S7::point(QJsonObject{{"address", address}, {"dataType", type}});
+    return *S7::point(QJsonObject{{"address", address}, {"dataType", type}, {"period", period}});
+}
+
+int readsSoFar()
+{
+    QMutexLocker locked(&fake.lock);
+    return fake.reads;
 }
 
 QJsonObject settings()
@@ -90,6 +98,7 @@ private Q_SLOTS:
         fake.writtenStarts.clear();
         fake.readCodes.clear();
         fake.writeCodes.clear();
+        fake.connectCodes.clear();
         fake.readDelayMs = 0;
         S7::Snap7Api api;
         api.Cli_Create = &fakeCreate;
@@ -219,6 +228,95 @@ private Q_SLOTS:
         QTest::qWait(1200);
         QMutexLocker locked(&fake.lock);
         QCOMPARE(fake.reads, before);
+    }
+    void failedConnectIsALoss()
+    {
+        {
+            QMutexLocker locked(&fake.lock);
+            fake.connectCodes = {TransportCode};
+        }
+        S7Client client;
+        QSignalSpy status(&client, &S7Client::statusChanged);
+        QSignalSpy errors(&client, &S7Client::errorOccurred);
+        client.configure("c1", settings());
+        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.open("c1");
+        QTRY_VERIFY(client.connected("c1"));
+        QStringList states;
+        for (const QList<QVariant> &args : status)
+            states.append(args.at(2).toString());
+        QCOMPARE(states, (QStringList{"正在连接 S7…", "S7 连接断开：fake error", "正在连接 S7…", "S7 已连接"}));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0), (QList<QVariant>{"c1", "S7 连接断开：fake error"}));
+        // The failed attempt made no connection of its own.
+        QCOMPARE(client.sendSession("c1"), (quint64(1) << 32) + 1);
+        QMutexLocker locked(&fake.lock);
+        QCOMPARE(fake.connects, 2);
+    }
+
+    void unchangedNeedsAreNotSentAgain()
+    {
+        S7Client client;
+        client.configure("c1", settings());
+        client.open("c1");
+        QTRY_VERIFY(client.connected("c1"));
+        const int before = S7Worker::needsJobs();
+        const QList<S7::Need> needs{{"c1", point("DB1.DBW0", "WORD")}, {"c1", point("M0.0", "BOOL")}};
+        client.setNeeds(needs);
+        client.setNeeds(needs);
+        QTRY_COMPARE(S7Worker::needsJobs(), before + 1);
+        // Only the period changed: a new list.
+        client.setNeeds({{"c1", point("DB1.DBW0", "WORD", 200)}, {"c1", point("M0.0", "BOOL")}});
+        QTRY_COMPARE(S7Worker::needsJobs(), before + 2);
+        client.setNeeds({});
+        client.setNeeds({});
+        client.setNeeds({{"other", point("DB1.DBW0", "WORD")}});
+        QTRY_COMPARE(S7Worker::needsJobs(), before + 3);
+        QTest::qWait(100);
+        QCOMPARE(S7Worker::needsJobs(), before + 3);
+    }
+
+    // A write accepted just before the client heard of a reconnection comes back under the old
+    // epoch; it is reported, but must not count down a write of the new connection.
+    void olderEpochWriteLeavesNewWritesPending()
+    {
+        S7Client client;
+        client.configure("c1", settings());
+        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.open("c1");
+        QTRY_VERIFY(client.connected("c1"));
+        const quint64 first = client.sendSession("c1");
+        const int readsBefore = readsSoFar();
+        {
+            QMutexLocker locked(&fake.lock);
+            fake.readCodes = {TransportCode};
+        }
+        // The GUI thread hears nothing while the worker loses and regains the connection.
+        QElapsedTimer clock;
+        clock.start();
+        while (readsSoFar() < readsBefore + 3 && clock.elapsed() < 5000)
+            QThread::msleep(10);
+        QCOMPARE(client.sendSession("c1"), first);
+        QVERIFY(client.write({"c1", point("DB1.DBB0", "BYTE"), QByteArray(1, 1)}));
+
+        bool secondAccepted = false;
+        connect(&client, &S7Client::statusChanged, this, [&](const QString &, bool up) {
+            if (up && !secondAccepted)
+                secondAccepted = client.write({"c1", point("DB1.DBB1", "BYTE"), QByteArray(1, 2)});
+        });
+        QList<bool> pendingAtFinish;
+        QStringList results;
+        connect(&client, &S7Client::writeFinished, this, [&](const QString &, bool, const QString &error) {
+            results.append(error);
+            pendingAtFinish.append(client.hasPendingWrites("c1", first + 1));
+        });
+        QTRY_COMPARE(results.size(), 2);
+        QVERIFY(secondAccepted);
+        QCOMPARE(client.sendSession("c1"), first + 1);
+        QCOMPARE(results, (QStringList{"S7 未连接，写入未发送", QString()}));
+        QCOMPARE(pendingAtFinish, (QList<bool>{true, false}));
+        QMutexLocker locked(&fake.lock);
+        QCOMPARE(fake.writtenStarts, QList<int>{1});
     }
 };
 
