@@ -157,24 +157,6 @@ private:
     Value logicalAnd(const Value &a, const Value &b) const { return expression_internal::logicalAnd(a, b, bool(m_lookup)); }
     Value logicalOr(const Value &a, const Value &b) const { return expression_internal::logicalOr(a, b, bool(m_lookup)); }
 
-    bool acceptComparison(Comparison *op)
-    {
-        static constexpr struct {
-            QLatin1StringView token;
-            Comparison op;
-        } kComparisons[] = {
-            {QLatin1StringView("<="), Comparison::LessEqual}, {QLatin1StringView(">="), Comparison::GreaterEqual},
-            {QLatin1StringView("=="), Comparison::Equal},     {QLatin1StringView("!="), Comparison::NotEqual},
-            {QLatin1StringView("<"), Comparison::Less},       {QLatin1StringView(">"), Comparison::Greater},
-        };
-        for (const auto &comparison : kComparisons) {
-            if (accept(comparison.token)) {
-                *op = comparison.op;
-                return true;
-            }
-        }
-        return false;
-    }
 
     std::optional<Value> notExpr()
     {
@@ -364,35 +346,11 @@ private:
     // After the marker T: [ quoted name ].
     Q_NEVER_INLINE std::optional<Value> reference()
     {
-        if (!accept(QLatin1StringView("[")))
-            return std::nullopt;
-        skipSpace();
-        const QChar quote = at(m_pos);
-        if (quote != u'"' && quote != u'\'')
-            return std::nullopt;
-        ++m_pos;
-        const qint64 start = m_pos;
         QString name;
-        for (;;) {
-            if (atEnd())
-                return std::nullopt;
-            QChar c = m_data[m_pos];
-            if (c == quote)
-                break;
-            if (c.isNull())
-                return std::nullopt;
-            if (c == u'\\') {
-                c = at(m_pos + 1);
-                if (c != quote && c != u'\\')
-                    return std::nullopt;
-                ++m_pos;
-            }
-            name.append(c);
-            ++m_pos;
-        }
-        const qint64 length = m_pos - start;
-        ++m_pos;
-        if (name.isEmpty() || !accept(QLatin1StringView("]")))
+        QChar quote;
+        qint64 start = 0;
+        qint64 length = 0;
+        if (!acceptReference(&name, &quote, &start, &length))
             return std::nullopt;
         // A set beside the list keeps texts with many references linear.
         if (names && !m_namesSeen.contains(name)) {

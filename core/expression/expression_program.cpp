@@ -10,7 +10,8 @@ namespace tmsl {
 
 using namespace expression_internal;
 
-namespace {
+// The node store of a program; named (not anonymous) because Code, which holds it, has linkage.
+namespace program_internal {
 
 enum class NodeKind : quint8 {
     Literal,     // literal
@@ -44,7 +45,9 @@ struct Node {
     Value literal;
 };
 
-} // namespace
+} // namespace program_internal
+
+using namespace program_internal;
 
 struct ExpressionProgram::Code {
     QString text;
@@ -161,25 +164,6 @@ private:
         return chainNode(kind, operands);
     }
 
-    bool acceptComparison(expression_internal::Comparison *op)
-    {
-        using expression_internal::Comparison;
-        static constexpr struct {
-            QLatin1StringView token;
-            Comparison op;
-        } kComparisons[] = {
-            {QLatin1StringView("<="), Comparison::LessEqual}, {QLatin1StringView(">="), Comparison::GreaterEqual},
-            {QLatin1StringView("=="), Comparison::Equal},     {QLatin1StringView("!="), Comparison::NotEqual},
-            {QLatin1StringView("<"), Comparison::Less},       {QLatin1StringView(">"), Comparison::Greater},
-        };
-        for (const auto &comparison : kComparisons) {
-            if (accept(comparison.token)) {
-                *op = comparison.op;
-                return true;
-            }
-        }
-        return false;
-    }
 
     std::optional<qint32> notExpr()
     {
@@ -368,33 +352,11 @@ private:
 
     std::optional<qint32> reference()
     {
-        if (!accept(QLatin1StringView("[")))
-            return std::nullopt;
-        skipSpace();
-        const QChar quote = at(m_pos);
-        if (quote != u'"' && quote != u'\'')
-            return std::nullopt;
-        ++m_pos;
         QString name;
-        for (;;) {
-            if (atEnd())
-                return std::nullopt;
-            QChar c = m_data[m_pos];
-            if (c == quote)
-                break;
-            if (c.isNull())
-                return std::nullopt;
-            if (c == u'\\') {
-                c = at(m_pos + 1);
-                if (c != quote && c != u'\\')
-                    return std::nullopt;
-                ++m_pos;
-            }
-            name.append(c);
-            ++m_pos;
-        }
-        ++m_pos;
-        if (name.isEmpty() || !accept(QLatin1StringView("]")))
+        QChar quote;
+        qint64 start = 0;
+        qint64 length = 0;
+        if (!acceptReference(&name, &quote, &start, &length))
             return std::nullopt;
         Node node;
         node.kind = NodeKind::Reference;

@@ -153,6 +153,60 @@ protected:
         return acceptWord(word);
     }
 
+    bool acceptComparison(Comparison *op)
+    {
+        static constexpr struct {
+            QLatin1StringView token;
+            Comparison op;
+        } kComparisons[] = {
+            {QLatin1StringView("<="), Comparison::LessEqual}, {QLatin1StringView(">="), Comparison::GreaterEqual},
+            {QLatin1StringView("=="), Comparison::Equal},     {QLatin1StringView("!="), Comparison::NotEqual},
+            {QLatin1StringView("<"), Comparison::Less},       {QLatin1StringView(">"), Comparison::Greater},
+        };
+        for (const auto &comparison : kComparisons) {
+            if (accept(comparison.token)) {
+                *op = comparison.op;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A reference ["name"] or ['name'] with \ and the quote escaped: the name, its quote and where
+    // the name starts and how long it is as written; false (position undefined) for anything else.
+    bool acceptReference(QString *name, QChar *quote, qint64 *start, qint64 *length)
+    {
+        if (!accept(QLatin1StringView("[")))
+            return false;
+        skipSpace();
+        *quote = at(m_pos);
+        if (*quote != u'"' && *quote != u'\'')
+            return false;
+        ++m_pos;
+        *start = m_pos;
+        name->clear();
+        for (;;) {
+            if (atEnd())
+                return false;
+            QChar c = m_data[m_pos];
+            if (c == *quote)
+                break;
+            if (c.isNull())
+                return false;
+            if (c == u'\\') {
+                c = at(m_pos + 1);
+                if (c != *quote && c != u'\\')
+                    return false;
+                ++m_pos;
+            }
+            name->append(c);
+            ++m_pos;
+        }
+        *length = m_pos - *start;
+        ++m_pos;
+        return !name->isEmpty() && accept(QLatin1StringView("]"));
+    }
+
     const QChar *m_data;
     qint64 m_size;
     qint64 m_pos = 0;
