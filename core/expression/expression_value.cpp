@@ -289,8 +289,7 @@ Value roundBuiltin(const Value &x, const Value &digits)
 
 bool isHex(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    return hexDigitValue(c.unicode()) >= 0;
 }
 bool isOctal(QChar c) { return c.unicode() >= '0' && c.unicode() <= '7'; }
 bool isBinary(QChar c) { return c.unicode() == '0' || c.unicode() == '1'; }

@@ -1,5 +1,6 @@
 #include "core/protocol/hex_frame.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 
 #include <QJsonArray>
@@ -57,12 +58,6 @@ std::optional<int> optionSetting(const QJsonObject &json, QLatin1String key, con
     if (index < 0)
         return std::nullopt;
     return int(index);
-}
-
-void setError(QString *error, const char *text)
-{
-    if (error)
-        *error = translated(text);
 }
 
 std::optional<HexField> readField(const QJsonValue &element)
@@ -188,14 +183,14 @@ bool readHexLayout(const QJsonObject &json, HexFrameConfig &config, QString *err
     const auto fixedLength = intSetting(json, QLatin1String("fixedLength"), 0);
     const auto checksumStart = intSetting(json, QLatin1String("checksumStart"), 0);
     if (fixedLength && *fixedLength > 0 && lengthOffset && *lengthOffset >= 0) {
-        setError(error, "固定帧长和长度字段只能选一个");
+        setError(error, translated("固定帧长和长度字段只能选一个"));
         return false;
     }
     const auto lengthEndian = optionSetting(json, QLatin1String("lengthEndian"), HexOptions::byteOrders());
     const auto lengthCovers = optionSetting(json, QLatin1String("lengthCovers"), HexOptions::lengthCovers());
     if (!lengthOffset || *lengthOffset < -1 || !lengthSize || (*lengthSize != 1 && *lengthSize != 2)
         || *lengthOffset > (*lengthSize == 1 ? 65535 : 65534) || !lengthEndian || !lengthCovers) {
-        setError(error, "HEX 长度字段设置无效");
+        setError(error, translated("HEX 长度字段设置无效"));
         return false;
     }
     config.lengthOffset = *lengthOffset;
@@ -203,14 +198,14 @@ bool readHexLayout(const QJsonObject &json, HexFrameConfig &config, QString *err
     config.lengthLittleEndian = *lengthEndian == 1;
     config.lengthCovers = *lengthCovers;
     if (!fixedLength || *fixedLength < 0 || *fixedLength > 65536) {
-        setError(error, "HEX 固定帧长无效");
+        setError(error, translated("HEX 固定帧长无效"));
         return false;
     }
     config.fixedLength = *fixedLength;
     const auto checksum = optionSetting(json, QLatin1String("checksum"), HexOptions::checksums());
     const auto checksumEndian = optionSetting(json, QLatin1String("checksumEndian"), HexOptions::byteOrders());
     if (!checksum || !checksumStart || *checksumStart < 0 || !checksumEndian) {
-        setError(error, "HEX 校验设置无效");
+        setError(error, translated("HEX 校验设置无效"));
         return false;
     }
     config.checksum = HexChecksum(*checksum);
@@ -230,16 +225,16 @@ std::optional<HexFrameConfig> hexFrameConfig(const QJsonObject &json, QString *e
     const auto maxFrameLength = intSetting(json, QLatin1String("maxFrameLength"), 65536);
 
     if (!footer) {
-        setError(error, "HEX 帧头或帧尾不是十六进制");
+        setError(error, translated("HEX 帧头或帧尾不是十六进制"));
         return std::nullopt;
     }
     if (footer->isEmpty() && lengthOffset && fixedLength && idleTimeout && *lengthOffset < 0 && *fixedLength == 0
         && *idleTimeout == 0) {
-        setError(error, "HEX 帧需要帧尾、长度字段、固定帧长或空闲超时之一来分帧");
+        setError(error, translated("HEX 帧需要帧尾、长度字段、固定帧长或空闲超时之一来分帧"));
         return std::nullopt;
     }
     if (!header) {
-        setError(error, "HEX 帧头或帧尾不是十六进制");
+        setError(error, translated("HEX 帧头或帧尾不是十六进制"));
         return std::nullopt;
     }
     config.header = *header;
@@ -247,7 +242,7 @@ std::optional<HexFrameConfig> hexFrameConfig(const QJsonObject &json, QString *e
     if (!readHexLayout(json, config, error))
         return std::nullopt;
     if (!maxFrameLength || *maxFrameLength < 1 || *maxFrameLength > 65536 || *maxFrameLength < config.fixedLength) {
-        setError(error, "最大帧长须为 1–65536 字节，且不能小于固定帧长");
+        setError(error, translated("最大帧长须为 1–65536 字节，且不能小于固定帧长"));
         return std::nullopt;
     }
     config.maxFrameLength = *maxFrameLength;
@@ -257,22 +252,22 @@ std::optional<HexFrameConfig> hexFrameConfig(const QJsonObject &json, QString *e
     const qint64 checksumSize = hexChecksumSize(config.checksum);
     const auto matchBytes = delimiterSetting(json, QLatin1String("matchBytes"), QLatin1String(""));
     if (!matchBytes) {
-        setError(error, "HEX 命令字位置或匹配值无效");
+        setError(error, translated("HEX 命令字位置或匹配值无效"));
         return std::nullopt;
     }
     if (!matchBytes->isEmpty()) {
         const auto matchOffset = intSetting(json, QLatin1String("matchOffset"), 0);
         if (!matchOffset || *matchOffset < 0 || *matchOffset > 65535) {
-            setError(error, "HEX 命令字位置或匹配值无效");
+            setError(error, translated("HEX 命令字位置或匹配值无效"));
             return std::nullopt;
         }
         const qint64 limit = config.fixedLength > 0 ? config.fixedLength : config.maxFrameLength;
         if (std::max<qint64>(*matchOffset + matchBytes->size(), headerSize) + footerSize + checksumSize > limit) {
-            setError(error, "HEX 命令字超出了帧的有效数据范围");
+            setError(error, translated("HEX 命令字超出了帧的有效数据范围"));
             return std::nullopt;
         }
         if (hexRunsConflict(*matchBytes, *matchOffset, config.header, 0)) {
-            setError(error, "HEX 命令字与帧头重叠且内容不同");
+            setError(error, translated("HEX 命令字与帧头重叠且内容不同"));
             return std::nullopt;
         }
         config.matchBytes = *matchBytes;
@@ -280,7 +275,7 @@ std::optional<HexFrameConfig> hexFrameConfig(const QJsonObject &json, QString *e
     }
 
     if (!idleTimeout || *idleTimeout < 0 || *idleTimeout > 60000) {
-        setError(error, "HEX 空闲超时无效");
+        setError(error, translated("HEX 空闲超时无效"));
         return std::nullopt;
     }
     config.idleTimeout = *idleTimeout;
@@ -289,7 +284,7 @@ std::optional<HexFrameConfig> hexFrameConfig(const QJsonObject &json, QString *e
         config.lengthOffset >= 0 && config.fixedLength == 0 ? config.lengthOffset + config.lengthSize : 0;
     const qint64 matchEnd = config.matchBytes.isEmpty() ? 0 : config.matchOffset + config.matchBytes.size();
     if (std::max({headerSize, lengthEnd, matchEnd}) + footerSize + checksumSize > config.maxFrameLength) {
-        setError(error, "最大帧长无法容纳当前帧格式");
+        setError(error, translated("最大帧长无法容纳当前帧格式"));
         return std::nullopt;
     }
 
@@ -345,7 +340,7 @@ std::optional<QByteArray> buildHexFrame(const QByteArray &payload, const QByteAr
     }
     if (config.lengthOffset >= 0) {
         if (config.lengthOffset < header.size() || config.lengthOffset > frame.size()) {
-            setError(error, "长度字段位置须在帧头之后、数据末尾以内");
+            setError(error, translated("长度字段位置须在帧头之后、数据末尾以内"));
             return std::nullopt;
         }
         const qint64 value = total - frameLayout.lengthBase();
@@ -368,7 +363,7 @@ std::optional<QByteArray> buildHexFrame(const QByteArray &payload, const QByteAr
     }
     if (config.checksum != HexChecksum::None) {
         if (config.checksumStart > frame.size()) {
-            setError(error, "校验起点超出了数据范围");
+            setError(error, translated("校验起点超出了数据范围"));
             return std::nullopt;
         }
         const quint16 value = hexChecksum(config.checksum, QByteArrayView(frame).sliced(config.checksumStart));
