@@ -16,15 +16,6 @@ using namespace tmsl;
 
 namespace {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "fuzz_isotp_transport";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 // Requests, responses, functional, normal fixed both ways, and one identifier no rule names.
 constexpr quint32 kIds[] = {0x7E0, 0x7E8, 0x7DF, 0x7E9, 0x18DA10F1, 0x18DAF110, 0x18DB33F1, 0x123};

@@ -25,15 +25,6 @@ constexpr Mode kModes[] = {
     {"modbus_tcp", "{}"},
 };
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "fuzz_link_receive";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 } // namespace
 

@@ -29,15 +29,6 @@ protected:
     qint64 transportBacklog() const override { return 0; }
 };
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "fuzz_mqtt_link";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 } // namespace
 
