@@ -2,9 +2,6 @@
 // setting legal, and what is saved then loads back the same.
 #include "kit/config.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include "fuzz_check.h"
 
 #include <cstdint>
@@ -30,20 +27,11 @@ void checkLegal(const LumoraQt::LumoraConfig *config)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        return 0;
-    const QString input = dir.filePath(QStringLiteral("input.json"));
-    const QString copy = dir.filePath(QStringLiteral("copy.json"));
-    {
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    // In memory: a file save per input syncs to disk and would hold the fuzzer to a few inputs a
+    // second. The file path around it has its own tests.
     LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
     config->reset();
-    if (!config->load(input))
+    if (!config->loadData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))))
         return 0;
     checkLegal(config);
 
@@ -55,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString folder = config->downloadFolder();
     const int blur = config->acrylicBlurRadius();
     const bool update = config->isAutoUpdateEnabled();
-    check(config->save(copy));
+    const QByteArray saved = config->saveData();
     config->reset();
-    check(config->load(copy));
+    check(config->loadData(saved));
     check(config->themeMode() == mode && config->themeColor().rgb() == color);
     check(config->fontFamilies() == families && config->localeName() == locale);
     check(config->dpiScale() == scale && config->downloadFolder() == folder);

@@ -212,6 +212,11 @@ bool LumoraConfig::load(const QString &fileName)
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes)
         return false;
+    return loadData(bytes);
+}
+
+bool LumoraConfig::loadData(const QByteArray &bytes)
+{
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -272,10 +277,8 @@ bool LumoraConfig::load(const QString &fileName)
     return true;
 }
 
-bool LumoraConfig::save(const QString &fileName, QString *error)
+QByteArray LumoraConfig::saveData() const
 {
-    const QString target = fileName.isEmpty() ? m_fileName : fileName;
-
     const QJsonArray families = QJsonArray::fromStringList(m_fontFamilies);
     QJsonObject own;
     own.insert(QLatin1String("ThemeMode"), themeText(m_themeMode));
@@ -303,8 +306,13 @@ bool LumoraConfig::save(const QString &fileName, QString *error)
     root.insert(QLatin1String("MainWindow"), window);
     root.insert(QLatin1String("Folders"), folders);
     root.insert(QLatin1String("Material"), material);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
 
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+bool LumoraConfig::save(const QString &fileName, QString *error)
+{
+    const QString target = fileName.isEmpty() ? m_fileName : fileName;
+    const QByteArray bytes = saveData();
     // Folders made for this save are taken away again when it fails, so a failed save leaves the
     // disk as it found it.
     const QString folder = QFileInfo(target).absolutePath();

@@ -48,6 +48,10 @@ public:
     // Writes all settings atomically to fileName, or to the stored name when it is empty (the
     // stored name is not changed). False on any failure, leaving the previous file untouched.
     bool save(const QString &fileName = QString(), QString *error = nullptr);
+    // The settings file's contents without the file: what load reads after its size check, and
+    // what save writes.
+    bool loadData(const QByteArray &bytes);
+    QByteArray saveData() const;
 
 public Q_SLOTS:
     // An empty name is ignored.
