@@ -11,7 +11,9 @@
 
 #include "fuzz_check.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
