@@ -310,4 +310,9 @@ int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFra
     return send(command, sendTargets(command), sentFrames);
 }
 
+void CommHub::deliverSlaveStart()
+{
+    // Filled by the slave registry.
+}
+
 } // namespace tmsl

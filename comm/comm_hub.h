@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "core/can/can_frame.h"
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/data_route.h"
 #include "core/protocol/data_source.h"
@@ -104,11 +105,16 @@ public:
     int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
     int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);
 
+    // Hands every registered simulated slave's initial table to the listeners as slave data.
+    void deliverSlaveStart();
+
 Q_SIGNALS:
     void messageReceived(const tmsl::Message &message, const tmsl::DataSource &source = tmsl::DataSource());
     void rawReceived(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
     void unitReceived(const QByteArray &bytes, const tmsl::Message &message,
                       const tmsl::DataSource &source = tmsl::DataSource());
+    // Every received CAN frame with its decoded signals.
+    void canFrameDecoded(const tmsl::CanFrame &frame, const tmsl::Message &message, const tmsl::DataSource &source);
     void wireReceived(const QByteArray &bytes, const tmsl::DataSource &source);
     void frameRejected(const tmsl::FrameNotice &notice, const tmsl::DataSource &source);
     void bytesSent(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());

@@ -544,4 +544,16 @@ void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
     Q_UNUSED(dirty);
 }
 
+bool ProjectData::audible() const
+{
+    return std::any_of(m_alarms.cbegin(), m_alarms.cend(), [](const AlarmState &alarm) {
+        return alarm.active && !alarm.silenced && (!alarm.ackRequired || !alarm.acknowledged);
+    });
+}
+
+void ProjectData::flushHistory()
+{
+    // Filled by the alarm history writer.
+}
+
 } // namespace tmsl

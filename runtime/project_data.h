@@ -192,6 +192,11 @@ public:
     const QList<DerivedPoint> &derivedPoints() const { return m_derivedPoints; }
     const QList<AlarmState> &alarms() const { return m_alarms; }
     const QJsonArray &history() const { return m_history; }
+    // Whether the alarm sound should play now: an active, unsilenced alarm that either needs no
+    // acknowledgement or is not acknowledged yet.
+    bool audible() const;
+    // Asks the history writer to save what is queued; nothing without a history path.
+    void flushHistory();
 
     // Replaces the monotonic clock (steadyClockMs by default), so replays and tests can age
     // samples without waiting. The clock must never go back.

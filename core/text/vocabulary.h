@@ -10,11 +10,13 @@ namespace tmsl {
 
 // Widget type names the code itself looks for; the catalogue holds the full list.
 namespace WidgetType {
+inline constexpr Word BmsCellMatrix = u"BmsCellMatrix";
 inline constexpr Word CanConfigCard = u"CanConfigCard";
 inline constexpr Word CanMonitor = u"CanMonitor";
 inline constexpr Word ComboBox = u"ComboBox";
 inline constexpr Word Cylinder = u"Cylinder";
 inline constexpr Word DataSendCard = u"DataSendCard";
+inline constexpr Word DcPowerSupply = u"DcPowerSupply";
 inline constexpr Word DataTable = u"DataTable";
 inline constexpr Word DigitalTimingChart = u"DigitalTimingChart";
 inline constexpr Word FlowPipe = u"FlowPipe";

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "comm/comm_hub.h"
+#include "comm/modbus/modbus_blocks.h"
+#include "comm/s7/s7_client.h"
+#include "core/can/can_frame.h"
+#include "core/logic/binding.h"
+#include "core/protocol/data_route.h"
+#include "core/protocol/data_source.h"
+#include "core/protocol/message.h"
+#include "core/text/word.h"
+#include "runtime/project_data.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QTimer;
+
+namespace tmsl {
+
+class AutomationEngine;
+class HmiWidget;
+class Link;
+class ModbusPoller;
+class PeriodicSender;
+class Project;
+class RouteResolver;
+
+// The levels of an operator notification, passed as text.
+namespace NotifyType {
+inline constexpr Word Success = u"成功";
+inline constexpr Word Info = u"信息";
+inline constexpr Word Warning = u"警告";
+inline constexpr Word Error = u"错误";
+} // namespace NotifyType
+
+// The engine of one running project. It owns the hub and every runtime service of the project,
+// holds the project parts the running widgets need, keeps the running widgets by project id and
+// the reading bindings, matches everything the hub receives against those bindings, and starts and
+// stops a run in a fixed order. GUI thread only; nothing throws: problems become data-point
+// qualities, widget badges and notifications.
+class RuntimeContext : public QObject {
+    Q_OBJECT
+public:
+    // The bell rung for alarms; QApplication::beep unless replaced.
+    using Bell = std::function<void()>;
+
+    explicit RuntimeContext(QObject *parent = nullptr);
+    ~RuntimeContext() override;
+
+    // Takes over the project's parts, configures the project data and the automation, and
+    // registers the bindings of the device data points.
+    void configureData(const Project &project);
+    // Resolves one reading binding's route and keeps it; an unresolvable one becomes a point
+    // problem (SourceMisconfigured) or, for a widget, a badge "请选择来源连接" (not kept).
+    void addBinding(BindingEntry entry);
+    // Fills the binding's route from the project's connection cards; false with the resolver's
+    // text in error when it cannot.
+    bool resolveBindingSource(BindingEntry &entry, QString *error) const;
+
+    // Enters a running widget under its project id (the later of two widgets wins); an empty id
+    // does nothing.
+    void registerWidget(const QString &id, HmiWidget *widget);
+    HmiWidget *registeredWidget(const QString &id) const;
+    // The current value of a command input with its label: a Valid data point with its name, or a
+    // widget's own input value with its trimmed "title"; none otherwise.
+    std::optional<std::pair<QVariant, QString>> inputValue(const QString &inputId) const;
+    // The settings group of a widget's view preferences; empty without a project file or widget id.
+    QString widgetPreferencesGroup(const HmiWidget &widget) const;
+    void notify(const QString &title, const QString &content, const QString &type, int durationMs);
+    // Emits receivePointRequested while the context lives; empty when nobody listens.
+    std::function<void(const QJsonObject &, const QString &)> receivePointAction();
+
+    // Starts or stops a run; calling it twice runs the whole sequence again.
+    void setActive(bool active);
+    // Forgets the project; keeps the bit profiles, the default parser type and the active flag.
+    void clear();
+
+    // Receive dispatch. onUnit and onCanFrame ignore everything while inactive.
+    void onUnit(const QByteArray &bytes, const Message &message, const DataSource &source);
+    void onCanFrame(const CanFrame &frame, const Message &message, const DataSource &source);
+    void applyRaw(const QByteArray &bytes, const DataSource &source, bool evaluateEach);
+    void applyMessage(const Message &message, const DataSource &source);
+    // Whether a decoded record from this source reaches the binding (route and Modbus slave).
+    bool acceptsMessage(const BindingEntry &entry, const Message &message, const DataSource &source) const;
+    void push(const BindingEntry &entry, const QVariant &value, const DataSource &source);
+    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample);
+
+    // Reply waits: drop those of a link and endpoint (all for a null link), offer received data.
+    void pruneReplyWaits(Link *link, const QString &endpoint);
+    void dropReplyWaits();
+    void onReplyBytes(const QByteArray &bytes, const DataSource &source);
+    void onReplyCanFrame(const CanFrame &frame, const DataSource &source);
+
+    CommHub *hub() const { return m_hub; }
+    ProjectData *projectData() const { return m_projectData; }
+    PeriodicSender *periodicSender() const { return m_periodicSender; }
+    AutomationEngine *automationEngine() const { return m_automation; }
+    ModbusPoller *modbusPoller() const { return m_modbusPoller; }
+    S7Client *s7Client() const { return m_s7Client; }
+    QTimer *beepTimer() const { return m_beepTimer; }
+
+    bool isActive() const { return m_active; }
+    bool isStopping() const { return m_stopping; }
+    const QString &assetBaseDir() const { return m_assetBaseDir; }
+    const QString &preferenceRoot() const { return m_preferenceRoot; }
+    const QJsonArray &connectionCards() const { return m_connectionCards; }
+    const QJsonObject &logic() const { return m_logic; }
+    const QString &defaultParserType() const { return m_defaultParserType; }
+    void setDefaultParserType(const QString &type) { m_defaultParserType = type; }
+    const QJsonObject &bitProfiles() const { return m_bitProfiles; }
+    void setBitProfiles(const QJsonObject &profiles) { m_bitProfiles = profiles; }
+    const QJsonObject &frameTemplates() const { return m_frameTemplates; }
+    const QList<BindingEntry> &bindings() const { return m_bindings; }
+    const QHash<QString, RoutedSample> &routedSamples() const { return m_routedSamples; }
+    // Milliseconds since the context was created, on a monotonic clock.
+    qint64 runClockMs() const { return m_runClock.elapsed(); }
+    // The history file of the last configureData; empty for a project without alarms.
+    const QString &alarmHistoryPath() const { return m_alarmHistoryPath; }
+
+    void setBell(Bell bell) { m_bell = std::move(bell); }
+
+Q_SIGNALS:
+    void activeChanged(bool active);
+    void s7Sample(const tmsl::S7::Sample &sample);
+    void modbusReadUnavailable(const tmsl::Link &link, const QString &endpoint, const tmsl::ModbusBlock &block,
+                               int fallbackSlave);
+    void bitProfilesChanged();
+    void receivePointRequested(const QJsonObject &binding, const QString &name);
+    void notificationRequested(const QString &title, const QString &content, const QString &type, int durationMs);
+
+private:
+    void onStreamClosed(const DataSource &source, Link *link);
+    void onAlarmRaised(const AlarmState &alarm);
+    void onBeepTimeout();
+    void refreshDataPointBindings(const Message &values);
+    void refreshS7Needs();
+    void pumpPendingWrites();
+    void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
+    void ringBell();
+
+    AutomationEngine *m_automation = nullptr;
+    bool m_stopping = false;
+    ProjectData *m_projectData = nullptr;
+    QTimer *m_beepTimer = nullptr;
+    CommHub *m_hub = nullptr;
+    PeriodicSender *m_periodicSender = nullptr;
+    S7Client *m_s7Client = nullptr;
+    QTimer *m_s7NeedsTimer = nullptr;
+    QHash<const QObject *, QList<S7::Need>> m_s7CurveNeeds;
+    ModbusPoller *m_modbusPoller = nullptr;
+    QTimer *m_pendingWriteTimer = nullptr;
+    QList<SendTarget> m_pendingTargets;
+    QHash<QString, quint64> m_pendingS7Sessions;
+    // The open send confirmation, at most one.
+    QPointer<QWidget> m_confirmationDialog;
+    QHash<QString, QPointer<HmiWidget>> m_widgets;
+    QString m_preferenceRoot;
+    QString m_assetBaseDir;
+    QJsonArray m_connectionCards;
+    QJsonObject m_logic;
+    QString m_defaultParserType = QStringLiteral("line");
+    QHash<QString, RoutedSample> m_routedSamples;
+    // Only appended to while a project is built, so indices into it stay valid for the run.
+    QList<BindingEntry> m_bindings;
+    // By identifier | extended << 32.
+    QHash<quint64, QList<qsizetype>> m_canSignalIndex;
+    QList<qsizetype> m_messageFedPointBindings;
+    QList<QPair<const QObject *, QList<ModbusNeed>>> m_modbusCurveNeeds;
+    bool m_active = false;
+    QJsonObject m_bitProfiles;
+    QJsonObject m_frameTemplates;
+    QElapsedTimer m_runClock;
+
+    // Made by configureData so that every addBinding of a build resolves without walking the tree.
+    std::unique_ptr<RouteResolver> m_resolver;
+    QString m_alarmHistoryPath;
+    Bell m_bell;
+};
+
+} // namespace tmsl

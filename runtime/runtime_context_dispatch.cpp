@@ -1,0 +1,316 @@
+// The receive half of the runtime context: records, raw frames and CAN frames from the hub reach
+// the bindings, the data points and the bound widgets here.
+
+#include "core/catalog/industrial_catalog.h"
+#include "core/logic/value_format.h"
+#include "core/text/vocabulary.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/modbus_poller.h"
+#include "runtime/runtime_context.h"
+
+#include <map>
+
+namespace tmsl {
+
+namespace {
+
+// Three J1939 priority bits above the 26 bits that name the message.
+constexpr quint32 kDispatchPriorityMask = 0x1C000000u;
+constexpr int kDispatchPriorityShift = 26;
+
+bool dispatchIsEmpty(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
+{
+    return DataRoute{entry.sourceCardId, entry.sourceEndpoint}.accepts(source);
+}
+
+quint64 dispatchCanKey(quint32 id, bool extended)
+{
+    return quint64(id) | (quint64(extended) << 32);
+}
+
+// Widgets that take a present but empty reading as "no data" rather than ignoring it.
+bool dispatchTakesEmptyReadings(const QString &type)
+{
+    return type == WidgetType::DigitalTimingChart || type == WidgetType::RotaryEncoder
+           || type == WidgetType::StatusWordPanel || type == WidgetType::BmsCellMatrix
+           || type == WidgetType::DcPowerSupply;
+}
+
+bool dispatchShowsUnformatted(const QString &type)
+{
+    return type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply
+           || type == WidgetType::StatusWordPanel || type == WidgetType::DigitalTimingChart
+           || type == WidgetType::RotaryEncoder || type == WidgetType::NumericDisplay;
+}
+
+// Whether the record holds the binding's reading at all, so that an empty one still counts.
+bool dispatchReadingPresent(const BindingEntry &entry, const Message &message, const QVariant &value)
+{
+    if (entry.parseMode == ParseMode::KeyValue)
+        return message.contains(entry.key);
+    if (!dispatchIsEmpty(value) || entry.parseMode != ParseMode::JsonPath || entry.jsonPath.isEmpty())
+        return false;
+    const qsizetype dot = entry.jsonPath.indexOf(QLatin1Char('.'));
+    const QString first = dot < 0 ? entry.jsonPath : entry.jsonPath.left(dot);
+    if (!message.contains(first))
+        return false;
+    if (dot < 0)
+        return true;
+    bool found = false;
+    BindingEntry::resolvePath(message.value(first), QStringView(entry.jsonPath).mid(dot + 1), &found);
+    return found;
+}
+
+} // namespace
+
+void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, const DataSource &source)
+{
+    if (!m_active)
+        return;
+    if (!bytes.isEmpty())
+        applyRaw(bytes, source, message.isEmpty());
+    if (!message.isEmpty()) {
+        applyMessage(message, source);
+        m_projectData->evaluate();
+    }
+}
+
+bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &message, const DataSource &source) const
+{
+    const QString &mode = entry.parseMode;
+    if (mode == ParseMode::DataPoint || mode == ParseMode::HexBytes || mode == ParseMode::CanSignal
+        || mode == ParseMode::S7)
+        return false;
+    if (!dispatchRouteAccepts(entry, source))
+        return false;
+    if (mode != ParseMode::Modbus)
+        return true;
+    if (source.fromModbusSlave)
+        return true;
+    if (!source.parsesModbus)
+        return false;
+    // With a filter the slave is checked when the value is extracted.
+    if (entry.mbSlaveFilter >= 0)
+        return true;
+    const Link *link = m_hub->sourceLink(source);
+    if (!link)
+        return false;
+    return message.value(QStringLiteral("slave"), 0).toInt() == m_modbusPoller->settings(link).defaultSlave;
+}
+
+void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
+{
+    // By index: a push may evaluate, and the refresh walks the bindings again in between.
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        const BindingEntry &entry = m_bindings.at(i);
+        if (!acceptsMessage(entry, message, source))
+            continue;
+        const bool feedsPoint = !entry.pointName.isEmpty();
+        // Points read from CAN messages are fed by onCanFrame.
+        if (feedsPoint && source.isCan)
+            continue;
+        const QVariant value = entry.extractFromParsed(message);
+        const bool present = (feedsPoint || dispatchTakesEmptyReadings(entry.widgetType))
+                             && dispatchReadingPresent(entry, message, value);
+        if (!dispatchIsEmpty(value) || present)
+            push(entry, value, source);
+    }
+}
+
+void RuntimeContext::applyRaw(const QByteArray &bytes, const DataSource &source, bool evaluateEach)
+{
+    // Points framed alike are grouped, so the points filled from one frame are evaluated together.
+    using Group = QList<std::pair<qsizetype, QList<QVariant>>>;
+    std::map<std::pair<QByteArray, QByteArray>, Group> groups;
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        if (m_bindings.at(i).parseMode != ParseMode::HexBytes || !dispatchRouteAccepts(m_bindings.at(i), source))
+            continue;
+        if (m_bindings.at(i).pointName.isEmpty()) {
+            const QList<QVariant> values = m_bindings[i].extractAllFromRaw(bytes, source.streamId, false);
+            for (const QVariant &value : values)
+                push(m_bindings.at(i), value, source);
+            continue;
+        }
+        QList<QVariant> values = m_bindings[i].extractAllFromRaw(bytes, source.streamId, true);
+        const BindingEntry &entry = m_bindings.at(i);
+        groups[{entry.frameHeader, entry.frameTail}].append({i, std::move(values)});
+    }
+    for (const auto &[framing, group] : groups) {
+        qsizetype frames = 0;
+        for (const auto &member : group)
+            frames = qMax(frames, member.second.size());
+        for (qsizetype frame = 0; frame < frames; ++frame) {
+            for (const auto &[index, values] : group) {
+                if (frame < values.size())
+                    push(m_bindings.at(index), values.at(frame), source);
+            }
+            if (evaluateEach)
+                m_projectData->evaluate();
+        }
+    }
+}
+
+void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, const DataSource &source)
+{
+    if (!m_active)
+        return;
+    for (qsizetype i = 0; i < m_messageFedPointBindings.size(); ++i) {
+        const BindingEntry &entry = m_bindings.at(m_messageFedPointBindings.at(i));
+        if (!acceptsMessage(entry, message, source))
+            continue;
+        const QVariant value = entry.extractFromParsed(message);
+        if (value.isValid())
+            push(entry, value, source);
+    }
+    pushCanSignals(frame, frame.id, source);
+    // A reassembled J1939 message reaches the bindings of its message at every priority.
+    if (frame.extended && frame.transportFrames > 0) {
+        for (quint32 priority = 0; priority < 8; ++priority) {
+            const quint32 id = (frame.id & ~kDispatchPriorityMask) | (priority << kDispatchPriorityShift);
+            if (id != frame.id)
+                pushCanSignals(frame, id, source);
+        }
+    }
+    if (!message.isEmpty())
+        applyMessage(message, source);
+    m_projectData->evaluate();
+    onReplyCanFrame(frame, source);
+}
+
+void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source)
+{
+    const auto found = m_canSignalIndex.constFind(dispatchCanKey(id, frame.extended));
+    if (found == m_canSignalIndex.constEnd())
+        return;
+    const QList<qsizetype> indices = *found;
+    for (const qsizetype index : indices) {
+        const BindingEntry &entry = m_bindings.at(index);
+        if (!dispatchRouteAccepts(entry, source))
+            continue;
+        if (!entry.canPrefix.isEmpty() && !frame.data.startsWith(entry.canPrefix))
+            continue;
+        const QVariant value = entry.extractFromCan(frame);
+        // A remote or error frame carries no reading, so it never marks a point invalid.
+        if (value.isValid() || (!entry.pointName.isEmpty() && !frame.remote && !frame.error))
+            push(entry, value, source);
+    }
+}
+
+void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, const DataSource &source)
+{
+    const bool empty = dispatchIsEmpty(value);
+    if (!entry.pointName.isEmpty()) {
+        if (empty) {
+            m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
+            return;
+        }
+        const QVariant converted = entry.evaluateStrict(value);
+        if (!converted.isValid())
+            m_projectData->setSample(entry.pointName, converted, source, DataQuality::ConversionFailed, {},
+                                     entry.expression);
+        else
+            m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
+        return;
+    }
+    if (!registeredWidget(entry.widgetId))
+        return;
+    if (entry.parseMode == ParseMode::DataPoint || entry.parseMode == ParseMode::S7) {
+        if (empty)
+            return;
+        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}});
+        return;
+    }
+    // The effective sample is taken before showing it: the insertion of another widget's entry
+    // during a nested walk may move this one.
+    DataPointSample effective;
+    {
+        RoutedSample &routed = m_routedSamples[entry.widgetId];
+        routed.update(DataPointSample{value, source, {}, empty ? DataQuality::Invalid : DataQuality::Valid, {}});
+        effective = routed.sample();
+    }
+    applyWidgetSample(entry, effective);
+}
+
+void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample)
+{
+    // Guarded: a widget may delete itself from one of its own reactions.
+    QPointer<HmiWidget> widget = registeredWidget(entry.widgetId);
+    if (!widget)
+        return;
+    if (sample.quality == DataQuality::Invalid) {
+        widget->setBindingStatus(HmiWidget::BindingStatus::Live);
+        if (widget)
+            widget->setBindingProblem(dataQualityText(DataQuality::Invalid), sample.problem);
+        if (widget)
+            widget->applyBoundValue(QVariant(), entry);
+        return;
+    }
+    if (sample.quality != DataQuality::Valid) {
+        widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
+        if (widget)
+            widget->setBindingProblem(dataQualityText(sample.quality), sample.problem);
+        return;
+    }
+
+    widget->setBindingStatus(HmiWidget::BindingStatus::Live);
+    if (!widget)
+        return;
+    const QString &type = entry.widgetType;
+    QVariant value = sample.value;
+    const int valueType = value.typeId();
+    const bool rawComposite = (type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply)
+                              && (valueType == QMetaType::QVariantMap || valueType == QMetaType::QVariantList);
+    if (!rawComposite && !entry.expression.trimmed().isEmpty()) {
+        value = entry.evaluateStrict(value);
+        if (!value.isValid()) {
+            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+            if (widget)
+                widget->applyBoundValue(QVariant(), entry);
+            return;
+        }
+    }
+    widget->setBindingProblem(QString(), QString());
+    if (dispatchShowsUnformatted(type)) {
+        widget->applyBoundValue(value, entry);
+        return;
+    }
+    if ((type == WidgetType::ProgressBar || type == WidgetType::GaugeMeter)
+        && !widget->prop(QStringLiteral("colorRanges")).toArray().isEmpty()) {
+        widget->applyBoundValue(value, entry);
+        return;
+    }
+    if (isIndustrialCategory(widget->meta().category)) {
+        const std::optional<double> number = bindingFloat(value);
+        widget->applyBoundValue(number ? QVariant(*number) : QVariant(), entry);
+        return;
+    }
+    widget->applyBoundValue(entry.formatValue(value), entry);
+}
+
+void RuntimeContext::refreshDataPointBindings(const Message &values)
+{
+    const DataSource plainSource;
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        const BindingEntry &entry = m_bindings.at(i);
+        if (entry.parseMode != ParseMode::DataPoint || !values.contains(entry.key))
+            continue;
+        if (QPointer<HmiWidget> widget = registeredWidget(entry.widgetId)) {
+            const DataPointSample sample = m_projectData->sample(entry.key);
+            if (int(sample.quality) > int(DataQuality::Valid)) {
+                widget->setBindingProblem(dataQualityText(sample.quality), sample.problem);
+                if (widget)
+                    widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
+            } else {
+                widget->setBindingProblem(QString(), sample.problem);
+            }
+        }
+        push(entry, values.value(entry.key), plainSource);
+    }
+}
+
+} // namespace tmsl

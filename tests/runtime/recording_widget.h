@@ -1,0 +1,63 @@
+#pragma once
+
+// A running widget that records what the runtime context hands it: bound values, binding states
+// and problems. Its type is chosen at construction (the catalogue's description when the type is
+// listed), so the context treats it as that type; it can give an input value.
+
+#include "core/catalog/widget_meta.h"
+#include "core/logic/binding.h"
+#include "runtime/hmi_widget.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+namespace tmsl::test {
+
+class RecordingWidget : public HmiWidget {
+public:
+    explicit RecordingWidget(const QString &type, QJsonObject properties = {}, QWidget *parent = nullptr)
+        : HmiWidget(metaFor(type), std::move(properties), parent)
+    {
+    }
+
+    static WidgetMeta metaFor(const QString &type)
+    {
+        if (const WidgetMeta *meta = WidgetRegistry::instance().find(type))
+            return *meta;
+        WidgetMeta meta;
+        meta.type = type;
+        return meta;
+    }
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override
+    {
+        values.append(value);
+        lastBindingKey = binding.key;
+    }
+    std::optional<QVariant> inputValue() const override { return input; }
+
+    // Every state change in order.
+    QList<BindingStatus> statuses;
+    QList<QVariant> values;
+    QString lastBindingKey;
+    std::optional<QVariant> input;
+
+    // The problem the badge shows (its tool tip); empty while the badge is hidden or absent.
+    QString problem() const
+    {
+        const QLabel *badge = bindingBadge();
+        return badge && !badge->isHidden() ? badge->toolTip() : QString();
+    }
+
+protected:
+    void bindingStatusChanged(BindingStatus status) override { statuses.append(status); }
+
+};
+
+} // namespace tmsl::test

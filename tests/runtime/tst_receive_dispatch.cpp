@@ -1,0 +1,244 @@
+#include "comm/comm_hub.h"
+#include "core/document/project.h"
+#include "runtime/runtime_context.h"
+#include "tests/runtime/recording_widget.h"
+#include "tests/support/test_main.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tmsl;
+using tmsl::test::RecordingWidget;
+using Status = HmiWidget::BindingStatus;
+
+namespace {
+
+QJsonObject objectFrom(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+DataSource sourceOf(const QString &link, const QString &endpoint = {}, const QString &identity = {})
+{
+    DataSource source;
+    source.linkId = link;
+    source.streamId = nextDataStream();
+    source.endpoint = endpoint;
+    source.deviceIdentity = identity;
+    return source;
+}
+
+BindingEntry entryOf(const QString &mode, const QString &link, const QString &endpoint = {})
+{
+    BindingEntry entry;
+    entry.parseMode = mode;
+    entry.sourceCardId = link;
+    entry.sourceEndpoint = endpoint;
+    entry.key = "v";
+    return entry;
+}
+
+Message messageOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
+{
+    Message message;
+    for (const auto &[key, value] : pairs)
+        message.insert(key, value);
+    return message;
+}
+
+const QVariant kNull = QVariant::fromValue(nullptr);
+
+// A running context with one TCP card "tcp1" and the given points.
+struct Run {
+    RuntimeContext context;
+    explicit Run(const QByteArray &pointsJson = "[]")
+    {
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}}};
+        project.logic = QJsonObject{{"points", QJsonDocument::fromJson(pointsJson).array()}};
+        context.configureData(project);
+    }
+    // Registers the widget and its binding, as a build does.
+    void bind(RecordingWidget &widget, const QString &id, const QByteArray &bindingJson)
+    {
+        context.registerWidget(id, &widget);
+        const auto entry = BindingEntry::fromWidget(QJsonObject{
+            {"id", id}, {"type", widget.typeName()}, {"properties", widget.properties()},
+            {"binding", QJsonDocument::fromJson(bindingJson).object()}});
+        QVERIFY(entry);
+        context.addBinding(*entry);
+    }
+    void unit(const Message &message, const DataSource &source, const QByteArray &bytes = {})
+    {
+        Q_EMIT context.hub()->unitReceived(bytes, message, source);
+    }
+};
+
+} // namespace
+
+class TestReceiveDispatch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routesAcceptTheirSources_data()
+    {
+        QTest::addColumn<QString>("routeLink");
+        QTest::addColumn<QString>("routeEndpoint");
+        QTest::addColumn<QString>("sourceLink");
+        QTest::addColumn<QString>("sourceEndpoint");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("broadcast") << "@all" << "" << "tcp9" << "" << "" << true;
+        QTest::newRow("empty route") << "" << "" << "tcp9" << "" << "" << true;
+        QTest::newRow("same link") << "tcp1" << "" << "tcp1" << "" << "" << true;
+        QTest::newRow("other link") << "tcp1" << "" << "tcp2" << "" << "" << false;
+        QTest::newRow("same endpoint") << "tcp1" << "10.0.0.2:502" << "tcp1" << "10.0.0.2:502" << "" << true;
+        QTest::newRow("identity with endpoint") << "tcp1" << "plc-a" << "tcp1" << "10.0.0.2:502" << "plc-a" << true;
+        QTest::newRow("identity without endpoint") << "tcp1" << "plc-a" << "tcp1" << "" << "plc-a" << false;
+    }
+    void routesAcceptTheirSources()
+    {
+        QFETCH(QString, routeLink);
+        QFETCH(QString, routeEndpoint);
+        QFETCH(QString, sourceLink);
+        QFETCH(QString, sourceEndpoint);
+        QFETCH(QString, identity);
+        QFETCH(bool, accepted);
+        RuntimeContext context;
+        const BindingEntry entry = entryOf(ParseMode::KeyValue, routeLink, routeEndpoint);
+        QCOMPARE(context.acceptsMessage(entry, messageOf({{"v", 1}}), sourceOf(sourceLink, sourceEndpoint, identity)),
+                 accepted);
+        // Modes fed by other paths never take decoded records.
+        for (const Word mode : {ParseMode::DataPoint, ParseMode::HexBytes, ParseMode::CanSignal, ParseMode::S7})
+            QVERIFY(!context.acceptsMessage(entryOf(mode, routeLink, routeEndpoint), messageOf({{"v", 1}}),
+                                            sourceOf(sourceLink, sourceEndpoint, identity)));
+    }
+
+    void modbusRecordsNeedTheRightSlave()
+    {
+        RuntimeContext context;
+        BindingEntry entry = entryOf(ParseMode::Modbus, "");
+        const Message reply = messageOf({{"slave", 5}});
+        DataSource slave = sourceOf("mb1");
+        slave.fromModbusSlave = true;
+        QVERIFY(context.acceptsMessage(entry, reply, slave));
+        DataSource plain = sourceOf("mb1");
+        QVERIFY(!context.acceptsMessage(entry, reply, plain));
+        plain.parsesModbus = true;
+        // No registered link owns the stream, so there is no default slave to compare with.
+        QVERIFY(!context.acceptsMessage(entry, reply, plain));
+        entry.mbSlaveFilter = 5;
+        QVERIFY(context.acceptsMessage(entry, reply, plain));
+    }
+
+    void inactiveContextIgnoresEverything()
+    {
+        Run run(R"([{"name": "t", "binding": {"parseMode": "键值匹配", "key": "t", "sourceCardId": "tcp1"}}])");
+        QSignalSpy values(run.context.projectData(), &ProjectData::valuesChanged);
+        run.unit(messageOf({{"t", 1}}), sourceOf("tcp1"));
+        Q_EMIT run.context.hub()->canFrameDecoded(CanFrame(), messageOf({{"t", 1}}), sourceOf("tcp1"));
+        QCOMPARE(values.size(), 0);
+        QCOMPARE(run.context.projectData()->sample("t").quality, DataQuality::Waiting);
+    }
+
+    void presentButEmptyReadingsInvalidatePoints_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("null at the path") << "a" << "a" << kNull << int(DataQuality::Invalid);
+        QTest::newRow("other key") << "a" << "b" << QVariant(1) << int(DataQuality::Waiting);
+        QTest::newRow("nested path missing") << "a.b" << "a" << QVariant(QVariantMap{{"c", 1}}) << int(DataQuality::Waiting);
+        QTest::newRow("nested null") << "a.b" << "a" << QVariant(QVariantMap{{"b", kNull}}) << int(DataQuality::Invalid);
+        QTest::newRow("nested value") << "a.b" << "a" << QVariant(QVariantMap{{"b", 7}}) << int(DataQuality::Valid);
+    }
+    void presentButEmptyReadingsInvalidatePoints()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(int, quality);
+        Run run("[{\"name\": \"p\", \"binding\": {\"parseMode\": \"JSON路径\", \"jsonPath\": \"" + path.toUtf8()
+                + "\", \"sourceCardId\": \"tcp1\"}}]");
+        run.context.setActive(true);
+        run.unit(messageOf({{key, value}}), sourceOf("tcp1"));
+        QCOMPARE(int(run.context.projectData()->sample("p").quality), quality);
+    }
+
+    void conversionFailureShowsOnTheWidgetAndKeepsItLive()
+    {
+        Run run;
+        RecordingWidget widget("Label");
+        run.bind(widget, "w", R"({"parseMode": "键值匹配", "key": "v", "expression": "value / 0"})");
+        run.context.setActive(true);
+        run.unit(messageOf({{"v", 4}}), sourceOf("tcp1"));
+        QCOMPARE(widget.bindingStatus(), Status::Live);
+        QCOMPARE(widget.problem(), QString("换算失败 · value / 0"));
+        QCOMPARE(widget.values.size(), 1);
+        QVERIFY(!widget.values.constFirst().isValid());
+    }
+
+    void gaugesGetRawValuesOnlyWithColourRanges_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("no ranges") << QJsonObject{{"decimals", 2}} << false;
+        QTest::newRow("ranges") << QJsonObject{{"decimals", 2}, {"colorRanges", QJsonArray{QJsonObject{{"max", 10}}}}}
+                                << true;
+    }
+    void gaugesGetRawValuesOnlyWithColourRanges()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(bool, raw);
+        Run run;
+        RecordingWidget widget("GaugeMeter", properties);
+        run.bind(widget, "g", R"({"parseMode": "键值匹配", "key": "v"})");
+        run.context.setActive(true);
+        run.unit(messageOf({{"v", 1.23456}}), sourceOf("tcp1"));
+        QCOMPARE(widget.values.size(), 1);
+        const BindingEntry &entry = run.context.bindings().constFirst();
+        QCOMPARE(widget.values.constFirst(), raw ? QVariant(1.23456) : entry.formatValue(1.23456));
+    }
+
+    void oldSamplesExpireWithoutChangingTheValue()
+    {
+        Run run;
+        RecordingWidget widget("NumericDisplay");
+        run.bind(widget, "n", R"({"parseMode": "键值匹配", "key": "v"})");
+        run.context.setActive(true);
+        run.unit(messageOf({{"v", 5}}), sourceOf("tcp1"));
+        QCOMPARE(widget.values, QList<QVariant>{5});
+        DataPointSample old;
+        old.quality = DataQuality::Old;
+        old.problem = "等待原来源 tcp1 重新送达数据";
+        run.context.applyWidgetSample(run.context.bindings().constFirst(), old);
+        QCOMPARE(widget.bindingStatus(), Status::Expired);
+        QCOMPARE(widget.values, QList<QVariant>{5});
+        QCOMPARE(widget.problem(), QString("旧值 · 等待原来源 tcp1 重新送达数据"));
+    }
+
+    void dataPointWidgetsFollowThePointQuality()
+    {
+        Run run(R"([{"name": "t", "binding": {"parseMode": "键值匹配", "key": "t", "sourceCardId": "tcp1"}}])");
+        RecordingWidget widget("NumericDisplay");
+        run.bind(widget, "n", R"({"parseMode": "工程数据点", "key": "t"})");
+        run.context.setActive(true);
+        const DataSource device = sourceOf("tcp1");
+        QCOMPARE(widget.bindingStatus(), Status::Waiting);
+        run.unit(messageOf({{"t", 3}}), device);
+        QCOMPARE(widget.bindingStatus(), Status::Live);
+        QCOMPARE(widget.values, QList<QVariant>{3});
+        run.unit(messageOf({{"t", kNull}}), device);
+        QCOMPARE(widget.bindingStatus(), Status::Expired);
+        QCOMPARE(widget.problem(), QString("数据无效"));
+        QCOMPARE(widget.values, QList<QVariant>{3});
+        run.unit(messageOf({{"t", 4}}), device);
+        QCOMPARE(widget.bindingStatus(), Status::Live);
+        QVERIFY(widget.problem().isEmpty());
+        QCOMPARE(widget.values, (QList<QVariant>{3, 4}));
+    }
+};
+
+TMSL_TEST_MAIN(TestReceiveDispatch)
+#include "tst_receive_dispatch.moc"
