@@ -2,6 +2,7 @@
 
 #include "comm/links/serial_link.h"
 #include "comm/modbus/modbus_master.h"
+#include "comm/modbus/modbus_slave.h"
 #include "core/protocol/line_parser.h"
 #include "core/text/translation.h"
 
@@ -310,9 +311,76 @@ int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFra
     return send(command, sendTargets(command), sentFrames);
 }
 
+// ---- Simulated slaves ----
+
+void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
+{
+    if (!slave)
+        return;
+    m_slaves.append(slave);
+    DataSource source;
+    source.linkId = id;
+    source.streamId = nextDataStream();
+    source.fromModbusSlave = true;
+    m_slaveSources.insert(slave, source);
+    connect(slave, &ModbusSlave::changed, this,
+            [this, slave](const Message &message) { deliverSlaveData(message, slave); });
+    connect(slave, &ModbusSlave::logged, this,
+            [this, slave](const QString &text, const QString &level, const QString &endpoint) {
+                DataSource lineSource = slaveSource(slave);
+                lineSource.endpoint = endpoint;
+                Q_EMIT slaveLog(text, level, lineSource);
+            });
+    // The pointer only serves as the key here: the slave is gone when destroyed is emitted.
+    connect(slave, &QObject::destroyed, this, [this](QObject *gone) { onSlaveDestroyed(gone); });
+    Q_EMIT slavesChanged();
+}
+
+QList<ModbusSlave *> CommHub::modbusSlaves(const DataRoute &route) const
+{
+    QList<ModbusSlave *> slaves;
+    for (const QPointer<ModbusSlave> &slave : m_slaves) {
+        if (slave && route.accepts(slaveSource(slave)))
+            slaves.append(slave.data());
+    }
+    return slaves;
+}
+
+void CommHub::deliverSlaveData(const Message &message, ModbusSlave *slave)
+{
+    const DataSource source = slaveSource(slave);
+    Q_EMIT unitReceived(QByteArray(), message, source);
+    Q_EMIT messageReceived(message, source);
+}
+
 void CommHub::deliverSlaveStart()
 {
-    // Filled by the slave registry.
+    // A listener may delete a slave while its messages are delivered: guarded copies notice it.
+    const DataRoute everySlave;
+    const QList<QPointer<ModbusSlave>> slaves = m_slaves;
+    for (const QPointer<ModbusSlave> &slave : slaves) {
+        if (!slave || !everySlave.accepts(slaveSource(slave)))
+            continue;
+        const QList<Message> messages = slave->store().startMessages(slave->settings().slave);
+        for (const Message &message : messages) {
+            if (!slave)
+                break;
+            deliverSlaveData(message, slave);
+        }
+    }
+}
+
+DataSource CommHub::slaveSource(const ModbusSlave *slave) const
+{
+    return m_slaveSources.value(slave);
+}
+
+void CommHub::onSlaveDestroyed(const QObject *slave)
+{
+    const DataSource source = m_slaveSources.take(slave);
+    Q_EMIT streamClosed(source, nullptr);
+    m_slaves.removeIf([](const QPointer<ModbusSlave> &entry) { return entry.isNull(); });
+    Q_EMIT slavesChanged();
 }
 
 } // namespace tmsl

@@ -17,6 +17,7 @@
 
 namespace tmsl {
 
+class ModbusSlave;
 class VirtualSerialPair;
 
 // One resolved destination of a command: an endpoint of a link, stamped with the link's send
@@ -105,8 +106,23 @@ public:
     int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
     int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);
 
-    // Hands every registered simulated slave's initial table to the listeners as slave data.
+    // Registers a simulated slave under its card id (called once per slave) with a source of its
+    // own: a new stream number, fromModbusSlave set, no endpoint. Relays its changes as received
+    // records and its log lines as slaveLog; the slave leaves the registry when it is destroyed
+    // (streamClosed with its old source and a null link, then slavesChanged). The hub never deletes
+    // a slave. Emits slavesChanged.
+    void addModbusSlave(ModbusSlave *slave, const QString &id);
+    // The living registered slaves whose source the route accepts, in registration order. A slave
+    // has no endpoint, so a route that names one selects none.
+    QList<ModbusSlave *> modbusSlaves(const DataRoute &route) const;
+    // Emits unitReceived (empty bytes), then messageReceived with the slave's source, or with the
+    // default source when the slave is not registered.
+    void deliverSlaveData(const Message &message, ModbusSlave *slave);
+    // Presents the current table contents of every slave: its store's start messages for its own
+    // address, slave by slave in registration order, through deliverSlaveData.
     void deliverSlaveStart();
+    // The source made when the slave registered; the default source for any other pointer.
+    DataSource slaveSource(const ModbusSlave *slave) const;
 
 Q_SIGNALS:
     void messageReceived(const tmsl::Message &message, const tmsl::DataSource &source = tmsl::DataSource());
@@ -137,10 +153,11 @@ private:
     // default-stream source.
     static DataSource streamSource(Link *link, const DataSource &source);
     QByteArray sendModbusTo(const ModbusRequest &request, const SendTarget &target);
+    void onSlaveDestroyed(const QObject *slave);
 
     QList<QPointer<Link>> m_links;
     // The simulated slaves of the run and the source made for each when it registered.
-    QList<QPointer<QObject>> m_slaves;
+    QList<QPointer<ModbusSlave>> m_slaves;
     QHash<const QObject *, DataSource> m_slaveSources;
     QString m_parserName;
     QJsonObject m_parserConfig;

@@ -1,11 +1,13 @@
 #include "comm/link.h"
 
 #include "comm/modbus/modbus_master.h"
+#include "comm/modbus/modbus_request_framers.h"
+#include "comm/modbus/modbus_slave.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/text_codec.h"
 
-#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -473,9 +475,14 @@ SendStatus Link::sendPeriodic(const QByteArray &bytes, const QString &endpoint)
 
 // ---- Modbus roles ----
 
-void Link::setModbusSlave(QObject *slave)
+void Link::setModbusSlave(ModbusSlave *slave)
 {
     m_slave = slave;
+}
+
+ModbusSlave *Link::modbusSlave() const
+{
+    return m_slave.data();
 }
 
 bool Link::answersModbus() const
@@ -514,15 +521,43 @@ std::shared_ptr<ModbusRequests> Link::requestsFor(const QString &endpoint)
 
 // ---- Simulated slave ----
 
-std::unique_ptr<Parser> Link::makeRequestFramer(const QString &) const
+std::unique_ptr<Parser> Link::makeRequestFramer(const QString &name) const
 {
-    // Request framers come with the slave class; until then a slave's link keeps reply parsers.
+    // A slave attached later does not change the parser in place; the next setParser picks again.
+    if (m_slave.isNull())
+        return nullptr;
+    if (name == kModbusRtuMode)
+        return std::make_unique<ModbusRtuRequestFramer>();
+    if (name == kModbusTcpMode)
+        return std::make_unique<ModbusTcpRequestFramer>();
     return nullptr;
 }
 
-void Link::answer(Parser *, const QByteArray &)
+namespace {
+
+// Reply due times come from a monotonic clock: a system clock set back would otherwise hold every
+// queued reply until the jump had passed.
+qint64 linkReplyClockMs()
 {
-    // The slave class answers here and queues its reply in m_replies.
+    return QDeadlineTimer::current().deadline();
+}
+
+} // namespace
+
+void Link::answer(Parser *parser, const QByteArray &request)
+{
+    ModbusSlave *slave = m_slave.data();
+    if (!slave)
+        return;
+    const ModbusFraming framing = m_parserName == kModbusTcpMode ? ModbusFraming::Tcp : ModbusFraming::Rtu;
+    const DataSource source = dataSource(parser);
+    // Read before the request: a listener of the slave's signals may delete it.
+    const int delayMs = slave->settings().delayMs;
+    auto answer = std::make_shared<ModbusSlaveAnswer>(slave->request(framing, request, source.endpoint));
+    if (answer->reply.isEmpty())
+        return;
+    const QByteArray bytes = answer->reply;
+    m_replies.append(PendingReply{parser, bytes, std::move(answer), linkReplyClockMs() + delayMs});
 }
 
 void Link::sendNextReply()
@@ -534,7 +569,7 @@ void Link::sendNextReply()
         m_replyTimer->setSingleShot(true);
         connect(m_replyTimer, &QTimer::timeout, this, &Link::sendReply);
     }
-    const qint64 wait = m_replies.constFirst().dueMs - QDateTime::currentMSecsSinceEpoch();
+    const qint64 wait = m_replies.constFirst().dueMs - linkReplyClockMs();
     m_replyTimer->start(int(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
 }
 
@@ -547,8 +582,14 @@ void Link::sendReply()
     const qint64 written = writeReply(reply.parser, reply.bytes);
     if (!alive)
         return;
+    // A short or failed write is dropped without a word; the slave only counts whole replies.
     if (written >= reply.bytes.size()) {
-        Q_EMIT bytesSent(reply.bytes, dataSource(reply.parser));
+        const DataSource source = dataSource(reply.parser);
+        Q_EMIT bytesSent(reply.bytes, source);
+        if (!alive)
+            return;
+        if (ModbusSlave *slave = m_slave.data())
+            slave->replied(*reply.answer, source.endpoint);
         if (!alive)
             return;
     }

@@ -20,6 +20,7 @@ class QTimer;
 namespace tmsl {
 
 class ModbusMaster;
+class ModbusSlave;
 class Parser;
 struct ModbusSlaveAnswer;
 
@@ -47,7 +48,8 @@ public:
     // What a received chunk is: a piece of a byte stream, or a whole transport message.
     enum class Boundary : qint32 { Chunk = 0, Packet = 1 };
 
-    // A simulated slave's reply waiting for its due time (wall clock, ms since the epoch).
+    // A simulated slave's reply waiting for its due time. The time is read from a monotonic clock
+    // (ms since an arbitrary start), so setting the system clock neither holds nor hurries replies.
     struct PendingReply {
         Parser *parser = nullptr; // not owned; names the peer
         QByteArray bytes;
@@ -140,9 +142,9 @@ public:
 
     // Attaches a simulated slave (null detaches). The link holds a guarded reference only and never
     // owns it; attach before setParser so that the Modbus modes cut requests instead of replies.
-    void setModbusSlave(QObject *slave);
+    void setModbusSlave(ModbusSlave *slave);
     // The attached slave; null when none or destroyed.
-    QObject *modbusSlave() const { return m_slave.data(); }
+    ModbusSlave *modbusSlave() const;
     // A live slave is attached and the mode is "modbus" or "modbus_tcp".
     bool answersModbus() const;
     // The mode is a Modbus mode and the link does not answer ("modbus_ascii" is always a master).
@@ -209,7 +211,7 @@ private:
     QPointer<ModbusMaster> m_defaultMaster;
     QHash<QString, QPointer<ModbusMaster>> m_endpointMasters;
     QHash<QString, std::shared_ptr<ModbusRequests>> m_endpointRequests;
-    QPointer<QObject> m_slave;
+    QPointer<ModbusSlave> m_slave;
     QList<PendingReply> m_replies;
     QTimer *m_replyTimer = nullptr;
     QString m_id;

@@ -3,6 +3,7 @@
 // parser.
 
 #include "comm/comm_hub.h"
+#include "comm/modbus/modbus_slave.h"
 #include "core/protocol/parser.h"
 #include "tests/comm/support/hub_recorder.h"
 #include "tests/comm/support/script_link.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
         auto can = connectedLink(true);
         can->endpoints = {QStringLiteral("can0")};
         auto slave = connectedLink();
-        QObject slaveObject;
+        ModbusSlave slaveObject(ModbusSlave::Settings{}, ModbusSlaveStore());
         slave->setModbusSlave(&slaveObject);
         QVERIFY(slave->setParser(QStringLiteral("modbus"), {}));
         QVERIFY(slave->answersModbus());

@@ -1,4 +1,5 @@
 #include "comm/link.h"
+#include "comm/modbus/modbus_slave.h"
 #include "core/protocol/parser.h"
 #include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
     void answeringLinkPublishesUnitsWithoutRecords()
     {
         ScriptLink link;
-        QObject slave;
+        ModbusSlave slave(ModbusSlave::Settings{}, ModbusSlaveStore());
         link.setModbusSlave(&slave);
         QVERIFY(link.setParser(QStringLiteral("modbus"), {}));
         link.setConnected(true);

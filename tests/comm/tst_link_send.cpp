@@ -1,5 +1,6 @@
 #include "comm/link.h"
 #include "comm/modbus/modbus_master.h"
+#include "comm/modbus/modbus_slave.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/parser.h"
 #include "core/text/hex_text.h"
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QFETCH(bool, answers);
         QFETCH(bool, parses);
         ScriptLink link;
-        auto slave = std::make_unique<QObject>();
+        auto slave = std::make_unique<ModbusSlave>(ModbusSlave::Settings{}, ModbusSlaveStore());
         if (withSlave)
             link.setModbusSlave(slave.get());
         QVERIFY(link.setParser(mode, {}));

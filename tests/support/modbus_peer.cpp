@@ -51,13 +51,13 @@ struct ModbusPeer::Library {
         return true;
     }
 
-    modbus_mapping_t *mapping()
+    modbus_mapping_t *mapping(int registerCount)
     {
-        modbus_mapping_t *map = newMapping(kCoilStart, kCoilCount, 0, 0, kRegisterStart, kRegisterCount, 0,
+        modbus_mapping_t *map = newMapping(kCoilStart, kCoilCount, 0, 0, kRegisterStart, registerCount, 0,
                                            kInputRegisterCount);
         for (int i = 0; i < kCoilCount; ++i)
             map->tab_bits[i] = coil(kCoilStart + i) ? 1 : 0;
-        for (int i = 0; i < kRegisterCount; ++i)
+        for (int i = 0; i < registerCount; ++i)
             map->tab_registers[i] = holdingRegister(kRegisterStart + i);
         for (int i = 0; i < kInputRegisterCount; ++i)
             map->tab_input_registers[i] = inputRegister(i);
@@ -105,9 +105,9 @@ bool ModbusPeer::startTcp(quint16 port, QString *error)
         return false;
     }
     m_stop = false;
-    m_thread = std::thread([this, context, server] {
+    m_thread = std::thread([this, context, server, registerCount = m_registerCount] {
         Library &lib = *m_library;
-        modbus_mapping_t *map = lib.mapping();
+        modbus_mapping_t *map = lib.mapping(registerCount);
         int listening = server;
         while (!m_stop) {
             pollfd waiting{listening, POLLIN, 0};
@@ -140,9 +140,9 @@ bool ModbusPeer::startRtu(const QString &device, int slave, QString *error)
         return false;
     }
     m_stop = false;
-    m_thread = std::thread([this, context] {
+    m_thread = std::thread([this, context, registerCount = m_registerCount] {
         Library &lib = *m_library;
-        modbus_mapping_t *map = lib.mapping();
+        modbus_mapping_t *map = lib.mapping(registerCount);
         while (!m_stop) {
             if (!lib.serve(context, map, m_stop))
                 ::usleep(10000);

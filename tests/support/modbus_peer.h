@@ -31,6 +31,10 @@ public:
     ModbusPeer(const ModbusPeer &) = delete;
     ModbusPeer &operator=(const ModbusPeer &) = delete;
 
+    // Holding registers the next start serves from kRegisterStart (kRegisterCount by default), for
+    // benchmarks that read whole 125-register blocks.
+    void setRegisterCount(int count) { m_registerCount = count; }
+
     // Listens on 127.0.0.1:port; false with a reason when libmodbus or the port is not available.
     bool startTcp(quint16 port, QString *error);
     // Answers as slave on the serial device; false with a reason on failure.
@@ -41,6 +45,7 @@ public:
 private:
     struct Library;
     std::unique_ptr<Library> m_library;
+    int m_registerCount = kRegisterCount;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -54,6 +54,10 @@ public:
         connect(hub, &CommHub::connectionStateChanged, this,
                 [this](bool any) { add(QStringLiteral("state:%1").arg(any), {}); });
         connect(hub, &CommHub::linksChanged, this, [this] { add(QStringLiteral("links"), {}); });
+        connect(hub, &CommHub::slaveLog, this, [this](const QString &text, const QString &level, const DataSource &source) {
+            add(QStringLiteral("slaveLog:%1|%2").arg(level, text), source);
+        });
+        connect(hub, &CommHub::slavesChanged, this, [this] { add(QStringLiteral("slaves"), {}); });
     }
 
     void clear()
