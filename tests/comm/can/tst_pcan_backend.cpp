@@ -92,6 +92,8 @@ private Q_SLOTS:
     void fdChannelPassesItsTimingText();
     void badCustomTimingStopsTheOpen_data();
     void badCustomTimingStopsTheOpen();
+    void unreachableRatesStopTheOpen_data();
+    void unreachableRatesStopTheOpen();
     void refusedInitialisationNamesTheStatus_data();
     void refusedInitialisationNamesTheStatus();
     void automaticResetRefusal_data();
@@ -262,6 +264,35 @@ void TestPcanBackend::badCustomTimingStopsTheOpen()
     QVERIFY(!driver.isOpen());
     for (const QString &call : toStrings(calls()))
         QVERIFY2(!call.startsWith(QLatin1String("CAN_Initialize")), qPrintable(call));
+}
+
+void TestPcanBackend::unreachableRatesStopTheOpen_data()
+{
+    QTest::addColumn<bool>("fd");
+    QTest::addColumn<quint32>("bitrate");
+    QTest::addColumn<quint32>("dataBitrate");
+    QTest::addColumn<QString>("message");
+    // 8 MHz and 80 MHz are not whole multiples of 3 Mbit/s.
+    QTest::newRow("classic") << false << 3000000u << 2000000u << QStringLiteral("此适配器无法实现波特率 3M");
+    QTest::newRow("FD nominal") << true << 3000000u << 2000000u << QStringLiteral("此适配器无法实现波特率 3M");
+    QTest::newRow("FD data") << true << 500000u << 3000000u << QStringLiteral("此适配器无法实现数据域波特率 3M");
+}
+
+void TestPcanBackend::unreachableRatesStopTheOpen()
+{
+    QFETCH(bool, fd);
+    QFETCH(quint32, bitrate);
+    QFETCH(quint32, dataBitrate);
+    QFETCH(QString, message);
+    CanSettings settings = pcanSettings();
+    settings.fd = fd;
+    settings.bitrate = bitrate;
+    settings.dataBitrate = dataBitrate;
+    PcanBackend driver;
+    QString error;
+    QVERIFY(!driver.open(settings, &error));
+    QCOMPARE(error, message);
+    QVERIFY(!driver.isOpen());
 }
 
 void TestPcanBackend::refusedInitialisationNamesTheStatus_data()
