@@ -90,3 +90,19 @@ function(tmsl_register_test layer topic target class slow)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMSL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
+
+# A fake vendor library for the tests of a driver that loads its vendor's library at run time:
+# a shared library lib<name>.so built from SOURCES into the folder of the test programs (where
+# tests/comm/support/fake_vendor_library.h finds it), never linked to anything. The test programs
+# named in FOR depend on it, so building them builds the fake.
+function(tmsl_add_fake_vendor_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS;FOR" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  foreach(target ${ARG_FOR})
+    add_dependencies(${target} ${name})
+  endforeach()
+endfunction()
