@@ -163,6 +163,7 @@ struct RadarItem {
     QColor color;
     QList<QPointF> points;
     QList<double> values; // the raw values behind the points
+    bool finite = true;   // false when a value over a tiny "max" overflowed: no polygon is drawn
 };
 
 struct RadarLayout {

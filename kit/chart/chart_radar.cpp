@@ -78,6 +78,11 @@ RadarLayout radarLayout(const QRectF &rect, const QJsonObject &option, double pr
             const QPointF point = radarPoint(layout.centre, axis, axes, ratio * layout.radius);
             item.points.append(point);
             item.values.append(value);
+            // A ratio can overflow to infinity; the painter would only turn it into NaN arcs.
+            if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+                item.finite = false;
+                continue;
+            }
             if (!hoverable)
                 continue;
             const double distance = std::hypot(point.x() - hoverPos.x(), point.y() - hoverPos.y());
@@ -126,6 +131,8 @@ void drawRadar(QPainter *painter, const QRectF &rect, const QJsonObject &option,
     for (const RadarItem &item : layout.items) {
         names.append(item.name);
         averages.append(item.legendValue);
+        if (!item.finite)
+            continue;
         QColor fill = item.color;
         fill.setAlpha(int(std::round(42 * eased)));
         painter->setBrush(fill);

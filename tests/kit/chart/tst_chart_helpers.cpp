@@ -507,6 +507,17 @@ void TstChartHelpers::radarPointsAreUnclamped()
     const RadarLayout half = radarLayout(
         plotRect, radarOption(threeIndicators(), {QJsonObject{{"value", QJsonArray{10}}}}), 0.5, false, {});
     QVERIFY((half.items.at(0).points.at(0) - radarPoint(half.centre, 0, 3, 0.875 * 108)).manhattanLength() < 1e-9);
+    QVERIFY(half.items.at(0).finite);
+
+    // A value over a tiny maximum overflows: the item keeps its legend entry but no polygon
+    // and no hover mark.
+    const RadarLayout overflow = radarLayout(
+        plotRect,
+        radarOption({QJsonObject{{"max", 1e-300}}, QJsonObject{{"max", 1e-300}}, QJsonObject{{"max", 1e-300}}},
+                    {QJsonObject{{"name", "Huge"}, {"value", QJsonArray{1e300, 1, 1}}}}),
+        1.0, true, QPointF(260, 148));
+    QVERIFY(!overflow.items.at(0).finite);
+    QCOMPARE(overflow.items.at(0).name, QStringLiteral("Huge"));
 }
 
 void TstChartHelpers::radarNamesAndAveragesFeedTheLegend()
