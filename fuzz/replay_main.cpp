@@ -1,5 +1,8 @@
 // Replays a seed corpus through a fuzz target: every file below the given folders, once.
 #include <QCoreApplication>
+#ifdef TMSL_REPLAY_WIDGETS
+#include <QApplication>
+#endif
 #include <QDirIterator>
 #include <QFile>
 
@@ -10,7 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv)
 {
+#ifdef TMSL_REPLAY_WIDGETS
+    // Targets that create widgets need the widget application, on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         QDirIterator it(QString::fromLocal8Bit(argv[i]), QDir::Files, QDirIterator::Subdirectories);

@@ -30,6 +30,7 @@ QList<Page> pages()
         {QStringLiteral("icons"), &iconsPage},
         {QStringLiteral("sheets"), &sheetsPage},
         {QStringLiteral("realtime_plot"), &realtimePlotPage},
+        {QStringLiteral("chart"), &chartPage},
     };
 }
 

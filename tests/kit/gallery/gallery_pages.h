@@ -22,5 +22,7 @@ QWidget *iconsPage();
 QWidget *sheetsPage();
 // The real-time plot with three series of fixed data.
 QWidget *realtimePlotPage();
+// The option chart: two gauges (one with its own chart theme), a radar and a 7 × 24 heatmap.
+QWidget *chartPage();
 
 } // namespace LumoraQt::gallery
