@@ -3,6 +3,8 @@
 #include "kit/config.h"
 #include "kit/color.h"
 #include "kit/icon.h"
+#include "kit/scroll/scroll_bar.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -52,6 +54,12 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new ShortcutMenuItemDelegate(this));
+    // A long menu scrolls with the wheel but shows no bar.
+    auto *smoothScroll = new SmoothScrollDelegate(this, false);
+    if (ScrollBar *bar = smoothScroll->verticalScrollBar())
+        bar->setForceHidden(true);
+    if (ScrollBar *bar = smoothScroll->horizontalScrollBar())
+        bar->setForceHidden(true);
     LumoraStyleSheet::setRole(this, QStringLiteral("MenuActionListWidget"));
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { adjustItemsSize(QPoint(0, 0), MenuAnimationType::None); });

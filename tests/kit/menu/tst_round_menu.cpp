@@ -28,6 +28,21 @@ QStringList rowTexts(const RoundMenu &menu)
     return texts;
 }
 
+// The animations of the opening managers; the list's scroll bars have animations of their own.
+QList<QPropertyAnimation *> openingAnimations(RoundMenu &menu)
+{
+    QList<QPropertyAnimation *> animations;
+    for (QPropertyAnimation *animation : menu.findChildren<QPropertyAnimation *>()) {
+        for (QObject *owner = animation->parent(); owner && owner != &menu; owner = owner->parent()) {
+            if (dynamic_cast<Private::MenuAnimationManager *>(owner)) {
+                animations.append(animation);
+                break;
+            }
+        }
+    }
+    return animations;
+}
+
 } // namespace
 
 class TstRoundMenu : public QObject {
@@ -428,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(int(menu.animationType()), type);
         QPropertyAnimation *move = nullptr;
         QPropertyAnimation *fade = nullptr;
-        for (QPropertyAnimation *animation : menu.findChildren<QPropertyAnimation *>()) {
+        for (QPropertyAnimation *animation : openingAnimations(menu)) {
             if (animation->propertyName() == "pos")
                 move = animation;
             else if (animation->state() == QAbstractAnimation::Running)
@@ -440,7 +455,7 @@ private Q_SLOTS:
         if (fade)
             QCOMPARE(fade->duration(), 150);
         // The manager goes once its animation has run.
-        QTRY_VERIFY_WITH_TIMEOUT(menu.findChildren<QPropertyAnimation *>().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(openingAnimations(menu).isEmpty(), 2000);
         if (fades)
             QCOMPARE(menu.windowOpacity(), 1.0);
         menu.close();
