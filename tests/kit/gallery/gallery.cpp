@@ -30,6 +30,8 @@ QList<Page> pages()
         {QStringLiteral("icons"), &iconsPage},
         {QStringLiteral("sheets"), &sheetsPage},
         {QStringLiteral("realtime_plot"), &realtimePlotPage},
+        {QStringLiteral("menu"), &menuPage},
+        {QStringLiteral("typography"), &typographyPage},
     };
 }
 

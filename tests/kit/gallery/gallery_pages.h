@@ -22,5 +22,10 @@ QWidget *iconsPage();
 QWidget *sheetsPage();
 // The real-time plot with three series of fixed data.
 QWidget *realtimePlotPage();
+// A menu with icons, shortcuts, a separator, a disabled row and its open sub-menu; the check
+// and radio menus; the label menu.
+QWidget *menuPage();
+// The seven typography labels with CJK text, custom colours and hyperlinks.
+QWidget *typographyPage();
 
 } // namespace LumoraQt::gallery
