@@ -1,6 +1,8 @@
 #include "kit/menu/round_menu.h"
 
+#include "kit/acrylic/acrylic_brush.h"
 #include "kit/config.h"
+#include "kit/menu/acrylic_menu.h"
 #include "kit/style_sheet.h"
 
 #include <QActionEvent>
@@ -547,6 +549,11 @@ void RoundMenu::exec(const QPoint &pos, bool ani, MenuAnimationType aniType)
     create();
     Private::MenuAnimationManager *manager =
         m_animated ? Private::createMenuAnimationManager(this, aniType) : nullptr;
+    // The backdrop is grabbed before the menu covers it.
+    if (auto *acrylic = qobject_cast<AcrylicMenuActionListWidget *>(m_view)) {
+        const QPoint at = manager ? manager->endPosition(pos) : pos;
+        acrylic->acrylicBrush()->grabImage(QRect(at, m_layout->sizeHint()));
+    }
     if (manager)
         manager->exec(pos);
     else
