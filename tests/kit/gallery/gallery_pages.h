@@ -24,5 +24,10 @@ QWidget *sheetsPage();
 QWidget *realtimePlotPage();
 // The option chart: two gauges (one with its own chart theme), a radar and a 7 × 24 heatmap.
 QWidget *chartPage();
+// A menu with icons, shortcuts, a separator, a disabled row and its open sub-menu; the check
+// and radio menus; the label menu.
+QWidget *menuPage();
+// The seven typography labels with CJK text, custom colours and hyperlinks.
+QWidget *typographyPage();
 
 } // namespace LumoraQt::gallery

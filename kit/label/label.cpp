@@ -1,0 +1,195 @@
+#include "kit/label/label.h"
+
+#include "kit/config.h"
+#include "kit/menu/label_context_menu.h"
+#include "kit/style_sheet.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+
+namespace LumoraQt {
+
+namespace {
+
+QFont labelKitFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QString labelColorSheet(const QString &selector, const QColor &color)
+{
+    return QStringLiteral("%1{color:rgba(%2, %3, %4, %5)}")
+        .arg(selector)
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+} // namespace
+
+LumoraLabelBase::LumoraLabelBase(QWidget *parent)
+    : QLabel(parent)
+{
+    setLumoraTextStyle(QStringLiteral("BodyLabel"), 14, QFont::Normal);
+}
+
+LumoraLabelBase::LumoraLabelBase(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setLumoraTextStyle(QStringLiteral("BodyLabel"), 14, QFont::Normal);
+}
+
+void LumoraLabelBase::setLumoraTextStyle(const QString &role, int pixelSize, QFont::Weight weight)
+{
+    setFont(labelKitFont(pixelSize, weight));
+    LumoraStyleSheet::setRole(this, role);
+    m_lightColor = QColor(0, 0, 0, 255);
+    m_darkColor = QColor(255, 255, 255, 255);
+}
+
+void LumoraLabelBase::setLightColor(QColor color)
+{
+    setTextColor(color, m_darkColor);
+}
+
+void LumoraLabelBase::setDarkColor(QColor color)
+{
+    setTextColor(m_lightColor, color);
+}
+
+void LumoraLabelBase::setTextColor(QColor light, QColor dark)
+{
+    m_lightColor = light;
+    m_darkColor = dark;
+    const QString selector = QStringLiteral("QLabel[lqw=\"%1\"]").arg(property("lqw").toString());
+    LumoraStyleSheet::setCustomStyleSheet(this, labelColorSheet(selector, light), labelColorSheet(selector, dark));
+}
+
+void LumoraLabelBase::setPixelFontSize(int size)
+{
+    QFont copy = font();
+    copy.setPixelSize(size);
+    setFont(copy);
+}
+
+void LumoraLabelBase::setStrikeOut(bool strikeOut)
+{
+    QFont copy = font();
+    copy.setStrikeOut(strikeOut);
+    setFont(copy);
+}
+
+void LumoraLabelBase::setUnderline(bool underline)
+{
+    QFont copy = font();
+    copy.setUnderline(underline);
+    setFont(copy);
+}
+
+void LumoraLabelBase::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    auto *menu = new LabelContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->exec(event->globalPos(), true, MenuAnimationType::FadeInDropDown);
+}
+
+#define TMSL_LUMORA_LABEL_CONSTRUCTORS(Class, pixelSize, weight)                                    \
+    Class::Class(QWidget *parent)                                                                    \
+        : LumoraLabelBase(parent)                                                                    \
+    {                                                                                                \
+        setLumoraTextStyle(QStringLiteral(#Class), pixelSize, weight);                               \
+    }                                                                                                \
+    Class::Class(const QString &text, QWidget *parent)                                              \
+        : LumoraLabelBase(text, parent)                                                              \
+    {                                                                                                \
+        setLumoraTextStyle(QStringLiteral(#Class), pixelSize, weight);                               \
+    }
+
+TMSL_LUMORA_LABEL_CONSTRUCTORS(CaptionLabel, 12, QFont::Normal)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(BodyLabel, 14, QFont::Normal)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(StrongBodyLabel, 14, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(SubtitleLabel, 20, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(TitleLabel, 28, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(LargeTitleLabel, 40, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(DisplayLabel, 68, QFont::DemiBold)
+
+#undef TMSL_LUMORA_LABEL_CONSTRUCTORS
+
+HyperlinkLabel::HyperlinkLabel(QWidget *parent)
+    : QPushButton(parent)
+{
+    init();
+}
+
+HyperlinkLabel::HyperlinkLabel(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    init();
+}
+
+HyperlinkLabel::HyperlinkLabel(const QUrl &url, const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    init();
+    setUrl(url);
+}
+
+void HyperlinkLabel::init()
+{
+    m_allowedSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+    setCursor(Qt::PointingHandCursor);
+    setFlat(true);
+    setFont(labelKitFont(14, QFont::Normal));
+    LumoraStyleSheet::setRole(this, QStringLiteral("HyperlinkLabel"));
+    setProperty("underline", m_underlineVisible);
+    connect(this, &QPushButton::clicked, this, &HyperlinkLabel::openUrl);
+}
+
+void HyperlinkLabel::setAllowedUrlSchemes(const QStringList &schemes)
+{
+    m_allowedSchemes.clear();
+    for (const QString &scheme : schemes)
+        m_allowedSchemes.append(scheme.trimmed().toLower());
+}
+
+bool HyperlinkLabel::isUrlAllowed() const
+{
+    return m_url.isValid() && !m_url.isEmpty() && m_allowedSchemes.contains(m_url.scheme().toLower());
+}
+
+void HyperlinkLabel::openUrl()
+{
+    if (isUrlAllowed())
+        QDesktopServices::openUrl(m_url);
+}
+
+void HyperlinkLabel::setUrl(const QUrl &url)
+{
+    m_url = url;
+}
+
+void HyperlinkLabel::setUrl(const QString &url)
+{
+    m_url = QUrl(url, QUrl::TolerantMode);
+}
+
+void HyperlinkLabel::setUnderlineVisible(bool visible)
+{
+    m_underlineVisible = visible;
+    setProperty("underline", visible);
+    QFont copy = font();
+    copy.setUnderline(visible);
+    setFont(copy);
+    LumoraStyleSheet::polish(this);
+}
+
+} // namespace LumoraQt

@@ -1,0 +1,109 @@
+// The list that shows a kit menu's rows, its item delegates and the chevron widget of sub-menu
+// rows.
+#pragma once
+
+#include "kit/menu/menu_animation.h"
+
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+namespace LumoraQt {
+
+class RoundMenu;
+
+// A list that sizes itself to its rows and to the screen room of an opening animation.
+class MenuActionListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit MenuActionListWidget(QWidget *parent = nullptr);
+
+    int itemHeight() const { return m_itemHeight; }
+    // Every row without an item widget takes the new height; custom and sub-menu rows keep theirs.
+    void setItemHeight(int height);
+    // 0 or less: no limit.
+    int maxVisibleItems() const { return m_maxVisibleItems; }
+    void setMaxVisibleItems(int count);
+    QMargins viewportPadding() const;
+    void setViewportPadding(int left, int top, int right, int bottom);
+
+    // The size-hint heights of the rows (the first maxVisibleItems when that is above 0) plus the
+    // vertical viewport margins.
+    int itemsHeight() const;
+    QSize availableViewSize(const QPoint &pos, MenuAnimationType type) const;
+    int heightForAnimation(const QPoint &pos, MenuAnimationType type) const;
+    // Fixes the list's size to its rows, limited to the room at pos for the type.
+    void adjustItemsSize(const QPoint &pos, MenuAnimationType type);
+
+protected Q_SLOTS:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
+private:
+    int m_itemHeight = 28;
+    int m_maxVisibleItems = -1;
+};
+
+// Paints separator rows ("seperator" in the decoration role) as a line, other rows by the base.
+class MenuItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool isSeparator(const QModelIndex &index) const;
+};
+
+// Adds the action's shortcut 20 px before the row's right edge.
+class ShortcutMenuItemDelegate : public MenuItemDelegate {
+    Q_OBJECT
+public:
+    using MenuItemDelegate::MenuItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// Adds a check mark for a checked action, in the left padding of checkable lists.
+class CheckIndicatorMenuItemDelegate : public ShortcutMenuItemDelegate {
+    Q_OBJECT
+public:
+    using ShortcutMenuItemDelegate::ShortcutMenuItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawIndicator(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+};
+
+// Adds a dot for a checked action, in the left padding of checkable lists.
+class RadioIndicatorMenuItemDelegate : public ShortcutMenuItemDelegate {
+    Q_OBJECT
+public:
+    using ShortcutMenuItemDelegate::ShortcutMenuItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawIndicator(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+};
+
+// Adds an accent pill on the selected row (pick lists of combo boxes and completers).
+class IndicatorMenuItemDelegate : public MenuItemDelegate {
+    Q_OBJECT
+public:
+    using MenuItemDelegate::MenuItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// Sits on a sub-menu row, draws the chevron and reports the pointer entering it.
+class SubMenuItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    SubMenuItemWidget(RoundMenu *menu, QListWidgetItem *item, QWidget *parent = nullptr);
+
+    RoundMenu *menu() const { return m_menu; }
+    QListWidgetItem *item() const { return m_item; }
+
+Q_SIGNALS:
+    void showMenuSignal(QListWidgetItem *item);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    RoundMenu *m_menu;
+    QListWidgetItem *m_item;
+};
+
+} // namespace LumoraQt

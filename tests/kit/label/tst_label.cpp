@@ -1,0 +1,230 @@
+#include "kit/config.h"
+#include "kit/label/label.h"
+#include "kit/menu/label_context_menu.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+using namespace LumoraQt;
+
+namespace {
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// True when some pixel of the rendered label is close to the colour (anti-aliasing aside).
+bool labelShowsColor(QWidget *label, const QColor &color)
+{
+    StyleSheetManager::instance()->ensureUpdated(label);
+    const QImage image = LumoraQt::test::renderWidget(label);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - color.red()) < 40
+                && std::abs(pixel.green() - color.green()) < 40 && std::abs(pixel.blue() - color.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TstLabel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+    void cleanup()
+    {
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                      QStringLiteral("file"), QStringLiteral("javascript")})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void typographyStyles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("base") << 0 << QStringLiteral("BodyLabel") << 14 << int(QFont::Normal);
+        QTest::newRow("caption") << 1 << QStringLiteral("CaptionLabel") << 12 << int(QFont::Normal);
+        QTest::newRow("body") << 2 << QStringLiteral("BodyLabel") << 14 << int(QFont::Normal);
+        QTest::newRow("strong body") << 3 << QStringLiteral("StrongBodyLabel") << 14 << int(QFont::DemiBold);
+        QTest::newRow("subtitle") << 4 << QStringLiteral("SubtitleLabel") << 20 << int(QFont::DemiBold);
+        QTest::newRow("title") << 5 << QStringLiteral("TitleLabel") << 28 << int(QFont::DemiBold);
+        QTest::newRow("large title") << 6 << QStringLiteral("LargeTitleLabel") << 40 << int(QFont::DemiBold);
+        QTest::newRow("display") << 7 << QStringLiteral("DisplayLabel") << 68 << int(QFont::DemiBold);
+    }
+    void typographyStyles()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, role);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        std::unique_ptr<LumoraLabelBase> label;
+        const QString text = QStringLiteral("温度 Aa");
+        switch (kind) {
+        case 0: label = std::make_unique<LumoraLabelBase>(text); break;
+        case 1: label = std::make_unique<CaptionLabel>(text); break;
+        case 2: label = std::make_unique<BodyLabel>(text); break;
+        case 3: label = std::make_unique<StrongBodyLabel>(text); break;
+        case 4: label = std::make_unique<SubtitleLabel>(text); break;
+        case 5: label = std::make_unique<TitleLabel>(text); break;
+        case 6: label = std::make_unique<LargeTitleLabel>(text); break;
+        default: label = std::make_unique<DisplayLabel>(text); break;
+        }
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->pixelFontSize(), pixelSize);
+        QCOMPARE(int(label->font().weight()), weight);
+        QCOMPARE(label->property("lqw").toString(), role);
+        QCOMPARE(label->lightColor(), QColor(0, 0, 0, 255));
+        QCOMPARE(label->darkColor(), QColor(255, 255, 255, 255));
+        QVERIFY(StyleSheetManager::instance()->customStyleSheet(label.get(), Theme::Light).isEmpty());
+        QVERIFY(StyleSheetManager::instance()->customStyleSheet(label.get(), Theme::Dark).isEmpty());
+        QCOMPARE(label->font().families(),
+                 Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    }
+
+    void bodyTextIsBlackThenWhite()
+    {
+        BodyLabel label(QStringLiteral("MMMM"));
+        label.resize(80, 30);
+        QVERIFY(labelShowsColor(&label, Qt::black));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(labelShowsColor(&label, Qt::white));
+        QVERIFY(!labelShowsColor(&label, Qt::black));
+    }
+
+    void customColoursFollowTheTheme()
+    {
+        CaptionLabel label(QStringLiteral("MMMM"));
+        label.resize(80, 30);
+        label.setTextColor(QColor(255, 0, 0, 128), QColor(0, 255, 0));
+        auto *manager = StyleSheetManager::instance();
+        QCOMPARE(manager->customStyleSheet(&label, Theme::Light),
+                 QStringLiteral("QLabel[lqw=\"CaptionLabel\"]{color:rgba(255, 0, 0, 128)}"));
+        QCOMPARE(manager->customStyleSheet(&label, Theme::Dark),
+                 QStringLiteral("QLabel[lqw=\"CaptionLabel\"]{color:rgba(0, 255, 0, 255)}"));
+        label.setTextColor(QColor(255, 0, 0), QColor(0, 255, 0));
+        QVERIFY(labelShowsColor(&label, QColor(255, 0, 0)));
+        QVERIFY(!labelShowsColor(&label, QColor(0, 255, 0)));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(labelShowsColor(&label, QColor(0, 255, 0)));
+        QVERIFY(!labelShowsColor(&label, QColor(255, 0, 0)));
+    }
+
+    void singleColourSettersKeepTheOther()
+    {
+        CaptionLabel label;
+        label.setTextColor(QColor(1, 2, 3), QColor(4, 5, 6));
+        label.setLightColor(QColor(7, 8, 9));
+        QCOMPARE(label.darkColor(), QColor(4, 5, 6));
+        QCOMPARE(StyleSheetManager::instance()->customStyleSheet(&label, Theme::Light),
+                 QStringLiteral("QLabel[lqw=\"CaptionLabel\"]{color:rgba(7, 8, 9, 255)}"));
+        label.setDarkColor(QColor(10, 11, 12));
+        QCOMPARE(label.lightColor(), QColor(7, 8, 9));
+        QCOMPARE(StyleSheetManager::instance()->customStyleSheet(&label, Theme::Dark),
+                 QStringLiteral("QLabel[lqw=\"CaptionLabel\"]{color:rgba(10, 11, 12, 255)}"));
+    }
+
+    void fontSettersKeepTheRest()
+    {
+        StrongBodyLabel label(QStringLiteral("x"));
+        const QStringList families = label.font().families();
+        label.setPixelFontSize(18);
+        QCOMPARE(label.pixelFontSize(), 18);
+        QCOMPARE(int(label.font().weight()), int(QFont::DemiBold));
+        QCOMPARE(label.font().families(), families);
+        label.setStrikeOut(true);
+        label.setUnderline(true);
+        QVERIFY(label.strikeOut() && label.underline());
+        QCOMPARE(label.pixelFontSize(), 18);
+    }
+
+    void selectableLabelsOpenTheLabelMenu()
+    {
+        BodyLabel plain(QStringLiteral("plain"));
+        QContextMenuEvent plainEvent(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(40, 40));
+        QCoreApplication::sendEvent(&plain, &plainEvent);
+        QVERIFY(plain.findChildren<LabelContextMenu *>().isEmpty());
+
+        BodyLabel selectable(QStringLiteral("selectable"));
+        selectable.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(40, 40));
+        QCoreApplication::sendEvent(&selectable, &event);
+        const QList<LabelContextMenu *> menus = selectable.findChildren<LabelContextMenu *>();
+        QCOMPARE(menus.size(), 1);
+        QPointer<LabelContextMenu> menu = menus.first();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->animationType(), MenuAnimationType::FadeInDropDown);
+        QCOMPARE(menu->menuActions(), QList<QAction *>{menu->selectAllAction()});
+        menu->close();
+        QTRY_VERIFY(menu.isNull());
+    }
+
+    void hyperlinkLooks()
+    {
+        HyperlinkLabel link(QUrl(QStringLiteral("https://example.com")), QStringLiteral("link"));
+        QCOMPARE(link.property("lqw").toString(), QStringLiteral("HyperlinkLabel"));
+        QCOMPARE(link.property("underline").toBool(), false);
+        QVERIFY(link.isFlat());
+        QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(link.font().pixelSize(), 14);
+        link.setUnderlineVisible(true);
+        QCOMPARE(link.property("underline").toBool(), true);
+        QVERIFY(link.font().underline());
+        QVERIFY(link.underlineVisible());
+    }
+
+    void hyperlinkOpensOnlyAllowedUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("extraSchemes");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("http") << QStringLiteral("http://example.com/a") << QStringList() << 1;
+        QTest::newRow("https") << QStringLiteral("https://example.com/b") << QStringList() << 1;
+        QTest::newRow("mailto") << QStringLiteral("mailto:ops@example.com") << QStringList() << 1;
+        QTest::newRow("upper-case scheme") << QStringLiteral("HTTP://example.com") << QStringList() << 1;
+        QTest::newRow("empty") << QString() << QStringList() << 0;
+        QTest::newRow("invalid") << QStringLiteral("http://exa mple.com:99999999") << QStringList() << 0;
+        QTest::newRow("file refused") << QStringLiteral("file:///etc/passwd") << QStringList() << 0;
+        QTest::newRow("script refused") << QStringLiteral("javascript:alert(1)") << QStringList() << 0;
+        QTest::newRow("file opted in") << QStringLiteral("file:///usr/share/doc/help.html")
+                                       << QStringList{QStringLiteral("File")} << 1;
+    }
+    void hyperlinkOpensOnlyAllowedUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QStringList, extraSchemes);
+        QFETCH(int, calls);
+        UrlRecorder recorder;
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                      QStringLiteral("file"), QStringLiteral("javascript")})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        HyperlinkLabel link(QStringLiteral("link"));
+        link.setUrl(url);
+        if (!extraSchemes.isEmpty())
+            link.setAllowedUrlSchemes(link.allowedUrlSchemes() + extraSchemes);
+        link.click();
+        QCOMPARE(int(recorder.urls.size()), calls);
+        link.click();
+        QCOMPARE(int(recorder.urls.size()), calls * 2);
+    }
+};
+
+TMSL_TEST_MAIN(TstLabel)
+#include "tst_label.moc"

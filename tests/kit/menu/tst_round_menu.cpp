@@ -1,0 +1,478 @@
+#include "kit/menu/round_menu.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QAbstractAnimation>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWidgetAction>
+
+using namespace LumoraQt;
+
+namespace {
+
+QStringList rowTexts(const RoundMenu &menu)
+{
+    QStringList texts;
+    for (int row = 0; row < menu.view()->count(); ++row) {
+        const QListWidgetItem *item = menu.view()->item(row);
+        if (item->data(Qt::DecorationRole).toString() == QLatin1String("seperator"))
+            texts.append(QStringLiteral("|"));
+        else
+            texts.append(item->text().trimmed());
+    }
+    return texts;
+}
+
+// The animations of the opening managers; the list's scroll bars have animations of their own.
+QList<QPropertyAnimation *> openingAnimations(RoundMenu &menu)
+{
+    QList<QPropertyAnimation *> animations;
+    for (QPropertyAnimation *animation : menu.findChildren<QPropertyAnimation *>()) {
+        for (QObject *owner = animation->parent(); owner && owner != &menu; owner = owner->parent()) {
+            if (dynamic_cast<Private::MenuAnimationManager *>(owner)) {
+                animations.append(animation);
+                break;
+            }
+        }
+    }
+    return animations;
+}
+
+} // namespace
+
+class TstRoundMenu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void emptyMenuIsListPlusMargins()
+    {
+        RoundMenu menu;
+        menu.adjustSize();
+        QCOMPARE(menu.size(), menu.view()->size() + QSize(24, 28));
+        QCOMPARE(menu.itemHeight(), 28);
+        QCOMPARE(menu.view()->viewportPadding(), QMargins(0, 6, 0, 6));
+        QCOMPARE(menu.property("lqw").toString(), QStringLiteral("RoundMenu"));
+        QCOMPARE(menu.view()->property("lqw").toString(), QStringLiteral("MenuActionListWidget"));
+    }
+
+    void actionsGetOneRowEach()
+    {
+        RoundMenu menu;
+        auto *action = new QAction(QStringLiteral("Open"), &menu);
+        menu.addAction(action);
+        menu.addAction(action);
+        menu.addAction(static_cast<QAction *>(nullptr));
+        menu.addSeparator();
+        menu.addMenu(new RoundMenu(QStringLiteral("More"), &menu));
+        QCOMPARE(menu.view()->count(), 3);
+        QCOMPARE(menu.menuActions(), QList<QAction *>{action});
+        // n rows of 28 px: 28 n - 1 + 12 + 3 for the first action row alone.
+        QCOMPARE(menu.view()->item(0)->sizeHint().height(), 28);
+    }
+
+    void removeKeepsActionAndSizeClearShrinks()
+    {
+        RoundMenu menu;
+        QAction *first = menu.addAction(QStringLiteral("First"));
+        menu.addAction(QStringLiteral("Second"));
+        const QSize before = menu.size();
+        menu.removeAction(first);
+        QCOMPARE(menu.view()->count(), 1);
+        QVERIFY(!first->property("item").isValid());
+        QCOMPARE(first->parent(), &menu);
+        // The list shrinks with its model, the menu keeps its size until it is adjusted.
+        QCOMPARE(menu.size(), before);
+        menu.clear();
+        QCOMPARE(menu.view()->count(), 0);
+        QVERIFY(menu.height() < before.height());
+        QVERIFY(menu.menuActions().isEmpty());
+    }
+
+    void externalRemovalDropsTheRow()
+    {
+        RoundMenu menu;
+        QAction *action = menu.addAction(QStringLiteral("Gone"));
+        menu.QWidget::removeAction(action);
+        QCOMPARE(menu.view()->count(), 0);
+        QVERIFY(menu.menuActions().isEmpty());
+    }
+
+    void rowsBeforeTheFirstIconKeepTheirLook()
+    {
+        RoundMenu menu;
+        QAction *plain = menu.addAction(QStringLiteral("Plain"));
+        QCOMPARE(menu.view()->item(0)->text(), QStringLiteral("Plain"));
+        menu.addAction(LumoraIcon::Copy, QStringLiteral("Copy"));
+        QCOMPARE(menu.view()->item(1)->text(), QStringLiteral(" Copy"));
+        QCOMPARE(menu.view()->item(0)->text(), QStringLiteral("Plain"));
+        QVERIFY(menu.view()->item(0)->icon().isNull());
+        plain->setText(QStringLiteral("Plain2"));
+        QCOMPARE(menu.view()->item(0)->text(), QStringLiteral(" Plain2"));
+        QVERIFY(!menu.view()->item(0)->icon().isNull());
+    }
+
+    void disabledRowsAreNotSelectable()
+    {
+        RoundMenu menu;
+        QAction *action = menu.addAction(QStringLiteral("Off"));
+        action->setEnabled(false);
+        QCOMPARE(menu.view()->item(0)->flags(), Qt::NoItemFlags);
+        QSignalSpy triggered(action, &QAction::triggered);
+        Q_EMIT menu.view()->itemClicked(menu.view()->item(0));
+        QCOMPARE(triggered.count(), 0);
+        action->setEnabled(true);
+        QCOMPARE(menu.view()->item(0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+
+    void rowWidthCountsShortcutsAndCheckableLists()
+    {
+        RoundMenu menu;
+        QAction *action = menu.addAction(QStringLiteral("Save"));
+        const int plain = menu.view()->item(0)->sizeHint().width();
+        QCOMPARE(plain, QFontMetrics(menu.view()->font()).horizontalAdvance(QStringLiteral("Save")) + 40);
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        QVERIFY(menu.view()->item(0)->sizeHint().width() > plain + 22);
+    }
+
+    void shadowLayers_data()
+    {
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("layers");
+        QTest::newRow("off") << 0 << 0;
+        QTest::newRow("negative") << -3 << 0;
+        QTest::newRow("1") << 1 << 4;
+        QTest::newRow("19") << 19 << 4;
+        QTest::newRow("30") << 30 << 7;
+        QTest::newRow("48") << 48 << 12;
+        QTest::newRow("52") << 52 << 12;
+        QTest::newRow("200") << 200 << 12;
+    }
+    void shadowLayers()
+    {
+        QFETCH(int, radius);
+        QFETCH(int, layers);
+        QCOMPARE(Private::menuShadowLayers(radius), layers);
+    }
+
+    void shadowIsPaintedAroundTheList()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("Row"));
+        const QImage withShadow = LumoraQt::test::renderWidget(&menu);
+        // Below the list, inside the 20 px bottom margin, the layers add up to a faint grey.
+        const QPoint below(menu.width() / 2, menu.view()->geometry().bottom() + 6);
+        QVERIFY(qAlpha(withShadow.pixel(below)) > 0);
+        menu.setShadowEffect(0, 0, 8);
+        const QImage without = LumoraQt::test::renderWidget(&menu);
+        QCOMPARE(qAlpha(without.pixel(below)), 0);
+    }
+
+    void listHeightFollowsLimitAndRoom()
+    {
+        MenuActionListWidget list;
+        for (int i = 0; i < 10; ++i) {
+            auto *item = new QListWidgetItem(QStringLiteral("row %1").arg(i));
+            item->setSizeHint(QSize(80, 28));
+            list.addItem(item);
+        }
+        QCOMPARE(list.height(), 28 * 10 + 14);
+        list.setMaxVisibleItems(3);
+        QCOMPARE(list.height(), 99);
+        QCOMPARE(list.itemsHeight(), 3 * 28 + 12);
+        // 0 is no limit, not an empty list.
+        list.setMaxVisibleItems(0);
+        QCOMPARE(list.itemsHeight(), 10 * 28 + 12);
+        QCOMPARE(list.height(), 28 * 10 + 14);
+
+        const QRect available = Private::menuAvailableGeometry(QPoint(10, 10));
+        QVERIFY(available.isValid());
+        const QPoint fifty(100, available.bottom() - 50);
+        QCOMPARE(list.heightForAnimation(fifty, MenuAnimationType::DropDown), 40);
+        list.adjustItemsSize(fifty, MenuAnimationType::DropDown);
+        QCOMPARE(list.height(), 40);
+        list.adjustItemsSize(QPoint(100, available.bottom() - 5), MenuAnimationType::DropDown);
+        QCOMPARE(list.height(), 1);
+    }
+
+    void itemHeightSparesWidgetRows()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("Row"));
+        auto *label = new QLabel(QStringLiteral("custom"));
+        label->resize(120, 40);
+        menu.addWidget(label, false);
+        menu.addMenu(new RoundMenu(QStringLiteral("Sub"), &menu));
+        const int subHeight = menu.view()->item(2)->sizeHint().height();
+        menu.setItemHeight(34);
+        QCOMPARE(menu.view()->item(0)->sizeHint().height(), 34);
+        QCOMPARE(menu.view()->item(1)->sizeHint(), QSize(120, 40));
+        QCOMPARE(menu.view()->item(2)->sizeHint().height(), subHeight);
+    }
+
+    void onlyTheMisspelledMarkerIsASeparator()
+    {
+        QListWidget list;
+        MenuItemDelegate delegate;
+        auto *marked = new QListWidgetItem(&list);
+        marked->setData(Qt::DecorationRole, QStringLiteral("seperator"));
+        auto *spelled = new QListWidgetItem(&list);
+        spelled->setData(Qt::DecorationRole, QStringLiteral("separator"));
+        QVERIFY(delegate.isSeparator(list.model()->index(0, 0)));
+        QVERIFY(!delegate.isSeparator(list.model()->index(1, 0)));
+    }
+
+    void subMenuOpensAfterTheDelayOnlyWhenStillHovered()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("Row"));
+        auto *sub = new RoundMenu(QStringLiteral("Sub"), &menu);
+        sub->addAction(QStringLiteral("Inner"));
+        menu.addMenu(sub);
+        menu.exec(QPoint(100, 100), false, MenuAnimationType::None);
+        QListWidgetItem *subRow = menu.view()->item(1);
+        Q_EMIT menu.view()->itemEntered(subRow);
+        Q_EMIT menu.view()->itemEntered(menu.view()->item(0));
+        QTest::qWait(450);
+        QVERIFY(!sub->isVisible());
+        Q_EMIT menu.view()->itemEntered(subRow);
+        QTest::qWait(200);
+        QVERIFY(!sub->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sub->isVisible(), 1000);
+        QCOMPARE(menu.view()->currentItem(), subRow);
+        menu.close();
+    }
+
+    void execAndWaitReturnsNullOnClose()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        QTimer::singleShot(50, &menu, [&menu] { menu.close(); });
+        QCOMPARE(menu.execAndWait(QPoint(50, 50), false, MenuAnimationType::None), static_cast<QAction *>(nullptr));
+    }
+
+    void execAndWaitReturnsTheFirstTrigger()
+    {
+        RoundMenu menu;
+        QAction *first = menu.addAction(QStringLiteral("A"));
+        QAction *second = menu.addAction(QStringLiteral("B"));
+        QTimer::singleShot(50, &menu, [&] {
+            first->trigger();
+            second->trigger();
+            menu.close();
+        });
+        QCOMPARE(menu.execAndWait(QPoint(50, 50), true, MenuAnimationType::DropDown), first);
+    }
+
+    void execAndWaitSeesSubMenuChoices()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        auto *sub = new RoundMenu(QStringLiteral("Sub"), &menu);
+        QAction *inner = sub->addAction(QStringLiteral("Inner"));
+        menu.addMenu(sub);
+        QTimer::singleShot(50, sub, [sub] {
+            sub->exec(QPoint(200, 60), false, MenuAnimationType::None);
+            Q_EMIT sub->view()->itemClicked(sub->view()->item(0));
+        });
+        QCOMPARE(menu.execAndWait(QPoint(50, 50), false, MenuAnimationType::None), inner);
+        QVERIFY(!menu.isVisible());
+        QVERIFY(!sub->isVisible());
+    }
+
+    void aMenuDeletedByItsHandlerIsTolerated()
+    {
+        QPointer<RoundMenu> menu = new RoundMenu;
+        QAction *action = menu->addAction(QStringLiteral("Delete me"));
+        connect(action, &QAction::triggered, menu, [&menu] { delete menu; });
+        menu->exec(QPoint(40, 40), false, MenuAnimationType::None);
+        Q_EMIT menu->view()->itemClicked(menu->view()->item(0));
+        QVERIFY(menu.isNull());
+
+        QPointer<RoundMenu> waited = new RoundMenu;
+        QAction *chosen = waited->addAction(QStringLiteral("Delete me too"));
+        QObject guard;
+        connect(chosen, &QAction::triggered, &guard, [&waited] { delete waited; });
+        QTimer::singleShot(50, &guard, [&waited] { Q_EMIT waited->view()->itemClicked(waited->view()->item(0)); });
+        QAction *result = waited->execAndWait(QPoint(40, 40), false, MenuAnimationType::None);
+        QVERIFY(waited.isNull());
+        // The action was owned by the deleted menu, so nothing is left to return.
+        QCOMPARE(result, static_cast<QAction *>(nullptr));
+    }
+
+    void setMenuViewKeepsRowOrder()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("One"));
+        menu.addSeparator();
+        auto *sub = new RoundMenu(QStringLiteral("Sub"), &menu);
+        menu.addMenu(sub);
+        QWidgetAction *custom = menu.addWidget(new QLabel(QStringLiteral("custom")), true);
+        custom->setText(QStringLiteral("Custom"));
+        menu.addAction(QStringLiteral("Two"));
+        auto *replacement = new MenuActionListWidget;
+        menu.setMenuView(replacement);
+        QCOMPARE(menu.view(), replacement);
+        QCOMPARE(replacement->parent(), &menu);
+        QCOMPARE(rowTexts(menu), (QStringList{QStringLiteral("One"), QStringLiteral("|"), QStringLiteral("Sub"),
+                                              QStringLiteral("Custom"), QStringLiteral("Two")}));
+        QVERIFY(!replacement->itemWidget(replacement->item(3)));
+        QCOMPARE(sub->parentMenu(), &menu);
+        QCOMPARE(menu.size(), replacement->size() + QSize(24, 28));
+    }
+
+    void destroyedSubMenuDropsItsRow()
+    {
+        RoundMenu menu;
+        auto *sub = new RoundMenu(QStringLiteral("Sub"));
+        menu.addMenu(sub);
+        QCOMPARE(menu.view()->count(), 1);
+        delete sub;
+        QCOMPARE(menu.view()->count(), 0);
+        QVERIFY(menu.subMenus().isEmpty());
+
+        auto *outlived = new RoundMenu(QStringLiteral("Outlives"));
+        {
+            RoundMenu parent;
+            parent.addMenu(outlived);
+        }
+        QCOMPARE(outlived->parentMenu(), static_cast<RoundMenu *>(nullptr));
+        QVERIFY(!outlived->isSubMenu());
+        delete outlived;
+    }
+
+    void pressOutsideClosesTheChain()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        QSignalSpy closed(&menu, &RoundMenu::closedSignal);
+        menu.exec(QPoint(60, 60), false, MenuAnimationType::None);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!menu.isVisible());
+
+        RoundMenu parent;
+        parent.addAction(QStringLiteral("A"));
+        auto *sub = new RoundMenu(QStringLiteral("Sub"), &parent);
+        sub->addAction(QStringLiteral("Inner"));
+        parent.addMenu(sub);
+        QSignalSpy parentClosed(&parent, &RoundMenu::closedSignal);
+        parent.exec(QPoint(60, 60), false, MenuAnimationType::None);
+        sub->exec(QPoint(300, 60), false, MenuAnimationType::None);
+        QTest::mousePress(sub, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(!sub->isVisible());
+        QVERIFY(!parent.isVisible());
+        QCOMPARE(parentClosed.count(), 1);
+    }
+
+    void subMenuPlacement_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("row");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 800, 600);
+        QTest::newRow("room on the right") << screen << QPoint(100, 100) << QPoint(100 + 150 + 5, 95);
+        QTest::newRow("opens left") << screen << QPoint(600, 100) << QPoint(600 - 200 - 5, 95);
+        QTest::newRow("never left of the screen") << QRect(50, 0, 300, 600) << QPoint(120, 100) << QPoint(50, 95);
+        QTest::newRow("pulled up") << screen << QPoint(100, 500) << QPoint(255, 599 - 300);
+        QTest::newRow("never above the screen") << QRect(0, 20, 800, 200) << QPoint(100, 10) << QPoint(255, 20);
+    }
+    void subMenuPlacement()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, row);
+        QFETCH(QPoint, expected);
+        QCOMPARE(Private::subMenuPosition(available, row, 150, QSize(200, 300)), expected);
+    }
+
+    void openingPlacement_data()
+    {
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QPoint>("expected");
+        const QSize menu(200, 300);
+        QTest::newRow("drop-down free") << QPoint(100, 100) << int(MenuAnimationType::DropDown) << QPoint(88, 96);
+        // Bottom-right corner: right edge 5 px inside, window 10 px past the bottom.
+        QTest::newRow("drop-down corner") << QPoint(799, 599) << int(MenuAnimationType::DropDown)
+                                          << QPoint(799 - 200 - 5, 599 - 300 + 10);
+        QTest::newRow("fade-in drop-down") << QPoint(100, 100) << int(MenuAnimationType::FadeInDropDown) << QPoint(88, 96);
+        QTest::newRow("pull-up") << QPoint(100, 400) << int(MenuAnimationType::PullUp) << QPoint(88, 113);
+        QTest::newRow("pull-up near the top") << QPoint(100, 30) << int(MenuAnimationType::PullUp) << QPoint(88, 4);
+        QTest::newRow("fade-in pull-up") << QPoint(100, 400) << int(MenuAnimationType::FadeInPullUp) << QPoint(88, 115);
+    }
+    void openingPlacement()
+    {
+        QFETCH(QPoint, pos);
+        QFETCH(int, type);
+        QFETCH(QPoint, expected);
+        const QPoint end = Private::menuEndPosition(QRect(0, 0, 800, 600), pos, QSize(200, 300),
+                                                    QMargins(12, 8, 12, 20), MenuAnimationType(type));
+        QCOMPARE(end, expected);
+    }
+
+    void roomWithoutAScreen()
+    {
+        QCOMPARE(Private::menuAvailableViewSize(QRect(), QPoint(0, 50), MenuAnimationType::DropDown), QSize(-100, 1));
+        QCOMPARE(Private::menuAvailableViewSize(QRect(), QPoint(0, 50), MenuAnimationType::PullUp), QSize(-100, 22));
+        QCOMPARE(Private::menuAvailableViewSize(QRect(), QPoint(0, 50), MenuAnimationType::None), QSize(-100, -100));
+    }
+
+    void animationsHaveTheirDurations_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("moveDuration");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("drop-down") << int(MenuAnimationType::DropDown) << 250 << false;
+        QTest::newRow("pull-up") << int(MenuAnimationType::PullUp) << 250 << false;
+        QTest::newRow("fade-in drop-down") << int(MenuAnimationType::FadeInDropDown) << 150 << true;
+        QTest::newRow("fade-in pull-up") << int(MenuAnimationType::FadeInPullUp) << 200 << true;
+    }
+    void animationsHaveTheirDurations()
+    {
+        QFETCH(int, type);
+        QFETCH(int, moveDuration);
+        QFETCH(bool, fades);
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        menu.exec(QPoint(100, 300), true, MenuAnimationType(type));
+        QCOMPARE(int(menu.animationType()), type);
+        QPropertyAnimation *move = nullptr;
+        QPropertyAnimation *fade = nullptr;
+        for (QPropertyAnimation *animation : openingAnimations(menu)) {
+            if (animation->propertyName() == "pos")
+                move = animation;
+            else if (animation->state() == QAbstractAnimation::Running)
+                fade = animation;
+        }
+        QVERIFY(move);
+        QCOMPARE(move->duration(), moveDuration);
+        QCOMPARE(fade != nullptr, fades);
+        if (fade)
+            QCOMPARE(fade->duration(), 150);
+        // The manager goes once its animation has run.
+        QTRY_VERIFY_WITH_TIMEOUT(openingAnimations(menu).isEmpty(), 2000);
+        if (fades)
+            QCOMPARE(menu.windowOpacity(), 1.0);
+        menu.close();
+    }
+
+    void slideAfterFadeRestoresOpacity()
+    {
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        menu.exec(QPoint(100, 100), true, MenuAnimationType::FadeInDropDown);
+        QVERIFY(menu.windowOpacity() < 1.0);
+        menu.close();
+        menu.exec(QPoint(100, 100), true, MenuAnimationType::DropDown);
+        QCOMPARE(menu.windowOpacity(), 1.0);
+        menu.close();
+    }
+};
+
+TMSL_TEST_MAIN(TstRoundMenu)
+#include "tst_round_menu.moc"
