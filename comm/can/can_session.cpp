@@ -74,8 +74,8 @@ CanSession::~CanSession()
 
 bool CanSession::open(const CanSettings &settings, QString *)
 {
-    // Also covers a session whose previous thread has not finished yet.
-    if (m_worker)
+    // Also covers a session whose previous thread has not reported its end yet.
+    if (m_worker || m_threadActive)
         return false;
     const auto state = std::make_shared<CanTransmitState>();
     setTransmitState(state);
@@ -88,6 +88,7 @@ bool CanSession::open(const CanSettings &settings, QString *)
     auto *thread = new QThread;
     m_worker = worker;
     m_thread = thread;
+    m_threadActive = true;
     worker->moveToThread(thread);
 
     connect(worker, &CanBackend::framesReceived, this, &CanBackend::framesReceived);
@@ -122,6 +123,7 @@ bool CanSession::open(const CanSettings &settings, QString *)
     connect(thread, &QThread::finished, this, [this] {
         m_worker.clear();
         m_thread.clear();
+        m_threadActive = false;
         Q_EMIT closed();
     });
 

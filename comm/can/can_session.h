@@ -81,6 +81,10 @@ private:
     std::shared_ptr<std::atomic<int>> m_pendingSends;
     QPointer<SessionWorker> m_worker;
     QPointer<QThread> m_thread;
+    // From open until closed(). The worker is deleted on its own thread before closed() reaches
+    // this one, so its guarded pointer alone would let a new open start early, and the old
+    // thread's end would then reset the new worker's pointers and report closed for it.
+    bool m_threadActive = false;
     bool m_open = false;
     QString m_description;
 };

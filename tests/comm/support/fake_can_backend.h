@@ -74,21 +74,23 @@ private:
     QList<CanFrame> m_sent;
 };
 
+// Set before the fake is used (for a session, inside the factory).
+struct FakeCanScript {
+    bool openResult = true;
+    QString openError;
+    QString description = QStringLiteral("fake");
+    // Not empty: send refuses every frame at once with this text.
+    QString sendRefusal;
+    // When set, open and send each take one permit first, so a test can hold them.
+    QSemaphore *openGate = nullptr;
+    QSemaphore *sendGate = nullptr;
+    // When set, open releases one permit as soon as it is entered.
+    QSemaphore *openEntered = nullptr;
+};
+
 class FakeCanBackend : public CanBackend {
 public:
-    // Set before the fake is used (for a session, inside the factory).
-    struct Script {
-        bool openResult = true;
-        QString openError;
-        QString description = QStringLiteral("fake");
-        // Not empty: send refuses every frame at once with this text.
-        QString sendRefusal;
-        // When set, open and send each take one permit first, so a test can hold them.
-        QSemaphore *openGate = nullptr;
-        QSemaphore *sendGate = nullptr;
-        // When set, open releases one permit as soon as it is entered.
-        QSemaphore *openEntered = nullptr;
-    };
+    using Script = FakeCanScript;
 
     explicit FakeCanBackend(Script script = {}, std::shared_ptr<FakeCanLog> log = std::make_shared<FakeCanLog>())
         : m_script(std::move(script))
@@ -145,8 +147,9 @@ public:
     QString description() const override { return m_open ? m_script.description : QString(); }
 
     // The settings of the last open.
+    // Own thread only, like pending().
     CanSettings settings() const { return m_settings; }
-    // Frames accepted by send and not yet confirmed or refused, oldest first.
+    // Own thread only. Frames accepted by send and not yet confirmed or refused, oldest first.
     QList<CanFrame> pending() const { return m_pending; }
 
     // The operations below emit on the fake's own thread; from another thread they wait until it
