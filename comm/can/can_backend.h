@@ -1,7 +1,8 @@
 #pragma once
 
 // The driver of one CAN channel of one adapter, the state it shares with its owner, the bus-state
-// words, and the set-up texts the CAN card shows while a channel is chosen.
+// words, the factory that makes a driver by adapter name, the channel lists, and the set-up texts
+// the CAN card shows while a channel is chosen.
 
 #include "core/can/can_channels.h"
 #include "core/can/can_frame.h"
