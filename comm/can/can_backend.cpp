@@ -1,7 +1,12 @@
 #include "comm/can/can_backend.h"
 
+#include "comm/can/slcan_backend.h"
+#include "comm/can/socketcan_backend.h"
+#include "comm/can/virtual_can_backend.h"
 #include "core/can/can_timing.h"
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QLocale>
 
@@ -46,7 +51,36 @@ QString CanBackend::busOffSendError()
     return translated("CAN 总线关闭，未发送报文");
 }
 
+std::unique_ptr<CanBackend> CanBackend::create(const QString &adapter, QString *error)
+{
+    if (adapter == CanAdapter::Pcan) {
+        setError(error, translated("Linux 上请用 SocketCAN 连接 PEAK 适配器（内核自带 peak_usb 驱动）"));
+        return nullptr;
+    }
+    if (adapter == CanAdapter::Zlg) {
+        setError(error, translated("ZLG 适配器只支持 Windows"));
+        return nullptr;
+    }
+    if (adapter == CanAdapter::SocketCan)
+        return std::make_unique<SocketCanBackend>();
+    if (adapter == CanAdapter::Slcan)
+        return std::make_unique<SlcanBackend>();
+    if (adapter == CanAdapter::Virtual)
+        return createVirtualCanBackend();
+    setError(error, translated("未知的 CAN 适配器: %1").arg(adapter));
+    return nullptr;
+}
+
 namespace CanAdapter {
+
+QList<CanChannel> channels(const QString &adapter, QString *)
+{
+    if (adapter == SocketCan)
+        return SocketCanBackend::channels();
+    if (adapter == Slcan)
+        return SlcanBackend::channels();
+    return {};
+}
 
 std::optional<bool> timingOverrides(QStringView adapter, QStringView customTiming)
 {

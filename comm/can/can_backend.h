@@ -1,8 +1,10 @@
 #pragma once
 
 // The driver of one CAN channel of one adapter, the state it shares with its owner, the bus-state
-// words, and the set-up texts the CAN card shows while a channel is chosen.
+// words, the factory that makes a driver by adapter name, the channel lists, and the set-up texts
+// the CAN card shows while a channel is chosen.
 
+#include "core/can/can_channels.h"
 #include "core/can/can_frame.h"
 #include "core/can/can_settings.h"
 
@@ -13,6 +15,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +68,12 @@ public:
     // "CAN 总线关闭，未发送报文", translated: the one reason for every frame refused for bus off.
     static QString busOffSendError();
 
+    // A new, unopened driver without a parent for "SocketCAN", "slcan" or "虚拟 CAN", compared
+    // exactly (case-sensitive, untrimmed). None for every other name: "PCAN" points to SocketCAN,
+    // "ZLG" is Windows-only, anything else is "未知的 CAN 适配器: %1". error (may be null) is
+    // written only on failure.
+    static std::unique_ptr<CanBackend> create(const QString &adapter, QString *error = nullptr);
+
 Q_SIGNALS:
     // Oldest first, each with its wall-clock and monotonic reception times.
     void framesReceived(const QList<tmsl::CanFrame> &frames);
@@ -83,7 +92,14 @@ private:
     std::shared_ptr<CanTransmitState> m_transmitState;
 };
 
+// Makes the driver of an adapter name, or none with the reason in the error text (may be null).
+using CanBackendFactory = std::function<std::unique_ptr<CanBackend>(const QString &adapter, QString *error)>;
+
 namespace CanAdapter {
+
+// The channels an adapter kind offers on this machine: the CAN interfaces for "SocketCAN", the
+// serial ports for "slcan", nothing for any other name. error is never written.
+QList<CanChannel> channels(const QString &adapter, QString *error = nullptr);
 
 // Whether a custom bit-timing text replaces the card's bit-rate fields: none when the text is
 // blank or the adapter takes no custom timing; true for "ZLG" and for a "PCAN" text with a

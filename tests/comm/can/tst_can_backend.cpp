@@ -1,4 +1,6 @@
 #include "comm/can/can_backend.h"
+#include "comm/can/socketcan_backend.h"
+#include "comm/links/serial_link.h"
 #include "tests/support/test_main.h"
 
 #include <QSequentialIterable>
@@ -56,6 +58,12 @@ private Q_SLOTS:
     void timingOverrides();
     void socketCanCommand_data();
     void socketCanCommand();
+    void factoryChoosesByExactName_data();
+    void factoryChoosesByExactName();
+    void factoryWritesNothingWithoutErrorText();
+    void channelsByAdapter_data();
+    void channelsByAdapter();
+    void channelsAreTheSerialPortsAndInterfaces();
 };
 
 void TestCanBackend::busStateTexts_data()
@@ -220,6 +228,101 @@ void TestCanBackend::socketCanCommand()
     QFETCH(CanSettings, settings);
     QFETCH(QString, command);
     QCOMPARE(CanAdapter::socketCanCommand(name, settings), command);
+}
+
+void TestCanBackend::factoryChoosesByExactName_data()
+{
+    QTest::addColumn<QString>("adapter");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("error");
+    const QString made;
+    QTest::newRow("PCAN") << QStringLiteral("PCAN") << made
+                          << QStringLiteral("Linux 上请用 SocketCAN 连接 PEAK 适配器（内核自带 peak_usb 驱动）");
+    QTest::newRow("ZLG") << QStringLiteral("ZLG") << made << QStringLiteral("ZLG 适配器只支持 Windows");
+    QTest::newRow("SocketCAN") << QStringLiteral("SocketCAN") << QStringLiteral("SocketCAN") << QString();
+    QTest::newRow("slcan") << QStringLiteral("slcan") << QStringLiteral("slcan") << QString();
+    QTest::newRow("virtual") << QStringLiteral("虚拟 CAN") << QStringLiteral("虚拟 CAN 回环") << QString();
+    QTest::newRow("letter case") << QStringLiteral("socketcan") << made
+                                 << QStringLiteral("未知的 CAN 适配器: socketcan");
+    QTest::newRow("leading blank") << QStringLiteral(" SocketCAN") << made
+                                   << QStringLiteral("未知的 CAN 适配器:  SocketCAN");
+    QTest::newRow("pcan lower case") << QStringLiteral("pcan") << made << QStringLiteral("未知的 CAN 适配器: pcan");
+    QTest::newRow("empty") << QString() << made << QStringLiteral("未知的 CAN 适配器: ");
+    QTest::newRow("x") << QStringLiteral("x") << made << QStringLiteral("未知的 CAN 适配器: x");
+}
+
+void TestCanBackend::factoryChoosesByExactName()
+{
+    QFETCH(QString, adapter);
+    QFETCH(QString, description);
+    QFETCH(QString, error);
+    QString text = QStringLiteral("untouched");
+    const std::unique_ptr<CanBackend> driver = CanBackend::create(adapter, &text);
+    if (error.isEmpty()) {
+        QVERIFY(driver);
+        QCOMPARE(text, QStringLiteral("untouched"));
+        QVERIFY(driver->parent() == nullptr);
+        QVERIFY(!driver->isOpen());
+        // The kind of driver shows in what it refuses or calls itself; none of them is open.
+        if (description == QStringLiteral("虚拟 CAN 回环")) {
+            QCOMPARE(driver->description(), description);
+            QString sendError;
+            QVERIFY(!driver->send(CanFrame(), &sendError));
+            QCOMPARE(sendError, QStringLiteral("CAN 未连接"));
+        } else {
+            QVERIFY(driver->description().isEmpty());
+            QCOMPARE(QString::fromLatin1(driver->metaObject()->className()),
+                     description == QStringLiteral("slcan") ? QStringLiteral("tmsl::SlcanBackend")
+                                                            : QStringLiteral("tmsl::SocketCanBackend"));
+        }
+    } else {
+        QVERIFY(!driver);
+        QCOMPARE(text, error);
+    }
+}
+
+void TestCanBackend::factoryWritesNothingWithoutErrorText()
+{
+    QVERIFY(!CanBackend::create(QStringLiteral("PCAN")));
+    QVERIFY(!CanBackend::create(QStringLiteral("x"), nullptr));
+    QVERIFY(CanBackend::create(QStringLiteral("虚拟 CAN")));
+}
+
+void TestCanBackend::channelsByAdapter_data()
+{
+    QTest::addColumn<QString>("adapter");
+    for (const char *adapter : {"ZLG", "PCAN", "虚拟 CAN", "x", "", "Slcan"})
+        QTest::addRow("%s", adapter) << QString::fromUtf8(adapter);
+}
+
+void TestCanBackend::channelsByAdapter()
+{
+    QFETCH(QString, adapter);
+    QString text = QStringLiteral("untouched");
+    QVERIFY(CanAdapter::channels(adapter, &text).isEmpty());
+    QCOMPARE(text, QStringLiteral("untouched"));
+}
+
+void TestCanBackend::channelsAreTheSerialPortsAndInterfaces()
+{
+    QString text = QStringLiteral("untouched");
+    const QList<CanChannel> channels = CanAdapter::channels(QStringLiteral("slcan"), &text);
+    QCOMPARE(text, QStringLiteral("untouched"));
+    QStringList names;
+    for (const CanChannel &channel : channels) {
+        QCOMPARE(channel.label, channel.name);
+        names.append(channel.name);
+    }
+    QCOMPARE(names, SerialLink::availablePorts());
+
+    names.clear();
+    for (const CanChannel &channel : CanAdapter::channels(QStringLiteral("SocketCAN"), &text))
+        names.append(channel.name);
+    QStringList interfaces;
+    for (const CanChannel &channel : SocketCanBackend::channels())
+        interfaces.append(channel.name);
+    QCOMPARE(names, interfaces);
+    QCOMPARE(text, QStringLiteral("untouched"));
 }
 
 TMSL_TEST_GUILESS_MAIN(TestCanBackend)
