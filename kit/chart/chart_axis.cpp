@@ -219,7 +219,9 @@ bool axisCategoryLayout(AxisLayout &layout, const QList<ChartSeries> &series, co
     if (!hoverable || layout.count <= 0 || !chart.contains(hoverPos))
         return true;
     const double slot = chart.width() / layout.count;
-    const int idx = std::clamp(int((hoverPos.x() - chart.left()) / slot), 0, layout.count - 1);
+    // Clamped as a double: on a degenerate area the quotient may be infinite or NaN.
+    const double slotIndex = (hoverPos.x() - chart.left()) / slot;
+    const int idx = slotIndex >= 0 ? int(std::min(std::trunc(slotIndex), double(layout.count - 1))) : 0;
     layout.slotHovered = true;
     layout.slotX = chart.left() + (idx + 0.5) * slot;
     if (idx < layout.labels.size())
