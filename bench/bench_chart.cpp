@@ -1,9 +1,12 @@
 // One frame of the option chart's render animation, painted whole as every frame of the 900 ms
 // run is (nothing is cached between paints), into a 520 × 320 image at progress 0.5.
-// Goals: a gauge, a 7 × 24 heatmap and a radar with 8 indicators and 4 items each within one
-// 60 Hz frame (16 ms; the counter "of_frame_budget" is the share of it used). A 100 × 100 heatmap
-// (10,000 cells) is reported beside its floor measured in the same run: 10,000 plain fillRect
-// calls of the same cell rectangles and colours into the same image ("floor_ratio").
+// Goals: a gauge, a 7 × 24 heatmap, a radar with 8 indicators and 4 items, a category chart of
+// 8 series × 100 values (bars and lines), a scatter chart of 4 × 500 points and a pie of 24
+// items each within one 60 Hz frame (16 ms; the counter "of_frame_budget" is the share of it
+// used). Two are reported beside a floor measured in the same run ("floor_ratio"): a 100 × 100
+// heatmap (10,000 cells) beside 10,000 plain fillRect calls of the same cell rectangles and
+// colours, and the category chart beside its line series drawn as plain polylines with the same
+// pen.
 #include "kit/chart/chart_p.h"
 
 #include <QColor>
@@ -11,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPen>
 
 #include <benchmark/benchmark.h>
 
@@ -142,6 +146,96 @@ void BM_Heatmap100x100Frame(benchmark::State &state)
         state.counters["floor_ratio"] = frame / floorSeconds;
 }
 
+// Four bar and four line series of 100 values, alternating.
+QJsonObject benchCategory()
+{
+    QJsonArray series;
+    for (int s = 0; s < 8; ++s) {
+        QJsonArray values;
+        for (int i = 0; i < 100; ++i)
+            values.append((i * 37 + s * 53) % 100 - 20);
+        series.append(QJsonObject{{"type", s % 2 == 0 ? "bar" : "line"}, {"name", QStringLiteral("S%1").arg(s)},
+                                  {"data", values}});
+    }
+    return QJsonObject{{"title", QJsonObject{{"text", "Category"}}}, {"series", series}};
+}
+
+QJsonObject benchScatter()
+{
+    QJsonArray series;
+    for (int s = 0; s < 4; ++s) {
+        QJsonArray points;
+        for (int k = 0; k < 500; ++k)
+            points.append(QJsonArray{(k * 13 + s * 7) % 500 * 0.1, (k * 29 + s * 101) % 400 * 0.25});
+        series.append(QJsonObject{{"type", "scatter"}, {"data", points}});
+    }
+    return QJsonObject{{"title", QJsonObject{{"text", "Scatter"}}},
+                       {"xAxis", QJsonObject{{"name", "x"}}},
+                       {"series", series}};
+}
+
+QJsonObject benchPie()
+{
+    QJsonArray items;
+    for (int i = 0; i < 24; ++i)
+        items.append(QJsonObject{{"name", QStringLiteral("Item %1").arg(i)}, {"value", 5 + (i * 17) % 40}});
+    return QJsonObject{{"title", QJsonObject{{"text", "Pie"}}},
+                       {"series", QJsonArray{QJsonObject{{"type", "pie"}, {"data", items}}}}};
+}
+
+double polylineFloorSeconds = 0.0;
+
+// The floor: the category chart's four line series as plain polylines with the line pen.
+void BM_PolylineFloor8x100(benchmark::State &state)
+{
+    const ChartPrivate::AxisLayout layout = ChartPrivate::axisLayout(
+        QRectF(10, 10, chartSize.width() - 20, chartSize.height() - 20), benchCategory(), 0.5, false, {});
+    QImage image(chartSize, QImage::Format_ARGB32_Premultiplied);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const ChartPrivate::AxisLine &line : layout.lines) {
+            painter.setPen(QPen(line.color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(line.points);
+        }
+        painter.end();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    polylineFloorSeconds = seconds / double(state.iterations());
+}
+
+void BM_Category8x100Frame(benchmark::State &state)
+{
+    const QJsonObject option = benchCategory();
+    QImage image(chartSize, QImage::Format_ARGB32_Premultiplied);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&image);
+        ChartPrivate::paintChart(&painter, image.size(), option, 0.5, true, QPointF(260, 160));
+        painter.end();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    const double frame = seconds / double(state.iterations());
+    state.counters["of_frame_budget"] = frame / frameBudgetSeconds;
+    if (polylineFloorSeconds > 0.0)
+        state.counters["floor_ratio"] = frame / polylineFloorSeconds;
+}
+
+void BM_Scatter4x500Frame(benchmark::State &state)
+{
+    benchFrame(state, benchScatter());
+}
+
+void BM_Pie24Frame(benchmark::State &state)
+{
+    benchFrame(state, benchPie());
+}
+
 } // namespace
 
 BENCHMARK(BM_GaugeFrame)->Unit(benchmark::kMillisecond);
@@ -149,3 +243,7 @@ BENCHMARK(BM_Heatmap7x24Frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Radar8x4Frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillRectFloor100x100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heatmap100x100Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolylineFloor8x100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Category8x100Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scatter4x500Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pie24Frame)->Unit(benchmark::kMillisecond);

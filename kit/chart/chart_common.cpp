@@ -151,6 +151,11 @@ double stagedProgress(double progress, int index, int count)
     return easedProgress(x);
 }
 
+bool darkChart()
+{
+    return chartDark();
+}
+
 QColor backgroundColor()
 {
     return chartDark() ? QColor(32, 32, 32) : QColor(249, 249, 249);

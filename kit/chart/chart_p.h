@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -54,6 +55,7 @@ double easedProgress(double progress);
 double stagedProgress(double progress, int index, int count);
 
 // --- colours of the kit's effective theme at the moment of the call (chart_common.cpp)
+bool darkChart();
 QColor backgroundColor();
 QColor titleColor();
 QColor mutedTextColor();
@@ -98,6 +100,119 @@ void drawHeatmap(QPainter *painter, const QRectF &rect, const QJsonObject &optio
                  const QPointF &hoverPos);
 void drawRadar(QPainter *painter, const QRectF &rect, const QJsonObject &option, double progress, bool hovering,
                const QPointF &hoverPos);
+
+// --- axis charts (chart_axis.cpp)
+enum class AxisChartKind {
+    None,     // no series, or a range that cannot be mapped: nothing is drawn, not even the frame
+    Category, // bars, lines and scatter series over category slots
+    Scatter,  // every series is "scatter": two numeric axes
+};
+
+struct AxisRange {
+    double minimum = 0.0;
+    double maximum = 1.0;
+};
+
+struct AxisBar {
+    QRectF rect;
+    QColor color;
+};
+
+struct AxisLine {
+    QColor color;
+    QPolygonF points;
+    bool area = false;
+    QRectF clip; // revealed from the left with the eased progress
+};
+
+struct AxisDot {
+    QPointF centre;
+    double radius = 0.0;
+    QColor color;
+};
+
+// A scatter point under the mouse: a filled circle, a ring and a tooltip.
+struct AxisMark {
+    QPointF centre;
+    QColor color;
+    QStringList tooltip;
+    qsizetype afterDots = 0; // drawn after this entry of AxisLayout::dots
+};
+
+struct AxisLayout {
+    AxisChartKind kind = AxisChartKind::None;
+    QRectF chart;                // the chart area inside the plot rectangle
+    AxisRange x;                 // scatter charts only
+    AxisRange y;
+    double zeroY = 0.0;          // category charts: the row of the value 0
+    int count = 0;               // category slots
+    QStringList labels;          // category labels, or 1..count when "xAxis" gives none
+    int labelStep = 1;
+    QStringList yTicks;          // five labels, bottom to top
+    QStringList xTicks;          // scatter charts: five labels, left to right
+    QString xName;               // scatter charts: the axis titles
+    QString yName;
+    QList<AxisBar> bars;
+    QList<AxisLine> lines;
+    QList<QList<AxisDot>> dots;  // one list per drawn scatter series, in series order
+    QList<AxisMark> marks;       // hovered scatter points, each with its own tooltip
+    bool slotHovered = false;    // category charts: the dashed line and the value marks
+    double slotX = 0.0;
+    QList<AxisDot> slotDots;
+    QStringList slotTooltip;     // shown only with at least two lines
+    QPointF slotAnchor;
+    QStringList legendNames;     // every series, its name or "Series %1"
+};
+
+// The value axis of a category chart: 0 through niceMaximum of the largest value, down to
+// -niceMaximum of the smallest when it is negative; 0..1 when everything is zero or empty.
+AxisRange categoryRange(const QList<ChartSeries> &series);
+// Every label below 14 labels, else every (n / 7)th.
+int categoryLabelStep(int labelCount);
+// rect minus the margins: left 58, right 28, top 24 (56 with a title), bottom 44 (62 with a legend).
+QRectF axisChartArea(const QRectF &rect, bool titled, int seriesCount);
+// Bar of value row at slot index for the barIndex-th of barCount bar series, grown to stage
+// from the zero row; normalised, so negative values hang below.
+QRectF barRect(const QRectF &chart, int count, int barCount, int barIndex, int index, double zeroY, double row,
+               double stage);
+// Everything the axis painter draws, computed without a painter.
+AxisLayout axisLayout(const QRectF &rect, const QJsonObject &option, double progress, bool hovering,
+                      const QPointF &hoverPos);
+// Left edges of the legend entries of names, centred in rect; each entry is its text's advance + 38.
+QList<double> legendEntryLefts(const QFontMetricsF &metrics, const QRectF &rect, const QStringList &names);
+// The legend row of more than one series, 28 px above the bottom of rect.
+void drawLegend(QPainter *painter, const QRectF &rect, const QList<ChartSeries> &series);
+
+// --- pie (chart_pie.cpp)
+struct PieItem {
+    QString name;      // "Item %1" when missing
+    double value = 0.0;
+    QString valueText;
+    QString labelText; // "%1  %2%" with one decimal
+    double start = 0.0; // degrees clockwise from 12 o'clock, unscaled
+    double span = 0.0;  // degrees; 0 for zero and negative values
+};
+
+struct PieLayout {
+    bool drawable = false; // data present and a positive, finite total
+    double total = 0.0;
+    QList<PieItem> items;
+    QPointF centre;
+    double radius = 0.0;      // R, half the smaller side of the pie box
+    double outerRadius = 0.0; // R scaled with the eased progress
+    double innerRadius = 0.0; // 0.34 of the outer radius, the hover test's inner bound
+    QRectF square;            // the pie square of side 2 × outer radius
+    int hovered = -1;
+};
+
+// The items of the first series with their texts and unscaled spans; total receives the sum of
+// the positive values.
+QList<PieItem> pieItems(const QJsonObject &option, double *total);
+// The item whose slice lies under point, between inner and outer radius around centre; -1 for none.
+int pieItemAt(const QList<PieItem> &items, const QPointF &centre, double innerRadius, double outerRadius,
+              const QPointF &point);
+PieLayout pieLayout(const QRectF &rect, const QJsonObject &option, double progress, bool hovering,
+                    const QPointF &hoverPos);
 
 // --- gauge (chart_gauge.cpp)
 struct GaugeArc {

@@ -304,7 +304,10 @@ void TstChartWidget::kindIsChosenCaseSensitively()
     renderComplete(&chart);
     const QImage image = test::renderWidget(&chart);
     const QPointF hub = ChartPrivate::gaugeLayout(QRectF(10, 10, 500, 300), option, 1.0).centre;
-    QVERIFY(test::sameColor(image.pixelColor(hub.toPoint()), QColor(249, 249, 249), 0));
+    // No gauge hub in the accent colour: "Gauge" is a series of an axis chart.
+    QVERIFY(!test::sameColor(image.pixelColor(hub.toPoint()), themeColor(), 40));
+    QCOMPARE(ChartPrivate::axisLayout(QRectF(10, 10, 500, 300), option, 1.0, false, {}).kind,
+             ChartPrivate::AxisChartKind::Category);
 }
 
 void TstChartWidget::hoverFollowsTheMouse()

@@ -22,7 +22,8 @@ QWidget *iconsPage();
 QWidget *sheetsPage();
 // The real-time plot with three series of fixed data.
 QWidget *realtimePlotPage();
-// The option chart: two gauges (one with its own chart theme), a radar and a 7 × 24 heatmap.
+// The option chart: two gauges (one with its own chart theme), a radar, a 7 × 24 heatmap, a
+// hovered bar-and-line chart, a scatter chart and a hovered pie.
 QWidget *chartPage();
 // A menu with icons, shortcuts, a separator, a disabled row and its open sub-menu; the check
 // and radio menus; the label menu.

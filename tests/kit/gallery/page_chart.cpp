@@ -2,9 +2,11 @@
 
 #include "kit/chart/chart_widget.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -71,6 +73,50 @@ QJsonObject chartRadar()
                        {"series", QJsonArray{QJsonObject{{"type", "radar"}, {"data", items}}}}};
 }
 
+QJsonObject chartBarLine()
+{
+    const QJsonArray months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug"};
+    return QJsonObject{{"title", QJsonObject{{"text", "Output and demand"}}},
+                       {"xAxis", QJsonObject{{"data", months}}},
+                       {"series", QJsonArray{QJsonObject{{"type", "bar"}, {"name", "Output"},
+                                                         {"data", QJsonArray{120, 200, 150, 80, 70, 110, 130, 160}}},
+                                             QJsonObject{{"type", "line"}, {"name", "Demand"}, {"areaStyle", QJsonObject{}},
+                                                         {"data", QJsonArray{90, 140, 170, 120, 95, 130, 180, 150}}}}}};
+}
+
+QJsonObject chartScatter()
+{
+    QJsonArray first;
+    QJsonArray second;
+    // Two clouds: a warm-up rising with time and a steady run around its set point.
+    for (int k = 0; k < 24; ++k) {
+        first.append(QJsonArray{k * 0.5, std::round(20 + k * 2.1 + (k * 7 % 5))});
+        second.append(QJsonArray{3 + k * 0.3, std::round(62 + ((k * 11) % 9) - 4)});
+    }
+    return QJsonObject{{"title", QJsonObject{{"text", "Temperature over time"}}},
+                       {"xAxis", QJsonObject{{"name", "time / min"}}},
+                       {"yAxis", QJsonObject{{"name", "°C"}}},
+                       {"series", QJsonArray{QJsonObject{{"type", "scatter"}, {"name", "Warm-up"}, {"data", first}},
+                                             QJsonObject{{"type", "scatter"}, {"name", "Steady"}, {"data", second}}}}};
+}
+
+QJsonObject chartPie()
+{
+    const QJsonArray items{QJsonObject{{"name", "Running"}, {"value", 52}}, QJsonObject{{"name", "Idle"}, {"value", 21}},
+                           QJsonObject{{"name", "Setup"}, {"value", 12}}, QJsonObject{{"name", "Fault"}, {"value", 6}},
+                           QJsonObject{{"value", 9}}};
+    return QJsonObject{{"title", QJsonObject{{"text", "Machine time"}}},
+                       {"series", QJsonArray{QJsonObject{{"type", "pie"}, {"data", items}}}}};
+}
+
+// The mouse over a point of the chart, as a user would move it there.
+void hoverChart(ChartWidget *chart, const QPointF &position)
+{
+    QMouseEvent move(QEvent::MouseMove, position, chart->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &move);
+}
+
 } // namespace
 
 QWidget *chartPage()
@@ -89,7 +135,16 @@ QWidget *chartPage()
     layout->addWidget(themed, 0, 1);
     layout->addWidget(completedChart(chartRadar(), QSize(520, 440), page), 0, 2);
     layout->addWidget(completedChart(chartHeatmap(), QSize(1580, 380), page), 1, 0, 1, 3);
-    page->resize(1620, 880);
+    // The bar-and-line chart hovered over its fourth month.
+    ChartWidget *barLine = completedChart(chartBarLine(), QSize(520, 360), page);
+    hoverChart(barLine, QPointF(68 + 10 + 3.5 * 424.0 / 8, 200));
+    layout->addWidget(barLine, 2, 0);
+    layout->addWidget(completedChart(chartScatter(), QSize(520, 360), page), 2, 1);
+    // The pie with its largest slice hovered, at three o'clock of a 520 × 360 chart.
+    ChartWidget *pie = completedChart(chartPie(), QSize(520, 360), page);
+    hoverChart(pie, QPointF(340, 190));
+    layout->addWidget(pie, 2, 2);
+    page->resize(1620, 1260);
     return page;
 }
 
