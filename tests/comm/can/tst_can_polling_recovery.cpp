@@ -2,6 +2,7 @@
 #include "tests/comm/support/fake_polling_backend.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,7 +54,8 @@ void TestCanPollingRecovery::undeliveredRecoveryErrorsStopAtEight()
     startBusOff(driver, true);
     // This thread processes no event, so nothing is delivered while ten attempts fail.
     QVERIFY(driver.waitForCalls(Call::Recover, 10, 15000));
-    QTest::qWait(100);
+    // One delivery, at once: a wait here could let the next attempt's failure in after it.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(errors.size(), 8);
     for (const QList<QVariant> &arguments : std::as_const(errors))
         QCOMPARE(arguments.first().toString(), QStringLiteral("恢复失败"));
