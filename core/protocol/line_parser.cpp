@@ -1,15 +1,14 @@
 #include "core/protocol/line_parser.h"
 
 #include "core/text/hex_digit.h"
+#include "core/text/plain_number.h"
 
 #include <QVarLengthArray>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <optional>
 #include <string_view>
 
 namespace tmsl {
@@ -560,79 +559,16 @@ QString LineParser::columnKey(qsizetype column)
     return column < keys.size() ? keys.at(column) : QStringLiteral("ch") + QString::number(column);
 }
 
-namespace {
-
-// The plain spellings of a number: an optional minus, digits, an optional fraction and exponent,
-// 32 characters at most. std::from_chars reads them straight from the characters, without the
-// locale machinery of QString's conversions, and rounds correctly as they do. Everything else
-// (blanks, plus signs, hex, NaN and inf texts, overlong digits, results that overflow or fall
-// below the normal range) is left to Qt, so the value is the same in either case.
-std::optional<QVariant> linePlainNumber(QStringView text)
-{
-    constexpr qsizetype kLongest = 32;
-    const qsizetype size = text.size();
-    if (size == 0 || size > kLongest)
-        return std::nullopt;
-    const auto isDigit = [&](qsizetype at) { return at < size && text[at] >= u'0' && text[at] <= u'9'; };
-    qsizetype at = text[0] == u'-' ? 1 : 0;
-    bool nonZeroDigit = false;
-    const auto skipDigits = [&] {
-        const qsizetype start = at;
-        for (; isDigit(at); ++at)
-            nonZeroDigit = nonZeroDigit || text[at] != u'0';
-        return at - start;
-    };
-    const qsizetype integerDigits = skipDigits();
-    if (integerDigits == 0)
-        return std::nullopt;
-    bool real = false;
-    if (at < size && text[at] == u'.') {
-        ++at;
-        if (skipDigits() == 0)
-            return std::nullopt;
-        real = true;
-    }
-    const bool mantissaNonZero = nonZeroDigit;
-    if (at < size && (text[at] == u'e' || text[at] == u'E')) {
-        ++at;
-        if (at < size && (text[at] == u'+' || text[at] == u'-'))
-            ++at;
-        if (skipDigits() == 0)
-            return std::nullopt;
-        real = true;
-    }
-    if (at != size)
-        return std::nullopt;
-
-    char bytes[kLongest];
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(text[i].unicode());
-    const char *const end = bytes + size;
-    if (!real) {
-        // 18 digits always fit in 64 bits; longer ones may overflow, which Qt answers.
-        if (integerDigits > 18)
-            return std::nullopt;
-        qlonglong integer = 0;
-        const auto [stop, error] = std::from_chars(bytes, end, integer);
-        if (error != std::errc() || stop != end)
-            return std::nullopt;
-        return QVariant(integer);
-    }
-    double real64 = 0;
-    const auto [stop, error] = std::from_chars(bytes, end, real64, std::chars_format::general);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    if (real64 == 0 ? mantissaNonZero : !std::isnormal(real64))
-        return std::nullopt;
-    return QVariant(real64);
-}
-
-} // namespace
-
 QVariant LineParser::autoNumber(QStringView text)
 {
-    if (std::optional<QVariant> plain = linePlainNumber(text))
-        return *std::move(plain);
+    // Plain spellings skip Qt's locale machinery; an integer too long for the plain path must still
+    // be tried as an integer before it is read as a double.
+    if (const std::optional<qlonglong> integer = PlainNumber::integer(text))
+        return *integer;
+    if (!PlainNumber::hasIntegerShape(text)) {
+        if (const std::optional<double> real = PlainNumber::real(text))
+            return *real;
+    }
     bool ok = false;
     const qlonglong integer = text.toLongLong(&ok, 10);
     if (ok)
