@@ -54,6 +54,37 @@ BENCHMARK_CAPTURE(decodeFrame, defined8IndexedSignals,
 BENCHMARK_CAPTURE(decodeFrame, undefinedExtended, frameOf(0x0CFE0042, true), false);
 BENCHMARK_CAPTURE(decodeFrame, undefinedStandard, frameOf(0x7FF, false), false);
 
+// The floor: the record of defined8Signals written by hand, its keys known in advance and each
+// value taken from its byte with the same scale and offset (the first signal's value table as a
+// comparison); no lookup, no plan, no checks.
+void handDecoderFloor(benchmark::State &state)
+{
+    const CanFrame frame = frameOf((0x18F00000u + 100u * 256 + 0x21) & ~(7u << 26), true);
+    const Message reference = generatedSet(false).decode(frame);
+    // Which signal each key of the record carries; -1 for the value text of the first.
+    QStringList keys;
+    QList<int> sources;
+    for (qsizetype i = 0; i < reference.size(); ++i) {
+        const QVariant &value = reference.pairs.at(i).second;
+        keys.append(reference.keyAt(i));
+        sources.append(value.typeId() == QMetaType::QString ? -1 : int((value.toDouble() + 10) * 2) - 1);
+    }
+    for (auto _ : state) {
+        const auto *bytes = reinterpret_cast<const uchar *>(frame.data.constData());
+        QVariant values[8];
+        for (int s = 0; s < 8; ++s)
+            values[s] = QVariant(bytes[s] * 0.5 - 10);
+        const QVariant text(bytes[0] == 0 ? QStringLiteral("Off") : QStringLiteral("On"));
+        MessagePairs pairs;
+        pairs.reserve(keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            pairs.append({keys.at(i), sources.at(i) < 0 ? text : values[sources.at(i)]});
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(handDecoderFloor);
+
 void summaryOfDefinedFrame(benchmark::State &state)
 {
     const CanSignalSet set = generatedSet(false);

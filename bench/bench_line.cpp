@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 using namespace tmsl;
 
 namespace {
@@ -38,12 +40,41 @@ void run(benchmark::State &state, const QByteArray &line)
     state.SetBytesProcessed(bytes);
 }
 
-// At least 500k records/s (about 12 MB/s, a saturated 100 Mbit/s link).
+constexpr char kKeyValueLine[] = "temp=253,hum=40.5,st=OK\n"; // 24 bytes
+constexpr char kCsvLine[] = "253,40.5,-7,1e3,OK,12,9\n";   // 24 bytes
+
+// At least 2M records/s, and within 20 times the bare line split below.
 void keyValueLines(benchmark::State &state)
 {
-    run(state, "temp=253,hum=40.5,st=OK\n");
+    run(state, kKeyValueLine);
 }
 BENCHMARK(keyValueLines)->Unit(benchmark::kMillisecond);
+
+void csvLines(benchmark::State &state)
+{
+    run(state, kCsvLine);
+}
+BENCHMARK(csvLines)->Unit(benchmark::kMillisecond);
+
+// The floor: the same chunks cut into lines with memchr and nothing else.
+void lineSplitFloor(benchmark::State &state)
+{
+    const QList<QByteArray> chunks = chunksOf(kKeyValueLine, 10000);
+    qint64 lines = 0;
+    for (auto _ : state) {
+        for (const QByteArray &chunk : chunks) {
+            const char *at = chunk.constData();
+            const char *const end = at + chunk.size();
+            while (const void *found = std::memchr(at, '\n', size_t(end - at))) {
+                benchmark::DoNotOptimize(at);
+                at = static_cast<const char *>(found) + 1;
+                ++lines;
+            }
+        }
+    }
+    state.counters["records/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(lineSplitFloor)->Unit(benchmark::kMillisecond);
 
 // At least 100k records/s.
 void jsonLines(benchmark::State &state)

@@ -40,6 +40,14 @@ void BM_ParseAndPrepare(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(prepare(nullptr));
 }
+// The floor: reading the same bytes as JSON, which every mode does first.
+void BM_ParseOnly(benchmark::State &state)
+{
+    const QByteArray bytes = makeFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).object());
+}
+BENCHMARK(BM_ParseOnly)->Name("ParseOnlyFloor")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParseAndPrepare, false)->Name("ParseAndPrepareLoad")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParseAndPrepare, true)->Name("ParseAndPrepareStrict")->Unit(benchmark::kMillisecond);
 

@@ -130,6 +130,7 @@ void BM_ParseSheet(benchmark::State &state)
     }
     state.counters["sheet_xml_MB"] = double(sheet.size()) / 1e6;
     state.counters["peak_growth_MB"] = double(peakRssKb() - before) / 1e3;
+    state.counters["peak_over_sheet"] = double(peakRssKb() - before) * 1e3 / double(sheet.size());
 }
 BENCHMARK(BM_ParseSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 

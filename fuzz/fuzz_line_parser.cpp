@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <cstring>
 
 using namespace tmsl;
 
@@ -39,6 +40,31 @@ QStringList describe(const QList<DecodedRecord> &records)
         list.append(text);
     }
     return list;
+}
+
+// Qt's own conversions, which the parser's faster reading of plain numbers must equal.
+QVariant qtAutoNumber(QStringView text)
+{
+    bool ok = false;
+    const qlonglong integer = text.toLongLong(&ok, 10);
+    if (ok)
+        return integer;
+    const double real = text.toDouble(&ok);
+    if (ok)
+        return real;
+    return text.toString();
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType().id() == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    return a == b;
 }
 
 // Feeds the chunks and checks the invariants every owner relies on.
@@ -90,6 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype length = std::min<qsizetype>(1 + (seed >> 16) % 17, stream.size() - at);
         chunks.append(stream.mid(at, length));
         at += length;
+    }
+
+    // Every field between separators and blanks reads as Qt reads it.
+    const QString text = QString::fromUtf8(stream);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !QStringLiteral(",;=:\n\r").contains(text.at(i)))
+            continue;
+        const QStringView field = QStringView(text).sliced(start, i - start);
+        if (!sameValue(LineParser::autoNumber(field), qtAutoNumber(field))
+            || !sameValue(LineParser::autoNumber(field.trimmed()), qtAutoNumber(field.trimmed())))
+            __builtin_trap();
+        start = i + 1;
     }
 
     LineParser whole(config, 65536);

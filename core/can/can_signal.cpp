@@ -1,7 +1,9 @@
 #include "core/can/can_signal.h"
 
 #include "core/text/error_text.h"
+#include "core/can/signal_body.h"
 #include "core/text/hex_digit.h"
+#include "core/text/plain_number.h"
 #include "core/text/translation.h"
 
 #include <QLocale>
@@ -430,33 +432,199 @@ std::optional<int> motorolaMsbStart(int position, int length)
     return bit;
 }
 
-bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
-                     bool dbc)
+namespace SignalBody {
+
+bool match(QStringView trimmed, Groups &groups)
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"re(^([A-Za-z_][A-Za-z0-9_]*)\s*(M|m\d+M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+fda-])\s*)re"
         R"re((?:\(\s*([^,()]*?)\s*,\s*([^,()]*?)\s*\))?\s*(?:\[\s*([^|\]]*?)\s*\|\s*([^\]]*?)\s*\])?\s*)re"
         R"re((?:"((?:[^"\\]|\\.)*)")?\s*(.*)$)re"));
-    const QRegularExpressionMatch match = pattern.match(body.trimmed());
-    if (!match.hasMatch()) {
+    const QRegularExpressionMatch found = pattern.match(trimmed);
+    if (!found.hasMatch())
+        return false;
+    for (int group = 1; group < int(groups.size()); ++group)
+        groups[group] = found.capturedView(group);
+    return true;
+}
+
+bool scan(QStringView text, Groups &groups)
+{
+    const qsizetype size = text.size();
+    // Only blanks and tabs are white space here, and nothing can be a line break: then every
+    // step below is the one the expression takes (its optional parts either match in full or are
+    // skipped, and its lazy parts end before trailing blanks).
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    qsizetype at = 0;
+    const auto isBlank = [&](qsizetype i) { return i < size && (text[i] == u' ' || text[i] == u'\t'); };
+    const auto isDigit = [&](qsizetype i) { return i < size && text[i] >= u'0' && text[i] <= u'9'; };
+    const auto is = [&](qsizetype i, char16_t c) { return i < size && text[i] == c; };
+    const auto blanks = [&] {
+        while (isBlank(at))
+            ++at;
+    };
+    const auto withoutTrailingBlanks = [&](qsizetype from, qsizetype to) {
+        while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
+            --to;
+        return text.sliced(from, to - from);
+    };
+    // Digits for a bit position: at most 9, so that toInt cannot overflow them.
+    const auto number = [&](QStringView &group) {
+        const qsizetype from = at;
+        while (isDigit(at))
+            ++at;
+        group = text.sliced(from, at - from);
+        return at > from && at - from <= 9;
+    };
+    groups = {};
+
+    const auto isNameStart = [&](qsizetype i) {
+        return i < size && ((text[i] >= u'A' && text[i] <= u'Z') || (text[i] >= u'a' && text[i] <= u'z') || text[i] == u'_');
+    };
+    if (!isNameStart(0))
+        return false;
+    while (isNameStart(at) || isDigit(at))
+        ++at;
+    groups[1] = text.first(at);
+    blanks();
+    const qsizetype multiplexer = at;
+    if (is(at, u'M')) {
+        ++at;
+    } else if (is(at, u'm') && isDigit(at + 1)) {
+        ++at;
+        while (isDigit(at))
+            ++at;
+        if (is(at, u'M'))
+            ++at;
+    }
+    groups[2] = text.sliced(multiplexer, at - multiplexer);
+    blanks();
+    if (!is(at, u':'))
+        return false;
+    ++at;
+    blanks();
+    if (!number(groups[3]))
+        return false;
+    blanks();
+    if (!is(at, u'|'))
+        return false;
+    ++at;
+    blanks();
+    if (!number(groups[4]))
+        return false;
+    blanks();
+    if (!is(at, u'@'))
+        return false;
+    ++at;
+    blanks();
+    if (!is(at, u'0') && !is(at, u'1'))
+        return false;
+    groups[5] = text.sliced(at++, 1);
+    blanks();
+    if (at >= size || !QStringView(u"+fda-").contains(text[at]))
+        return false;
+    groups[6] = text.sliced(at++, 1);
+    blanks();
+
+    // (factor,offset): neither part may hold a comma or a parenthesis.
+    if (is(at, u'(')) {
+        qsizetype cursor = at + 1;
+        while (isBlank(cursor))
+            ++cursor;
+        qsizetype end = cursor;
+        while (end < size && text[end] != u',' && text[end] != u'(' && text[end] != u')')
+            ++end;
+        if (is(end, u',')) {
+            const QStringView factor = withoutTrailingBlanks(cursor, end);
+            cursor = end + 1;
+            while (isBlank(cursor))
+                ++cursor;
+            end = cursor;
+            while (end < size && text[end] != u',' && text[end] != u'(' && text[end] != u')')
+                ++end;
+            if (is(end, u')')) {
+                groups[7] = factor;
+                groups[8] = withoutTrailingBlanks(cursor, end);
+                at = end + 1;
+            }
+        }
+    }
+    blanks();
+    // [minimum|maximum]: the minimum ends at the first bar, the maximum at the first bracket.
+    if (is(at, u'[')) {
+        qsizetype cursor = at + 1;
+        while (isBlank(cursor))
+            ++cursor;
+        qsizetype end = cursor;
+        while (end < size && text[end] != u'|' && text[end] != u']')
+            ++end;
+        if (is(end, u'|')) {
+            const QStringView minimum = withoutTrailingBlanks(cursor, end);
+            cursor = end + 1;
+            while (isBlank(cursor))
+                ++cursor;
+            end = cursor;
+            while (end < size && text[end] != u']')
+                ++end;
+            if (end < size) {
+                groups[9] = minimum;
+                groups[10] = withoutTrailingBlanks(cursor, end);
+                at = end + 1;
+            }
+        }
+    }
+    blanks();
+    // "unit": a backslash keeps the next character in it.
+    if (is(at, u'"')) {
+        qsizetype end = at + 1;
+        bool closed = false;
+        while (end < size) {
+            if (text[end] == u'"') {
+                closed = true;
+                break;
+            }
+            end += text[end] == u'\\' ? 2 : 1;
+        }
+        if (closed) {
+            groups[11] = text.sliced(at + 1, end - at - 1);
+            at = end + 1;
+        }
+    }
+    blanks();
+    groups[12] = text.sliced(at);
+    return true;
+}
+
+} // namespace SignalBody
+
+bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
+                     bool dbc)
+{
+    const QStringView trimmed = body.trimmed();
+    SignalBody::Groups groups;
+    if (!SignalBody::scan(trimmed, groups) && !SignalBody::match(trimmed, groups)) {
         setError(error, translated("信号格式错误"));
         return false;
     }
     CanSignalDef signal;
-    signal.name = match.captured(1);
-    multiplexer = match.captured(2);
-    rest = match.captured(12).trimmed();
+    signal.name = groups[1].toString();
+    multiplexer = groups[2].toString();
+    rest = groups[12].trimmed().toString();
 
     bool startOk = false;
     bool lengthOk = false;
-    signal.startBit = match.capturedView(3).toInt(&startOk);
-    signal.length = match.capturedView(4).toInt(&lengthOk);
+    signal.startBit = groups[3].toInt(&startOk);
+    signal.length = groups[4].toInt(&lengthOk);
     if (!startOk || !lengthOk) {
         setError(error, translated("信号格式错误"));
         return false;
     }
-    signal.motorola = match.capturedView(5) == u"0";
-    const QStringView type = match.capturedView(6);
+    signal.motorola = groups[5] == u"0";
+    const QStringView type = groups[6];
     signal.isSigned = type == u"-";
 
     const struct {
@@ -464,11 +632,12 @@ bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, 
         double *field;
     } numbers[] = {{7, &signal.factor}, {8, &signal.offset}, {9, &signal.minimum}, {10, &signal.maximum}};
     for (const auto &number : numbers) {
-        const QStringView text = match.capturedView(number.group);
+        const QStringView text = groups[number.group];
         if (text.isEmpty())
             continue;
-        bool ok = false;
-        const double value = text.toDouble(&ok);
+        bool ok = true;
+        const std::optional<double> plain = PlainNumber::real(text);
+        const double value = plain ? *plain : text.toDouble(&ok);
         if (!ok || !std::isfinite(value)) {
             setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(signal.name));
             return false;
@@ -480,7 +649,7 @@ bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, 
         return false;
     }
 
-    signal.unit = match.captured(11);
+    signal.unit = groups[11].toString();
     const bool textUnit = signal.unit.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
         || signal.unit.compare(QLatin1String("STRING"), Qt::CaseInsensitive) == 0;
     if (type == u"a" || (dbc && (signal.length > 64 || textUnit))) {

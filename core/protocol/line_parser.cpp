@@ -1,6 +1,7 @@
 #include "core/protocol/line_parser.h"
 
 #include "core/text/hex_digit.h"
+#include "core/text/plain_number.h"
 
 #include <QVarLengthArray>
 #include <QVariantList>
@@ -560,6 +561,14 @@ QString LineParser::columnKey(qsizetype column)
 
 QVariant LineParser::autoNumber(QStringView text)
 {
+    // Plain spellings skip Qt's locale machinery; an integer too long for the plain path must still
+    // be tried as an integer before it is read as a double.
+    if (const std::optional<qlonglong> integer = PlainNumber::integer(text))
+        return *integer;
+    if (!PlainNumber::hasIntegerShape(text)) {
+        if (const std::optional<double> real = PlainNumber::real(text))
+            return *real;
+    }
     bool ok = false;
     const qlonglong integer = text.toLongLong(&ok, 10);
     if (ok)

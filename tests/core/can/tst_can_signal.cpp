@@ -1,6 +1,10 @@
 #include "core/can/can_signal.h"
+#include "core/can/signal_body.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -475,6 +479,79 @@ private Q_SLOTS:
         QCOMPARE(int(out.valueType), type);
         if (out.valueType == ValueType::Ascii)
             QVERIFY(!out.isSigned);
+    }
+
+    void signalBodyScannerAgreesWithTheGrammar()
+    {
+        // Signal lines of every DBC fixture and seed, then random mutations of them.
+        QStringList bodies{
+            "S : 0|8@1+ (1,0) [0|0] \"\" X", "S M : 0|8@1+", "Sm12M:0|8@1-", "S m : 0|8@1+", "S m1 M : 0|8@1+",
+            "S : 0|8@1+ (1,0 [0|1] \"u\" X", "S : 0|8@1+ ((1),0) [0|1]", "S : 0|8@1+ (1,0,2) [0|1]",
+            "S : 0|8@1+ ( 1 , 0 ) [ 0 | 1 ] \"a\\\"b\" X,Y", "S : 0|8@1+ (1,0) [0|1|2] \"u\\\" X",
+            "S : 0|8@1+ (1,0) [0|1 \"u\" X", "S:1234567890|8@1+", "S : 0|8@1+ \"unclosed", "S\t:\t0|8@0d\t(\t1\t,\t2\t)",
+            "S : 0|8@1+ (1,0)\n[0|1]", "S : 0|8@1+ \"\\", "1S : 0|8@1+", "S : 0|8@2+", "S : 0|8@1x", "S : 0 | 8 @ 1 a",
+            "S : 0|8@1+ () []", "S : 0|8@1+ (,) [|]", "S : 0|8@1+ (1,0)[0|1]\"u\"X", "S\u00a0: 0|8@1+", "名 : 0|8@1+",
+            "S : 0|8@1+ (1,0) [0|1] \"度\" 接收"};
+        QDir dir(test::testDataDir(__FILE__));
+        QStringList roots{dir.filePath(QStringLiteral("../fixtures/can"))};
+        for (int up = 0; up < 6 && !dir.exists(QStringLiteral("fuzz/corpus")); ++up)
+            dir.cdUp();
+        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/dbc")));
+        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_signal_set")));
+        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_text")));
+        for (const QString &root : std::as_const(roots)) {
+            QDirIterator files(root, QDir::Files);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                    const qsizetype at = line.indexOf(QLatin1String("SG_ "));
+                    bodies.append(at >= 0 ? line.sliced(at + 4) : line);
+                }
+            }
+        }
+        QVERIFY(bodies.size() > 100);
+        QRandomGenerator random(20240918);
+        const QString alphabet = QStringLiteral(" \t()[]|,\"\\@:+-01Mm9e.x\r\n");
+        const qsizetype corpus = bodies.size();
+        for (int round = 0; round < 20000; ++round) {
+            QString body = bodies.at(random.bounded(corpus));
+            for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+                const qsizetype at = body.isEmpty() ? 0 : random.bounded(body.size());
+                const QChar c = alphabet.at(random.bounded(alphabet.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    body.insert(at, c);
+                    break;
+                case 1:
+                    if (!body.isEmpty())
+                        body.remove(at, 1);
+                    break;
+                default:
+                    if (!body.isEmpty())
+                        body[at] = c;
+                    break;
+                }
+            }
+            bodies.append(body);
+        }
+        int scanned = 0;
+        int matching = 0;
+        for (const QString &body : std::as_const(bodies)) {
+            const QStringView trimmed = QStringView(body).trimmed();
+            SignalBody::Groups expected;
+            const bool matches = SignalBody::match(trimmed, expected);
+            matching += matches ? 1 : 0;
+            SignalBody::Groups groups;
+            if (!SignalBody::scan(trimmed, groups))
+                continue;
+            ++scanned;
+            QVERIFY2(matches, qPrintable(body));
+            for (int group = 1; group < int(groups.size()); ++group)
+                QVERIFY2(groups[group] == expected[group], qPrintable(body + QStringLiteral(" group ") + QString::number(group)));
+        }
+        // The scanner must answer the common case itself, or it saves nothing.
+        QVERIFY(scanned > matching / 2);
     }
 
     void engineSpeedLine_data()

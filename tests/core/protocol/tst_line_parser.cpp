@@ -1,15 +1,57 @@
 #include "core/protocol/line_parser.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace tmsl;
 
 namespace {
+
+// The conversion of a field as it was before numbers were read straight from the characters:
+// Qt's own integer and C-locale double conversions.
+QVariant qtAutoNumber(QStringView text)
+{
+    bool ok = false;
+    const qlonglong integer = text.toLongLong(&ok, 10);
+    if (ok)
+        return integer;
+    const double real = text.toDouble(&ok);
+    if (ok)
+        return real;
+    return text.toString();
+}
+
+// Type and exact value: doubles by their bits, so -0 and 0 differ.
+QString exactly(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::Double) {
+        const double number = value.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        return QStringLiteral("double:") + QString::number(bits, 16);
+    }
+    return QString::fromLatin1(value.typeName()) + u':' + value.toString();
+}
+
+QString corpusRoot()
+{
+    QDir dir(test::testDataDir(__FILE__));
+    for (int up = 0; up < 6; ++up) {
+        if (dir.exists(QStringLiteral("fuzz/corpus")))
+            return dir.filePath(QStringLiteral("fuzz/corpus"));
+        dir.cdUp();
+    }
+    return {};
+}
 
 QString describe(const QVariant &value)
 {
@@ -193,6 +235,80 @@ private Q_SLOTS:
         parser.decodeRecords("a=");
         parser.reset();
         QCOMPARE(describe(parser.feed("b=1\n")), QStringLiteral("b:int=1"));
+    }
+
+    void numbersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QStringList>("spellings");
+        QTest::newRow("signs and digits") << QStringList{
+            "0", "-0", "+0", "7", "-7", "+7", "007", "-007", "00", "123456789012345678", "-123456789012345678",
+            "999999999999999999", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+            "-9223372036854775809", "18446744073709551616", "1234567890123456789012345", "-", "+", "--1", "+-1", "1-",
+            "1_000", "1,5", "1 000", "١٢٣", "１２３"};
+        QTest::newRow("fractions and exponents") << QStringList{
+            "0.0", "-0.0", "0.5", ".5", "5.", "-.5", "+.5", "1.25", "-40.5", "1e3", "1E3", "1e+3", "1e-3", "-1e3",
+            "1.5e3", "1.5E-3", "1e", "1e+", "e5", "1.e5", ".e5", "1.2.3", "1e3.5", "1e308", "1.7976931348623157e308",
+            "1.7976931348623159e308", "1e309", "-1e309", "2.2250738585072014e-308", "2.2250738585072011e-308",
+            "4.9e-324", "1e-320", "1e-400", "0e-400", "0.0000e99999", "1e99999", "0.1", "0.2", "0.30000000000000004",
+            "9007199254740993", "9007199254740993.0", "123456789012345678901234567890.5", "0.000000000000000000001",
+            "3.141592653589793238462643383279502884197"};
+        QTest::newRow("blanks, hex and words") << QStringList{
+            " 1", "1 ", " 1.5", "1.5 ", "\t2", "2\t", "0x10", "0X1F", "0x", "1A", "0b1", "0o7", "nan", "NaN", "-nan",
+            "inf", "-inf", "+inf", "Inf", "INF", "infinity", "-Infinity", "1e3f", "1.0d", "12abc", "abc", "true", "",
+            "٣.٥", "1\u00a0", "½"};
+    }
+
+    void numbersReadAsQtReadsThem()
+    {
+        QFETCH(QStringList, spellings);
+        for (const QString &text : std::as_const(spellings))
+            QCOMPARE(exactly(LineParser::autoNumber(text)), exactly(qtAutoNumber(text)));
+    }
+
+    void numbersReadAsQtReadsThemOverRandomAndCorpusSpellings()
+    {
+        // Random plain spellings near the edges: long mantissas, large and small exponents.
+        QRandomGenerator random(20240917);
+        const QString alphabet = QStringLiteral("0123456789");
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            if (random.bounded(3) == 0)
+                text += u'-';
+            const int integerDigits = random.bounded(1, 22);
+            for (int i = 0; i < integerDigits; ++i)
+                text += alphabet.at(random.bounded(10));
+            if (random.bounded(2)) {
+                text += u'.';
+                for (int i = random.bounded(1, 20); i > 0; --i)
+                    text += alphabet.at(random.bounded(10));
+            }
+            if (random.bounded(2)) {
+                text += random.bounded(2) ? u'e' : u'E';
+                const int sign = random.bounded(3);
+                if (sign)
+                    text += sign == 1 ? u'-' : u'+';
+                text += QString::number(random.bounded(random.bounded(2) ? 30 : 330));
+            }
+            QCOMPARE(exactly(LineParser::autoNumber(text)), exactly(qtAutoNumber(text)));
+        }
+        // Every field of every seed the fuzz targets keep.
+        const QString root = corpusRoot();
+        QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
+        static const QRegularExpression fieldSeparators(QStringLiteral("[,;=:\\n\\r\\x{1F}\\x{1E}\\[\\]{}\"|]"));
+        qsizetype fields = 0;
+        QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.read(1 << 20));
+            for (const QString &field : text.split(fieldSeparators)) {
+                QCOMPARE(exactly(LineParser::autoNumber(field)), exactly(qtAutoNumber(field)));
+                const QString trimmed = field.trimmed();
+                QCOMPARE(exactly(LineParser::autoNumber(trimmed)), exactly(qtAutoNumber(trimmed)));
+                ++fields;
+            }
+        }
+        QVERIFY(fields > 0);
     }
 
     void chunkingDoesNotChangeRecords()
