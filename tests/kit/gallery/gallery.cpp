@@ -31,6 +31,8 @@ QList<Page> pages()
         {QStringLiteral("sheets"), &sheetsPage},
         {QStringLiteral("realtime_plot"), &realtimePlotPage},
         {QStringLiteral("chart"), &chartPage},
+        {QStringLiteral("scroll"), &scrollPage},
+        {QStringLiteral("layout"), &layoutPage},
     };
 }
 

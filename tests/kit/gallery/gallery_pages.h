@@ -24,5 +24,9 @@ QWidget *sheetsPage();
 QWidget *realtimePlotPage();
 // The option chart: two gauges (one with its own chart theme), a radar and a 7 × 24 heatmap.
 QWidget *chartPage();
+// Two scroll areas, one with its bar collapsed and one with the bar forced expanded.
+QWidget *scrollPage();
+// A flow layout of buttons of mixed widths and heights, and an adaptive flow layout.
+QWidget *layoutPage();
 
 } // namespace LumoraQt::gallery
