@@ -30,5 +30,9 @@ QWidget *chartPage();
 QWidget *menuPage();
 // The seven typography labels with CJK text, custom colours and hyperlinks.
 QWidget *typographyPage();
+// Two scroll areas, one with its bar collapsed and one with the bar forced expanded.
+QWidget *scrollPage();
+// A flow layout of buttons of mixed widths and heights, and an adaptive flow layout.
+QWidget *layoutPage();
 
 } // namespace LumoraQt::gallery
