@@ -1,5 +1,7 @@
 #include "runtime/runtime_context.h"
 
+#include "comm/link.h"
+#include "comm/modbus/modbus_master.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
 #include "core/document/safe_path_name.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QStandardPaths>
@@ -400,8 +403,44 @@ void RuntimeContext::refreshS7Needs()
 
 void RuntimeContext::pumpPendingWrites()
 {
-    if (m_pendingTargets.isEmpty() && m_pendingS7Sessions.isEmpty())
+    if (!hasPendingWrites())
         m_pendingWriteTimer->stop();
+}
+
+bool RuntimeContext::hasPendingWrites()
+{
+    m_pendingTargets.removeIf([](const SendTarget &target) {
+        Link *link = target.link.data();
+        if (!link || target.session == 0 || link->sendSession(target.endpoint) != target.session)
+            return true;
+        if (link->hasPendingWrite(target.endpoint))
+            return false;
+        if (!link->parsesModbus())
+            return true;
+        const ModbusMaster *master = link->modbusMaster(target.endpoint);
+        return !master || !master->hasUnsentWrite();
+    });
+    m_pendingS7Sessions.removeIf([this](const QHash<QString, quint64>::iterator &entry) {
+        return !m_s7Client->hasPendingWrites(entry.key(), entry.value());
+    });
+    return !m_pendingTargets.isEmpty() || !m_pendingS7Sessions.isEmpty();
+}
+
+void RuntimeContext::flushPendingWrites()
+{
+    if (!hasPendingWrites())
+        return;
+    QEventLoop loop;
+    // Connected after the pump's own handler, which stops the pump once nothing is pending.
+    connect(m_pendingWriteTimer, &QTimer::timeout, &loop, [this, &loop] {
+        if (!m_pendingWriteTimer->isActive())
+            loop.quit();
+    });
+    m_pendingWriteTimer->start();
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (hasPendingWrites())
+        notify(tr("提示"), tr("停止运行时仍有写入命令待发送，请检查设备状态"), NotifyType::Warning, 2000);
 }
 
 void RuntimeContext::pruneReplyWaits(Link *link, const QString &endpoint)

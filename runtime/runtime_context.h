@@ -88,6 +88,14 @@ public:
     // Forgets the project; keeps the bit profiles, the default parser type and the active flag.
     void clear();
 
+    // Drops the tracked writes that have gone out (or can no longer go out: link gone, new
+    // session); true while any is left.
+    bool hasPendingWrites();
+    // Waits, in a local event loop without user input, at most 3 s for the tracked writes; returns
+    // at once when none is pending and warns when some are still pending at the end. Anything may
+    // run inside the loop, so callers hold guarded pointers across it.
+    void flushPendingWrites();
+
     // Receive dispatch. onUnit and onCanFrame ignore everything while inactive.
     void onUnit(const QByteArray &bytes, const Message &message, const DataSource &source);
     void onCanFrame(const CanFrame &frame, const Message &message, const DataSource &source);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -41,12 +42,21 @@ public:
         lastBindingKey = binding.key;
     }
     std::optional<QVariant> inputValue() const override { return input; }
+    void finishMomentaryRelease() override
+    {
+        ++releases;
+        if (onRelease)
+            onRelease();
+    }
 
     // Every state change in order.
     QList<BindingStatus> statuses;
     QList<QVariant> values;
     QString lastBindingKey;
     std::optional<QVariant> input;
+    // How often a stop asked for a momentary release, and what to run then.
+    int releases = 0;
+    std::function<void()> onRelease;
 
     // The problem the badge shows (its tool tip); empty while the badge is hidden or absent.
     QString problem() const
@@ -57,7 +67,26 @@ public:
 
 protected:
     void bindingStatusChanged(BindingStatus status) override { statuses.append(status); }
+};
 
+// A container with two pages, each a plain child widget that hosts the widgets of its "tabIndex";
+// page indices outside 0..1 are clamped.
+class RecordingPageContainer : public RecordingWidget {
+public:
+    explicit RecordingPageContainer(const QString &type, QJsonObject properties = {}, QWidget *parent = nullptr)
+        : RecordingWidget(type, std::move(properties), parent)
+    {
+        for (QWidget *&page : pages) {
+            page = new QWidget(this);
+            page->setGeometry(0, 30, 400, 300);
+        }
+        pages[1]->hide();
+    }
+
+    QWidget *childHost(int index) const override { return pages[qBound(0, index, 1)]; }
+    int currentPage() const override { return 0; }
+
+    QWidget *pages[2] = {nullptr, nullptr};
 };
 
 } // namespace tmsl::test

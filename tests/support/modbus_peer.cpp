@@ -11,6 +11,12 @@
 
 namespace tmsl::test {
 
+namespace {
+// The bytes before the function code: the MBAP header of TCP, the slave address of RTU.
+constexpr int kModbusPeerTcpHeader = 7;
+constexpr int kModbusPeerRtuHeader = 1;
+} // namespace
+
 // The libmodbus functions the peer needs, resolved from libmodbus.so.5.
 struct ModbusPeer::Library {
     QLibrary library{QStringLiteral("modbus"), 5};
@@ -65,18 +71,53 @@ struct ModbusPeer::Library {
     }
 
     // Answers requests until stop is set or the peer goes away; false when the connection ended.
-    bool serve(modbus_t *context, modbus_mapping_t *map, const std::atomic<bool> &stop)
+    // headerLength is the bytes before the function code (7 for TCP, 1 for RTU).
+    bool serve(ModbusPeer &peer, modbus_t *context, modbus_mapping_t *map, int headerLength)
     {
         setIndicationTimeout(context, 0, 100000);
         uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
-        while (!stop) {
+        while (!peer.m_stop) {
             const int size = receive(context, request);
-            if (size > 0)
-                reply(context, request, size, map);
-            else if (size < 0 && errno != ETIMEDOUT)
+            if (size > 0) {
+                QMutexLocker lock(&peer.m_lock);
+                peer.m_requests.append(parsedRequest(request + headerLength, size - headerLength));
+                if (!peer.m_silent)
+                    reply(context, request, size, map);
+            } else if (size < 0 && errno != ETIMEDOUT) {
                 return false;
+            }
         }
         return true;
+    }
+
+    static Request parsedRequest(const uint8_t *pdu, int size)
+    {
+        const auto word = [&](int at) { return at + 1 < size ? quint16(pdu[at] << 8 | pdu[at + 1]) : quint16(0); };
+        Request request;
+        request.function = size > 0 ? pdu[0] : 0;
+        request.address = word(1);
+        switch (request.function) {
+        case 5:
+            request.values = {quint16(word(3) == 0xFF00 ? 1 : 0)};
+            break;
+        case 6:
+            request.values = {word(3)};
+            break;
+        case 15:
+            request.quantity = word(3);
+            for (int i = 0; i < request.quantity && 6 + i / 8 < size; ++i)
+                request.values.append(quint16(pdu[6 + i / 8] >> (i % 8) & 1));
+            break;
+        case 16:
+            request.quantity = word(3);
+            for (int i = 0; i < request.quantity && 6 + 2 * i + 1 < size; ++i)
+                request.values.append(word(6 + 2 * i));
+            break;
+        default:
+            request.quantity = word(3);
+            break;
+        }
+        return request;
     }
 };
 
@@ -108,6 +149,7 @@ bool ModbusPeer::startTcp(quint16 port, QString *error)
     m_thread = std::thread([this, context, server, registerCount = m_registerCount] {
         Library &lib = *m_library;
         modbus_mapping_t *map = lib.mapping(registerCount);
+        publishMap(map);
         int listening = server;
         while (!m_stop) {
             pollfd waiting{listening, POLLIN, 0};
@@ -115,10 +157,11 @@ bool ModbusPeer::startTcp(quint16 port, QString *error)
                 continue;
             if (lib.accept(context, &listening) < 0)
                 continue;
-            lib.serve(context, map, m_stop);
+            lib.serve(*this, context, map, kModbusPeerTcpHeader);
             lib.close(context);
         }
         ::close(listening);
+        publishMap(nullptr);
         lib.freeMapping(map);
         lib.free(context);
     });
@@ -143,15 +186,51 @@ bool ModbusPeer::startRtu(const QString &device, int slave, QString *error)
     m_thread = std::thread([this, context, registerCount = m_registerCount] {
         Library &lib = *m_library;
         modbus_mapping_t *map = lib.mapping(registerCount);
+        publishMap(map);
         while (!m_stop) {
-            if (!lib.serve(context, map, m_stop))
+            if (!lib.serve(*this, context, map, kModbusPeerRtuHeader))
                 ::usleep(10000);
         }
         lib.close(context);
+        publishMap(nullptr);
         lib.freeMapping(map);
         lib.free(context);
     });
     return true;
+}
+
+void ModbusPeer::publishMap(void *map)
+{
+    QMutexLocker lock(&m_lock);
+    m_map = map;
+}
+
+QList<ModbusPeer::Request> ModbusPeer::requests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_requests;
+}
+
+void ModbusPeer::clearRequests()
+{
+    QMutexLocker lock(&m_lock);
+    m_requests.clear();
+}
+
+ModbusPeer::Tables ModbusPeer::snapshot() const
+{
+    QMutexLocker lock(&m_lock);
+    Tables tables;
+    const auto *map = static_cast<const modbus_mapping_t *>(m_map);
+    if (!map)
+        return tables;
+    for (int i = 0; i < map->nb_bits; ++i)
+        tables.coils.append(map->tab_bits[i] != 0);
+    for (int i = 0; i < map->nb_registers; ++i)
+        tables.holdingRegisters.append(map->tab_registers[i]);
+    for (int i = 0; i < map->nb_input_registers; ++i)
+        tables.inputRegisters.append(map->tab_input_registers[i]);
+    return tables;
 }
 
 void ModbusPeer::stop()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,22 @@ public:
     static quint16 holdingRegister(int address) { return quint16(1000 + address - kRegisterStart); }
     static quint16 inputRegister(int address) { return quint16(7 * address); }
 
+    // One request as it arrived: function code, start address, and the quantity for reads and
+    // multiple writes or the written values (0/1 per coil; the register values) for writes.
+    struct Request {
+        int function = 0;
+        int address = 0;
+        int quantity = 0;
+        QList<quint16> values;
+        friend bool operator==(const Request &, const Request &) = default;
+    };
+    // A copy of the served tables, in address order from their start addresses.
+    struct Tables {
+        QList<bool> coils;
+        QList<quint16> holdingRegisters;
+        QList<quint16> inputRegisters;
+    };
+
     ModbusPeer();
     ~ModbusPeer();
     ModbusPeer(const ModbusPeer &) = delete;
@@ -42,11 +59,26 @@ public:
     // Stops serving and frees everything; also done by the destructor.
     void stop();
 
+    // Every request received since the start, in arrival order (answered or not).
+    QList<Request> requests() const;
+    void clearRequests();
+    // A silent peer keeps its connection and reads every request but answers none: a dead device.
+    void setSilent(bool silent) { m_silent = silent; }
+    // The tables as they are now, taken under the lock the serving thread writes them under; empty
+    // while the peer is not serving.
+    Tables snapshot() const;
+
 private:
     struct Library;
+    void publishMap(void *map);
     std::unique_ptr<Library> m_library;
     int m_registerCount = kRegisterCount;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_silent{false};
+    mutable QMutex m_lock;
+    // Under m_lock: the serving thread's tables and the request log.
+    void *m_map = nullptr;
+    QList<Request> m_requests;
     std::thread m_thread;
 };
 

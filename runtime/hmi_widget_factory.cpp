@@ -1,0 +1,48 @@
+#include "runtime/hmi_widget_factory.h"
+
+#include "core/catalog/widget_meta.h"
+#include "core/catalog/widget_properties.h"
+#include "runtime/hmi_widget.h"
+
+namespace tmsl {
+
+namespace {
+
+HmiWidgetFactory &factorySlot()
+{
+    static HmiWidgetFactory factory;
+    return factory;
+}
+
+} // namespace
+
+HmiWidget *createHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
+                           const QString &assetBaseDir)
+{
+    const HmiWidgetFactory &factory = factorySlot();
+    if (factory)
+        return factory(type, properties, parent, assetBaseDir);
+    return createPlaceholderHmiWidget(type, properties, parent, assetBaseDir);
+}
+
+HmiWidgetFactory setHmiWidgetFactory(HmiWidgetFactory factory)
+{
+    return std::exchange(factorySlot(), std::move(factory));
+}
+
+HmiWidget *createPlaceholderHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
+                                      const QString &assetBaseDir)
+{
+    Q_UNUSED(assetBaseDir);
+    const WidgetMeta *meta = WidgetRegistry::instance().find(type);
+    if (!meta)
+        return nullptr;
+    QJsonObject merged = meta->defaultProperties();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        merged.insert(it.key(), it.value());
+    auto *widget = new HmiWidget(*meta, normalizedWidgetProperties(type, std::move(merged)), parent);
+    widget->resize(meta->width, meta->height);
+    return widget;
+}
+
+} // namespace tmsl

@@ -1,0 +1,306 @@
+#pragma once
+
+// The end-to-end ground of the runtime tests: a widget factory that builds RecordingWidgets,
+// builders of project nodes, and a running project on a RuntimeSurface whose connection cards get
+// their links from transport peers the test starts on loopback. Until the connection cards make
+// their own links, a peer creates the card's link and registers it with hub->addLink(link, cardId).
+//
+// A transport is one TransportPeer: adding one (a CAN link on the virtual bus, say) is one more
+// class below and one more row in the tests that iterate over them.
+
+#include "comm/comm_hub.h"
+#include "comm/link.h"
+#include "comm/links/mqtt_link.h"
+#include "comm/links/serial_link.h"
+#include "comm/links/tcp_client_link.h"
+#include "core/document/project.h"
+#include "core/text/vocabulary.h"
+#include "runtime/hmi_widget_factory.h"
+#include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "tests/runtime/recording_widget.h"
+#include "tests/support/loopback_tcp_peer.h"
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/socat_pair.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+namespace tmsl::test {
+
+// The types the recording factory builds as RecordingWidgets; "TabWidget" becomes a page container
+// with two page hosts.
+inline QStringList recordedTypes()
+{
+    return {QString(WidgetType::NumericDisplay), QStringLiteral("Label"), QString(WidgetType::PushButton),
+            QString(WidgetType::TabWidget)};
+}
+
+// Installs, for its lifetime, a factory that builds RecordingWidgets for the chosen types and the
+// runtime's placeholders for every other listed type; the previous factory comes back at the end.
+class RecordingFactory {
+public:
+    explicit RecordingFactory(QStringList types = recordedTypes()) : m_types(std::move(types))
+    {
+        m_previous = setHmiWidgetFactory([this](const QString &type, const QJsonObject &properties, QWidget *parent,
+                                                const QString &assetBaseDir) -> HmiWidget * {
+            if (!m_types.contains(type))
+                return createPlaceholderHmiWidget(type, properties, parent, assetBaseDir);
+            RecordingWidget *widget = type == WidgetType::TabWidget
+                                          ? new RecordingPageContainer(type, properties, parent)
+                                          : new RecordingWidget(type, properties, parent);
+            widget->resize(120, 40);
+            built.append(widget);
+            return widget;
+        });
+    }
+    ~RecordingFactory() { setHmiWidgetFactory(std::move(m_previous)); }
+    RecordingFactory(const RecordingFactory &) = delete;
+    RecordingFactory &operator=(const RecordingFactory &) = delete;
+
+    // The recording widget built for a project id; null when none is (still) there.
+    RecordingWidget *widget(const QString &id) const
+    {
+        for (const QPointer<RecordingWidget> &widget : built) {
+            if (widget && widget->property("tmslWidgetId").toString() == id)
+                return widget.data();
+        }
+        return nullptr;
+    }
+
+    QList<QPointer<RecordingWidget>> built;
+
+private:
+    QStringList m_types;
+    HmiWidgetFactory m_previous;
+};
+
+inline QJsonObject geometryOf(int x, int y, int w, int h)
+{
+    return QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
+
+// A widget node; empty geometry and children are left out.
+inline QJsonObject widgetNode(const QString &id, const QString &type, const QJsonObject &geometry = {},
+                              const QJsonArray &children = {}, const QJsonObject &properties = {})
+{
+    QJsonObject node{{"id", id}, {"type", type}, {"properties", properties}};
+    if (!geometry.isEmpty())
+        node.insert("geometry", geometry);
+    if (!children.isEmpty())
+        node.insert("children", children);
+    return node;
+}
+
+// A widget node with a reading binding.
+inline QJsonObject boundNode(const QString &id, const QString &type, const QJsonObject &binding,
+                             const QJsonObject &properties = {})
+{
+    QJsonObject node = widgetNode(id, type, geometryOf(10, 10, 120, 40), {}, properties);
+    node.insert("binding", binding);
+    return node;
+}
+
+inline Project projectOf(const QJsonArray &widgets, int width = 640, int height = 480)
+{
+    Project project;
+    project.widgets = widgets;
+    project.canvasWidth = width;
+    project.canvasHeight = height;
+    return project;
+}
+
+// One transport a running project receives through: it starts its peer on loopback, makes the
+// card's link, registers it with the hub and connects it, then delivers payloads as the device.
+class TransportPeer {
+public:
+    virtual ~TransportPeer() = default;
+    // The connection-card type whose link this peer feeds.
+    virtual QString cardType() const = 0;
+    // The card's stored properties, as far as the run needs them.
+    virtual QJsonObject cardProperties() const { return {}; }
+    // Starts the peer process or socket; false with the reason (the test skips when a program is missing).
+    virtual bool start(QString *reason) = 0;
+    // Makes the link, registers it under the card id and waits until it is connected.
+    virtual bool connectLink(CommHub *hub, const QString &cardId, QString *reason) = 0;
+    // Sends the payload as the device does.
+    virtual bool deliver(const QByteArray &payload, QString *reason) = 0;
+    // The link made by connectLink; the peer owns it and it outlives the surface's clear.
+    virtual Link *link() const = 0;
+};
+
+// A device on a TCP port: LoopbackTcpPeer, with a TcpClientLink as the card's link.
+class TcpTransportPeer : public TransportPeer {
+public:
+    QString cardType() const override { return QString(WidgetType::TcpConfigCard); }
+    bool start(QString *reason) override
+    {
+        m_peer = std::make_unique<LoopbackTcpPeer>();
+        if (m_peer->port() == 0) {
+            *reason = QStringLiteral("no loopback port");
+            return false;
+        }
+        return true;
+    }
+    bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
+    {
+        m_link = std::make_unique<TcpClientLink>(nullptr, QStringLiteral("127.0.0.1:%1").arg(m_peer->port()));
+        hub->addLink(m_link.get(), cardId);
+        m_link->connectTo(QStringLiteral("127.0.0.1"), m_peer->port());
+        if (!m_peer->waitForClient() || !QTest::qWaitFor([this] { return m_link->isConnected(); }, 5000)) {
+            *reason = QStringLiteral("the TCP link did not connect");
+            return false;
+        }
+        return true;
+    }
+    bool deliver(const QByteArray &payload, QString *reason) override
+    {
+        if (m_peer->write(payload))
+            return true;
+        *reason = QStringLiteral("no TCP client to write to");
+        return false;
+    }
+    Link *link() const override { return m_link.get(); }
+
+private:
+    std::unique_ptr<LoopbackTcpPeer> m_peer;
+    std::unique_ptr<TcpClientLink> m_link;
+};
+
+// A device on a serial line: a socat pty pair, the card's SerialLink on one end, the test writing
+// to the other.
+class SerialTransportPeer : public TransportPeer {
+public:
+    QString cardType() const override { return QString(WidgetType::SerialConfigCard); }
+    bool start(QString *reason) override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()) {
+            *reason = QStringLiteral("socat is not installed");
+            return false;
+        }
+        return m_pair.start(reason);
+    }
+    bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
+    {
+        m_link = std::make_unique<SerialLink>(nullptr, nullptr);
+        hub->addLink(m_link.get(), cardId);
+        SerialSettings settings;
+        settings.portName = m_pair.deviceA();
+        if (!m_link->open(settings, reason))
+            return false;
+        m_device.setFileName(m_pair.deviceB());
+        if (!m_device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            *reason = m_device.errorString();
+            return false;
+        }
+        return true;
+    }
+    bool deliver(const QByteArray &payload, QString *reason) override
+    {
+        if (m_device.write(payload) == payload.size())
+            return true;
+        *reason = m_device.errorString();
+        return false;
+    }
+    Link *link() const override { return m_link.get(); }
+
+private:
+    SocatPair m_pair;
+    QFile m_device;
+    std::unique_ptr<SerialLink> m_link;
+};
+
+// An MQTT broker: mosquitto on a free port, the card's MqttLink subscribed to one topic and
+// mosquitto_pub as the independent publisher.
+class MqttTransportPeer : public TransportPeer {
+public:
+    explicit MqttTransportPeer(QString topic = QStringLiteral("plant/temp")) : m_topic(std::move(topic)) {}
+    QString cardType() const override { return QString(WidgetType::MqttConfigCard); }
+    bool start(QString *reason) override
+    {
+        for (const char *program : {"mosquitto", "mosquitto_pub"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()
+                && !QFile::exists(QStringLiteral("/usr/sbin/") + QString::fromLatin1(program))) {
+                *reason = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
+                return false;
+            }
+        }
+        return m_broker.start(reason);
+    }
+    bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
+    {
+        m_link = std::make_unique<MqttLink>();
+        hub->addLink(m_link.get(), cardId);
+        MqttSettings settings;
+        settings.port = m_broker.openPort;
+        settings.topics = {m_topic};
+        if (!m_link->connectTo(settings, reason))
+            return false;
+        // Subscribed once the broker logs the subscription; a publish before it would be lost.
+        if (!QTest::qWaitFor([this] { return m_link->isConnected() && m_broker.log().contains(m_topic + " (QoS 0)"); },
+                             5000)) {
+            *reason = QStringLiteral("the MQTT link did not subscribe");
+            return false;
+        }
+        return true;
+    }
+    bool deliver(const QByteArray &payload, QString *reason) override
+    {
+        QProcess publisher;
+        publisher.start(QStringLiteral("mosquitto_pub"),
+                        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                         QString::number(m_broker.openPort), QStringLiteral("-t"), m_topic, QStringLiteral("-m"),
+                         QString::fromUtf8(payload)});
+        if (!publisher.waitForFinished(5000) || publisher.exitCode() != 0) {
+            *reason = QStringLiteral("mosquitto_pub failed: ") + QString::fromLocal8Bit(publisher.readAllStandardError());
+            if (publisher.state() != QProcess::NotRunning)
+                publisher.kill();
+            return false;
+        }
+        return true;
+    }
+    Link *link() const override { return m_link.get(); }
+
+private:
+    QString m_topic;
+    MosquittoBroker m_broker;
+    std::unique_ptr<MqttLink> m_link;
+};
+
+// A project running live on a surface. The peers are declared before the surface, so the surface
+// (and its clear, which closes the links) goes first and the links after it.
+class RunningProject {
+public:
+    RunningProject() = default;
+    ~RunningProject() { surface.reset(); }
+
+    // Builds the project live; the cards' links come from connect().
+    void build(const Project &project)
+    {
+        if (!surface)
+            surface = std::make_unique<RuntimeSurface>();
+        surface->build(project, true);
+    }
+    // Starts the peer and connects its link under the card id; false with the reason.
+    bool connect(std::unique_ptr<TransportPeer> peer, const QString &cardId, QString *reason)
+    {
+        TransportPeer *raw = peer.get();
+        peers.push_back(std::move(peer));
+        return raw->start(reason) && raw->connectLink(surface->context()->hub(), cardId, reason);
+    }
+    RuntimeContext *context() const { return surface->context(); }
+
+    std::vector<std::unique_ptr<TransportPeer>> peers;
+    std::unique_ptr<RuntimeSurface> surface;
+};
+
+} // namespace tmsl::test
