@@ -6,6 +6,7 @@
 // a listener that never accepts runs into its time-out. Goal: no gap over 16 ms (one frame at 60 Hz).
 #include "comm/links/tcp_client_link.h"
 #include "comm/modbus/modbus_master.h"
+#include "tests/support/libmodbus_api.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/never_accepting_listener.h"
 #include "tests/support/test_support.h"
@@ -15,13 +16,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLibrary>
 #include <QTimer>
 
-#include <modbus/modbus.h>
 
 #include <chrono>
-#include <type_traits>
 
 using namespace tmsl;
 
@@ -41,36 +39,13 @@ void ensureApplication()
     static QCoreApplication application(argc, argv);
 }
 
-// The libmodbus client functions, resolved like the peer resolves its own.
-struct ModbusClient {
-    QLibrary library{QStringLiteral("modbus"), 5};
-    decltype(&modbus_new_tcp) newTcp = nullptr;
-    decltype(&modbus_connect) connect = nullptr;
-    decltype(&modbus_read_registers) readRegisters = nullptr;
-    decltype(&modbus_close) close = nullptr;
-    decltype(&modbus_free) free = nullptr;
-
-    bool load()
-    {
-        if (!library.load())
-            return false;
-        const auto resolve = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        return resolve(newTcp, "modbus_new_tcp") && resolve(connect, "modbus_connect")
-               && resolve(readRegisters, "modbus_read_registers") && resolve(close, "modbus_close")
-               && resolve(free, "modbus_free");
-    }
-};
-
 double seconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
 }
 
 // Seconds for kRequests reads through libmodbus; negative on failure.
-double libmodbusRun(ModbusClient &client, quint16 port)
+double libmodbusRun(test::LibModbus &client, quint16 port)
 {
     modbus_t *context = client.newTcp("127.0.0.1", port);
     if (!context || client.connect(context) != 0) {
@@ -132,7 +107,7 @@ void RequestTime(benchmark::State &state)
     test::ModbusPeer peer;
     QString error;
     const quint16 port = test::freeTcpPort();
-    ModbusClient client;
+    test::LibModbus client;
     if (!client.load() || !peer.startTcp(port, &error)) {
         state.SkipWithError("libmodbus is not available");
         return;

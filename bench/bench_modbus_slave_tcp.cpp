@@ -8,6 +8,7 @@
 #include "comm/modbus/modbus_request_framers.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/text/hex_text.h"
+#include "tests/support/libmodbus_api.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/test_support.h"
 
@@ -16,16 +17,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QLibrary>
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include <modbus/modbus.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <type_traits>
 
 using namespace tmsl;
 
@@ -45,31 +43,9 @@ void ensureSlaveBenchApplication()
     static QCoreApplication application(argc, argv);
 }
 
-struct SlaveBenchClient {
-    QLibrary library{QStringLiteral("modbus"), 5};
-    decltype(&modbus_new_tcp) newTcp = nullptr;
-    decltype(&modbus_connect) connect = nullptr;
-    decltype(&modbus_read_registers) readRegisters = nullptr;
-    decltype(&modbus_close) close = nullptr;
-    decltype(&modbus_free) free = nullptr;
-
-    bool load()
-    {
-        if (!library.load())
-            return false;
-        const auto resolve = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        return resolve(newTcp, "modbus_new_tcp") && resolve(connect, "modbus_connect")
-               && resolve(readRegisters, "modbus_read_registers") && resolve(close, "modbus_close")
-               && resolve(free, "modbus_free");
-    }
-};
-
 // Seconds for kSlaveRequests reads made on a thread while this thread runs the event loop (our
 // slave needs it; the libmodbus server does not mind); negative on failure.
-double clientRun(SlaveBenchClient &client, quint16 port)
+double clientRun(test::LibModbus &client, quint16 port)
 {
     std::atomic<double> elapsed{-1};
     QEventLoop loop;
@@ -97,7 +73,7 @@ double clientRun(SlaveBenchClient &client, quint16 port)
 void RequestTime(benchmark::State &state)
 {
     ensureSlaveBenchApplication();
-    SlaveBenchClient client;
+    test::LibModbus client;
     test::ModbusPeer peer;
     peer.setRegisterCount(kSlaveQuantity);
     QString error;

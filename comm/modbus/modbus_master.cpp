@@ -254,19 +254,7 @@ void ModbusMaster::writeStep(const ModbusResult &readResult)
         finish(failure(false, translated("读取保持寄存器 %1 失败").arg(write.address)));
         return;
     }
-    const quint16 mask = quint16(1u << write.bit);
-    quint16 word = quint16(value);
-    switch (write.bitAction) {
-    case BitAction::Set:
-        word |= mask;
-        break;
-    case BitAction::Reset:
-        word &= quint16(~mask);
-        break;
-    case BitAction::Toggle:
-        word ^= mask;
-        break;
-    }
+    const quint16 word = applyBitAction(quint16(value), write.bit, write.bitAction);
     entry.request = ModbusRequest{};
     entry.request.slave = write.slave;
     entry.request.function = 6;

@@ -402,20 +402,7 @@ bool ModbusSlave::writeBit(const QString &area, int address, int bit, BitAction 
         return false;
     if (bit < 0 || bit > 15 || !m_store.contains(area, address, 1))
         return false;
-    quint16 word = m_store.value(area, address);
-    const quint16 mask = quint16(1u << bit);
-    switch (action) {
-    case BitAction::Set:
-        word |= mask;
-        break;
-    case BitAction::Reset:
-        word &= quint16(~mask);
-        break;
-    case BitAction::Toggle:
-        word ^= mask;
-        break;
-    }
-    return write(area, address, {word});
+    return write(area, address, {applyBitAction(m_store.value(area, address), bit, action)});
 }
 
 bool ModbusSlave::acceptsCommand(const ModbusRequest &request) const

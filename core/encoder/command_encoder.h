@@ -32,6 +32,21 @@ namespace tmsl {
 // What a register-bit write does to its bit.
 enum class BitAction : qint32 { Set = 0, Reset = 1, Toggle = 2 };
 
+// The register word after the action on its bit (0 to 15).
+constexpr quint16 applyBitAction(quint16 word, int bit, BitAction action)
+{
+    const quint16 mask = quint16(1u << bit);
+    switch (action) {
+    case BitAction::Set:
+        return quint16(word | mask);
+    case BitAction::Reset:
+        return quint16(word & ~mask);
+    case BitAction::Toggle:
+        return quint16(word ^ mask);
+    }
+    return word;
+}
+
 // One Modbus request as built by the encoder and run by a master or a simulated slave.
 struct ModbusRequest {
     qint32 slave = 1;

@@ -2,63 +2,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLibrary>
 #include <QThread>
 
-#include <modbus/modbus.h>
+#include "tests/support/libmodbus_api.h"
 
 #include <atomic>
 #include <cerrno>
 #include <thread>
-#include <type_traits>
 
 namespace tmsl::test {
 
-// The libmodbus functions the client needs, resolved from libmodbus.so.5.
-struct ModbusClientPeer::Library {
-    QLibrary library{QStringLiteral("modbus"), 5};
-    decltype(&modbus_new_tcp) newTcp = nullptr;
-    decltype(&modbus_new_rtu) newRtu = nullptr;
-    decltype(&modbus_connect) connect = nullptr;
-    decltype(&modbus_set_slave) setSlave = nullptr;
-    decltype(&modbus_set_response_timeout) setResponseTimeout = nullptr;
-    decltype(&modbus_read_bits) readBits = nullptr;
-    decltype(&modbus_read_input_bits) readInputBits = nullptr;
-    decltype(&modbus_read_registers) readRegisters = nullptr;
-    decltype(&modbus_read_input_registers) readInputRegisters = nullptr;
-    decltype(&modbus_write_bit) writeBit = nullptr;
-    decltype(&modbus_write_bits) writeBits = nullptr;
-    decltype(&modbus_write_register) writeRegister = nullptr;
-    decltype(&modbus_write_registers) writeRegisters = nullptr;
-    decltype(&modbus_flush) flush = nullptr;
-    decltype(&modbus_close) close = nullptr;
-    decltype(&modbus_free) free = nullptr;
-    decltype(&modbus_strerror) strerror = nullptr;
+// The libmodbus functions and the client's context.
+struct ModbusClientPeer::Library : LibModbus {
     modbus_t *context = nullptr;
-
-    bool load(QString *error)
-    {
-        if (!library.load()) {
-            *error = library.errorString();
-            return false;
-        }
-        const auto resolve = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        if (!(resolve(newTcp, "modbus_new_tcp") && resolve(newRtu, "modbus_new_rtu") && resolve(connect, "modbus_connect")
-              && resolve(setSlave, "modbus_set_slave") && resolve(setResponseTimeout, "modbus_set_response_timeout")
-              && resolve(readBits, "modbus_read_bits") && resolve(readInputBits, "modbus_read_input_bits")
-              && resolve(readRegisters, "modbus_read_registers")
-              && resolve(readInputRegisters, "modbus_read_input_registers") && resolve(writeBit, "modbus_write_bit")
-              && resolve(writeBits, "modbus_write_bits") && resolve(writeRegister, "modbus_write_register")
-              && resolve(writeRegisters, "modbus_write_registers") && resolve(flush, "modbus_flush")
-              && resolve(close, "modbus_close") && resolve(free, "modbus_free") && resolve(strerror, "modbus_strerror"))) {
-            *error = QStringLiteral("libmodbus lacks a function");
-            return false;
-        }
-        return true;
-    }
 
     ~Library()
     {

@@ -1,11 +1,9 @@
 #include "tests/support/modbus_peer.h"
 
-#include <QLibrary>
 
-#include <modbus/modbus.h>
+#include "tests/support/libmodbus_api.h"
 
 #include <cerrno>
-#include <type_traits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,46 +15,8 @@ constexpr int kModbusPeerTcpHeader = 7;
 constexpr int kModbusPeerRtuHeader = 1;
 } // namespace
 
-// The libmodbus functions the peer needs, resolved from libmodbus.so.5.
-struct ModbusPeer::Library {
-    QLibrary library{QStringLiteral("modbus"), 5};
-    decltype(&modbus_new_tcp) newTcp = nullptr;
-    decltype(&modbus_new_rtu) newRtu = nullptr;
-    decltype(&modbus_tcp_listen) listen = nullptr;
-    decltype(&modbus_tcp_accept) accept = nullptr;
-    decltype(&modbus_set_slave) setSlave = nullptr;
-    decltype(&modbus_connect) connect = nullptr;
-    decltype(&modbus_set_indication_timeout) setIndicationTimeout = nullptr;
-    decltype(&modbus_receive) receive = nullptr;
-    decltype(&modbus_reply) reply = nullptr;
-    decltype(&modbus_close) close = nullptr;
-    decltype(&modbus_free) free = nullptr;
-    decltype(&modbus_mapping_new_start_address) newMapping = nullptr;
-    decltype(&modbus_mapping_free) freeMapping = nullptr;
-    decltype(&modbus_strerror) strerror = nullptr;
-
-    bool load(QString *error)
-    {
-        if (!library.load()) {
-            *error = library.errorString();
-            return false;
-        }
-        const auto resolve = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        if (!(resolve(newTcp, "modbus_new_tcp") && resolve(newRtu, "modbus_new_rtu") && resolve(listen, "modbus_tcp_listen")
-              && resolve(accept, "modbus_tcp_accept") && resolve(setSlave, "modbus_set_slave")
-              && resolve(connect, "modbus_connect") && resolve(setIndicationTimeout, "modbus_set_indication_timeout")
-              && resolve(receive, "modbus_receive") && resolve(reply, "modbus_reply") && resolve(close, "modbus_close")
-              && resolve(free, "modbus_free") && resolve(newMapping, "modbus_mapping_new_start_address")
-              && resolve(freeMapping, "modbus_mapping_free") && resolve(strerror, "modbus_strerror"))) {
-            *error = QStringLiteral("libmodbus lacks a function");
-            return false;
-        }
-        return true;
-    }
-
+// The libmodbus functions, with the register tables the peer serves.
+struct ModbusPeer::Library : LibModbus {
     modbus_mapping_t *mapping(int registerCount)
     {
         modbus_mapping_t *map = newMapping(kCoilStart, kCoilCount, 0, 0, kRegisterStart, registerCount, 0,
