@@ -5,11 +5,20 @@
 // points/s or more; single appendSample calls with their repaint request and signal, 8 series of
 // 100,000 points, at 1 M samples/s or more; 10 M appends into full rings grow the resident size
 // by at most 1 MiB. A saturated classic CAN bus delivers 21.3k frames/s, about 1/50 of that.
+// The throttle: the check behind every append (8 visible series of 100,000 points, 10,000 in
+// view) costs binary searches only, 0.3 µs or less, shown beside the bulk store per point; a
+// flood of 1 M appends in one second into a shown 800×400 plot paints at most 61 times, the
+// 60 Hz refresh rate.
 #include "kit/realtime_plot_widget.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QPointF>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -179,5 +188,107 @@ void BM_ResidentSizeAfterTenMillionAppends(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * appends);
 }
 BENCHMARK(BM_ResidentSizeAfterTenMillionAppends)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The throttle check of one append, as the append operations run it.
+class ThrottleProbe : public RealtimePlotWidget {
+public:
+    using RealtimePlotWidget::scheduleDataUpdate;
+};
+
+void fillWindow(RealtimePlotWidget *plot, int seriesCount, int points)
+{
+    plot->resize(800, 400);
+    plot->setMaximumVisiblePoints(10000);
+    fillRings(plot, seriesCount, points);
+}
+
+// Nanoseconds a point of the bulk store, for the throttle check's share.
+double bulkStoreNanoseconds = 0.0;
+
+void BM_BulkStorePerPoint(benchmark::State &state)
+{
+    RealtimePlotWidget plot;
+    fillWindow(&plot, 8, 100000);
+    const QList<qreal> values = randomValues(bulkSize, 11u);
+    int series = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        plot.appendSamples(series, values);
+        seconds += elapsedSeconds(start);
+        series = (series + 1) % 8;
+    }
+    state.SetItemsProcessed(state.iterations() * bulkSize);
+    bulkStoreNanoseconds = seconds * 1e9 / (double(state.iterations()) * bulkSize);
+    state.counters["ns_per_point"] = bulkStoreNanoseconds;
+}
+BENCHMARK(BM_BulkStorePerPoint);
+
+void BM_ThrottleCheckPerAppend(benchmark::State &state)
+{
+    ThrottleProbe plot;
+    fillWindow(&plot, 8, 100000);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        plot.scheduleDataUpdate();
+    const double nanoseconds = elapsedSeconds(start) * 1e9 / double(state.iterations());
+    state.counters["ns_per_check"] = nanoseconds;
+    state.counters["goal_ns"] = 300;
+    if (bulkStoreNanoseconds > 0.0)
+        state.counters["checks_per_stored_point"] = nanoseconds / bulkStoreNanoseconds;
+}
+BENCHMARK(BM_ThrottleCheckPerAppend);
+
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// 1 M samples in one second with the event loop running: a precise 1-ms timer appends what is
+// due (125 a series a millisecond, catching up when it fires late) in one call for all series.
+void BM_FloodOfAppendsPaintsAtTheRefreshRate(benchmark::State &state)
+{
+    constexpr int seriesCount = 8;
+    RealtimePlotWidget plot;
+    fillWindow(&plot, seriesCount, 10000);
+    plot.show();
+    PaintCount counter;
+    plot.installEventFilter(&counter);
+    QList<qreal> batch = randomValues(125, 13u);
+    qint64 appended = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        appended = 0;
+        QEventLoop loop;
+        QElapsedTimer clock;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+            const qint64 due = std::min<qint64>(clock.elapsed(), 1000) * 125;
+            const qint64 perSeries = due - appended / seriesCount;
+            if (perSeries <= 0)
+                return;
+            batch.resize(perSeries, 0.5);
+            plot.appendSamples(QList<QList<qreal>>(seriesCount, batch));
+            appended += perSeries * seriesCount;
+        });
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        clock.start();
+        ticker.start();
+        loop.exec();
+    }
+    state.counters["paints_per_second"] = counter.paints;
+    state.counters["paint_limit"] = 61;
+    state.counters["samples_appended"] = double(appended);
+}
+BENCHMARK(BM_FloodOfAppendsPaintsAtTheRefreshRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,11 +3,8 @@
 #include "kit/color.h"
 #include "kit/theme.h"
 
-#include <QContextMenuEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +18,6 @@ namespace {
 
 constexpr double plotEmptyBlockMinimum = std::numeric_limits<double>::max();
 constexpr double plotEmptyBlockMaximum = -std::numeric_limits<double>::max();
-
-// Ranges closer than this are taken as unchanged; +1 keeps values around zero comparable.
-bool plotSameRangeEnd(double a, double b)
-{
-    return qFuzzyCompare(a + 1.0, b + 1.0);
-}
 
 bool plotBlankName(const QString &name)
 {
@@ -726,244 +717,11 @@ void RealtimePlotWidget::setSamples(int seriesIndex, const QList<qreal> &samples
     Q_EMIT samplesChanged();
 }
 
-// ---- View setters ----
-
-void RealtimePlotWidget::setXRange(double minimum, double maximum)
-{
-    if (!std::isfinite(minimum) || !std::isfinite(maximum))
-        return;
-    if (maximum - minimum < 1e-6)
-        maximum = minimum + 1.0;
-    if (!m_autoScroll && plotSameRangeEnd(minimum, m_xMinimum) && plotSameRangeEnd(maximum, m_xMaximum))
-        return;
-    m_autoScroll = false;
-    m_xMinimum = minimum;
-    m_xMaximum = maximum;
-    m_visibleSpan = std::max(maximum - minimum, 1.0);
-    update();
-    Q_EMIT rangeChanged();
-    Q_EMIT interactionChanged();
-}
-
-void RealtimePlotWidget::setXMinimum(double minimum)
-{
-    setXRange(minimum, std::max(m_xMaximum, minimum + 1e-6));
-}
-
-void RealtimePlotWidget::setXMaximum(double maximum)
-{
-    setXRange(std::min(m_xMinimum, maximum - 1e-6), maximum);
-}
-
-void RealtimePlotWidget::setYRange(double minimum, double maximum)
-{
-    if (!std::isfinite(minimum) || !std::isfinite(maximum))
-        return;
-    if (maximum - minimum < 1e-6)
-        maximum = minimum + 1.0;
-    if (!m_autoYRange && plotSameRangeEnd(minimum, m_yMinimum) && plotSameRangeEnd(maximum, m_yMaximum))
-        return;
-    m_autoYRange = false;
-    m_yMinimum = minimum;
-    m_yMaximum = maximum;
-    update();
-    Q_EMIT rangeChanged();
-}
-
-void RealtimePlotWidget::setYMinimum(double minimum)
-{
-    setYRange(minimum, std::max(m_yMaximum, minimum + 1e-6));
-}
-
-void RealtimePlotWidget::setYMaximum(double maximum)
-{
-    setYRange(std::min(m_yMinimum, maximum - 1e-6), maximum);
-}
-
-void RealtimePlotWidget::setVisibleSpan(double span)
-{
-    if (!(span > 1.0))
-        span = 1.0;
-    if (plotSameRangeEnd(span, m_visibleSpan))
-        return;
-    m_visibleSpan = span;
-    // The point count is only a hint for the window; an infinite span saturates it.
-    const double points = std::ceil(span) + 1.0;
-    m_maximumVisiblePoints = points >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : std::max(2, int(points));
-    if (!m_autoScroll)
-        m_xMaximum = m_xMinimum + span;
-    update();
-    Q_EMIT rangeChanged();
-}
-
-void RealtimePlotWidget::setMaximumVisiblePoints(int count)
-{
-    count = std::max(count, 2);
-    if (count == m_maximumVisiblePoints)
-        return;
-    m_maximumVisiblePoints = count;
-    m_visibleSpan = double(count) - 1.0;
-    if (!m_autoScroll)
-        m_xMaximum = m_xMinimum + double(count) - 1.0;
-    update();
-    Q_EMIT rangeChanged();
-}
-
-void RealtimePlotWidget::setAutoScroll(bool enabled)
-{
-    if (enabled == m_autoScroll)
-        return;
-    m_autoScroll = enabled;
-    update();
-    Q_EMIT interactionChanged();
-    Q_EMIT rangeChanged();
-}
-
-void RealtimePlotWidget::setAutoYRange(bool enabled)
-{
-    if (enabled == m_autoYRange)
-        return;
-    m_autoYRange = enabled;
-    update();
-    Q_EMIT rangeChanged();
-}
-
-namespace {
-
-// The six display flags share one rule: an unchanged flag does nothing.
-template <typename Emit>
-void plotSetDisplayFlag(bool *flag, bool value, QWidget *plot, Emit emitChange)
-{
-    if (*flag == value)
-        return;
-    *flag = value;
-    plot->update();
-    emitChange();
-}
-
-} // namespace
-
-void RealtimePlotWidget::setGridVisible(bool visible)
-{
-    plotSetDisplayFlag(&m_gridVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::setFillVisible(bool visible)
-{
-    plotSetDisplayFlag(&m_fillVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::setPointsVisible(bool visible)
-{
-    plotSetDisplayFlag(&m_pointsVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::setCrosshairVisible(bool visible)
-{
-    if (!visible && m_crosshairVisible)
-        m_interaction.hoverActive = false;
-    plotSetDisplayFlag(&m_crosshairVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::setLegendVisible(bool visible)
-{
-    plotSetDisplayFlag(&m_legendVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::setValueTagsVisible(bool visible)
-{
-    plotSetDisplayFlag(&m_valueTagsVisible, visible, this, [this] { Q_EMIT appearanceChanged(); });
-}
-
-void RealtimePlotWidget::resetView()
-{
-    m_autoScroll = true;
-    m_autoYRange = true;
-    update();
-    Q_EMIT interactionChanged();
-    Q_EMIT rangeChanged();
-}
-
-// ---- Refresh ----
-
-void RealtimePlotWidget::setRefreshRate(int framesPerSecond)
-{
-    if (framesPerSecond <= 0) {
-        if (m_refreshRate == 0)
-            return;
-        m_refreshRate = 0;
-        m_redrawTimer->stop();
-        flushScheduledDataUpdate();
-        Q_EMIT refreshRateChanged(0);
-        return;
-    }
-    if (framesPerSecond == m_refreshRate)
-        return;
-    m_refreshRate = framesPerSecond;
-    if (m_redrawPending)
-        m_redrawTimer->start(refreshInterval());
-    Q_EMIT refreshRateChanged(m_refreshRate);
-}
-
-void RealtimePlotWidget::scheduleDataUpdate()
-{
-    // Every data change repaints at once for now; the redraw timer only delivers a redraw
-    // that is already pending.
-    m_redrawPending = false;
-    if (m_redrawTimer->isActive())
-        m_redrawTimer->stop();
-    update();
-}
-
-void RealtimePlotWidget::flushScheduledDataUpdate()
-{
-    if (!m_redrawPending)
-        return;
-    m_redrawPending = false;
-    update();
-}
-
-// ---- Events: the gestures and the painting build on these ----
-
-void RealtimePlotWidget::mousePressEvent(QMouseEvent *event)
-{
-    QWidget::mousePressEvent(event);
-}
-
-void RealtimePlotWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    QWidget::mouseReleaseEvent(event);
-}
-
-void RealtimePlotWidget::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void RealtimePlotWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    QWidget::mouseMoveEvent(event);
-}
-
-void RealtimePlotWidget::wheelEvent(QWheelEvent *event)
-{
-    QWidget::wheelEvent(event);
-}
-
-void RealtimePlotWidget::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-}
+// ---- Painting ----
 
 void RealtimePlotWidget::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-}
-
-void RealtimePlotWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    QWidget::contextMenuEvent(event);
 }
 
 } // namespace LumoraQt

@@ -139,6 +139,43 @@ public:
 
     // Milliseconds between throttled redraws: 17 at the default 60 frames per second.
     int refreshInterval() const;
+
+    // The shown x range: the manual one, or while auto-scrolling a window of the visible span
+    // ending at the newest x, not starting before the oldest x while every visible series is
+    // x-ordered. 0 to 1 without data.
+    double viewXMinimum() const;
+    double viewXMaximum() const;
+    // The shown y range for an x range: the visible points' range with a margin that never
+    // crosses zero for data that do not, or the manual range with auto y range off or nothing in
+    // view. Null pointers are ignored.
+    void visibleYRange(double xMinimum, double xMaximum, double *yMinimum, double *yMaximum) const;
+    // Logical indices [first, last) of the points inside the x range; a series that is not
+    // x-ordered is entirely visible, a bad index or an empty series gives [0, 0). Widen adds one
+    // point at each end, so a curve reaches the edges of the plot area.
+    void visibleIndexRange(int seriesIndex, double xMinimum, double xMaximum, int *first, int *last,
+                           bool widen) const;
+    // The index in [first, last) whose x lies nearest; of two equally near points the earlier.
+    // -1 for a bad index or an empty range.
+    int nearestDataIndex(int seriesIndex, double x, int first, int last) const;
+
+    // The plot area: margins 58 left, 18 top, 42 bottom and 58 right (18 without value tags).
+    QRectF plotRect() const;
+    // Data to widget coordinates and back for given ranges; y grows upwards. Ranges narrower than
+    // 1e-6 are taken as 1e-6 wide.
+    QPointF mapToPlot(const QPointF &point, const QRectF &plotArea, double xMinimum, double xMaximum,
+                      double yMinimum, double yMaximum) const;
+    QPointF mapFromPlot(const QPointF &point, const QRectF &plotArea, double xMinimum, double xMaximum,
+                        double yMinimum, double yMaximum) const;
+
+    // Auto-scroll and auto y range on with a window wide enough for every stored x, but never
+    // narrower than the maximum visible points allow.
+    void showAllData();
+    // Opens the plot's context menu at a global position; the menu deletes itself when closed.
+    void showContextMenu(const QPoint &globalPosition);
+    // Ask for a file and write the data as CSV, or the plot as a PNG image. False when nothing
+    // was written.
+    bool exportCsv();
+    bool exportImage();
     // An empty formatter restores the default text.
     void setXAxisValueFormatter(std::function<QString(double)> formatter);
     void setCrosshairXValueFormatter(std::function<QString(double)> formatter);
@@ -214,6 +251,8 @@ protected:
     // Repaints at once, or through the redraw timer while many points are in view.
     void scheduleDataUpdate();
     void flushScheduledDataUpdate();
+    // More points in view than max(2000, 4 × width), summed over the visible series.
+    bool shouldThrottleDataUpdates() const;
 
     QColor effectiveSeriesColor(int seriesIndex) const;
 
@@ -250,6 +289,15 @@ private:
     // The implicit "Series 1" for index 0 on a plot without series; false for a missing series.
     bool ensureTargetSeries(int seriesIndex);
     int appendSeriesValues(int seriesIndex, const QList<qreal> &samples);
+    // The oldest and newest x over the visible series holding points; false when there is none.
+    bool visibleXExtent(double *oldest, double *newest, bool *allOrdered) const;
+    void shownXRange(double *minimum, double *maximum) const;
+    // The shown x range and the y range shown over it, as the gestures start from.
+    void shownRanges(double *xMinimum, double *xMaximum, double *yMinimum, double *yMaximum) const;
+    // Logical index of the lowest point of [from, to) whose x is >= x (or > x when strict).
+    int lowerBoundX(const PlotSeries &series, int from, int to, double x, bool strict) const;
+    double logicalX(const PlotSeries &series, int logicalIndex) const;
+    void releaseGestureGrab();
 
     QTimer *m_redrawTimer = nullptr;
     int m_capacity = 120000;

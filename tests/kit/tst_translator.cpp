@@ -52,6 +52,38 @@ private Q_SLOTS:
         QTest::newRow("hk page") << "zh_HK" << "LumoraQt::PipsPager" << "Page %1" << "第 %1 頁";
         QTest::newRow("hk edit colour") << "zh_HK" << "LumoraQt::ColorDialog" << "Edit Color" << "編輯色彩";
         QTest::newRow("hk dialog cancel") << "zh_HK" << "LumoraQt::Dialog" << "Cancel" << "取消";
+        // The plot's context menu and export texts, every one in both catalogues.
+        QTest::newRow("plot zh_CN View All") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "View All" << "查看全部";
+        QTest::newRow("plot zh_CN Auto Range") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Auto Range" << "自动范围";
+        QTest::newRow("plot zh_CN Maximum visible points") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Maximum visible points" << "最大显示点数";
+        QTest::newRow("plot zh_CN Auto-scroll X") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Auto-scroll X" << "X 轴自动滚动";
+        QTest::newRow("plot zh_CN Auto Y Range") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Auto Y Range" << "Y 轴自动范围";
+        QTest::newRow("plot zh_CN Grid") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Grid" << "网格";
+        QTest::newRow("plot zh_CN Fill under curves") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Fill under curves" << "曲线下方填充";
+        QTest::newRow("plot zh_CN Points") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Points" << "数据点";
+        QTest::newRow("plot zh_CN Crosshair") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Crosshair" << "十字光标";
+        QTest::newRow("plot zh_CN Legend") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Legend" << "图例";
+        QTest::newRow("plot zh_CN Export image") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Export image" << "导出图片";
+        QTest::newRow("plot zh_CN Save CSV") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Save CSV" << "保存 CSV";
+        QTest::newRow("plot zh_CN CSV files (*.csv)") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "CSV files (*.csv)" << "CSV 文件 (*.csv)";
+        QTest::newRow("plot zh_CN Save image") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "Save image" << "保存图片";
+        QTest::newRow("plot zh_CN PNG images (*.png)") << "zh_CN" << "LumoraQt::RealtimePlotWidget" << "PNG images (*.png)" << "PNG 图片 (*.png)";
+        QTest::newRow("plot zh_HK View All") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "View All" << "查看全部";
+        QTest::newRow("plot zh_HK Auto Range") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Auto Range" << "自動範圍";
+        QTest::newRow("plot zh_HK Maximum visible points") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Maximum visible points" << "最大顯示點數";
+        QTest::newRow("plot zh_HK Auto-scroll X") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Auto-scroll X" << "X 軸自動滾動";
+        QTest::newRow("plot zh_HK Auto Y Range") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Auto Y Range" << "Y 軸自動範圍";
+        QTest::newRow("plot zh_HK Grid") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Grid" << "網格";
+        QTest::newRow("plot zh_HK Fill under curves") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Fill under curves" << "曲線下方填充";
+        QTest::newRow("plot zh_HK Points") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Points" << "數據點";
+        QTest::newRow("plot zh_HK Crosshair") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Crosshair" << "十字光標";
+        QTest::newRow("plot zh_HK Legend") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Legend" << "圖例";
+        QTest::newRow("plot zh_HK Export CSV") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Export CSV" << "匯出 CSV";
+        QTest::newRow("plot zh_HK Export image") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Export image" << "匯出圖片";
+        QTest::newRow("plot zh_HK Save CSV") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Save CSV" << "儲存 CSV";
+        QTest::newRow("plot zh_HK CSV files (*.csv)") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "CSV files (*.csv)" << "CSV 檔案 (*.csv)";
+        QTest::newRow("plot zh_HK Save image") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Save image" << "儲存圖片";
+        QTest::newRow("plot zh_HK PNG images (*.png)") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "PNG images (*.png)" << "PNG 圖片 (*.png)";
     }
     void catalogueTexts()
     {

@@ -438,11 +438,11 @@
     </message>
     <message>
         <source>Auto Y Range</source>
-        <translation>自动 Y 范围</translation>
+        <translation>Y 轴自动范围</translation>
     </message>
     <message>
         <source>Auto-scroll X</source>
-        <translation>自动滚动 X</translation>
+        <translation>X 轴自动滚动</translation>
     </message>
     <message>
         <source>CSV files (*.csv)</source>
@@ -450,7 +450,7 @@
     </message>
     <message>
         <source>Crosshair</source>
-        <translation>十字准线</translation>
+        <translation>十字光标</translation>
     </message>
     <message>
         <source>Export CSV</source>
@@ -462,7 +462,7 @@
     </message>
     <message>
         <source>Fill under curves</source>
-        <translation>填充曲线下方</translation>
+        <translation>曲线下方填充</translation>
     </message>
     <message>
         <source>Grid</source>
@@ -474,7 +474,7 @@
     </message>
     <message>
         <source>Maximum visible points</source>
-        <translation>最大可见点数</translation>
+        <translation>最大显示点数</translation>
     </message>
     <message>
         <source>PNG images (*.png)</source>

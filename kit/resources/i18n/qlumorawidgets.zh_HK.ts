@@ -438,11 +438,11 @@
     </message>
     <message>
         <source>Auto Y Range</source>
-        <translation>自動 Y 範圍</translation>
+        <translation>Y 軸自動範圍</translation>
     </message>
     <message>
         <source>Auto-scroll X</source>
-        <translation>自動捲動 X</translation>
+        <translation>X 軸自動滾動</translation>
     </message>
     <message>
         <source>CSV files (*.csv)</source>
@@ -450,7 +450,7 @@
     </message>
     <message>
         <source>Crosshair</source>
-        <translation>十字準線</translation>
+        <translation>十字光標</translation>
     </message>
     <message>
         <source>Export CSV</source>
@@ -462,11 +462,11 @@
     </message>
     <message>
         <source>Fill under curves</source>
-        <translation>填滿曲線下方</translation>
+        <translation>曲線下方填充</translation>
     </message>
     <message>
         <source>Grid</source>
-        <translation>格線</translation>
+        <translation>網格</translation>
     </message>
     <message>
         <source>Legend</source>
@@ -474,7 +474,7 @@
     </message>
     <message>
         <source>Maximum visible points</source>
-        <translation>最大可見點數</translation>
+        <translation>最大顯示點數</translation>
     </message>
     <message>
         <source>PNG images (*.png)</source>
@@ -482,7 +482,7 @@
     </message>
     <message>
         <source>Points</source>
-        <translation>資料點</translation>
+        <translation>數據點</translation>
     </message>
     <message>
         <source>Save CSV</source>
@@ -494,7 +494,7 @@
     </message>
     <message>
         <source>View All</source>
-        <translation>檢視全部</translation>
+        <translation>查看全部</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,12 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
 class QWidget;
+
+namespace LumoraQt {
+class RoundMenu;
+}
 
 namespace LumoraQt::gallery {
 
@@ -20,7 +25,11 @@ QList<Page> pages();
 QWidget *iconsPage();
 // The global sheet on a label and on a role-less widget, and one label per sheet.
 QWidget *sheetsPage();
-// The real-time plot with three series of fixed data.
+// A menu is a pop-up window; a page shows its picture, taken after its sheet and layout settled.
+QLabel *menuPicture(RoundMenu *menu, QWidget *page);
+
+// The real-time plot with three series of fixed data, and its open context menu with the
+// "Maximum visible points" sub-menu.
 QWidget *realtimePlotPage();
 // The option chart: two gauges (one with its own chart theme), a radar, a 7 × 24 heatmap, a
 // hovered bar-and-line chart, a scatter chart and a hovered pie.

@@ -12,9 +12,6 @@
 
 namespace LumoraQt::gallery {
 
-namespace {
-
-// A menu is a pop-up window; the page shows its picture, taken after its sheet and layout settled.
 QLabel *menuPicture(RoundMenu *menu, QWidget *page)
 {
     menu->ensurePolished();
@@ -28,8 +25,6 @@ QLabel *menuPicture(RoundMenu *menu, QWidget *page)
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return picture;
 }
-
-} // namespace
 
 QWidget *menuPage()
 {

@@ -1,8 +1,10 @@
 #include "gallery_pages.h"
 
+#include "kit/menu/checkable_menu.h"
 #include "kit/realtime_plot_widget.h"
 
-#include <QVBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
@@ -13,7 +15,7 @@ QWidget *realtimePlotPage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(page);
+    auto *grid = new QGridLayout(page);
 
     // Three series of fixed data: a sine, a slower cosine above it and a sawtooth below, so the
     // palette, the fill and the legend show side by side.
@@ -21,7 +23,6 @@ QWidget *realtimePlotPage()
     plot->setSeriesName(0, QStringLiteral("Temperature 温度"));
     plot->addSeries(QStringLiteral("Pressure"));
     plot->addSeries(QStringLiteral("Flow"));
-    plot->setMaximumVisiblePoints(400);
     QList<qreal> sine;
     QList<qreal> cosine;
     QList<qreal> saw;
@@ -31,8 +32,19 @@ QWidget *realtimePlotPage()
         saw.append(-1.5 + (index % 80) / 80.0);
     }
     plot->appendSamples(QList<QList<qreal>>{sine, cosine, saw});
-    layout->addWidget(plot);
-    page->resize(720, 400);
+    grid->addWidget(plot, 0, 0, 2, 1);
+
+    // The menu the plot opens, pictured with its sub-menu, then closed again.
+    plot->showContextMenu(QPoint(0, 0));
+    if (auto *menu = plot->findChild<CheckableMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
+        grid->addWidget(menuPicture(menu, page), 0, 1, Qt::AlignTop);
+        if (!menu->subMenus().isEmpty())
+            grid->addWidget(menuPicture(menu->subMenus().first(), page), 0, 2, Qt::AlignTop);
+        menu->close();
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
+    page->resize(1040, 460);
     return page;
 }
 
