@@ -89,9 +89,11 @@ CanTiming compute(quint32 clockHz, quint32 bitrate, double samplePoint, const Ca
 
 quint16 sja1000Btr(const CanTiming &timing)
 {
-    const int btr0 = ((timing.brp - 1) + 64 * (timing.sjw - 1)) & 0xFF;
-    const int btr1 = ((timing.tseg1 - 1) + 16 * (timing.tseg2 - 1)) & 0xFF;
-    return quint16(btr0 * 256 + btr1);
+    // Unsigned, so fields outside the limits (a typed custom timing is checked only after its
+    // pair is made) wrap into the byte instead of overflowing.
+    const quint32 btr0 = ((quint32(timing.brp) - 1u) + 64u * (quint32(timing.sjw) - 1u)) & 0xFFu;
+    const quint32 btr1 = ((quint32(timing.tseg1) - 1u) + 16u * (quint32(timing.tseg2) - 1u)) & 0xFFu;
+    return quint16(btr0 * 256u + btr1);
 }
 
 int bitrateValue(QStringView text)

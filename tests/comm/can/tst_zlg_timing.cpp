@@ -149,6 +149,9 @@ void TestZlgTiming::channelTimingFollowsTheModel_data()
                            << QString() << QStringLiteral("自定义位时序 SJW=4 超出此适配器的范围 1–1");
     row("brp above 64") << ii << 500000u << 0.875 << false << false << 0u << QStringLiteral("65,13,2,1") << -1
                         << none << QString() << QStringLiteral("自定义位时序 BRP=65 超出此适配器的范围 1–64");
+    // The pair of an out-of-range timing is made before the check: a huge field must not overflow.
+    row("sjw far above 4") << ii << 500000u << 0.875 << false << false << 0u << QStringLiteral("1,1,8,99999999") << -1
+                           << none << QString() << QStringLiteral("自定义位时序 SJW=99999999 超出此适配器的范围 1–4");
     row("data phase") << ii << 500000u << 0.875 << false << false << 0u << QStringLiteral("1,13,2,1;1,13,2,1") << -1
                       << none << QString() << QStringLiteral("此 ZLG 型号只有经典 CAN 位时序，不能填写数据域");
     for (const char *custom : {"x", "(1,13,2,1)", "100,1C", "500Kbps(87.5%),(00,1C,00)"}) {
