@@ -24,7 +24,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return test::testDataDir(__FILE__) + QStringLiteral("/../fixtures/can/") + name;
+    return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/can/") + name;
 }
 
 CanSettings fakeSettings(const QString &adapter = QStringLiteral("fake"))

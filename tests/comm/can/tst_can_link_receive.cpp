@@ -19,7 +19,7 @@ namespace {
 
 QString linkDbc()
 {
-    return test::testDataDir(__FILE__) + QStringLiteral("/../fixtures/can/link.dbc");
+    return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/can/link.dbc");
 }
 
 CanSettings receiveSettings(const QString &adapter = QStringLiteral("fake"))

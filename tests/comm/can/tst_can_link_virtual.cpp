@@ -80,7 +80,7 @@ private Q_SLOTS:
         CanLink link;
         LinkTraffic traffic(link);
         QVERIFY(openLink(link, busSettings(QStringLiteral("link-e2e-dbc")),
-                         test::testDataDir(__FILE__) + QStringLiteral("/../fixtures/can/link.dbc")));
+                         test::testDataDir(__FILE__) + QStringLiteral("/fixtures/can/link.dbc")));
         BusPeer peer(busSettings(QStringLiteral("link-e2e-dbc")));
         QVERIFY(peer.opened);
         QSignalSpy messages(&link, &Link::messageReceived);
