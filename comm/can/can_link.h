@@ -1,0 +1,222 @@
+#pragma once
+
+// The link of one CAN or CAN FD channel: opens an adapter driver (directly or on a session thread),
+// passes received frames through the multi-frame transports, the receive filter and the initial
+// state, publishes them as raw lines and decoded records, reports bus states and estimates the bus
+// load.
+
+#include "comm/can/can_backend.h"
+#include "comm/can/can_initial_state.h"
+#include "comm/link.h"
+#include "core/can/can_frame.h"
+#include "core/can/can_settings.h"
+#include "core/can/can_signal_set.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace tmsl {
+
+class IsoTpTransport;
+class J1939Transport;
+
+// Lives on the GUI thread. Every error, warning and information event it emits carries an empty
+// endpoint; the hub fills in the link's identity. A receiver may close or delete the link during
+// any signal: the connection generation and a guard stop the rest of that work.
+class CanLink : public Link {
+    Q_OBJECT
+public:
+    // A command or raw frame checked and composed for this link.
+    struct Prepared {
+        CanFrame frame;
+        qint32 cycle = 0;
+        QByteArray writtenMask;
+        QByteArray basePayload;
+        quint64 generation = 0;
+        bool fromSignals = false;
+    };
+
+    // A Prepared waiting behind the frame in flight, with the driver's bus-off count when queued.
+    struct QueuedCommand {
+        Prepared prepared;
+        quint64 busOffCount = 0;
+    };
+
+    // The periodic task of one message.
+    struct Periodic {
+        Prepared prepared;
+        quint64 task = 0;
+        QString label;
+        qint32 periodMs = 0;
+        std::function<std::optional<Prepared>(QString *error)> regenerate;
+        bool started = false;
+    };
+
+    // The send state of one message (key: extended flag << 32 | identifier).
+    struct Entry {
+        std::optional<CanFrame> lastFrame;
+        QTimer *cycleTimer = nullptr;
+        qint32 legacyPeriodMs = 0;
+        quint64 legacyTask = 0;
+        quint64 legacySent = 0;
+        quint64 legacySkipped = 0;
+        std::optional<Periodic> periodic;
+        // 0: nothing in flight.
+        quint64 inFlightSubmission = 0;
+        std::optional<qint32> inFlightCycle;
+        quint64 inFlightTask = 0;
+        QList<QueuedCommand> queue;
+    };
+
+    // How openChannel makes its driver.
+    enum class OpenMode { Direct, Asynchronous };
+
+    // channelId: "CAN0" to "CAN7", or empty for a card with a single channel; never changed.
+    explicit CanLink(QObject *parent = nullptr, const QString &channelId = QString());
+    // Disconnects and closes the driver and drops the send table; emits nothing.
+    ~CanLink() override;
+
+    QString description() const override;
+    bool isConnected() const override;
+    void close() override;
+    bool isCan() const override { return true; }
+    // The channel id, also when it is empty.
+    QStringList sendEndpoints() const override;
+    // True while a one-shot signal command is in flight or any command waits; the endpoint is
+    // ignored.
+    bool hasPendingWrite(const QString &endpoint) const override;
+    bool hasPeerStreams() const override { return false; }
+
+protected:
+    // A CAN link never writes raw bytes: always -2, the code of a refused write.
+    qint64 writeBytes(const QByteArray &bytes) override;
+
+public:
+    QString defaultEndpoint() const override { return m_channelId; }
+
+protected:
+    // The driver of a direct open; CanBackend::create unless a subclass knows better.
+    virtual std::unique_ptr<CanBackend> createBackend(const QString &adapter, QString *error);
+
+public:
+    // Opens the driver on this thread. False, with one sentence in error (may be null) and the same
+    // sentence as errorOccurred, when the settings, the DBC file, the inline signals, the filter or
+    // the initial-state mapping are refused or the driver does not open; the link is closed then.
+    // True when the channel is connected (connectedChanged(true) has been emitted).
+    bool open(const CanSettings &settings, const QString &dbcPath, const QString &signalLines,
+              const QString &filterText, QString *error = nullptr);
+    // Like open, but through a CanSession with the default factory: true means the open has
+    // started; the channel connects later, or the link closes and emits errorOccurred with the
+    // session's text. Refused with "CAN 连接操作正在进行中" while opening or closing and with
+    // "请等待 CAN 通道断开后再连接" while a closed session still shuts down.
+    bool openAsync(const CanSettings &settings, const QString &dbcPath, const QString &signalLines,
+                   const QString &filterText, QString *error = nullptr);
+    // The common body of open and openAsync; refusals are returned, not emitted.
+    bool openChannel(const CanSettings &settings, const QString &dbcPath, const QString &signalLines,
+                     const QString &filterText, QString *error, OpenMode mode);
+
+    // Whether transport wire frames and link frames may go to the driver now: false with
+    // "CAN 未连接" while not connected or closing, and with the bus-off text while the bus is off.
+    bool checkSendAvailable(QString *error = nullptr) const;
+
+    // The estimated bus load in percent (0 to 100) over the last full second; none on adapters
+    // whose bit rate the program does not set, with a custom timing that gives no rate, and in the
+    // first second after connecting.
+    std::optional<double> busLoadPercent();
+    // Adds the frames' estimated bus time to the load window.
+    void recordLoad(const QList<CanFrame> &frames);
+
+    const QString &channelId() const { return m_channelId; }
+    // The settings of the last successful open (the defaults before).
+    const CanSettings &settings() const { return m_settings; }
+    // Null before the first successful open.
+    std::shared_ptr<const CanSignalSet> signalSet() const { return m_signalSet; }
+    const CanFilter &receiveFilter() const { return m_filter; }
+    const CanInitialState &initialState() const { return m_initialState; }
+    bool isOpening() const { return m_opening; }
+    bool isClosing() const { return m_closing; }
+    // Grows at every close, open and destruction; work of an older generation is void.
+    quint64 connectionGeneration() const { return m_generation; }
+    CanBusState lastBusState() const { return CanBusState(m_lastBusState); }
+    J1939Transport *j1939Transport() const { return m_j1939; }
+    IsoTpTransport *isoTpTransport() const { return m_isoTp; }
+    // The nominal and data rates of the load estimate; a nominal rate of 0 estimates nothing.
+    double loadNominalRate() const { return m_loadNominalRate; }
+    double loadDataRate() const { return m_loadDataRate; }
+
+    // Received frames that passed the filter (reassembled messages not counted); reset at each open.
+    quint64 receivedFrames = 0;
+    // Frames the driver reported written; reset at each open.
+    quint64 sentFrames = 0;
+
+Q_SIGNALS:
+    // Once per received batch (sent false) and once per written batch (sent true).
+    void canFrames(const QList<tmsl::CanFrame> &frames, bool sent);
+    // Each delivered received frame or reassembled message with its decoded values.
+    void frameDecoded(const tmsl::CanFrame &frame, const tmsl::Message &message);
+    // A changed bus state of the connected channel.
+    void busStateChanged(tmsl::CanBusState state);
+    // Opening starts, the channel opens, closing starts, the session has closed.
+    void lifecycleChanged();
+    void periodicResult(quint64 task, tmsl::SendStatus status, const QString &error);
+    void legacyCyclesChanged();
+
+protected:
+    // Completes a successful open: starts the load window, then lifecycleChanged,
+    // connectedChanged(true) and one warningMessage per DBC warning.
+    void opened();
+    // The driver's received batches; ignored while not connected.
+    void onReceived(const QList<CanFrame> &frames);
+    // The driver's bus states; ignored while not connected and when unchanged.
+    void onBusState(CanBusState state);
+    // Completion of written frames and of multi-frame messages.
+    void onSent(const QList<CanFrame> &frames);
+    void onFrameSendFailed(const CanFrame &frame, const QString &error);
+    // Reports a send failure, the same text at most once per 2000 ms.
+    void onSendFailed(const QString &error);
+    void onTransportFinished(CanFrame frame, const QString &error);
+
+private:
+    // Voids everything of the current connection: generation, transports, entries, observed
+    // initial-state values.
+    void dropTable();
+    void onSessionOpened(bool success, const QString &error);
+    void onSessionClosed();
+    void onDriverFailed(const QString &error);
+    bool sendWireFrame(const CanFrame &frame, QString *error);
+    void setLoadRates(const CanSettings &settings);
+
+    QString m_channelId;
+    bool m_opening = false;
+    bool m_closing = false;
+    QPointer<CanBackend> m_driver;
+    std::shared_ptr<const CanSignalSet> m_signalSet;
+    CanFilter m_filter;
+    CanSettings m_settings;
+    J1939Transport *m_j1939 = nullptr;
+    IsoTpTransport *m_isoTp = nullptr;
+    QHash<quint64, Entry> m_entries;
+    CanInitialState m_initialState;
+    qint64 m_queuedTotal = 0;
+    quint64 m_nextSubmission = 0;
+    quint64 m_generation = 0;
+    QElapsedTimer m_loadWindow;
+    double m_loadNominalRate = 0;
+    double m_loadDataRate = 0;
+    double m_busSeconds = 0;
+    std::optional<double> m_lastLoad;
+    qint32 m_lastBusState = 0;
+    QString m_lastFailureText;
+    qint64 m_lastFailureMs = 0;
+};
+
+} // namespace tmsl
