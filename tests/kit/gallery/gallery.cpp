@@ -31,6 +31,7 @@ QList<Page> pages()
         {QStringLiteral("sheets"), &sheetsPage},
         {QStringLiteral("realtime_plot"), &realtimePlotPage},
         {QStringLiteral("chart"), &chartPage},
+        {QStringLiteral("wave"), &wavePage},
     };
 }
 

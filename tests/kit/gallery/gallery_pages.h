@@ -24,5 +24,7 @@ QWidget *sheetsPage();
 QWidget *realtimePlotPage();
 // The option chart: two gauges (one with its own chart theme), a radar and a 7 × 24 heatmap.
 QWidget *chartPage();
+// The audio waveform view: a decaying tone at progress 0.4, an empty view and one in custom colours.
+QWidget *wavePage();
 
 } // namespace LumoraQt::gallery
