@@ -43,5 +43,7 @@ QWidget *typographyPage();
 QWidget *scrollPage();
 // A flow layout of buttons of mixed widths and heights, and an adaptive flow layout.
 QWidget *layoutPage();
+// The audio waveform view: a decaying tone at progress 0.4, an empty view and one in custom colours.
+QWidget *wavePage();
 
 } // namespace LumoraQt::gallery
