@@ -1,6 +1,7 @@
 #include "runtime/hmi_widget.h"
 
 #include "kit/theme.h"
+#include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 
 #include <QLabel>
@@ -65,6 +66,24 @@ void HmiWidget::detach()
     m_connections.clear();
     m_context.clear();
     m_attached = false;
+}
+
+void HmiWidget::requestSend(const CommandResult &result, const QString &label, std::function<void()> done,
+                            int intervalMs, std::function<CommandResult()> rebuild)
+{
+    RuntimeContext *runtime = context();
+    if (!runtime)
+        return;
+    const QString operation = label.isEmpty() ? text(QStringLiteral("commandMode")) : label;
+    runtime->requestSend(this, result, prop(QStringLiteral("confirmBeforeSend")).toBool(false),
+                         prop(QStringLiteral("showSendConfirmationDetails")).toBool(false), operation, std::move(done),
+                         intervalMs, std::move(rebuild));
+}
+
+bool HmiWidget::isPeriodicSending() const
+{
+    const RuntimeContext *runtime = context();
+    return runtime && runtime->periodicSender()->contains(property("tmslWidgetId").toString());
 }
 
 void HmiWidget::setEnumTables(const QJsonObject &tables)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/widget_meta.h"
+#include "core/encoder/command_encoder.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -57,6 +59,14 @@ public:
     // The size to give the widget for a stored geometry: unchanged, or for widgets that fit their
     // content the height raised to contentMinimumHeight (also set as minimum when unconstrained).
     QSize sizeForGeometry(QSize size);
+
+    // Hands the command to the attached context's requestSend with the widget's
+    // "confirmBeforeSend" and "showSendConfirmationDetails" and, for an empty label, its
+    // "commandMode" as the operation label. Nothing when detached.
+    void requestSend(const CommandResult &result, const QString &label = {}, std::function<void()> done = {},
+                     int intervalMs = 0, std::function<CommandResult()> rebuild = {});
+    // Whether the context's periodic sender has a job for this widget.
+    bool isPeriodicSending() const;
 
     // The widget that hosts the children of a page or section; null for widgets without any.
     virtual QWidget *childHost(int index) const;

@@ -8,6 +8,7 @@
 #include "core/encoder/input_ids.h"
 #include "core/logic/data_points.h"
 #include "core/text/vocabulary.h"
+#include "runtime/app_dialog.h"
 #include "runtime/automation_engine.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/modbus_poller.h"
@@ -448,6 +449,22 @@ void RuntimeContext::pruneReplyWaits(Link *link, const QString &endpoint)
     // Filled by the reply waits.
     Q_UNUSED(link);
     Q_UNUSED(endpoint);
+}
+
+bool RuntimeContext::replyChannelsAvailable(const QList<SendTarget> &targets)
+{
+    // No channel waits until the reply waits keep their table.
+    Q_UNUSED(targets);
+    pruneReplyWaits(nullptr, {});
+    return true;
+}
+
+bool RuntimeContext::sendAwaitingReply(const EncodedCommand &command, const CommandTargets &targets,
+                                       const CommandEncoder::ReplyExpectation &expectation)
+{
+    // Filled by the reply waits: the send itself, then one wait per reply channel.
+    Q_UNUSED(expectation);
+    return sendResolved(command, targets);
 }
 
 void RuntimeContext::dropReplyWaits()

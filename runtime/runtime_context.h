@@ -4,6 +4,7 @@
 #include "comm/modbus/modbus_blocks.h"
 #include "comm/s7/s7_client.h"
 #include "core/can/can_frame.h"
+#include "core/encoder/command_encoder.h"
 #include "core/logic/binding.h"
 #include "core/protocol/data_route.h"
 #include "core/protocol/data_source.h"
@@ -20,6 +21,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -30,9 +32,11 @@ class QTimer;
 
 namespace tmsl {
 
+class AppDialog;
 class AutomationEngine;
 class HmiWidget;
 class Link;
+class ModbusSlave;
 class ModbusPoller;
 class PeriodicSender;
 class Project;
@@ -56,6 +60,25 @@ class RuntimeContext : public QObject {
 public:
     // The bell rung for alarms; QApplication::beep unless replaced.
     using Bell = std::function<void()>;
+    // Called after a widget's command went out to every target; may be empty.
+    using DoneCallback = std::function<void()>;
+    // Encodes a periodic command again from the current input values; may be empty.
+    using RebuildFunction = std::function<CommandResult()>;
+
+    // The resolved destinations of one command. Two are equal when their send targets (link,
+    // endpoint, session), their local slaves and their S7 session match in order; a link or slave
+    // that has gone compares as null, so a vanished destination changes the targets.
+    struct CommandTargets {
+        QList<SendTarget> sendTargets;
+        // The project's simulated slaves that execute a Modbus write themselves.
+        QList<QPointer<ModbusSlave>> localSlaves;
+        // For an S7 write: the route card's session when resolved, 0 for none.
+        quint64 s7Session = 0;
+
+        // Send targets + local slaves + 1 for an S7 session.
+        qsizetype count() const;
+        friend bool operator==(const CommandTargets &a, const CommandTargets &b);
+    };
 
     explicit RuntimeContext(QObject *parent = nullptr);
     ~RuntimeContext() override;
@@ -95,6 +118,51 @@ public:
     // at once when none is pending and warns when some are still pending at the end. Anything may
     // run inside the loop, so callers hold guarded pointers across it.
     void flushPendingWrites();
+
+    // ---- Sending ----
+
+    // A widget's command: dropped while a confirmation is open; otherwise confirmed (a dialog that
+    // holds the send until the operator accepts), started as a periodic send (intervalMs above 0),
+    // sent with a reply wait or sent at once. label is the operation label shown and described;
+    // done runs only after a full success while the widget is still attached here. Refusals are
+    // notified and change nothing.
+    void requestSend(HmiWidget *widget, const CommandResult &result, bool confirm, bool showDetails,
+                     const QString &label, DoneCallback done = {}, int intervalMs = 0, RebuildFunction rebuild = {});
+    // Routes and sends at once; writes are tracked as pending only while the run stops. frames,
+    // when given, receives what was written.
+    bool send(const CommandResult &result, QList<QByteArray> *frames = nullptr);
+    // A momentary button's release: always tracked, so that a stop waits for it.
+    bool sendMomentaryRelease(const CommandResult &result);
+    // A result without command shows its error (Error level, nothing when empty); an unroutable
+    // command shows the route's error; then the targets are resolved and sent. True only when every
+    // target took the command.
+    bool dispatch(const CommandResult &result, QList<QByteArray> *frames, bool trackPending);
+    // The command's route completed against the cards (Modbus: activeModbusCards) and the live
+    // targets; none, with the reason in error, for an unresolvable or ambiguous route. "@all" is
+    // returned unchanged.
+    std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error = nullptr) const;
+    // The destinations of a command whose route is resolved.
+    CommandTargets commandTargets(const EncodedCommand &command) const;
+    // One display line per send target, then one per local slave.
+    QStringList commandTargetLabels(const EncodedCommand &command, const CommandTargets &targets) const;
+    // The target line of a data send card for a command of the kind on the route.
+    QString commandTargetText(EncodedCommand::Kind kind, const DataRoute &route) const;
+    // Sends to exactly these targets (S7 client, local slaves, hub). True when every target took
+    // the command; otherwise false with a notification, and what went out stays out.
+    bool sendResolved(const EncodedCommand &command, const CommandTargets &targets,
+                      QList<QByteArray> *frames = nullptr);
+    // The connection cards as their connected links present them: the link's parser mode as
+    // "defaultParser", no receive frame templates, and "modbusRole" only while a simulated slave
+    // answers on the link. Cards without a connected link stay as stored.
+    QJsonArray activeModbusCards() const;
+    // The open send confirmation; null when none.
+    AppDialog *confirmationDialog() const;
+
+    // Reply waits: false (with a notice) when one of the targets' reply channels already waits.
+    bool replyChannelsAvailable(const QList<SendTarget> &targets);
+    // Sends like sendResolved and waits on the targets' reply channels for the expected reply.
+    bool sendAwaitingReply(const EncodedCommand &command, const CommandTargets &targets,
+                           const CommandEncoder::ReplyExpectation &expectation);
 
     // Receive dispatch. onUnit and onCanFrame ignore everything while inactive.
     void onUnit(const QByteArray &bytes, const Message &message, const DataSource &source);
@@ -150,6 +218,11 @@ Q_SIGNALS:
     void notificationRequested(const QString &title, const QString &content, const QString &type, int durationMs);
 
 private:
+    struct SendAction;
+    void runSendAction(const SendAction &action);
+    void openConfirmation(HmiWidget *widget, SendAction action, bool showDetails);
+    QString confirmationDetails(const SendAction &action) const;
+
     void onStreamClosed(const DataSource &source, Link *link);
     void onAlarmRaised(const AlarmState &alarm);
     void onBeepTimeout();
@@ -173,7 +246,7 @@ private:
     QList<SendTarget> m_pendingTargets;
     QHash<QString, quint64> m_pendingS7Sessions;
     // The open send confirmation, at most one.
-    QPointer<QWidget> m_confirmationDialog;
+    QPointer<AppDialog> m_confirmationDialog;
     QHash<QString, QPointer<HmiWidget>> m_widgets;
     QString m_preferenceRoot;
     QString m_assetBaseDir;

@@ -170,6 +170,8 @@ public:
         return false;
     }
     Link *link() const override { return m_link.get(); }
+    // The device end; null before start.
+    LoopbackTcpPeer *device() const { return m_peer.get(); }
 
 private:
     std::unique_ptr<LoopbackTcpPeer> m_peer;

@@ -1,0 +1,541 @@
+// The send half of the runtime context: confirmation, route resolution, targets and submission.
+
+#include "comm/link.h"
+#include "comm/modbus/modbus_slave.h"
+#include "core/can/can_frame.h"
+#include "core/document/route_resolution.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "kit/label/label.h"
+#include "runtime/app_dialog.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/periodic_sender.h"
+#include "runtime/runtime_context.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tmsl {
+
+namespace {
+
+bool sendSameTarget(const SendTarget &a, const SendTarget &b)
+{
+    return a.link.data() == b.link.data() && a.endpoint == b.endpoint && a.session == b.session;
+}
+
+// The line of the summary that says what goes out, by kind of command.
+QString sendOperationText(const EncodedCommand &command, const QString &label)
+{
+    switch (command.kind) {
+    case EncodedCommand::S7Write:
+    case EncodedCommand::Modbus:
+        return CommandEncoder::describe(command, label).simplified();
+    case EncodedCommand::Bytes:
+        if (!command.frameParts.isEmpty())
+            return translated("HEX · %1 帧 · %2 字节").arg(command.frameParts.size()).arg(command.payload.size());
+        return translated("%1 · %2 字节").arg(translated(label)).arg(command.payload.size());
+    case EncodedCommand::Can:
+        return translated("CAN 报文 %1").arg(command.can.canId);
+    case EncodedCommand::RawCanFrame:
+        return translated("CAN 报文 %1 · %2 字节")
+            .arg(Can::idText(command.canFrame.id, command.canFrame.extended))
+            .arg(command.canFrame.data.size());
+    }
+    return {};
+}
+
+} // namespace
+
+// What a confirmed or direct single send, or a periodic start, needs when it runs: built by
+// requestSend, run at once or held by the confirmation dialog's finished handler.
+struct RuntimeContext::SendAction {
+    QPointer<HmiWidget> widget;
+    // Its route is the resolved one.
+    EncodedCommand command;
+    // As computed at request time; a single send refuses when they changed since.
+    CommandTargets targets;
+    QString label;
+    int intervalMs = 0;
+    std::optional<CommandEncoder::ReplyExpectation> expectation;
+    RebuildFunction rebuild;
+    DoneCallback done;
+};
+
+qsizetype RuntimeContext::CommandTargets::count() const
+{
+    return sendTargets.size() + localSlaves.size() + (s7Session != 0 ? 1 : 0);
+}
+
+bool operator==(const RuntimeContext::CommandTargets &a, const RuntimeContext::CommandTargets &b)
+{
+    if (a.sendTargets.size() != b.sendTargets.size() || a.localSlaves.size() != b.localSlaves.size()
+        || a.s7Session != b.s7Session)
+        return false;
+    for (qsizetype i = 0; i < a.sendTargets.size(); ++i) {
+        if (!sendSameTarget(a.sendTargets.at(i), b.sendTargets.at(i)))
+            return false;
+    }
+    for (qsizetype i = 0; i < a.localSlaves.size(); ++i) {
+        if (a.localSlaves.at(i).data() != b.localSlaves.at(i).data())
+            return false;
+    }
+    return true;
+}
+
+AppDialog *RuntimeContext::confirmationDialog() const
+{
+    return m_confirmationDialog.data();
+}
+
+void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result, bool confirm, bool showDetails,
+                                 const QString &label, DoneCallback done, int intervalMs, RebuildFunction rebuild)
+{
+    // 1. One confirmation at a time; every other request meanwhile is dropped without a word.
+    if (m_confirmationDialog)
+        return;
+
+    // 2. Periodic sends never wait for replies.
+    const bool waits = widget && intervalMs == 0 && CommandEncoder::waitsForReply(widget->properties());
+
+    // 3.
+    if (intervalMs > 0 && (!m_active || (widget && widget->isPeriodicSending())))
+        return;
+
+    // 4. A failed result is reported by dispatch.
+    if (!result.command || (!confirm && intervalMs <= 0 && !waits)) {
+        if (send(result) && done)
+            done();
+        return;
+    }
+
+    // 5.
+    EncodedCommand command = *result.command;
+    std::optional<CommandEncoder::ReplyExpectation> expectation;
+    QString error;
+    if (waits) {
+        expectation = CommandEncoder::replyExpectation(widget->properties(), &error);
+        if (!expectation) {
+            notify(tr("提示"), error, NotifyType::Error, 2000);
+            return;
+        }
+        // One frame answers one request: a cyclic CAN command goes out once.
+        if (command.kind == EncodedCommand::Can)
+            command.can.cycleMs = 0;
+    }
+
+    // 6.
+    const std::optional<DataRoute> route = resolveCommandRoute(command, &error);
+    if (!route) {
+        notify(tr("提示"), error, NotifyType::Warning, 2000);
+        return;
+    }
+
+    // 7.
+    if (waits && route->linkId == DataRoute::Broadcast) {
+        notify(tr("提示"), tr("等待设备回复不支持广播发送，请选择具体连接"), NotifyType::Warning, 2000);
+        return;
+    }
+
+    // 8.
+    command.target = *route;
+    CommandTargets targets = commandTargets(command);
+
+    // 9. A periodic job repeats through the hub only, so an S7 session or a slave does not count.
+    const qsizetype count = intervalMs > 0 ? targets.sendTargets.size() : targets.count();
+    if (count == 0) {
+        if (waits && !confirm) {
+            sendResolved(command, targets);
+            return;
+        }
+        notify(tr("提示"), tr("没有可发送的目标连接"), NotifyType::Warning, 2000);
+        return;
+    }
+
+    // 10.
+    if (confirm && waits && !replyChannelsAvailable(targets.sendTargets))
+        return;
+
+    // 11. to 13.
+    SendAction action{widget,  std::move(command), std::move(targets), label, intervalMs, std::move(expectation),
+                      std::move(rebuild), std::move(done)};
+    if (!confirm) {
+        runSendAction(action);
+        return;
+    }
+    openConfirmation(widget, std::move(action), showDetails);
+}
+
+QString RuntimeContext::confirmationDetails(const SendAction &action) const
+{
+    const EncodedCommand &command = action.command;
+    const QString part = tr("发送目标\n%1\n\n发送内容\n%2");
+    QStringList parts;
+    if (command.kind == EncodedCommand::Can) {
+        // Each CAN channel builds its own frame from its signal set, so every target gets its part.
+        const QString content = CommandEncoder::describe(command, action.label);
+        for (const SendTarget &target : action.targets.sendTargets)
+            parts.append(part.arg(target.label(), content));
+    } else {
+        parts.append(part.arg(commandTargetLabels(command, action.targets).join(QLatin1Char('\n')),
+                              CommandEncoder::describe(command, action.label)));
+    }
+    if (!command.inputValues.isEmpty())
+        parts.append(tr("输入值\n%1").arg(CommandEncoder::inputValuesText(command, true)));
+    if (!command.sendNotice.isEmpty())
+        parts.append(command.sendNotice);
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool showDetails)
+{
+    // 1. and 2.
+    auto *dialog = new AppDialog(tr("确认下发"), visibleWindow(widget));
+    dialog->setObjectName(QStringLiteral("sendConfirmationDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const EncodedCommand &command = action.command;
+    const bool hasInputs = !command.inputValues.isEmpty();
+    dialog->setPreferredSize(showDetails ? QSize(520, 440) : hasInputs ? QSize(480, 350) : QSize(460, 275));
+
+    // 3.
+    QString question = tr("确定发送这条命令吗？");
+    if (action.intervalMs > 0) {
+        question = tr("确定每 %1 ms 发送一次吗？").arg(action.intervalMs);
+        if (action.rebuild)
+            question += QLatin1Char('\n') + tr("确认后发送首轮，后续每轮读取当时的输入值。");
+    }
+    auto *questionLabel = new LumoraQt::BodyLabel(question, dialog);
+    questionLabel->setWordWrap(true);
+    dialog->viewLayout()->addWidget(questionLabel);
+
+    // 4. and 5.
+    QString detailsText;
+    if (!showDetails) {
+        auto *summary = new LumoraQt::BodyLabel(
+            tr("发送目标 %1\n操作 %2")
+                .arg(commandTargetLabels(command, action.targets).join(QLatin1Char('\n')),
+                     sendOperationText(command, action.label)),
+            dialog);
+        summary->setTextFormat(Qt::PlainText);
+        summary->setWordWrap(true);
+        summary->setObjectName(QStringLiteral("sendConfirmationSummary"));
+        dialog->viewLayout()->addWidget(summary);
+        if (hasInputs)
+            detailsText = CommandEncoder::inputValuesText(command, false);
+    } else {
+        detailsText = confirmationDetails(action);
+    }
+
+    // 6.
+    if (showDetails || hasInputs) {
+        auto *details = new QPlainTextEdit(dialog);
+        details->setObjectName(QStringLiteral("sendConfirmationDetails"));
+        details->setAccessibleName(tr("下发详情"));
+        details->setReadOnly(true);
+        details->setTabChangesFocus(true);
+        details->setPlainText(detailsText);
+        dialog->viewLayout()->addWidget(details, 1);
+    }
+
+    // 7. A stray Enter must not send: Cancel is the default.
+    dialog->yesButton()->setText(tr("确认发送"));
+    dialog->yesButton()->setDefault(false);
+    dialog->yesButton()->setAutoDefault(false);
+    dialog->cancelButton()->setDefault(true);
+    dialog->cancelButton()->setAutoDefault(true);
+
+    // 8. The handler owns the action; a dialog the context has dropped (deactivation) runs nothing.
+    m_confirmationDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog, action = std::move(action)](int result) {
+        if (m_confirmationDialog.data() != dialog)
+            return;
+        m_confirmationDialog.clear();
+        if (result == QDialog::Accepted)
+            runSendAction(action);
+    });
+    dialog->open();
+    dialog->cancelButton()->setFocus();
+}
+
+void RuntimeContext::runSendAction(const SendAction &action)
+{
+    // 1.
+    HmiWidget *widget = action.widget.data();
+    if (!widget || widget->context() != this)
+        return;
+
+    // 2. The event loop ran since the request: links may have reconnected or gone.
+    if (action.intervalMs < 1) {
+        if (!(commandTargets(action.command) == action.targets)) {
+            notify(tr("提示"), tr("发送目标已变化，请重新下发"), NotifyType::Warning, 2000);
+            return;
+        }
+        const bool sent = action.expectation
+                              ? sendAwaitingReply(action.command, action.targets, *action.expectation)
+                              : sendResolved(action.command, action.targets);
+        if (sent && action.widget && action.widget->context() == this && action.done)
+            action.done();
+        return;
+    }
+
+    // 3.
+    if (!m_active)
+        return;
+    const QString taskId = widget->property("tmslWidgetId").toString();
+    QString taskName =
+        widget->text(widget->typeName() == WidgetType::PushButton ? QStringLiteral("text") : QStringLiteral("title"))
+            .trimmed();
+    if (taskName.isEmpty())
+        taskName = taskId;
+    DoneCallback wrapper = [self = QPointer<RuntimeContext>(this), guarded = action.widget, done = action.done] {
+        if (self && guarded && guarded->context() == self.data() && done)
+            done();
+    };
+    QString error;
+    if (!m_periodicSender->start(taskId, taskName, action.command, action.label, action.targets.sendTargets,
+                                 action.intervalMs, std::move(wrapper), &error, action.rebuild)
+        && !error.isEmpty())
+        notify(tr("周期发送"), error, NotifyType::Warning, 2000);
+}
+
+bool RuntimeContext::send(const CommandResult &result, QList<QByteArray> *frames)
+{
+    // The writes of stop rules must go out before the links close.
+    return dispatch(result, frames, m_stopping);
+}
+
+bool RuntimeContext::sendMomentaryRelease(const CommandResult &result)
+{
+    // A held jog must stop even when the run stops right after the release.
+    return dispatch(result, nullptr, true);
+}
+
+bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *frames, bool trackPending)
+{
+    // 1.
+    if (!result.command) {
+        if (!result.error.isEmpty())
+            notify(tr("提示"), result.error, NotifyType::Error, 2000);
+        return false;
+    }
+
+    // 2.
+    QString error;
+    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error);
+    if (!route) {
+        notify(tr("提示"), error, NotifyType::Warning, 2000);
+        return false;
+    }
+
+    // 3.
+    EncodedCommand command = *result.command;
+    command.target = *route;
+    const CommandTargets targets = commandTargets(command);
+
+    // 4.
+    if (trackPending) {
+        for (const SendTarget &target : targets.sendTargets) {
+            const bool held = std::any_of(m_pendingTargets.cbegin(), m_pendingTargets.cend(),
+                                          [&target](const SendTarget &pending) { return sendSameTarget(pending, target); });
+            if (!held)
+                m_pendingTargets.append(target);
+        }
+        if (targets.s7Session != 0)
+            m_pendingS7Sessions.insert(route->linkId, targets.s7Session);
+    }
+
+    // 5. to 7.
+    const bool sent = sendResolved(command, targets, frames);
+    if (trackPending && hasPendingWrites() && !m_pendingWriteTimer->isActive())
+        m_pendingWriteTimer->start();
+    return sent;
+}
+
+std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error) const
+{
+    // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time).
+    const bool modbus = command.kind == EncodedCommand::Modbus;
+    std::optional<DataRoute> route =
+        resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType,
+                            CommandEncoder::sendRouteFilter(command), command.target, RoutePurpose::Send, error,
+                            ModbusParserChoice::Configured);
+    if (!route)
+        return std::nullopt;
+
+    // 3.
+    if (route->linkId == DataRoute::Broadcast)
+        return route;
+
+    // 4.
+    EncodedCommand probe = command;
+    probe.target = *route;
+    const CommandTargets targets = commandTargets(probe);
+
+    // 5. A local slave table answers reads by itself; a read sent to it would never come back.
+    if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
+        && CommandEncoder::modbusFunctionSpec(command.modbus.function).kind == CommandEncoder::ModbusFunctionKind::Read
+        && !m_hub->modbusSlaves(*route).isEmpty()) {
+        fail(error, tr("本机 Modbus 从站表仅接受写入命令，可直接绑定寄存器取值"));
+        return std::nullopt;
+    }
+
+    // 6.
+    QList<const Link *> links;
+    for (const SendTarget &target : targets.sendTargets) {
+        if (!links.contains(target.link.data()))
+            links.append(target.link.data());
+    }
+
+    // 7. An unnamed route may go to one receiver only; broadcasting must be asked for.
+    if (route->linkId.isEmpty()) {
+        if (links.size() + targets.localSlaves.size() > 1) {
+            fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
+            return std::nullopt;
+        }
+        if (links.size() == 1 && links.constFirst())
+            route->linkId = links.constFirst()->id();
+    }
+
+    // 8.
+    if (route->endpoint.isEmpty() && links.size() == 1 && targets.sendTargets.size() >= 2) {
+        fail(error, tr("当前连接有多个子通道，请选择发送子通道"));
+        return std::nullopt;
+    }
+
+    // 9.
+    return route;
+}
+
+RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedCommand &command) const
+{
+    CommandTargets targets;
+    // 1. and 2.
+    targets.sendTargets = m_hub->sendTargets(command);
+    if (command.kind == EncodedCommand::Modbus) {
+        targets.sendTargets.removeIf([](const SendTarget &target) {
+            const Link *link = target.link.data();
+            return !link || !link->parsesModbus();
+        });
+    }
+    // 3.
+    if (command.kind == EncodedCommand::S7Write)
+        targets.s7Session = m_s7Client->sendSession(command.target.linkId);
+    // 4.
+    if (command.kind == EncodedCommand::Modbus) {
+        for (ModbusSlave *slave : m_hub->modbusSlaves(command.target)) {
+            if (slave->acceptsCommand(command.modbus))
+                targets.localSlaves.append(slave);
+        }
+    }
+    return targets;
+}
+
+bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTargets &targets,
+                                  QList<QByteArray> *frames)
+{
+    QString error;
+    // 1.
+    if (command.kind == EncodedCommand::S7Write) {
+        S7::Command write = command.s7;
+        write.card = command.target.linkId;
+        if (!m_s7Client->write(write, &error)) {
+            notify(tr("S7 写入"), error, NotifyType::Warning, 2000);
+            return false;
+        }
+        if (frames)
+            frames->append(write.data);
+        return true;
+    }
+
+    // 2.
+    int executed = 0;
+    for (const QPointer<ModbusSlave> &slave : targets.localSlaves) {
+        if (slave && slave->execute(command.modbus))
+            ++executed;
+    }
+    const int submitted = m_hub->send(command, targets.sendTargets, frames, &error);
+
+    // 3. to 5. No targets at all is not a success: nothing went out.
+    const qsizetype total = targets.count();
+    const qsizetype done = executed + submitted;
+    if (total > 0 && done == total)
+        return true;
+    if (done > 0) {
+        QString text = tr("仅 %1/%2 个发送目标已提交").arg(done).arg(total);
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
+        notify(tr("提示"), text, NotifyType::Warning, 2000);
+        return false;
+    }
+    if (!error.isEmpty())
+        notify(tr("提示"), error, NotifyType::Error, 2000);
+    else if (m_hub->isConnected())
+        notify(tr("提示"), tr("没有链路接收该命令"), NotifyType::Warning, 2000);
+    else
+        notify(tr("提示"), tr("未连接，命令未发送"), NotifyType::Warning, 2000);
+    return false;
+}
+
+QStringList RuntimeContext::commandTargetLabels(const EncodedCommand &command, const CommandTargets &targets) const
+{
+    QStringList labels;
+    for (const SendTarget &target : targets.sendTargets)
+        labels.append(target.label());
+    for (const QPointer<ModbusSlave> &slave : targets.localSlaves) {
+        QString label = tr("本地 Modbus 从站 %1").arg(command.modbus.slave);
+        const QString linkId = m_hub->slaveSource(slave.data()).linkId;
+        if (!linkId.isEmpty())
+            label = linkId + QStringLiteral(" · ") + label;
+        labels.append(label);
+    }
+    return labels;
+}
+
+QString RuntimeContext::commandTargetText(EncodedCommand::Kind kind, const DataRoute &route) const
+{
+    EncodedCommand command;
+    command.kind = kind;
+    command.target = route;
+    QString error;
+    const std::optional<DataRoute> resolved = resolveCommandRoute(command, &error);
+    if (!resolved)
+        return error;
+    command.target = *resolved;
+    const QStringList labels = commandTargetLabels(command, commandTargets(command));
+    if (!labels.isEmpty())
+        return tr("目标连接 %1").arg(labels.join(QStringLiteral(", ")));
+    if (resolved->linkId.isEmpty() || resolved->linkId == DataRoute::Broadcast)
+        return tr("没有可发送的目标连接");
+    QString where = resolved->linkId;
+    if (!resolved->endpoint.isEmpty())
+        where += QStringLiteral(" / ") + resolved->endpoint;
+    return tr("目标 %1 · 未连接").arg(where);
+}
+
+QJsonArray RuntimeContext::activeModbusCards() const
+{
+    // 1.
+    QJsonArray cards = m_connectionCards;
+    // 2. and 3.
+    for (const Link *link : m_hub->connectedLinks(DataRoute())) {
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            QJsonObject card = cards.at(i).toObject();
+            if (card.value(QStringLiteral("id")).toString() != link->id())
+                continue;
+            QJsonObject properties = card.value(QStringLiteral("properties")).toObject();
+            properties.insert(QStringLiteral("defaultParser"), link->parserName());
+            properties.remove(QStringLiteral("receiveFrameTemplateId"));
+            properties.remove(QStringLiteral("receiveFrameTemplateIds"));
+            if (!link->answersModbus())
+                properties.remove(QStringLiteral("modbusRole"));
+            card.insert(QStringLiteral("properties"), properties);
+            cards.replace(i, card);
+            break;
+        }
+    }
+    return cards;
+}
+
+} // namespace tmsl

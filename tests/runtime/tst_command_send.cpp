@@ -1,0 +1,318 @@
+// Commands of a running project through confirmation, route completion, targets and submission,
+// to devices on loopback behind the cards' links.
+#include "core/encoder/command_encoder.h"
+#include "runtime/app_dialog.h"
+#include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "tests/runtime/recording_widget.h"
+#include "tests/runtime/runtime_harness.h"
+#include "tests/support/loopback_tcp_peer.h"
+#include "tests/support/test_main.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+// A text command "SET <value>\r\n" as a push button encodes it, routed to the card (may be empty).
+CommandResult sendTextCommand(const QString &card, const QString &value = QStringLiteral("1"))
+{
+    const QJsonObject widget{{"commandMode", "文本"}, {"commandTemplate", "SET {value}"}, {"commandTargetId", card}};
+    return CommandEncoder::encode(widget, value, nullptr, {});
+}
+
+// A project with the TCP cards and one push button "b1", built live; the cards' links connect to
+// their own loopback peers.
+struct SendGround {
+    RecordingFactory factory;
+    RunningProject running;
+    QList<TcpTransportPeer *> peers;
+
+    bool start(const QStringList &cards, QString *reason)
+    {
+        QJsonArray nodes;
+        for (const QString &card : cards)
+            nodes.append(widgetNode(card, QString(WidgetType::TcpConfigCard)));
+        nodes.append(widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40)));
+        running.build(projectOf(nodes));
+        for (const QString &card : cards) {
+            auto peer = std::make_unique<TcpTransportPeer>();
+            peers.append(peer.get());
+            if (!running.connect(std::move(peer), card, reason))
+                return false;
+        }
+        return true;
+    }
+    RuntimeContext *context() const { return running.context(); }
+    RecordingWidget *button() const { return factory.widget("b1"); }
+    QByteArray received(int index) const { return peers.at(index)->device()->received(); }
+    // A target's label: the card id and the peer's endpoint.
+    QString label(int index) const
+    {
+        return QStringLiteral("%1 · 127.0.0.1:%2").arg(peers.at(index)->link()->id()).arg(peers.at(index)->device()->port());
+    }
+};
+
+// The notifications as (title, text, level, duration) rows.
+QList<QStringList> sendNotices(const QSignalSpy &spy)
+{
+    QList<QStringList> notices;
+    for (const QList<QVariant> &call : spy)
+        notices.append({call.at(0).toString(), call.at(1).toString(), call.at(2).toString(),
+                        QString::number(call.at(3).toInt())});
+    return notices;
+}
+
+QStringList sendNotice(const QString &text, const QString &level, const QString &title = QStringLiteral("提示"))
+{
+    return {title, text, level, QStringLiteral("2000")};
+}
+
+// The open confirmation, found by its name beside the widget.
+AppDialog *openConfirmation(QWidget *widget)
+{
+    auto *dialog = visibleWindow(widget)->findChild<AppDialog *>(QStringLiteral("sendConfirmationDialog"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+} // namespace
+
+class TestCommandSend : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routesAreCompletedOrRefused_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("unnamed, one link") << 1 << "" << "tcp1" << "";
+        QTest::newRow("named") << 2 << "tcp2" << "tcp2" << "";
+        QTest::newRow("unnamed, two links") << 2 << "" << "" << "有多个匹配的发送连接，请选择目标连接或明确启用广播";
+        QTest::newRow("broadcast") << 2 << "@all" << "@all" << "";
+    }
+    void routesAreCompletedOrRefused()
+    {
+        QFETCH(int, links);
+        QFETCH(QString, card);
+        QFETCH(QString, resolved);
+        QFETCH(QString, error);
+
+        SendGround ground;
+        QString reason;
+        const QStringList cards = links == 1 ? QStringList{"tcp1"} : QStringList{"tcp1", "tcp2"};
+        QVERIFY2(ground.start(cards, &reason), qPrintable(reason));
+        const CommandResult result = sendTextCommand(card);
+        QVERIFY(result.command);
+
+        QString problem;
+        const std::optional<DataRoute> route = ground.context()->resolveCommandRoute(*result.command, &problem);
+        QCOMPARE(problem, error);
+        QCOMPARE(route.has_value(), error.isEmpty());
+        if (route)
+            QCOMPARE(route->linkId, resolved);
+    }
+
+    void sendsReachExactlyTheRoutedDevices_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+
+        QTest::newRow("one card") << "tcp2" << QByteArray() << QByteArray("SET 1\r\n");
+        QTest::newRow("broadcast") << "@all" << QByteArray("SET 1\r\n") << QByteArray("SET 1\r\n");
+    }
+    void sendsReachExactlyTheRoutedDevices()
+    {
+        QFETCH(QString, card);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1", "tcp2"}, &reason), qPrintable(reason));
+        QList<QByteArray> frames;
+        QVERIFY(ground.context()->send(sendTextCommand(card), &frames));
+        QVERIFY(QTest::qWaitFor([&] { return ground.received(1) == second; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(ground.received(0), first);
+        QCOMPARE(frames.size(), card == "@all" ? 2 : 1);
+    }
+
+    void failuresAreNotifiedOnce_data()
+    {
+        QTest::addColumn<int>("case_");
+        QTest::addColumn<QList<QStringList>>("notices");
+
+        QTest::newRow("encoding failed") << 0 << QList<QStringList>{sendNotice("坏的命令", "错误")};
+        QTest::newRow("nothing to send") << 1 << QList<QStringList>{};
+        QTest::newRow("link not connected")
+            << 2 << QList<QStringList>{sendNotice("未连接，命令未发送", "警告")};
+        QTest::newRow("unknown card") << 3 << QList<QStringList>{};
+    }
+    void failuresAreNotifiedOnce()
+    {
+        QFETCH(int, case_);
+        QFETCH(QList<QStringList>, notices);
+
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({}, &reason), qPrintable(reason));
+        // A card without a link: routes resolve, but nothing is connected.
+        ground.running.build(projectOf({widgetNode("tcp1", QString(WidgetType::TcpConfigCard)),
+                                        widgetNode("b1", QString(WidgetType::PushButton))}));
+        QSignalSpy spy(ground.context(), &RuntimeContext::notificationRequested);
+        CommandResult result;
+        if (case_ == 0)
+            result.error = QStringLiteral("坏的命令");
+        else if (case_ == 2)
+            result = sendTextCommand("tcp1");
+        else if (case_ == 3)
+            result = sendTextCommand("nowhere");
+        QVERIFY(!ground.context()->send(result));
+        if (case_ == 3) {
+            // The resolver's own text, as a warning.
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("警告"));
+            QVERIFY(!spy.at(0).at(1).toString().isEmpty());
+            return;
+        }
+        QCOMPARE(sendNotices(spy), notices);
+    }
+
+    void targetTextTellsWhereACommandGoes()
+    {
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1"}, &reason), qPrintable(reason));
+        RuntimeContext *context = ground.context();
+        QCOMPARE(context->commandTargetText(EncodedCommand::Bytes, {"tcp1", {}}),
+                 QStringLiteral("目标连接 ") + ground.label(0));
+        // The link leaves: the card is known but unreachable.
+        context->hub()->removeLink(ground.peers.at(0)->link());
+        QCOMPARE(context->commandTargetText(EncodedCommand::Bytes, {"tcp1", {}}), QStringLiteral("目标 tcp1 · 未连接"));
+        QCOMPARE(context->commandTargetText(EncodedCommand::Bytes, {"tcp1", "10.0.0.9:502"}),
+                 QStringLiteral("目标 tcp1 / 10.0.0.9:502 · 未连接"));
+        // The resolver names the only card for an empty route; a broadcast has no card to name.
+        QCOMPARE(context->commandTargetText(EncodedCommand::Bytes, {}), QStringLiteral("目标 tcp1 · 未连接"));
+        QCOMPARE(context->commandTargetText(EncodedCommand::Bytes, {"@all", {}}), QStringLiteral("没有可发送的目标连接"));
+    }
+
+    void targetsCompareByLinkEndpointAndSession()
+    {
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1"}, &reason), qPrintable(reason));
+        EncodedCommand command = *sendTextCommand("tcp1").command;
+        const RuntimeContext::CommandTargets before = ground.context()->commandTargets(command);
+        QCOMPARE(before.count(), 1);
+        QVERIFY(before == ground.context()->commandTargets(command));
+        RuntimeContext::CommandTargets other = before;
+        other.sendTargets[0].session += 1;
+        QVERIFY(!(before == other));
+        other = before;
+        other.s7Session = 7;
+        QVERIFY(!(before == other));
+        QCOMPARE(other.count(), 2);
+    }
+
+    void aConfirmedSendWaitsForTheOperator()
+    {
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1"}, &reason), qPrintable(reason));
+        RecordingWidget *button = ground.button();
+        QVERIFY(button);
+        QSignalSpy spy(ground.context(), &RuntimeContext::notificationRequested);
+        int done = 0;
+        const CommandResult result = sendTextCommand({});
+        ground.context()->requestSend(button, result, true, false, "文本", [&done] { ++done; });
+
+        AppDialog *dialog = openConfirmation(button);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("确认下发"));
+        QCOMPARE(dialog->yesButton()->text(), QStringLiteral("确认发送"));
+        QVERIFY(!dialog->yesButton()->isDefault());
+        QVERIFY(dialog->cancelButton()->isDefault());
+        QCOMPARE(dialog->focusWidget(), dialog->cancelButton());
+        QCOMPARE(dialog->preferredSize(), QSize(460, 275));
+        // The unnamed route is shown as completed: the one connected link.
+        auto *summary = dialog->findChild<QLabel *>(QStringLiteral("sendConfirmationSummary"));
+        QVERIFY(summary);
+        QCOMPARE(summary->text(), QStringLiteral("发送目标 %1\n操作 文本 · 7 字节").arg(ground.label(0)));
+        QVERIFY(!dialog->findChild<QPlainTextEdit *>());
+
+        // Nothing goes out, and a second press meanwhile is dropped without a word.
+        ground.context()->requestSend(button, result, false, false, "文本");
+        QTest::qWait(50);
+        QCOMPARE(ground.received(0), QByteArray());
+        QCOMPARE(spy.size(), 0);
+
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return ground.received(0) == "SET 1\r\n"; }, 5000));
+        QCOMPARE(done, 1);
+        QCOMPARE(spy.size(), 0);
+        QVERIFY(!ground.context()->confirmationDialog());
+    }
+
+    void aConfirmationThatOutlivesItsTargetsSendsNothing_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QList<QStringList>>("notices");
+
+        QTest::newRow("peer reconnected") << 0 << QList<QStringList>{sendNotice("发送目标已变化，请重新下发", "警告")};
+        QTest::newRow("run stopped") << 1 << QList<QStringList>{};
+        QTest::newRow("widget deleted") << 2 << QList<QStringList>{};
+    }
+    void aConfirmationThatOutlivesItsTargetsSendsNothing()
+    {
+        QFETCH(int, change);
+        QFETCH(QList<QStringList>, notices);
+
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1"}, &reason), qPrintable(reason));
+        RecordingWidget *button = ground.button();
+        int done = 0;
+        ground.context()->requestSend(button, sendTextCommand("tcp1"), true, true, "文本", [&done] { ++done; });
+        QPointer<AppDialog> dialog = openConfirmation(button);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->preferredSize(), QSize(520, 440));
+        auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("sendConfirmationDetails"));
+        QVERIFY(details);
+        QVERIFY(details->isReadOnly());
+        QCOMPARE(details->accessibleName(), QStringLiteral("下发详情"));
+        QVERIFY(details->toPlainText().startsWith(QStringLiteral("发送目标\n%1\n\n发送内容\n").arg(ground.label(0))));
+
+        QSignalSpy spy(ground.context(), &RuntimeContext::notificationRequested);
+        if (change == 0) {
+            auto *link = static_cast<TcpClientLink *>(ground.peers.at(0)->link());
+            ground.peers.at(0)->device()->dropClient();
+            QVERIFY(QTest::qWaitFor([&] { return !link->isConnected(); }, 5000));
+            link->connectTo(QStringLiteral("127.0.0.1"), ground.peers.at(0)->device()->port());
+            QVERIFY(QTest::qWaitFor([&] { return link->isConnected(); }, 5000));
+        } else if (change == 1) {
+            ground.context()->setActive(false);
+            QVERIFY(!ground.context()->confirmationDialog());
+        } else {
+            delete button;
+        }
+        if (dialog)
+            dialog->accept();
+        QTest::qWait(50);
+        QCOMPARE(ground.received(0), QByteArray());
+        QCOMPARE(done, 0);
+        QCOMPARE(sendNotices(spy), notices);
+    }
+};
+
+TMSL_TEST_MAIN(TestCommandSend)
+#include "tst_command_send.moc"
