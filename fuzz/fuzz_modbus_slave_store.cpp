@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString prefix = ModbusSlaveStore::areaPropertyPrefix(codes.at(i));
         props.insert(prefix + QStringLiteral("Start"), int(data[2 * i]) * 260 - 500);
-        props.insert(prefix + QStringLiteral("Count"), int(data[2 * i + 1]) * 50 - 100);
+        // Mostly small areas, so the fuzzer runs fast; the top byte values reach past the limit.
+        const int count = data[2 * i + 1] < 250 ? int(data[2 * i + 1]) * 4 - 8 : int(data[2 * i + 1] - 250) * 2600 + 2000;
+        props.insert(prefix + QStringLiteral("Count"), count);
     }
     props.insert(QStringLiteral("slaveInit"),
                  QString::fromUtf8(reinterpret_cast<const char *>(data + layoutBytes), qsizetype(size - layoutBytes)));
