@@ -8,6 +8,7 @@
 #include "comm/can/can_backend.h"
 #include "comm/can/can_initial_state.h"
 #include "comm/link.h"
+#include "core/can/can_command.h"
 #include "core/can/can_frame.h"
 #include "core/can/can_settings.h"
 #include "core/can/can_signal_set.h"
@@ -128,6 +129,34 @@ public:
     // "CAN 未连接" while not connected or closing, and with the bus-off text while the bus is off.
     bool checkSendAvailable(QString *error = nullptr) const;
 
+    // Checks a signal command and composes its frame; refusals only through error, nothing is
+    // emitted: "CAN 未连接" before the first open, the text of the signal set, of the transport
+    // or of the initial state, or the FD text for an FD message on a classic channel. Does not
+    // look at the bus state; canCommit does.
+    std::optional<Prepared> prepare(const CanCommand &command, QString *error = nullptr) const;
+    // Checks a raw frame (sending must be available) and pads an FD payload to a valid length.
+    std::optional<Prepared> prepareRawFrame(const CanFrame &frame, QString *error = nullptr) const;
+    // The command's written bits over the message's last written frame of the same length, else
+    // over the base payload completed by the initial state (whose refusal text stands).
+    std::optional<CanFrame> composeFrame(const Prepared &prepared, QString *error = nullptr) const;
+    // Whether commit would take the prepared command now: "CAN 未连接" for another connection
+    // generation, the text of checkSendAvailable, a periodic task's claim on the written bits, or
+    // "CAN 发送队列已满" for a message with work outstanding once 4096 commands wait link-wide.
+    bool canCommit(const Prepared &prepared, QString *error = nullptr) const;
+    // Queues or submits a copy; false with the refusal of canCommit or of composing, nothing
+    // emitted. A later failure of the frame is reported through errorOccurred.
+    bool commit(const Prepared &prepared, QString *error = nullptr);
+    bool queueCommand(Prepared prepared, QString *error = nullptr);
+    // prepareRawFrame, then commit.
+    bool sendFrame(const CanFrame &frame, QString *error = nullptr);
+
+    // Whether a received frame is a wire frame of a multi-frame transfer rather than a message.
+    bool isTransportWireFrame(const CanFrame &frame) const;
+    // The identifiers that answer an ISO-TP request; empty unless the channel runs ISO-TP.
+    QList<CanId> expectedIsoTpReplyIds(const CanId &request) const;
+    // False unless the channel runs ISO-TP and its rules pair the reply with the request.
+    bool matchesIsoTpReplyId(const CanId &request, const CanId &reply) const;
+
     // The estimated bus load in percent (0 to 100) over the last full second; none on adapters
     // whose bit rate the program does not set, with a custom timing that gives no rate, and in the
     // first second after connecting.
@@ -193,6 +222,18 @@ private:
     void onSessionClosed();
     void onDriverFailed(const QString &error);
     bool sendWireFrame(const CanFrame &frame, QString *error);
+    // Stamps a new submission number and hands the frame to the driver or a transport; a refusal
+    // completes the submission as failed.
+    bool submitFrame(CanFrame frame, std::optional<qint32> cycle, QString *error, quint64 task);
+    // Submits the next waiting command of the message; runs only posted, never inside the
+    // completion that freed the message.
+    void dispatchNext(quint64 key);
+    void postDispatch(quint64 key);
+    void finishSubmission(const CanFrame &frame, bool success, const QString &error);
+    void updateCycleTimer(quint64 key);
+    void resend(quint64 key);
+    // The cycle a submitted command records: its own for a signal command, none for a raw frame.
+    static std::optional<qint32> submittedCycle(const Prepared &prepared);
     void setLoadRates(const CanSettings &settings);
 
     QString m_channelId;

@@ -1,13 +1,10 @@
-// The receive side of the CAN link: received batches, bus states, the bus-load estimate, and the
-// completion reports of the driver and the transports.
+// The receive side of the CAN link: received batches, bus states and the bus-load estimate.
 
 #include "comm/can/can_link.h"
 
 #include "comm/can/isotp_transport.h"
 #include "comm/can/j1939_transport.h"
 #include "core/text/translation.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 
@@ -18,8 +15,6 @@ namespace {
 // The load is recomputed once a window holds at least this much time, so a burst does not read
 // as a full bus.
 constexpr qint64 kCanLinkLoadWindowMs = 1000;
-// The same failure text is reported at most once in this time.
-constexpr qint64 kCanLinkFailureRepeatMs = 2000;
 
 } // namespace
 
@@ -133,73 +128,6 @@ void CanLink::recordLoad(const QList<CanFrame> &frames)
         return;
     for (const CanFrame &frame : frames)
         m_busSeconds += Can::estimatedFrameSeconds(frame, m_loadNominalRate, m_loadDataRate);
-}
-
-void CanLink::onSent(const QList<CanFrame> &frames)
-{
-    if (!isConnected())
-        return;
-    recordLoad(frames);
-    sentFrames += quint64(frames.size());
-
-    QPointer<CanLink> guard(this);
-    const quint64 generation = m_generation;
-    Q_EMIT canFrames(frames, true);
-    const DataSource source;
-    for (const CanFrame &frame : frames) {
-        if (!guard || m_generation != generation)
-            return;
-        Q_EMIT bytesSent(Can::frameLine(frame).toUtf8(), source);
-    }
-    for (const CanFrame &frame : frames) {
-        if (!guard || m_generation != generation)
-            return;
-        if (frame.transportSequence == 0)
-            continue;
-        if (m_settings.transport == CanTransportMode::IsoTp)
-            m_isoTp->wireSent(frame);
-        else
-            m_j1939->wireSent(frame);
-    }
-}
-
-void CanLink::onFrameSendFailed(const CanFrame &frame, const QString &error)
-{
-    if (!isConnected())
-        return;
-    if (frame.transportSequence != 0) {
-        const bool taken = m_settings.transport == CanTransportMode::IsoTp ? m_isoTp->wireFailed(frame, error)
-                                                                           : m_j1939->wireFailed(frame, error);
-        if (taken)
-            return;
-    }
-    onSendFailed(error);
-}
-
-void CanLink::onSendFailed(const QString &error)
-{
-    const qint64 now = Can::monotonicMs();
-    if (error == m_lastFailureText && now - m_lastFailureMs < kCanLinkFailureRepeatMs)
-        return;
-    m_lastFailureText = error;
-    m_lastFailureMs = now;
-    Q_EMIT errorOccurred(error, QString());
-}
-
-void CanLink::onTransportFinished(CanFrame frame, const QString &error)
-{
-    if (!error.isEmpty()) {
-        onSendFailed(error);
-        return;
-    }
-    frame.timestampMs = QDateTime::currentMSecsSinceEpoch();
-    if (m_settings.transport == CanTransportMode::J1939 || m_settings.transport == CanTransportMode::Gb27930)
-        frame.id = (frame.id & ~quint32(0xFF)) | m_j1939->transmitSource(frame.id);
-    QPointer<CanLink> guard(this);
-    const quint64 generation = m_generation;
-    Q_EMIT canFrames({frame}, true);
-    if (guard && m_generation == generation)
-        Q_EMIT bytesSent(Can::frameLine(frame).toUtf8(), DataSource());
 }
 
 } // namespace tmsl

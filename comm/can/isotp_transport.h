@@ -40,6 +40,9 @@ public:
     // the transport disabled and empty.
     bool configure(const CanSettings &settings, QString *error = nullptr);
 
+    // The pairing rules while the transport is enabled; null otherwise.
+    const IsoTp::Rules *pairingRules() const { return enabled ? &rules : nullptr; }
+
     // Whether startTransmit is the way to send this frame.
     bool managesTransmit(const CanFrame &frame) const;
     // Whether receive wants this frame; false for an already reassembled message.
