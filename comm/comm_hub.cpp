@@ -103,6 +103,21 @@ void CommHub::connectLink(Link *link)
     connect(link, &Link::infoMessage, this, [this, link](const QString &message, const QString &endpoint) {
         Q_EMIT linkInfo(message, link->eventSource(endpoint));
     });
+    if (auto *can = qobject_cast<CanLink *>(link)) {
+        connect(can, &CanLink::periodicResult, this, &CommHub::canPeriodicResult);
+        connect(can, &CanLink::legacyCyclesChanged, this, &CommHub::canLegacyCyclesChanged);
+        connect(can, &CanLink::canFrames, this, [this, can](const QList<CanFrame> &frames, bool sent) {
+            Q_EMIT canFrames(can, frames, sent, can->dataSource());
+        });
+        connect(can, &CanLink::frameDecoded, this, [this, can](const CanFrame &frame, const Message &message) {
+            Q_EMIT canFrameDecoded(frame, message, can->dataSource());
+        });
+        // Before the general reaction: a connecting CAN link is announced before linkConnected.
+        connect(can, &Link::connectedChanged, this, [this, can](bool connected) {
+            if (connected)
+                Q_EMIT canLinkConnected(can);
+        });
+    }
     connect(link, &Link::connectedChanged, this, [this, link](bool connected) { onConnectedChanged(link, connected); });
     connect(link, &Link::canSendChanged, this, &CommHub::linksChanged);
     connect(link, &QObject::destroyed, this, &CommHub::onLinkDestroyed);
@@ -169,12 +184,14 @@ QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
     return links;
 }
 
-QList<Link *> CommHub::connectedCanLinks(const DataRoute &route) const
+QList<CanLink *> CommHub::connectedCanLinks(const DataRoute &route) const
 {
-    QList<Link *> links = connectedLinks(route);
-    links.removeIf([&route](const Link *link) {
-        return !link->isCan() || (!route.endpoint.isEmpty() && !link->canSendTo(route.endpoint));
-    });
+    QList<CanLink *> links;
+    for (Link *link : connectedLinks(route)) {
+        auto *can = qobject_cast<CanLink *>(link);
+        if (can && (route.endpoint.isEmpty() || can->canSendTo(route.endpoint)))
+            links.append(can);
+    }
     return links;
 }
 
@@ -231,9 +248,8 @@ int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &target
     }
     if (command.kind == EncodedCommand::S7Write)
         return 0;
-    // CAN commands are prepared and committed by the CAN link, which has no type here yet.
     if (command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame)
-        return 0;
+        return sendCanTo(command, targets, sentFrames, error);
     int count = 0;
     for (const SendTarget &target : targets) {
         // A send to an earlier target may have closed or renewed this one's connection.
@@ -251,6 +267,54 @@ int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &target
         if (sentFrames)
             sentFrames->append(frame);
         ++count;
+    }
+    return count;
+}
+
+int CommHub::sendCanTo(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
+                       QString *error)
+{
+    // All or nothing as far as preparation goes: a command that one channel cannot take reaches
+    // none of them.
+    QList<CanLink::Prepared> prepared;
+    prepared.reserve(targets.size());
+    for (const SendTarget &target : targets) {
+        auto *link = qobject_cast<CanLink *>(target.link.data());
+        QString reason;
+        std::optional<CanLink::Prepared> ready;
+        if (link) {
+            ready = command.kind == EncodedCommand::RawCanFrame ? link->prepareRawFrame(command.canFrame, &reason)
+                                                                : link->prepare(command.can, &reason);
+            if (ready && !link->canCommit(*ready, &reason))
+                ready.reset();
+        }
+        if (!ready) {
+            if (error)
+                *error = QStringLiteral("%1 · %2").arg(target.label(), reason);
+            if (target.link)
+                Q_EMIT linkError(reason, target.link->eventSource());
+            return 0;
+        }
+        prepared.append(*ready);
+    }
+    int count = 0;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const SendTarget &target = targets.at(i);
+        // A commit on an earlier channel may have closed or renewed this one.
+        if (!target.isCurrent()) {
+            setStale(error);
+            break;
+        }
+        auto *link = qobject_cast<CanLink *>(target.link.data());
+        QString reason;
+        if (link->commit(prepared.at(i), &reason)) {
+            ++count;
+            if (sentFrames)
+                sentFrames->append(Can::frameLine(prepared.at(i).frame).toUtf8());
+        } else if (error && error->isEmpty()) {
+            // Only the first failure is told; the other channels are still tried.
+            *error = QStringLiteral("%1 · %2").arg(target.label(), reason);
+        }
     }
     return count;
 }
@@ -309,6 +373,24 @@ int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFra
     command.modbus = request;
     command.target = route;
     return send(command, sendTargets(command), sentFrames);
+}
+
+int CommHub::sendCan(const CanCommand &can, QList<QByteArray> *sentFrames, QString *error, const DataRoute &route)
+{
+    EncodedCommand command;
+    command.kind = EncodedCommand::Can;
+    command.can = can;
+    command.target = route;
+    return send(command, sendTargets(command), sentFrames, error);
+}
+
+int CommHub::sendCanFrame(const CanFrame &frame, QString *error, const DataRoute &route)
+{
+    EncodedCommand command;
+    command.kind = EncodedCommand::RawCanFrame;
+    command.canFrame = frame;
+    command.target = route;
+    return send(command, sendTargets(command), nullptr, error);
 }
 
 // ---- Simulated slaves ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/can/can_link.h"
 #include "comm/link.h"
 #include "core/can/can_frame.h"
 #include "core/encoder/command_encoder.h"
@@ -76,7 +77,7 @@ public:
     QList<Link *> connectedLinks(const DataRoute &route) const;
     // Those of connectedLinks that are CAN links and, when the route names an endpoint, can send to
     // it.
-    QList<Link *> connectedCanLinks(const DataRoute &route) const;
+    QList<CanLink *> connectedCanLinks(const DataRoute &route) const;
     // The first registered link with the source's link id that owns the source's stream; null when
     // none does.
     Link *sourceLink(const DataSource &source) const;
@@ -98,13 +99,16 @@ public:
     // a later target's connection. Sent frames are appended to sentFrames. error is written only
     // for the failures named here and for CAN refusals; otherwise it is left as it was. Modbus
     // outcomes arrive later as linkError or linkInfo.
-    // Kinds 3 and 4 (CAN) are resolved but not sent yet: they need the CAN link's prepare and
-    // commit, and return 0 after the stale check.
+    // Kinds 3 and 4 (CAN) are prepared on every target first and committed only when all were
+    // prepared ("%1 · %2": label and reason, and linkError with the reason); a commit failure on one
+    // target leaves the others committed. Their sent frames are Can::frameLine text.
     int send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames = nullptr,
              QString *error = nullptr);
     // Route entries: build the command of one kind around the route, resolve and send.
     int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
     int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);
+    int sendCan(const CanCommand &command, QList<QByteArray> *sentFrames, QString *error, const DataRoute &route);
+    int sendCanFrame(const CanFrame &frame, QString *error, const DataRoute &route);
 
     // Registers a simulated slave under its card id (called once per slave) with a source of its
     // own: a new stream number, fromModbusSlave set, no endpoint. Relays its changes as received
@@ -130,7 +134,12 @@ Q_SIGNALS:
     void unitReceived(const QByteArray &bytes, const tmsl::Message &message,
                       const tmsl::DataSource &source = tmsl::DataSource());
     // Every received CAN frame with its decoded signals.
+    void canFrames(tmsl::CanLink *link, const QList<tmsl::CanFrame> &frames, bool sent,
+                   const tmsl::DataSource &source = tmsl::DataSource());
     void canFrameDecoded(const tmsl::CanFrame &frame, const tmsl::Message &message, const tmsl::DataSource &source);
+    void canLinkConnected(tmsl::CanLink *link);
+    void canPeriodicResult(quint64 task, tmsl::SendStatus status, const QString &error);
+    void canLegacyCyclesChanged();
     void wireReceived(const QByteArray &bytes, const tmsl::DataSource &source);
     void frameRejected(const tmsl::FrameNotice &notice, const tmsl::DataSource &source);
     void bytesSent(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
@@ -153,6 +162,8 @@ private:
     // default-stream source.
     static DataSource streamSource(Link *link, const DataSource &source);
     QByteArray sendModbusTo(const ModbusRequest &request, const SendTarget &target);
+    int sendCanTo(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
+                  QString *error);
     void onSlaveDestroyed(const QObject *slave);
 
     QList<QPointer<Link>> m_links;

@@ -84,24 +84,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("linkId");
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QStringList>("connected");
-        QTest::addColumn<QStringList>("connectedCan");
 
         // Links in registration order: card1 (two TCP targets), card2 (a CAN channel "can0"), card1
-        // disconnected, and card3 never connected.
-        QTest::newRow("broadcast") << "@all" << "" << QStringList{"card1", "card1", "card2"} << QStringList{"card2"};
-        QTest::newRow("empty id") << "" << "" << QStringList{"card1", "card1", "card2"} << QStringList{"card2"};
-        QTest::newRow("one card, every target") << "card1" << "" << QStringList{"card1", "card1"} << QStringList{};
-        QTest::newRow("ids are case-sensitive") << "Card1" << "" << QStringList{} << QStringList{};
-        QTest::newRow("endpoint ignored for links") << "card2" << "h:1" << QStringList{"card2"} << QStringList{};
-        QTest::newRow("endpoint filters CAN links") << "card2" << "can0" << QStringList{"card2"} << QStringList{"card2"};
-        QTest::newRow("unknown card") << "card9" << "" << QStringList{} << QStringList{};
+        // disconnected, and card3 never connected. Which CAN links a route reaches is shown with
+        // real CAN links in tst_comm_hub_can.
+        QTest::newRow("broadcast") << "@all" << "" << QStringList{"card1", "card1", "card2"};
+        QTest::newRow("empty id") << "" << "" << QStringList{"card1", "card1", "card2"};
+        QTest::newRow("one card, every target") << "card1" << "" << QStringList{"card1", "card1"};
+        QTest::newRow("ids are case-sensitive") << "Card1" << "" << QStringList{};
+        QTest::newRow("endpoint ignored for links") << "card2" << "h:1" << QStringList{"card2"};
+        QTest::newRow("endpoint ignored for CAN links too") << "card2" << "can0" << QStringList{"card2"};
+        QTest::newRow("unknown card") << "card9" << "" << QStringList{};
     }
     void routesReachTheLinksOfTheirCard()
     {
         QFETCH(QString, linkId);
         QFETCH(QString, endpoint);
         QFETCH(QStringList, connected);
-        QFETCH(QStringList, connectedCan);
 
         CommHub hub;
         auto first = connectedLink();
@@ -116,7 +115,6 @@ private Q_SLOTS:
 
         const DataRoute route{linkId, endpoint};
         QCOMPARE(ids(hub.connectedLinks(route)), connected);
-        QCOMPARE(ids(hub.connectedCanLinks(route)), connectedCan);
         QVERIFY(hub.isConnected());
     }
 

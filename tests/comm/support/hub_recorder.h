@@ -58,6 +58,20 @@ public:
             add(QStringLiteral("slaveLog:%1|%2").arg(level, text), source);
         });
         connect(hub, &CommHub::slavesChanged, this, [this] { add(QStringLiteral("slaves"), {}); });
+        connect(hub, &CommHub::canLinkConnected, this,
+                [this](tmsl::CanLink *link) { add(QStringLiteral("canConnected:") + link->id(), {}); });
+        connect(hub, &CommHub::canFrames, this,
+                [this](tmsl::CanLink *link, const QList<tmsl::CanFrame> &frames, bool sent, const DataSource &source) {
+                    add(QStringLiteral("canFrames:%1|%2|%3").arg(link->id()).arg(frames.size()).arg(sent), source);
+                });
+        connect(hub, &CommHub::canFrameDecoded, this,
+                [this](const tmsl::CanFrame &, const Message &message, const DataSource &source) {
+                    add(QStringLiteral("canDecoded:") + LinkRecorder::text(message), source);
+                });
+        connect(hub, &CommHub::canPeriodicResult, this, [this](quint64 task, tmsl::SendStatus status, const QString &error) {
+            add(QStringLiteral("periodic:%1|%2|%3").arg(task).arg(int(status)).arg(error), {});
+        });
+        connect(hub, &CommHub::canLegacyCyclesChanged, this, [this] { add(QStringLiteral("legacyCycles"), {}); });
     }
 
     void clear()
