@@ -5,6 +5,8 @@
 #include <QJsonArray>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 using namespace tmsl;
 
@@ -75,24 +77,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     HexFrameParser parser(*config);
     quint32 seed = quint32(size);
+    const auto checkNotice = [](const std::optional<FrameNotice> &notice) {
+        if (notice
+            && (notice->bytes.size() > 2048 || notice->received < notice->bytes.size() || notice->kind < 0 || notice->kind > 3))
+            __builtin_trap();
+    };
     const auto check = [&](const QList<QByteArray> &frames) {
         for (const QByteArray &frame : frames) {
             if (!parser.validLength(frame.size()) || parser.trailerIssue(frame) != HexFrameParser::NoIssue)
                 __builtin_trap();
             parser.decodeRecords(frame);
         }
-        if (const auto notice = parser.takeFrameNotice()) {
-            if (notice->bytes.size() > 2048 || notice->received < notice->bytes.size() || notice->kind < 0 || notice->kind > 3)
-                __builtin_trap();
-        }
+        checkNotice(parser.takeFrameNotice());
         if (parser.pendingSize() > config->maxFrameLength)
             __builtin_trap();
+    };
+    // The full scan of the same stream, which the parser may skip while a frame trickles in: both
+    // give the same frames, notices and waiting state after every chunk.
+    HexFrameParser::Buffer reference;
+    const HexFrameParser::Matcher matcher = [&](QByteArrayView view) -> HexFrameParser::Match {
+        switch (matchHexFrame(view, *config)) {
+        case HexFrameMatch::Complete:
+            return {&parser, std::nullopt};
+        case HexFrameMatch::TooShort:
+            return {nullptr, parser.incompleteTimeout()};
+        case HexFrameMatch::Mismatch:
+            break;
+        }
+        return {};
     };
     for (qsizetype at = 0; at < stream.size();) {
         seed = seed * 1103515245u + 12345u;
         const qsizetype length = std::min<qsizetype>(1 + (seed >> 16) % 23, stream.size() - at);
-        check(parser.frames(stream.mid(at, length)));
-        at += length;
+        // Every third stream trickles in a byte at a time.
+        const QByteArray chunk = stream.mid(at, size % 3 == 0 ? 1 : length);
+        const QList<QByteArray> frames = parser.frames(chunk);
+        reference.pending.append(chunk);
+        if (frames != HexFrameParser::scan(reference, matcher, false) || parser.pendingSize() != reference.pending.size()
+            || parser.idleTimeout() != reference.idle || parser.flushOnMessage() != reference.flushOnMessage
+            || parser.frameProgress().expected != reference.expected)
+            __builtin_trap();
+        const std::optional<FrameNotice> notice = parser.takeFrameNotice();
+        if (notice != std::exchange(reference.notice, std::nullopt))
+            __builtin_trap();
+        checkNotice(notice);
+        check(frames);
+        at += chunk.size();
     }
     check(parser.flush());
     if (parser.pendingSize() != 0)

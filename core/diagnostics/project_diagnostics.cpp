@@ -93,6 +93,13 @@ private:
             routes.emplace(project.widgets, parserType);
         return *routes;
     }
+    std::optional<DataPointIndex> pointIndex;
+    const DataPointIndex &points()
+    {
+        if (!pointIndex)
+            pointIndex.emplace(project.logic);
+        return *pointIndex;
+    }
 };
 
 Inspector::Inspector(const Project &project, bool issueMode, const QString &queryName)
@@ -423,7 +430,7 @@ void Inspector::inspectAction(const QJsonObject &action, qsizetype index, const 
                 if (properties.isEmpty())
                     problem = translated("请选择可写的 Modbus 或 S7 设备数据点");
                 else
-                    resolvePointWrite(properties, project.logic, resolver(), &problem, WidgetType::PushButton,
+                    resolvePointWrite(properties, points(), resolver(), &problem, WidgetType::PushButton,
                                       ModbusParserChoice::ChooseAtConnect);
                 issue(QStringLiteral("rule.writePoint"), targetLocation, target, problem, false);
             }
@@ -468,7 +475,7 @@ void Inspector::inspectWidget(const QJsonObject &widget)
             command.insert(QStringLiteral("commandMode"),
                            key == u"s7WritePoint" ? QStringLiteral("S7") : QStringLiteral("Modbus"));
             QString error;
-            resolvePointWrite(command, project.logic, resolver(), &error, type, ModbusParserChoice::ChooseAtConnect);
+            resolvePointWrite(command, points(), resolver(), &error, type, ModbusParserChoice::ChooseAtConnect);
             issue(QStringLiteral("widget.writePoint"), key, name, error, false);
         }
     }

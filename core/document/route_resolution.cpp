@@ -51,20 +51,26 @@ RouteFilter transportOnly(RouteTransport transport)
     return filter;
 }
 
-// The connection cards of a tree in walk order and, when ids is given, the first widget of every id.
-QList<QJsonObject> collectCards(const QJsonArray &widgets, QHash<QString, QJsonObject> *ids)
+// The connection cards of a tree in walk order, read once.
+QList<RouteCard> collectCards(const QJsonArray &widgets, const QString &defaultParser)
 {
-    QList<QJsonObject> cards;
+    QList<RouteCard> cards;
     visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (ids) {
-            const QString id = widget.value(QLatin1String("id")).toString();
-            if (!ids->contains(id))
-                ids->insert(id, widget);
-        }
         if (isConnectionCard(widget.value(QLatin1String("type")).toString()))
-            cards.append(widget);
+            cards.append(RouteCard(widget, defaultParser));
         return true;
     });
+    return cards;
+}
+
+QList<QPair<QString, QString>> connectionsOf(const QList<RouteCard> &cardList, const RouteFilter &filter,
+                                             bool endpointGiven)
+{
+    QList<QPair<QString, QString>> cards;
+    for (const RouteCard &card : cardList) {
+        if (!card.id.isEmpty() && card.supports(filter, endpointGiven))
+            cards.append({card.id, card.type});
+    }
     return cards;
 }
 
@@ -72,28 +78,95 @@ QList<QJsonObject> collectCards(const QJsonArray &widgets, QHash<QString, QJsonO
 
 struct RouteResolver::Index {
     QJsonArray widgets;
-    // Declared before cards: collecting the cards fills it.
-    QHash<QString, QJsonObject> firstById;
-    QList<QJsonObject> cards;
+    QList<RouteCard> cards;
+    // The first widget of every card id: a resolved route names a card, and another widget
+    // earlier in the tree may carry the same id. Other ids are looked up by a walk.
+    QHash<QString, QJsonObject> firstByCardId;
 
-    explicit Index(const QJsonArray &tree) : widgets(tree), cards(collectCards(tree, &firstById)) {}
+    Index(const QJsonArray &tree, const QString &defaultParser)
+        : widgets(tree)
+    {
+        QList<QPair<QString, QJsonObject>> walk;
+        visitWidgets(tree, [&](const QJsonObject &widget) {
+            QString id = widget.value(QLatin1String("id")).toString();
+            if (isConnectionCard(widget.value(QLatin1String("type")).toString())) {
+                cards.append(RouteCard(widget, defaultParser));
+                firstByCardId.insert(id, QJsonObject());
+            }
+            walk.append({std::move(id), widget});
+            return true;
+        });
+        if (firstByCardId.isEmpty())
+            return;
+        qsizetype open = firstByCardId.size();
+        for (const auto &[id, widget] : std::as_const(walk)) {
+            const auto found = firstByCardId.find(id);
+            if (found != firstByCardId.end() && found->isEmpty()) {
+                *found = widget;
+                if (--open == 0)
+                    break;
+            }
+        }
+    }
+
+    QJsonObject widgetById(const QString &id) const
+    {
+        const auto found = firstByCardId.constFind(id);
+        if (found != firstByCardId.constEnd())
+            return *found;
+        QJsonObject first;
+        visitWidgets(widgets, [&](const QJsonObject &widget) {
+            if (widget.value(QLatin1String("id")).toString() != id)
+                return true;
+            first = widget;
+            return false;
+        });
+        return first;
+    }
 };
 
-namespace {
-
-QList<QPair<QString, QString>> connectionsOf(const QList<QJsonObject> &cardList, const RouteFilter &filter,
-                                             bool endpointGiven, const QString &defaultParser)
+RouteCard::RouteCard(const QJsonObject &card, const QString &defaultParser)
+    : widget(card),
+      id(card.value(QLatin1String("id")).toString()),
+      type(card.value(QLatin1String("type")).toString())
 {
-    QList<QPair<QString, QString>> cards;
-    for (const QJsonObject &card : cardList) {
-        const QString id = card.value(QLatin1String("id")).toString();
-        if (!id.isEmpty() && routeCardSupports(card, filter, endpointGiven, defaultParser))
-            cards.append({id, card.value(QLatin1String("type")).toString()});
+    for (qint32 transport = 0; transport <= qint32(RouteTransport::ModbusSlave); ++transport) {
+        if (supportsRouteTransport(type, RouteTransport(transport)))
+            transports |= 1u << transport;
     }
-    return cards;
+    acceptsEndpoint = cardAcceptsEndpoint(type);
+    const bool modbusCard = (transports & (1u << qint32(RouteTransport::Modbus)))
+        || (transports & (1u << qint32(RouteTransport::ModbusSlave)));
+    if (!modbusCard)
+        return;
+    const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
+    const QString parser = cardParser(properties, defaultParser);
+    modbusParsed = FrameTemplates::receiveIds(properties).isEmpty() && isModbusParser(parser);
+    slaveTable = isLocalSlaveTable(type, properties, parser);
+    slave = limitedSlave(properties);
 }
 
-} // namespace
+bool RouteCard::supports(const RouteFilter &filter, bool endpointGiven) const
+{
+    if (!(transports & (1u << qint32(filter.transport))))
+        return false;
+    if (endpointGiven && !acceptsEndpoint)
+        return false;
+    if (filter.transport != RouteTransport::Modbus && filter.transport != RouteTransport::ModbusSlave)
+        return true;
+    if (!modbusParsed)
+        return false;
+    if (filter.transport == RouteTransport::ModbusSlave)
+        return slaveTable;
+    if (!slaveTable)
+        return true;
+    if (endpointGiven)
+        return false;
+    if (!filter.modbusCriteria)
+        return true;
+    const bool writes = filter.modbusFunction == 5 || filter.modbusFunction == 6 || filter.modbusFunction == 16;
+    return writes && slave == filter.modbusSlave;
+}
 
 bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool endpointGiven,
                        const QString &defaultParser)
@@ -125,7 +198,7 @@ bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool 
 QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
                                                 const QString &defaultParser)
 {
-    return connectionsOf(collectCards(widgets, nullptr), filter, endpointGiven, defaultParser);
+    return connectionsOf(collectCards(widgets, defaultParser), filter, endpointGiven);
 }
 
 std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QString &defaultParser,
@@ -136,7 +209,7 @@ std::optional<DataRoute> resolveProjectRoute(const QJsonArray &widgets, const QS
 }
 
 RouteResolver::RouteResolver(const QJsonArray &widgets, const QString &defaultParser)
-    : m_index(std::make_shared<const Index>(widgets)), m_defaultParser(defaultParser)
+    : m_index(std::make_shared<const Index>(widgets, defaultParser)), m_defaultParser(defaultParser)
 {
 }
 
@@ -159,20 +232,19 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
     }
 
     // 2. Candidates.
-    QList<QPair<QString, QString>> candidates = connectionsOf(m_index->cards, filter, endpointGiven, defaultParser);
+    QList<QPair<QString, QString>> candidates = connectionsOf(m_index->cards, filter, endpointGiven);
     const bool broadcast = route.linkId == DataRoute::Broadcast;
     const bool explicitCard = !route.linkId.isEmpty() && !broadcast;
 
     // 3. Cards that carry bytes but parse Modbus only once connected.
     if (transport == RouteTransport::Modbus && choice == ModbusParserChoice::ChooseAtConnect
         && (explicitCard || candidates.isEmpty())) {
-        for (const QJsonObject &card : m_index->cards) {
-            const QString id = card.value(QLatin1String("id")).toString();
-            if (id.isEmpty() || (explicitCard && id != route.linkId))
+        for (const RouteCard &card : m_index->cards) {
+            if (card.id.isEmpty() || (explicitCard && card.id != route.linkId))
                 continue;
-            if (routeCardSupports(card, transportOnly(RouteTransport::Bytes), endpointGiven, defaultParser)
-                && !routeCardSupports(card, transportOnly(RouteTransport::Modbus), false, defaultParser))
-                candidates.append({id, card.value(QLatin1String("type")).toString()});
+            if (card.supports(transportOnly(RouteTransport::Bytes), endpointGiven)
+                && !card.supports(transportOnly(RouteTransport::Modbus), false))
+                candidates.append({card.id, card.type});
         }
     }
 
@@ -218,7 +290,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             if (widgets.isEmpty())
                 return route;
             if (filter.modbusCriteria) {
-                const auto slaves = connectionsOf(m_index->cards, transportOnly(RouteTransport::ModbusSlave), false, defaultParser);
+                const auto slaves = connectionsOf(m_index->cards, transportOnly(RouteTransport::ModbusSlave), false);
                 const bool localSlave = std::any_of(slaves.cbegin(), slaves.cend(),
                                                     [&](const auto &slave) { return slave.first == route.linkId; });
                 if (localSlave) {
@@ -236,7 +308,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
     // 8. Sub-channel of the chosen card.
     if (transport == RouteTransport::ModbusSlave)
         return route;
-    const QJsonObject card = m_index->firstById.value(route.linkId);
+    const QJsonObject card = m_index->widgetById(route.linkId);
     if (card.isEmpty())
         return route;
     const QString type = card.value(QLatin1String("type")).toString();
@@ -290,7 +362,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
 
 QJsonObject RouteResolver::widgetById(const QString &id) const
 {
-    return m_index->firstById.value(id);
+    return m_index->widgetById(id);
 }
 
 QString modbusRouteDescription(const QJsonObject &card, const Project &project)

@@ -20,6 +20,23 @@ class Project;
 bool routeCardSupports(const QJsonObject &card, const RouteFilter &filter, bool endpointGiven,
                        const QString &defaultParser);
 
+// What one connection card offers to routes, read once from its JSON so that a pass resolving many
+// routes never reads a card twice. supports() answers exactly as routeCardSupports on the same card
+// and default parser.
+struct RouteCard {
+    RouteCard(const QJsonObject &card, const QString &defaultParser);
+    bool supports(const RouteFilter &filter, bool endpointGiven) const;
+
+    QJsonObject widget;
+    QString id;
+    QString type;
+    quint32 transports = 0;    // one bit per RouteTransport the type carries
+    bool acceptsEndpoint = false;
+    bool modbusParsed = false; // a Modbus receive parser and no receive templates
+    bool slaveTable = false;   // the local Modbus slave table
+    qint32 slave = 1;          // its slave address limited to 1..247
+};
+
 // (id, type) of every card that fits, in walk order.
 QList<QPair<QString, QString>> routeConnections(const QJsonArray &widgets, const RouteFilter &filter, bool endpointGiven,
                                                 const QString &defaultParser);

@@ -69,6 +69,19 @@ QJsonObject findDataPoint(const QJsonObject &logic, const QString &name)
     return {};
 }
 
+DataPointIndex::DataPointIndex(const QJsonObject &logic)
+{
+    const QJsonArray points = logic.value(QLatin1String("points")).toArray();
+    m_first.reserve(points.size());
+    for (const QJsonValue &value : points) {
+        QJsonObject point = value.toObject();
+        QString name = point.value(QLatin1String("name")).toString();
+        // The first point of a name wins, as the linear search finds it.
+        if (!m_first.contains(name))
+            m_first.insert(std::move(name), std::move(point));
+    }
+}
+
 QJsonObject pointsByName(const QJsonObject &logic)
 {
     QJsonObject byName;

@@ -6,6 +6,7 @@
 #include "core/protocol/data_route.h"
 #include "core/text/display_string.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -20,6 +21,16 @@ class Project;
 
 // The first point whose "name" equals name exactly; an empty object when none.
 QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
+// The points of a logic object by name, for a pass that looks many names up: find() answers
+// exactly as findDataPoint on the same logic object.
+class DataPointIndex {
+public:
+    explicit DataPointIndex(const QJsonObject &logic);
+    QJsonObject find(const QString &name) const { return m_first.value(name); }
+
+private:
+    QHash<QString, QJsonObject> m_first;
+};
 // Every point under its "name"; a later point of the same name replaces an earlier one.
 QJsonObject pointsByName(const QJsonObject &logic);
 // The point's "group", trimmed; empty when absent or not text.

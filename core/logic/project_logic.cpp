@@ -435,16 +435,13 @@ QJsonObject automationWriteProperties(const QJsonObject &point)
     return {};
 }
 
-std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
-                                             const QJsonArray &widgets, const QString &parserType, QString *error,
-                                             const QString &widgetType, ModbusParserChoice choice)
-{
-    return resolvePointWrite(properties, logic, RouteResolver(widgets, parserType), error, widgetType, choice);
-}
+namespace {
 
-std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
-                                             const RouteResolver &resolver, QString *error, const QString &widgetType,
-                                             ModbusParserChoice choice)
+// findPoint(name) answers as findDataPoint: a single write searches the list, a pass its index.
+template <typename FindPoint>
+std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, const FindPoint &findPoint,
+                                              const RouteResolver &resolver, QString *error, const QString &widgetType,
+                                              ModbusParserChoice choice)
 {
     const QString mode = properties.value(QLatin1String("commandMode")).toString();
     const QString key = writePointKey(mode);
@@ -457,7 +454,7 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
         return std::nullopt;
     };
 
-    const QJsonObject point = findDataPoint(logic, pointName);
+    const QJsonObject point = findPoint(pointName);
     const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
     const std::optional<BindingEntry> entry = isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
     if (!entry || entry->parseMode != mode)
@@ -547,6 +544,24 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
             return refuse(translated("写入列表首项的数据类型应为 %1").arg(entry->mbDataType));
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
+                                             const QJsonArray &widgets, const QString &parserType, QString *error,
+                                             const QString &widgetType, ModbusParserChoice choice)
+{
+    const auto findPoint = [&](const QString &name) { return findDataPoint(logic, name); };
+    return completePointWrite(properties, findPoint, RouteResolver(widgets, parserType), error, widgetType, choice);
+}
+
+std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const DataPointIndex &points,
+                                             const RouteResolver &resolver, QString *error, const QString &widgetType,
+                                             ModbusParserChoice choice)
+{
+    const auto findPoint = [&](const QString &name) { return points.find(name); };
+    return completePointWrite(properties, findPoint, resolver, error, widgetType, choice);
 }
 
 } // namespace tmsl

@@ -13,6 +13,7 @@
 
 namespace tmsl {
 
+class DataPointIndex;
 class Project;
 
 // Limits of the logic object: a point's "staleAfterMs", a periodic rule's "intervalMs" and the
@@ -53,8 +54,8 @@ QJsonObject automationWriteProperties(const QJsonObject &point);
 std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
                                              const QJsonArray &widgets, const QString &parserType, QString *error,
                                              const QString &widgetType, ModbusParserChoice choice);
-// The same over a resolver that serves a whole project pass.
-std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const QJsonObject &logic,
+// The same over a point index and a resolver that serve a whole project pass.
+std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, const DataPointIndex &points,
                                              const RouteResolver &resolver, QString *error, const QString &widgetType,
                                              ModbusParserChoice choice);
 

@@ -16,6 +16,9 @@
 #include <QSet>
 
 #include <climits>
+#include <map>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 namespace tmsl {
@@ -139,6 +142,77 @@ std::optional<QString> enumObjectText(const QJsonObject &table)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The keys or names a diagnosis has accepted, as views into the map's own strings. A map may hold
+// hundreds of thousands of points, and Qt's seeded string hash with its growth rehashes was most
+// of the time of a check; this set hashes each text once (FNV-1a over the UTF-16 units, from the
+// process's random hash seed so a crafted table cannot aim at collisions) and keeps the hash for
+// growing.
+class ModbusMapTextSet {
+public:
+    bool contains(QStringView text) const
+    {
+        if (m_slots.empty())
+            return false;
+        const quint64 hash = hashOf(text);
+        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            const Slot &entry = m_slots[slot];
+            if (entry.text.isNull())
+                return false;
+            if (entry.hash == hash && entry.text == text)
+                return true;
+        }
+    }
+
+    // text is not in the set yet and is not empty.
+    void insert(QStringView text)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        place({text, hashOf(text)});
+        ++m_count;
+    }
+
+private:
+    struct Slot {
+        QStringView text;
+        quint64 hash = 0;
+    };
+
+    static quint64 hashOf(QStringView text)
+    {
+        static const quint64 seed = quint64(QHashSeed::globalSeed()) * 0x9E3779B97F4A7C15ull;
+        quint64 hash = 0xcbf29ce484222325ull ^ seed;
+        for (const QChar unit : text)
+            hash = (hash ^ unit.unicode()) * 0x100000001b3ull;
+        // The low bits pick the slot: fold the high bits in.
+        hash ^= hash >> 29;
+        hash *= 0xbf58476d1ce4e5b9ull;
+        return hash ^ (hash >> 32);
+    }
+
+    void place(const Slot &entry)
+    {
+        size_t slot = entry.hash & m_mask;
+        while (!m_slots[slot].text.isNull())
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = entry;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        m_mask = m_slots.size() - 1;
+        for (const Slot &entry : old) {
+            if (!entry.text.isNull())
+                place(entry);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
 class Diagnosis {
 public:
     Diagnosis(const ModbusMap &map, const QList<ModbusMapIssue> &earlier) : m_map(map), m_result(earlier)
@@ -194,34 +268,34 @@ private:
     void checkPoint(qint64 index, const ModbusMapPoint &point)
     {
         const qsizetype findingsBefore = m_result.size();
-        const QString key = point.key.trimmed();
-        const QString name = point.name.trimmed();
+        const QStringView key = QStringView(point.key).trimmed();
+        const QStringView name = QStringView(point.name).trimmed();
         if (key.isEmpty() || m_keys.contains(key))
             add(index, QStringLiteral("key"), translated("点表标识不能为空或重复"));
         if (name.isEmpty() || m_names.contains(name))
             add(index, QStringLiteral("name"), translated("数据点名称不能为空或重复"));
 
-        const QString bitMessage = translated("只有寄存器可指定位号 0 到 15");
-        const QString typeMessage = translated("数据类型与 Modbus 区域或位号不匹配");
+        const auto bitMessage = [] { return translated("只有寄存器可指定位号 0 到 15"); };
+        const auto typeMessage = [] { return translated("数据类型与 Modbus 区域或位号不匹配"); };
         int registers = 1;
         if (point.area == u"hr" || point.area == u"ir") {
             registers = point.bit == -1 ? CommandEncoder::registerCount(point.dataType) : 1;
             if (point.bit < -1 || point.bit > 15)
-                add(index, QStringLiteral("bit"), bitMessage);
+                add(index, QStringLiteral("bit"), bitMessage());
             const bool typeFits = point.bit >= 0 ? point.dataType == u"bool" : registers != 0;
             if (!typeFits)
-                add(index, QStringLiteral("dataType"), typeMessage);
+                add(index, QStringLiteral("dataType"), typeMessage());
         } else if (point.area == u"co" || point.area == u"di") {
             if (point.bit != -1)
-                add(index, QStringLiteral("bit"), bitMessage);
+                add(index, QStringLiteral("bit"), bitMessage());
             if (point.dataType != u"bool")
-                add(index, QStringLiteral("dataType"), typeMessage);
+                add(index, QStringLiteral("dataType"), typeMessage());
         } else {
             add(index, QStringLiteral("area"), translated("无效的 Modbus 区域"));
             if (point.bit != -1) {
-                add(index, QStringLiteral("bit"), bitMessage);
+                add(index, QStringLiteral("bit"), bitMessage());
                 if (point.bit >= 0 && point.dataType != u"bool")
-                    add(index, QStringLiteral("dataType"), typeMessage);
+                    add(index, QStringLiteral("dataType"), typeMessage());
             }
         }
 
@@ -259,9 +333,9 @@ private:
         if (!addressInRange || point.bit < -1 || point.bit > 15)
             return;
         const quint16 mask = point.bit == -1 ? 0xFFFF : quint16(1u << point.bit);
-        QHash<qint32, quint16> &used = m_registers[point.area];
+        std::vector<quint16> &used = registersOf(point.area);
         for (int offset = 0; offset < registers; ++offset) {
-            if (used.value(point.address + offset) & mask) {
+            if (used[size_t(point.address + offset)] & mask) {
                 add(index, QStringLiteral("address"), translated("点表地址与其他数据点重叠"));
                 break;
             }
@@ -271,7 +345,20 @@ private:
         m_keys.insert(key);
         m_names.insert(name);
         for (int offset = 0; offset < registers; ++offset)
-            used[point.address + offset] |= mask;
+            used[size_t(point.address + offset)] |= mask;
+    }
+
+    // Bits in use of every register of an area; points mostly come area by area.
+    std::vector<quint16> &registersOf(const QString &area)
+    {
+        if (!m_lastUsed || area != m_lastArea) {
+            std::vector<quint16> &used = m_registers[area];
+            if (used.empty())
+                used.resize(65536);
+            m_lastArea = area;
+            m_lastUsed = &used;
+        }
+        return *m_lastUsed;
     }
 
     void checkFinite(qint64 index, const std::optional<double> &value, const QString &field)
@@ -283,9 +370,12 @@ private:
     const ModbusMap &m_map;
     QList<ModbusMapIssue> m_result;
     QSet<qint64> m_skipped;
-    QSet<QString> m_keys;
-    QSet<QString> m_names;
-    QHash<QString, QHash<qint32, quint16>> m_registers; // area -> register -> bits in use
+    ModbusMapTextSet m_keys;
+    ModbusMapTextSet m_names;
+    // area -> register -> bits in use. std::map: its elements never move, so m_lastUsed stays valid.
+    std::map<QString, std::vector<quint16>> m_registers;
+    QString m_lastArea;
+    std::vector<quint16> *m_lastUsed = nullptr;
 };
 
 } // namespace

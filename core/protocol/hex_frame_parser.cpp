@@ -330,6 +330,18 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
 QList<QByteArray> HexFrameParser::frames(const QByteArray &bytes)
 {
     m_buffer.pending.append(bytes);
+    // A frame that ends only at its footer may trickle in a byte per call. While the new bytes
+    // complete no footer and keep the frame within the maximum, a scan would find the same frame
+    // start and the same waiting state: only the footer search moves on.
+    if (m_buffer.footerSearchFormat == this && m_config.fixedLength == 0 && m_config.lengthOffset < 0
+        && m_buffer.pending.size() <= m_config.maxFrameLength) {
+        const qint64 from = std::max<qint64>(m_config.header.size(), m_buffer.footerSearchFrom);
+        const QByteArrayView pending(m_buffer.pending);
+        if (from > pending.size() || pending.indexOf(m_config.footer, from) < 0) {
+            m_buffer.footerSearchFrom = std::max<qint64>(0, pending.size() - m_config.footer.size() + 1);
+            return {};
+        }
+    }
     return scan(m_buffer, m_matcher, false);
 }
 

@@ -66,6 +66,13 @@ private:
         return *m_resolver;
     }
 
+    const DataPointIndex &points()
+    {
+        if (!m_points)
+            m_points.emplace(m_logic);
+        return *m_points;
+    }
+
     bool resolves(const RouteFilter &filter, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
                   QString *problem, ModbusParserChoice choice)
     {
@@ -124,7 +131,7 @@ private:
     {
         if (m_paste || !m_strict || name.isEmpty())
             return true;
-        const QString problem = localControlParameterProblem(findDataPoint(m_logic, name), name, numeric);
+        const QString problem = localControlParameterProblem(points().find(name), name, numeric);
         if (problem.isEmpty())
             return true;
         return fail(error, label + QStringLiteral(" · ") + problem);
@@ -174,7 +181,7 @@ private:
         const bool checkWrite = !writePoint.isEmpty() && m_strict && !m_paste;
         if (checkWrite) {
             QString problem;
-            const std::optional<QJsonObject> answer = resolvePointWrite(properties, m_logic, resolver(), &problem, type,
+            const std::optional<QJsonObject> answer = resolvePointWrite(properties, points(), resolver(), &problem, type,
                                                                         ModbusParserChoice::ChooseAtConnect);
             if (!answer)
                 return fail(error, translated("%1 · %2").arg(id, problem));
@@ -301,6 +308,7 @@ private:
     QSet<QString> m_names;
     QSet<QString> m_parameters;
     std::optional<RouteResolver> m_resolver;
+    std::optional<DataPointIndex> m_points;
 };
 
 } // namespace

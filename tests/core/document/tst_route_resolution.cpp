@@ -1,8 +1,10 @@
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
+#include "core/catalog/widget_tree.h"
 #include "core/logic/data_points.h"
 #include "tests/support/test_main.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -138,6 +140,77 @@ private Q_SLOTS:
         } else {
             QVERIFY(!route);
             QCOMPARE(error, expected);
+        }
+    }
+
+    // A card read once answers every filter as its JSON does, for every default parser.
+    void cardFactsAnswerAsTheCard()
+    {
+        QFile file(QFINDTESTDATA(QStringLiteral("fixtures/routes/plant.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonArray cards = QJsonDocument::fromJson(file.readAll()).object().value(u"widgets").toArray();
+        for (const char *json : {kSerialAndTcp, kOneCanChannel, kTwoCanChannels, kSlaveTable, kLineTcpTwoDevices, kS7})
+            for (const QJsonValue &card : QJsonDocument::fromJson(json).array())
+                cards.append(card);
+        const QJsonArray more = QJsonDocument::fromJson(R"([
+            {"id": "s1", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp", "modbusRole": "从站", "modbusSlave": 2}},
+            {"id": "s2", "type": "SerialConfigCard", "properties": {"defaultParser": "modbus", "modbusRole": "从站", "modbusSlave": 0}},
+            {"id": "s3", "type": "TcpConfigCard", "properties": {"defaultParser": "inherit", "modbusRole": "从站", "modbusSlave": 1.5}},
+            {"id": "s4", "type": "TcpConfigCard", "properties": {"modbusRole": "从站", "modbusSlave": "7"}},
+            {"id": "s5", "type": "UdpConfigCard", "properties": {"defaultParser": "modbus_ascii", "modbusRole": "主站"}},
+            {"id": "t1", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus", "receiveFrameTemplateIds": ["r1"]}},
+            {"id": "t2", "type": "SerialConfigCard", "properties": {"defaultParser": "modbus", "receiveFrameTemplateId": "r1"}},
+            {"id": "m1", "type": "MqttConfigCard", "properties": {"defaultParser": "modbus_tcp"}},
+            {"type": "UdpConfigCard", "properties": {}},
+            {"id": "l1", "type": "Label", "properties": {"defaultParser": "modbus"}},
+            {"id": "b1", "type": "TcpConfigCard", "properties": []}])").array();
+        for (const QJsonValue &card : more)
+            cards.append(card);
+        for (const QString parser : {QStringLiteral("line"), QStringLiteral("modbus"), QStringLiteral("modbus_tcp"), QString()}) {
+            for (const QJsonValue &value : std::as_const(cards)) {
+                const QJsonObject card = value.toObject();
+                const RouteCard facts(card, parser);
+                for (int transport = 0; transport <= 6; ++transport) {
+                    for (const int slave : {0, 1, 2, 7, 247}) {
+                        for (const int function : {1, 3, 5, 6, 16}) {
+                            RouteFilter filter;
+                            filter.transport = RouteTransport(transport);
+                            filter.modbusCriteria = slave > 0;
+                            filter.modbusSlave = slave;
+                            filter.modbusFunction = function;
+                            for (const bool endpoint : {false, true}) {
+                                QVERIFY2(facts.supports(filter, endpoint) == routeCardSupports(card, filter, endpoint, parser),
+                                         qPrintable(QStringLiteral("%1 %2/%3/%4/%5 %6")
+                                                        .arg(QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact)))
+                                                        .arg(transport).arg(slave).arg(function).arg(endpoint).arg(parser)));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The widget of an id is the first of the walk, also when another widget carries a card's id.
+    void widgetsByIdAreTheFirstOfTheWalk()
+    {
+        const QJsonArray widgets = QJsonDocument::fromJson(R"([
+            {"id": "box", "type": "GroupBox", "children": [{"id": "ser", "type": "Label"}, {"type": "Label"}]},
+            {"id": "ser", "type": "SerialConfigCard", "properties": {"defaultParser": "modbus"}},
+            {"id": "tcp", "type": "TcpConfigCard", "properties": {}},
+            {"id": "tcp", "type": "Label"},
+            {"id": "", "type": "UdpConfigCard"},
+            {"id": "box", "type": "Label"}])").array();
+        const RouteResolver resolver(widgets, QStringLiteral("line"));
+        for (const QString id : {QStringLiteral("ser"), QStringLiteral("tcp"), QStringLiteral("box"), QString(), QStringLiteral("none")}) {
+            QJsonObject first;
+            visitWidgets(widgets, [&](const QJsonObject &widget) {
+                if (widget.value(u"id").toString() != id)
+                    return true;
+                first = widget;
+                return false;
+            });
+            QCOMPARE(resolver.widgetById(id), first);
         }
     }
 

@@ -118,6 +118,35 @@ private Q_SLOTS:
         QCOMPARE(pointsByName(logic).value(u"a").toObject().value(u"unit").toString(), QStringLiteral("2"));
     }
 
+    // The index a validation pass looks names up in answers as the linear search, over the logic of
+    // the fixtures and over lists with repeated, missing and non-text names and non-object entries.
+    void pointIndexAnswersAsTheSearch()
+    {
+        QList<QJsonObject> logics{
+            object(R"({"points": [{"initialValue": 0}, {"name": "a", "unit": "1"}, {"name": "a", "unit": "2"}]})"),
+            object(R"({"points": [7, {"name": 5}, {"name": ""}, {"name": "b"}, "b", {"name": "b", "unit": "x"}, []]})"),
+            object(R"({"points": {"name": "a"}})"),
+            object(R"({})"),
+            fixture("before.json").value(u"logic").toObject(),
+            fixture("after.json").value(u"logic").toObject(),
+        };
+        for (const char *path : {"fixtures/logic/writes.json", "fixtures/routes/plant.json", "fixtures/diagnostics/rules.json",
+                                 "fixtures/diagnostics/cycles.json"}) {
+            QFile file(QFINDTESTDATA(QString::fromLatin1(path)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), path);
+            const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+            logics.append(document.contains(u"logic") ? document.value(u"logic").toObject() : document);
+        }
+        for (const QJsonObject &logic : std::as_const(logics)) {
+            QStringList names{QString(), QStringLiteral("A"), QStringLiteral(" a"), QStringLiteral("missing"), QStringLiteral("5")};
+            for (const QJsonValue &point : logic.value(u"points").toArray())
+                names.append(point.toObject().value(u"name").toString());
+            const DataPointIndex index(logic);
+            for (const QString &name : std::as_const(names))
+                QCOMPARE(index.find(name), findDataPoint(logic, name));
+        }
+    }
+
     void pollControlParameters_data()
     {
         QTest::addColumn<QByteArray>("point");

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -435,6 +437,72 @@ private Q_SLOTS:
         QCOMPARE(lines(map.diagnose(earlier)),
                  (QStringList{line(2, QStringLiteral("address"), QStringLiteral("点表第 4 行的 address 无效")),
                               line(3, QStringLiteral("key"), kKeyMessage), line(3, QStringLiteral("name"), kNameMessage)}));
+    }
+
+    // Random maps whose points are sound but for their keys, names and registers, checked against a
+    // reference built on Qt's containers: trimmed duplicates, empty texts and overlaps of whole
+    // registers and single bits come out the same, point by point.
+    void duplicatesAndOverlapsAsAReferenceFindsThem()
+    {
+        const QStringList texts{QStringLiteral("K1"), QStringLiteral(" K1"), QStringLiteral("K1\t"), QStringLiteral("k1"),
+                                QStringLiteral("K2"), QStringLiteral("键"), QStringLiteral(" 键 "), QString(),
+                                QStringLiteral("  "), QStringLiteral("K10"), QStringLiteral("K01")};
+        const struct {
+            const char *area;
+            const char *dataType;
+            int bit;
+        } shapes[] = {{"hr", "uint16", -1}, {"hr", "float32", -1}, {"hr", "float64", -1}, {"ir", "int32", -1},
+                      {"hr", "bool", 3},    {"hr", "bool", 15},    {"ir", "bool", 0},     {"co", "bool", -1},
+                      {"di", "bool", -1}};
+        QRandomGenerator random(35);
+        for (int round = 0; round < 40; ++round) {
+            ModbusMap map;
+            const int count = 50 + int(random.bounded(2000));
+            for (int index = 0; index < count; ++index) {
+                ModbusMapPoint point;
+                const bool unique = random.bounded(3) != 0;
+                point.key = unique ? QStringLiteral("P%1").arg(index) : texts.at(int(random.bounded(texts.size())));
+                point.name = random.bounded(3) != 0 ? QStringLiteral("点%1").arg(index) : texts.at(int(random.bounded(texts.size())));
+                const auto &shape = shapes[random.bounded(int(std::size(shapes)))];
+                point.area = QLatin1String(shape.area);
+                point.dataType = QLatin1String(shape.dataType);
+                point.bit = shape.bit;
+                point.address = random.bounded(4) == 0 ? 65532 + int(random.bounded(4 - point.registerCount() + 1))
+                                                       : int(random.bounded(count * 2));
+                map.points.append(point);
+            }
+
+            QList<ModbusMapIssue> expected;
+            QSet<QString> keys;
+            QSet<QString> names;
+            QHash<QString, QHash<qint32, quint16>> registers;
+            for (qsizetype index = 0; index < map.points.size(); ++index) {
+                const ModbusMapPoint &point = map.points.at(index);
+                const qsizetype before = expected.size();
+                const QString key = point.key.trimmed();
+                const QString name = point.name.trimmed();
+                if (key.isEmpty() || keys.contains(key))
+                    expected.append({index, QStringLiteral("key"), QStringLiteral("点表标识不能为空或重复")});
+                if (name.isEmpty() || names.contains(name))
+                    expected.append({index, QStringLiteral("name"), QStringLiteral("数据点名称不能为空或重复")});
+                const int width = point.bit == -1 ? point.registerCount() : 1;
+                const quint16 mask = point.bit == -1 ? 0xFFFF : quint16(1u << point.bit);
+                QHash<qint32, quint16> &used = registers[point.area];
+                for (int offset = 0; offset < width; ++offset) {
+                    if (used.value(point.address + offset) & mask) {
+                        expected.append({index, QStringLiteral("address"), QStringLiteral("点表地址与其他数据点重叠")});
+                        break;
+                    }
+                }
+                if (expected.size() != before)
+                    continue;
+                keys.insert(key);
+                names.insert(name);
+                for (int offset = 0; offset < width; ++offset)
+                    used[point.address + offset] |= mask;
+            }
+            QCOMPARE(map.diagnose(), expected);
+        }
     }
 
     void validateNamesThePoint()

@@ -519,6 +519,59 @@ private Q_SLOTS:
         QCOMPARE(parser.decodeRecords(QByteArray::fromHex("AA01AB")).first().message.keyAt(0), QStringLiteral("a.x"));
         QCOMPARE(parser.decodeRecords(QByteArray::fromHex("AB0102")).first().message.keyAt(0), QStringLiteral("b.y"));
     }
+
+    // A frame trickling in a byte at a time skips the full scan until its footer can be there:
+    // frames, notices and the waiting state after every byte are those of the full scan.
+    void tricklingFramesAsTheFullScanSeesThem_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::newRow("footer") << QByteArray(R"({"header":"AA55","footer":"55AA"})");
+        QTest::newRow("footer and checksum") << QByteArray(R"({"header":"AA","footer":"0D0A","checksum":"和校验"})");
+        QTest::newRow("one-byte footer, no header") << QByteArray(R"({"header":"","footer":"7E"})");
+        QTest::newRow("three-byte footer, small maximum") << QByteArray(R"({"header":"AA","footer":"010203","maxFrameLength":12})");
+        QTest::newRow("footer and length field") << QByteArray(R"({"header":"AA","footer":"55","lengthOffset":1,"lengthSize":1})");
+    }
+    void tricklingFramesAsTheFullScanSeesThem()
+    {
+        QFETCH(QByteArray, config);
+        HexFrameParser parser = parserOf(config.constData());
+        HexFrameParser::Buffer reference;
+        const HexFrameParser::Matcher matcher = [&](QByteArrayView view) -> HexFrameParser::Match {
+            switch (matchHexFrame(view, parser.config())) {
+            case HexFrameMatch::Complete:
+                return {&parser, std::nullopt};
+            case HexFrameMatch::TooShort:
+                return {nullptr, parser.incompleteTimeout()};
+            case HexFrameMatch::Mismatch:
+                break;
+            }
+            return {};
+        };
+        QRandomGenerator random(35);
+        const char alphabet[] = {'\xAA', '\x55', '\x0D', '\x0A', '\x7E', '\x01', '\x02', '\x03', '\x06', '\x11'};
+        QByteArray stream;
+        // Random bytes with, now and then, a run that ends a frame of every format.
+        for (int i = 0; i < 4000; ++i) {
+            stream.append(alphabet[random.bounded(int(sizeof alphabet))]);
+            if (random.bounded(40) == 0)
+                stream.append(QByteArray::fromHex("AA11010203550D0A55AA7E"));
+        }
+        int frameCount = 0;
+        for (const char byte : std::as_const(stream)) {
+            const QByteArray chunk(1, byte);
+            const QList<QByteArray> frames = parser.frames(chunk);
+            reference.pending.append(chunk);
+            QCOMPARE(hexList(frames), hexList(HexFrameParser::scan(reference, matcher, false)));
+            QCOMPARE(parser.pendingSize(), reference.pending.size());
+            QCOMPARE(parser.idleTimeout(), reference.idle);
+            QCOMPARE(parser.flushOnMessage(), reference.flushOnMessage);
+            QCOMPARE(parser.frameProgress().expected, reference.expected);
+            QCOMPARE(noticeText(parser.takeFrameNotice()), noticeText(std::exchange(reference.notice, std::nullopt)));
+            frameCount += int(frames.size());
+        }
+        QCOMPARE(hexList(parser.flush()), hexList(HexFrameParser::scan(reference, matcher, true)));
+        QVERIFY(frameCount > 0);
+    }
 };
 
 TMSL_TEST_APPLESS_MAIN(TstHexFrameParser)
