@@ -35,6 +35,7 @@ QList<Page> pages()
         {QStringLiteral("typography"), &typographyPage},
         {QStringLiteral("scroll"), &scrollPage},
         {QStringLiteral("layout"), &layoutPage},
+        {QStringLiteral("navigation"), &navigationPage},
     };
 }
 

@@ -43,5 +43,8 @@ QWidget *typographyPage();
 QWidget *scrollPage();
 // A flow layout of buttons of mixed widths and heights, and an adaptive flow layout.
 QWidget *layoutPage();
+// The navigation interface compact, expanded in place and as a menu overlay (selected item,
+// header, separator, user card); a navigation bar with hidden captions; a folded breadcrumb.
+QWidget *navigationPage();
 
 } // namespace LumoraQt::gallery
