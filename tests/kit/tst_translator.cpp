@@ -76,6 +76,13 @@ private Q_SLOTS:
         QTest::newRow("plot zh_HK Grid") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Grid" << "網格";
         QTest::newRow("plot zh_HK Fill under curves") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Fill under curves" << "曲線下方填充";
         QTest::newRow("plot zh_HK Points") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Points" << "數據點";
+        // The navigation panel's button tool tips.
+        QTest::newRow("panel zh_CN Back") << "zh_CN" << "LumoraQt::NavigationPanel" << "Back" << "返回";
+        QTest::newRow("panel zh_CN Open") << "zh_CN" << "LumoraQt::NavigationPanel" << "Open Navigation" << "打开导航";
+        QTest::newRow("panel zh_CN Close") << "zh_CN" << "LumoraQt::NavigationPanel" << "Close Navigation" << "关闭导航";
+        QTest::newRow("panel zh_HK Back") << "zh_HK" << "LumoraQt::NavigationPanel" << "Back" << "返回";
+        QTest::newRow("panel zh_HK Open") << "zh_HK" << "LumoraQt::NavigationPanel" << "Open Navigation" << "開啟導覽";
+        QTest::newRow("panel zh_HK Close") << "zh_HK" << "LumoraQt::NavigationPanel" << "Close Navigation" << "關閉導覽";
         QTest::newRow("plot zh_HK Crosshair") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Crosshair" << "十字光標";
         QTest::newRow("plot zh_HK Legend") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Legend" << "圖例";
         QTest::newRow("plot zh_HK Export CSV") << "zh_HK" << "LumoraQt::RealtimePlotWidget" << "Export CSV" << "匯出 CSV";

@@ -36,6 +36,7 @@ QList<Page> pages()
         {QStringLiteral("scroll"), &scrollPage},
         {QStringLiteral("layout"), &layoutPage},
         {QStringLiteral("wave"), &wavePage},
+        {QStringLiteral("navigation"), &navigationPage},
     };
 }
 

@@ -45,5 +45,8 @@ QWidget *scrollPage();
 QWidget *layoutPage();
 // The audio waveform view: a decaying tone at progress 0.4, an empty view and one in custom colours.
 QWidget *wavePage();
+// The navigation interface compact, expanded in place and as a menu overlay (selected item,
+// header, separator, user card); a navigation bar with hidden captions; a folded breadcrumb.
+QWidget *navigationPage();
 
 } // namespace LumoraQt::gallery

@@ -1,0 +1,489 @@
+#include "kit/navigation/navigation_widget.h"
+
+#include "kit/color.h"
+#include "kit/config.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LumoraQt {
+
+namespace {
+
+QFont navigationKitFont(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font;
+    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+bool navigationDark()
+{
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
+}
+
+} // namespace
+
+void paintNavigationIcon(QPainter *painter, const QIcon &icon, const QRectF &rect, QIcon::Mode mode)
+{
+    if (icon.isNull() || painter == nullptr)
+        return;
+    painter->save();
+    painter->translate(rect.topLeft());
+    icon.paint(painter, QRect(0, 0, qRound(rect.width()), qRound(rect.height())), Qt::AlignCenter, mode, QIcon::Off);
+    painter->restore();
+}
+
+// ---- NavigationWidget ----
+
+NavigationWidget::NavigationWidget(bool isSelectable, QWidget *parent)
+    : QWidget(parent)
+    , m_selectable(isSelectable)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(isSelectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFixedSize(40, 36);
+}
+
+void NavigationWidget::setExpandWidth(int width)
+{
+    if (width == m_expandWidth)
+        return;
+    m_expandWidth = width;
+    if (!m_compacted)
+        setFixedSize(sizeHint());
+}
+
+QSize NavigationWidget::sizeHint() const
+{
+    return m_compacted ? QSize(40, 36) : QSize(m_expandWidth, 36);
+}
+
+QRectF NavigationWidget::indicatorRect() const
+{
+    return {0, 10, 3, 16};
+}
+
+QColor NavigationWidget::textColor(int alpha) const
+{
+    const int c = navigationDark() ? 255 : 0;
+    return QColor(c, c, c, std::clamp(alpha, 0, 255));
+}
+
+QColor NavigationWidget::hoverBackgroundColor() const
+{
+    return navigationDark() ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 10);
+}
+
+void NavigationWidget::drawHoverBackground(QPainter *painter)
+{
+    if (!m_hovered && !m_aboutSelected)
+        return;
+    const int c = navigationDark() ? 255 : 0;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_aboutSelected ? QColor(c, c, c, 6) : hoverBackgroundColor());
+    painter->drawRoundedRect(rect(), 5, 5);
+}
+
+void NavigationWidget::setCompacted(bool compacted)
+{
+    if (compacted == m_compacted) {
+        setFixedSize(sizeHint());
+        return;
+    }
+    m_compacted = compacted;
+    setFixedSize(sizeHint());
+    update();
+}
+
+void NavigationWidget::setSelected(bool selected)
+{
+    if (!m_selectable)
+        return;
+    if (selected == m_selected) {
+        if (m_aboutSelected) {
+            m_aboutSelected = false;
+            update();
+        }
+        return;
+    }
+    m_selected = selected;
+    m_aboutSelected = false;
+    update();
+    Q_EMIT selectedChanged(selected);
+}
+
+void NavigationWidget::setAboutSelected(bool aboutSelected)
+{
+    if (aboutSelected == m_aboutSelected)
+        return;
+    m_aboutSelected = aboutSelected;
+    update();
+}
+
+void NavigationWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_selectable) {
+        m_pressed = true;
+        update();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void NavigationWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_selectable) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint()))
+            Q_EMIT clicked(true);
+        update();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void NavigationWidget::enterEvent(QEnterEvent *event)
+{
+    Q_UNUSED(event)
+    m_hovered = true;
+    update();
+}
+
+void NavigationWidget::leaveEvent(QEvent *event)
+{
+    Q_UNUSED(event)
+    m_hovered = false;
+    m_pressed = false;
+    update();
+}
+
+// ---- NavigationToolButton ----
+
+NavigationToolButton::NavigationToolButton(const QIcon &icon, QWidget *parent)
+    : NavigationWidget(false, parent)
+    , m_icon(icon)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(navigationKitFont(14));
+    setFixedSize(40, 36);
+}
+
+void NavigationToolButton::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    update();
+}
+
+void NavigationToolButton::setCompacted(bool compacted)
+{
+    setCompactedFlag(compacted);
+    setFixedSize(40, 36);
+}
+
+void NavigationToolButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        setPressed(true);
+        update();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void NavigationToolButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        setPressed(false);
+        if (rect().contains(event->position().toPoint()))
+            Q_EMIT clicked(true);
+        update();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void NavigationToolButton::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+    else if (isPressed())
+        painter.setOpacity(0.7);
+    drawHoverBackground(&painter);
+    paintNavigationIcon(&painter, m_icon, QRectF(11.5, 10, 16, 16), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
+// ---- NavigationItemHeader ----
+
+NavigationItemHeader::NavigationItemHeader(const QString &text, QWidget *parent)
+    : NavigationWidget(false, parent)
+    , m_text(text)
+    , m_heightAnimation(new QVariantAnimation(this))
+{
+    setFont(navigationKitFont(12));
+    setCursor(Qt::ArrowCursor);
+    m_heightAnimation->setDuration(150);
+    m_heightAnimation->setEasingCurve(QEasingCurve::OutQuad);
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setFixedHeight(value.toInt()); });
+    connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] {
+        if (isCompacted())
+            hide();
+    });
+    setCompactedFlag(true);
+    setFixedSize(40, 0);
+    hide();
+}
+
+void NavigationItemHeader::setText(const QString &text)
+{
+    m_text = text;
+    update();
+}
+
+void NavigationItemHeader::setCompacted(bool compacted)
+{
+    setCompactedFlag(compacted);
+    m_heightAnimation->stop();
+    if (compacted) {
+        setFixedWidth(40);
+    } else {
+        setFixedWidth(expandWidth());
+        show();
+    }
+    m_heightAnimation->setStartValue(height());
+    m_heightAnimation->setEndValue(compacted ? 0 : 30);
+    m_heightAnimation->start();
+    update();
+}
+
+void NavigationItemHeader::mousePressEvent(QMouseEvent *event)
+{
+    event->ignore();
+}
+
+void NavigationItemHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->ignore();
+}
+
+void NavigationItemHeader::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    if (isCompacted() || m_text.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font());
+    painter.setPen(textColor(155));
+    painter.drawText(QRect(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 20));
+}
+
+// ---- NavigationUserCard ----
+
+NavigationUserCard::NavigationUserCard(QWidget *parent)
+    : NavigationWidget(true, parent)
+{
+    setFont(navigationKitFont(14));
+    setFixedSize(40, 36);
+}
+
+QSize NavigationUserCard::sizeHint() const
+{
+    return isCompacted() ? QSize(40, 36) : QSize(expandWidth(), 80);
+}
+
+void NavigationUserCard::setTitle(const QString &title)
+{
+    m_title = title;
+    update();
+}
+
+void NavigationUserCard::setSubtitle(const QString &subtitle)
+{
+    m_subtitle = subtitle;
+    update();
+}
+
+void NavigationUserCard::setAvatarIcon(const QIcon &icon)
+{
+    if (!icon.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap = icon.pixmap(QSize(64, 64) * ratio, QIcon::Normal, QIcon::Off);
+        pixmap.setDevicePixelRatio(ratio);
+        m_avatar = pixmap;
+    }
+    update();
+}
+
+bool NavigationUserCard::setAvatar(const QString &imagePath)
+{
+    // The reader refuses pictures beyond its allocation limit instead of exhausting memory.
+    QImageReader reader(imagePath);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    m_avatar = QPixmap::fromImage(image);
+    update();
+    return true;
+}
+
+void NavigationUserCard::setCompacted(bool compacted)
+{
+    setCompactedFlag(compacted);
+    setFixedSize(sizeHint());
+    update();
+}
+
+QRectF NavigationUserCard::avatarRect() const
+{
+    // 24 px in the compact row, 48 px on the expanded card.
+    if (isCompacted())
+        return {8, 6, 24, 24};
+    return {16, (height() - 48) / 2.0, 48, 48};
+}
+
+void NavigationUserCard::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (isPressed())
+        painter.setOpacity(0.7);
+    drawHoverBackground(&painter);
+
+    const QRectF avatar = avatarRect();
+    QPainterPath circle;
+    circle.addEllipse(avatar);
+    painter.save();
+    painter.setClipPath(circle);
+    if (!m_avatar.isNull()) {
+        painter.drawPixmap(avatar, m_avatar, QRectF(QPointF(0, 0), m_avatar.size()));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(themeColor());
+        painter.drawEllipse(avatar);
+        if (!m_title.isEmpty()) {
+            QFont initialFont = navigationKitFont(qMax(1, int(avatar.height() / 2)), QFont::DemiBold);
+            painter.setFont(initialFont);
+            painter.setPen(Qt::white);
+            painter.drawText(avatar, Qt::AlignCenter, m_title.left(1).toUpper());
+        }
+    }
+    painter.restore();
+
+    if (isCompacted())
+        return;
+    const int x = int(avatar.right()) + 12;
+    const int textWidth = width() - x - 16;
+    painter.setFont(navigationKitFont(14, QFont::Bold));
+    painter.setPen(textColor(255));
+    painter.drawText(QRect(x, 0, textWidth, height() / 2 - 2), Qt::AlignLeft | Qt::AlignBottom, m_title);
+    if (!m_subtitle.isEmpty()) {
+        painter.setFont(navigationKitFont(12));
+        painter.setPen(textColor(150));
+        painter.drawText(QRect(x, height() / 2 + 2, textWidth, height() / 2 - 2), Qt::AlignLeft | Qt::AlignTop,
+                         m_subtitle);
+    }
+}
+
+// ---- NavigationIndicator ----
+
+NavigationIndicator::NavigationIndicator(QWidget *parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
+{
+    resize(3, 16);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+    m_animation->setDuration(600);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, &NavigationIndicator::onValueChanged);
+}
+
+void NavigationIndicator::setIndicatorColor(const QColor &light, const QColor &dark)
+{
+    m_lightColor = light;
+    m_darkColor = dark;
+    update();
+}
+
+QRectF NavigationIndicator::travelRect(const QRectF &start, const QRectF &end, int t)
+{
+    const double sx = start.x(), sy = start.y(), sw = start.width(), sh = start.height();
+    const double ex = end.x(), ey = end.y(), ew = end.width(), eh = end.height();
+    if (std::abs(sx - ex) < 1) {
+        // One column: stretch towards the target, then shrink into it.
+        const double stretched = std::abs(ey - sy) + sh;
+        const bool movingUp = !(ey > sy);
+        double x = sx;
+        double y = sy;
+        double height = sh;
+        if (t <= 199) {
+            QEasingCurve curve(QEasingCurve::BezierSpline);
+            curve.addCubicBezierSegment(QPointF(0.9, 0.1), QPointF(1.0, 0.2), QPointF(1, 1));
+            const double u = curve.valueForProgress(std::max(0, t) / 200.0);
+            height = sh + (stretched - sh) * u;
+            if (movingUp) {
+                y = sy + (ey - sy) * u;
+                x = sx + (ex - sx) * u;
+            }
+        } else {
+            QEasingCurve curve(QEasingCurve::BezierSpline);
+            curve.addCubicBezierSegment(QPointF(0.1, 0.9), QPointF(0.2, 1.0), QPointF(1, 1));
+            const double u = curve.valueForProgress(std::min(1.0, (t - 200) / 400.0));
+            height = stretched + (sh - stretched) * u;
+            if (movingUp) {
+                y = ey;
+                x = ex;
+            } else {
+                y = sy + (ey - sy) * u;
+                x = sx + (ex - sx) * u;
+            }
+        }
+        return {x, y, sw, height};
+    }
+    const double u = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(std::clamp(t / 600.0, 0.0, 1.0));
+    const double height = eh * u;
+    const double y = sy < ey ? ey : ey + eh - height;
+    return {ex, y, ew, height};
+}
+
+void NavigationIndicator::onValueChanged(const QVariant &value)
+{
+    const int t = qRound(value.toDouble() * 600);
+    setGeometry(travelRect(m_startRect, m_endRect, t).toRect());
+}
+
+void NavigationIndicator::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor wanted = navigationDark() ? m_darkColor : m_lightColor;
+    painter.setBrush(wanted.isValid() ? wanted : themeColor());
+    painter.drawRoundedRect(rect(), 1.5, 1.5);
+}
+
+} // namespace LumoraQt
