@@ -106,7 +106,7 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_s7NeedsTimer, &QTimer::timeout, this, &RuntimeContext::refreshS7Needs);
 
     // 10.
-    connect(m_s7Client, &S7Client::sampleReceived, this, [this](const S7::Sample &sample) { Q_EMIT s7Sample(sample); });
+    connect(m_s7Client, &S7Client::sampleReceived, this, &RuntimeContext::onS7Sample);
     connect(m_s7Client, &S7Client::statusChanged, this, [this](const QString &cardId, bool, const QString &text) {
         Q_EMIT m_hub->linkInfo(text, contextS7Source(cardId));
     });
@@ -395,11 +395,6 @@ void RuntimeContext::ringBell()
 {
     if (m_bell)
         m_bell();
-}
-
-void RuntimeContext::refreshS7Needs()
-{
-    // The S7 read needs of points, visible widgets and charts are gathered with the read needs.
 }
 
 void RuntimeContext::pumpPendingWrites()
