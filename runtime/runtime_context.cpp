@@ -201,6 +201,8 @@ void RuntimeContext::addBinding(BindingEntry entry)
     if (!entry.pointName.isEmpty() && entry.parseMode != ParseMode::DataPoint && entry.parseMode != ParseMode::HexBytes
         && entry.parseMode != ParseMode::CanSignal && entry.parseMode != ParseMode::S7)
         m_messageFedPointBindings.append(index);
+    if (std::optional<ModbusNeed> need = modbusNeed(entry))
+        m_bindingModbusNeeds.append({index, std::move(*need), nullptr});
     m_bindings.append(std::move(entry));
 }
 
@@ -230,6 +232,7 @@ void RuntimeContext::registerWidget(const QString &id, HmiWidget *widget)
         return;
     widget->setProperty("tmslWidgetId", id);
     m_widgets.insert(id, widget);
+    ++m_registryGeneration;
 }
 
 HmiWidget *RuntimeContext::registeredWidget(const QString &id) const
@@ -353,6 +356,8 @@ void RuntimeContext::clear()
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_modbusCurveNeeds.clear();
+    m_bindingModbusNeeds.clear();
+    m_bindingNeedsResolved = 0;
     m_s7CurveNeeds.clear();
     m_s7Client->clear();
     m_modbusPoller->reset();

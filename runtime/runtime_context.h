@@ -288,6 +288,20 @@ private:
     QHash<quint64, QList<qsizetype>> m_canSignalIndex;
     QList<qsizetype> m_messageFedPointBindings;
     QList<QPair<const QObject *, QList<ModbusNeed>>> m_modbusCurveNeeds;
+    // The Modbus need of every binding that has one, made once when the binding is added, with its
+    // widget as the registry last gave it: the poller asks for the needs at every cycle, and a
+    // registry look-up per binding would cost more than the rest of the walk.
+    struct BindingModbusNeed {
+        qsizetype index = 0;
+        ModbusNeed need;
+        QPointer<HmiWidget> widget;
+    };
+    mutable QList<BindingModbusNeed> m_bindingModbusNeeds;
+    // Counts registrations; the widgets above are looked up again after one.
+    quint64 m_registryGeneration = 0;
+    mutable quint64 m_bindingNeedsGeneration = 0;
+    // How many of m_bindingModbusNeeds hold the widget of the current registry generation.
+    mutable qsizetype m_bindingNeedsResolved = 0;
     bool m_active = false;
     QJsonObject m_bitProfiles;
     QJsonObject m_frameTemplates;

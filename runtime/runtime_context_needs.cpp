@@ -25,18 +25,24 @@ bool needsS7Matches(const BindingEntry &entry, const S7::Sample &sample)
 
 QList<ModbusNeed> RuntimeContext::modbusNeeds() const
 {
+    // A widget registered since the last call may replace the one of an id.
+    if (m_bindingNeedsGeneration != m_registryGeneration) {
+        m_bindingNeedsGeneration = m_registryGeneration;
+        m_bindingNeedsResolved = 0;
+    }
+    for (qsizetype i = m_bindingNeedsResolved; i < m_bindingModbusNeeds.size(); ++i) {
+        BindingModbusNeed &entry = m_bindingModbusNeeds[i];
+        entry.widget = m_bindings.at(entry.index).pointName.isEmpty() ? registeredWidget(entry.need.widgetId) : nullptr;
+    }
+    m_bindingNeedsResolved = m_bindingModbusNeeds.size();
+
     QList<ModbusNeed> needs;
-    needs.reserve(m_bindings.size());
-    // 1.
-    for (const BindingEntry &entry : m_bindings) {
-        std::optional<ModbusNeed> need = modbusNeed(entry);
-        if (!need)
-            continue;
-        if (entry.pointName.isEmpty()) {
-            const HmiWidget *widget = registeredWidget(entry.widgetId);
-            need->visible = widget && widget->isVisible();
-        }
-        needs.append(std::move(*need));
+    needs.reserve(m_bindingModbusNeeds.size());
+    // 1. A destroyed widget leaves its guarded pointer null, as it leaves the registry's.
+    for (const BindingModbusNeed &entry : std::as_const(m_bindingModbusNeeds)) {
+        needs.append(entry.need);
+        if (m_bindings.at(entry.index).pointName.isEmpty())
+            needs.last().visible = entry.widget && entry.widget->isVisible();
     }
     // 2.
     for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds) {

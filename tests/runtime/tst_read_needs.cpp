@@ -110,6 +110,14 @@ private Q_SLOTS:
         // Built anew on every call: hiding the widget takes effect at the next poll cycle.
         shown.hide();
         QCOMPARE(needsText(run.context.modbusNeeds()), (QStringList{":4:1", "a:4:0", "b:6:0", "c:8:0"}));
+
+        // A widget registered later under a bound id takes its binding's need over, until it goes.
+        auto replacement = std::make_unique<RecordingWidget>("NumericDisplay");
+        replacement->show();
+        run.context.registerWidget("b", replacement.get());
+        QCOMPARE(needsText(run.context.modbusNeeds()), (QStringList{":4:1", "a:4:0", "b:6:1", "c:8:0"}));
+        replacement.reset();
+        QCOMPARE(needsText(run.context.modbusNeeds()), (QStringList{":4:1", "a:4:0", "b:6:0", "c:8:0"}));
     }
 
     void curveNeedsKeepOnePairPerOwnerInRegistrationOrder()
