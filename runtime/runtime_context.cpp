@@ -106,7 +106,7 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_s7NeedsTimer, &QTimer::timeout, this, &RuntimeContext::refreshS7Needs);
 
     // 10.
-    connect(m_s7Client, &S7Client::sampleReceived, this, [this](const S7::Sample &sample) { Q_EMIT s7Sample(sample); });
+    connect(m_s7Client, &S7Client::sampleReceived, this, &RuntimeContext::onS7Sample);
     connect(m_s7Client, &S7Client::statusChanged, this, [this](const QString &cardId, bool, const QString &text) {
         Q_EMIT m_hub->linkInfo(text, contextS7Source(cardId));
     });
@@ -201,6 +201,8 @@ void RuntimeContext::addBinding(BindingEntry entry)
     if (!entry.pointName.isEmpty() && entry.parseMode != ParseMode::DataPoint && entry.parseMode != ParseMode::HexBytes
         && entry.parseMode != ParseMode::CanSignal && entry.parseMode != ParseMode::S7)
         m_messageFedPointBindings.append(index);
+    if (std::optional<ModbusNeed> need = modbusNeed(entry))
+        m_bindingModbusNeeds.append({index, std::move(*need), nullptr});
     m_bindings.append(std::move(entry));
 }
 
@@ -230,6 +232,7 @@ void RuntimeContext::registerWidget(const QString &id, HmiWidget *widget)
         return;
     widget->setProperty("tmslWidgetId", id);
     m_widgets.insert(id, widget);
+    ++m_registryGeneration;
 }
 
 HmiWidget *RuntimeContext::registeredWidget(const QString &id) const
@@ -353,6 +356,8 @@ void RuntimeContext::clear()
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_modbusCurveNeeds.clear();
+    m_bindingModbusNeeds.clear();
+    m_bindingNeedsResolved = 0;
     m_s7CurveNeeds.clear();
     m_s7Client->clear();
     m_modbusPoller->reset();
@@ -395,11 +400,6 @@ void RuntimeContext::ringBell()
 {
     if (m_bell)
         m_bell();
-}
-
-void RuntimeContext::refreshS7Needs()
-{
-    // The S7 read needs of points, visible widgets and charts are gathered with the read needs.
 }
 
 void RuntimeContext::pumpPendingWrites()

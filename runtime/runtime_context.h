@@ -174,6 +174,32 @@ public:
     void push(const BindingEntry &entry, const QVariant &value, const DataSource &source);
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample);
 
+    // ---- Read needs ----
+
+    // The Modbus readings of the run, built anew on every call: the needs of the bindings in order
+    // (a point's always polled, a widget's only while it is alive and visible), then the curve
+    // needs in the order of their owners' latest registrations, each with the owner's widget id
+    // (empty when the owner is no registered widget) and polled.
+    QList<ModbusNeed> modbusNeeds() const;
+    // Registers, replaces (moving the owner to the end) or, with an empty list, removes an owner's
+    // Modbus curve needs. The poller takes the change at its next cycle. An owner's needs also go
+    // when the owner is destroyed.
+    void setCurveNeeds(const QObject *owner, const QList<ModbusNeed> &needs);
+    // The same for S7 curve needs; the next S7 needs refresh takes the change.
+    void setS7CurveNeeds(const QObject *owner, const QList<S7::Need> &needs);
+    // Hands the S7 client the S7 readings of the run: the S7 bindings of points and of live visible
+    // widgets (card = the binding's route), then every S7 curve need. The S7 needs timer calls it
+    // every 100 ms while the run is active.
+    void refreshS7Needs();
+    // Whether a block read on that link (and endpoint, when not empty) covers the reading of the
+    // binding that came from source: a received stream of that link, the binding's slave (or
+    // fallbackSlave for none), the block's read function and the register range inside the block.
+    static bool matchesModbusRead(const BindingEntry &binding, const DataSource &source, const Link &link,
+                                  const QString &endpoint, const ModbusBlock &block, int fallbackSlave);
+    // A block read without a valid reply: the readings it covers turn Old with their values kept;
+    // then modbusReadUnavailable, also when nothing matched.
+    void modbusReadFailed(const Link &link, const QString &endpoint, const ModbusBlock &block, int fallbackSlave);
+
     // Reply waits: drop those of a link and endpoint (all for a null link), offer received data.
     void pruneReplyWaits(Link *link, const QString &endpoint);
     void dropReplyWaits();
@@ -227,7 +253,9 @@ private:
     void onAlarmRaised(const AlarmState &alarm);
     void onBeepTimeout();
     void refreshDataPointBindings(const Message &values);
-    void refreshS7Needs();
+    void onS7Sample(const S7::Sample &sample);
+    void onCurveOwnerDestroyed(QObject *owner);
+    QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
     void ringBell();
@@ -260,6 +288,20 @@ private:
     QHash<quint64, QList<qsizetype>> m_canSignalIndex;
     QList<qsizetype> m_messageFedPointBindings;
     QList<QPair<const QObject *, QList<ModbusNeed>>> m_modbusCurveNeeds;
+    // The Modbus need of every binding that has one, made once when the binding is added, with its
+    // widget as the registry last gave it: the poller asks for the needs at every cycle, and a
+    // registry look-up per binding would cost more than the rest of the walk.
+    struct BindingModbusNeed {
+        qsizetype index = 0;
+        ModbusNeed need;
+        QPointer<HmiWidget> widget;
+    };
+    mutable QList<BindingModbusNeed> m_bindingModbusNeeds;
+    // Counts registrations; the widgets above are looked up again after one.
+    quint64 m_registryGeneration = 0;
+    mutable quint64 m_bindingNeedsGeneration = 0;
+    // How many of m_bindingModbusNeeds hold the widget of the current registry generation.
+    mutable qsizetype m_bindingNeedsResolved = 0;
     bool m_active = false;
     QJsonObject m_bitProfiles;
     QJsonObject m_frameTemplates;

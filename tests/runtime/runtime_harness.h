@@ -18,6 +18,8 @@
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
+#include "comm/s7/s7_worker.h"
+#include "tests/comm/support/snap7_server.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/mosquitto_broker.h"
@@ -276,6 +278,42 @@ private:
     QString m_topic;
     MosquittoBroker m_broker;
     std::unique_ptr<MqttLink> m_link;
+};
+
+// A PLC: the snap7 server in the test process on a free loopback port (never 102), DB1 of 64
+// bytes. An S7 card reads through the context's S7 client rather than a hub link; until the card
+// configures the client itself, connectCard does it under the card id.
+class S7ServerPeer {
+public:
+    QString cardType() const { return QString(WidgetType::S7ConfigCard); }
+    // Reads every 100 ms, reconnects 300 ms after a loss.
+    QJsonObject cardProperties() const
+    {
+        return QJsonObject{{"host", "127.0.0.1"}, {"port", server.port()}, {"period", 100}, {"timeout", 1000},
+                           {"reconnectInterval", 300}, {"autoReconnect", true}};
+    }
+    bool start(QString *reason)
+    {
+        if (server.start())
+            return true;
+        *reason = QStringLiteral("the snap7 server did not start");
+        return false;
+    }
+    // Configures and opens the card's session; true once it is connected.
+    bool connectCard(RuntimeContext *context, const QString &cardId, QString *reason)
+    {
+        S7Client *client = context->s7Client();
+        client->configure(cardId, cardProperties());
+        client->open(cardId);
+        if (QTest::qWaitFor([client, cardId] { return client->connected(cardId); }, 5000))
+            return true;
+        *reason = QStringLiteral("the S7 card did not connect");
+        return false;
+    }
+    // Waits until every S7 session thread has ended; the server must outlive them.
+    static bool waitForSessionsToEnd() { return QTest::qWaitFor([] { return S7Worker::alive() == 0; }, 10000); }
+
+    Snap7Server server;
 };
 
 // A project running live on a surface. The peers are declared before the surface, so the surface
