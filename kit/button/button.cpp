@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
@@ -118,8 +119,11 @@ void PushButton::mousePressEvent(QMouseEvent *event)
 void PushButton::mouseReleaseEvent(QMouseEvent *event)
 {
     m_isPressed = false;
+    // A clicked handler may delete the button.
+    const QPointer<QWidget> alive(this);
     QPushButton::mouseReleaseEvent(event);
-    update();
+    if (alive)
+        update();
 }
 
 void PushButton::enterEvent(QEnterEvent *event)
@@ -221,8 +225,11 @@ void ToolButton::mousePressEvent(QMouseEvent *event)
 void ToolButton::mouseReleaseEvent(QMouseEvent *event)
 {
     m_isPressed = false;
+    // A clicked handler may delete the button.
+    const QPointer<QWidget> alive(this);
     QToolButton::mouseReleaseEvent(event);
-    update();
+    if (alive)
+        update();
 }
 
 void ToolButton::enterEvent(QEnterEvent *event)

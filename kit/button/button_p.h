@@ -58,8 +58,6 @@ MenuAnimationType dropDownMenuType(const QRect &available, const QPoint &below, 
                                    int itemsHeight);
 // Opens the menu centred under (or over) the button, its list at least the button's width.
 void openDropDownMenu(QWidget *button, RoundMenu *menu);
-// Opens the menu under the button's bottom-left corner with the drop-down animation.
-void openMenuBelow(QWidget *button, RoundMenu *menu);
 
 } // namespace Private
 } // namespace LumoraQt
