@@ -15,6 +15,7 @@
 #include <QStylePainter>
 
 #include <cmath>
+#include <limits>
 
 namespace LumoraQt {
 
@@ -356,26 +357,33 @@ void drawPrimaryIcon(const QWidget *button, const QIcon &icon, QPainter *painter
 void paintTintedIcon(QPainter *painter, const QIcon &icon, const QRectF &rect, const QColor &color, QIcon::Mode mode,
                      QIcon::State state)
 {
-    if (!painter || icon.isNull() || rect.isEmpty())
+    if (!painter || icon.isNull() || rect.width() <= 0 || rect.height() <= 0)
         return;
+    const auto pixels = [](qreal length) {
+        return length >= qreal(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : qRound(length);
+    };
+    const QSize size(pixels(rect.width()), pixels(rect.height()));
     qreal ratio = 1.0;
     if (const QPaintDevice *device = painter->device()) {
         const qreal deviceRatio = device->devicePixelRatioF();
         if (std::isfinite(deviceRatio) && deviceRatio > 0)
             ratio = deviceRatio;
     }
-    const QSize size = rect.size().toSize();
-    QPixmap pixmap = icon.pixmap(size, ratio, mode, state);
-    if (pixmap.isNull())
+    const QPixmap source = icon.pixmap(size, ratio, mode, state);
+    if (source.isNull())
         return;
+    QPixmap tinted(source.size());
+    tinted.setDevicePixelRatio(source.devicePixelRatio());
+    tinted.fill(Qt::transparent);
     {
-        QPainter tint(&pixmap);
+        QPainter tint(&tinted);
+        tint.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRect target(QPoint(0, 0), size);
+        tint.drawPixmap(target, source);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
+        tint.fillRect(target, color);
     }
-    const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
-    const QPointF topLeft(rect.x() + (rect.width() - logical.width()) / 2, rect.y() + (rect.height() - logical.height()) / 2);
-    painter->drawPixmap(QRectF(topLeft, logical), pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+    painter->drawPixmap(rect, tinted, QRectF(QPointF(0, 0), QSizeF(tinted.size())));
 }
 
 } // namespace Private
