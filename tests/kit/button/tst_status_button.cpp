@@ -26,19 +26,9 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-// What the button paints itself, without the window background that render() gives a top-level
-// widget from its sheet (inside a window the button never gets one).
-QImage statusRender(QWidget *widget)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
-    return statusRender(widget).pixelColor(point);
+    return LumoraQt::test::renderPainted(widget).pixelColor(point);
 }
 
 QIcon statusTestSquare()
@@ -178,7 +168,7 @@ private Q_SLOTS:
         button.setStatus(ButtonStatus::Error);
         button.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         button.resize(120, 32);
-        const QImage image = statusRender(&button);
+        const QImage image = LumoraQt::test::renderPainted(&button);
         const QColor error(QStringLiteral("#c42b1c"));
         const int iconLeft = rightToLeft ? 120 - 12 - 16 : 12;
         QVERIFY2(sameColor(image.pixelColor(iconLeft + 1, 16), error, 3), qPrintable(colorText(image.pixelColor(iconLeft + 1, 16))));
