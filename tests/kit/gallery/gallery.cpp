@@ -33,6 +33,8 @@ QList<Page> pages()
         {QStringLiteral("chart"), &chartPage},
         {QStringLiteral("menu"), &menuPage},
         {QStringLiteral("typography"), &typographyPage},
+        {QStringLiteral("button"), &buttonPage},
+        {QStringLiteral("selection"), &selectionPage},
     };
 }
 
