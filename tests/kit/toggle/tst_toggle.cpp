@@ -290,7 +290,12 @@ private Q_SLOTS:
         QCOMPARE(button.hBox()->itemAt(0)->widget(), button.label());
         button.setIndicatorPosition(IndicatorPosition::Left);
         QCOMPARE(button.hBox()->itemAt(0)->widget(), button.indicator());
+        // The sheet's qproperty-spacing wins each time it is applied, for example after a theme change.
+        button.setSpacing(3);
+        QCOMPARE(button.spacing(), 3);
+        ThemeManager::instance()->setTheme(Theme::Dark);
         StyleSheetManager::instance()->ensureUpdated(&button);
+        button.ensurePolished();
         QCOMPARE(button.spacing(), 12);
     }
 };
