@@ -3,6 +3,7 @@
 #include "kit/button/split_button.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/menu/round_menu.h"
+#include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -149,6 +150,40 @@ private Q_SLOTS:
         QCOMPARE(animation->startValue().toInt(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(animation->state(), QAbstractAnimation::Stopped, 1500);
         QCOMPARE(button.arrowOffset(), 0);
+    }
+
+    void chevronColours_data()
+    {
+        QTest::addColumn<bool>("primary");
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("light grey") << false << int(Theme::Light) << QColor(QStringLiteral("#646464"));
+        QTest::newRow("dark white") << false << int(Theme::Dark) << QColor(255, 255, 255);
+        QTest::newRow("primary light white") << true << int(Theme::Light) << QColor(255, 255, 255);
+        QTest::newRow("primary dark black") << true << int(Theme::Dark) << QColor(0, 0, 0);
+    }
+    void chevronColours()
+    {
+        QFETCH(bool, primary);
+        QFETCH(int, theme);
+        QFETCH(QColor, expected);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        // On a transparent canvas anti-aliasing changes only the alpha, so the most opaque pixel
+        // carries the glyph's exact colour.
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            Private::drawChevronIcon(&painter, QRectF(0, 0, 40, 40), primary, true);
+        }
+        QColor strongest(0, 0, 0, 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                    strongest = image.pixelColor(x, y);
+        QVERIFY(strongest.alpha() > 200);
+        strongest.setAlpha(255);
+        QVERIFY2(LumoraQt::test::sameColor(strongest, expected, 3), qPrintable(LumoraQt::test::colorText(strongest)));
     }
 
     void toolIconMovesLeftOfTheChevron()
