@@ -274,6 +274,33 @@ private Q_SLOTS:
         QCOMPARE(button->font().pixelSize(), 14);
     }
 
+    void transparentButtonsNeverShowABorder_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char *state : {"normal", "held down", "disabled"})
+                QTest::addRow("%s %s", theme == Theme::Dark ? "dark" : "light", state) << int(theme) << QString::fromLatin1(state);
+        }
+    }
+    void transparentButtonsNeverShowABorder()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        TransparentPushButton button(QStringLiteral("Go"));
+        button.resize(80, 32);
+        if (state == QLatin1String("held down"))
+            button.setDown(true);
+        else if (state == QLatin1String("disabled"))
+            button.setEnabled(false);
+        StyleSheetManager::instance()->ensureUpdated(&button);
+        const QImage image = LumoraQt::test::renderPainted(&button);
+        // The left edge column, clear of the corner rounding: a border would be drawn there.
+        const QColor edge = image.pixelColor(0, 16);
+        QVERIFY2(edge.alpha() < 12, qPrintable(colorText(edge)));
+    }
+
     void pillColourTable_data()
     {
         QTest::addColumn<int>("theme");
