@@ -32,6 +32,24 @@ QString labelColorSheet(const QString &selector, const QColor &color)
 
 } // namespace
 
+QStringList defaultLinkUrlSchemes()
+{
+    return {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+}
+
+QStringList normalizedLinkUrlSchemes(const QStringList &schemes)
+{
+    QStringList normalized;
+    for (const QString &scheme : schemes)
+        normalized.append(scheme.trimmed().toLower());
+    return normalized;
+}
+
+bool isLinkUrlAllowed(const QUrl &url, const QStringList &allowedSchemes)
+{
+    return url.isValid() && !url.isEmpty() && allowedSchemes.contains(url.scheme().toLower());
+}
+
 LumoraLabelBase::LumoraLabelBase(QWidget *parent)
     : QLabel(parent)
 {
@@ -145,7 +163,7 @@ HyperlinkLabel::HyperlinkLabel(const QUrl &url, const QString &text, QWidget *pa
 
 void HyperlinkLabel::init()
 {
-    m_allowedSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+    m_allowedSchemes = defaultLinkUrlSchemes();
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
     setFont(labelKitFont(14, QFont::Normal));
@@ -156,14 +174,12 @@ void HyperlinkLabel::init()
 
 void HyperlinkLabel::setAllowedUrlSchemes(const QStringList &schemes)
 {
-    m_allowedSchemes.clear();
-    for (const QString &scheme : schemes)
-        m_allowedSchemes.append(scheme.trimmed().toLower());
+    m_allowedSchemes = normalizedLinkUrlSchemes(schemes);
 }
 
 bool HyperlinkLabel::isUrlAllowed() const
 {
-    return m_url.isValid() && !m_url.isEmpty() && m_allowedSchemes.contains(m_url.scheme().toLower());
+    return isLinkUrlAllowed(m_url, m_allowedSchemes);
 }
 
 void HyperlinkLabel::openUrl()

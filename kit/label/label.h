@@ -111,6 +111,13 @@ public:
     explicit DisplayLabel(const QString &text, QWidget *parent = nullptr);
 };
 
+// The URL rule of every kit link (labels and hyperlink buttons): a click hands only a valid URL
+// with an allowed scheme to the desktop. "http", "https" and "mailto" by default.
+QStringList defaultLinkUrlSchemes();
+// Trimmed, lower-case scheme names, as the rule compares them.
+QStringList normalizedLinkUrlSchemes(const QStringList &schemes);
+bool isLinkUrlAllowed(const QUrl &url, const QStringList &allowedSchemes);
+
 // A flat button styled as a link in the accent colour. A click opens a valid URL with the
 // desktop's handler, but only with a scheme the label allows: "http", "https" and "mailto"
 // unless the caller widens the list, because link targets may come from downloaded documents.

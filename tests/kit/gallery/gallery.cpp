@@ -37,6 +37,8 @@ QList<Page> pages()
         {QStringLiteral("layout"), &layoutPage},
         {QStringLiteral("wave"), &wavePage},
         {QStringLiteral("navigation"), &navigationPage},
+        {QStringLiteral("button"), &buttonPage},
+        {QStringLiteral("selection"), &selectionPage},
     };
 }
 

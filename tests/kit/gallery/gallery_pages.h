@@ -49,4 +49,11 @@ QWidget *wavePage();
 // header, separator, user card); a navigation bar with hidden captions; a folded breadcrumb.
 QWidget *navigationPage();
 
+// Every push and tool variant normal, disabled, checked and held down; drop-down and split
+// buttons; the five statuses of the filled, outlined, text and Lumina buttons, chips and tags.
+QWidget *buttonPage();
+// Check boxes (all states, the keyboard focus frame), radios, switches, sliders, progress bars at
+// 40 % and rings at 25 % normal, paused and error.
+QWidget *selectionPage();
+
 } // namespace LumoraQt::gallery

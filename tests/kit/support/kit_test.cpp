@@ -77,6 +77,17 @@ QImage renderWidget(QWidget *widget)
     return image;
 }
 
+QImage renderPainted(QWidget *widget)
+{
+    if (!widget)
+        return QImage();
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
     const QImage image = renderWidget(widget);

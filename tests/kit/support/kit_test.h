@@ -63,6 +63,9 @@ private:
 
 // The widget drawn into an ARGB32 image of its size at ratio 1, as the screen would show it.
 QImage renderWidget(QWidget *widget);
+// What the widget paints itself, without the window background that render() gives a top-level
+// widget (inside a window a child never gets one): for self-painted controls.
+QImage renderPainted(QWidget *widget);
 // The colour of the widget at a point of its own coordinates.
 QColor pixelAt(QWidget *widget, const QPoint &point);
 // True when each of red, green, blue and alpha differs by at most the tolerance.

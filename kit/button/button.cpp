@@ -1,0 +1,679 @@
+#include "kit/button/button.h"
+
+#include "kit/button/button_p.h"
+#include "kit/color.h"
+#include "kit/config.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include <cmath>
+#include <limits>
+
+namespace LumoraQt {
+
+namespace {
+
+QFont buttonKitFont()
+{
+    QFont font;
+    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(14);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void buttonDrawPlainIcon(const QAbstractButton *button, const QIcon &icon, QPainter *painter, const QRectF &rect,
+                         QIcon::State state)
+{
+    if (icon.isNull())
+        return;
+    icon.paint(painter, rect.toRect(), Qt::AlignCenter, button->isEnabled() ? QIcon::Normal : QIcon::Disabled, state);
+}
+
+Theme buttonTheme()
+{
+    return ThemeManager::instance()->effectiveTheme();
+}
+
+} // namespace
+
+// --- PushButton ---
+
+PushButton::PushButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    initLumoraButton(QStringLiteral("PushButton"));
+}
+
+PushButton::PushButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    initLumoraButton(QStringLiteral("PushButton"));
+}
+
+PushButton::PushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : PushButton(text, parent)
+{
+    setIcon(icon);
+}
+
+void PushButton::initLumoraButton(const QString &role)
+{
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(16, 16));
+    setFont(buttonKitFont());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    LumoraStyleSheet::setRole(this, role);
+    setProperty("hasIcon", !icon().isNull());
+}
+
+void PushButton::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    QAbstractButton::setIcon(QIcon());
+    setProperty("hasIcon", !icon.isNull());
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+QSize PushButton::sizeHint() const
+{
+    const QSize qtHint = QPushButton::sizeHint();
+    QSize icon = iconSize();
+    if (icon.width() < 0 || icon.height() < 0)
+        icon = QSize(16, 16);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int width = m_icon.isNull() ? textWidth + 24 : textWidth + icon.width() + 32;
+    const int height = icon.height() + 12;
+    return {std::max(width, qtHint.width()), std::max(height, qtHint.height())};
+}
+
+QSize PushButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool PushButton::event(QEvent *event)
+{
+    // Someone may have called the non-virtual Qt setIcon; the kit paints every icon itself.
+    if (event->type() == QEvent::Paint && !QAbstractButton::icon().isNull())
+        setIcon(QAbstractButton::icon());
+    return QPushButton::event(event);
+}
+
+void PushButton::mousePressEvent(QMouseEvent *event)
+{
+    m_isPressed = true;
+    QPushButton::mousePressEvent(event);
+    update();
+}
+
+void PushButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_isPressed = false;
+    // A clicked handler may delete the button.
+    const QPointer<QWidget> alive(this);
+    QPushButton::mouseReleaseEvent(event);
+    if (alive)
+        update();
+}
+
+void PushButton::enterEvent(QEnterEvent *event)
+{
+    m_isHover = true;
+    QPushButton::enterEvent(event);
+    update();
+}
+
+void PushButton::leaveEvent(QEvent *event)
+{
+    m_isHover = false;
+    QPushButton::leaveEvent(event);
+    update();
+}
+
+void PushButton::paintEvent(QPaintEvent *)
+{
+    paintButton();
+}
+
+void PushButton::paintButton()
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.icon = QIcon();
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    if (m_icon.isNull())
+        return;
+    if (!isEnabled())
+        painter.setOpacity(0.3628);
+    else if (m_isPressed)
+        painter.setOpacity(0.786);
+    const QSize icon = iconSize();
+    const int hintWidth = minimumSizeHint().width();
+    int x = hintWidth <= 0 ? 12 : (width() - hintWidth) / 2 + 12;
+    if (layoutDirection() == Qt::RightToLeft)
+        x = width() - icon.width() - x;
+    const int y = (height() - icon.height()) / 2;
+    drawIcon(&painter, QRectF(x, y, icon.width(), icon.height()));
+}
+
+void PushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    buttonDrawPlainIcon(this, m_icon, painter, rect, QIcon::Off);
+}
+
+// --- ToolButton ---
+
+ToolButton::ToolButton(QWidget *parent)
+    : QToolButton(parent)
+{
+    initLumoraToolButton(QStringLiteral("ToolButton"));
+}
+
+ToolButton::ToolButton(const QIcon &icon, QWidget *parent)
+    : QToolButton(parent)
+{
+    setIcon(icon);
+    initLumoraToolButton(QStringLiteral("ToolButton"));
+}
+
+ToolButton::ToolButton(const QString &iconPath, QWidget *parent)
+    : ToolButton(QIcon(iconPath), parent)
+{
+}
+
+void ToolButton::initLumoraToolButton(const QString &role)
+{
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(16, 16));
+    setFont(buttonKitFont());
+    LumoraStyleSheet::setRole(this, role);
+}
+
+void ToolButton::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    QAbstractButton::setIcon(QIcon());
+    update();
+}
+
+bool ToolButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !QAbstractButton::icon().isNull())
+        setIcon(QAbstractButton::icon());
+    return QToolButton::event(event);
+}
+
+void ToolButton::mousePressEvent(QMouseEvent *event)
+{
+    m_isPressed = true;
+    QToolButton::mousePressEvent(event);
+    update();
+}
+
+void ToolButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_isPressed = false;
+    // A clicked handler may delete the button.
+    const QPointer<QWidget> alive(this);
+    QToolButton::mouseReleaseEvent(event);
+    if (alive)
+        update();
+}
+
+void ToolButton::enterEvent(QEnterEvent *event)
+{
+    m_isHover = true;
+    QToolButton::enterEvent(event);
+    update();
+}
+
+void ToolButton::leaveEvent(QEvent *event)
+{
+    m_isHover = false;
+    QToolButton::leaveEvent(event);
+    update();
+}
+
+void ToolButton::paintEvent(QPaintEvent *)
+{
+    paintButton();
+}
+
+void ToolButton::paintButton()
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.icon = QIcon();
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+    if (m_icon.isNull())
+        return;
+    if (!isEnabled())
+        painter.setOpacity(0.43);
+    else if (m_isPressed)
+        painter.setOpacity(0.63);
+    const QSize icon = iconSize();
+    drawIcon(&painter, QRectF((width() - icon.width()) / 2, (height() - icon.height()) / 2, icon.width(), icon.height()));
+}
+
+void ToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    buttonDrawPlainIcon(this, m_icon, painter, rect, QIcon::Off);
+}
+
+// --- Recolouring ---
+
+namespace Private {
+
+PrimaryButtonIconEngine::PrimaryButtonIconEngine(const QIcon &icon)
+    : m_icon(icon)
+{
+}
+
+QPixmap PrimaryButtonIconEngine::tinted(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal ratio) const
+{
+    if (m_icon.isNull() || size.width() < 0 || size.height() < 0)
+        return {};
+    const QPixmap source = m_icon.pixmap(size, ratio, mode, state);
+    if (source.isNull())
+        return {};
+    QPixmap result(source.size());
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    result.fill(Qt::transparent);
+    const bool dark = buttonTheme() == Theme::Dark;
+    QColor tint = dark ? QColor(Qt::black) : QColor(Qt::white);
+    if (mode == QIcon::Disabled)
+        tint.setAlphaF(dark ? 0.43f : 0.9f);
+    else if (mode == QIcon::Selected)
+        tint.setAlphaF(0.63f);
+    QPainter painter(&result);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRect target(0, 0, size.width(), size.height());
+    painter.drawPixmap(target, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(target, tint);
+    return result;
+}
+
+void PrimaryButtonIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
+{
+    if (!painter || !rect.isValid())
+        return;
+    qreal ratio = 1.0;
+    if (const QPaintDevice *device = painter->device()) {
+        const qreal deviceRatio = device->devicePixelRatioF();
+        if (std::isfinite(deviceRatio) && deviceRatio > 0)
+            ratio = deviceRatio;
+    }
+    const QPixmap pixmap = tinted(rect.size(), mode, state, ratio);
+    if (!pixmap.isNull())
+        painter->drawPixmap(rect, pixmap);
+}
+
+QPixmap PrimaryButtonIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    return tinted(size, mode, state, 1.0);
+}
+
+QIconEngine *PrimaryButtonIconEngine::clone() const
+{
+    return new PrimaryButtonIconEngine(m_icon);
+}
+
+QPixmap PrimaryButtonIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale)
+{
+    return tinted(size, mode, state, std::isfinite(scale) && scale > 0 ? scale : 1.0);
+}
+
+void drawPrimaryIcon(const QWidget *button, const QIcon &icon, QPainter *painter, const QRectF &rect,
+                     QIcon::State state)
+{
+    const bool dark = buttonTheme() == Theme::Dark;
+    const bool enabled = button->isEnabled();
+    if (!enabled) {
+        painter->save();
+        painter->setOpacity(dark ? 0.786 : 0.9);
+    }
+    const QIcon tinted = icon.isNull() ? QIcon() : QIcon(new PrimaryButtonIconEngine(icon));
+    tinted.paint(painter, rect.toRect(), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled, state);
+    if (!enabled)
+        painter->restore();
+}
+
+void paintTintedIcon(QPainter *painter, const QIcon &icon, const QRectF &rect, const QColor &color, QIcon::Mode mode,
+                     QIcon::State state)
+{
+    if (!painter || icon.isNull() || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const auto pixels = [](qreal length) {
+        return length >= qreal(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : qRound(length);
+    };
+    const QSize size(pixels(rect.width()), pixels(rect.height()));
+    qreal ratio = 1.0;
+    if (const QPaintDevice *device = painter->device()) {
+        const qreal deviceRatio = device->devicePixelRatioF();
+        if (std::isfinite(deviceRatio) && deviceRatio > 0)
+            ratio = deviceRatio;
+    }
+    const QPixmap source = icon.pixmap(size, ratio, mode, state);
+    if (source.isNull())
+        return;
+    QPixmap tinted(source.size());
+    tinted.setDevicePixelRatio(source.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    {
+        QPainter tint(&tinted);
+        tint.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRect target(QPoint(0, 0), size);
+        tint.drawPixmap(target, source);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(target, color);
+    }
+    painter->drawPixmap(rect, tinted, QRectF(QPointF(0, 0), QSizeF(tinted.size())));
+}
+
+} // namespace Private
+
+// --- Primary ---
+
+PrimaryPushButton::PrimaryPushButton(QWidget *parent)
+    : PushButton(parent)
+{
+    initLumoraButton(QStringLiteral("PrimaryPushButton"));
+}
+
+PrimaryPushButton::PrimaryPushButton(const QString &text, QWidget *parent)
+    : PushButton(text, parent)
+{
+    initLumoraButton(QStringLiteral("PrimaryPushButton"));
+}
+
+PrimaryPushButton::PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : PushButton(icon, text, parent)
+{
+    setIcon(icon);
+    initLumoraButton(QStringLiteral("PrimaryPushButton"));
+}
+
+void PrimaryPushButton::setIcon(const QIcon &icon)
+{
+    PushButton::setIcon(icon);
+}
+
+void PrimaryPushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    Private::drawPrimaryIcon(this, icon(), painter, rect, QIcon::Off);
+}
+
+PrimaryToolButton::PrimaryToolButton(QWidget *parent)
+    : ToolButton(parent)
+{
+    initLumoraToolButton(QStringLiteral("PrimaryToolButton"));
+}
+
+PrimaryToolButton::PrimaryToolButton(const QIcon &icon, QWidget *parent)
+    : ToolButton(icon, parent)
+{
+    initLumoraToolButton(QStringLiteral("PrimaryToolButton"));
+}
+
+PrimaryToolButton::PrimaryToolButton(const QString &iconPath, QWidget *parent)
+    : PrimaryToolButton(QIcon(iconPath), parent)
+{
+}
+
+void PrimaryToolButton::setIcon(const QIcon &icon)
+{
+    ToolButton::setIcon(icon);
+}
+
+void PrimaryToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    Private::drawPrimaryIcon(this, icon(), painter, rect, QIcon::Off);
+}
+
+// --- Transparent ---
+
+TransparentPushButton::TransparentPushButton(QWidget *parent)
+    : PushButton(parent)
+{
+    initLumoraButton(QStringLiteral("TransparentPushButton"));
+}
+
+TransparentPushButton::TransparentPushButton(const QString &text, QWidget *parent)
+    : PushButton(text, parent)
+{
+    initLumoraButton(QStringLiteral("TransparentPushButton"));
+}
+
+TransparentPushButton::TransparentPushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : PushButton(icon, text, parent)
+{
+    initLumoraButton(QStringLiteral("TransparentPushButton"));
+}
+
+TransparentToolButton::TransparentToolButton(QWidget *parent)
+    : ToolButton(parent)
+{
+    initLumoraToolButton(QStringLiteral("TransparentToolButton"));
+}
+
+TransparentToolButton::TransparentToolButton(const QIcon &icon, QWidget *parent)
+    : ToolButton(icon, parent)
+{
+    initLumoraToolButton(QStringLiteral("TransparentToolButton"));
+}
+
+TransparentToolButton::TransparentToolButton(const QString &iconPath, QWidget *parent)
+    : TransparentToolButton(QIcon(iconPath), parent)
+{
+}
+
+// --- Toggle ---
+
+TogglePushButton::TogglePushButton(QWidget *parent)
+    : PushButton(parent)
+{
+    setCheckable(true);
+    initLumoraButton(QStringLiteral("TogglePushButton"));
+}
+
+TogglePushButton::TogglePushButton(const QString &text, QWidget *parent)
+    : PushButton(text, parent)
+{
+    setCheckable(true);
+    initLumoraButton(QStringLiteral("TogglePushButton"));
+}
+
+TogglePushButton::TogglePushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : PushButton(icon, text, parent)
+{
+    setCheckable(true);
+    initLumoraButton(QStringLiteral("TogglePushButton"));
+}
+
+void TogglePushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    if (!isChecked())
+        PushButton::drawIcon(painter, rect);
+    else
+        Private::drawPrimaryIcon(this, icon(), painter, rect, QIcon::On);
+}
+
+ToggleToolButton::ToggleToolButton(QWidget *parent)
+    : ToolButton(parent)
+{
+    setCheckable(true);
+    initLumoraToolButton(QStringLiteral("ToggleToolButton"));
+}
+
+ToggleToolButton::ToggleToolButton(const QIcon &icon, QWidget *parent)
+    : ToolButton(icon, parent)
+{
+    setCheckable(true);
+    initLumoraToolButton(QStringLiteral("ToggleToolButton"));
+}
+
+ToggleToolButton::ToggleToolButton(const QString &iconPath, QWidget *parent)
+    : ToggleToolButton(QIcon(iconPath), parent)
+{
+}
+
+void ToggleToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    if (!isChecked())
+        ToolButton::drawIcon(painter, rect);
+    else
+        Private::drawPrimaryIcon(this, icon(), painter, rect, QIcon::On);
+}
+
+ToggleButton::ToggleButton(QWidget *parent)
+    : TogglePushButton(parent)
+{
+}
+
+ToggleButton::ToggleButton(const QString &text, QWidget *parent)
+    : TogglePushButton(text, parent)
+{
+}
+
+ToggleButton::ToggleButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : TogglePushButton(icon, text, parent)
+{
+}
+
+TransparentTogglePushButton::TransparentTogglePushButton(QWidget *parent)
+    : TogglePushButton(parent)
+{
+    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
+}
+
+TransparentTogglePushButton::TransparentTogglePushButton(const QString &text, QWidget *parent)
+    : TogglePushButton(text, parent)
+{
+    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
+}
+
+TransparentTogglePushButton::TransparentTogglePushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : TogglePushButton(icon, text, parent)
+{
+    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
+}
+
+TransparentToggleToolButton::TransparentToggleToolButton(QWidget *parent)
+    : ToggleToolButton(parent)
+{
+    initLumoraToolButton(QStringLiteral("TransparentToggleToolButton"));
+}
+
+TransparentToggleToolButton::TransparentToggleToolButton(const QIcon &icon, QWidget *parent)
+    : ToggleToolButton(icon, parent)
+{
+    initLumoraToolButton(QStringLiteral("TransparentToggleToolButton"));
+}
+
+TransparentToggleToolButton::TransparentToggleToolButton(const QString &iconPath, QWidget *parent)
+    : TransparentToggleToolButton(QIcon(iconPath), parent)
+{
+}
+
+// --- Pill ---
+
+namespace {
+
+// The capsule: unchecked outlined and inset by 1 px, checked filled edge to edge with the accent.
+void pillPaintCapsule(QAbstractButton *button, bool hover)
+{
+    QPainter painter(button);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme theme = buttonTheme();
+    const bool dark = theme == Theme::Dark;
+    const bool enabled = button->isEnabled();
+    const bool down = button->isDown();
+    QColor fill;
+    if (!button->isChecked()) {
+        painter.setPen(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 15));
+        if (!enabled)
+            fill = dark ? QColor(255, 255, 255, 11) : QColor(249, 249, 249, 75);
+        else if (down || hover)
+            fill = dark ? QColor(255, 255, 255, 21) : QColor(249, 249, 249, 128);
+        else
+            fill = dark ? QColor(255, 255, 255, 15) : QColor(243, 243, 243, 194);
+        painter.setBrush(fill);
+        const qreal radius = (button->height() - 2) / 2.0;
+        painter.drawRoundedRect(QRectF(1, 1, button->width() - 2, button->height() - 2), radius, radius);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    if (!enabled)
+        fill = dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 55);
+    else if (down)
+        fill = derivedThemeColor(themeColor(), ThemeColor::Dark2, theme);
+    else if (hover)
+        fill = derivedThemeColor(themeColor(), ThemeColor::Dark1, theme);
+    else
+        fill = themeColor();
+    painter.setBrush(fill);
+    const qreal radius = button->height() / 2.0;
+    painter.drawRoundedRect(QRectF(0, 0, button->width(), button->height()), radius, radius);
+}
+
+} // namespace
+
+PillPushButton::PillPushButton(QWidget *parent)
+    : TogglePushButton(parent)
+{
+    initLumoraButton(QStringLiteral("PillPushButton"));
+}
+
+PillPushButton::PillPushButton(const QString &text, QWidget *parent)
+    : TogglePushButton(text, parent)
+{
+    initLumoraButton(QStringLiteral("PillPushButton"));
+}
+
+PillPushButton::PillPushButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : TogglePushButton(icon, text, parent)
+{
+    initLumoraButton(QStringLiteral("PillPushButton"));
+}
+
+void PillPushButton::paintEvent(QPaintEvent *event)
+{
+    pillPaintCapsule(this, isHover());
+    PushButton::paintEvent(event);
+}
+
+PillToolButton::PillToolButton(QWidget *parent)
+    : ToggleToolButton(parent)
+{
+    initLumoraToolButton(QStringLiteral("PillToolButton"));
+}
+
+PillToolButton::PillToolButton(const QIcon &icon, QWidget *parent)
+    : ToggleToolButton(icon, parent)
+{
+    initLumoraToolButton(QStringLiteral("PillToolButton"));
+}
+
+void PillToolButton::paintEvent(QPaintEvent *event)
+{
+    pillPaintCapsule(this, isHover());
+    ToolButton::paintEvent(event);
+}
+
+} // namespace LumoraQt

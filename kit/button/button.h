@@ -1,0 +1,209 @@
+// The roots of the kit's button family and their look-only variants: primary (accent), transparent,
+// toggle and pill buttons. Frame, background and text come from "button.qss" through the style
+// role; the icon is always painted by the button itself so that it can be dimmed and recoloured.
+#pragma once
+
+#include <QIcon>
+#include <QPushButton>
+#include <QToolButton>
+
+class QPainter;
+
+namespace LumoraQt {
+
+// The root of the push buttons. The kit keeps its own icon and leaves the Qt icon empty; an icon
+// set through QAbstractButton::setIcon is taken over at the next paint.
+class PushButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(QIcon icon READ icon WRITE setIcon)
+    Q_PROPERTY(bool isPressed READ isPressed)
+    Q_PROPERTY(bool isHover READ isHover)
+public:
+    explicit PushButton(QWidget *parent = nullptr);
+    explicit PushButton(const QString &text, QWidget *parent = nullptr);
+    PushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+    QIcon icon() const { return m_icon; }
+    bool isPressed() const { return m_isPressed; }
+    bool isHover() const { return m_isHover; }
+
+    // Text + 24 by icon height + 12; with an icon text + icon + 32. Never below Qt's own hint.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public Q_SLOTS:
+    // Stores the icon, empties the Qt icon and re-polishes, since the padding depends on "hasIcon".
+    virtual void setIcon(const QIcon &icon);
+
+protected:
+    // Paints the stored icon into the rectangle; variants recolour or move it.
+    virtual void drawIcon(QPainter *painter, const QRectF &rect);
+    // Pointing-hand cursor, 16 px icons, the kit font, fixed height, the role, "hasIcon".
+    void initLumoraButton(const QString &role);
+    // The root's own paint: style-sheet drawing without icon, then the icon.
+    void paintButton();
+
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon m_icon;
+    bool m_isPressed = false;
+    bool m_isHover = false;
+};
+
+// The root of the tool buttons; as PushButton, but with Qt's size hints, no "hasIcon" and the
+// icon centred.
+class ToolButton : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(QIcon icon READ icon WRITE setIcon)
+    Q_PROPERTY(bool isPressed READ isPressed)
+    Q_PROPERTY(bool isHover READ isHover)
+public:
+    explicit ToolButton(QWidget *parent = nullptr);
+    explicit ToolButton(const QIcon &icon, QWidget *parent = nullptr);
+    // The string is an icon file path, not a text.
+    explicit ToolButton(const QString &iconPath, QWidget *parent = nullptr);
+
+    QIcon icon() const { return m_icon; }
+    bool isPressed() const { return m_isPressed; }
+    bool isHover() const { return m_isHover; }
+
+public Q_SLOTS:
+    virtual void setIcon(const QIcon &icon);
+
+protected:
+    virtual void drawIcon(QPainter *painter, const QRectF &rect);
+    // Pointing-hand cursor, 16 px icons, the kit font and the role.
+    void initLumoraToolButton(const QString &role);
+    void paintButton();
+
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon m_icon;
+    bool m_isPressed = false;
+    bool m_isHover = false;
+};
+
+// Accent background; the icon becomes a white (light theme) or black (dark theme) silhouette.
+// No meta-object of its own: it reports itself as a PushButton, only the role differs.
+class PrimaryPushButton : public PushButton {
+public:
+    explicit PrimaryPushButton(QWidget *parent = nullptr);
+    explicit PrimaryPushButton(const QString &text, QWidget *parent = nullptr);
+    PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+    void setIcon(const QIcon &icon) override;
+
+protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
+};
+
+class PrimaryToolButton : public ToolButton {
+public:
+    explicit PrimaryToolButton(QWidget *parent = nullptr);
+    explicit PrimaryToolButton(const QIcon &icon, QWidget *parent = nullptr);
+    explicit PrimaryToolButton(const QString &iconPath, QWidget *parent = nullptr);
+
+    void setIcon(const QIcon &icon) override;
+
+protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
+};
+
+// Frameless until hovered. No meta-object of its own.
+class TransparentPushButton : public PushButton {
+public:
+    explicit TransparentPushButton(QWidget *parent = nullptr);
+    explicit TransparentPushButton(const QString &text, QWidget *parent = nullptr);
+    TransparentPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+};
+
+class TransparentToolButton : public ToolButton {
+public:
+    explicit TransparentToolButton(QWidget *parent = nullptr);
+    explicit TransparentToolButton(const QIcon &icon, QWidget *parent = nullptr);
+    explicit TransparentToolButton(const QString &iconPath, QWidget *parent = nullptr);
+};
+
+// Checkable; while checked it looks primary and shows the recoloured On-state image of its icon.
+class TogglePushButton : public PushButton {
+    Q_OBJECT
+public:
+    explicit TogglePushButton(QWidget *parent = nullptr);
+    explicit TogglePushButton(const QString &text, QWidget *parent = nullptr);
+    TogglePushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
+};
+
+class ToggleToolButton : public ToolButton {
+    Q_OBJECT
+public:
+    explicit ToggleToolButton(QWidget *parent = nullptr);
+    explicit ToggleToolButton(const QIcon &icon, QWidget *parent = nullptr);
+    explicit ToggleToolButton(const QString &iconPath, QWidget *parent = nullptr);
+
+protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
+};
+
+// A second name for TogglePushButton.
+class ToggleButton : public TogglePushButton {
+    Q_OBJECT
+public:
+    explicit ToggleButton(QWidget *parent = nullptr);
+    explicit ToggleButton(const QString &text, QWidget *parent = nullptr);
+    ToggleButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+};
+
+class TransparentTogglePushButton : public TogglePushButton {
+    Q_OBJECT
+public:
+    explicit TransparentTogglePushButton(QWidget *parent = nullptr);
+    explicit TransparentTogglePushButton(const QString &text, QWidget *parent = nullptr);
+    TransparentTogglePushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+};
+
+class TransparentToggleToolButton : public ToggleToolButton {
+    Q_OBJECT
+public:
+    explicit TransparentToggleToolButton(QWidget *parent = nullptr);
+    explicit TransparentToggleToolButton(const QIcon &icon, QWidget *parent = nullptr);
+    explicit TransparentToggleToolButton(const QString &iconPath, QWidget *parent = nullptr);
+};
+
+// A checkable capsule painted by the button behind a transparent style-sheet drawing.
+class PillPushButton : public TogglePushButton {
+    Q_OBJECT
+public:
+    explicit PillPushButton(QWidget *parent = nullptr);
+    explicit PillPushButton(const QString &text, QWidget *parent = nullptr);
+    PillPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class PillToolButton : public ToggleToolButton {
+    Q_OBJECT
+public:
+    explicit PillToolButton(QWidget *parent = nullptr);
+    explicit PillToolButton(const QIcon &icon, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace LumoraQt

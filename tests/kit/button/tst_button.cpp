@@ -1,0 +1,365 @@
+#include "kit/button/button.h"
+#include "kit/color.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+using namespace LumoraQt;
+using LumoraQt::test::colorText;
+using LumoraQt::test::pixelAt;
+using LumoraQt::test::sameColor;
+
+namespace {
+
+QIcon buttonTestSquare(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+// Records where and how the root paints its icon.
+template <typename Base>
+class IconRecorder : public Base {
+public:
+    using Base::Base;
+    QRectF rect;
+    qreal opacity = -1;
+    int calls = 0;
+
+protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override
+    {
+        this->rect = rect;
+        opacity = painter->opacity();
+        ++calls;
+        Base::drawIcon(painter, rect);
+    }
+};
+
+void buttonTestEnter(QWidget *widget)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(widget, &enter);
+}
+
+} // namespace
+
+class TstButton : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void pushHintFollowsTextAndIcon()
+    {
+        PushButton button(QStringLiteral("Start 启动"));
+        QCOMPARE(button.property("hasIcon").toBool(), false);
+        const int textWidth = button.fontMetrics().horizontalAdvance(button.text());
+        QSize hint = button.sizeHint();
+        QVERIFY2(hint.width() >= textWidth + 24, qPrintable(QString::number(hint.width())));
+        QCOMPARE(hint.height() >= 28, true);
+        const int plainWidth = hint.width();
+
+        button.setIcon(buttonTestSquare(Qt::red));
+        QCOMPARE(button.property("hasIcon").toBool(), true);
+        // The style sheet's own hint (1 px borders) may exceed the kit's; the icon adds 16 + 8 to both.
+        QVERIFY(button.sizeHint().width() >= textWidth + 16 + 32);
+        QCOMPARE(button.sizeHint().width(), plainWidth + 24);
+        QCOMPARE(button.minimumSizeHint(), button.sizeHint());
+        QVERIFY(button.QAbstractButton::icon().isNull());
+
+        button.setIcon(QIcon());
+        QCOMPARE(button.property("hasIcon").toBool(), false);
+        button.setIcon(buttonTestSquare(Qt::red));
+        QCOMPARE(button.property("hasIcon").toBool(), true);
+    }
+
+    void qtIconIsTakenOverAtNextPaint()
+    {
+        IconRecorder<PushButton> push(QStringLiteral("Go"));
+        IconRecorder<ToolButton> tool;
+        for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{&push, &tool}) {
+            button->resize(100, 32);
+            button->QAbstractButton::setIcon(buttonTestSquare(Qt::blue));
+            LumoraQt::test::renderWidget(button);
+            QVERIFY(button->QAbstractButton::icon().isNull());
+        }
+        QVERIFY(!push.icon().isNull());
+        QVERIFY(!tool.icon().isNull());
+        QCOMPARE(push.property("hasIcon").toBool(), true);
+        QCOMPARE(push.calls, 1);
+        QCOMPARE(tool.calls, 1);
+    }
+
+    void pushIconSitsBesideTheCentredContent()
+    {
+        IconRecorder<PushButton> button(buttonTestSquare(Qt::red), QStringLiteral("Run"), nullptr);
+        button.resize(300, 40);
+        LumoraQt::test::renderWidget(&button);
+        const int hint = button.minimumSizeHint().width();
+        QCOMPARE(button.rect, QRectF((300 - hint) / 2 + 12, (40 - 16) / 2, 16, 16));
+
+        button.setLayoutDirection(Qt::RightToLeft);
+        LumoraQt::test::renderWidget(&button);
+        QCOMPARE(button.rect.x(), 300 - 16 - ((300 - hint) / 2 + 12));
+    }
+
+    void toolIconIsCentredAndStringIsAPath()
+    {
+        const QString path = QStringLiteral(":/qlumorawidgets/images/icons/Accept_black.svg");
+        IconRecorder<ToolButton> button(path);
+        QVERIFY(!button.icon().isNull());
+        QVERIFY(button.text().isEmpty());
+        button.resize(40, 30);
+        LumoraQt::test::renderWidget(&button);
+        QCOMPARE(button.rect, QRectF(12, 7, 16, 16));
+    }
+
+    void iconOpacityTable_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("push idle") << false << QStringLiteral("idle") << 1.0;
+        QTest::newRow("push disabled") << false << QStringLiteral("disabled") << 0.3628;
+        QTest::newRow("push mouse held") << false << QStringLiteral("mouse") << 0.786;
+        QTest::newRow("push dragged out") << false << QStringLiteral("dragged") << 0.786;
+        QTest::newRow("push space held") << false << QStringLiteral("space") << 1.0;
+        QTest::newRow("tool disabled") << true << QStringLiteral("disabled") << 0.43;
+        QTest::newRow("tool mouse held") << true << QStringLiteral("mouse") << 0.63;
+        QTest::newRow("tool space held") << true << QStringLiteral("space") << 1.0;
+    }
+    void iconOpacityTable()
+    {
+        QFETCH(bool, tool);
+        QFETCH(QString, state);
+        QFETCH(qreal, opacity);
+        std::unique_ptr<QAbstractButton> button;
+        if (tool)
+            button = std::make_unique<IconRecorder<ToolButton>>(buttonTestSquare(Qt::red));
+        else
+            button = std::make_unique<IconRecorder<PushButton>>(buttonTestSquare(Qt::red), QStringLiteral("Go"), nullptr);
+        button->resize(80, 32);
+        button->show();
+        QVERIFY(QTest::qWaitForWindowExposed(button.get()));
+        if (state == QLatin1String("disabled"))
+            button->setEnabled(false);
+        else if (state == QLatin1String("mouse"))
+            QTest::mousePress(button.get(), Qt::LeftButton, {}, QPoint(10, 10));
+        else if (state == QLatin1String("dragged")) {
+            QTest::mousePress(button.get(), Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseMove(button.get(), QPoint(200, 200));
+        } else if (state == QLatin1String("space")) {
+            button->setFocus();
+            QTest::keyPress(button.get(), Qt::Key_Space);
+            QVERIFY(button->isDown());
+        }
+        LumoraQt::test::renderWidget(button.get());
+        const qreal recorded = tool ? static_cast<IconRecorder<ToolButton> *>(button.get())->opacity
+                                    : static_cast<IconRecorder<PushButton> *>(button.get())->opacity;
+        QVERIFY2(qAbs(recorded - opacity) < 1e-6, qPrintable(QString::number(recorded)));
+        if (state == QLatin1String("mouse") || state == QLatin1String("dragged"))
+            QTest::mouseRelease(button.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    void primaryIconsAreSilhouettes_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("light") << int(Theme::Light) << true << QColor(255, 255, 255);
+        QTest::newRow("dark") << int(Theme::Dark) << true << QColor(0, 0, 0);
+        // White at 0.9 tint × 0.9 painter over rgb(205, 205, 205); black at 0.43 × 0.786 over 52.
+        QTest::newRow("light disabled") << int(Theme::Light) << false << QColor(245, 245, 245);
+        QTest::newRow("dark disabled") << int(Theme::Dark) << false << QColor(34, 34, 34);
+    }
+    void primaryIconsAreSilhouettes()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, enabled);
+        QFETCH(QColor, expected);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        PrimaryPushButton button(buttonTestSquare(Qt::red), QString(), nullptr);
+        button.setEnabled(enabled);
+        button.resize(80, 32);
+        StyleSheetManager::instance()->ensureUpdated(&button);
+        const int hint = button.minimumSizeHint().width();
+        const QPoint centre((80 - hint) / 2 + 12 + 8, 16);
+        const QColor pixel = pixelAt(&button, centre);
+        QVERIFY2(sameColor(pixel, expected, 3), qPrintable(colorText(pixel)));
+
+        PrimaryToolButton tool(buttonTestSquare(Qt::red));
+        tool.setEnabled(enabled);
+        tool.resize(40, 30);
+        StyleSheetManager::instance()->ensureUpdated(&tool);
+        const QColor toolPixel = pixelAt(&tool, QPoint(20, 15));
+        QVERIFY2(sameColor(toolPixel, expected, 3), qPrintable(colorText(toolPixel)));
+    }
+
+    void toggleRecoloursOnlyWhileChecked()
+    {
+        TogglePushButton button(buttonTestSquare(Qt::red), QString(), nullptr);
+        button.resize(80, 32);
+        StyleSheetManager::instance()->ensureUpdated(&button);
+        const QPoint centre((80 - button.minimumSizeHint().width()) / 2 + 20, 16);
+        QVERIFY(sameColor(pixelAt(&button, centre), QColor(255, 0, 0)));
+        button.setChecked(true);
+        QVERIFY(sameColor(pixelAt(&button, centre), QColor(255, 255, 255)));
+        button.setChecked(false);
+        QVERIFY(sameColor(pixelAt(&button, centre), QColor(255, 0, 0)));
+
+        ToggleToolButton tool(buttonTestSquare(Qt::red));
+        tool.resize(40, 30);
+        tool.setChecked(true);
+        QVERIFY(tool.isCheckable());
+        QVERIFY(sameColor(pixelAt(&tool, QPoint(20, 15)), QColor(255, 255, 255)));
+    }
+
+    void variantsKeepTheirRoleAndClassName_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("push") << "push" << "PushButton" << "LumoraQt::PushButton" << false;
+        QTest::newRow("primary push") << "primaryPush" << "PrimaryPushButton" << "LumoraQt::PushButton" << false;
+        QTest::newRow("primary tool") << "primaryTool" << "PrimaryToolButton" << "LumoraQt::ToolButton" << false;
+        QTest::newRow("transparent push") << "transparentPush" << "TransparentPushButton" << "LumoraQt::PushButton" << false;
+        QTest::newRow("transparent tool") << "transparentTool" << "TransparentToolButton" << "LumoraQt::ToolButton" << false;
+        QTest::newRow("toggle push") << "togglePush" << "TogglePushButton" << "LumoraQt::TogglePushButton" << true;
+        QTest::newRow("toggle button") << "toggleButton" << "TogglePushButton" << "LumoraQt::ToggleButton" << true;
+        QTest::newRow("transparent toggle tool")
+            << "transparentToggleTool" << "TransparentToggleToolButton" << "LumoraQt::TransparentToggleToolButton" << true;
+        QTest::newRow("pill push") << "pillPush" << "PillPushButton" << "LumoraQt::PillPushButton" << true;
+        QTest::newRow("pill tool") << "pillTool" << "PillToolButton" << "LumoraQt::PillToolButton" << true;
+    }
+    void variantsKeepTheirRoleAndClassName()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, role);
+        QFETCH(QString, className);
+        QFETCH(bool, checkable);
+        std::unique_ptr<QAbstractButton> button;
+        if (which == QLatin1String("push"))
+            button = std::make_unique<PushButton>();
+        else if (which == QLatin1String("primaryPush"))
+            button = std::make_unique<PrimaryPushButton>(QStringLiteral("OK"));
+        else if (which == QLatin1String("primaryTool"))
+            button = std::make_unique<PrimaryToolButton>();
+        else if (which == QLatin1String("transparentPush"))
+            button = std::make_unique<TransparentPushButton>();
+        else if (which == QLatin1String("transparentTool"))
+            button = std::make_unique<TransparentToolButton>();
+        else if (which == QLatin1String("togglePush"))
+            button = std::make_unique<TogglePushButton>();
+        else if (which == QLatin1String("toggleButton"))
+            button = std::make_unique<ToggleButton>();
+        else if (which == QLatin1String("transparentToggleTool"))
+            button = std::make_unique<TransparentToggleToolButton>();
+        else if (which == QLatin1String("pillPush"))
+            button = std::make_unique<PillPushButton>();
+        else
+            button = std::make_unique<PillToolButton>();
+        QCOMPARE(button->property("lqw").toString(), role);
+        QCOMPARE(QString::fromLatin1(button->metaObject()->className()), className);
+        QCOMPARE(button->isCheckable(), checkable);
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->iconSize(), QSize(16, 16));
+        QCOMPARE(button->font().pixelSize(), 14);
+    }
+
+    void transparentButtonsNeverShowABorder_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char *state : {"normal", "held down", "disabled"})
+                QTest::addRow("%s %s", theme == Theme::Dark ? "dark" : "light", state) << int(theme) << QString::fromLatin1(state);
+        }
+    }
+    void transparentButtonsNeverShowABorder()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        TransparentPushButton button(QStringLiteral("Go"));
+        button.resize(80, 32);
+        if (state == QLatin1String("held down"))
+            button.setDown(true);
+        else if (state == QLatin1String("disabled"))
+            button.setEnabled(false);
+        StyleSheetManager::instance()->ensureUpdated(&button);
+        const QImage image = LumoraQt::test::renderPainted(&button);
+        // The left edge column, clear of the corner rounding: a border would be drawn there.
+        const QColor edge = image.pixelColor(0, 16);
+        QVERIFY2(edge.alpha() < 12, qPrintable(colorText(edge)));
+    }
+
+    void pillColourTable_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QColor>("expected");
+        // Rows with an accent shade compare with that shade of the row's theme accent.
+        QTest::addColumn<int>("accentShade");
+        const int fixed = -1;
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const bool dark = theme == Theme::Dark;
+            const QString name = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QTest::addRow("%s unchecked normal", qPrintable(name)) << int(theme) << false << QStringLiteral("normal")
+                << (dark ? QColor(255, 255, 255, 15) : QColor(243, 243, 243, 194)) << fixed;
+            QTest::addRow("%s unchecked hover", qPrintable(name)) << int(theme) << false << QStringLiteral("hover")
+                << (dark ? QColor(255, 255, 255, 21) : QColor(249, 249, 249, 128)) << fixed;
+            QTest::addRow("%s unchecked pressed", qPrintable(name)) << int(theme) << false << QStringLiteral("pressed")
+                << (dark ? QColor(255, 255, 255, 21) : QColor(249, 249, 249, 128)) << fixed;
+            QTest::addRow("%s unchecked disabled", qPrintable(name)) << int(theme) << false << QStringLiteral("disabled")
+                << (dark ? QColor(255, 255, 255, 11) : QColor(249, 249, 249, 75)) << fixed;
+            QTest::addRow("%s checked normal", qPrintable(name)) << int(theme) << true << QStringLiteral("normal")
+                << QColor() << int(ThemeColor::Primary);
+            QTest::addRow("%s checked hover", qPrintable(name)) << int(theme) << true << QStringLiteral("hover")
+                << QColor() << int(ThemeColor::Dark1);
+            QTest::addRow("%s checked pressed", qPrintable(name)) << int(theme) << true << QStringLiteral("pressed")
+                << QColor() << int(ThemeColor::Dark2);
+            QTest::addRow("%s checked disabled", qPrintable(name)) << int(theme) << true << QStringLiteral("disabled")
+                << (dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 55)) << fixed;
+        }
+    }
+    void pillColourTable()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, checked);
+        QFETCH(QString, state);
+        QFETCH(QColor, expected);
+        QFETCH(int, accentShade);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        if (accentShade == int(ThemeColor::Primary))
+            expected = themeColor();
+        else if (accentShade >= 0)
+            expected = derivedThemeColor(themeColor(), ThemeColor(accentShade), Theme(theme));
+        PillPushButton button;
+        button.resize(60, 30);
+        button.setChecked(checked);
+        if (state == QLatin1String("hover"))
+            buttonTestEnter(&button);
+        else if (state == QLatin1String("pressed"))
+            button.setDown(true);
+        else if (state == QLatin1String("disabled"))
+            button.setEnabled(false);
+        StyleSheetManager::instance()->ensureUpdated(&button);
+        const QColor pixel = pixelAt(&button, QPoint(30, 15));
+        QVERIFY2(sameColor(pixel, expected, 3), qPrintable(colorText(pixel) + QLatin1String(" want ") + colorText(expected)));
+        // Checked pills reach the edge; unchecked ones are inset by one pixel.
+        if (checked)
+            QVERIFY(sameColor(pixelAt(&button, QPoint(30, 0)), expected, 3));
+    }
+};
+
+TMSL_TEST_MAIN(TstButton)
+#include "tst_button.moc"
