@@ -285,6 +285,108 @@ private Q_SLOTS:
         QVERIFY(data.history().isEmpty());
     }
 
+    void raisesOfOnePassReachTheFileInOneWrite()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("alarms/h.json");
+        ProjectData data;
+        data.configure(alarmLogic(R"([{"id": "A1", "condition": "T['temp'] > 80"},
+                                      {"id": "A2", "condition": "T['temp'] > 50"}])"),
+                       path);
+        QSignalSpy historyChanges(&data, &ProjectData::historyChanged);
+        data.evaluate();
+        const quint64 before = AlarmHistoryWriter::committedSaves();
+        setTemp(data, 85);
+        QCOMPARE(events(data.history()), QStringList({"A1:raised", "A2:raised"}));
+        QTRY_COMPARE(readHistory(path), data.history());
+        QTest::qWait(100);
+        QCOMPARE(AlarmHistoryWriter::committedSaves() - before, 1u);
+        // The file holds what is shown already.
+        QVERIFY(historyChanges.isEmpty());
+        QCOMPARE(QDir(folder.filePath("alarms")).entryList(QDir::Files), QStringList({"h.json"}));
+    }
+
+    void theShownHistoryIsTheFilePlusThisRun()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("h.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"([{"entryId":"old","time":"2025-03-14T09:30:15.042Z","id":"A1","text":"过温","level":3,)"
+                       R"("event":"raised"}])");
+        }
+        ProjectData data;
+        QSignalSpy historyChanges(&data, &ProjectData::historyChanged);
+        data.configure(alarmLogic(kHotAlarm), path);
+        data.evaluate();
+        setTemp(data, 85); // recorded before the file arrives
+        QTRY_COMPARE(historyChanges.size(), 1);
+        QCOMPARE(events(data.history()), QStringList({"A1:raised", "A1:raised"}));
+        QCOMPARE(data.history().at(0).toObject().value("entryId").toString(), QString("old"));
+        QTRY_COMPARE(readHistory(path).size(), 2);
+
+        // Another project's history and errors are not shown.
+        data.updateHistory(folder.filePath("other.json"), {});
+        QCOMPARE(data.history().size(), 2);
+        QSignalSpy errors(&data, &ProjectData::storageError);
+        data.reportHistoryError(folder.filePath("other.json"), "x");
+        data.reportHistoryError(path, "磁盘已满");
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QString("磁盘已满"));
+    }
+
+    void aDamagedFileIsReportedAndReplaced()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("h.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+        ProjectData data;
+        QSignalSpy errors(&data, &ProjectData::storageError);
+        data.configure(alarmLogic(kHotAlarm), path);
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QString("报警历史读取失败：报警历史文件格式无效"));
+        data.evaluate();
+        setTemp(data, 85);
+        QTRY_COMPARE(errors.size(), 2);
+        QVERIFY(errors.at(1).at(0).toString().startsWith("报警历史文件格式无效，已移至 " + path + ".bad-"));
+        QTRY_COMPARE(readHistory(path), data.history());
+    }
+
+    void historyKeepsTheNewest2000Entries()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("h.json");
+        ProjectData data;
+        data.configure(alarmLogic(R"([{"id": "A1", "ackRequired": false, "condition": "T['temp'] > 80"}])"), path);
+        data.evaluate();
+        for (int i = 0; i < 2001; ++i)
+            setTemp(data, i % 2 == 0 ? 90 : 10);
+        QCOMPARE(data.history().size(), 2000);
+        QCOMPARE(data.history().first().toObject().value("event").toString(), QString("cleared"));
+        QCOMPARE(data.history().last().toObject().value("event").toString(), QString("raised"));
+        QTRY_COMPARE(readHistory(path), data.history());
+    }
+
+    void withoutAFileTheHistoryStaysInMemory()
+    {
+        ProjectData data;
+        data.configure(alarmLogic(kHotAlarm), QString());
+        QSignalSpy historyChanges(&data, &ProjectData::historyChanged);
+        const quint64 before = AlarmHistoryWriter::committedSaves();
+        data.evaluate();
+        setTemp(data, 85);
+        data.flushHistory();
+        QTest::qWait(400);
+        QCOMPARE(data.history().size(), 1);
+        QCOMPARE(AlarmHistoryWriter::committedSaves(), before);
+        QVERIFY(historyChanges.isEmpty());
+    }
+
     void raisedAlarmsAreAnnouncedWithTheirLevel_data()
     {
         QTest::addColumn<int>("level");
