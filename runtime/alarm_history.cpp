@@ -435,14 +435,30 @@ private:
 
 } // namespace
 
-AlarmHistoryWriter *historyWriter()
+namespace {
+
+QPointer<AlarmHistoryService> &historyService()
 {
     static QPointer<AlarmHistoryService> service;
+    return service;
+}
+
+// Runs while the application object is destroyed, before it lets go of its instance: after that Qt
+// delivers no events to any thread, so the writer could neither take what is still queued for it
+// nor run its last flush, as it would if the service were left to die with the other children.
+void stopHistoryService() { delete historyService().data(); }
+
+} // namespace
+
+AlarmHistoryWriter *historyWriter()
+{
+    QPointer<AlarmHistoryService> &service = historyService();
     if (!service) {
         QCoreApplication *application = QCoreApplication::instance();
         if (!application)
             return nullptr;
         service = new AlarmHistoryService(application);
+        qAddPostRoutine(stopHistoryService);
     }
     return service->writer();
 }
