@@ -178,6 +178,8 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_derivedPoints.clear();
     m_affected.clear();
     m_alarmConditions.clear();
+    m_alarmReferencePositions.clear();
+    m_alarmsReading.clear();
     m_values = Message();
     m_points.clear();
     m_expiryTimer->stop();
@@ -550,8 +552,15 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
         alarm.level = object.value(QLatin1String("level")).toInt(kDefaultAlarmLevel);
         alarm.ackRequired = object.value(QLatin1String("ackRequired")).toBool(true);
         alarm.invalidSince = now;
+        const qsizetype position = m_alarms.size();
         m_alarms.append(alarm);
-        m_alarmConditions.append(condition(object.value(QLatin1String("condition")).toString()));
+        const Condition &alarmCondition =
+            m_alarmConditions.emplace_back(condition(object.value(QLatin1String("condition")).toString()));
+        QList<qsizetype> &positions = m_alarmReferencePositions.emplace_back();
+        for (const QString &reference : alarmCondition.program.references())
+            positions.append(m_values.index.value(reference));
+        for (const QString &reference : alarmCondition.references)
+            m_alarmsReading[reference].append(position);
     }
     if (m_historyPath.isEmpty())
         return;
@@ -569,19 +578,28 @@ void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const quint64 generation = m_generation;
     bool changed = false;
-    for (qsizetype position = 0; position < m_alarms.size(); ++position) {
-        const Condition &alarmCondition = m_alarmConditions.at(position);
-        if (!full) {
-            const QSet<QString> &references = alarmCondition.references;
-            const bool reached = dirty.size() < references.size()
-                                     ? std::any_of(dirty.cbegin(), dirty.cend(),
-                                                   [&](const QString &name) { return references.contains(name); })
-                                     : std::any_of(references.cbegin(), references.cend(),
-                                                   [&](const QString &name) { return dirty.contains(name); });
-            if (!reached)
+    // Which alarms to evaluate: all in a full pass, else those reading a dirty name.
+    const qsizetype count = m_alarms.size();
+    QVarLengthArray<bool, 256> pending(count);
+    std::fill(pending.begin(), pending.end(), full);
+    if (!full) {
+        for (const QString &name : dirty) {
+            const auto found = m_alarmsReading.constFind(name);
+            if (found == m_alarmsReading.constEnd())
                 continue;
+            for (const qsizetype position : *found)
+                pending[position] = true;
         }
-        const std::optional<bool> value = bindingBoolean(calculate(alarmCondition.program));
+    }
+    for (qsizetype position = 0; position < count && position < m_alarms.size(); ++position) {
+        if (!pending[position])
+            continue;
+        const QList<qsizetype> &slots = m_alarmReferencePositions.at(position);
+        const std::optional<bool> value = bindingBoolean(
+            m_alarmConditions.at(position).program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
+                const qsizetype slot = slots.at(reference);
+                return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
+            }));
         AlarmState &alarm = m_alarms[position];
         const bool wasValid = alarm.conditionValid;
         alarm.conditionValid = value.has_value();

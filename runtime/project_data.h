@@ -244,6 +244,11 @@ private:
     // the pass then looks them up again (see derivedRecords).
     QList<Point *> m_derivedRecords;
     QList<Condition> m_alarmConditions;
+    // Resolved at configure like the calculated points, so that a pass hashes no names: for each
+    // alarm the position in values() of each name its program reads (-1: not a point), and for
+    // each name the alarms that read it.
+    QList<QList<qsizetype>> m_alarmReferencePositions;
+    QHash<QString, QList<qsizetype>> m_alarmsReading;
     Message m_values;
     QSet<QString> m_changedNames;
     QHash<QString, Point> m_points;
