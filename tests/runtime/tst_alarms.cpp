@@ -387,6 +387,31 @@ private Q_SLOTS:
         QVERIFY(historyChanges.isEmpty());
     }
 
+    void projectsWithoutAlarmsWriteNothing()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(false);
+        const quint64 before = AlarmHistoryWriter::committedSaves();
+        {
+            RuntimeContext context;
+            Project project;
+            project.logic = QJsonDocument::fromJson(R"({"id": "quiet", "points": [{"name": "p", "initialValue": 0}]})")
+                                .object();
+            context.configureData(project);
+            QVERIFY(context.alarmHistoryPath().isEmpty());
+            context.setActive(true);
+            QVERIFY(context.projectData()->setParameter("p", "1"));
+            context.setActive(false);
+            QVERIFY(context.projectData()->history().isEmpty());
+        }
+        QTest::qWait(400);
+        QCOMPARE(AlarmHistoryWriter::committedSaves(), before);
+        QVERIFY(QDir(home.path()).isEmpty());
+        QStandardPaths::setTestModeEnabled(true);
+        qunsetenv("XDG_DATA_HOME");
+    }
+
     void raisedAlarmsAreAnnouncedWithTheirLevel_data()
     {
         QTest::addColumn<int>("level");
