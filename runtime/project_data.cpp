@@ -5,10 +5,12 @@
 #include "core/logic/project_logic.h"
 #include "core/logic/value_format.h"
 #include "core/text/translation.h"
+#include "runtime/alarm_history.h"
 
 #include <QJsonValue>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -169,11 +171,15 @@ void ProjectData::setMonotonicClock(std::function<qint64()> clock)
 
 void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
 {
+    // What the previous project queued is saved, whatever project comes next.
+    flushHistory();
     m_historyPath = historyPath;
     ++m_generation;
     m_derivedPoints.clear();
     m_affected.clear();
     m_alarmConditions.clear();
+    m_alarmReferencePositions.clear();
+    m_alarmsReading.clear();
     m_values = Message();
     m_points.clear();
     m_expiryTimer->stop();
@@ -534,14 +540,177 @@ DataPointSample ProjectData::parameterSample(const QString &name) const
 
 void ProjectData::configureAlarms(const QJsonObject &logic)
 {
-    // Alarm states, conditions and their history are built with the alarm engine.
-    Q_UNUSED(logic);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonArray alarmList = logic.value(QLatin1String("alarms")).toArray();
+    for (const QJsonValue &element : alarmList) {
+        const QJsonObject object = element.toObject();
+        AlarmState alarm;
+        alarm.id = object.value(QLatin1String("id")).toString();
+        alarm.text = object.value(QLatin1String("text")).toString();
+        if (alarm.text.isEmpty())
+            alarm.text = alarm.id;
+        alarm.level = object.value(QLatin1String("level")).toInt(kDefaultAlarmLevel);
+        alarm.ackRequired = object.value(QLatin1String("ackRequired")).toBool(true);
+        alarm.invalidSince = now;
+        const qsizetype position = m_alarms.size();
+        m_alarms.append(alarm);
+        const Condition &alarmCondition =
+            m_alarmConditions.emplace_back(condition(object.value(QLatin1String("condition")).toString()));
+        QList<qsizetype> &positions = m_alarmReferencePositions.emplace_back();
+        for (const QString &reference : alarmCondition.program.references())
+            positions.append(m_values.index.value(reference));
+        for (const QString &reference : alarmCondition.references)
+            m_alarmsReading[reference].append(position);
+    }
+    if (m_historyPath.isEmpty())
+        return;
+    AlarmHistoryWriter *writer = historyWriter();
+    if (!writer)
+        return;
+    // Unique, so that configuring again never doubles the deliveries.
+    connect(writer, &AlarmHistoryWriter::ready, this, &ProjectData::updateHistory, Qt::UniqueConnection);
+    connect(writer, &AlarmHistoryWriter::failed, this, &ProjectData::reportHistoryError, Qt::UniqueConnection);
+    QMetaObject::invokeMethod(writer, [writer, path = m_historyPath] { writer->load(path); }, Qt::QueuedConnection);
 }
 
 void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
 {
-    Q_UNUSED(full);
-    Q_UNUSED(dirty);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const quint64 generation = m_generation;
+    bool changed = false;
+    // Which alarms to evaluate: all in a full pass, else those reading a dirty name.
+    const qsizetype count = m_alarms.size();
+    QVarLengthArray<bool, 256> pending(count);
+    std::fill(pending.begin(), pending.end(), full);
+    if (!full) {
+        for (const QString &name : dirty) {
+            const auto found = m_alarmsReading.constFind(name);
+            if (found == m_alarmsReading.constEnd())
+                continue;
+            for (const qsizetype position : *found)
+                pending[position] = true;
+        }
+    }
+    for (qsizetype position = 0; position < count && position < m_alarms.size(); ++position) {
+        if (!pending[position])
+            continue;
+        const QList<qsizetype> &slots = m_alarmReferencePositions.at(position);
+        const std::optional<bool> value = bindingBoolean(
+            m_alarmConditions.at(position).program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
+                const qsizetype slot = slots.at(reference);
+                return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
+            }));
+        AlarmState &alarm = m_alarms[position];
+        const bool wasValid = alarm.conditionValid;
+        alarm.conditionValid = value.has_value();
+        if (!value) {
+            if (full || wasValid || alarm.invalidSince.isNull()) {
+                alarm.invalidSince = now;
+                changed = true;
+            }
+            continue;
+        }
+        alarm.invalidSince = QDateTime();
+        if (*value == alarm.active) {
+            changed = changed || !wasValid;
+            continue;
+        }
+        changed = true;
+        if (*value) {
+            alarm.active = true;
+            alarm.silenced = false;
+            alarm.acknowledged = !alarm.ackRequired;
+            alarm.raisedAt = now;
+            alarm.clearedAt = QDateTime();
+            record(alarm, AlarmEvent::Raised, now);
+            // A copy: a slot may acknowledge, silence or even configure another project.
+            const AlarmState raised = alarm;
+            Q_EMIT alarmRaised(raised);
+            if (generation != m_generation)
+                return;
+        } else {
+            alarm.active = false;
+            alarm.clearedAt = now;
+            record(alarm, AlarmEvent::Cleared, now);
+        }
+    }
+    if (changed)
+        Q_EMIT alarmsChanged();
+}
+
+void ProjectData::acknowledge(const QString &id)
+{
+    bool changed = false;
+    for (AlarmState &alarm : m_alarms) {
+        if ((!id.isEmpty() && alarm.id != id) || alarm.acknowledged)
+            continue;
+        alarm.acknowledged = true;
+        record(alarm, AlarmEvent::Acknowledged, QDateTime::currentDateTimeUtc());
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT alarmsChanged();
+}
+
+void ProjectData::silence()
+{
+    bool changed = false;
+    for (AlarmState &alarm : m_alarms) {
+        if ((!alarm.active && alarm.acknowledged) || alarm.silenced)
+            continue;
+        alarm.silenced = true;
+        record(alarm, AlarmEvent::Silenced, QDateTime::currentDateTimeUtc());
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT alarmsChanged();
+}
+
+namespace {
+
+void alarmAppendLimited(QJsonArray &entries, const QJsonObject &entry)
+{
+    entries.append(entry);
+    if (entries.size() > kAlarmHistoryLimit)
+        entries.removeFirst();
+}
+
+} // namespace
+
+void ProjectData::record(const AlarmState &alarm, const QString &event, const QDateTime &time)
+{
+    QJsonObject entry;
+    entry.insert(AlarmHistoryKey::EntryId, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    entry.insert(AlarmHistoryKey::Time, time.toUTC().toString(Qt::ISODateWithMs));
+    entry.insert(AlarmHistoryKey::Id, alarm.id);
+    entry.insert(AlarmHistoryKey::Text, alarm.text);
+    entry.insert(AlarmHistoryKey::Level, alarm.level);
+    entry.insert(AlarmHistoryKey::Event, event);
+    alarmAppendLimited(m_history, entry);
+    if (m_historyPath.isEmpty())
+        return;
+    alarmAppendLimited(m_recordedEntries, entry);
+    if (AlarmHistoryWriter *writer = historyWriter()) {
+        QMetaObject::invokeMethod(
+            writer, [writer, path = m_historyPath, entry] { writer->append(path, entry); }, Qt::QueuedConnection);
+    }
+}
+
+void ProjectData::updateHistory(const QString &path, const QJsonArray &history)
+{
+    if (path != m_historyPath)
+        return;
+    const QJsonArray merged = mergeHistory(history, m_recordedEntries);
+    if (merged == m_history)
+        return;
+    m_history = merged;
+    Q_EMIT historyChanged();
+}
+
+void ProjectData::reportHistoryError(const QString &path, const QString &message)
+{
+    if (path == m_historyPath)
+        Q_EMIT storageError(message);
 }
 
 bool ProjectData::audible() const
@@ -553,7 +722,10 @@ bool ProjectData::audible() const
 
 void ProjectData::flushHistory()
 {
-    // Filled by the alarm history writer.
+    if (m_historyPath.isEmpty())
+        return;
+    if (AlarmHistoryWriter *writer = historyWriter())
+        QMetaObject::invokeMethod(writer, [writer] { writer->flush(0); }, Qt::QueuedConnection);
 }
 
 } // namespace tmsl

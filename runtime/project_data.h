@@ -198,9 +198,23 @@ public:
     // Asks the history writer to save what is queued; nothing without a history path.
     void flushHistory();
 
+    // Acknowledges the alarm with exactly that id (every alarm for an empty id), cleared ones too,
+    // recording "acknowledged" for each; emits alarmsChanged when one changed.
+    void acknowledge(const QString &id = {});
+    // Silences every alarm that is active or unacknowledged and not yet silenced, recording
+    // "silenced" for each; emits alarmsChanged when one changed.
+    void silence();
+
     // Replaces the monotonic clock (steadyClockMs by default), so replays and tests can age
     // samples without waiting. The clock must never go back.
     void setMonotonicClock(std::function<qint64()> clock);
+
+public Q_SLOTS:
+    // The writer's history of a file: shown merged with what this run recorded, when it is the
+    // current file. historyChanged only when the shown history changes.
+    void updateHistory(const QString &path, const QJsonArray &history);
+    // The writer's error for a file, passed on as storageError when it is the current file.
+    void reportHistoryError(const QString &path, const QString &message);
 
 Q_SIGNALS:
     void valuesChanged(const tmsl::Message &values);
@@ -218,6 +232,8 @@ private:
     const QList<Point *> &derivedRecords();
     void configureAlarms(const QJsonObject &logic);
     void evaluateAlarms(bool full, const QSet<QString> &dirty);
+    // Adds one history entry, shown at once and posted to the writer; emits nothing.
+    void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
 
     QList<DerivedPoint> m_derivedPoints;
     // Positions in m_derivedPoints of the calculated points that read a name, or are it, so a pass
@@ -228,6 +244,11 @@ private:
     // the pass then looks them up again (see derivedRecords).
     QList<Point *> m_derivedRecords;
     QList<Condition> m_alarmConditions;
+    // Resolved at configure like the calculated points, so that a pass hashes no names: for each
+    // alarm the position in values() of each name its program reads (-1: not a point), and for
+    // each name the alarms that read it.
+    QList<QList<qsizetype>> m_alarmReferencePositions;
+    QHash<QString, QList<qsizetype>> m_alarmsReading;
     Message m_values;
     QSet<QString> m_changedNames;
     QHash<QString, Point> m_points;

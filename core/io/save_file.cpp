@@ -3,10 +3,16 @@
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tmsl {
 
@@ -55,6 +61,38 @@ bool writeSaveFile(QSaveFile &file, QByteArrayView bytes, QString *error)
         return fail(error, reason);
     }
     return commitSaveFile(file, error);
+}
+
+bool writeDurableSaveFile(QSaveFile &file, QByteArrayView bytes, QString *error)
+{
+    errno = 0;
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+        const int errorNumber = errno;
+        const QString reason = saveFailureReason(file, errorNumber);
+        file.cancelWriting();
+        return fail(error, reason);
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        const int errorNumber = errno;
+        file.cancelWriting();
+        return fail(error, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    }
+#endif
+    if (!commitSaveFile(file, error))
+        return false;
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(QFileInfo(file.fileName()).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0 || ::fsync(descriptor) != 0) {
+        const int errorNumber = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return fail(error, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    }
+    ::close(descriptor);
+#endif
+    return true;
 }
 
 } // namespace tmsl

@@ -25,4 +25,10 @@ bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
 // cancelled the same way.
 bool writeSaveFile(QSaveFile &file, QByteArrayView bytes, QString *error = nullptr);
 
+// writeSaveFile for data that must survive a power loss once this returns true: the written data
+// reach the disk before the commit (a failing sync fails the save, which commit() alone ignores),
+// and the folder is synced after it, so the renamed entry is on the disk too. A failing folder sync
+// returns false although the new file is in place; error says why.
+bool writeDurableSaveFile(QSaveFile &file, QByteArrayView bytes, QString *error = nullptr);
+
 } // namespace tmsl
