@@ -82,6 +82,53 @@ QString tickText(double value, double step)
     return text;
 }
 
+// The area under a decimated curve as one rectangle per pixel column. Without antialiasing the
+// polygon (first point down to the bottom, the curve, back down) is filled where pixel centres
+// lie inside it, and since the render points never go back in x, each column's centre line
+// crosses the curve once: the span between that crossing and the bottom is the same area. The
+// raster engine fills a zigzag polygon of thousands of edges far slower than these spans.
+void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
+{
+    if (!painter || points.size() < 2)
+        return;
+    const double bottom = area.top() + area.height();
+    const double firstColumn = std::max(std::ceil(points.constFirst().x() - 0.5), std::floor(area.left()));
+    const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
+    if (!(firstColumn <= lastColumn))
+        return;
+    QList<QRect> spans;
+    spans.reserve(qsizetype(lastColumn - firstColumn) + 1);
+    qsizetype segment = 0;
+    for (int column = int(firstColumn); column <= int(lastColumn); ++column) {
+        const double centre = column + 0.5;
+        while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
+            ++segment;
+        const QPointF &from = points.at(segment);
+        const QPointF &to = points.at(segment + 1);
+        const double run = to.x() - from.x();
+        const double y = run > 0.0 ? from.y() + (to.y() - from.y()) * std::clamp((centre - from.x()) / run, 0.0, 1.0)
+                                   : to.y();
+        const double low = std::max(std::min(y, bottom), area.top() - 1.0);
+        const double high = std::min(std::max(y, bottom), bottom + 1.0);
+        const int firstRow = int(std::ceil(low - 0.5));
+        const int endRow = int(std::ceil(high - 0.5));
+        if (endRow > firstRow)
+            spans.append(QRect(column, firstRow, 1, endRow - firstRow));
+    }
+    painter->drawRects(spans);
+}
+
+void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
+{
+    if (!painter || points.size() < 2)
+        return;
+    QList<QLineF> segments;
+    segments.reserve(points.size() - 1);
+    for (qsizetype point = 1; point < points.size(); ++point)
+        segments.append(QLineF(points.at(point - 1), points.at(point)));
+    painter->drawLines(segments);
+}
+
 qint64 renderCacheRebuildCount()
 {
     return paintRebuildCount.load(std::memory_order_relaxed);
@@ -96,6 +143,14 @@ void countRenderCacheRebuild()
 
 namespace {
 
+struct PlotSeriesFill {
+    const QList<QPointF> *polygon;
+    const QList<QPointF> *renderPoints;
+    QRectF area;
+    QColor color;
+    bool decimated;
+};
+
 bool paintFinite(const QPointF &point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
@@ -107,15 +162,17 @@ QColor paintWithAlpha(QColor color, int alpha)
     return color;
 }
 
-void paintSeriesFill(QPainter *painter, const QList<QPointF> &polygon, const QRectF &area, const QColor &color,
-                     bool decimated)
+void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
 {
-    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
-    gradient.setColorAt(0.0, paintWithAlpha(color, decimated ? 34 : 48));
-    gradient.setColorAt(1.0, paintWithAlpha(color, 0));
+    QLinearGradient gradient(fill.area.topLeft(), fill.area.bottomLeft());
+    gradient.setColorAt(0.0, paintWithAlpha(fill.color, fill.decimated ? 34 : 48));
+    gradient.setColorAt(1.0, paintWithAlpha(fill.color, 0));
     painter->setPen(Qt::NoPen);
     painter->setBrush(gradient);
-    painter->drawPolygon(polygon.constData(), int(polygon.size()), Qt::OddEvenFill);
+    if (fill.decimated)
+        Private::fillUnderDecimatedCurve(painter, *fill.renderPoints, fill.area);
+    else
+        painter->drawPolygon(fill.polygon->constData(), int(fill.polygon->size()), Qt::OddEvenFill);
 }
 
 bool paintDark()
@@ -330,18 +387,11 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
         if (renderPoints.size() > 1) {
             painter.setRenderHint(QPainter::Antialiasing, !decimate);
             if (m_fillVisible && !series.fillPolygon.isEmpty())
-                paintSeriesFill(&painter, series.fillPolygon, r, color, decimate);
+                paintSeriesFill(&painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
             painter.setBrush(Qt::NoBrush);
             if (decimate) {
-                // Segments, not one polyline: the raster engine strokes a long zigzag polyline
-                // through its general path stroker, while separate thin aliased lines take its
-                // fast line rasteriser. The points, width, cap and colour are the same.
                 painter.setPen(QPen(color, 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                QList<QLineF> segments;
-                segments.reserve(renderPoints.size() - 1);
-                for (qsizetype point = 1; point < renderPoints.size(); ++point)
-                    segments.append(QLineF(renderPoints.at(point - 1), renderPoints.at(point)));
-                painter.drawLines(segments);
+                Private::drawDecimatedCurve(&painter, renderPoints);
             } else {
                 painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 painter.drawPolyline(renderPoints.constData(), int(renderPoints.size()));

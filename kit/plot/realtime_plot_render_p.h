@@ -1,7 +1,7 @@
 // Private to the kit: the pure pieces of the real-time plot's painting, the tick rules and the
 // two decimations, kept out of the widget so the tests call exactly what the paint uses.
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
-//   realtime_plot_paint.cpp: ticks, the rebuild counter
+//   realtime_plot_paint.cpp: ticks, drawing decimated curves, the rebuild counter
 #pragma once
 
 #include "kit/realtime_plot_widget.h"
@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace LumoraQt::Private {
 
@@ -23,6 +25,16 @@ double niceTickStep(double rawStep);
 QList<double> tickValues(double minimum, double maximum, double step);
 // The value with as many decimals as the step needs, trailing zeros dropped.
 QString tickText(double value, double step);
+
+// ---- Drawing decimated curves (antialiasing off) ----
+
+// The area between the curve and the bottom of the area, one rectangle per pixel column with the
+// painter's brush: the odd-even fill of the curve's polygon, which the raster engine fills far
+// slower for a zigzag of thousands of edges.
+void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
+// Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
+// goes through the general path stroker, separate lines through the line rasteriser.
+void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);
 
 // ---- Decimation ----
 
