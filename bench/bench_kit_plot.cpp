@@ -321,7 +321,23 @@ public:
     using RealtimePlotWidget::rebuildRenderCache;
 };
 
-// 8 series of noisy points; rings are overfilled so their heads lie away from slot 0.
+// A noisy random walk, as a measured signal looks: white noise over the whole height would make
+// the plain wide polyline take minutes a frame, not the plot.
+QList<qreal> walkValues(int count, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> step(-1.0, 1.0);
+    QList<qreal> values;
+    values.reserve(count);
+    double level = 0.0;
+    for (int index = 0; index < count; ++index) {
+        level += step(engine);
+        values.append(level + 4.0 * step(engine));
+    }
+    return values;
+}
+
+// 8 series of noisy walks; rings are overfilled so their heads lie away from slot 0.
 void fillFramePlot(FramePlot *plot, FrameStorage storage, int points)
 {
     plot->resize(800, 400);
@@ -330,7 +346,7 @@ void fillFramePlot(FramePlot *plot, FrameStorage storage, int points)
     while (plot->seriesCount() < frameSeries)
         plot->addSeries();
     for (int series = 0; series < frameSeries; ++series) {
-        const QList<qreal> values = randomValues(points, 21u + unsigned(series));
+        const QList<qreal> values = walkValues(points, 21u + unsigned(series));
         if (storage == FrameStorage::NotOrdered) {
             std::mt19937 engine(31u + unsigned(series));
             std::uniform_real_distribution<double> place(0.0, double(points));
@@ -346,10 +362,10 @@ void fillFramePlot(FramePlot *plot, FrameStorage storage, int points)
 
 void appendToEverySeries(FramePlot *plot, FrameStorage storage, std::mt19937 *engine)
 {
-    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
     for (int series = 0; series < frameSeries; ++series) {
         if (storage == FrameStorage::NotOrdered)
-            plot->appendPoint(series, value(*engine) + 1000.0, value(*engine));
+            plot->appendPoint(series, (value(*engine) + 10.0) * 5000.0, value(*engine));
         else
             plot->appendSample(series, value(*engine));
     }
@@ -550,10 +566,10 @@ void runStreaming(benchmark::State &state, bool batched)
     while (plot.seriesCount() < frameSeries)
         plot.addSeries();
     for (int series = 0; series < frameSeries; ++series)
-        plot.setSamples(series, randomValues(framePoints, 41u + unsigned(series)));
+        plot.setSamples(series, walkValues(framePoints, 41u + unsigned(series)));
     plot.show();
     QCoreApplication::processEvents();
-    const QList<qreal> pool = randomValues(4096, 43u);
+    const QList<qreal> pool = walkValues(4096, 43u);
     qint64 appended = 0;
     double longestStallMs = 0.0;
     qint64 growth = 0;
