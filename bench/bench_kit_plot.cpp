@@ -9,6 +9,16 @@
 // view) costs binary searches only, 0.3 µs or less, shown beside the bulk store per point; a
 // flood of 1 M appends in one second into a shown 800×400 plot paints at most 61 times, the
 // 60 Hz refresh rate.
+// Frames: 8 curves of 100,000 points on an 800×400 plot, every stored point in view, fill and
+// legend on, one sample appended to every series before each frame so all eight caches rebuild:
+// 16 ms or less for full wrapped rings, unlimited storage and series that are not x-ordered,
+// 2 ms or less for a repaint with nothing changed. Beside them the plain way, one polyline of
+// every point per series into the same image, with the plot's own width-2 antialiased pen (the
+// plot at least 10× faster) and with a cosmetic aliased hairline (the plot faster still). The
+// stages (decimation, fill, curve, the rest) are timed apart. Streaming: 1 M samples/s for 5 s
+// into a shown plot, in batches and one at a time, with the longest paint, the longest stall
+// of the event loop, the paints per second and the resident size's growth.
+#include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 
 #include <QCoreApplication>
@@ -16,12 +26,17 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QLineF>
 #include <QList>
+#include <QPainter>
 #include <QPointF>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -290,5 +305,340 @@ void BM_FloodOfAppendsPaintsAtTheRefreshRate(benchmark::State &state)
     state.counters["samples_appended"] = double(appended);
 }
 BENCHMARK(BM_FloodOfAppendsPaintsAtTheRefreshRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+constexpr int frameSeries = 8;
+constexpr int framePoints = 100000;
+
+enum class FrameStorage { WrappedRings, Unlimited, NotOrdered };
+
+class FramePlot : public RealtimePlotWidget {
+public:
+    using RealtimePlotWidget::m_series;
+    using RealtimePlotWidget::rebuildRenderCache;
+};
+
+// A noisy random walk, as a measured signal looks: white noise over the whole height would make
+// the plain wide polyline take minutes a frame, not the plot.
+QList<qreal> walkValues(int count, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> step(-1.0, 1.0);
+    QList<qreal> values;
+    values.reserve(count);
+    double level = 0.0;
+    for (int index = 0; index < count; ++index) {
+        level += step(engine);
+        values.append(level + 4.0 * step(engine));
+    }
+    return values;
+}
+
+// 8 series of noisy walks; rings are overfilled so their heads lie away from slot 0.
+void fillFramePlot(FramePlot *plot, FrameStorage storage, int points)
+{
+    plot->resize(800, 400);
+    plot->setCapacity(storage == FrameStorage::WrappedRings ? points : 0);
+    plot->setMaximumVisiblePoints(std::max(points, 1000));
+    while (plot->seriesCount() < frameSeries)
+        plot->addSeries();
+    for (int series = 0; series < frameSeries; ++series) {
+        const QList<qreal> values = walkValues(points, 21u + unsigned(series));
+        if (storage == FrameStorage::NotOrdered) {
+            std::mt19937 engine(31u + unsigned(series));
+            std::uniform_real_distribution<double> place(0.0, double(points));
+            plot->setSamples(series, {});
+            for (const qreal y : values)
+                plot->appendPoint(series, place(engine), y);
+        } else {
+            plot->setSamples(series, values.mid(0, points / 3));
+            plot->appendSamples(series, values);
+        }
+    }
+}
+
+void appendToEverySeries(FramePlot *plot, FrameStorage storage, std::mt19937 *engine)
+{
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    for (int series = 0; series < frameSeries; ++series) {
+        if (storage == FrameStorage::NotOrdered)
+            plot->appendPoint(series, (value(*engine) + 10.0) * 5000.0, value(*engine));
+        else
+            plot->appendSample(series, value(*engine));
+    }
+}
+
+// Median frame of the plot over the wrapped rings, for the stage counters of the streaming case.
+double plotFrameMilliseconds = 0.0;
+
+void runFrames(benchmark::State &state, FrameStorage storage, bool append, int points = framePoints)
+{
+    FramePlot plot;
+    fillFramePlot(&plot, storage, points);
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&image);
+    std::mt19937 engine(3u);
+    for (auto _ : state) {
+        if (append)
+            appendToEverySeries(&plot, storage, &engine);
+        plot.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    qint64 drawn = 0;
+    for (const auto &series : std::as_const(plot.m_series))
+        drawn += series.renderPoints.size();
+    state.counters["render_points"] = double(drawn);
+    state.counters["goal_ms"] = append ? 16 : 2;
+}
+
+void BM_PlotFrameWrappedRings(benchmark::State &state)
+{
+    runFrames(state, FrameStorage::WrappedRings, true);
+}
+BENCHMARK(BM_PlotFrameWrappedRings)->Unit(benchmark::kMillisecond);
+
+void BM_PlotFrameUnlimited(benchmark::State &state)
+{
+    runFrames(state, FrameStorage::Unlimited, true);
+}
+BENCHMARK(BM_PlotFrameUnlimited)->Unit(benchmark::kMillisecond);
+
+void BM_PlotFrameCacheHit(benchmark::State &state)
+{
+    runFrames(state, FrameStorage::WrappedRings, false);
+}
+BENCHMARK(BM_PlotFrameCacheHit)->Unit(benchmark::kMillisecond);
+
+void BM_PlotFrameNotOrdered(benchmark::State &state)
+{
+    runFrames(state, FrameStorage::NotOrdered, true);
+}
+BENCHMARK(BM_PlotFrameNotOrdered)->Unit(benchmark::kMillisecond);
+
+// The budget's edge: 1600 points a series in view are still drawn undecimated, antialiased.
+void BM_PlotFrameUndecimatedEdge(benchmark::State &state)
+{
+    runFrames(state, FrameStorage::WrappedRings, true, 1600);
+}
+BENCHMARK(BM_PlotFrameUndecimatedEdge)->Unit(benchmark::kMillisecond);
+
+// Where the frame goes: the caches rebuilt (decimation), the gradient fills and the curves drawn
+// as the plot draws them, each timed alone into the same image; the rest is the whole frame less
+// these. The fill and the curve use the plot's own drawing functions.
+void BM_PlotFrameStages(benchmark::State &state)
+{
+    FramePlot plot;
+    fillFramePlot(&plot, FrameStorage::WrappedRings, framePoints);
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&image);
+    const QRectF area = plot.plotRect();
+    const double x0 = plot.viewXMinimum();
+    const double x1 = plot.viewXMaximum();
+    double y0 = 0.0;
+    double y1 = 0.0;
+    plot.visibleYRange(x0, x1, &y0, &y1);
+    const int width = int(area.width());
+    double decimation = 0.0;
+    double fill = 0.0;
+    double curve = 0.0;
+    double frame = 0.0;
+    std::mt19937 engine(3u);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int series = 0; series < frameSeries; ++series)
+            plot.rebuildRenderCache(series, 0, plot.m_series.at(series).count, area, x0, x1, y0, y1, width, true);
+        decimation += elapsedSeconds(start);
+
+        QPainter painter(&image);
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        start = std::chrono::steady_clock::now();
+        for (int series = 0; series < frameSeries; ++series) {
+            QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+            QColor color = plot.seriesColor(series);
+            color.setAlpha(34);
+            gradient.setColorAt(0.0, color);
+            color.setAlpha(0);
+            gradient.setColorAt(1.0, color);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            Private::fillUnderDecimatedCurve(&painter, plot.m_series.at(series).renderPoints, area);
+        }
+        fill += elapsedSeconds(start);
+        start = std::chrono::steady_clock::now();
+        for (int series = 0; series < frameSeries; ++series) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(plot.seriesColor(series), 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            Private::drawDecimatedCurve(&painter, plot.m_series.at(series).renderPoints);
+        }
+        curve += elapsedSeconds(start);
+        painter.end();
+
+        appendToEverySeries(&plot, FrameStorage::WrappedRings, &engine);
+        start = std::chrono::steady_clock::now();
+        plot.render(&image);
+        frame += elapsedSeconds(start);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["decimation_ms"] = decimation * 1e3 / iterations;
+    state.counters["fill_ms"] = fill * 1e3 / iterations;
+    state.counters["curve_ms"] = curve * 1e3 / iterations;
+    state.counters["frame_ms"] = frame * 1e3 / iterations;
+    state.counters["rest_ms"] = std::max(0.0, frame - decimation - fill - curve) * 1e3 / iterations;
+}
+BENCHMARK(BM_PlotFrameStages)->Unit(benchmark::kMillisecond);
+
+// The plain way: every point of every series mapped into the same plot area and drawn as one
+// polyline per series into the same image.
+void runPlainPolyline(benchmark::State &state, const QPen &pen, bool antialiased)
+{
+    FramePlot plot;
+    fillFramePlot(&plot, FrameStorage::WrappedRings, framePoints);
+    const QRectF area = plot.plotRect();
+    const double x0 = plot.viewXMinimum();
+    const double x1 = plot.viewXMaximum();
+    double y0 = 0.0;
+    double y1 = 0.0;
+    plot.visibleYRange(x0, x1, &y0, &y1);
+    QList<QList<QPointF>> mapped;
+    for (int series = 0; series < frameSeries; ++series) {
+        QList<QPointF> points;
+        for (const QPointF &point : plot.points(series))
+            points.append(plot.mapToPlot(point, area, x0, x1, y0, y1));
+        mapped.append(points);
+    }
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        for (int series = 0; series < frameSeries; ++series) {
+            QPen seriesPen = pen;
+            seriesPen.setColor(plot.seriesColor(series));
+            painter.setPen(seriesPen);
+            painter.drawPolyline(mapped.at(series).constData(), int(mapped.at(series).size()));
+        }
+    }
+}
+
+void BM_PlainPolylineWide(benchmark::State &state)
+{
+    runPlainPolyline(state, QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), true);
+}
+BENCHMARK(BM_PlainPolylineWide)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PlainPolylineHairline(benchmark::State &state)
+{
+    QPen hairline(Qt::black, 0.0);
+    hairline.setCosmetic(true);
+    runPlainPolyline(state, hairline, false);
+}
+BENCHMARK(BM_PlainPolylineHairline)->Unit(benchmark::kMillisecond);
+
+class TimedPlot : public RealtimePlotWidget {
+public:
+    double longestPaintMs = 0.0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        RealtimePlotWidget::paintEvent(event);
+        longestPaintMs = std::max(longestPaintMs, elapsedSeconds(start) * 1e3);
+        ++paints;
+    }
+};
+
+// 1 M samples/s into 8 shown rings of 100,000 for 5 s: a precise 1-ms timer appends what is due
+// (125 a series a millisecond, catching up when late), in one call or one sample at a time.
+void runStreaming(benchmark::State &state, bool batched)
+{
+    constexpr int seconds = 5;
+    TimedPlot plot;
+    plot.resize(800, 400);
+    plot.setCapacity(framePoints);
+    plot.setMaximumVisiblePoints(framePoints);
+    while (plot.seriesCount() < frameSeries)
+        plot.addSeries();
+    for (int series = 0; series < frameSeries; ++series)
+        plot.setSamples(series, walkValues(framePoints, 41u + unsigned(series)));
+    plot.show();
+    QCoreApplication::processEvents();
+    const QList<qreal> pool = walkValues(4096, 43u);
+    qint64 appended = 0;
+    double longestStallMs = 0.0;
+    qint64 growth = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        plot.longestPaintMs = 0.0;
+        plot.paints = 0;
+        appended = 0;
+        const qint64 residentBefore = residentKiB();
+        QEventLoop loop;
+        QElapsedTimer clock;
+        QTimer feeder;
+        feeder.setTimerType(Qt::PreciseTimer);
+        feeder.setInterval(1);
+        qsizetype next = 0;
+        QObject::connect(&feeder, &QTimer::timeout, &loop, [&] {
+            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * 125;
+            const qint64 perSeries = due - appended / frameSeries;
+            if (perSeries <= 0)
+                return;
+            if (batched) {
+                QList<qreal> batch(perSeries);
+                for (qreal &value : batch) {
+                    value = pool.at(next);
+                    next = next + 1 == pool.size() ? 0 : next + 1;
+                }
+                plot.appendSamples(QList<QList<qreal>>(frameSeries, batch));
+            } else {
+                for (qint64 sample = 0; sample < perSeries; ++sample) {
+                    for (int series = 0; series < frameSeries; ++series)
+                        plot.appendSample(series, pool.at(next));
+                    next = next + 1 == pool.size() ? 0 : next + 1;
+                }
+            }
+            appended += perSeries * frameSeries;
+        });
+        QElapsedTimer probeClock;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+            longestStallMs = std::max(longestStallMs, probeClock.nsecsElapsed() / 1e6 - 1.0);
+            probeClock.restart();
+        });
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        clock.start();
+        probeClock.start();
+        feeder.start();
+        probe.start();
+        loop.exec();
+        growth = residentKiB() - residentBefore;
+    }
+    state.counters["longest_paint_ms"] = plot.longestPaintMs;
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["paints_per_second"] = double(plot.paints) / seconds;
+    state.counters["samples_per_second"] = double(appended) / seconds;
+    state.counters["rss_growth_KiB"] = double(growth);
+}
+
+void BM_StreamingBatches(benchmark::State &state)
+{
+    runStreaming(state, true);
+}
+BENCHMARK(BM_StreamingBatches)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StreamingSingleSamples(benchmark::State &state)
+{
+    runStreaming(state, false);
+}
+BENCHMARK(BM_StreamingSingleSamples)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

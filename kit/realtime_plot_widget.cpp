@@ -717,11 +717,4 @@ void RealtimePlotWidget::setSamples(int seriesIndex, const QList<qreal> &samples
     Q_EMIT samplesChanged();
 }
 
-// ---- Painting ----
-
-void RealtimePlotWidget::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-}
-
 } // namespace LumoraQt

@@ -17,6 +17,7 @@ class QContextMenuEvent;
 class QEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QPainter;
 class QTimer;
 class QWheelEvent;
 
@@ -255,6 +256,19 @@ protected:
     bool shouldThrottleDataUpdates() const;
 
     QColor effectiveSeriesColor(int seriesIndex) const;
+    // The theme's colours, chosen anew at every paint.
+    QColor panelColor() const;
+    QColor plotColor() const;
+    QColor textColor() const;
+    QColor gridColor() const;
+
+    // The legend row at the top of the plot area; resets every hit area first, so a hidden
+    // legend cannot be clicked.
+    void drawLegend(QPainter *painter, const QRectF &plotArea);
+    // Maps the series' points [first, last) into the plot area, decimated per pixel column when
+    // asked, and stores the key the next paint compares. Nothing for a bad index.
+    void rebuildRenderCache(int seriesIndex, int first, int last, const QRectF &plotArea, double xMinimum,
+                            double xMaximum, double yMinimum, double yMaximum, int pixelWidth, bool decimate);
 
     // Logical index 0 is the oldest point. The caller guarantees valid indices.
     QPointF pointAt(int seriesIndex, int logicalIndex) const;

@@ -28,8 +28,9 @@ QWidget *sheetsPage();
 // A menu is a pop-up window; a page shows its picture, taken after its sheet and layout settled.
 QLabel *menuPicture(RoundMenu *menu, QWidget *page);
 
-// The real-time plot with three series of fixed data, and its open context menu with the
-// "Maximum visible points" sub-menu.
+// The real-time plot with three series of fixed data (one hidden) and its crosshair readout, its
+// open context menu with the "Maximum visible points" sub-menu, a decimated plot of 100,000
+// noisy points with spikes and an empty plot.
 QWidget *realtimePlotPage();
 // The option chart: two gauges (one with its own chart theme), a radar, a 7 × 24 heatmap, a
 // hovered bar-and-line chart, a scatter chart and a hovered pie.

@@ -3,11 +3,14 @@
 #include "kit/menu/checkable_menu.h"
 #include "kit/realtime_plot_widget.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cmath>
+#include <random>
 
 namespace LumoraQt::gallery {
 
@@ -32,6 +35,8 @@ QWidget *realtimePlotPage()
         saw.append(-1.5 + (index % 80) / 80.0);
     }
     plot->appendSamples(QList<QList<qreal>>{sine, cosine, saw});
+    // A hidden series keeps a faded legend entry.
+    plot->setSeriesVisible(2, false);
     grid->addWidget(plot, 0, 0, 2, 1);
 
     // The menu the plot opens, pictured with its sub-menu, then closed again.
@@ -42,9 +47,35 @@ QWidget *realtimePlotPage()
             grid->addWidget(menuPicture(menu->subMenus().first(), page), 0, 2, Qt::AlignTop);
         menu->close();
     }
+
+    // The crosshair readout at a fixed hover position, after the layout gave the plot its size.
+    page->resize(1400, 900);
+    grid->activate();
+    const QPointF hover(plot->plotRect().left() + plot->plotRect().width() * 0.42, plot->plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, hover, plot->mapToGlobal(hover), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &move);
+
+    // 100,000 noisy points with single-sample spikes, decimated per pixel column.
+    auto *dense = new RealtimePlotWidget(page);
+    dense->setSeriesName(0, QStringLiteral("100000 points"));
+    dense->setCapacity(100000);
+    dense->setMaximumVisiblePoints(100000);
+    std::mt19937 engine(11u);
+    std::normal_distribution<double> noise(0.0, 0.15);
+    QList<qreal> noisy;
+    for (int index = 0; index < 100000; ++index)
+        noisy.append(std::sin(index / 9000.0) + noise(engine) + (index % 12345 == 6000 ? 2.5 : 0.0)
+                     - (index % 17777 == 9000 ? 2.5 : 0.0));
+    dense->setSamples(0, noisy);
+    grid->addWidget(dense, 2, 0);
+
+    // No data: the dashed line across the middle.
+    auto *empty = new RealtimePlotWidget(page);
+    grid->addWidget(empty, 2, 1, 1, 2);
+
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
-    page->resize(1040, 460);
+    grid->setRowStretch(2, 1);
     return page;
 }
 

@@ -1,0 +1,288 @@
+// Which stored points a curve draws when more are in view than the plot has pixel columns: per
+// column the entry, the exit and both extremes for x-ordered series, so no spike is lost, and
+// the largest triangles for the others.
+#include "kit/plot/realtime_plot_render_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace LumoraQt::Private {
+
+namespace {
+
+bool decimationFinite(const QPointF &position)
+{
+    return std::isfinite(position.x()) && std::isfinite(position.y());
+}
+
+struct PeakBucket {
+    int first = -1;
+    int last = -1;
+    int minimumIndex = -1;
+    int maximumIndex = -1;
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
+// Strict comparisons: of equal extremes the earliest point stays.
+inline void peakTake(PeakBucket &bucket, int index, double y)
+{
+    if (bucket.first < 0) {
+        bucket.first = bucket.last = bucket.minimumIndex = bucket.maximumIndex = index;
+        bucket.minimum = bucket.maximum = y;
+        return;
+    }
+    bucket.first = std::min(bucket.first, index);
+    bucket.last = std::max(bucket.last, index);
+    if (y < bucket.minimum) {
+        bucket.minimum = y;
+        bucket.minimumIndex = index;
+    }
+    if (y > bucket.maximum) {
+        bucket.maximum = y;
+        bucket.maximumIndex = index;
+    }
+}
+
+// Calls visit(logical index, point) for [from, to) run by run, so the loops read memory in order.
+template <typename Visit>
+void decimationForEach(const PlotPoints &points, int from, int to, Visit visit)
+{
+    for (const PlotPointRun &run : points.runs) {
+        const int begin = std::max(from, run.first);
+        const int end = std::min(to, run.first + run.count);
+        for (int index = begin; index < end; ++index)
+            visit(index, run.points[index - run.first]);
+    }
+}
+
+} // namespace
+
+double PlotFrame::xScale() const
+{
+    return area.width() / std::max(xMaximum - xMinimum, 1e-6);
+}
+
+double PlotFrame::yScale() const
+{
+    return area.height() / std::max(yMaximum - yMinimum, 1e-6);
+}
+
+QPointF PlotFrame::map(const QPointF &point) const
+{
+    return {area.left() + (point.x() - xMinimum) * xScale(),
+            area.top() + area.height() - (point.y() - yMinimum) * yScale()};
+}
+
+QPointF PlotPoints::at(int logical) const
+{
+    const auto run = std::upper_bound(runs.cbegin(), runs.cend(), logical,
+                                      [](int index, const PlotPointRun &item) { return index < item.first; });
+    const PlotPointRun &found = *(run - 1);
+    return found.points[logical - found.first];
+}
+
+PlotPoints plotSeriesPoints(const RealtimePlotWidget::PlotSeries &series, int capacity)
+{
+    PlotPoints points;
+    points.count = std::max(series.count, 0);
+    if (points.count == 0)
+        return points;
+    if (capacity > 0) {
+        // A ring holds the oldest points from head to its end, then the rest from slot 0.
+        const int head = series.head;
+        const int firstCount = std::min(points.count, capacity - head);
+        points.runs.append({series.ring.constData() + head, 0, firstCount, head});
+        if (firstCount < points.count)
+            points.runs.append({series.ring.constData(), firstCount, points.count - firstCount, 0});
+        return points;
+    }
+    int first = 0;
+    for (const QList<QPointF> &chunk : series.chunks) {
+        const int count = std::min(int(chunk.size()), points.count - first);
+        if (count <= 0)
+            break;
+        points.runs.append({chunk.constData(), first, count, first});
+        first += count;
+    }
+    return points;
+}
+
+void appendUniqueIndex(QList<int> *list, int index)
+{
+    if (list && (list->isEmpty() || list->constLast() != index))
+        list->append(index);
+}
+
+QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int first, int last, int pixelWidth,
+                          const PlotBlocks &blocks)
+{
+    QList<int> chosen;
+    first = std::max(first, 0);
+    last = std::min(last, points.count);
+    const int count = last - first;
+    if (count <= 0)
+        return chosen;
+    const int bucketCount = std::max(1, pixelWidth);
+    QList<PeakBucket> buckets(bucketCount);
+    PeakBucket *bucket = buckets.data();
+
+    const double left = frame.area.left();
+    const double right = frame.area.left() + frame.area.width();
+    const double bottom = frame.area.top() + frame.area.height();
+    const double xMinimum = frame.xMinimum;
+    const double yMinimum = frame.yMinimum;
+    const double xScale = frame.xScale();
+    const double yScale = frame.yScale();
+    // The column of a point, or -1 outside the area or at a position that is not finite. The
+    // offset is checked to lie in [0, width] first, so truncation is floor and the int is safe.
+    const auto column = [&](const QPointF &point) {
+        const double x = left + (point.x() - xMinimum) * xScale;
+        if (!(x >= left && x <= right))
+            return -1;
+        if (!std::isfinite(bottom - (point.y() - yMinimum) * yScale))
+            return -1;
+        return std::min(int(x - left), bucketCount - 1);
+    };
+
+    const bool useBlocks = blocks.minimumIndex && blocks.maximumIndex && count > 32 * bucketCount;
+    constexpr int blockSize = RealtimePlotWidget::yRangeBlockSize;
+    for (const PlotPointRun &run : points.runs) {
+        const int begin = std::max(first, run.first);
+        const int end = std::min(last, run.first + run.count);
+        // Indexed by logical index relative to the run's first point.
+        const auto stored = [&run](int index) -> const QPointF & { return run.points[index - run.first]; };
+        int index = begin;
+        while (index < end) {
+            // Inside one run physical order is logical order, so a whole block can stand in for
+            // its 256 points when they all fall into one column.
+            const int physical = run.physicalFirst + (index - run.first);
+            if (useBlocks && physical % blockSize == 0 && index + blockSize - 1 < end) {
+                const int block = physical / blockSize;
+                const int lowest = block < blocks.minimumIndex->size() ? blocks.minimumIndex->at(block) : -1;
+                const int highest = block < blocks.maximumIndex->size() ? blocks.maximumIndex->at(block) : -1;
+                const int target = column(stored(index));
+                if (target >= 0 && lowest >= physical && lowest < physical + blockSize && highest >= physical
+                    && highest < physical + blockSize && column(stored(index + blockSize - 1)) == target) {
+                    const int lowestIndex = index + (lowest - physical);
+                    const int highestIndex = index + (highest - physical);
+                    // The extremes bound every y of the block, so their rows being finite means
+                    // every row is.
+                    if (column(stored(lowestIndex)) == target && column(stored(highestIndex)) == target) {
+                        PeakBucket &into = bucket[target];
+                        peakTake(into, index, stored(index).y());
+                        peakTake(into, lowestIndex, stored(lowestIndex).y());
+                        peakTake(into, highestIndex, stored(highestIndex).y());
+                        peakTake(into, index + blockSize - 1, stored(index + blockSize - 1).y());
+                        index += blockSize;
+                        continue;
+                    }
+                }
+            }
+            const QPointF &point = stored(index);
+            const int target = column(point);
+            if (target >= 0)
+                peakTake(bucket[target], index, point.y());
+            ++index;
+        }
+    }
+
+    chosen.reserve(std::min(qint64(count), 4 * qint64(bucketCount) + 2));
+    int lastEmitted = -1;
+    const auto emitIndex = [&](int index) {
+        if (index >= first && index < last && index > lastEmitted) {
+            chosen.append(index);
+            lastEmitted = index;
+        }
+    };
+    if (decimationFinite(frame.map(points.at(first))))
+        emitIndex(first);
+    for (const PeakBucket &item : std::as_const(buckets)) {
+        if (item.first < 0)
+            continue;
+        emitIndex(item.first);
+        emitIndex(std::min(item.minimumIndex, item.maximumIndex));
+        emitIndex(std::max(item.minimumIndex, item.maximumIndex));
+        emitIndex(item.last);
+    }
+    if (decimationFinite(frame.map(points.at(last - 1))))
+        emitIndex(last - 1);
+    return chosen;
+}
+
+QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &frame, int first, int last,
+                                     int pixelWidth)
+{
+    QList<int> chosen;
+    first = std::max(first, 0);
+    last = std::min(last, points.count);
+    const int count = last - first;
+    if (count <= 0)
+        return chosen;
+    const int width = std::max(1, pixelWidth);
+    const qint64 target = count < 2 * qint64(width) ? count : std::max<qint64>(3, 2 * qint64(width));
+    if (target <= 2 || count <= 2) {
+        decimationForEach(points, first, last, [&](int index, const QPointF &point) {
+            if (decimationFinite(frame.map(point)))
+                chosen.append(index);
+        });
+        return chosen;
+    }
+    chosen.reserve(target);
+    const double step = double(count - 2) / double(target - 2);
+    // Bucket bounds are at most count, so the doubles convert to int safely.
+    const auto bound = [&](qint64 bucket) { return first + 1 + int(std::floor(double(bucket) * step)); };
+
+    QPointF anchor = frame.map(points.at(first));
+    if (decimationFinite(anchor))
+        chosen.append(first);
+    for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
+        const int nextStart = std::clamp(bound(bucket + 1), first + 1, last - 1);
+        const int nextEnd = std::max(std::min(bound(bucket + 2), last), nextStart + 1);
+        double sumX = 0.0;
+        double sumY = 0.0;
+        int finiteCount = 0;
+        decimationForEach(points, nextStart, nextEnd, [&](int, const QPointF &point) {
+            const QPointF position = frame.map(point);
+            if (decimationFinite(position)) {
+                sumX += position.x();
+                sumY += position.y();
+                ++finiteCount;
+            }
+        });
+        const double averageX = finiteCount > 0 ? sumX / finiteCount : anchor.x();
+        const double averageY = finiteCount > 0 ? sumY / finiteCount : anchor.y();
+
+        const int currentStart = std::max(first + 1, std::min(last - 1, bound(bucket)));
+        const int currentEnd = std::max(std::min(bound(bucket + 1), last), currentStart + 1);
+        const bool anchorFinite = decimationFinite(anchor);
+        int best = -1;
+        double bestArea = -1.0;
+        QPointF bestPosition;
+        decimationForEach(points, currentStart, currentEnd, [&](int index, const QPointF &point) {
+            const QPointF position = frame.map(point);
+            if (!decimationFinite(position))
+                return;
+            double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
+                                                  - (anchor.x() - position.x()) * (averageY - anchor.y()))
+                                       : 0.0;
+            if (!(area >= 0.0))
+                area = 0.0; // NaN from an average that overflowed: no preference
+            if (area > bestArea) {
+                best = index;
+                bestArea = area;
+                bestPosition = position;
+            }
+        });
+        if (best >= 0) {
+            appendUniqueIndex(&chosen, best);
+            anchor = bestPosition;
+        }
+    }
+    if (decimationFinite(frame.map(points.at(last - 1))))
+        appendUniqueIndex(&chosen, last - 1);
+    return chosen;
+}
+
+} // namespace LumoraQt::Private

@@ -1,0 +1,560 @@
+// Painting the real-time plot: panel, grid and ticks, axes, the curves from their render caches,
+// the crosshair readout, the value tags and the legend. Every colour comes from the theme at
+// paint time. No coordinate that is not finite reaches the painter: data near the ends of the
+// double range make spans and scales overflow.
+#include "kit/plot/realtime_plot_render_p.h"
+
+#include "kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QLineF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace LumoraQt {
+
+namespace Private {
+
+namespace {
+
+std::atomic<qint64> paintRebuildCount{0};
+
+} // namespace
+
+double niceTickStep(double rawStep)
+{
+    if (!std::isfinite(rawStep) || rawStep <= 0.0)
+        return 0.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rawStep)));
+    const double ratio = rawStep / power;
+    if (ratio < 1.4142)
+        return power;
+    if (ratio < 3.1623)
+        return 2.0 * power;
+    if (ratio < 7.0711)
+        return 5.0 * power;
+    return 10.0 * power;
+}
+
+QList<double> tickValues(double minimum, double maximum, double step)
+{
+    QList<double> values;
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(minimum) || !std::isfinite(maximum)
+        || minimum > maximum)
+        return values;
+    // Counted in double: an overflowing quotient gives no ticks instead of an undefined int.
+    const double first = std::ceil(minimum / step - 1e-9);
+    const double last = std::floor(maximum / step + 1e-9);
+    if (!std::isfinite(first) || !std::isfinite(last) || last - first > 100.0 || last < first)
+        return values;
+    const int count = int(last - first) + 1;
+    values.reserve(count);
+    for (int offset = 0; offset < count; ++offset) {
+        const double value = (first + offset) * step;
+        values.append(std::abs(value) < 1e-9 * step ? 0.0 : value);
+    }
+    return values;
+}
+
+QString tickText(double value, double step)
+{
+    const double size = std::abs(step);
+    int decimals = 0;
+    if (!std::isfinite(size) || size <= 1e-6)
+        decimals = 8;
+    else if (size >= 2.0)
+        decimals = 0;
+    else if (size >= 1.0)
+        decimals = 1;
+    else
+        decimals = std::min(8, std::max(0, int(std::ceil(-std::log10(size))) + 1));
+    QString text = QString::number(value, 'f', decimals);
+    while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+// The area under a decimated curve as one rectangle per pixel column. Without antialiasing the
+// polygon (first point down to the bottom, the curve, back down) is filled where pixel centres
+// lie inside it, and since the render points never go back in x, each column's centre line
+// crosses the curve once: the span between that crossing and the bottom is the same area. The
+// raster engine fills a zigzag polygon of thousands of edges far slower than these spans.
+void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
+{
+    if (!painter || points.size() < 2)
+        return;
+    const double bottom = area.top() + area.height();
+    const double firstColumn = std::max(std::ceil(points.constFirst().x() - 0.5), std::floor(area.left()));
+    const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
+    if (!(firstColumn <= lastColumn))
+        return;
+    QList<QRect> spans;
+    spans.reserve(qsizetype(lastColumn - firstColumn) + 1);
+    qsizetype segment = 0;
+    for (int column = int(firstColumn); column <= int(lastColumn); ++column) {
+        const double centre = column + 0.5;
+        while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
+            ++segment;
+        const QPointF &from = points.at(segment);
+        const QPointF &to = points.at(segment + 1);
+        const double run = to.x() - from.x();
+        const double y = run > 0.0 ? from.y() + (to.y() - from.y()) * std::clamp((centre - from.x()) / run, 0.0, 1.0)
+                                   : to.y();
+        const double low = std::max(std::min(y, bottom), area.top() - 1.0);
+        const double high = std::min(std::max(y, bottom), bottom + 1.0);
+        const int firstRow = int(std::ceil(low - 0.5));
+        const int endRow = int(std::ceil(high - 0.5));
+        if (endRow > firstRow)
+            spans.append(QRect(column, firstRow, 1, endRow - firstRow));
+    }
+    painter->drawRects(spans);
+}
+
+void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
+{
+    if (!painter || points.size() < 2)
+        return;
+    QList<QLineF> segments;
+    segments.reserve(points.size() - 1);
+    for (qsizetype point = 1; point < points.size(); ++point)
+        segments.append(QLineF(points.at(point - 1), points.at(point)));
+    painter->drawLines(segments);
+}
+
+qint64 renderCacheRebuildCount()
+{
+    return paintRebuildCount.load(std::memory_order_relaxed);
+}
+
+void countRenderCacheRebuild()
+{
+    paintRebuildCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace Private
+
+namespace {
+
+struct PlotSeriesFill {
+    const QList<QPointF> *polygon;
+    const QList<QPointF> *renderPoints;
+    QRectF area;
+    QColor color;
+    bool decimated;
+};
+
+bool paintFinite(const QPointF &point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+QColor paintWithAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
+{
+    QLinearGradient gradient(fill.area.topLeft(), fill.area.bottomLeft());
+    gradient.setColorAt(0.0, paintWithAlpha(fill.color, fill.decimated ? 34 : 48));
+    gradient.setColorAt(1.0, paintWithAlpha(fill.color, 0));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    if (fill.decimated)
+        Private::fillUnderDecimatedCurve(painter, *fill.renderPoints, fill.area);
+    else
+        painter->drawPolygon(fill.polygon->constData(), int(fill.polygon->size()), Qt::OddEvenFill);
+}
+
+bool paintDark()
+{
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
+}
+
+} // namespace
+
+// ---- Colours ----
+
+QColor RealtimePlotWidget::panelColor() const
+{
+    return paintDark() ? QColor(32, 32, 32, 255) : QColor(255, 255, 255, 255);
+}
+
+QColor RealtimePlotWidget::plotColor() const
+{
+    return paintDark() ? QColor(18, 18, 18, 255) : QColor(248, 250, 252, 255);
+}
+
+QColor RealtimePlotWidget::textColor() const
+{
+    return paintDark() ? QColor(243, 243, 243, 190) : QColor(31, 31, 31, 170);
+}
+
+QColor RealtimePlotWidget::gridColor() const
+{
+    return paintDark() ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 20);
+}
+
+// ---- Render cache ----
+
+void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last, const QRectF &plotArea,
+                                            double xMinimum, double xMaximum, double yMinimum, double yMaximum,
+                                            int pixelWidth, bool decimate)
+{
+    if (!hasSeries(seriesIndex))
+        return;
+    Private::countRenderCacheRebuild();
+    PlotSeries &series = m_series[seriesIndex];
+    series.renderPoints.clear();
+    series.fillPolygon.clear();
+
+    const Private::PlotFrame frame{plotArea, xMinimum, xMaximum, yMinimum, yMaximum};
+    const Private::PlotPoints points = Private::plotSeriesPoints(series, m_capacity);
+    const int from = std::max(first, 0);
+    const int to = std::min(last, series.count);
+    const int count = to - from;
+    if (count > 0) {
+        const auto appendMapped = [&](int index) {
+            const QPointF position = frame.map(points.at(index));
+            if (paintFinite(position))
+                series.renderPoints.append(position);
+        };
+        if (decimate && count > 3) {
+            const QList<int> chosen =
+                series.xOrdered
+                    ? Private::peakDecimation(points, frame, from, to, pixelWidth,
+                                              {&series.blockMinimumIndex, &series.blockMaximumIndex})
+                    : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
+            series.renderPoints.reserve(chosen.size());
+            for (const int index : chosen)
+                appendMapped(index);
+        } else {
+            series.renderPoints.reserve(count);
+            for (int index = from; index < to; ++index)
+                appendMapped(index);
+        }
+        if (series.renderPoints.size() > 1) {
+            const double bottom = plotArea.top() + plotArea.height();
+            series.fillPolygon.reserve(series.renderPoints.size() + 2);
+            series.fillPolygon.append(QPointF(series.renderPoints.constFirst().x(), bottom));
+            series.fillPolygon.append(series.renderPoints);
+            series.fillPolygon.append(QPointF(series.renderPoints.constLast().x(), bottom));
+        }
+    }
+
+    series.cachedRevision = series.dataRevision;
+    series.cachedPlotRect = plotArea;
+    series.cachedXMinimum = xMinimum;
+    series.cachedXMaximum = xMaximum;
+    series.cachedYMinimum = yMinimum;
+    series.cachedYMaximum = yMaximum;
+    series.cachedFirstIndex = first;
+    series.cachedLastIndex = last;
+    series.cachedPixelWidth = pixelWidth;
+    series.cachedDecimated = decimate;
+}
+
+// ---- Painting ----
+
+void RealtimePlotWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    // The panel.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(panelColor());
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 8, 8);
+
+    const QRectF r = plotRect();
+    if (r.width() <= 2.0 || r.height() <= 2.0)
+        return;
+    const QColor text = textColor();
+    const QColor grid = gridColor();
+
+    // The plot area.
+    painter.setBrush(plotColor());
+    painter.setPen(QPen(grid, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRect(r);
+
+    // The shown ranges.
+    const double x0 = viewXMinimum();
+    const double x1 = viewXMaximum();
+    double y0 = m_yMinimum;
+    double y1 = m_yMaximum;
+    visibleYRange(x0, x1, &y0, &y1);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const double fontHeight = metrics.height();
+    const double xStep = Private::niceTickStep((x1 - x0) / 6.0);
+    const double yStep = Private::niceTickStep((y1 - y0) / 5.0);
+    const auto widgetPosition = [&](const QPointF &point) { return mapToPlot(point, r, x0, x1, y0, y1); };
+
+    // Grid lines and tick labels.
+    if (m_gridVisible) {
+        const QList<double> xTicks = Private::tickValues(x0, x1, xStep);
+        const QList<double> yTicks = Private::tickValues(y0, y1, yStep);
+        painter.save();
+        painter.setClipRect(r.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(grid, 1.0));
+        for (const double tick : xTicks) {
+            const double x = widgetPosition(QPointF(tick, y0)).x();
+            if (std::isfinite(x))
+                painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+        }
+        for (const double tick : yTicks) {
+            const double y = widgetPosition(QPointF(x0, tick)).y();
+            if (std::isfinite(y))
+                painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        }
+        painter.restore();
+        painter.setPen(paintWithAlpha(text, 190));
+        for (const double tick : yTicks) {
+            const double y = widgetPosition(QPointF(x0, tick)).y();
+            if (std::isfinite(y))
+                painter.drawText(QRectF(4, y - fontHeight / 2, r.left() - 10, fontHeight),
+                                 Qt::AlignRight | Qt::AlignVCenter, Private::tickText(tick, yStep));
+        }
+        for (const double tick : xTicks) {
+            const double x = widgetPosition(QPointF(tick, y0)).x();
+            if (!std::isfinite(x))
+                continue;
+            const QString label = m_xAxisFormatter ? m_xAxisFormatter(tick) : Private::tickText(tick, xStep);
+            painter.drawText(QRectF(x - 36, r.bottom() + 7, 72, fontHeight), Qt::AlignCenter, label);
+        }
+    }
+
+    // The axes.
+    painter.setPen(QPen(paintWithAlpha(text, 145), 1.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()));
+    painter.drawLine(QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()));
+
+    const int pixelWidth = std::max(1, int(std::floor(r.width())));
+    const bool crosshairActive =
+        m_crosshairVisible && m_interaction.hoverActive && r.contains(m_interaction.hoverPosition);
+    const QPointF hover = m_interaction.hoverPosition;
+    const double crosshairX = crosshairActive ? mapFromPlot(hover, r, x0, x1, y0, y1).x() : 0.0;
+
+    struct HoverSample {
+        int series;
+        QPointF point;
+        QPointF position;
+    };
+    struct TagAnchor {
+        int series;
+        QPointF position;
+    };
+    QList<HoverSample> hoverSamples;
+    QList<TagAnchor> anchors;
+
+    painter.save();
+    painter.setClipRect(r.adjusted(1, 1, -1, -1));
+    const int budget = std::max(1600, 2 * pixelWidth);
+    qint64 total = 0;
+    for (int index = 0; index < m_series.size(); ++index) {
+        if (!m_series.at(index).visible || m_series.at(index).count <= 0)
+            continue;
+        int lo = 0;
+        int hi = 0;
+        visibleIndexRange(index, x0, x1, &lo, &hi, true);
+        if (hi - lo <= 0)
+            continue;
+        const QColor color = effectiveSeriesColor(index);
+        const bool decimate = hi - lo > budget;
+        {
+            const PlotSeries &series = m_series.at(index);
+            const bool valid = series.cachedRevision == series.dataRevision && series.cachedFirstIndex == lo
+                               && series.cachedLastIndex == hi && series.cachedPixelWidth == pixelWidth
+                               && series.cachedDecimated == decimate && series.cachedPlotRect == r
+                               && series.cachedXMinimum == x0 && series.cachedXMaximum == x1
+                               && series.cachedYMinimum == y0 && series.cachedYMaximum == y1;
+            if (!valid)
+                rebuildRenderCache(index, lo, hi, r, x0, x1, y0, y1, pixelWidth, decimate);
+        }
+        total += hi - lo;
+        const PlotSeries &series = m_series.at(index);
+        const QList<QPointF> &renderPoints = series.renderPoints;
+        if (renderPoints.size() > 1) {
+            painter.setRenderHint(QPainter::Antialiasing, !decimate);
+            if (m_fillVisible && !series.fillPolygon.isEmpty())
+                paintSeriesFill(&painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
+            painter.setBrush(Qt::NoBrush);
+            if (decimate) {
+                painter.setPen(QPen(color, 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                Private::drawDecimatedCurve(&painter, renderPoints);
+            } else {
+                painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.drawPolyline(renderPoints.constData(), int(renderPoints.size()));
+            }
+        } else if (renderPoints.size() == 1) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(renderPoints.constFirst(), 2.4, 2.4);
+        }
+        if (m_pointsVisible && !decimate && renderPoints.size() <= 1000) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            for (const QPointF &point : renderPoints)
+                painter.drawEllipse(point, 2.4, 2.4);
+        }
+        if (crosshairActive) {
+            const int nearest = nearestDataIndex(index, crosshairX, lo, hi);
+            if (nearest >= 0) {
+                const QPointF point = pointAt(index, nearest);
+                hoverSamples.append({index, point, widgetPosition(point)});
+            }
+        }
+        // The tag follows the newest point in view; an x-ordered series may hold one point past
+        // the right edge because the range is widened.
+        int anchor = -1;
+        if (series.xOrdered) {
+            for (int point = hi - 1; point >= lo; --point) {
+                if (pointAt(index, point).x() <= x1) {
+                    anchor = point;
+                    break;
+                }
+            }
+        } else {
+            anchor = hi - 1;
+        }
+        if (anchor >= 0)
+            anchors.append({index, widgetPosition(pointAt(index, anchor))});
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (total == 0) {
+        painter.setPen(QPen(paintWithAlpha(text, 55), 1.2, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin));
+        const double middle = r.top() + r.height() / 2;
+        painter.drawLine(QPointF(r.left() + 8, middle), QPointF(r.right() - 8, middle));
+    }
+
+    if (crosshairActive) {
+        painter.setPen(QPen(paintWithAlpha(text, 120), 1.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.drawLine(QPointF(hover.x(), r.top()), QPointF(hover.x(), r.bottom()));
+        painter.drawLine(QPointF(r.left(), hover.y()), QPointF(r.right(), hover.y()));
+
+        QStringList lines;
+        QList<QColor> lineColors;
+        lines.append(QStringLiteral("x=%1").arg(m_crosshairXFormatter ? m_crosshairXFormatter(crosshairX)
+                                                                      : Private::tickText(crosshairX, (x1 - x0) / 6.0)));
+        lineColors.append(text);
+        for (const HoverSample &sample : std::as_const(hoverSamples)) {
+            const QString name = m_series.at(sample.series).name.isEmpty()
+                                     ? QStringLiteral("Series %1").arg(sample.series + 1)
+                                     : m_series.at(sample.series).name;
+            lines.append(QStringLiteral("%1  %2").arg(name, Private::tickText(sample.point.y(), (y1 - y0) / 5.0)));
+            lineColors.append(effectiveSeriesColor(sample.series));
+        }
+
+        // Markers before the box, so the box stays readable over them.
+        for (const HoverSample &sample : std::as_const(hoverSamples)) {
+            if (!paintFinite(sample.position))
+                continue;
+            painter.setPen(QPen(plotColor(), 3.0));
+            painter.setBrush(effectiveSeriesColor(sample.series));
+            painter.drawEllipse(sample.position, 4.5, 4.5);
+        }
+
+        double widest = 0.0;
+        for (const QString &line : std::as_const(lines))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const double boxWidth = widest + 18.0;
+        const double boxHeight = lines.size() * fontHeight + 12.0;
+        double boxLeft = hover.x() + 10.0;
+        if (hover.x() + 10.0 + boxWidth > r.right() - 4.0)
+            boxLeft = hover.x() - boxWidth - 10.0;
+        double boxTop = hover.y() - boxHeight - 10.0;
+        if (boxTop < r.top() + 4.0)
+            boxTop = hover.y() + 10.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(paintWithAlpha(panelColor(), 235));
+        painter.drawRoundedRect(QRectF(boxLeft, boxTop, boxWidth, boxHeight), 5, 5);
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            painter.setPen(lineColors.at(line));
+            painter.drawText(QPointF(boxLeft + 9.0, boxTop + 6.0 + metrics.ascent() + line * fontHeight),
+                             lines.at(line));
+        }
+    }
+    painter.restore();
+
+    // Value tags right of the plot area, at the newest point in view of each series.
+    if (m_valueTagsVisible) {
+        const double tagWidth = std::min(44.0, (width() - 1) - r.right() - 8.0);
+        const double tagHeight = fontHeight + 6.0;
+        for (const TagAnchor &anchor : std::as_const(anchors)) {
+            const double y = anchor.position.y();
+            if (tagWidth <= 12.0 || !std::isfinite(anchor.position.x()) || !(y >= r.top() && y <= r.bottom()))
+                continue;
+            const QColor color = effectiveSeriesColor(anchor.series);
+            const double value = mapFromPlot(anchor.position, r, x0, x1, y0, y1).y();
+            const QString label = Private::tickText(value, (y1 - y0) / 5.0);
+            const double left = r.right() + 6.0;
+            const double top = y - fontHeight * 0.5 - 3.0;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(paintWithAlpha(color, 34));
+            painter.drawRoundedRect(QRectF(left, top, tagWidth, tagHeight), 3, 3);
+            painter.setPen(color);
+            painter.drawText(QRectF(left + 4.0, top, tagWidth - 8.0, tagHeight), Qt::AlignCenter,
+                             metrics.elidedText(label, Qt::ElideRight, tagWidth - 8.0));
+        }
+    }
+
+    drawLegend(&painter, r);
+}
+
+void RealtimePlotWidget::drawLegend(QPainter *painter, const QRectF &plotArea)
+{
+    m_legendHitAreas = QList<QRectF>(m_series.size(), QRectF());
+    if (!painter || !m_legendVisible || m_series.isEmpty())
+        return;
+    painter->save();
+    QFont legendFont = font();
+    if (legendFont.pointSizeF() > 0)
+        legendFont.setPointSizeF(std::max(8.0, legendFont.pointSizeF() - 1.0));
+    painter->setFont(legendFont);
+    const QFontMetricsF metrics(legendFont);
+    const QColor text = textColor();
+
+    QList<double> entryWidths;
+    double rowWidth = 16.0 * (m_series.size() - 1);
+    for (const PlotSeries &series : std::as_const(m_series)) {
+        const QString label = series.name.isEmpty() ? QStringLiteral("Series") : series.name;
+        entryWidths.append(metrics.horizontalAdvance(label) + 28.0);
+        rowWidth += entryWidths.constLast();
+    }
+    double x = std::max(plotArea.left() + 8.0, plotArea.left() + plotArea.width() / 2.0 - rowWidth / 2.0);
+    const double y = plotArea.top() + 8.0;
+    const double entryHeight = metrics.height() + 8.0;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (int index = 0; index < m_series.size(); ++index) {
+        const PlotSeries &series = m_series.at(index);
+        const double entryWidth = entryWidths.at(index);
+        m_legendHitAreas[index] = QRectF(x, y, entryWidth, entryHeight);
+        const QColor lineColor = series.visible ? effectiveSeriesColor(index) : paintWithAlpha(text, 82);
+        const double middle = y + entryHeight / 2.0;
+        painter->setPen(QPen(lineColor, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+        painter->drawLine(QPointF(x + 3.0, middle), QPointF(x + 19.0, middle));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(lineColor);
+        painter->drawEllipse(QPointF(x + 11.0, middle), 3.0, 3.0);
+        painter->setPen(series.visible ? text : paintWithAlpha(text, 86));
+        painter->drawText(QRectF(x + 26.0, y, entryWidth - 26.0, entryHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          series.name.isEmpty() ? QStringLiteral("Series") : series.name);
+        x += entryWidth + 16.0;
+    }
+    painter->restore();
+}
+
+} // namespace LumoraQt

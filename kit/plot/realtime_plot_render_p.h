@@ -1,0 +1,105 @@
+// Private to the kit: the pure pieces of the real-time plot's painting, the tick rules and the
+// two decimations, kept out of the widget so the tests call exactly what the paint uses.
+//   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
+//   realtime_plot_paint.cpp: ticks, drawing decimated curves, the rebuild counter
+#pragma once
+
+#include "kit/realtime_plot_widget.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace LumoraQt::Private {
+
+// ---- Ticks ----
+
+// 1, 2 or 5 times a power of ten near the raw step; 0 (no ticks) for a raw step that is not
+// finite or not positive.
+double niceTickStep(double rawStep);
+// The multiples of step within [minimum, maximum]; empty for more than 101 of them, for a step
+// that is not positive and for ends that are not finite. Values within 1e-9 steps of zero are 0.
+QList<double> tickValues(double minimum, double maximum, double step);
+// The value with as many decimals as the step needs, trailing zeros dropped.
+QString tickText(double value, double step);
+
+// ---- Drawing decimated curves (antialiasing off) ----
+
+// The area between the curve and the bottom of the area, one rectangle per pixel column with the
+// painter's brush: the odd-even fill of the curve's polygon, which the raster engine fills far
+// slower for a zigzag of thousands of edges.
+void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
+// Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
+// goes through the general path stroker, separate lines through the line rasteriser.
+void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);
+
+// ---- Decimation ----
+
+// The shown area and ranges a series is mapped into.
+struct PlotFrame {
+    QRectF area;
+    double xMinimum = 0.0;
+    double xMaximum = 1.0;
+    double yMinimum = 0.0;
+    double yMaximum = 1.0;
+
+    double xScale() const;
+    double yScale() const;
+    // Widget position of a data point; may be infinite or NaN for data near the double range's
+    // ends, which callers skip.
+    QPointF map(const QPointF &point) const;
+};
+
+// Logical points [first, first + count) stored contiguously from physical index physicalFirst.
+struct PlotPointRun {
+    const QPointF *points = nullptr;
+    int first = 0;
+    int count = 0;
+    int physicalFirst = 0;
+};
+
+// A series' points as contiguous runs in logical order: one or two for a ring, one per chunk for
+// unlimited storage. The runs point into the series; they are valid until it changes.
+struct PlotPoints {
+    QList<PlotPointRun> runs;
+    int count = 0;
+
+    // The caller guarantees 0 <= logical < count.
+    QPointF at(int logical) const;
+};
+
+PlotPoints plotSeriesPoints(const RealtimePlotWidget::PlotSeries &series, int capacity);
+
+// The y-range block lists by physical block of 256 slots; a null pointer turns the block
+// shortcut off.
+struct PlotBlocks {
+    const QList<int> *minimumIndex = nullptr;
+    const QList<int> *maximumIndex = nullptr;
+};
+
+// Peak decimation of the x-ordered points [first, last): per pixel column (pixelWidth of them)
+// the first, lowest, highest and last point, plus first and last - 1; strictly increasing
+// logical indices, at most 4 × pixelWidth + 2, only points with a finite widget position.
+// Points left or right of the area are skipped. With blocks and more than 32 points a column,
+// whole blocks of 256 falling into one column are taken from the block lists; the result is
+// the same as without them.
+QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int first, int last, int pixelWidth,
+                          const PlotBlocks &blocks);
+
+// Largest-triangle decimation of [first, last) for series that are not x-ordered: about
+// max(3, 2 × pixelWidth) indices, first and last - 1 included when their widget positions are
+// finite, never one index twice in a row.
+QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &frame, int first, int last,
+                                     int pixelWidth);
+
+// Appends the index unless it equals the list's last element.
+void appendUniqueIndex(QList<int> *list, int index);
+
+// How often any plot rebuilt a render cache in this process, for the tests of the cache.
+qint64 renderCacheRebuildCount();
+void countRenderCacheRebuild();
+
+} // namespace LumoraQt::Private

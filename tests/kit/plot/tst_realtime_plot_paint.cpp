@@ -1,0 +1,848 @@
+// The real-time plot's painting: golden ticks, the two decimations checked against a brute-force
+// reading of every pixel column over fixed seeds, the render cache counted in rebuilds, and
+// pixel probes of the painted widget in the light and the dark theme.
+#include "kit/color.h"
+#include "kit/plot/realtime_plot_render_p.h"
+#include "kit/realtime_plot_widget.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace LumoraQt;
+
+namespace {
+
+class PaintProbePlot : public RealtimePlotWidget {
+public:
+    using RealtimePlotWidget::m_legendHitAreas;
+    using RealtimePlotWidget::m_series;
+    using RealtimePlotWidget::rebuildRenderCache;
+};
+
+enum class PaintShape { Noise, Walk, Sine, Spikes, Ties };
+enum class PaintStorage { Unlimited, RingAtHead, WrappedRing };
+
+// Every plot area of these tests is 340 pixels high, as on an 800×400 widget.
+constexpr double paintAreaHeight = 340.0;
+
+QList<qreal> paintShapeValues(PaintShape shape, int count, int pixelWidth, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    QList<qreal> values(count, 0.0);
+    double walk = 0.0;
+    for (int index = 0; index < count; ++index) {
+        switch (shape) {
+        case PaintShape::Noise: values[index] = unit(engine); break;
+        case PaintShape::Walk: walk += unit(engine); values[index] = walk; break;
+        case PaintShape::Sine: values[index] = std::sin(index * 0.37); break;
+        case PaintShape::Spikes: values[index] = 0.0; break;
+        case PaintShape::Ties: values[index] = double((index / 97) % 3); break;
+        }
+    }
+    if (shape == PaintShape::Spikes && count > 0) {
+        // Single-sample spikes at random places, at both ends and at a column's first and last
+        // point (the shown x range is [0, count - 1], so a column holds about count / width).
+        std::uniform_int_distribution<int> place(0, count - 1);
+        QList<int> spots{0, count - 1};
+        const int perColumn = std::max(1, count / std::max(1, pixelWidth));
+        spots << std::min(count - 1, 3 * perColumn) << std::min(count - 1, 4 * perColumn - 1);
+        for (int spike = 0; spike < 12; ++spike)
+            spots.append(place(engine));
+        for (int spot = 0; spot < spots.size(); ++spot)
+            values[spots.at(spot)] = spot % 2 == 0 ? 5.0 : -5.0;
+    }
+    return values;
+}
+
+// The same logical points (x = index) in the asked storage form; a wrapped ring first holds
+// older points at negative x, so its head ends away from slot 0.
+void paintFillSeries(RealtimePlotWidget *plot, PaintStorage storage, const QList<qreal> &values)
+{
+    const int count = int(values.size());
+    switch (storage) {
+    case PaintStorage::Unlimited:
+        plot->setCapacity(0);
+        plot->setSamples(0, values);
+        break;
+    case PaintStorage::RingAtHead:
+        plot->setCapacity(std::max(2, count));
+        plot->setSamples(0, values);
+        break;
+    case PaintStorage::WrappedRing: {
+        plot->setCapacity(std::max(2, count));
+        plot->setSamples(0, {});
+        const int older = std::max(1, count / 3 + 5);
+        for (int index = 0; index < older; ++index)
+            plot->appendPoint(0, index - older, 100.0);
+        for (int index = 0; index < count; ++index)
+            plot->appendPoint(0, index, values.at(index));
+        break;
+    }
+    }
+}
+
+Private::PlotFrame paintFrameFor(const QList<qreal> &values, int pixelWidth)
+{
+    const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
+    return {QRectF(58, 18, pixelWidth, paintAreaHeight), 0.0, std::max(1.0, double(values.size() - 1)), *low - 0.5,
+            *high + 0.5};
+}
+
+// The column of a data x by the plot's own formula, or -1 outside the area.
+int paintColumn(const Private::PlotFrame &frame, double x, int pixelWidth)
+{
+    const double scale = frame.area.width() / std::max(frame.xMaximum - frame.xMinimum, 1e-6);
+    const double position = frame.area.left() + (x - frame.xMinimum) * scale;
+    if (position < frame.area.left() || position > frame.area.left() + frame.area.width())
+        return -1;
+    return std::clamp(int(std::floor(position - frame.area.left())), 0, std::max(1, pixelWidth) - 1);
+}
+
+double paintRow(const Private::PlotFrame &frame, double y)
+{
+    const double scale = frame.area.height() / std::max(frame.yMaximum - frame.yMinimum, 1e-6);
+    return frame.area.top() + frame.area.height() - (y - frame.yMinimum) * scale;
+}
+
+QString paintShapeName(PaintShape shape)
+{
+    static const char *const names[] = {"noise", "walk", "sine", "spikes", "ties"};
+    return QString::fromLatin1(names[int(shape)]);
+}
+
+QString paintStorageName(PaintStorage storage)
+{
+    static const char *const names[] = {"unlimited", "ring at head 0", "wrapped ring"};
+    return QString::fromLatin1(names[int(storage)]);
+}
+
+void paintSendMove(QWidget *widget, const QPointF &position)
+{
+    QMouseEvent event(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QColor paintBlend(const QColor &over, const QColor &under)
+{
+    const double alpha = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+struct PaintThemeColors {
+    QColor panel;
+    QColor plot;
+};
+
+PaintThemeColors paintUseTheme(Theme theme)
+{
+    ThemeManager::instance()->setTheme(theme);
+    if (theme == Theme::Dark)
+        return {QColor(32, 32, 32), QColor(18, 18, 18)};
+    return {QColor(255, 255, 255), QColor(248, 250, 252)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PaintShape)
+Q_DECLARE_METATYPE(PaintStorage)
+Q_DECLARE_METATYPE(LumoraQt::Theme)
+
+class TstRealtimePlotPaint : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { test::resetKit(); }
+
+    void goldenTicks()
+    {
+        const double xStep = Private::niceTickStep(9999.0 / 6.0);
+        QCOMPARE(xStep, 2000.0);
+        QCOMPARE(Private::tickValues(0, 9999, xStep), (QList<double>{0, 2000, 4000, 6000, 8000}));
+
+        const double yStep = Private::niceTickStep(2.48 / 5.0);
+        QCOMPARE(yStep, 0.5);
+        QStringList labels;
+        for (const double tick : Private::tickValues(-1.24, 1.24, yStep))
+            labels.append(Private::tickText(tick, yStep));
+        QCOMPARE(labels, (QStringList{"-1", "-0.5", "0", "0.5", "1"}));
+
+        QCOMPARE(Private::niceTickStep(1.4141), 1.0);
+        QCOMPARE(Private::niceTickStep(3.1622), 2.0);
+        QCOMPARE(Private::niceTickStep(7.07), 5.0);
+        QCOMPARE(Private::niceTickStep(7.0711), 10.0);
+        QCOMPARE(Private::niceTickStep(0.0), 0.0);
+        QCOMPARE(Private::niceTickStep(std::numeric_limits<double>::infinity()), 0.0);
+    }
+
+    void tickTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half steps") << 2.5 << 0.5 << "2.5";
+        QTest::newRow("large step") << 1000.0 << 200.0 << "1000";
+        QTest::newRow("small step") << 0.1 << 0.05 << "0.1";
+        QTest::newRow("step of one") << 3.0 << 1.0 << "3";
+        QTest::newRow("tiny step") << 0.00000125 << 1e-7 << "0.00000125";
+        QTest::newRow("infinite step") << 1.5 << std::numeric_limits<double>::infinity() << "1.5";
+        QTest::newRow("negative step") << -0.25 << -0.05 << "-0.25";
+    }
+
+    void tickTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QFETCH(QString, text);
+        QCOMPARE(Private::tickText(value, step), text);
+    }
+
+    void tickValuesRefuse_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("count");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("101 ticks") << 0.0 << 100.0 << 1.0 << 101;
+        QTest::newRow("102 ticks") << 0.0 << 101.0 << 1.0 << 0;
+        QTest::newRow("infinite end") << 0.0 << infinity << 1.0 << 0;
+        QTest::newRow("NaN end") << std::nan("") << 1.0 << 0.1 << 0;
+        QTest::newRow("zero step") << 0.0 << 1.0 << 0.0 << 0;
+        QTest::newRow("reversed") << 1.0 << 0.0 << 0.1 << 0;
+        QTest::newRow("quotient overflows") << -1.7e308 << 1.7e308 << 1e-300 << 0;
+        QTest::newRow("between two ticks") << 0.2 << 0.8 << 1.0 << 0;
+    }
+
+    void tickValuesRefuse()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(double, step);
+        QFETCH(int, count);
+        QCOMPARE(Private::tickValues(minimum, maximum, step).size(), count);
+    }
+
+    // The central promise: every column shows where the curve enters and leaves it and both of
+    // its extremes, so no spike is lost, whatever the storage and the data.
+    void peakDecimationKeepsEveryColumnsExtremes_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<PaintStorage>("storage");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::addColumn<int>("count");
+        for (const int width : {50, 700, 800}) {
+            for (const int count : {4, 32 * width + 1, 33 * width, 100000}) {
+                for (const auto shape : {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes,
+                                         PaintShape::Ties}) {
+                    for (const auto storage :
+                         {PaintStorage::Unlimited, PaintStorage::RingAtHead, PaintStorage::WrappedRing}) {
+                        QTest::addRow("%s, %s, %d px, %d points", qPrintable(paintShapeName(shape)),
+                                      qPrintable(paintStorageName(storage)), width, count)
+                            << shape << storage << width << count;
+                    }
+                }
+            }
+        }
+    }
+
+    void peakDecimationKeepsEveryColumnsExtremes()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(PaintStorage, storage);
+        QFETCH(int, pixelWidth);
+        QFETCH(int, count);
+        const QList<qreal> values = paintShapeValues(shape, count, pixelWidth, 17u + unsigned(count));
+        PaintProbePlot plot;
+        paintFillSeries(&plot, storage, values);
+        const RealtimePlotWidget::PlotSeries &series = plot.m_series.at(0);
+        QCOMPARE(plot.points(0).size(), count);
+        // The view starts half a point in, so the first point lies left of the area.
+        Private::PlotFrame frame = paintFrameFor(values, pixelWidth);
+        frame.xMinimum = 0.5;
+        const Private::PlotPoints points = Private::plotSeriesPoints(series, plot.capacity());
+        const int lo = 0;
+        const int hi = count;
+        const QList<int> chosen = Private::peakDecimation(points, frame, lo, hi, pixelWidth,
+                                                          {&series.blockMinimumIndex, &series.blockMaximumIndex});
+        // The block shortcut changes nothing.
+        QCOMPARE(Private::peakDecimation(points, frame, lo, hi, pixelWidth, {}), chosen);
+
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.constFirst(), lo);
+        QCOMPARE(chosen.constLast(), hi - 1);
+        QVERIFY(chosen.size() <= 4 * pixelWidth + 2);
+        for (qsizetype index = 1; index < chosen.size(); ++index)
+            QVERIFY2(chosen.at(index - 1) < chosen.at(index), "indices rise strictly");
+
+        struct Column {
+            int first = -1;
+            int last = -1;
+            int lowest = -1;
+            int highest = -1;
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -std::numeric_limits<double>::infinity();
+        };
+        QList<Column> columns(pixelWidth);
+        for (int index = lo; index < hi; ++index) {
+            const int column = paintColumn(frame, index, pixelWidth);
+            if (column < 0)
+                continue;
+            Column &item = columns[column];
+            const double y = values.at(index);
+            if (item.first < 0)
+                item.first = index;
+            item.last = index;
+            if (item.lowest < 0 || y < values.at(item.lowest))
+                item.lowest = index;
+            if (item.highest < 0 || y > values.at(item.highest))
+                item.highest = index;
+            item.top = std::min(item.top, paintRow(frame, y));
+            item.bottom = std::max(item.bottom, paintRow(frame, y));
+        }
+        QList<int> perColumn(pixelWidth, 0);
+        QList<double> chosenTop(pixelWidth, std::numeric_limits<double>::infinity());
+        QList<double> chosenBottom(pixelWidth, -std::numeric_limits<double>::infinity());
+        for (const int index : chosen) {
+            const int column = paintColumn(frame, index, pixelWidth);
+            if (column < 0)
+                continue;
+            ++perColumn[column];
+            chosenTop[column] = std::min(chosenTop.at(column), paintRow(frame, values.at(index)));
+            chosenBottom[column] = std::max(chosenBottom.at(column), paintRow(frame, values.at(index)));
+        }
+        for (int column = 0; column < pixelWidth; ++column) {
+            const Column &item = columns.at(column);
+            const QByteArray where = QByteArray("column ") + QByteArray::number(column);
+            QVERIFY2(perColumn.at(column) <= 4, where.constData());
+            if (item.first < 0)
+                continue;
+            for (const int index : {item.first, item.last, item.lowest, item.highest})
+                QVERIFY2(std::binary_search(chosen.cbegin(), chosen.cend(), index), where.constData());
+            QCOMPARE(chosenTop.at(column), item.top);
+            QCOMPARE(chosenBottom.at(column), item.bottom);
+        }
+    }
+
+    // Unlimited storage allows the block shortcut, a wrapped ring does not: the same points must
+    // come out.
+    void shortcutChangesNoRenderPoint_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<int>("pixelWidth");
+        for (const int width : {50, 700}) {
+            for (const auto shape : {PaintShape::Noise, PaintShape::Spikes, PaintShape::Ties})
+                QTest::addRow("%s, %d px", qPrintable(paintShapeName(shape)), width) << shape << width;
+        }
+    }
+
+    void shortcutChangesNoRenderPoint()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(int, pixelWidth);
+        const QList<qreal> values = paintShapeValues(shape, 100000, pixelWidth, 5u);
+        const Private::PlotFrame frame = paintFrameFor(values, pixelWidth);
+        QList<QList<QPointF>> rendered;
+        for (const auto storage : {PaintStorage::Unlimited, PaintStorage::RingAtHead, PaintStorage::WrappedRing}) {
+            PaintProbePlot plot;
+            paintFillSeries(&plot, storage, values);
+            plot.rebuildRenderCache(0, 0, 100000, frame.area, frame.xMinimum, frame.xMaximum, frame.yMinimum,
+                                    frame.yMaximum, pixelWidth, true);
+            rendered.append(plot.m_series.at(0).renderPoints);
+        }
+        QVERIFY(rendered.at(0).size() > 4);
+        QCOMPARE(rendered.at(1), rendered.at(0));
+        QCOMPARE(rendered.at(2), rendered.at(0));
+    }
+
+    void largestTriangleDecimation_data()
+    {
+        QTest::addColumn<int>("pixelWidth");
+        QTest::addColumn<int>("count");
+        QTest::newRow("1 px") << 1 << 50;
+        QTest::newRow("50 px") << 50 << 4;
+        QTest::newRow("50 px, many") << 50 << 5000;
+        QTest::newRow("700 px") << 700 << 100000;
+    }
+
+    void largestTriangleDecimation()
+    {
+        QFETCH(int, pixelWidth);
+        QFETCH(int, count);
+        // x jumps back and forth: not x-ordered. A flat line with one spike in the middle.
+        std::mt19937 engine(9u);
+        std::uniform_real_distribution<double> place(0.0, 1000.0);
+        PaintProbePlot plot;
+        plot.setCapacity(0);
+        const int spike = count / 2;
+        for (int index = 0; index < count; ++index)
+            plot.appendPoint(0, place(engine), index == spike ? 1.0 : 0.0);
+        QVERIFY(!plot.m_series.at(0).xOrdered);
+        const Private::PlotFrame frame{QRectF(58, 18, pixelWidth, paintAreaHeight), 0.0, 1000.0, -0.2, 1.2};
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        const QList<int> chosen = Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth);
+        QVERIFY(chosen.size() <= std::max(3, std::max(count < 2 * pixelWidth ? count : 0, 2 * pixelWidth)));
+        QCOMPARE(chosen.constFirst(), 0);
+        QCOMPARE(chosen.constLast(), count - 1);
+        for (qsizetype index = 1; index < chosen.size(); ++index)
+            QVERIFY(chosen.at(index) != chosen.at(index - 1));
+        if (count > 4)
+            QVERIFY(chosen.contains(spike));
+    }
+
+    void appendUniqueIndexSkipsARepeat()
+    {
+        QList<int> list;
+        Private::appendUniqueIndex(&list, 3);
+        Private::appendUniqueIndex(&list, 3);
+        Private::appendUniqueIndex(&list, 4);
+        Private::appendUniqueIndex(&list, 3);
+        QCOMPARE(list, (QList<int>{3, 4, 3}));
+        Private::appendUniqueIndex(nullptr, 1);
+    }
+
+    // Data and ranges near the ends of the double range overflow spans and scales; the chosen
+    // points still all have finite widget positions.
+    void decimationReturnsOnlyFinitePositions()
+    {
+        PaintProbePlot plot;
+        plot.setCapacity(0);
+        QList<qreal> values;
+        for (int index = 0; index < 20000; ++index)
+            values.append(index % 3 == 0 ? 1e308 : (index % 3 == 1 ? -1e308 : 0.0));
+        plot.setSamples(0, values);
+        const Private::PlotFrame frame{QRectF(58, 18, 700, paintAreaHeight), 0.0, 19999.0, -1.7e308, 1.7e308};
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        const QList<int> peaks = Private::peakDecimation(points, frame, 0, 20000, 700, {});
+        const QList<int> triangles = Private::largestTriangleDecimation(points, frame, 0, 20000, 700);
+        QVERIFY(!peaks.isEmpty());
+        for (const QList<int> &chosen : {peaks, triangles}) {
+            for (const int index : chosen) {
+                const QPointF position = frame.map(points.at(index));
+                QVERIFY(std::isfinite(position.x()) && std::isfinite(position.y()));
+            }
+        }
+    }
+
+    void thresholds_data()
+    {
+        QTest::addColumn<int>("areaWidth");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("decimated");
+        QTest::newRow("1600 on 700 px") << 700 << 1600 << false;
+        QTest::newRow("1601 on 700 px") << 700 << 1601 << true;
+        QTest::newRow("1601 on 801 px") << 801 << 1601 << false;
+        QTest::newRow("100000 on 800 px") << 800 << 100000 << true;
+    }
+
+    void thresholds()
+    {
+        QFETCH(int, areaWidth);
+        QFETCH(int, count);
+        QFETCH(bool, decimated);
+        PaintProbePlot plot;
+        plot.resize(areaWidth + 116, 400);
+        plot.setCapacity(0);
+        plot.setMaximumVisiblePoints(count);
+        plot.setSamples(0, paintShapeValues(PaintShape::Noise, count, areaWidth, 3u));
+        plot.setVisibleSpan(count + 10);
+        test::renderWidget(&plot);
+        const RealtimePlotWidget::PlotSeries &series = plot.m_series.at(0);
+        QCOMPARE(series.cachedLastIndex - series.cachedFirstIndex, count);
+        QCOMPARE(series.cachedDecimated, decimated);
+        QCOMPARE(series.cachedPixelWidth, areaWidth);
+        if (decimated)
+            QVERIFY(series.renderPoints.size() <= 4 * areaWidth + 2);
+        else
+            QCOMPARE(series.renderPoints.size(), count);
+    }
+
+    void cacheRebuildsOnlyOnAChange()
+    {
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.setSamples(0, paintShapeValues(PaintShape::Walk, 5000, 684, 4u));
+        const qint64 start = Private::renderCacheRebuildCount();
+        test::renderWidget(&plot);
+        test::renderWidget(&plot);
+        QCOMPARE(Private::renderCacheRebuildCount() - start, 1);
+
+        plot.resize(801, 400);
+        test::renderWidget(&plot);
+        test::renderWidget(&plot);
+        QCOMPARE(Private::renderCacheRebuildCount() - start, 2);
+
+        plot.setXRange(100, 3000);
+        test::renderWidget(&plot);
+        QCOMPARE(Private::renderCacheRebuildCount() - start, 3);
+
+        plot.appendSample(0, 0.5);
+        test::renderWidget(&plot);
+        test::renderWidget(&plot);
+        QCOMPARE(Private::renderCacheRebuildCount() - start, 4);
+    }
+
+    // A single sample among 100,000 survives into the picture, up or down.
+    void spikeReachesTheScreen_data()
+    {
+        QTest::addColumn<double>("spike");
+        QTest::newRow("up") << 1.0;
+        QTest::newRow("down") << -1.0;
+    }
+
+    void spikeReachesTheScreen()
+    {
+        QFETCH(double, spike);
+        constexpr int count = 100000;
+        constexpr int spikeIndex = 23456;
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.setCapacity(count);
+        plot.setMaximumVisiblePoints(count);
+        plot.setCrosshairVisible(false);
+        QList<qreal> values(count, 0.0);
+        values[spikeIndex] = spike;
+        plot.setSamples(0, values);
+        const QImage image = test::renderWidget(&plot);
+        const QRectF area = plot.plotRect();
+        double y0 = 0.0;
+        double y1 = 0.0;
+        plot.visibleYRange(plot.viewXMinimum(), plot.viewXMaximum(), &y0, &y1);
+        const QPointF tip = plot.mapToPlot(QPointF(spikeIndex, spike), area, plot.viewXMinimum(), plot.viewXMaximum(),
+                                           y0, y1);
+        QVERIFY(plot.m_series.at(0).cachedDecimated);
+        const QColor color = plot.seriesColor(0);
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                found = test::sameColor(image.pixelColor(int(tip.x()) + dx, int(tip.y()) + dy), color, 4);
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("no %1 near (%2, %3)")
+                                       .arg(test::colorText(color))
+                                       .arg(tip.x())
+                                       .arg(tip.y())));
+    }
+
+    void panelAndEmptyPlotArea_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void panelAndEmptyPlotArea()
+    {
+        QFETCH(Theme, theme);
+        const PaintThemeColors colors = paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setGridVisible(false);
+        const QImage image = test::renderWidget(&plot);
+        const QRectF area = plot.plotRect();
+        QVERIFY(test::sameColor(image.pixelColor(3, 200), colors.panel, 1));
+        QVERIFY(test::sameColor(image.pixelColor(int(area.center().x()), int(area.top() + 80)), colors.plot, 1));
+
+        // No data: a dashed line along half the plot height, the plot colour a few pixels above.
+        const int middle = int(area.top() + area.height() / 2);
+        const QColor dash = paintBlend(theme == Theme::Dark ? QColor(243, 243, 243, 55) : QColor(31, 31, 31, 55),
+                                       colors.plot);
+        const int lowest = std::min(dash.red(), colors.plot.red()) - 2;
+        const int highest = std::max(dash.red(), colors.plot.red()) + 2;
+        int marked = 0;
+        int gaps = 0;
+        for (int x = int(area.left()) + 10; x < int(area.right()) - 10; ++x) {
+            const QColor above = image.pixelColor(x, middle - 1);
+            const QColor below = image.pixelColor(x, middle);
+            const bool lineHere = !test::sameColor(above, colors.plot, 1) || !test::sameColor(below, colors.plot, 1);
+            if (lineHere) {
+                ++marked;
+                // Part of the line's colour, never another one: between the plot colour and it.
+                for (const QColor &pixel : {above, below})
+                    QVERIFY(pixel.red() >= lowest && pixel.red() <= highest);
+            } else {
+                ++gaps;
+            }
+            QVERIFY(test::sameColor(image.pixelColor(x, middle - 5), colors.plot, 1));
+        }
+        QVERIFY2(marked > 200 && gaps > 20, qPrintable(QStringLiteral("%1 marked, %2 gaps").arg(marked).arg(gaps)));
+    }
+
+    void hiddenGridKeepsTheAxes_data() { panelAndEmptyPlotArea_data(); }
+
+    void hiddenGridKeepsTheAxes()
+    {
+        QFETCH(Theme, theme);
+        const PaintThemeColors colors = paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setSamples(0, paintShapeValues(PaintShape::Sine, 300, 684, 1u));
+        plot.setGridVisible(false);
+        const QImage image = test::renderWidget(&plot);
+        const QRectF area = plot.plotRect();
+        for (int y = int(area.top()); y < int(area.bottom()); ++y) {
+            for (int x = 2; x < int(area.left()) - 2; ++x)
+                QVERIFY2(test::sameColor(image.pixelColor(x, y), colors.panel, 1), "no tick label");
+        }
+        for (int x = int(area.left()) + 10; x < int(area.right()) - 10; x += 7)
+            QVERIFY2(test::sameColor(image.pixelColor(x, int(area.bottom()) + 14), colors.panel, 1), "no x label");
+        // The axes are still drawn.
+        QVERIFY(!test::sameColor(image.pixelColor(int(area.left()), int(area.center().y())), colors.plot, 6));
+        QVERIFY(!test::sameColor(image.pixelColor(int(area.center().x()), int(area.bottom())), colors.plot, 6));
+
+        plot.setGridVisible(true);
+        const QImage withGrid = test::renderWidget(&plot);
+        bool labelled = false;
+        for (int y = int(area.top()); y < int(area.bottom()) && !labelled; ++y) {
+            for (int x = 2; x < int(area.left()) - 2 && !labelled; ++x)
+                labelled = !test::sameColor(withGrid.pixelColor(x, y), colors.panel, 1);
+        }
+        QVERIFY(labelled);
+    }
+
+    void valueTagsOffWidenThePlotArea_data() { panelAndEmptyPlotArea_data(); }
+
+    void valueTagsOffWidenThePlotArea()
+    {
+        QFETCH(Theme, theme);
+        const PaintThemeColors colors = paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setGridVisible(false);
+        plot.setValueTagsVisible(false);
+        const QImage image = test::renderWidget(&plot);
+        QCOMPARE(plot.plotRect().right(), 800.0 - 18.0);
+        QVERIFY(test::sameColor(image.pixelColor(800 - 18 - 3, 100), colors.plot, 1));
+        QVERIFY(test::sameColor(image.pixelColor(800 - 18 + 3, 100), colors.panel, 1));
+        plot.setValueTagsVisible(true);
+        const QImage tagged = test::renderWidget(&plot);
+        QVERIFY(test::sameColor(tagged.pixelColor(800 - 18 - 3, 100), colors.panel, 1));
+    }
+
+    // A series whose newest point lies above a manual y range shows no tag; one inside it does.
+    void valueTagOnlyInsideTheRange_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<double>("newest");
+        QTest::addColumn<bool>("tagged");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *name = theme == Theme::Light ? "light" : "dark";
+            QTest::addRow("%s, inside", name) << theme << 0.5 << true;
+            QTest::addRow("%s, above", name) << theme << 5.0 << false;
+            QTest::addRow("%s, below", name) << theme << -5.0 << false;
+        }
+    }
+
+    void valueTagOnlyInsideTheRange()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(double, newest);
+        QFETCH(bool, tagged);
+        const PaintThemeColors colors = paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setAutoYRange(false);
+        plot.setYRange(-1, 1);
+        plot.setSamples(0, {0.0, 0.1, 0.2, newest});
+        const QImage image = test::renderWidget(&plot);
+        const QRectF area = plot.plotRect();
+        bool marked = false;
+        // Clear of the panel's rounded corners.
+        for (int y = int(area.top()) - 10; y < int(area.bottom()) + 10 && !marked; ++y) {
+            for (int x = int(area.right()) + 4; x < 796 && !marked; ++x)
+                marked = !test::sameColor(image.pixelColor(x, y), colors.panel, 1);
+        }
+        QCOMPARE(marked, tagged);
+    }
+
+    // The readout box sits up and right of the crosshair, flips left near the right edge and
+    // below near the top edge.
+    void readoutBoxFlips_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QPointF>("hover");
+        QTest::addColumn<QPoint>("inside");
+        QTest::addColumn<QPoint>("outside");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *name = theme == Theme::Light ? "light" : "dark";
+            // The plot area of an 800×400 widget is (58, 18, 684, 340).
+            QTest::addRow("%s, middle", name) << theme << QPointF(300, 200) << QPoint(15, -15) << QPoint(-15, -15);
+            QTest::addRow("%s, right edge", name) << theme << QPointF(730, 200) << QPoint(-15, -15) << QPoint(5, -15);
+            QTest::addRow("%s, top edge", name) << theme << QPointF(120, 40) << QPoint(15, 15) << QPoint(15, -15);
+        }
+    }
+
+    void readoutBoxFlips()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(QPointF, hover);
+        QFETCH(QPoint, inside);
+        QFETCH(QPoint, outside);
+        const PaintThemeColors colors = paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setGridVisible(false);
+        plot.setLegendVisible(false);
+        plot.setFillVisible(false);
+        plot.setSamples(0, QList<qreal>(200, 0.0)); // a flat line along the bottom
+        paintSendMove(&plot, hover);
+        const QImage image = test::renderWidget(&plot);
+        const QColor box = paintBlend(QColor(colors.panel.red(), colors.panel.green(), colors.panel.blue(), 235),
+                                      colors.plot);
+        const QPoint at = hover.toPoint();
+        QVERIFY2(test::sameColor(image.pixelColor(at + inside), box, 1),
+                 qPrintable(test::colorText(image.pixelColor(at + inside))));
+        const QPoint away = at + outside;
+        if (away.y() >= 18)
+            QVERIFY2(test::sameColor(image.pixelColor(away), colors.plot, 1),
+                     qPrintable(test::colorText(image.pixelColor(away))));
+    }
+
+    void accentColourFollowsAtPaint_data() { panelAndEmptyPlotArea_data(); }
+
+    void accentColourFollowsAtPaint()
+    {
+        QFETCH(Theme, theme);
+        paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.setGridVisible(false);
+        plot.setLegendVisible(false);
+        plot.setFillVisible(false);
+        plot.setAutoYRange(false);
+        plot.setYRange(-1, 1);
+        while (plot.seriesCount() < 7)
+            plot.addSeries();
+        for (int series = 0; series < 6; ++series)
+            plot.setSeriesVisible(series, false);
+        plot.setSamples(6, QList<qreal>(100, 0.0)); // y 0 lies on the row boundary 188
+        QCOMPARE(plot.seriesColor(6), themeColor());
+        QCOMPARE(plot.seriesColor(1), QColor(0x16, 0xa3, 0x4a));
+        QCOMPARE(plot.seriesColor(5), QColor(0x0e, 0xa5, 0xe9));
+        QVERIFY(!plot.seriesColor(7).isValid());
+        QVERIFY(!plot.seriesColor(-1).isValid());
+        QCOMPARE(plot.curveColor(), themeColor());
+        QVERIFY(test::sameColor(test::renderWidget(&plot).pixelColor(400, 187), themeColor(), 2));
+
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QCoreApplication::processEvents();
+        int paints = 0;
+        struct Counter : QObject {
+            int *count;
+            explicit Counter(int *target) : count(target) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        plot.installEventFilter(&counter);
+        ThemeManager::instance()->setAccentColor(QColor(0xd1, 0x34, 0x38));
+        QTRY_VERIFY(paints > 0);
+        QCOMPARE(plot.seriesColor(6), themeColor());
+        QVERIFY(test::sameColor(test::renderWidget(&plot).pixelColor(400, 187), themeColor(), 2));
+        plot.removeEventFilter(&counter);
+    }
+
+    void hiddenSeriesFadesItsLegendEntry()
+    {
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.addSeries(QStringLiteral("Second"));
+        plot.setSamples(0, QList<qreal>(50, 0.0));
+        plot.setSamples(1, QList<qreal>(50, 0.5));
+        plot.setSeriesVisible(1, false);
+        const QImage image = test::renderWidget(&plot);
+        QCOMPARE(plot.m_legendHitAreas.size(), 2);
+        const QRectF entry = plot.m_legendHitAreas.at(1);
+        QVERIFY(!entry.isEmpty());
+        const QColor line = image.pixelColor(int(entry.left() + 11), int(entry.center().y()));
+        QVERIFY(!test::sameColor(line, plot.seriesColor(1), 20));
+        const QColor shown = image.pixelColor(int(plot.m_legendHitAreas.at(0).left() + 11),
+                                              int(plot.m_legendHitAreas.at(0).center().y()));
+        QVERIFY(test::sameColor(shown, plot.seriesColor(0), 20));
+
+        plot.setLegendVisible(false);
+        test::renderWidget(&plot);
+        QVERIFY(plot.m_legendHitAreas.at(0).isEmpty() && plot.m_legendHitAreas.at(1).isEmpty());
+    }
+
+    void tinyPlotAreaPaintsOnlyThePanel()
+    {
+        RealtimePlotWidget plot;
+        plot.resize(118, 200);
+        plot.setSamples(0, {1, 2, 3});
+        const QImage image = test::renderWidget(&plot);
+        for (int x = 2; x < 116; x += 3) {
+            for (int y = 4; y < 196; y += 3)
+                QVERIFY(test::sameColor(image.pixelColor(x, y), QColor(255, 255, 255), 1));
+        }
+    }
+
+    void singlePointIsADot()
+    {
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.setGridVisible(false);
+        plot.setAutoScroll(false);
+        plot.setXRange(-10, 10);
+        plot.setAutoYRange(false);
+        plot.setYRange(-1, 1);
+        plot.appendPoint(0, 0.0, 0.0);
+        const QImage image = test::renderWidget(&plot);
+        QCOMPARE(plot.m_series.at(0).renderPoints.size(), 1);
+        const QPointF centre = plot.m_series.at(0).renderPoints.constFirst();
+        QVERIFY(test::sameColor(image.pixelColor(centre.toPoint()), plot.seriesColor(0), 30));
+    }
+
+    // Data and ranges near the ends of the double range paint without undefined behaviour.
+    void extremeValuesPaint_data()
+    {
+        QTest::addColumn<bool>("manualRange");
+        QTest::addColumn<int>("count");
+        QTest::newRow("auto range, few") << false << 100;
+        QTest::newRow("auto range, decimated") << false << 5000;
+        QTest::newRow("manual range, few") << true << 100;
+        QTest::newRow("manual range, decimated") << true << 5000;
+    }
+
+    void extremeValuesPaint()
+    {
+        QFETCH(bool, manualRange);
+        QFETCH(int, count);
+        RealtimePlotWidget plot;
+        plot.resize(800, 400);
+        plot.addSeries();
+        plot.appendPoint(1, 0.0, 1.0);
+        plot.appendPoint(1, -1.0, 1.0); // not x-ordered
+        QList<qreal> values;
+        for (int index = 0; index < count; ++index)
+            values.append(index % 2 == 0 ? 1e308 : -1e308);
+        plot.setSamples(0, values);
+        if (manualRange) {
+            plot.setAutoYRange(false);
+            plot.setYRange(-1.7e308, 1.7e308);
+        }
+        paintSendMove(&plot, QPointF(300, 200));
+        const QImage image = test::renderWidget(&plot);
+        QVERIFY(!image.isNull());
+    }
+};
+
+TMSL_TEST_MAIN(TstRealtimePlotPaint)
+#include "tst_realtime_plot_paint.moc"
