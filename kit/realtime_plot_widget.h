@@ -15,9 +15,11 @@
 
 class QContextMenuEvent;
 class QEvent;
+class QFileDevice;
 class QMouseEvent;
 class QPaintEvent;
 class QPainter;
+class QTextStream;
 class QTimer;
 class QWheelEvent;
 
@@ -174,9 +176,25 @@ public:
     // Opens the plot's context menu at a global position; the menu deletes itself when closed.
     void showContextMenu(const QPoint &globalPosition);
     // Ask for a file and write the data as CSV, or the plot as a PNG image. False when nothing
-    // was written.
+    // was written: the dialog was cancelled or the save failed. Neither shows a message.
     bool exportCsv();
     bool exportImage();
+    // Every stored point of every series, hidden ones included, as UTF-8 text without a
+    // byte-order mark, cells separated by ";", every line ended by "\n". The file is written
+    // beside the target and renamed over it only when every byte was written, so a failure
+    // returns false and leaves an earlier file of that name as it was.
+    bool writeCsv(const QString &path) const;
+    // Runs the kit's own (never the native) modal save dialog in the export directory with a
+    // time-stamped name proposed. The chosen path, cleaned and ending in ".<suffix>" (any case);
+    // empty when the dialog was cancelled, its name left empty, or the plot deleted meanwhile.
+    QString chooseExportPath(const QString &title, const QString &suffix, const QString &filter) const;
+    // "realtime_plot_<yyyyMMdd_HHmmss_zzz>.<suffix>" in the export directory.
+    QString defaultExportPath(const QString &suffix) const;
+    // The kit's download folder when it exists and is writable (made absolute), else the
+    // platform's download location when there is one, else the home folder.
+    QString exportDirectory() const;
+    // Flushes the stream and the file; true when neither reported an error.
+    static bool finishCsv(QTextStream &stream, QFileDevice &file);
     // An empty formatter restores the default text.
     void setXAxisValueFormatter(std::function<QString(double)> formatter);
     void setCrosshairXValueFormatter(std::function<QString(double)> formatter);
@@ -269,6 +287,9 @@ protected:
     // asked, and stores the key the next paint compares. Nothing for a bad index.
     void rebuildRenderCache(int seriesIndex, int first, int last, const QRectF &plotArea, double xMinimum,
                             double xMaximum, double yMinimum, double yMaximum, int pixelWidth, bool decimate);
+    // The platform's download location, empty when it has none; the export directory falls back
+    // on it. Virtual so a test can stand for a platform without one.
+    virtual QString platformDownloadLocation() const;
 
     // Logical index 0 is the oldest point. The caller guarantees valid indices.
     QPointF pointAt(int seriesIndex, int logicalIndex) const;

@@ -3,6 +3,7 @@
 // wheel gestures sent as events, and the context menu.
 #include "kit/menu/checkable_menu.h"
 #include "kit/realtime_plot_widget.h"
+#include "tests/kit/plot/file_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -844,6 +845,11 @@ private Q_SLOTS:
         connect(&plot, &RealtimePlotWidget::rangeChanged, this, note);
         connect(&plot, &RealtimePlotWidget::appearanceChanged, this, note);
         connect(&plot, &RealtimePlotWidget::interactionChanged, this, note);
+        // The export's save dialog runs modally: it is noted, then cancelled.
+        test::FileDialogDriver cancelDialog([&](QFileDialog *dialog) {
+            note();
+            dialog->reject();
+        });
         action->trigger();
         QVERIFY(!menu || !menu->isVisible());
         QVERIFY(!shownWhenRun.contains(true));
@@ -854,8 +860,8 @@ private Q_SLOTS:
         if (entry == QLatin1String("Auto-scroll X") || entry.startsWith(QLatin1String("Auto Range"))
             || entry == QLatin1String("View All"))
             QVERIFY(plot.autoScroll());
-        if (entry != QLatin1String("Export CSV"))
-            QVERIFY(!shownWhenRun.isEmpty());
+        QVERIFY(!shownWhenRun.isEmpty());
+        QCOMPARE(cancelDialog.seen(), entry == QLatin1String("Export CSV"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(menu.isNull());
     }
