@@ -52,14 +52,30 @@ public:
         quint64 busOffCount = 0;
     };
 
-    // The periodic task of one message.
+    // Prepares a periodic task's command anew for one cycle; none with a text when it cannot.
+    using Regenerate = std::function<std::optional<Prepared>(QString *error)>;
+
+    // The periodic task of one message. Its message and written bits are those of the command it
+    // started with, for the life of the task.
     struct Periodic {
         Prepared prepared;
         quint64 task = 0;
         QString label;
         qint32 periodMs = 0;
-        std::function<std::optional<Prepared>(QString *error)> regenerate;
+        Regenerate regenerate;
+        // False until the first frame has been reported written; the timer waits for it.
         bool started = false;
+    };
+
+    // A message that resends its last frame because a command with a cycle was written to it.
+    struct LegacyCycle {
+        quint64 task = 0;
+        CanFrame frame;
+        qint32 periodMs = 0;
+        quint64 sent = 0;
+        quint64 skipped = 0;
+        // The message also carries a periodic task (whose first frame is still pending).
+        bool periodic = false;
     };
 
     // The send state of one message (key: extended flag << 32 | identifier).
@@ -150,6 +166,26 @@ public:
     // prepareRawFrame, then commit.
     bool sendFrame(const CanFrame &frame, QString *error = nullptr);
 
+    // Installs a periodic task on the prepared command's message and posts its first frame; the
+    // timer runs at periodMs once that frame has been reported written. False without a text for a
+    // Prepared of an older connection; false with the text of checkSendAvailable, or with
+    // "CAN 报文 %1 的周期发送由 %2 控制" naming the existing label when the message already has a
+    // periodic task (one per message, whatever its bits). Every cycle reports periodicResult:
+    // Skipped while the message is busy or regenerate refuses, Failed once when the task ends
+    // itself (sending unavailable, composing refused, a frame lost). regenerate may be empty: the
+    // task then resends its command composed over the message's last frame.
+    bool startPeriodic(const Prepared &prepared, quint64 task, const QString &label, qint32 periodMs,
+                       QString *error = nullptr, Regenerate regenerate = {});
+    // Removes the first task with this id and its timer; emits nothing. A frame of it in flight
+    // still completes, without a result.
+    void stopPeriodic(quint64 task);
+    // The running legacy cycles, in no particular order.
+    QList<LegacyCycle> legacyCycles() const;
+    // Stops the legacy cycle with this task id, or every one for 0; commands queued or in flight
+    // lose their cycle too, so none of them starts it again. True, with legacyCyclesChanged, when
+    // a cycle was running.
+    bool stopLegacyCycles(quint64 task = 0);
+
     // Whether a received frame is a wire frame of a multi-frame transfer rather than a message.
     bool isTransportWireFrame(const CanFrame &frame) const;
     // The identifiers that answer an ISO-TP request; empty unless the channel runs ISO-TP.
@@ -196,7 +232,10 @@ Q_SIGNALS:
     void busStateChanged(tmsl::CanBusState state);
     // Opening starts, the channel opens, closing starts, the session has closed.
     void lifecycleChanged();
+    // One cycle of a periodic task: submitted, skipped (the task goes on) or failed (it has ended).
+    // Never emitted for a close; the owner learns of that through connectedChanged.
     void periodicResult(quint64 task, tmsl::SendStatus status, const QString &error);
+    // A legacy cycle started, changed its period or stopped.
     void legacyCyclesChanged();
 
 protected:
@@ -230,7 +269,10 @@ private:
     void dispatchNext(quint64 key);
     void postDispatch(quint64 key);
     void finishSubmission(const CanFrame &frame, bool success, const QString &error);
+    // Runs the message's timer at its started periodic task's period, else at its legacy period;
+    // stops it for a task whose first frame is pending or when nothing repeats.
     void updateCycleTimer(quint64 key);
+    // One cycle of the message: the periodic task's next (or first) frame, else the legacy resend.
     void resend(quint64 key);
     // The cycle a submitted command records: its own for a signal command, none for a raw frame.
     static std::optional<qint32> submittedCycle(const Prepared &prepared);

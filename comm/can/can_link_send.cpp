@@ -382,49 +382,6 @@ void CanLink::finishSubmission(const CanFrame &frame, bool success, const QStrin
         Q_EMIT legacyCyclesChanged();
 }
 
-void CanLink::updateCycleTimer(quint64 key)
-{
-    const auto entry = m_entries.find(key);
-    if (entry == m_entries.end())
-        return;
-    int interval = entry->legacyPeriodMs;
-    if (entry->periodic)
-        interval = entry->periodic->started ? entry->periodic->periodMs : 0;
-    if (interval <= 0) {
-        if (entry->cycleTimer)
-            entry->cycleTimer->stop();
-        return;
-    }
-    if (!entry->cycleTimer) {
-        entry->cycleTimer = new QTimer(this);
-        entry->cycleTimer->setTimerType(Qt::PreciseTimer);
-        connect(entry->cycleTimer, &QTimer::timeout, this, [this, key] { resend(key); });
-    }
-    if (!entry->cycleTimer->isActive() || entry->cycleTimer->interval() != interval)
-        entry->cycleTimer->start(interval);
-}
-
-void CanLink::resend(quint64 key)
-{
-    const auto entry = m_entries.find(key);
-    if (entry == m_entries.end())
-        return;
-    const bool busy = entry->inFlightSubmission != 0 || !entry->queue.isEmpty();
-    if (entry->periodic) {
-        // Periodic tasks start and run through their own operations; nothing starts one yet.
-        return;
-    }
-    if (entry->legacyTask == 0 || !entry->lastFrame)
-        return;
-    QString problem;
-    if (busy || !checkSendAvailable(&problem)) {
-        ++entry->legacySkipped;
-        return;
-    }
-    QPointer<CanLink> guard(this);
-    if (!submitFrame(*entry->lastFrame, std::nullopt, &problem, entry->legacyTask) && guard)
-        onSendFailed(problem);
-}
 void CanLink::onSent(const QList<CanFrame> &frames)
 {
     if (!isConnected())
