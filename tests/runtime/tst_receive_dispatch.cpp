@@ -1,6 +1,8 @@
 #include "comm/comm_hub.h"
 #include "core/document/project.h"
+#include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
+#include "tests/comm/support/script_link.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/support/test_main.h"
 
@@ -49,13 +51,14 @@ Message messageOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
 
 const QVariant kNull = QVariant::fromValue(nullptr);
 
-// A running context with one TCP card "tcp1" and the given points.
+// A running context with one card (TCP "tcp1" unless named) and the given points.
 struct Run {
     RuntimeContext context;
-    explicit Run(const QByteArray &pointsJson = "[]")
+    explicit Run(const QByteArray &pointsJson = "[]", const QString &cardId = "tcp1",
+                 const QString &cardType = "TcpConfigCard")
     {
         Project project;
-        project.widgets = QJsonArray{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}}};
+        project.widgets = QJsonArray{QJsonObject{{"id", cardId}, {"type", cardType}, {"properties", QJsonObject()}}};
         project.logic = QJsonObject{{"points", QJsonDocument::fromJson(pointsJson).array()}};
         context.configureData(project);
     }
@@ -129,6 +132,98 @@ private Q_SLOTS:
         QVERIFY(!context.acceptsMessage(entry, reply, plain));
         entry.mbSlaveFilter = 5;
         QVERIFY(context.acceptsMessage(entry, reply, plain));
+    }
+
+    void modbusRecordsWithoutAFilterTakeTheLinksDefaultSlave()
+    {
+        RuntimeContext context;
+        ScriptLink link;
+        QVERIFY(link.setParser(QStringLiteral("modbus"), {}));
+        link.setConnected(true);
+        context.hub()->addLink(&link, QStringLiteral("mb1"));
+        const DataSource source = link.dataSource();
+        QVERIFY(source.parsesModbus);
+        const BindingEntry entry = entryOf(ParseMode::Modbus, "");
+        QVERIFY(context.acceptsMessage(entry, messageOf({{"slave", 1}}), source));
+        QVERIFY(!context.acceptsMessage(entry, messageOf({{"slave", 5}}), source));
+
+        QObject card;
+        ModbusPoller::Settings settings;
+        settings.defaultSlave = 5;
+        context.modbusPoller()->setLinkCard(&card, &link, settings);
+        QVERIFY(!context.acceptsMessage(entry, messageOf({{"slave", 1}}), source));
+        QVERIFY(context.acceptsMessage(entry, messageOf({{"slave", 5}}), source));
+        context.hub()->removeLink(&link);
+    }
+
+    void pointsFramedAlikeAreEvaluatedFrameByFrame()
+    {
+        Run run(R"([
+            {"name": "a", "binding": {"parseMode": "HEX字节提取", "frameHeader": "AA", "frameTail": "55",
+                                      "byteOffset": 0, "dataType": "uint8", "sourceCardId": "tcp1"}},
+            {"name": "b", "binding": {"parseMode": "HEX字节提取", "frameHeader": "AA", "frameTail": "55",
+                                      "byteOffset": 1, "dataType": "uint8", "sourceCardId": "tcp1"}}])");
+        run.context.setActive(true);
+        // Every pass must see both points of one frame, never a mix of two frames.
+        QList<QPair<QVariant, QVariant>> passes;
+        ProjectData *data = run.context.projectData();
+        connect(data, &ProjectData::valuesChanged, this,
+                [&] { passes.append({data->sample("a").value, data->sample("b").value}); });
+        run.unit(Message(), sourceOf("tcp1"), QByteArray::fromHex("AA0102" "55" "AA0304" "55" "AA0506" "55"));
+        QCOMPARE(passes.size(), 3);
+        QCOMPARE(passes.at(0), (QPair<QVariant, QVariant>{1, 2}));
+        QCOMPARE(passes.at(1), (QPair<QVariant, QVariant>{3, 4}));
+        QCOMPARE(passes.at(2), (QPair<QVariant, QVariant>{5, 6}));
+    }
+
+    void j1939MessagesReachEveryPriorityButPlainFramesDoNot_data()
+    {
+        QTest::addColumn<int>("transportFrames");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("reassembled message") << 3 << true;
+        QTest::newRow("plain frame") << 0 << false;
+    }
+    void j1939MessagesReachEveryPriorityButPlainFramesDoNot()
+    {
+        QFETCH(int, transportFrames);
+        QFETCH(bool, reached);
+        Run run("[]", "can1", "CanConfigCard");
+        RecordingWidget widget("NumericDisplay");
+        // Priority 3 in the binding, priority 6 on the bus.
+        run.bind(widget, "n", R"({"parseMode": "CAN信号", "canId": "0CFEF100", "canBitLength": 8})");
+        run.context.setActive(true);
+        CanFrame frame;
+        frame.id = 0x18FEF100;
+        frame.extended = true;
+        frame.data = QByteArray::fromHex("2A00000000000000");
+        frame.transportFrames = transportFrames;
+        Q_EMIT run.context.hub()->canFrameDecoded(frame, Message(), sourceOf("can1"));
+        QCOMPARE(widget.values, reached ? QList<QVariant>{42} : QList<QVariant>{});
+    }
+
+    void remoteFramesNeverInvalidateAPoint()
+    {
+        Run run(R"([{"name": "rpm", "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8,
+                                                "sourceCardId": "can1"}}])",
+                "can1", "CanConfigCard");
+        run.context.setActive(true);
+        const DataSource bus = sourceOf("can1");
+        CanFrame frame;
+        frame.id = 0x100;
+        frame.data = QByteArray::fromHex("07");
+        Q_EMIT run.context.hub()->canFrameDecoded(frame, Message(), bus);
+        QCOMPARE(run.context.projectData()->sample("rpm").quality, DataQuality::Valid);
+        CanFrame remote = frame;
+        remote.remote = true;
+        remote.data.clear();
+        Q_EMIT run.context.hub()->canFrameDecoded(remote, Message(), bus);
+        QCOMPARE(run.context.projectData()->sample("rpm").quality, DataQuality::Valid);
+        QCOMPARE(run.context.projectData()->sample("rpm").value, QVariant(7));
+        // A data frame too short for the signal does.
+        CanFrame empty = frame;
+        empty.data.clear();
+        Q_EMIT run.context.hub()->canFrameDecoded(empty, Message(), bus);
+        QCOMPARE(run.context.projectData()->sample("rpm").quality, DataQuality::Invalid);
     }
 
     void inactiveContextIgnoresEverything()
