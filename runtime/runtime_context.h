@@ -137,6 +137,8 @@ public:
     // at once when none is pending and warns when some are still pending at the end. Anything may
     // run inside the loop, so callers hold guarded pointers across it.
     void flushPendingWrites();
+    // The tracked targets, each once, oldest first, as the last hasPendingWrites left them.
+    const QList<SendTarget> &pendingTargets() const { return m_pendingTargets; }
 
     // ---- Sending ----
 
