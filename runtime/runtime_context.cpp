@@ -438,7 +438,8 @@ void RuntimeContext::flushPendingWrites()
             loop.quit();
     });
     m_pendingWriteTimer->start();
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end the wait up to 5 % early, before a device had its 3 s.
+    QTimer::singleShot(3000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (hasPendingWrites())
         notify(tr("提示"), tr("停止运行时仍有写入命令待发送，请检查设备状态"), NotifyType::Warning, 2000);

@@ -111,6 +111,25 @@ public:
     // Forgets the project; keeps the bit profiles, the default parser type and the active flag.
     void clear();
 
+    // ---- Data-point writes ----
+
+    // The command properties of a write: a write naming a data point ("mbWritePoint",
+    // "s7WritePoint") is resolved against the project; a Modbus write point is also checked
+    // against the connected Modbus master of its card, so that it reaches the device its values
+    // came from (a server's write goes to the client of the point's last valid sample when no
+    // endpoint is named). Nothing, with one sentence in error (when given), when the point cannot
+    // be written there. Never sends.
+    std::optional<QJsonObject> pointWriteProperties(const QJsonObject &properties, QStringView widgetType,
+                                                    QString *error = nullptr) const;
+    // The same for a push button.
+    std::optional<QJsonObject> pointWriteProperties(const QJsonObject &properties, QString *error = nullptr) const;
+    // Mirrors an edited value into the simulated slave each writable Modbus binding of the widget
+    // names (exactly one slave on the route, the binding's slave filter fitting): a register bit is
+    // set, or cleared for 0; a scaled register gets the encoded words (a value the type cannot hold
+    // is a warning); anything else is written as a value. Nothing for a widget that sends commands
+    // itself or has no project id. A slave refusing an address reports through its own result.
+    void writeModbusSlaves(const HmiWidget *widget, double value, bool sendsCommands);
+
     // Drops the tracked writes that have gone out (or can no longer go out: link gone, new
     // session); true while any is left.
     bool hasPendingWrites();
@@ -118,6 +137,8 @@ public:
     // at once when none is pending and warns when some are still pending at the end. Anything may
     // run inside the loop, so callers hold guarded pointers across it.
     void flushPendingWrites();
+    // The tracked targets, each once, oldest first, as the last hasPendingWrites left them.
+    const QList<SendTarget> &pendingTargets() const { return m_pendingTargets; }
 
     // ---- Sending ----
 

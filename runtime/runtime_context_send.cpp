@@ -272,6 +272,18 @@ void RuntimeContext::runSendAction(const SendAction &action)
             notify(tr("提示"), tr("发送目标已变化，请重新下发"), NotifyType::Warning, 2000);
             return;
         }
+        // The point's source may have moved to another device or peer while the dialog was open.
+        if (action.command.kind == EncodedCommand::Modbus
+            && !widget->properties().value(ModbusWritePoint).toString().isEmpty()) {
+            QString error;
+            const std::optional<QJsonObject> write =
+                pointWriteProperties(widget->properties(), widget->typeName(), &error);
+            if (!write || write->value(QStringLiteral("commandTargetId")).toString() != action.command.target.linkId
+                || write->value(QStringLiteral("commandEndpoint")).toString() != action.command.target.endpoint) {
+                notify(tr("提示"), error.isEmpty() ? tr("发送目标已变化，请重新下发") : error, NotifyType::Warning, 2000);
+                return;
+            }
+        }
         const bool sent = action.expectation
                               ? sendAwaitingReply(action.command, action.targets, *action.expectation)
                               : sendResolved(action.command, action.targets);
