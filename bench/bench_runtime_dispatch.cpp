@@ -97,9 +97,9 @@ void BM_DispatchRecords(benchmark::State &state)
         for (int i = 0; i < kRecordsPerIteration; ++i)
             run.context.onUnit(kLine, message, source);
     }
-    const double records = double(state.iterations()) * kRecordsPerIteration;
-    state.SetItemsProcessed(qint64(records));
-    state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    const double handled = double(state.iterations()) * kRecordsPerIteration;
+    state.SetItemsProcessed(qint64(handled));
+    state.counters["records/s"] = benchmark::Counter(handled, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DispatchRecords);
 
