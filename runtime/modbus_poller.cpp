@@ -286,8 +286,10 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     const bool addressed = channel.link->addressedModbusReplies();
     const ProjectData *data = m_context->projectData();
     const CommHub *hub = m_context->hub();
-    // The slave addresses served locally, per route: asked once per route, not once per need.
-    QHash<QString, QList<int>> localSlaves;
+    // The slave addresses served locally on a route. Needs come in runs of one route, so the hub is
+    // asked again only when the route changes.
+    std::optional<DataRoute> localRoute;
+    QList<int> localSlaves;
     bool paused = false;
 
     // 2.
@@ -315,15 +317,13 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
             || qint64(need.address) + need.count > 65536)
             continue;
         // 2.5
-        const QString routeKey = need.route.linkId + QLatin1Char('\n') + need.route.endpoint;
-        auto local = localSlaves.find(routeKey);
-        if (local == localSlaves.end()) {
-            QList<int> addresses;
+        if (localRoute != need.route) {
+            localRoute = need.route;
+            localSlaves.clear();
             for (const ModbusSlave *slave : hub->modbusSlaves(need.route))
-                addresses.append(slave->settings().slave);
-            local = localSlaves.insert(routeKey, addresses);
+                localSlaves.append(slave->settings().slave);
         }
-        if (local->contains(need.slave))
+        if (localSlaves.contains(need.slave))
             continue;
         // 2.6
         if (!need.pollEnableParameter.isEmpty()) {
