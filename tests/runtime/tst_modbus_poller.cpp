@@ -1,6 +1,7 @@
 // The Modbus poller against a real device: libmodbus serving on loopback (TCP) or on a socat pty
 // (RTU). What it asks is read from the device's request log, what it shows from its texts.
 #include "comm/comm_hub.h"
+#include "comm/links/mqtt_link.h"
 #include "comm/links/serial_link.h"
 #include "comm/links/tcp_client_link.h"
 #include "comm/modbus/modbus_master.h"
@@ -10,6 +11,7 @@
 #include "runtime/runtime_context.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/support/modbus_peer.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/socat_pair.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -538,6 +542,49 @@ private Q_SLOTS:
         QVERIFY2(run.waitForStatus("1 块 · 正常"), qPrintable(run.status()));
         QCOMPARE(run.poller()->toolTip(&link), QString("从站 1 · 功能码 3 · 地址 102–104 · 周期 200 ms"));
         QCOMPARE(peer.requests().first(), (Request{3, 102, 3, {}}));
+        run.context.reset();
+        link.close();
+    }
+    void aLinkWithoutAddressedRepliesIsPolledOnItsOwnEndpointOnly()
+    {
+        for (const char *program : {"mosquitto", "mosquitto_sub"}) {
+            if (QStandardPaths::findExecutable(program).isEmpty() && !QFile::exists(QString("/usr/sbin/") + program))
+                QSKIP(qPrintable(QString("%1 is not installed").arg(program)));
+        }
+        tmsl::test::MosquittoBroker broker;
+        QString reason;
+        QVERIFY2(broker.start(&reason), qPrintable(reason));
+        QProcess subscriber;
+        subscriber.start("mosquitto_sub", {"-h", "127.0.0.1", "-p", QString::number(broker.openPort), "-t", "dev/cmd",
+                                           "-C", "1", "-W", "10", "-F", "%x"});
+        QVERIFY(QTest::qWaitFor([&] { return broker.log().contains("dev/cmd (QoS 0)"); }, 5000));
+
+        MqttLink link;
+        PollRun run;
+        run.configure("[]", {"mq1"});
+        QVERIFY2(link.setParser("modbus", {}, &reason), qPrintable(reason));
+        run.context->hub()->addLink(&link, "mq1");
+        MqttSettings settings;
+        settings.port = broker.openPort;
+        settings.topics = {"dev/reply"};
+        settings.publishTopic = "dev/cmd";
+        QVERIFY2(link.connectTo(settings, &reason), qPrintable(reason));
+        QVERIFY(QTest::qWaitFor([&] { return link.isConnected(); }, 5000));
+        // The endpoint a need names is no endpoint of its own on such a link.
+        ModbusNeed routed = pollNeed("hr", 100, 2, 0, "mq1");
+        routed.route.endpoint = "dev/other";
+        run.context->setCurveNeeds(&run.curves, {routed});
+        run.context->setActive(true);
+        run.poller()->setLinkCard(&link, &link, pollSettings());
+        QCOMPARE(run.poller()->toolTip(&link), QString("从站 1 · 功能码 3 · 地址 100–101 · 周期 500 ms"));
+        QCOMPARE(run.status(), QString("1 块 · 轮询中"));
+
+        // The link writes from the event loop.
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.state() == QProcess::NotRunning; }, 10000));
+        ModbusRequest read;
+        read.address = 100;
+        read.value = 2;
+        QCOMPARE(subscriber.readAllStandardOutput().trimmed(), ModbusMaster::frame(read, "modbus").toHex());
         run.context.reset();
         link.close();
     }
