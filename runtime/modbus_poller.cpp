@@ -2,11 +2,38 @@
 
 #include "comm/comm_hub.h"
 #include "comm/link.h"
+#include "comm/modbus/modbus_slave.h"
+#include "core/logic/value_format.h"
+#include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace tmsl {
+
+namespace {
+
+// A block is read this early: a timer firing a little before the due time must not cost a whole
+// repeating interval, yet a fast block may not run a quarter of its period ahead.
+int pollTolerance(int periodMs)
+{
+    return periodMs >= 40 ? 10 : periodMs / 4;
+}
+
+bool pollSameBlockRead(const ModbusBlock &a, const ModbusBlock &b)
+{
+    return a.slave == b.slave && a.function == b.function && a.start == b.start && a.quantity == b.quantity;
+}
+
+bool pollRouteAcceptsLinkId(const QString &routeLinkId, const QString &linkId)
+{
+    return routeLinkId.isEmpty() || routeLinkId == DataRoute::Broadcast || routeLinkId == linkId;
+}
+
+} // namespace
 
 ModbusPoller::ModbusPoller(RuntimeContext *context) : QObject(context), m_context(context)
 {
@@ -18,6 +45,14 @@ ModbusPoller::ModbusPoller(RuntimeContext *context) : QObject(context), m_contex
     m_singleShotTimer->setTimerType(Qt::PreciseTimer);
     connect(m_singleShotTimer, &QTimer::timeout, this, &ModbusPoller::poll);
     connect(context->hub(), &CommHub::linksChanged, this, &ModbusPoller::poll);
+    connect(context->projectData(), &ProjectData::valuesChanged, this, [this](const Message &values) {
+        for (const QString &name : std::as_const(m_watchedParameters)) {
+            if (values.contains(name)) {
+                pollSoon();
+                return;
+            }
+        }
+    });
 }
 
 void ModbusPoller::setLinkCard(const QObject *card, Link *link, const Settings &settings)
@@ -73,17 +108,430 @@ ModbusPoller::Settings ModbusPoller::settings(const Link *link) const
     return {};
 }
 
-void ModbusPoller::poll()
+void ModbusPoller::pollSoon()
 {
-    if (!m_active || m_polling)
-        return;
-    // Block planning and the requests come with the read needs of the bindings.
+    if (m_polling)
+        m_singleShotTimer->start(0);
+    else
+        poll();
 }
 
 void ModbusPoller::halt()
 {
     m_repeatTimer->stop();
     m_singleShotTimer->stop();
+    // Requests already queued stay in the masters; their results find no channel.
+    m_channels.clear();
+    m_watchedParameters.clear();
+}
+
+QStringList ModbusPoller::pollEndpoints(Link &link, const QList<ModbusNeed> &needs) const
+{
+    QStringList endpoints;
+    // Replies not told apart by endpoint (MQTT): one master serves the whole link.
+    if (!link.addressedModbusReplies()) {
+        if (link.canSendTo(QString()))
+            endpoints.append(QString());
+        return endpoints;
+    }
+    if (link.canSend())
+        endpoints = link.sendEndpoints();
+    QSet<QString> asked;
+    for (const ModbusNeed &need : needs) {
+        if (!need.visible || need.route.endpoint.isEmpty() || !pollRouteAcceptsLinkId(need.route.linkId, link.id()))
+            continue;
+        // Thousands of needs usually name a handful of endpoints: ask the link once for each.
+        if (asked.contains(need.route.endpoint))
+            continue;
+        asked.insert(need.route.endpoint);
+        if (link.canSendTo(need.route.endpoint))
+            endpoints.append(need.route.endpoint);
+    }
+    endpoints.removeDuplicates();
+    return endpoints;
+}
+
+void ModbusPoller::poll()
+{
+    // 1.
+    if (!m_active || m_polling)
+        return;
+    // 2.
+    m_polling = true;
+    m_singleShotTimer->stop();
+
+    // 3.
+    const QList<ModbusNeed> needs = m_context->modbusNeeds();
+    m_watchedParameters.clear();
+    for (const ModbusNeed &need : needs) {
+        if (!need.pollEnableParameter.isEmpty())
+            m_watchedParameters.insert(need.pollEnableParameter);
+        if (!need.pollPeriodParameter.isEmpty())
+            m_watchedParameters.insert(need.pollPeriodParameter);
+    }
+
+    // 4.
+    const int base = qMax(1, settings(nullptr).periodMs);
+    int nextRepeat = base;
+    qint64 nextSingleShot = base;
+    const qint64 now = m_context->runClockMs();
+
+    // 5.
+    QSet<const ModbusMaster *> seen;
+    const QList<Link *> links = m_context->hub()->connectedLinks(DataRoute{});
+    for (Link *rawLink : links) {
+        const QPointer<Link> link(rawLink);
+        if (!link || !link->parsesModbus())
+            continue;
+        const QStringList endpoints = pollEndpoints(*link, needs);
+        for (const QString &endpoint : endpoints) {
+            // A failed read's reaction may close the link or stop the run.
+            if (!link || !m_active)
+                break;
+            ModbusMaster *master = link->modbusMaster(endpoint);
+            if (!master)
+                continue;
+            seen.insert(master);
+            std::shared_ptr<Channel> &slot = m_channels[master];
+            if (!slot || !slot->master) {
+                slot = std::make_shared<Channel>();
+                slot->link = link.data();
+                slot->master = master;
+                slot->endpoint = endpoint;
+                connect(master, &ModbusMaster::queueIdle, this, &ModbusPoller::poll, Qt::UniqueConnection);
+            }
+            const std::shared_ptr<Channel> channel = slot;
+            channel->settings = settings(link);
+            replan(*channel, needs);
+
+            nextRepeat = std::min(nextRepeat, qMax(1, channel->settings.periodMs));
+            for (const ModbusBlock &block : std::as_const(channel->blocks))
+                nextRepeat = std::min(nextRepeat, qMax(1, block.periodMs));
+
+            if (channel->blocks.isEmpty() || !master->isIdle())
+                continue;
+            int chosen = -1;
+            qint64 earliest = std::numeric_limits<qint64>::max();
+            for (qsizetype i = 0; i < channel->blocks.size(); ++i) {
+                const qint64 due = channel->dueTimes.at(i);
+                earliest = std::min(earliest, due);
+                if (now + pollTolerance(channel->blocks.at(i).periodMs) >= due
+                    && (chosen < 0 || due < channel->dueTimes.at(chosen)))
+                    chosen = int(i);
+            }
+            if (chosen < 0)
+                nextSingleShot = std::min(nextSingleShot, earliest - now);
+            else
+                issue(channel, chosen, now);
+        }
+        if (!m_active)
+            break;
+    }
+    if (!m_active) {
+        // Halted during the cycle: halt has dropped everything this cycle would have kept.
+        m_polling = false;
+        return;
+    }
+
+    // 6.
+    m_channels.removeIf([&seen](const auto &entry) { return !seen.contains(entry.key()); });
+    // 7.
+    m_waiting = seen.isEmpty();
+    // 8.
+    updateStatus();
+    // 9.
+    // setInterval restarts a running timer: cycles run far more often than the timer fires.
+    if (m_repeatTimer->interval() != qMax(1, nextRepeat))
+        m_repeatTimer->setInterval(qMax(1, nextRepeat));
+    m_polling = false;
+    // 10.
+    if (!m_waiting && !m_singleShotTimer->isActive())
+        m_singleShotTimer->start(int(std::clamp<qint64>(nextSingleShot, 1, std::numeric_limits<int>::max())));
+}
+
+void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qint64 now)
+{
+    const ModbusBlock block = channel->blocks.at(index);
+    // Counted from the request, not from the due time: a slow device delays its own blocks
+    // without a burst of catch-up reads.
+    channel->dueTimes[index] = now + block.periodMs;
+    ModbusRequest request;
+    request.slave = block.slave;
+    request.function = block.function;
+    request.address = block.start;
+    request.value = block.quantity;
+    request.bit = -1;
+    const int generation = channel->generation;
+    const std::weak_ptr<Channel> weak = channel;
+    const QPointer<ModbusPoller> poller(this);
+    const QByteArray frame = channel->master->enqueue(
+        request, channel->settings.timeoutMs, ModbusMaster::Priority::Poll,
+        [poller, weak, index, generation](const ModbusResult &result) {
+            const std::shared_ptr<Channel> alive = weak.lock();
+            if (poller && alive)
+                poller->blockDone(*alive, index, generation, result);
+        });
+    if (!frame.isEmpty())
+        return;
+    ModbusResult refused;
+    refused.error = tr("发送失败");
+    refused.master = channel->master;
+    blockDone(*channel, index, generation, refused);
+}
+
+void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
+{
+    // 1.
+    const DataSource source = channel.link->eventSource(channel.endpoint);
+    const bool addressed = channel.link->addressedModbusReplies();
+    const ProjectData *data = m_context->projectData();
+    const CommHub *hub = m_context->hub();
+    // The slave addresses served locally on a route. Needs come in runs of one route, so the hub is
+    // asked again only when the route changes.
+    std::optional<DataRoute> localRoute;
+    QList<int> localSlaves;
+    bool paused = false;
+
+    // 2.
+    QList<ModbusNeed> planned;
+    planned.reserve(needs.size());
+    for (const ModbusNeed &original : needs) {
+        // 2.2 before the copy: most needs of a large project are hidden.
+        if (!original.visible)
+            continue;
+        ModbusNeed need = original;
+        // 2.1
+        if (!addressed)
+            need.route.endpoint.clear();
+        // 2.3
+        if (!pollRouteAcceptsLinkId(need.route.linkId, source.linkId))
+            continue;
+        if (!need.route.endpoint.isEmpty()
+            && (source.endpoint.isEmpty()
+                || (need.route.endpoint != source.endpoint && need.route.endpoint != source.deviceIdentity)))
+            continue;
+        // 2.4
+        if (need.slave <= 0)
+            need.slave = channel.settings.defaultSlave;
+        if (need.slave < 1 || need.slave > 247 || need.address < 0 || need.count < 1
+            || qint64(need.address) + need.count > 65536)
+            continue;
+        // 2.5
+        if (localRoute != need.route) {
+            localRoute = need.route;
+            localSlaves.clear();
+            for (const ModbusSlave *slave : hub->modbusSlaves(need.route))
+                localSlaves.append(slave->settings().slave);
+        }
+        if (localSlaves.contains(need.slave))
+            continue;
+        // 2.6
+        if (!need.pollEnableParameter.isEmpty()) {
+            const DataPointSample sample = data->parameterSample(need.pollEnableParameter);
+            if (sample.quality != DataQuality::Valid || bindingBoolean(sample.value) != std::optional<bool>(true)) {
+                paused = true;
+                continue;
+            }
+        }
+        // 2.7
+        if (!need.pollPeriodParameter.isEmpty()) {
+            const DataPointSample sample = data->parameterSample(need.pollPeriodParameter);
+            const std::optional<qint32> period = sample.quality == DataQuality::Valid
+                                                     ? ModbusPoll::parameterPeriod(sample.value)
+                                                     : std::nullopt;
+            if (!period) {
+                paused = true;
+                continue;
+            }
+            if (*period > 0)
+                need.periodMs = *period;
+        }
+        // 2.8
+        need.periodMs = qMax(0, need.periodMs);
+        planned.append(std::move(need));
+    }
+
+    // 3.
+    const QList<ModbusBlock> blocks =
+        planBlocks(planned, qMax(1, channel.settings.periodMs), channel.settings.registerGapLimit);
+    const QString idleStatus = paused ? tr("自动读取已暂停") : tr("没有 Modbus 绑定");
+    // 4.
+    if (blocks == channel.blocks) {
+        if (blocks.isEmpty())
+            describe(channel, idleStatus);
+        return;
+    }
+    // 5.
+    QList<qint64> dueTimes(blocks.size(), 0);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        for (qsizetype j = 0; j < channel.blocks.size(); ++j) {
+            if (!pollSameBlockRead(blocks.at(i), channel.blocks.at(j)))
+                continue;
+            const qint64 oldDue = channel.dueTimes.at(j);
+            if (oldDue != 0)
+                dueTimes[i] = oldDue + blocks.at(i).periodMs - channel.blocks.at(j).periodMs;
+            break;
+        }
+    }
+    // 6.
+    channel.blocks = blocks;
+    channel.dueTimes = dueTimes;
+    channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
+    ++channel.generation;
+    // 7.
+    describe(channel, blocks.isEmpty() ? idleStatus : tr("%1 块 · 轮询中").arg(blocks.size()));
+}
+
+void ModbusPoller::blockDone(Channel &channel, int index, int generation, const ModbusResult &result)
+{
+    // 1., 2.
+    if (!m_active || result.cancelled)
+        return;
+    // 3.
+    if (generation == channel.generation && index < channel.cycleResults.size()) {
+        if (!result.ok && channel.link)
+            m_context->modbusReadFailed(*channel.link, channel.endpoint, channel.blocks.at(index),
+                                        channel.settings.defaultSlave);
+    }
+    // The reaction to the failed read may have re-planned or halted.
+    if (m_active && generation == channel.generation && index < channel.cycleResults.size()) {
+        std::optional<ModbusResult> &slot = channel.cycleResults[index];
+        // The first failure of a block within a cycle stays.
+        if (!slot || slot->ok)
+            slot = result;
+        const bool complete = std::all_of(channel.cycleResults.cbegin(), channel.cycleResults.cend(),
+                                          [](const std::optional<ModbusResult> &each) { return each.has_value(); });
+        if (complete) {
+            QString status = tr("%1 块 · 正常").arg(channel.blocks.size());
+            for (qsizetype i = 0; i < channel.cycleResults.size(); ++i) {
+                const ModbusResult &each = *channel.cycleResults.at(i);
+                if (each.ok)
+                    continue;
+                const ModbusBlock &block = channel.blocks.at(i);
+                const QString exception = modbusException(each.reply);
+                status = exception.isEmpty() ? tr("第 %1 块无响应（从站 %2 功能码 %3 地址 %4）")
+                                                   .arg(i + 1)
+                                                   .arg(block.slave)
+                                                   .arg(block.function)
+                                                   .arg(block.start)
+                                             : tr("第 %1 块%2").arg(QString::number(i + 1), exception);
+                break;
+            }
+            for (std::optional<ModbusResult> &each : channel.cycleResults)
+                each.reset();
+            describe(channel, status);
+        }
+    }
+    // 4.
+    if (m_active)
+        pollSoon();
+}
+
+void ModbusPoller::describe(Channel &channel, const QString &status)
+{
+    channel.status = status;
+    if (channel.blocks.isEmpty()) {
+        channel.detail = status;
+        return;
+    }
+    QStringList lines;
+    lines.reserve(channel.blocks.size());
+    for (const ModbusBlock &block : std::as_const(channel.blocks)) {
+        lines.append(tr("从站 %1 · 功能码 %2 · 地址 %3–%4 · 周期 %5 ms")
+                         .arg(block.slave)
+                         .arg(block.function)
+                         .arg(block.start)
+                         .arg(block.start + block.quantity - 1)
+                         .arg(block.periodMs));
+    }
+    channel.detail = lines.join(QLatin1Char('\n'));
+}
+
+QList<const ModbusPoller::Channel *> ModbusPoller::channelsOf(const Link *link) const
+{
+    QList<const Channel *> channels;
+    for (const std::shared_ptr<Channel> &channel : m_channels) {
+        if (channel->link.data() == link)
+            channels.append(channel.get());
+    }
+    // The hash order changes from run to run; the endpoint order does not.
+    std::sort(channels.begin(), channels.end(),
+              [](const Channel *a, const Channel *b) { return a->endpoint < b->endpoint; });
+    return channels;
+}
+
+void ModbusPoller::updateStatus()
+{
+    // 1.
+    const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
+    QList<const Link *> order;
+    for (const LinkCard &entry : std::as_const(m_cards)) {
+        const Link *link = entry.link.data();
+        if (link && connected.contains(link) && !order.contains(link))
+            order.append(link);
+    }
+    for (const Link *link : connected) {
+        if (!order.contains(link))
+            order.append(link);
+    }
+    // 2.
+    const bool prefixed = m_channels.size() > 1;
+    QStringList statusLines;
+    QStringList detailLines;
+    for (const Link *link : std::as_const(order)) {
+        for (const Channel *channel : channelsOf(link)) {
+            QString prefix;
+            if (prefixed) {
+                prefix = link->id();
+                if (!channel->endpoint.isEmpty())
+                    prefix += QLatin1Char('/') + channel->endpoint;
+                prefix += QStringLiteral(": ");
+            }
+            statusLines.append(prefix + channel->status);
+            detailLines.append(prefix + channel->detail);
+        }
+    }
+    // 3.
+    QString status;
+    QString toolTip;
+    if (m_waiting) {
+        status = tr("等待连接");
+        toolTip = status;
+    } else {
+        status = statusLines.join(QLatin1Char('\n'));
+        toolTip = detailLines.join(QLatin1Char('\n'));
+    }
+    // 4.
+    if (status == m_status && toolTip == m_toolTip)
+        return;
+    m_status = status;
+    m_toolTip = toolTip;
+    Q_EMIT statusChanged(m_status, m_toolTip);
+}
+
+QString ModbusPoller::status(const Link *link) const
+{
+    if (!link)
+        return m_status;
+    const QList<const Channel *> channels = channelsOf(link);
+    QStringList lines;
+    for (const Channel *channel : channels) {
+        if (channels.size() > 1 && !channel->endpoint.isEmpty())
+            lines.append(channel->endpoint + QStringLiteral(": ") + channel->status);
+        else
+            lines.append(channel->status);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ModbusPoller::toolTip(const Link *link) const
+{
+    if (!link)
+        return m_toolTip;
+    QStringList lines;
+    for (const Channel *channel : channelsOf(link))
+        lines.append(channel->detail);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace tmsl

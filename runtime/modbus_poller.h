@@ -1,10 +1,16 @@
 #pragma once
 
+#include "comm/modbus/modbus_blocks.h"
+#include "comm/modbus/modbus_master.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -38,6 +44,28 @@ public:
         Settings settings;
     };
 
+    // The polling state of one endpoint's master. Shared: a pending request's callback holds a weak
+    // reference, so a result for a dropped channel finds nothing.
+    struct Channel {
+        QPointer<Link> link;
+        QPointer<ModbusMaster> master;
+        // Empty for the link's default endpoint.
+        QString endpoint;
+        // Those of the link's card, copied anew in every poll cycle.
+        Settings settings;
+        // In planning order: slave, function, start.
+        QList<ModbusBlock> blocks;
+        // Run-clock ms, one per block; 0 means now.
+        QList<qint64> dueTimes;
+        // Results since the plan or the last completed cycle, one slot per block.
+        QList<std::optional<ModbusResult>> cycleResults;
+        QString status;
+        // One line per block, or the status when there are none.
+        QString detail;
+        // Raised with every plan change; results of older generations do not count for the status.
+        int generation = 0;
+    };
+
     explicit ModbusPoller(RuntimeContext *context);
 
     // Registers the card, or updates its link and settings, then polls.
@@ -53,7 +81,14 @@ public:
     // the first card whose link is alive, connected and a Modbus master. Defaults when none fits.
     Settings settings(const Link *link) const;
 
+    // The status lines of the link's channels, an endpoint before each only when the link has
+    // several; the overall status for a null link.
+    QString status(const Link *link) const;
+    // The detail lines of the link's channels; the overall tool tip for a null link.
+    QString toolTip(const Link *link) const;
+
     bool isActive() const { return m_active; }
+    // True when the last poll cycle found no master to poll.
     bool waitingForConnection() const { return m_waiting; }
     const QList<LinkCard> &linkCards() const { return m_cards; }
 
@@ -62,7 +97,18 @@ Q_SIGNALS:
 
 private:
     void poll();
+    // Runs a cycle now, or right after the one that is running.
+    void pollSoon();
+    void replan(Channel &channel, const QList<ModbusNeed> &needs);
+    void blockDone(Channel &channel, int index, int generation, const ModbusResult &result);
+    void describe(Channel &channel, const QString &status);
+    void updateStatus();
     void halt();
+    // The endpoints of the link polled in this cycle, first occurrence kept.
+    QStringList pollEndpoints(Link &link, const QList<ModbusNeed> &needs) const;
+    // Issues the block's read; a refused request completes at once as failed.
+    void issue(const std::shared_ptr<Channel> &channel, int index, qint64 now);
+    QList<const Channel *> channelsOf(const Link *link) const;
 
     RuntimeContext *m_context = nullptr;
     QTimer *m_repeatTimer = nullptr;
@@ -72,6 +118,8 @@ private:
     bool m_waiting = false;
     QString m_status;
     QString m_toolTip;
+    QHash<ModbusMaster *, std::shared_ptr<Channel>> m_channels;
+    QSet<QString> m_watchedParameters;
     bool m_polling = false;
 };
 

@@ -90,6 +90,12 @@ public:
     Link *link() const { return m_link; }
     const QString &endpoint() const { return m_endpoint; }
     qsizetype waitingCount() const { return m_queue.size(); }
+    // A request is on the wire, waiting for its reply or time-out.
+    bool hasRequestInFlight() const { return m_inFlight.has_value(); }
+    // Inside the send step, handing a queued request to the link.
+    bool isSending() const { return m_pumping; }
+    // Nothing in flight, nothing waiting, not sending: a request enqueued now goes out at once.
+    bool isIdle() const { return !m_inFlight && m_queue.isEmpty() && !m_pumping; }
 
     // The request framed for a parser mode: TCP with a new transaction id for "modbus_tcp", ASCII
     // for "modbus_ascii", RTU for any other.

@@ -5,6 +5,7 @@
 #include "comm/modbus/modbus_master.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/document/project.h"
+#include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/support/loopback_tcp_peer.h"
@@ -276,6 +277,9 @@ private Q_SLOTS:
         RecordingWidget display("NumericDisplay");
         run.bind(display, "w", R"({"parseMode": "Modbus", "sourceCardId": "mb1", "mbRegIndex": 101})");
         run.context.setActive(true);
+        // The test issues the reads and reports the failures itself: the poller's own reads of the
+        // same needs would add announcements.
+        run.context.modbusPoller()->setActive(false);
 
         TcpClientLink link(nullptr, QStringLiteral("127.0.0.1:%1").arg(port));
         QVERIFY(link.setParser("modbus_tcp", {}));

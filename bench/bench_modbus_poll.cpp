@@ -1,0 +1,241 @@
+// The Modbus poller on the GUI thread.
+// CycleOverhead: one poll cycle with 2,000 Modbus bindings (data points) planned into 20 blocks while
+// the endpoint's master is busy, so no request goes out: what every timer tick and every result
+// costs. Goal: at most 0.3 ms, against the 16 ms of one frame. NeedsAndPlanFloor gathers the same
+// needs and plans them once, the work no poller can skip.
+// Throughput: 18 one-item blocks (coils, holding and input registers of the test device, one
+// address apart, gap limit 0) due every 1 ms on one Modbus TCP endpoint, so the master is never
+// idle; block reads per second. In the same run a libmodbus client reads the same 18 items one
+// request each from the same server. Goal: our time per read at most 1.2 times libmodbus's. For
+// scale: Modbus RTU at 9600 baud carries about 20 such requests per second.
+#include "comm/comm_hub.h"
+#include "comm/links/tcp_client_link.h"
+#include "comm/modbus/modbus_master.h"
+#include "core/document/project.h"
+#include "runtime/modbus_poller.h"
+#include "runtime/runtime_context.h"
+#include "tests/comm/support/script_link.h"
+#include "tests/support/libmodbus_api.h"
+#include "tests/support/modbus_peer.h"
+#include "tests/support/test_support.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace tmsl;
+
+constexpr int kBlocks = 20;
+constexpr int kBindingsPerBlock = 100;
+// Far enough apart that no two groups share a block.
+constexpr int kGroupStride = 200;
+
+Project pollBenchProject()
+{
+    Project project;
+    project.widgets = QJsonArray{QJsonObject{{"id", "s1"}, {"type", "TcpConfigCard"},
+                                             {"properties", QJsonObject{{"defaultParser", "modbus_tcp"}}}}};
+    QJsonArray points;
+    for (int block = 0; block < kBlocks; ++block) {
+        for (int i = 0; i < kBindingsPerBlock; ++i) {
+            const int address = block * kGroupStride + i;
+            points.append(QJsonObject{
+                {"name", QStringLiteral("p%1").arg(address)},
+                {"binding", QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "s1"}, {"mbRegIndex", address}}}});
+        }
+    }
+    project.logic = QJsonObject{{"points", points}};
+    return project;
+}
+
+// A running context whose only Modbus link has a command in flight that is never answered.
+struct BusyRun {
+    ScriptLink link;
+    RuntimeContext context;
+    QObject card;
+
+    BusyRun()
+    {
+        link.setParser("modbus_tcp", {});
+        link.setConnected(true);
+        context.configureData(pollBenchProject());
+        context.hub()->addLink(&link, "s1");
+        ModbusRequest command;
+        command.function = 6;
+        link.modbusMaster()->enqueue(command, 3600 * 1000, ModbusMaster::Priority::Command, {});
+        context.setActive(true);
+    }
+};
+
+void CycleOverhead(benchmark::State &state)
+{
+    BusyRun run;
+    ModbusPoller *poller = run.context.modbusPoller();
+    poller->setLinkCard(&run.card, &run.link, {});
+    if (run.link.written.size() != 1 || poller->toolTip(&run.link).count(QLatin1Char('\n')) != kBlocks - 1) {
+        state.SkipWithError("the plan is not the expected one");
+        return;
+    }
+    for (auto _ : state)
+        poller->setLinkCard(&run.card, &run.link, {});
+    state.counters["frame_ms"] = 16;
+    state.counters["goal_ms"] = 0.3;
+}
+BENCHMARK(CycleOverhead)->Unit(benchmark::kMillisecond);
+
+void NeedsAndPlanFloor(benchmark::State &state)
+{
+    BusyRun run;
+    for (auto _ : state) {
+        const QList<ModbusBlock> blocks = planBlocks(run.context.modbusNeeds(), 500);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+}
+BENCHMARK(NeedsAndPlanFloor)->Unit(benchmark::kMillisecond);
+
+// The 18 items: every other coil of 0..19, every other holding register of 100..109, every other
+// input register of 0..4.
+struct PollItem {
+    const char *area;
+    int address;
+};
+QList<PollItem> pollBenchItems()
+{
+    QList<PollItem> items;
+    for (int address = 0; address < test::ModbusPeer::kCoilCount; address += 2)
+        items.append({"co", address});
+    for (int i = 0; i < test::ModbusPeer::kRegisterCount; i += 2)
+        items.append({"hr", test::ModbusPeer::kRegisterStart + i});
+    for (int address = 0; address < test::ModbusPeer::kInputRegisterCount; address += 2)
+        items.append({"ir", address});
+    return items;
+}
+
+constexpr int kReadsPerRun = 1800;
+
+double pollSeconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Seconds for kReadsPerRun reads by libmodbus, the items in turn; negative on failure.
+double libmodbusReads(test::LibModbus &client, quint16 port)
+{
+    modbus_t *context = client.newTcp("127.0.0.1", port);
+    if (!context || client.connect(context) != 0) {
+        if (context)
+            client.free(context);
+        return -1;
+    }
+    const QList<PollItem> items = pollBenchItems();
+    uint8_t bit = 0;
+    uint16_t word = 0;
+    bool ok = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReadsPerRun && ok; ++i) {
+        const PollItem &item = items.at(i % items.size());
+        const QByteArray area(item.area);
+        if (area == "co")
+            ok = client.readBits(context, item.address, 1, &bit) == 1;
+        else if (area == "hr")
+            ok = client.readRegisters(context, item.address, 1, &word) == 1;
+        else
+            ok = client.readInputRegisters(context, item.address, 1, &word) == 1;
+    }
+    const double elapsed = pollSeconds(std::chrono::steady_clock::now() - start);
+    client.close(context);
+    client.free(context);
+    return ok ? elapsed : -1;
+}
+
+// Seconds for kReadsPerRun block reads by the poller; negative on failure.
+double pollerReads(quint16 port)
+{
+    TcpClientLink link(nullptr, QStringLiteral("127.0.0.1:%1").arg(port));
+    link.setParser(QStringLiteral("modbus_tcp"), {});
+    RuntimeContext context;
+    Project project;
+    project.widgets = QJsonArray{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"},
+                                             {"properties", QJsonObject{{"defaultParser", "modbus_tcp"}}}}};
+    context.configureData(project);
+    QObject curves;
+    QList<ModbusNeed> needs;
+    for (const PollItem &item : pollBenchItems()) {
+        ModbusNeed need;
+        need.area = QString::fromLatin1(item.area);
+        need.address = item.address;
+        need.periodMs = 1;
+        need.route = DataRoute{"tcp1", {}};
+        needs.append(need);
+    }
+    context.setCurveNeeds(&curves, needs);
+
+    QEventLoop loop;
+    QObject::connect(&link, &Link::connectedChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    context.hub()->addLink(&link, "tcp1");
+    link.connectTo(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    if (!link.isConnected())
+        return -1;
+
+    int replies = 0;
+    QObject::connect(&link, &Link::messageReceived, &loop, [&] {
+        if (++replies >= kReadsPerRun)
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    ModbusPoller::Settings settings;
+    settings.periodMs = 1;
+    settings.registerGapLimit = 0;
+    const auto start = std::chrono::steady_clock::now();
+    context.setActive(true);
+    context.modbusPoller()->setLinkCard(&link, &link, settings);
+    loop.exec();
+    const double elapsed = pollSeconds(std::chrono::steady_clock::now() - start);
+    const bool planned = context.modbusPoller()->toolTip(&link).count(QLatin1Char('\n')) == 17;
+    context.setActive(false);
+    link.close();
+    return replies >= kReadsPerRun && planned ? elapsed : -1;
+}
+
+void Throughput(benchmark::State &state)
+{
+    test::ModbusPeer peer;
+    QString error;
+    const quint16 port = test::freeTcpPort();
+    test::LibModbus client;
+    if (!client.load() || !peer.startTcp(port, &error)) {
+        state.SkipWithError("libmodbus is not available");
+        return;
+    }
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const double reference = libmodbusReads(client, port);
+        const double measured = pollerReads(port);
+        if (reference < 0 || measured < 0) {
+            state.SkipWithError("a read failed or the plan is not the expected one");
+            return;
+        }
+        theirs += reference;
+        ours += measured;
+    }
+    const double reads = double(state.iterations()) * kReadsPerRun;
+    state.counters["reads/s"] = reads / ours;
+    state.counters["ours_us/read"] = ours / reads * 1e6;
+    state.counters["libmodbus_us/read"] = theirs / reads * 1e6;
+    state.counters["ratio"] = ours / theirs;
+    state.counters["goal_ratio"] = 1.2;
+    state.counters["rtu_9600_reads/s"] = 20;
+}
+BENCHMARK(Throughput)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
