@@ -56,5 +56,8 @@ QWidget *buttonPage();
 // Check boxes (all states, the keyboard focus frame), radios, switches, sliders, progress bars at
 // 40 % and rings at 25 % normal, paused and error.
 QWidget *selectionPage();
+// LumoraWidget and LumoraWindow normal and maximised (the hovered close button, a transparent
+// page), a split window, an MS window with its bar, and the splash with and without shadow.
+QWidget *windowPage();
 
 } // namespace LumoraQt::gallery
