@@ -105,6 +105,11 @@ void InfoBadge::setManager(InfoBadgeManager *manager)
     m_manager = manager;
 }
 
+InfoBadgeManager *InfoBadge::manager() const
+{
+    return m_manager.data();
+}
+
 QColor InfoBadge::backgroundColor() const
 {
     const bool dark = infoBadgeDarkTheme();

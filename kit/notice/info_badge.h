@@ -60,7 +60,8 @@ public:
     InfoLevel level() const { return m_level; }
     QColor lightBackgroundColor() const { return m_lightBackgroundColor; }
     QColor darkBackgroundColor() const { return m_darkBackgroundColor; }
-    InfoBadgeManager *manager() const { return m_manager; }
+    // The manager while it exists, else null.
+    InfoBadgeManager *manager() const;
 
     void setCount(int count) { setText(QString::number(count)); }
     // Light as given; dark as given when valid, else light. An invalid light switches the custom

@@ -55,5 +55,8 @@ QWidget *buttonPage();
 // Check boxes (all states, the keyboard focus frame), radios, switches, sliders, progress bars at
 // 40 % and rings at 25 % normal, paused and error.
 QWidget *selectionPage();
+// Four info bars stacked top-right and two bottom-left (one long CJK text, one with custom
+// colours); count, dot and icon badges at three spots of buttons.
+QWidget *noticePage();
 
 } // namespace LumoraQt::gallery
