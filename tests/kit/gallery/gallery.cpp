@@ -40,6 +40,7 @@ QList<Page> pages()
         {QStringLiteral("button"), &buttonPage},
         {QStringLiteral("selection"), &selectionPage},
         {QStringLiteral("window"), &windowPage},
+        {QStringLiteral("notice"), &noticePage},
     };
 }
 

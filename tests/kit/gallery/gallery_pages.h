@@ -59,5 +59,8 @@ QWidget *selectionPage();
 // LumoraWidget and LumoraWindow normal and maximised (the hovered close button, a transparent
 // page), a split window, an MS window with its bar, and the splash with and without shadow.
 QWidget *windowPage();
+// Four info bars stacked top-right and two bottom-left (one long CJK text, one with custom
+// colours); count, dot and icon badges at three spots of buttons.
+QWidget *noticePage();
 
 } // namespace LumoraQt::gallery
