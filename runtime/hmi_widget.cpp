@@ -1,5 +1,6 @@
 #include "runtime/hmi_widget.h"
 
+#include "core/text/vocabulary.h"
 #include "kit/theme.h"
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
@@ -24,6 +25,8 @@ HmiWidget::~HmiWidget()
     // No onDetached here: a subclass is already gone when the base is destroyed.
     for (const auto &connection : std::as_const(m_connections))
         QObject::disconnect(connection);
+    // A periodic job must not outlive the widget whose inputs it re-reads.
+    stopPeriodicSend();
 }
 
 QJsonValue HmiWidget::prop(const QString &key) const
@@ -53,6 +56,12 @@ void HmiWidget::attach(RuntimeContext *context)
     detach();
     m_context = context;
     m_attached = true;
+    if (context && m_meta.prop(QString(CommandEncoder::SendInterval))) {
+        keepConnection(connect(context->periodicSender(), &PeriodicSender::changed, this, [this](const QString &key) {
+            if (key == property("tmslWidgetId").toString())
+                periodicSendChanged();
+        }));
+    }
     onAttached();
 }
 
@@ -60,6 +69,7 @@ void HmiWidget::detach()
 {
     if (!m_attached)
         return;
+    stopPeriodicSend();
     onDetached();
     for (const auto &connection : std::as_const(m_connections))
         QObject::disconnect(connection);
@@ -84,6 +94,12 @@ bool HmiWidget::isPeriodicSending() const
 {
     const RuntimeContext *runtime = context();
     return runtime && runtime->periodicSender()->contains(property("tmslWidgetId").toString());
+}
+
+void HmiWidget::stopPeriodicSend()
+{
+    if (RuntimeContext *runtime = context())
+        runtime->periodicSender()->stop(property("tmslWidgetId").toString());
 }
 
 void HmiWidget::setEnumTables(const QJsonObject &tables)

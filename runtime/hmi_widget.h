@@ -67,6 +67,8 @@ public:
                      int intervalMs = 0, std::function<CommandResult()> rebuild = {});
     // Whether the context's periodic sender has a job for this widget.
     bool isPeriodicSending() const;
+    // Ends the widget's periodic job; nothing when detached or when none runs.
+    void stopPeriodicSend();
 
     // The widget that hosts the children of a page or section; null for widgets without any.
     virtual QWidget *childHost(int index) const;
@@ -94,6 +96,9 @@ protected:
     virtual void onAttached() {}
     virtual void onDetached() {}
     virtual void bindingStatusChanged(BindingStatus status) { Q_UNUSED(status); }
+    // The widget's own periodic job started, stopped or sent its first frame; only for types with
+    // a "sendIntervalMs" property, while attached.
+    virtual void periodicSendChanged() {}
     // The project enum tables changed: show the current value again through them.
     virtual void enumTablesChanged() {}
     // Above 0 for widgets that fit their content height.

@@ -57,6 +57,8 @@ public:
     // How often a stop asked for a momentary release, and what to run then.
     int releases = 0;
     std::function<void()> onRelease;
+    // How often the widget's own periodic job was reported changed.
+    int periodicChanges = 0;
 
     // The problem the badge shows (its tool tip); empty while the badge is hidden or absent.
     QString problem() const
@@ -67,6 +69,7 @@ public:
 
 protected:
     void bindingStatusChanged(BindingStatus status) override { statuses.append(status); }
+    void periodicSendChanged() override { ++periodicChanges; }
 };
 
 // A container with two pages, each a plain child widget that hosts the widgets of its "tabIndex";
