@@ -315,7 +315,7 @@ void RuntimeContext::setActive(bool active)
 
     m_active = false;
     m_beepTimer->stop();
-    dropReplyWaits();
+    clearReplyWaits();
     m_periodicSender->stopAll();
     if (QWidget *dialog = m_confirmationDialog.data()) {
         dialog->hide();
@@ -340,7 +340,7 @@ void RuntimeContext::clear()
     m_pendingWriteTimer->stop();
     m_pendingTargets.clear();
     m_pendingS7Sessions.clear();
-    dropReplyWaits();
+    clearReplyWaits();
     m_periodicSender->stopAll();
     m_projectData->configure(QJsonObject(), QString());
     m_beepTimer->stop();
@@ -443,48 +443,6 @@ void RuntimeContext::flushPendingWrites()
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (hasPendingWrites())
         notify(tr("提示"), tr("停止运行时仍有写入命令待发送，请检查设备状态"), NotifyType::Warning, 2000);
-}
-
-void RuntimeContext::pruneReplyWaits(Link *link, const QString &endpoint)
-{
-    // Filled by the reply waits.
-    Q_UNUSED(link);
-    Q_UNUSED(endpoint);
-}
-
-bool RuntimeContext::replyChannelsAvailable(const QList<SendTarget> &targets)
-{
-    // No channel waits until the reply waits keep their table.
-    Q_UNUSED(targets);
-    pruneReplyWaits(nullptr, {});
-    return true;
-}
-
-bool RuntimeContext::sendAwaitingReply(const EncodedCommand &command, const CommandTargets &targets,
-                                       const CommandEncoder::ReplyExpectation &expectation)
-{
-    // Filled by the reply waits: the send itself, then one wait per reply channel.
-    Q_UNUSED(expectation);
-    return sendResolved(command, targets);
-}
-
-void RuntimeContext::dropReplyWaits()
-{
-    // Filled by the reply waits.
-}
-
-void RuntimeContext::onReplyBytes(const QByteArray &bytes, const DataSource &source)
-{
-    // Filled by the reply waits.
-    Q_UNUSED(bytes);
-    Q_UNUSED(source);
-}
-
-void RuntimeContext::onReplyCanFrame(const CanFrame &frame, const DataSource &source)
-{
-    // Filled by the reply waits.
-    Q_UNUSED(frame);
-    Q_UNUSED(source);
 }
 
 } // namespace tmsl

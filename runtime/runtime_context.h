@@ -221,10 +221,45 @@ public:
     // then modbusReadUnavailable, also when nothing matched.
     void modbusReadFailed(const Link &link, const QString &endpoint, const ModbusBlock &block, int fallbackSlave);
 
-    // Reply waits: drop those of a link and endpoint (all for a null link), offer received data.
+    // ---- Reply waits ----
+
+    // Where the reply to a send target comes from: its link, with the target's endpoint unless the
+    // link is no CAN link and does not tell replies apart by endpoint (then empty).
+    using ReplyChannel = QPair<Link *, QString>;
+    // One command waiting for its device's reply on one channel. The timer is a child of the
+    // context, stopped and deleted only by the table operations, never by this value.
+    struct ReplyWait {
+        // With the link's send session at send time.
+        SendTarget target;
+        // The command's text encoding.
+        QString encoding;
+        CommandEncoder::ReplyExpectation expectation;
+        // What the channel received since the send; at most 65536 bytes.
+        QByteArray buffer;
+        CommandEncoder::ReplyMatch outcome = CommandEncoder::ReplyMatch::NotMatched;
+        QTimer *timer = nullptr;
+        // The identifier a CAN request went out with.
+        std::optional<CanId> requestId;
+        // A UDS response-pending answer (7F service 78) was seen: the wait lasts at least 5000 ms.
+        bool responsePending = false;
+    };
+    using ReplyWaits = QHash<ReplyChannel, ReplyWait>;
+
+    // Called only for a target whose link exists.
+    static ReplyChannel replyChannel(const SendTarget &target);
+    // The waits now running, at most one per channel.
+    const ReplyWaits &replyWaits() const { return m_replyWaits; }
+    // Drops, silently, the waits of that link whose channel endpoint is empty or equal to endpoint,
+    // and every wait whose link is gone, disconnected or has a new send session (a null link: only
+    // the latter).
     void pruneReplyWaits(Link *link, const QString &endpoint);
-    void dropReplyWaits();
+    // Drops every wait, silently.
+    void clearReplyWaits();
+    // The hub's raw received chunks: fed to the wait of their channel; a decision while the wait's
+    // timer runs ends it with its notice. Returns at once while nothing waits.
     void onReplyBytes(const QByteArray &bytes, const DataSource &source);
+    // A received CAN frame or reassembled message: fed to the CAN wait of its channel when its
+    // identifier may answer the request (never the request's own echo on the virtual bus).
     void onReplyCanFrame(const CanFrame &frame, const DataSource &source);
 
     CommHub *hub() const { return m_hub; }
@@ -271,6 +306,11 @@ private:
     QString confirmationDetails(const SendAction &action) const;
 
     void onStreamClosed(const DataSource &source, Link *link);
+    // Stops the wait's timer and deletes it later; shows nothing. Returns the next entry.
+    ReplyWaits::iterator removeReplyWait(ReplyWaits::iterator it);
+    // Removes the wait, then notifies its success or failure text.
+    void finishReplyWait(ReplyWaits::iterator it);
+    void onReplyTimeout(const ReplyChannel &channel, QTimer *timer);
     void onAlarmRaised(const AlarmState &alarm);
     void onBeepTimeout();
     void refreshDataPointBindings(const Message &values);
@@ -296,6 +336,7 @@ private:
     QHash<QString, quint64> m_pendingS7Sessions;
     // The open send confirmation, at most one.
     QPointer<AppDialog> m_confirmationDialog;
+    ReplyWaits m_replyWaits;
     QHash<QString, QPointer<HmiWidget>> m_widgets;
     QString m_preferenceRoot;
     QString m_assetBaseDir;

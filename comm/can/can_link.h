@@ -190,8 +190,9 @@ public:
     bool isTransportWireFrame(const CanFrame &frame) const;
     // The identifiers that answer an ISO-TP request; empty unless the channel runs ISO-TP.
     QList<CanId> expectedIsoTpReplyIds(const CanId &request) const;
-    // False unless the channel runs ISO-TP and its rules pair the reply with the request.
-    bool matchesIsoTpReplyId(const CanId &request, const CanId &reply) const;
+    // Whether reply answers request by the ISO-TP pairing rules; none when the channel does not run
+    // ISO-TP or its rules know no reply to that physical request, so the caller decides.
+    std::optional<bool> matchesIsoTpReplyId(const CanId &request, const CanId &reply) const;
 
     // The estimated bus load in percent (0 to 100) over the last full second; none on adapters
     // whose bit rate the program does not set, with a custom timing that gives no rate, and in the

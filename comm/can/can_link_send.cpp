@@ -179,12 +179,12 @@ QList<CanId> CanLink::expectedIsoTpReplyIds(const CanId &request) const
     return rules->expectedReplyIds(request);
 }
 
-bool CanLink::matchesIsoTpReplyId(const CanId &request, const CanId &reply) const
+std::optional<bool> CanLink::matchesIsoTpReplyId(const CanId &request, const CanId &reply) const
 {
     const IsoTp::Rules *rules = m_isoTp->pairingRules();
     if (m_settings.transport != CanTransportMode::IsoTp || !rules)
-        return false;
-    return rules->matchesExpectedReplyId(request, reply).value_or(false);
+        return std::nullopt;
+    return rules->matchesExpectedReplyId(request, reply);
 }
 
 bool CanLink::commit(const Prepared &prepared, QString *error)

@@ -672,12 +672,15 @@ private Q_SLOTS:
         for (quint32 id = 0x7E8; id <= 0x7EF; ++id)
             expected.append(CanId{id, false});
         QCOMPARE(isoTp.expectedIsoTpReplyIds(CanId{0x7DF, false}), expected);
-        QVERIFY(isoTp.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E8, false}));
+        QCOMPARE(isoTp.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E8, false}), std::optional<bool>(true));
+        QCOMPARE(isoTp.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E9, false}), std::optional<bool>(false));
+        // A physical request the pairs do not list: the rules cannot tell.
+        QCOMPARE(isoTp.matchesIsoTpReplyId(CanId{0x123, false}, CanId{0x7E8, false}), std::optional<bool>());
 
         TestCanLink j1939;
         QVERIFY(openLink(j1939, sendSettings(QStringLiteral("J1939"))));
         QCOMPARE(j1939.expectedIsoTpReplyIds(CanId{0x7DF, false}), QList<CanId>());
-        QVERIFY(!j1939.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E8, false}));
+        QCOMPARE(j1939.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E8, false}), std::optional<bool>());
     }
 
     void teardownDuringSendsIsClean()
