@@ -3,6 +3,7 @@
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/label/avatar_widget.h"
+#include "kit/navigation/selection_slide.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -560,49 +561,13 @@ void NavigationIndicator::setIndicatorColor(const QColor &light, const QColor &d
 
 QRectF NavigationIndicator::travelRect(const QRectF &start, const QRectF &end, int t)
 {
-    const double sx = start.x(), sy = start.y(), sw = start.width(), sh = start.height();
-    const double ex = end.x(), ey = end.y(), ew = end.width(), eh = end.height();
-    if (std::abs(sx - ex) < 1) {
-        // One column: stretch towards the target, then shrink into it.
-        const double stretched = std::abs(ey - sy) + sh;
-        const bool movingUp = !(ey > sy);
-        double x = sx;
-        double y = sy;
-        double height = sh;
-        if (t <= 199) {
-            QEasingCurve curve(QEasingCurve::BezierSpline);
-            curve.addCubicBezierSegment(QPointF(0.9, 0.1), QPointF(1.0, 0.2), QPointF(1, 1));
-            const double u = curve.valueForProgress(std::max(0, t) / 200.0);
-            height = sh + (stretched - sh) * u;
-            if (movingUp) {
-                y = sy + (ey - sy) * u;
-                x = sx + (ex - sx) * u;
-            }
-        } else {
-            QEasingCurve curve(QEasingCurve::BezierSpline);
-            curve.addCubicBezierSegment(QPointF(0.1, 0.9), QPointF(0.2, 1.0), QPointF(1, 1));
-            const double u = curve.valueForProgress(std::min(1.0, (t - 200) / 400.0));
-            height = stretched + (sh - stretched) * u;
-            if (movingUp) {
-                y = ey;
-                x = ex;
-            } else {
-                y = sy + (ey - sy) * u;
-                x = sx + (ex - sx) * u;
-            }
-        }
-        return {x, y, sw, height};
-    }
-    const double u = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(std::clamp(t / 600.0, 0.0, 1.0));
-    const double height = eh * u;
-    const double y = sy < ey ? ey : ey + eh - height;
-    return {ex, y, ew, height};
+    return stretchSlideRect(start, end, t, Qt::Vertical);
 }
 
 void NavigationIndicator::onValueChanged(const QVariant &value)
 {
     const int t = qRound(value.toDouble() * 600);
-    setGeometry(travelRect(m_startRect, m_endRect, t).toRect());
+    setGeometry(slideRectToPixels(travelRect(m_startRect, m_endRect, t)));
 }
 
 void NavigationIndicator::paintEvent(QPaintEvent *event)
