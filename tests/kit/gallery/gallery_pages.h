@@ -55,5 +55,9 @@ QWidget *buttonPage();
 // Check boxes (all states, the keyboard focus frame), radios, switches, sliders, progress bars at
 // 40 % and rings at 25 % normal, paused and error.
 QWidget *selectionPage();
+// Navigation entries expanded and compact (nested tree, a collapsed parent carrying the mark, a
+// header, a user card, a disabled tool button), a pivot and the three segmented controls with a
+// current item, and the indicator and the underline frozen at ms 200 of a slide.
+QWidget *pivotPage();
 
 } // namespace LumoraQt::gallery
