@@ -57,7 +57,8 @@ QWidget *buttonPage();
 QWidget *selectionPage();
 // Navigation entries expanded and compact (nested tree, a collapsed parent carrying the mark, a
 // header, a user card, a disabled tool button), a pivot and the three segmented controls with a
-// current item, and the indicator and the underline frozen at ms 200 of a slide.
+// current item, the indicator and the underline frozen at ms 200 of a slide, and a tab bar
+// (selected tab, faded long title, the three close-button modes, add button).
 QWidget *pivotPage();
 
 } // namespace LumoraQt::gallery

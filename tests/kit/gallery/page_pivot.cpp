@@ -4,6 +4,7 @@
 #include "kit/navigation/navigation_tree_widget.h"
 #include "kit/navigation/navigation_widget.h"
 #include "kit/pivot/segmented_widget.h"
+#include "kit/tab/tab_view.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -98,6 +99,29 @@ QLabel *midSlidePicture(QWidget *page)
     return picture;
 }
 
+// A tab bar with a selected tab, a long faded title, the three close-button modes (the OnHover
+// tab neither hovered nor selected, so its button is hidden) and the add button.
+QLabel *tabBarPicture(QWidget *page)
+{
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    frame.resize(720, 50);
+    auto *bar = new TabBar(&frame);
+    bar->setGeometry(0, 2, 720, 46);
+    bar->addTab(QStringLiteral("home"), QStringLiteral("首页 Home"), icon(LumoraIcon::Home));
+    bar->addTab(QStringLiteral("long"), QStringLiteral("A very long tab title that fades out"));
+    bar->addTab(QStringLiteral("hover"), QStringLiteral("OnHover"));
+    bar->addTab(QStringLiteral("never"), QStringLiteral("Never"));
+    bar->tabItem(2)->setCloseButtonDisplayMode(TabCloseButtonDisplayMode::OnHover);
+    bar->tabItem(3)->setCloseButtonDisplayMode(TabCloseButtonDisplayMode::Never);
+    bar->setTabMaximumWidth(150);
+    frame.show();
+    pivotPageSettle(50);
+    auto *picture = new QLabel(page);
+    picture->setPixmap(frame.grab());
+    return picture;
+}
+
 } // namespace
 
 QWidget *pivotPage()
@@ -138,6 +162,7 @@ QWidget *pivotPage()
     layout->addWidget(new QLabel(QStringLiteral("Indicator and underline at ms 200"), controls), 4, 0);
     layout->addWidget(midSlidePicture(controls), 5, 0, Qt::AlignLeft);
     grid->addWidget(controls, 1, 2, Qt::AlignTop);
+    grid->addWidget(tabBarPicture(page), 2, 0, 1, 3, Qt::AlignLeft);
     // Headers, user cards and the chevrons finish their short animations.
     pivotPageSettle(350);
     return page;
