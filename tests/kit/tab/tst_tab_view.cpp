@@ -1,5 +1,6 @@
 #include "kit/tab/tab_view.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -450,6 +451,17 @@ private Q_SLOTS:
         delete pages[0];
         delete pages[1];
         delete pages[2];
+    }
+
+    void chineseTexts()
+    {
+        LumoraTranslator translator(QLocale(QStringLiteral("zh_CN")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        TabBar bar;
+        bar.addTab(QStringLiteral("a"), QStringLiteral("A"));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(bar.addButton()->toolTip(), QStringLiteral("新建标签页"));
+        QCOMPARE(bar.tabItem(0)->closeButton()->toolTip(), QStringLiteral("关闭"));
     }
 
     void renderedFacts_data()
