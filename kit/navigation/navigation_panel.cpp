@@ -268,7 +268,7 @@ NavigationItemHeader *NavigationPanel::insertItemHeader(int index, const QString
     auto *header = new NavigationItemHeader(text, this);
     header->setExpandWidth(m_expandWidth - 10);
     header->setCompacted(m_displayMode == NavigationDisplayMode::Compact);
-    panelInsertIntoLayout(layoutFor(position), index, header);
+    insertWidgetToLayout(index, header, position);
     return header;
 }
 
@@ -588,8 +588,9 @@ void NavigationPanel::paintEvent(QPaintEvent *event)
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        path.addRoundedRect(QRectF(0, 1, width(), height() - 1), 7, 7);
-        path.addRect(QRectF(0, 8, 8, std::max(0, height() - 15)));
+        path.addRoundedRect(QRectF(0, 1, width() - 1, height() - 1), 7, 7);
+        // Square corners on the left, where the panel meets the window edge.
+        path.addRect(QRectF(0, 8, 8, std::max(0, height() - 16)));
         updateAcrylicColor();
         m_acrylicBrush->setClipPath(path.simplified());
         m_acrylicBrush->paint(&painter);

@@ -57,6 +57,8 @@ public:
     NavigationTreeWidget *widget(const QString &routeKey) const;
     bool contains(const QString &routeKey) const { return m_items.contains(routeKey); }
     QStringList routeKeys() const { return m_items.keys(); }
+    // The table entry of the key; an empty entry for an unknown key.
+    NavigationItemEntry itemEntry(const QString &routeKey) const { return m_items.value(routeKey); }
 
     // Refuses (null, nothing changes) an empty key, a null widget or a key already registered.
     // The widget nests under the tree item parentRouteKey names when both are tree items, else

@@ -43,8 +43,14 @@ NavigationTreeWidget::NavigationTreeWidget(const QIcon &icon, const QString &tex
     m_expandAnimation->setEasingCurve(QEasingCurve::OutQuad);
     m_expandAnimation->setDuration(120);
     connect(m_expandAnimation, &QPropertyAnimation::valueChanged, this,
-            [this](const QVariant &value) { setFixedSize(value.toRect().size()); });
-    connect(m_expandAnimation, &QPropertyAnimation::finished, this, [this] { relayoutChildren(); });
+            [this](const QVariant &value) {
+                setFixedSize(value.toRect().size());
+                relayoutAncestors();
+            });
+    connect(m_expandAnimation, &QPropertyAnimation::finished, this, [this] {
+        relayoutChildren();
+        relayoutAncestors();
+    });
     m_arrowAnimation->setDuration(150);
     updateFixedSize();
 }
@@ -87,6 +93,14 @@ void NavigationTreeWidget::relayoutChildren()
     updateFixedSize();
 }
 
+void NavigationTreeWidget::relayoutAncestors()
+{
+    // A nested branch that grows or shrinks moves its later siblings, all the way up, so no
+    // branch ever overlaps another.
+    for (NavigationTreeWidget *ancestor = m_treeParent; ancestor != nullptr; ancestor = ancestor->m_treeParent)
+        ancestor->relayoutChildren();
+}
+
 void NavigationTreeWidget::insertChild(int index, NavigationTreeWidget *child)
 {
     if (child == nullptr || child == this || m_children.contains(child))
@@ -98,6 +112,7 @@ void NavigationTreeWidget::insertChild(int index, NavigationTreeWidget *child)
         index = int(m_children.size());
     m_children.insert(index, child);
     relayoutChildren();
+    relayoutAncestors();
 }
 
 void NavigationTreeWidget::removeChild(NavigationTreeWidget *child)
@@ -107,6 +122,7 @@ void NavigationTreeWidget::removeChild(NavigationTreeWidget *child)
     child->m_treeParent = nullptr;
     child->setParent(nullptr);
     relayoutChildren();
+    relayoutAncestors();
 }
 
 bool NavigationTreeWidget::canDrawIndicator() const
@@ -159,6 +175,7 @@ void NavigationTreeWidget::setExpanded(bool expanded, bool animated)
     m_expandAnimation->stop();
     if (!animated) {
         relayoutChildren();
+        relayoutAncestors();
         return;
     }
     m_expandAnimation->setStartValue(geometry());

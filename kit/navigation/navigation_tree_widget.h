@@ -22,6 +22,8 @@ public:
     double arrowAngle() const { return m_arrowAngle; }
     QList<NavigationTreeWidget *> childItems() const { return m_children; }
     NavigationTreeWidget *treeParent() const { return m_treeParent; }
+    QPropertyAnimation *arrowAnimation() const { return m_arrowAnimation; }
+    QPropertyAnimation *expandAnimation() const { return m_expandAnimation; }
 
     // Nothing for a null child or one already nested here; an index out of 0..count appends.
     void insertChild(int index, NavigationTreeWidget *child);
@@ -49,9 +51,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private:
+    // Fixes the size to the compact or expand width by the sizeHint() height.
     void updateFixedSize();
+    // Places the children below the row, 4 px apart, then fixes the size.
     void relayoutChildren();
+
+private:
+    void relayoutAncestors();
     bool isItemRowHovered() const;
     void refreshRowHover();
 

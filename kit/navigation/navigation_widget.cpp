@@ -2,6 +2,8 @@
 
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/label/avatar_widget.h"
+#include "kit/navigation/selection_slide.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -55,7 +59,7 @@ NavigationWidget::NavigationWidget(bool isSelectable, QWidget *parent)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(isSelectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFixedSize(40, 36);
+    NavigationWidget::setCompacted(true);
 }
 
 void NavigationWidget::setExpandWidth(int width)
@@ -64,7 +68,7 @@ void NavigationWidget::setExpandWidth(int width)
         return;
     m_expandWidth = width;
     if (!m_compacted)
-        setFixedSize(sizeHint());
+        setCompacted(false);
 }
 
 QSize NavigationWidget::sizeHint() const
@@ -101,6 +105,7 @@ void NavigationWidget::drawHoverBackground(QPainter *painter)
 void NavigationWidget::setCompacted(bool compacted)
 {
     if (compacted == m_compacted) {
+        updateGeometry();
         setFixedSize(sizeHint());
         return;
     }
@@ -190,8 +195,10 @@ void NavigationToolButton::setIcon(const QIcon &icon)
 
 void NavigationToolButton::setCompacted(bool compacted)
 {
-    setCompactedFlag(compacted);
+    // Always an icon-sized square; the compacted flag keeps its initial value.
+    Q_UNUSED(compacted)
     setFixedSize(40, 36);
+    update();
 }
 
 void NavigationToolButton::mousePressEvent(QMouseEvent *event)
@@ -284,42 +291,176 @@ void NavigationItemHeader::mouseReleaseEvent(QMouseEvent *event)
     event->ignore();
 }
 
+void NavigationItemHeader::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+}
+
+void NavigationItemHeader::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+}
+
 void NavigationItemHeader::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
-    if (isCompacted() || m_text.isEmpty())
+    if (isCompacted() || height() <= 0 || !isVisible())
         return;
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setOpacity(std::min(1.0, height() / 30.0));
     painter.setFont(font());
-    painter.setPen(textColor(155));
-    painter.drawText(QRect(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 20));
+    painter.setPen(navigationDark() ? QColor(160, 160, 160) : QColor(96, 96, 96));
+    painter.drawText(QRect(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+// ---- NavigationAvatarWidget ----
+
+NavigationAvatarWidget::NavigationAvatarWidget(const QString &name, QWidget *parent)
+    : NavigationWidget(false, parent)
+    , m_name(name)
+    , m_avatar(new AvatarWidget(this))
+{
+    setSelectableFlag(true);
+    setAttribute(Qt::WA_Hover);
+    setFont(navigationKitFont(14));
+    setCursor(Qt::PointingHandCursor);
+    m_avatar->setRadius(12);
+    m_avatar->setText(name);
+    m_avatar->move(8, 6);
+    setFixedSize(40, 36);
+}
+
+NavigationAvatarWidget::NavigationAvatarWidget(const QString &name, const QString &avatarPath, QWidget *parent)
+    : NavigationAvatarWidget(name, parent)
+{
+    setAvatar(avatarPath);
+}
+
+NavigationAvatarWidget::NavigationAvatarWidget(const QString &name, const QPixmap &avatar, QWidget *parent)
+    : NavigationAvatarWidget(name, parent)
+{
+    setAvatar(avatar);
+}
+
+NavigationAvatarWidget::NavigationAvatarWidget(const QString &name, const QImage &avatar, QWidget *parent)
+    : NavigationAvatarWidget(name, parent)
+{
+    setAvatar(avatar);
+}
+
+void NavigationAvatarWidget::setName(const QString &name)
+{
+    m_name = name;
+    m_avatar->setText(name);
+    update();
+}
+
+void NavigationAvatarWidget::resetAvatarPlacement()
+{
+    m_avatar->setRadius(12);
+    m_avatar->move(8, 6);
+    update();
+}
+
+bool NavigationAvatarWidget::setAvatar(const QString &avatarPath)
+{
+    const bool loaded = m_avatar->setImagePath(avatarPath);
+    resetAvatarPlacement();
+    return loaded;
+}
+
+void NavigationAvatarWidget::setAvatar(const QPixmap &avatar)
+{
+    m_avatar->setPixmap(avatar);
+    resetAvatarPlacement();
+}
+
+void NavigationAvatarWidget::setAvatar(const QImage &avatar)
+{
+    m_avatar->setImage(avatar);
+    resetAvatarPlacement();
+}
+
+void NavigationAvatarWidget::setCompacted(bool compacted)
+{
+    setCompactedFlag(compacted);
+    setFixedSize(compacted ? 40 : expandWidth(), 36);
+    m_avatar->move(8, 6);
+    update();
+}
+
+void NavigationAvatarWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (isPressed())
+        painter.setOpacity(0.7);
+    drawHoverBackground(&painter);
+    if (isCompacted() || m_name.isEmpty())
+        return;
+    painter.setPen(textColor(255));
+    painter.setFont(font());
+    painter.drawText(QRect(44, 0, 255, 36), Qt::AlignLeft | Qt::AlignVCenter, m_name);
 }
 
 // ---- NavigationUserCard ----
 
 NavigationUserCard::NavigationUserCard(QWidget *parent)
-    : NavigationWidget(true, parent)
+    : NavigationAvatarWidget(QString(), parent)
+    , m_radiusAnimation(new QPropertyAnimation(avatar(), "radius", this))
+    , m_opacityAnimation(new QPropertyAnimation(this, "textOpacity", this))
+    , m_animationGroup(new QParallelAnimationGroup(this))
 {
-    setFont(navigationKitFont(14));
     setFixedSize(40, 36);
+    m_radiusAnimation->setDuration(m_animationDuration);
+    m_radiusAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_radiusAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        updateAvatarGeometry();
+        update();
+    });
+    m_opacityAnimation->setDuration(m_animationDuration * 8 / 10);
+    m_opacityAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_animationGroup->addAnimation(m_radiusAnimation);
+    m_animationGroup->addAnimation(m_opacityAnimation);
+    connect(m_animationGroup, &QAbstractAnimation::finished, this, qOverload<>(&QWidget::update));
 }
 
-QSize NavigationUserCard::sizeHint() const
+void NavigationUserCard::setAnimationDuration(int ms)
 {
-    return isCompacted() ? QSize(40, 36) : QSize(expandWidth(), 80);
+    m_animationDuration = ms;
+    m_radiusAnimation->setDuration(ms);
+    m_opacityAnimation->setDuration(ms * 8 / 10);
+}
+
+void NavigationUserCard::setTextOpacity(double opacity)
+{
+    m_textOpacity = opacity;
+    update();
 }
 
 void NavigationUserCard::setTitle(const QString &title)
 {
     m_title = title;
-    update();
+    setName(title);
 }
 
 void NavigationUserCard::setSubtitle(const QString &subtitle)
 {
     m_subtitle = subtitle;
+    update();
+}
+
+void NavigationUserCard::setTitleFontSize(int size)
+{
+    m_titleFontSize = qMax(1, size);
+    update();
+}
+
+void NavigationUserCard::setSubtitleFontSize(int size)
+{
+    m_subtitleFontSize = qMax(1, size);
     update();
 }
 
@@ -329,36 +470,47 @@ void NavigationUserCard::setAvatarIcon(const QIcon &icon)
         const qreal ratio = devicePixelRatioF();
         QPixmap pixmap = icon.pixmap(QSize(64, 64) * ratio, QIcon::Normal, QIcon::Off);
         pixmap.setDevicePixelRatio(ratio);
-        m_avatar = pixmap;
+        avatar()->setPixmap(pixmap);
     }
     update();
 }
 
-bool NavigationUserCard::setAvatar(const QString &imagePath)
+void NavigationUserCard::setAvatarBackgroundColor(const QColor &light, const QColor &dark)
 {
-    // The reader refuses pictures beyond its allocation limit instead of exhausting memory.
-    QImageReader reader(imagePath);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    m_avatar = QPixmap::fromImage(image);
+    avatar()->setBackgroundColor(light, dark);
     update();
-    return true;
+}
+
+void NavigationUserCard::updateAvatarGeometry()
+{
+    if (isCompacted())
+        avatar()->move(8, 6);
+    else
+        avatar()->move(16, (height() - avatar()->height()) / 2);
 }
 
 void NavigationUserCard::setCompacted(bool compacted)
 {
+    if (compacted == isCompacted()) {
+        if (!compacted)
+            setFixedSize(expandWidth(), 80);
+        return;
+    }
     setCompactedFlag(compacted);
-    setFixedSize(sizeHint());
-    update();
-}
-
-QRectF NavigationUserCard::avatarRect() const
-{
-    // 24 px in the compact row, 48 px on the expanded card.
-    if (isCompacted())
-        return {8, 6, 24, 24};
-    return {16, (height() - 48) / 2.0, 48, 48};
+    m_animationGroup->stop();
+    if (compacted) {
+        setFixedSize(40, 36);
+        m_radiusAnimation->setEndValue(12);
+        m_opacityAnimation->setEndValue(0.0);
+    } else {
+        setFixedSize(expandWidth(), 80);
+        m_radiusAnimation->setEndValue(32);
+        m_opacityAnimation->setEndValue(1.0);
+    }
+    m_radiusAnimation->setStartValue(avatar()->radius());
+    m_opacityAnimation->setStartValue(m_textOpacity);
+    updateAvatarGeometry();
+    m_animationGroup->start();
 }
 
 void NavigationUserCard::paintEvent(QPaintEvent *event)
@@ -369,40 +521,19 @@ void NavigationUserCard::paintEvent(QPaintEvent *event)
     if (isPressed())
         painter.setOpacity(0.7);
     drawHoverBackground(&painter);
-
-    const QRectF avatar = avatarRect();
-    QPainterPath circle;
-    circle.addEllipse(avatar);
-    painter.save();
-    painter.setClipPath(circle);
-    if (!m_avatar.isNull()) {
-        painter.drawPixmap(avatar, m_avatar, QRectF(QPointF(0, 0), m_avatar.size()));
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(themeColor());
-        painter.drawEllipse(avatar);
-        if (!m_title.isEmpty()) {
-            QFont initialFont = navigationKitFont(qMax(1, int(avatar.height() / 2)), QFont::DemiBold);
-            painter.setFont(initialFont);
-            painter.setPen(Qt::white);
-            painter.drawText(avatar, Qt::AlignCenter, m_title.left(1).toUpper());
-        }
-    }
-    painter.restore();
-
-    if (isCompacted())
+    if (isCompacted() || m_textOpacity <= 0)
         return;
-    const int x = int(avatar.right()) + 12;
+    const int x = 2 * avatar()->radius() + 28;
     const int textWidth = width() - x - 16;
-    painter.setFont(navigationKitFont(14, QFont::Bold));
-    painter.setPen(textColor(255));
+    painter.setFont(navigationKitFont(m_titleFontSize, QFont::Bold));
+    // std::lround rounds halves away from zero.
+    painter.setPen(textColor(int(std::lround(255 * m_textOpacity))));
     painter.drawText(QRect(x, 0, textWidth, height() / 2 - 2), Qt::AlignLeft | Qt::AlignBottom, m_title);
-    if (!m_subtitle.isEmpty()) {
-        painter.setFont(navigationKitFont(12));
-        painter.setPen(textColor(150));
-        painter.drawText(QRect(x, height() / 2 + 2, textWidth, height() / 2 - 2), Qt::AlignLeft | Qt::AlignTop,
-                         m_subtitle);
-    }
+    if (m_subtitle.isEmpty())
+        return;
+    painter.setFont(navigationKitFont(m_subtitleFontSize, QFont::Normal));
+    painter.setPen(textColor(int(std::lround(150 * m_textOpacity))));
+    painter.drawText(QRect(x, height() / 2 + 2, textWidth, height() / 2 - 2), Qt::AlignLeft | Qt::AlignTop, m_subtitle);
 }
 
 // ---- NavigationIndicator ----
@@ -430,49 +561,13 @@ void NavigationIndicator::setIndicatorColor(const QColor &light, const QColor &d
 
 QRectF NavigationIndicator::travelRect(const QRectF &start, const QRectF &end, int t)
 {
-    const double sx = start.x(), sy = start.y(), sw = start.width(), sh = start.height();
-    const double ex = end.x(), ey = end.y(), ew = end.width(), eh = end.height();
-    if (std::abs(sx - ex) < 1) {
-        // One column: stretch towards the target, then shrink into it.
-        const double stretched = std::abs(ey - sy) + sh;
-        const bool movingUp = !(ey > sy);
-        double x = sx;
-        double y = sy;
-        double height = sh;
-        if (t <= 199) {
-            QEasingCurve curve(QEasingCurve::BezierSpline);
-            curve.addCubicBezierSegment(QPointF(0.9, 0.1), QPointF(1.0, 0.2), QPointF(1, 1));
-            const double u = curve.valueForProgress(std::max(0, t) / 200.0);
-            height = sh + (stretched - sh) * u;
-            if (movingUp) {
-                y = sy + (ey - sy) * u;
-                x = sx + (ex - sx) * u;
-            }
-        } else {
-            QEasingCurve curve(QEasingCurve::BezierSpline);
-            curve.addCubicBezierSegment(QPointF(0.1, 0.9), QPointF(0.2, 1.0), QPointF(1, 1));
-            const double u = curve.valueForProgress(std::min(1.0, (t - 200) / 400.0));
-            height = stretched + (sh - stretched) * u;
-            if (movingUp) {
-                y = ey;
-                x = ex;
-            } else {
-                y = sy + (ey - sy) * u;
-                x = sx + (ex - sx) * u;
-            }
-        }
-        return {x, y, sw, height};
-    }
-    const double u = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(std::clamp(t / 600.0, 0.0, 1.0));
-    const double height = eh * u;
-    const double y = sy < ey ? ey : ey + eh - height;
-    return {ex, y, ew, height};
+    return stretchSlideRect(start, end, t, Qt::Vertical);
 }
 
 void NavigationIndicator::onValueChanged(const QVariant &value)
 {
     const int t = qRound(value.toDouble() * 600);
-    setGeometry(travelRect(m_startRect, m_endRect, t).toRect());
+    setGeometry(slideRectToPixels(travelRect(m_startRect, m_endRect, t)));
 }
 
 void NavigationIndicator::paintEvent(QPaintEvent *event)

@@ -5,14 +5,19 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
 class QPainter;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
 class QVariantAnimation;
 
 namespace LumoraQt {
+
+class AvatarWidget;
 
 // The area of a navigation panel or bar an item goes into. Values other than these three land in
 // the panel's scroll area and in the bar's top area.
@@ -70,6 +75,7 @@ protected:
     void setPressed(bool pressed) { m_pressed = pressed; }
     void setHovered(bool hovered) { m_hovered = hovered; }
     void setCompactedFlag(bool compacted) { m_compacted = compacted; }
+    void setSelectableFlag(bool selectable) { m_selectable = selectable; }
 
 private:
     QString m_routeKey;
@@ -122,6 +128,9 @@ protected:
     // Pointer events pass through to the container.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A header has no hover state.
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -129,36 +138,83 @@ private:
     QVariantAnimation *m_heightAnimation;
 };
 
-// A person entry: a round avatar, compact 40 x 36, and an 80 px card with title and subtitle
-// when expanded.
-class NavigationUserCard : public NavigationWidget {
+// A person entry: a 12 px round avatar at (8, 6) and, expanded, the name beside it.
+class NavigationAvatarWidget : public NavigationWidget {
     Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName)
+public:
+    explicit NavigationAvatarWidget(const QString &name, QWidget *parent = nullptr);
+    NavigationAvatarWidget(const QString &name, const QString &avatarPath, QWidget *parent = nullptr);
+    NavigationAvatarWidget(const QString &name, const QPixmap &avatar, QWidget *parent = nullptr);
+    NavigationAvatarWidget(const QString &name, const QImage &avatar, QWidget *parent = nullptr);
+
+    QString name() const { return m_name; }
+    AvatarWidget *avatar() const { return m_avatar; }
+
+public Q_SLOTS:
+    void setName(const QString &name);
+    // Returns whether the image loaded; the avatar goes back to radius 12 at (8, 6) either way.
+    bool setAvatar(const QString &avatarPath);
+    void setAvatar(const QPixmap &avatar);
+    void setAvatar(const QImage &avatar);
+    void setCompacted(bool compacted) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resetAvatarPlacement();
+
+private:
+    QString m_name;
+    AvatarWidget *m_avatar;
+};
+
+// An avatar entry that grows into an 80 px card with title and subtitle when expanded; avatar
+// radius and text fade animate together.
+class NavigationUserCard : public NavigationAvatarWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(QString subtitle READ subtitle WRITE setSubtitle)
+    Q_PROPERTY(double textOpacity READ textOpacity WRITE setTextOpacity)
 public:
     explicit NavigationUserCard(QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
-    QPixmap avatar() const { return m_avatar; }
-    QSize sizeHint() const override;
+    int titleFontSize() const { return m_titleFontSize; }
+    int subtitleFontSize() const { return m_subtitleFontSize; }
+    int animationDuration() const { return m_animationDuration; }
+    double textOpacity() const { return m_textOpacity; }
+    QParallelAnimationGroup *animationGroup() const { return m_animationGroup; }
+    // The radius animation takes ms, the text fade ms * 8 / 10.
+    void setAnimationDuration(int ms);
+    void setTextOpacity(double opacity);
 
 public Q_SLOTS:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
-    // A null icon is ignored.
+    // Sizes of 0 or less become 1.
+    void setTitleFontSize(int size);
+    void setSubtitleFontSize(int size);
+    // A null icon leaves the avatar as it was.
     void setAvatarIcon(const QIcon &icon);
-    // An unreadable image leaves the avatar as it was; returns whether the image loaded.
-    bool setAvatar(const QString &imagePath);
+    void setAvatarBackgroundColor(const QColor &light, const QColor &dark);
     void setCompacted(bool compacted) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QRectF avatarRect() const;
+    void updateAvatarGeometry();
 
     QString m_title;
     QString m_subtitle;
-    QPixmap m_avatar;
+    int m_titleFontSize = 14;
+    int m_subtitleFontSize = 12;
+    int m_animationDuration = 250;
+    double m_textOpacity = 0.0;
+    QPropertyAnimation *m_radiusAnimation;
+    QPropertyAnimation *m_opacityAnimation;
+    QParallelAnimationGroup *m_animationGroup;
 };
 
 // The panel's travelling selection marker. The panel writes the start and end rectangles (panel

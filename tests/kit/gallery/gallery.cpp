@@ -41,6 +41,7 @@ QList<Page> pages()
         {QStringLiteral("selection"), &selectionPage},
         {QStringLiteral("window"), &windowPage},
         {QStringLiteral("notice"), &noticePage},
+        {QStringLiteral("pivot"), &pivotPage},
     };
 }
 

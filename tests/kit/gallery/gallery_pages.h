@@ -62,5 +62,10 @@ QWidget *windowPage();
 // Four info bars stacked top-right and two bottom-left (one long CJK text, one with custom
 // colours); count, dot and icon badges at three spots of buttons.
 QWidget *noticePage();
+// Navigation entries expanded and compact (nested tree, a collapsed parent carrying the mark, a
+// header, a user card, a disabled tool button), a pivot and the three segmented controls with a
+// current item, the indicator and the underline frozen at ms 200 of a slide, and a tab bar
+// (selected tab, faded long title, the three close-button modes, add button).
+QWidget *pivotPage();
 
 } // namespace LumoraQt::gallery
