@@ -8,6 +8,8 @@
 // A transport is one TransportPeer: adding one (a CAN link on the virtual bus, say) is one more
 // class below and one more row in the tests that iterate over them.
 
+#include "comm/can/can_backend.h"
+#include "comm/can/can_link.h"
 #include "comm/comm_hub.h"
 #include "comm/link.h"
 #include "comm/links/mqtt_link.h"
@@ -30,6 +32,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QUuid>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -221,6 +224,48 @@ private:
     SocatPair m_pair;
     QFile m_device;
     std::unique_ptr<SerialLink> m_link;
+};
+
+// A device on a CAN bus: the virtual bus under a name of its own, the card's CanLink on a session
+// thread and a bare virtual driver sending as the device. A payload is the data of one frame with
+// the identifier given at construction.
+class CanTransportPeer : public TransportPeer {
+public:
+    explicit CanTransportPeer(quint32 id = 0x123) : m_id(id) {}
+    QString cardType() const override { return QString(WidgetType::CanConfigCard); }
+    bool start(QString *reason) override
+    {
+        m_settings.adapter = QStringLiteral("虚拟 CAN");
+        m_settings.channel = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::Id128);
+        m_device = CanBackend::create(m_settings.adapter, reason);
+        return m_device && m_device->open(m_settings, reason);
+    }
+    bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
+    {
+        m_link = std::make_unique<CanLink>();
+        hub->addLink(m_link.get(), cardId);
+        if (!m_link->openAsync(m_settings, QString(), QString(), QString(), reason))
+            return false;
+        if (!QTest::qWaitFor([this] { return m_link->isConnected(); }, 5000)) {
+            *reason = QStringLiteral("the CAN link did not connect");
+            return false;
+        }
+        return true;
+    }
+    bool deliver(const QByteArray &payload, QString *reason) override
+    {
+        CanFrame frame;
+        frame.id = m_id;
+        frame.data = payload;
+        return m_device->send(frame, reason);
+    }
+    Link *link() const override { return m_link.get(); }
+
+private:
+    quint32 m_id;
+    CanSettings m_settings;
+    std::unique_ptr<CanBackend> m_device;
+    std::unique_ptr<CanLink> m_link;
 };
 
 // An MQTT broker: mosquitto on a free port, the card's MqttLink subscribed to one topic and

@@ -15,7 +15,7 @@ using namespace tmsl::test;
 
 namespace {
 
-enum class E2eTransport { Tcp, Serial, Mqtt };
+enum class E2eTransport { Tcp, Serial, Mqtt, Can };
 
 std::unique_ptr<TransportPeer> e2ePeer(E2eTransport transport)
 {
@@ -26,6 +26,8 @@ std::unique_ptr<TransportPeer> e2ePeer(E2eTransport transport)
         return std::make_unique<SerialTransportPeer>();
     case E2eTransport::Mqtt:
         return std::make_unique<MqttTransportPeer>();
+    case E2eTransport::Can:
+        return std::make_unique<CanTransportPeer>(0x123);
     }
     return nullptr;
 }
@@ -54,6 +56,10 @@ private Q_SLOTS:
         QTest::newRow("serial") << E2eTransport::Serial << keyValue << QByteArray("temp=253\n") << QVariant(25.3);
         QTest::newRow("mqtt") << E2eTransport::Mqtt << e2eObject(R"({"parseMode": "JSON路径", "jsonPath": "a.b"})")
                               << QByteArray(R"({"a":{"b":7}})") << QVariant(7);
+        QTest::newRow("can") << E2eTransport::Can
+                             << e2eObject(R"({"parseMode": "CAN信号", "canId": "123", "canBitLength": 16,
+                                              "expression": "value / 10"})")
+                             << QByteArray("\xFD\x00", 2) << QVariant(25.3);
     }
     void aDeviceReadingReachesTheBoundWidget()
     {
