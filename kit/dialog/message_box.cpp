@@ -60,9 +60,9 @@ void MessageBox::setContentCopyable(bool copyable)
 
 int MessageBox::messageColumns() const
 {
-    // Before the first layout pass the label still has Qt's placeholder width; it is laid out at
-    // least as wide as its hint.
-    const int titleWidth = m_titleLabel ? qMax(m_titleLabel->width(), m_titleLabel->sizeHint().width()) : 0;
+    // The width the title itself needs, not the label's laid-out width: the layout stretches the
+    // label to the wrapped message, which would keep the measure wide after the window shrinks.
+    const int titleWidth = m_titleLabel ? m_titleLabel->sizeHint().width() : 0;
     QWidget *parent = parentWidget();
     if (windowFlags() & Qt::Window) {
         if (!parent)
