@@ -67,5 +67,8 @@ QWidget *noticePage();
 // current item, the indicator and the underline frozen at ms 200 of a slide, and a tab bar
 // (selected tab, faded long title, the three close-button modes, add button).
 QWidget *pivotPage();
+// Two message boxes over a window (mask, shadow, grey button bar): wrapped CJK and Latin text
+// with both buttons, and a two-line message with the OK button alone.
+QWidget *dialogPage();
 
 } // namespace LumoraQt::gallery

@@ -1,0 +1,87 @@
+// The kit's modal in-window dialog: a frameless child of the parent's top-level window that
+// covers it with a translucent mask and shows its content on a centred panel with a painted shadow.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPoint>
+
+namespace LumoraQt {
+
+class MaskDialogBase : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(QFrame *widget READ widget)
+    Q_PROPERTY(QWidget *windowMask READ windowMask)
+    Q_PROPERTY(QHBoxLayout *hBoxLayout READ hBoxLayout)
+    Q_PROPERTY(bool closableOnMaskClicked READ isClosableOnMaskClicked WRITE setClosableOnMaskClicked)
+    Q_PROPERTY(bool draggable READ isDraggable WRITE setDraggable)
+public:
+    // With a parent inside a window the dialog becomes a child of that window and covers it;
+    // without one it is a frameless 600 × 400 dialog window.
+    explicit MaskDialogBase(QWidget *parent = nullptr);
+
+    // The panel; subclasses parent their content to it. Never null.
+    QFrame *widget() const { return m_widget; }
+    QWidget *windowMask() const { return m_windowMask; }
+    QHBoxLayout *hBoxLayout() const { return m_hBoxLayout; }
+
+    bool isClosableOnMaskClicked() const { return m_closableOnMaskClicked; }
+    void setClosableOnMaskClicked(bool closable) { m_closableOnMaskClicked = closable; }
+    bool isDraggable() const { return m_draggable; }
+    void setDraggable(bool draggable) { m_draggable = draggable; }
+
+    // Chosen by the theme in force at construction; a later theme change leaves it.
+    QColor maskColor() const { return m_maskColor; }
+    void setMaskColor(const QColor &color);
+
+    // The shadow is painted by the dialog under the panel; a negative radius is stored as 0, and
+    // radius 0 or a transparent colour paints none.
+    void setShadowEffect(int blurRadius, const QPoint &offset, const QColor &color);
+    int shadowBlurRadius() const { return m_shadowBlurRadius; }
+    QPoint shadowOffset() const { return m_shadowOffset; }
+    QColor shadowColor() const { return m_shadowColor; }
+
+    void setCenterWidgetRole(const QString &role);
+
+    // True exactly while the fade-out runs; a second done() then is ignored.
+    bool isFinishing() const { return m_finishing; }
+
+    void syncGeometryToParent();
+    void updateMaskStyle();
+    void installFadeInAnimation();
+    // Fades out in 100 ms, then ends the dialog with code.
+    void installFadeOutAnimation(int code);
+
+    // Fades out first when visible, so the first code given wins; at once when hidden.
+    void done(int code) override;
+
+    // The per-layer alphas of the painted shadow, outermost layer first (N entries, 4 ≤ N ≤ 30),
+    // for a blur radius and a colour alpha 0..1; empty when no shadow is painted.
+    static QList<qreal> shadowLayerAlphas(int blurRadius, qreal alpha);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void restack();
+
+    QFrame *m_widget = nullptr;
+    QWidget *m_windowMask = nullptr;
+    QHBoxLayout *m_hBoxLayout = nullptr;
+    bool m_closableOnMaskClicked = false;
+    bool m_draggable = false;
+    bool m_finishing = false;
+    int m_dragStartX = 0;
+    int m_dragStartY = 0;
+    QColor m_maskColor;
+    int m_shadowBlurRadius = 60;
+    QPoint m_shadowOffset{0, 10};
+    QColor m_shadowColor{0, 0, 0, 100};
+};
+
+} // namespace LumoraQt

@@ -1,0 +1,280 @@
+#include "kit/dialog/mask_dialog_base.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace LumoraQt;
+
+namespace {
+
+// A shown window with a widget nested two levels inside it.
+struct NestedWindow {
+    QWidget window;
+    QWidget *inner = nullptr;
+    NestedWindow()
+    {
+        window.resize(500, 300);
+        auto *middle = new QWidget(&window);
+        inner = new QWidget(middle);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPoint &position, Qt::MouseButton button)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(position), target->mapToGlobal(QPointF(position)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TstMaskDialogBase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { test::resetKit(); }
+
+    void coversTheWholeWindowOfADeepParentAndFollowsIt()
+    {
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        QCOMPARE(dialog.parentWidget(), &host.window);
+        QVERIFY(!dialog.isWindow());
+        QCOMPARE(dialog.geometry(), QRect(0, 0, 500, 300));
+        QCOMPARE(dialog.windowMask()->size(), QSize(500, 300));
+        QVERIFY(dialog.isModal());
+        host.window.resize(700, 420);
+        QCOMPARE(dialog.geometry(), QRect(0, 0, 700, 420));
+        QCOMPARE(dialog.windowMask()->size(), QSize(700, 420));
+    }
+
+    void withoutParentIsAFramelessWindow()
+    {
+        MaskDialogBase dialog;
+        QVERIFY(dialog.isWindow());
+        QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(dialog.windowFlags() & Qt::NoDropShadowWindowHint);
+        QCOMPARE(dialog.size(), QSize(600, 400));
+        QCOMPARE(dialog.windowMask()->size(), QSize(600, 400));
+        QCOMPARE(dialog.widget()->objectName(), QStringLiteral("centerWidget"));
+        QCOMPARE(dialog.windowMask()->objectName(), QStringLiteral("windowMask"));
+    }
+
+    void maskColourFollowsTheThemeAtConstructionOnly_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("light") << int(Theme::Light) << QColor(255, 255, 255, 153);
+        QTest::newRow("dark") << int(Theme::Dark) << QColor(0, 0, 0, 153);
+    }
+    void maskColourFollowsTheThemeAtConstructionOnly()
+    {
+        QFETCH(int, theme);
+        QFETCH(QColor, expected);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        MaskDialogBase dialog;
+        QCOMPARE(dialog.maskColor(), expected);
+        QCOMPARE(dialog.windowMask()->styleSheet(), QStringLiteral("background: rgba(%1, %2, %3, 153);")
+                                                        .arg(expected.red()).arg(expected.green()).arg(expected.blue()));
+        ThemeManager::instance()->setTheme(Theme(theme) == Theme::Dark ? Theme::Light : Theme::Dark);
+        QCOMPARE(dialog.maskColor(), expected);
+    }
+
+    void doneWhileHiddenFinishesAtOnce()
+    {
+        MaskDialogBase dialog;
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.done(3);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog.result(), 3);
+        QVERIFY(!dialog.isFinishing());
+    }
+
+    void firstCodeOfADoubleDoneWins()
+    {
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        QTimer::singleShot(50, &dialog, [&dialog] {
+            dialog.done(5);
+            QVERIFY(dialog.isFinishing());
+            dialog.done(7);
+        });
+        QCOMPARE(dialog.exec(), 5);
+        QVERIFY(!dialog.isFinishing());
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void maskReleaseRejectsOnlyWithTheLeftButtonAndTheFlag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("closable");
+        QTest::addColumn<bool>("rejects");
+        QTest::newRow("left, flag on") << int(Qt::LeftButton) << true << true;
+        QTest::newRow("right, flag on") << int(Qt::RightButton) << true << false;
+        QTest::newRow("middle, flag on") << int(Qt::MiddleButton) << true << false;
+        QTest::newRow("left, flag off") << int(Qt::LeftButton) << false << false;
+    }
+    void maskReleaseRejectsOnlyWithTheLeftButtonAndTheFlag()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, closable);
+        QFETCH(bool, rejects);
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        dialog.setClosableOnMaskClicked(closable);
+        dialog.open();
+        QTest::mouseClick(dialog.windowMask(), Qt::MouseButton(button), {}, QPoint(5, 5));
+        if (rejects) {
+            QVERIFY(dialog.isFinishing());
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        } else {
+            QVERIFY(!dialog.isFinishing());
+            QTest::qWait(150);
+            QVERIFY(dialog.isVisible());
+        }
+    }
+
+    void dragMovesThePanelWithinTheDialogButNotFromAChild()
+    {
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        dialog.setDraggable(true);
+        QFrame *panel = dialog.widget();
+        panel->setFixedSize(200, 100);
+        auto *button = new QPushButton(QStringLiteral("b"), panel);
+        button->setGeometry(10, 10, 50, 30);
+        dialog.open();
+        QTRY_COMPARE(panel->pos(), QPoint(150, 100));
+
+        // On the child the press reaches the child and starts no drag.
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(button->isDown());
+        sendMouse(panel, QEvent::MouseMove, QPoint(100, 60), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(150, 100));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+
+        sendMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
+        sendMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(180, 90));
+        // Far beyond the edges the panel stops at them.
+        sendMouse(panel, QEvent::MouseMove, QPoint(2000, 2000), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(300, 200));
+        sendMouse(panel, QEvent::MouseMove, QPoint(-2000, -2000), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(0, 0));
+        sendMouse(panel, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton);
+        sendMouse(panel, QEvent::MouseMove, QPoint(150, 80), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(0, 0));
+    }
+
+    void aPanelWiderThanTheDialogStaysAtTheLeftEdge()
+    {
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        dialog.setDraggable(true);
+        QFrame *panel = dialog.widget();
+        dialog.hBoxLayout()->removeWidget(panel);
+        panel->setFixedSize(800, 100);
+        dialog.open();
+        panel->move(0, 50);
+        sendMouse(panel, QEvent::MouseButtonPress, QPoint(400, 50), Qt::LeftButton);
+        sendMouse(panel, QEvent::MouseMove, QPoint(450, 60), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(0, 60));
+    }
+
+    void withoutDraggableThePanelStays()
+    {
+        NestedWindow host;
+        MaskDialogBase dialog(host.inner);
+        QFrame *panel = dialog.widget();
+        panel->setFixedSize(200, 100);
+        dialog.open();
+        QTRY_COMPARE(panel->pos(), QPoint(150, 100));
+        sendMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
+        sendMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
+        QCOMPARE(panel->pos(), QPoint(150, 100));
+    }
+
+    void shadowLayerCountFollowsTheRadius_data()
+    {
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<qreal>("alpha");
+        QTest::addColumn<int>("layers");
+        QTest::newRow("radius 7") << 7 << 0.4 << 4;
+        QTest::newRow("radius 20") << 20 << 0.4 << 10;
+        QTest::newRow("radius 60") << 60 << 0.4 << 30;
+        QTest::newRow("radius 61") << 61 << 0.4 << 30;
+        QTest::newRow("radius 100") << 100 << 0.4 << 30;
+        QTest::newRow("radius 0") << 0 << 0.4 << 0;
+        QTest::newRow("transparent") << 60 << 0.0 << 0;
+        QTest::newRow("opaque") << 60 << 1.0 << 30;
+    }
+    void shadowLayerCountFollowsTheRadius()
+    {
+        QFETCH(int, radius);
+        QFETCH(qreal, alpha);
+        QFETCH(int, layers);
+        const QList<qreal> alphas = MaskDialogBase::shadowLayerAlphas(radius, alpha);
+        QCOMPARE(alphas.size(), layers);
+        // Composited outermost first, the opacity inside layer i is a·((N+1−i)/N)².
+        qreal transparency = 1.0;
+        for (int index = 0; index < alphas.size(); ++index) {
+            const int layer = layers - index;
+            QVERIFY(alphas.at(index) >= 0.0 && alphas.at(index) <= 1.0);
+            transparency *= 1.0 - alphas.at(index);
+            const qreal share = qreal(layers + 1 - layer) / layers;
+            QVERIFY2(qAbs((1.0 - transparency) - alpha * share * share) < 1e-9, qPrintable(QString::number(layer)));
+        }
+    }
+
+    void negativeRadiusIsStoredAsZero()
+    {
+        MaskDialogBase dialog;
+        dialog.setShadowEffect(-5, QPoint(1, 2), QColor(1, 2, 3, 4));
+        QCOMPARE(dialog.shadowBlurRadius(), 0);
+        QCOMPARE(dialog.shadowOffset(), QPoint(1, 2));
+        QCOMPARE(dialog.shadowColor(), QColor(1, 2, 3, 4));
+        QCOMPARE(dialog.widget()->graphicsEffect(), nullptr);
+    }
+
+    void shadowDarkensTheMaskBelowThePanel_data()
+    {
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<bool>("shadow");
+        QTest::newRow("radius 60") << 60 << true;
+        QTest::newRow("radius 0") << 0 << false;
+    }
+    void shadowDarkensTheMaskBelowThePanel()
+    {
+        QFETCH(int, radius);
+        QFETCH(bool, shadow);
+        MaskDialogBase dialog;
+        // The mask lies over the shadow; a clear one shows the shadow alone.
+        dialog.setMaskColor(Qt::transparent);
+        dialog.setShadowEffect(radius, QPoint(0, 10), QColor(0, 0, 0, 200));
+        dialog.widget()->setFixedSize(200, 100);
+        dialog.hBoxLayout()->activate();
+        const QRect panel = dialog.widget()->geometry();
+        const QImage image = test::renderWidget(&dialog);
+        const QColor below = image.pixelColor(panel.center().x(), panel.bottom() + 12);
+        QCOMPARE(image.pixelColor(2, 2).alpha(), 0);
+        QCOMPARE(below.alpha() > 20, shadow);
+        // Under the panel's middle the shadow reaches nearly the full alpha.
+        if (shadow)
+            QVERIFY2(image.pixelColor(panel.center().x(), panel.bottom() + 2).alpha() > 150,
+                     qPrintable(test::colorText(image.pixelColor(panel.center().x(), panel.bottom() + 2))));
+    }
+};
+
+TMSL_TEST_MAIN(TstMaskDialogBase)
+#include "tst_mask_dialog_base.moc"
