@@ -1,5 +1,6 @@
 // The send half of the runtime context: confirmation, route resolution, targets and submission.
 
+#include "comm/can/can_link.h"
 #include "comm/link.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/can/can_frame.h"
@@ -175,9 +176,22 @@ QString RuntimeContext::confirmationDetails(const SendAction &action) const
     QStringList parts;
     if (command.kind == EncodedCommand::Can) {
         // Each CAN channel builds its own frame from its signal set, so every target gets its part.
-        const QString content = CommandEncoder::describe(command, action.label);
-        for (const SendTarget &target : action.targets.sendTargets)
+        for (const SendTarget &target : action.targets.sendTargets) {
+            auto *link = qobject_cast<CanLink *>(target.link.data());
+            if (!link)
+                continue;
+            QString error;
+            const std::optional<CanLink::Prepared> prepared = link->prepare(command.can, &error);
+            QString content = error;
+            if (prepared) {
+                content = Can::frameLine(prepared->frame);
+                if (!prepared->writtenMask.isEmpty())
+                    content += u'\n' + CommandEncoder::describe(command, action.label);
+                if (action.intervalMs <= 0 && prepared->cycle > 0)
+                    content += u'\n' + tr("循环周期 %1 ms").arg(prepared->cycle);
+            }
             parts.append(part.arg(target.label(), content));
+        }
     } else {
         parts.append(part.arg(commandTargetLabels(command, action.targets).join(QLatin1Char('\n')),
                               CommandEncoder::describe(command, action.label)));

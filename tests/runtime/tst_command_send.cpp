@@ -312,6 +312,45 @@ private Q_SLOTS:
         QCOMPARE(done, 0);
         QCOMPARE(sendNotices(spy), notices);
     }
+
+    void canDetailsShowWhatEachChannelWouldSend()
+    {
+        RecordingFactory factory;
+        RunningProject running;
+        running.build(projectOf({widgetNode("can1", QString(WidgetType::CanConfigCard)),
+                                 widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40))}));
+        QString reason;
+        auto peer = std::make_unique<CanTransportPeer>();
+        CanTransportPeer *can = peer.get();
+        QVERIFY2(running.connect(std::move(peer), "can1", &reason), qPrintable(reason));
+
+        EncodedCommand command;
+        command.kind = EncodedCommand::Can;
+        command.can.canId = QStringLiteral("0x321");
+        // A message the channel has no signals for: its payload goes as written.
+        command.can.payload = QByteArray::fromHex("0102");
+        command.target = DataRoute{QStringLiteral("can1"), QString()};
+        CommandResult result;
+        result.command = command;
+        const QList<SendTarget> targets = running.context()->hub()->sendTargets(command);
+        QCOMPARE(targets.size(), 1);
+        // The part shows the frame the channel itself prepares.
+        QString error;
+        const auto prepared = static_cast<CanLink *>(can->link())->prepare(command.can, &error);
+        QVERIFY2(prepared, qPrintable(error));
+        QString content = Can::frameLine(prepared->frame);
+        if (!prepared->writtenMask.isEmpty())
+            content += u'\n' + CommandEncoder::describe(command, u"CAN");
+
+        running.context()->requestSend(factory.widget("b1"), result, true, true, "CAN");
+        QPointer<AppDialog> dialog = openConfirmation(factory.widget("b1"));
+        QVERIFY(dialog);
+        auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("sendConfirmationDetails"));
+        QVERIFY(details);
+        QCOMPARE(details->toPlainText(), QStringLiteral("发送目标\n%1\n\n发送内容\n%2").arg(targets.first().label(), content));
+        QVERIFY(content.startsWith(QStringLiteral("0x321 ")) && content.contains(QStringLiteral("01 02")));
+        dialog->reject();
+    }
 };
 
 TMSL_TEST_MAIN(TestCommandSend)
