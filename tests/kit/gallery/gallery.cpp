@@ -39,6 +39,7 @@ QList<Page> pages()
         {QStringLiteral("navigation"), &navigationPage},
         {QStringLiteral("button"), &buttonPage},
         {QStringLiteral("selection"), &selectionPage},
+        {QStringLiteral("view"), &viewPage},
     };
 }
 

@@ -57,4 +57,8 @@ QWidget *buttonPage();
 // 40 % and rings at 25 % normal, paused and error.
 QWidget *selectionPage();
 
+// A bordered table with hovered, pressed and selected rows and check boxes in three states; a
+// list and a tree with an open and a closed branch.
+QWidget *viewPage();
+
 } // namespace LumoraQt::gallery
