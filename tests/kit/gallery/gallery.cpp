@@ -40,6 +40,7 @@ QList<Page> pages()
         {QStringLiteral("button"), &buttonPage},
         {QStringLiteral("selection"), &selectionPage},
         {QStringLiteral("view"), &viewPage},
+        {QStringLiteral("settings"), &settingsPage},
     };
 }
 

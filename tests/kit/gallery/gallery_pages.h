@@ -60,5 +60,8 @@ QWidget *selectionPage();
 // A bordered table with hovered, pressed and selected rows and check boxes in three states; a
 // list and a tree with an open and a closed branch.
 QWidget *viewPage();
+// A card group with cards with and without icon and content, a disabled card, and the push,
+// primary, hyperlink, switch and range cards.
+QWidget *settingsPage();
 
 } // namespace LumoraQt::gallery

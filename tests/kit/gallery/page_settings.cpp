@@ -1,0 +1,45 @@
+#include "gallery_pages.h"
+
+#include "kit/icon.h"
+#include "kit/settings/setting_card.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace LumoraQt::gallery {
+
+QWidget *settingsPage()
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 16, 24, 16);
+
+    auto *group = new SettingCardGroup(QStringLiteral("Personalization 个性化"), page);
+    group->resize(700, 0);
+    auto *plain = new SettingCard(QStringLiteral("Card without icon 无图标"));
+    auto *described = new SettingCard(LumoraIcon(40), QStringLiteral("Card with icon and content"),
+                                      QStringLiteral("The description line 说明文字"));
+    auto *disabled = new SettingCard(LumoraIcon(125), QStringLiteral("Disabled card 禁用"),
+                                     QStringLiteral("Icon and labels dimmed"));
+    disabled->actionLayout()->addWidget(new QPushButton(QStringLiteral("Action"), disabled));
+    disabled->setEnabled(false);
+    auto *push = new PushSettingCard(QStringLiteral("Choose folder"), LumoraIcon(125),
+                                     QStringLiteral("Download folder 下载目录"), QStringLiteral("/home/operator"));
+    auto *primary = new PrimaryPushSettingCard(QStringLiteral("Check now"), LumoraIcon(61),
+                                               QStringLiteral("Updates 更新"));
+    auto *link = new HyperlinkCard(QStringLiteral("https://example.com/help"), QStringLiteral("Open help"),
+                                   LumoraIcon(1), QStringLiteral("Help 帮助"), QStringLiteral("Manual and FAQ"));
+    auto *toggle = new SwitchSettingCard(LumoraIcon(93), QStringLiteral("Start minimised 最小化启动"));
+    toggle->setChecked(true);
+    auto *range = new RangeSettingCard(0, 100, 40, LumoraIcon(138), QStringLiteral("Zoom 缩放"),
+                                       QStringLiteral("Percent of the window"));
+    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range});
+    layout->addWidget(group);
+    layout->addStretch(1);
+    page->resize(760, group->height() + 40);
+    return page;
+}
+
+} // namespace LumoraQt::gallery
