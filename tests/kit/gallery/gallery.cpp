@@ -41,6 +41,7 @@ QList<Page> pages()
         {QStringLiteral("selection"), &selectionPage},
         {QStringLiteral("view"), &viewPage},
         {QStringLiteral("settings"), &settingsPage},
+        {QStringLiteral("card"), &cardPage},
     };
 }
 

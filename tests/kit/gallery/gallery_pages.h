@@ -63,5 +63,8 @@ QWidget *viewPage();
 // A card group with cards with and without icon and content, a disabled card, and the push,
 // primary, hyperlink, switch and range cards.
 QWidget *settingsPage();
+// Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
+// shadow and a header card.
+QWidget *cardPage();
 
 } // namespace LumoraQt::gallery
