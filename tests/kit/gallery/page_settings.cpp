@@ -1,9 +1,13 @@
 #include "gallery_pages.h"
 
 #include "kit/icon.h"
+#include "kit/settings/expand_setting_card.h"
 #include "kit/settings/setting_card.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -35,7 +39,24 @@ QWidget *settingsPage()
     toggle->setChecked(true);
     auto *range = new RangeSettingCard(0, 100, 40, LumoraIcon(138), QStringLiteral("Zoom 缩放"),
                                        QStringLiteral("Percent of the window"));
-    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range});
+    auto *collapsed = new ExpandSettingCard(LumoraIcon(137), QStringLiteral("Expandable, collapsed 折叠"),
+                                            QStringLiteral("Opens downward"));
+    collapsed->viewLayout()->addWidget(new QLabel(QStringLiteral("Hidden content")));
+    auto *groups = new ExpandGroupSettingCard(LumoraIcon(93), QStringLiteral("Expandable groups, open 展开"),
+                                              QStringLiteral("Three rows with lines between them"));
+    for (const QString &text : {QStringLiteral("Row one 第一行"), QStringLiteral("Row two 第二行"),
+                                QStringLiteral("Row three 第三行")}) {
+        auto *row = new QLabel(text);
+        row->setContentsMargins(48, 0, 48, 0);
+        row->setFixedHeight(48);
+        groups->addGroupWidget(row);
+    }
+    groups->card()->addWidget(new QPushButton(QStringLiteral("Reset")));
+    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups});
+    groups->setExpanded(true);
+    groups->expandAnimation()->setCurrentTime(groups->expandAnimation()->totalDuration());
+    groups->expandButton()->angleAnimation()->setCurrentTime(groups->expandButton()->angleAnimation()->totalDuration());
+    group->adjustSize();
     layout->addWidget(group);
     layout->addStretch(1);
     page->resize(760, group->height() + 40);
