@@ -1,6 +1,7 @@
 #include "kit/config_item.h"
 
 #include "kit/color.h"
+#include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
 
 #include <QJsonValue>
@@ -205,6 +206,18 @@ void bindRangeSettingCard(RangeSettingCard *card, RangeConfigItem *item)
     QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
         const QSignalBlocker blocker(card);
         card->setValue(value.toInt());
+    });
+}
+
+void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setValue(item->value());
+    QObject::connect(card, &OptionsSettingCard::valueChanged, item, [item](const QVariant &value) { item->setValue(value); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setValue(value);
     });
 }
 

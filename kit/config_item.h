@@ -115,6 +115,7 @@ private:
     QHash<QString, ConfigItem *> m_items;
 };
 
+class OptionsSettingCard;
 class RangeSettingCard;
 class SwitchSettingCard;
 
@@ -125,5 +126,6 @@ class SwitchSettingCard;
 void bindSwitchSettingCard(SwitchSettingCard *card, ConfigItem *item);
 // The card also takes the item's range before its value.
 void bindRangeSettingCard(RangeSettingCard *card, RangeConfigItem *item);
+void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item);
 
 } // namespace LumoraQt

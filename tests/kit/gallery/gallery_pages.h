@@ -60,8 +60,9 @@ QWidget *selectionPage();
 // A bordered table with hovered, pressed and selected rows and check boxes in three states; a
 // list and a tree with an open and a closed branch.
 QWidget *viewPage();
-// A card group with cards with and without icon and content, a disabled card, and the push,
-// primary, hyperlink, switch and range cards.
+// A card group with cards with and without icon and content, a disabled card, the push,
+// primary, hyperlink, switch and range cards, a collapsed and an open expandable card and an
+// open options card.
 QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
 // shadow and a header card.

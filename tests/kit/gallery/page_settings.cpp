@@ -2,6 +2,7 @@
 
 #include "kit/icon.h"
 #include "kit/settings/expand_setting_card.h"
+#include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
 
 #include <QLabel>
@@ -52,8 +53,16 @@ QWidget *settingsPage()
         groups->addGroupWidget(row);
     }
     groups->card()->addWidget(new QPushButton(QStringLiteral("Reset")));
-    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups});
+    auto *options = new OptionsSettingCard({QStringLiteral("Light 浅色"), QStringLiteral("Dark 深色"),
+                                            QStringLiteral("Follow system 跟随系统")},
+                                           {0, 1, 2}, LumoraIcon(40), QStringLiteral("Theme 主题"),
+                                           QStringLiteral("Options card, open"));
+    options->setValue(2);
+    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups, options});
     groups->setExpanded(true);
+    options->setExpanded(true);
+    options->expandAnimation()->setCurrentTime(options->expandAnimation()->totalDuration());
+    options->expandButton()->angleAnimation()->setCurrentTime(options->expandButton()->angleAnimation()->totalDuration());
     groups->expandAnimation()->setCurrentTime(groups->expandAnimation()->totalDuration());
     groups->expandButton()->angleAnimation()->setCurrentTime(groups->expandButton()->angleAnimation()->totalDuration());
     group->adjustSize();

@@ -1,4 +1,5 @@
 #include "kit/config_item.h"
+#include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
 #include "kit/slider/slider.h"
 #include "kit/style_sheet.h"
@@ -7,6 +8,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -272,11 +274,87 @@ private Q_SLOTS:
         QCOMPARE(link.url(), QUrl(QStringLiteral("https://example.com/c")));
     }
 
+    void optionsCardSelectsItsFirstOption()
+    {
+        OptionsSettingCard card({QStringLiteral("One"), QStringLiteral("Two")}, {1, 2}, QIcon(),
+                                QStringLiteral("Options"));
+        QCOMPARE(card.value(), QVariant(1));
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(buttons.at(0)->isChecked());
+        QVERIFY(!buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("One"));
+        QCOMPARE(card.choiceLabel()->objectName(), QStringLiteral("titleLabel"));
+        QCOMPARE(card.viewLayout()->spacing(), 19);
+        QCOMPARE(card.viewLayout()->contentsMargins(), QMargins(48, 18, 0, 18));
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("OptionsSettingCard"));
+
+        // The first option added emits once while the value is still invalid.
+        OptionsSettingCard empty(QIcon(), QStringLiteral("Empty"));
+        QSignalSpy values(&empty, &OptionsSettingCard::valueChanged);
+        empty.addOption(QStringLiteral("First"), 7);
+        empty.addOption(QStringLiteral("Second"), 8);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(values.at(0).at(0), QVariant(7));
+    }
+
+    void optionsCardValuesRunOutIntoTexts()
+    {
+        OptionsSettingCard card({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {1}, QIcon(),
+                                QStringLiteral("Options"));
+        QList<QVariant> values;
+        for (QAbstractButton *button : card.buttonGroup()->buttons())
+            values.append(button->property("lqw-option-value"));
+        QCOMPARE(values, (QList<QVariant>{1, QStringLiteral("B"), QStringLiteral("C")}));
+        card.addOption(QStringLiteral("D"));
+        QCOMPARE(card.buttonGroup()->buttons().last()->property("lqw-option-value"), QVariant(QStringLiteral("D")));
+    }
+
+    void optionsCardClicksAndUnknownValues()
+    {
+        OptionsSettingCard card({QStringLiteral("A"), QStringLiteral("B")}, {1, 2}, QIcon(), QStringLiteral("Options"));
+        QSignalSpy values(&card, &OptionsSettingCard::valueChanged);
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        buttons.at(0)->click();
+        QCOMPARE(values.count(), 0);
+        buttons.at(1)->click();
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(values.at(0).at(0), QVariant(2));
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("B"));
+        card.setValue(2);
+        QCOMPARE(values.count(), 1);
+        card.setValue(42);
+        QCOMPARE(values.count(), 2);
+        QVERIFY(!buttons.at(0)->isChecked());
+        QVERIFY(!buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QString());
+    }
+
+    void optionsCardEqualValuesAndLateOptions()
+    {
+        OptionsSettingCard card({QStringLiteral("First"), QStringLiteral("Twin")}, {5, 5}, QIcon(),
+                                QStringLiteral("Options"));
+        card.addOption(QStringLiteral("Other"), 6);
+        card.setValue(6);
+        card.setValue(5);
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        QVERIFY(buttons.at(0)->isChecked());
+        QVERIFY(buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("First"));
+
+        OptionsSettingCard late(QIcon(), QStringLiteral("Late"));
+        late.setValue(3);
+        late.addOption(QStringLiteral("Three"), 3);
+        QVERIFY(!late.buttonGroup()->buttons().at(0)->isChecked());
+        QCOMPARE(late.choiceLabel()->text(), QString());
+        QCOMPARE(late.value(), QVariant(3));
+    }
+
     void bindersKeepCardAndItemInStep_data()
     {
         QTest::addColumn<QString>("binder");
         QTest::addColumn<QString>("step");
-        for (const char *binder : {"switch", "range"})
+        for (const char *binder : {"switch", "range", "options"})
             for (const char *step : {"initial", "user change", "item change", "pre-blocked card", "item destroyed",
                                      "card destroyed"})
                 QTest::addRow("%s %s", binder, step) << binder << step;
@@ -286,43 +364,66 @@ private Q_SLOTS:
         QFETCH(QString, binder);
         QFETCH(QString, step);
         const bool isSwitch = binder == QLatin1String("switch");
-        auto *item = isSwitch ? new ConfigItem(QStringLiteral("Test"), QStringLiteral("Switch"), true)
-                              : static_cast<ConfigItem *>(new RangeConfigItem(QStringLiteral("Test"),
-                                                                              QStringLiteral("Range"), 12, 10, 20));
+        const bool isOptions = binder == QLatin1String("options");
+        const bool isRange = !isSwitch && !isOptions;
+        ConfigItem *item = nullptr;
+        if (isSwitch)
+            item = new ConfigItem(QStringLiteral("Test"), QStringLiteral("Switch"), true);
+        else if (isOptions)
+            item = new OptionsConfigItem(QStringLiteral("Test"), QStringLiteral("Options"), 2, {1, 2, 3});
+        else
+            item = new RangeConfigItem(QStringLiteral("Test"), QStringLiteral("Range"), 12, 10, 20);
         std::unique_ptr<ConfigItem> itemOwner(item);
-        std::unique_ptr<SettingCard> cardOwner;
+        std::unique_ptr<QWidget> cardOwner;
         SwitchSettingCard *switchCard = nullptr;
         RangeSettingCard *rangeCard = nullptr;
+        OptionsSettingCard *optionsCard = nullptr;
         if (isSwitch)
             cardOwner.reset(switchCard = new SwitchSettingCard(QIcon(), QStringLiteral("Switch")));
+        else if (isOptions)
+            cardOwner.reset(optionsCard = new OptionsSettingCard({QStringLiteral("A"), QStringLiteral("B"),
+                                                                  QStringLiteral("C")},
+                                                                 {1, 2, 3}, QIcon(), QStringLiteral("Options")));
         else
             cardOwner.reset(rangeCard = new RangeSettingCard(QIcon(), QStringLiteral("Range")));
         QSignalSpy itemValues(item, &ConfigItem::valueChanged);
         const auto cardValue = [&]() -> QVariant {
-            return isSwitch ? QVariant(switchCard->isChecked()) : QVariant(rangeCard->value());
+            if (isSwitch)
+                return QVariant(switchCard->isChecked());
+            if (isOptions)
+                return optionsCard->value();
+            return QVariant(rangeCard->value());
         };
-        std::unique_ptr<QSignalSpy> cardSignals(
-            isSwitch ? new QSignalSpy(switchCard, &SwitchSettingCard::checkedChanged)
-                     : new QSignalSpy(rangeCard, &RangeSettingCard::valueChanged));
+        std::unique_ptr<QSignalSpy> cardSignals;
+        if (isSwitch)
+            cardSignals.reset(new QSignalSpy(switchCard, &SwitchSettingCard::checkedChanged));
+        else if (isOptions)
+            cardSignals.reset(new QSignalSpy(optionsCard, &OptionsSettingCard::valueChanged));
+        else
+            cardSignals.reset(new QSignalSpy(rangeCard, &RangeSettingCard::valueChanged));
 
         if (isSwitch)
             bindSwitchSettingCard(switchCard, item);
+        else if (isOptions)
+            bindOptionsSettingCard(optionsCard, static_cast<OptionsConfigItem *>(item));
         else
             bindRangeSettingCard(rangeCard, static_cast<RangeConfigItem *>(item));
         // Binding writes nothing back into the item.
         QCOMPARE(itemValues.count(), 0);
         QCOMPARE(cardValue(), item->value());
-        if (!isSwitch) {
+        if (isRange) {
             QCOMPARE(rangeCard->minimum(), 10);
             QCOMPARE(rangeCard->maximum(), 20);
             QCOMPARE(rangeCard->valueLabel()->text(), QStringLiteral("12"));
         }
         cardSignals->clear();
-        const QVariant other = isSwitch ? QVariant(false) : QVariant(15);
+        const QVariant other = isSwitch ? QVariant(false) : (isOptions ? QVariant(3) : QVariant(15));
 
         if (step == QLatin1String("user change")) {
             if (isSwitch)
                 switchCard->switchButton()->setChecked(false);
+            else if (isOptions)
+                optionsCard->buttonGroup()->buttons().at(2)->click();
             else
                 rangeCard->slider()->setValue(15);
             QCOMPARE(cardSignals->count(), 1);
@@ -332,7 +433,14 @@ private Q_SLOTS:
             item->setValue(other);
             QCOMPARE(cardSignals->count(), 0);
             QCOMPARE(cardValue(), other);
-            if (!isSwitch) {
+            if (isOptions) {
+                QCOMPARE(optionsCard->choiceLabel()->text(), QStringLiteral("C"));
+                // An unknown value comes back as the first option.
+                item->setValue(99);
+                QCOMPARE(optionsCard->value(), QVariant(1));
+                QVERIFY(optionsCard->buttonGroup()->buttons().at(0)->isChecked());
+            }
+            if (isRange) {
                 QCOMPARE(rangeCard->valueLabel()->text(), QStringLiteral("15"));
                 // A value the item corrects comes back to the card corrected.
                 rangeCard->slider()->setMaximum(100);
@@ -349,6 +457,8 @@ private Q_SLOTS:
             itemOwner.reset();
             if (isSwitch)
                 switchCard->setChecked(false);
+            else if (isOptions)
+                optionsCard->setValue(3);
             else
                 rangeCard->setValue(15);
             QCOMPARE(cardSignals->count(), 1);
