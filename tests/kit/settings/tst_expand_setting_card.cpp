@@ -1,5 +1,6 @@
 #include "kit/settings/expand_setting_card.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -99,6 +100,18 @@ private Q_SLOTS:
         QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("Collapse"));
         expandFinish(card.expandButton()->angleAnimation());
         QCOMPARE(card.expandButton()->angle(), 180.0);
+    }
+
+    void toolTipsAreTranslated()
+    {
+        LumoraTranslator translator;
+        QVERIFY(translator.load(QLocale(QLocale::Chinese, QLocale::China)));
+        QCoreApplication::installTranslator(&translator);
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("展开"));
+        card.setExpanded(true);
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("折叠"));
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void animationRunsAndReversesFromTheHeightReached()
