@@ -62,7 +62,7 @@ QWidget *selectionPage();
 QWidget *viewPage();
 // A card group with cards with and without icon and content, a disabled card, the push,
 // primary, hyperlink, switch and range cards, a collapsed and an open expandable card and an
-// open options card.
+// open options card and an open folder card with two rows.
 QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
 // shadow and a header card.

@@ -2,6 +2,7 @@
 
 #include "kit/icon.h"
 #include "kit/settings/expand_setting_card.h"
+#include "kit/settings/folder_list_setting_card.h"
 #include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
 
@@ -58,9 +59,14 @@ QWidget *settingsPage()
                                            {0, 1, 2}, LumoraIcon(40), QStringLiteral("Theme 主题"),
                                            QStringLiteral("Options card, open"));
     options->setValue(2);
-    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups, options});
+    auto *folders = new FolderListSettingCard({QStringLiteral("/srv/recipes"), QStringLiteral("/home/operator/日志 logs")},
+                                              LumoraIcon(125), QStringLiteral("Watched folders 监视文件夹"));
+    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups, options, folders});
     groups->setExpanded(true);
     options->setExpanded(true);
+    folders->setExpanded(true);
+    folders->expandAnimation()->setCurrentTime(folders->expandAnimation()->totalDuration());
+    folders->expandButton()->angleAnimation()->setCurrentTime(folders->expandButton()->angleAnimation()->totalDuration());
     options->expandAnimation()->setCurrentTime(options->expandAnimation()->totalDuration());
     options->expandButton()->angleAnimation()->setCurrentTime(options->expandButton()->angleAnimation()->totalDuration());
     groups->expandAnimation()->setCurrentTime(groups->expandAnimation()->totalDuration());

@@ -4,7 +4,13 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +71,85 @@ private Q_SLOTS:
         FolderItem item(QStringLiteral("/a"));
         QCOMPARE(item.removeButton()->toolTip(), QStringLiteral("移除"));
         QCoreApplication::removeTranslator(&translator);
+    }
+
+    void folderListKeepsNoEmptyOrRepeatedFolders()
+    {
+        FolderListSettingCard card({}, QIcon(), QStringLiteral("Folders"));
+        QSignalSpy changes(&card, &FolderListSettingCard::folderChanged);
+        card.setFolders({QStringLiteral("/a"), QString(), QStringLiteral("/a"), QStringLiteral("/b")});
+        QCOMPARE(card.folders(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+        QCOMPARE(card.folderItems().size(), 2);
+        QCOMPARE(card.folderItems().at(1)->path(), QStringLiteral("/b"));
+        QCOMPARE(changes.count(), 1);
+        card.setFolders({QStringLiteral("/a"), QStringLiteral("/b")});
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(card.addFolder(QStringLiteral("/A")));
+        QVERIFY(!card.addFolder(QString()));
+        QVERIFY(!card.addFolder(QStringLiteral("/a")));
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(card.folderItems().last()->path(), QStringLiteral("/A"));
+        QVERIFY(!card.removeFolder(QStringLiteral("/c")));
+        QVERIFY(card.removeFolder(QStringLiteral("/a")));
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(card.folders(), (QStringList{QStringLiteral("/b"), QStringLiteral("/A")}));
+        QCOMPARE(card.folderItems().at(0)->path(), QStringLiteral("/b"));
+        card.setFolders({});
+        QCOMPARE(changes.count(), 4);
+        QVERIFY(changes.last().at(0).toStringList().isEmpty());
+        QVERIFY(card.folderItems().isEmpty());
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("FolderListSettingCard"));
+    }
+
+    void chooserAddsNewFoldersOnly_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("new folder") << "new" << true;
+        QTest::newRow("listed folder") << "listed" << false;
+        QTest::newRow("cancel") << "cancel" << false;
+    }
+    void chooserAddsNewFoldersOnly()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, added);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QVERIFY(QDir(temporary.path()).mkpath(QStringLiteral("picked")));
+        const QString picked = QDir(temporary.path()).filePath(QStringLiteral("picked"));
+        const auto listing = [&temporary] {
+            QStringList entries;
+            QDirIterator it(temporary.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                entries.append(it.next());
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = listing();
+        const QStringList start = answer == QLatin1String("listed") ? QStringList{picked} : QStringList{};
+        FolderListSettingCard card(start, QIcon(), QStringLiteral("Folders"), QString(), temporary.path());
+        QSignalSpy changes(&card, &FolderListSettingCard::folderChanged);
+        QString startDirectory;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            startDirectory = dialog->directory().absolutePath();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose folder"));
+            if (answer == QLatin1String("cancel")) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(temporary.path());
+            dialog->selectFile(picked);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        card.chooseFolder();
+        QCOMPARE(startDirectory, QDir(temporary.path()).absolutePath());
+        QCOMPARE(changes.count(), added ? 1 : 0);
+        QCOMPARE(card.folders().contains(picked), answer != QLatin1String("cancel"));
+        QCOMPARE(card.dialogDirectory(), added ? picked : temporary.path());
+        QCOMPARE(listing(), before);
     }
 };
 
