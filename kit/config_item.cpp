@@ -1,6 +1,8 @@
 #include "kit/config_item.h"
 
 #include "kit/color.h"
+#include "kit/settings/options_setting_card.h"
+#include "kit/settings/setting_card.h"
 
 #include <QJsonValue>
 
@@ -179,6 +181,44 @@ void ConfigItemRegistry::loadFromJson(const QJsonObject &object)
         else
             item->setValue(member.toVariant());
     }
+}
+
+void bindSwitchSettingCard(SwitchSettingCard *card, ConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setChecked(item->value().toBool());
+    QObject::connect(card, &SwitchSettingCard::checkedChanged, item,
+                     [item](bool checked) { item->setValue(QVariant(checked)); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setChecked(value.toBool());
+    });
+}
+
+void bindRangeSettingCard(RangeSettingCard *card, RangeConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setRange(item->minimum(), item->maximum());
+    card->setValue(item->value().toInt());
+    QObject::connect(card, &RangeSettingCard::valueChanged, item, [item](int value) { item->setValue(QVariant(value)); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setValue(value.toInt());
+    });
+}
+
+void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setValue(item->value());
+    QObject::connect(card, &OptionsSettingCard::valueChanged, item, [item](const QVariant &value) { item->setValue(value); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setValue(value);
+    });
 }
 
 } // namespace LumoraQt

@@ -115,4 +115,17 @@ private:
     QHash<QString, ConfigItem *> m_items;
 };
 
+class OptionsSettingCard;
+class RangeSettingCard;
+class SwitchSettingCard;
+
+// Binders: the card takes the item's state (before any connection exists, so nothing is written
+// back), a change on the card is written into the item, and a change of the item is shown on the
+// card with the card's signals blocked. Each connection ends with the card or the item; a null
+// card or item makes the call do nothing.
+void bindSwitchSettingCard(SwitchSettingCard *card, ConfigItem *item);
+// The card also takes the item's range before its value.
+void bindRangeSettingCard(RangeSettingCard *card, RangeConfigItem *item);
+void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item);
+
 } // namespace LumoraQt

@@ -43,6 +43,9 @@ QList<Page> pages()
         {QStringLiteral("notice"), &noticePage},
         {QStringLiteral("pivot"), &pivotPage},
         {QStringLiteral("dialog"), &dialogPage},
+        {QStringLiteral("view"), &viewPage},
+        {QStringLiteral("settings"), &settingsPage},
+        {QStringLiteral("card"), &cardPage},
     };
 }
 

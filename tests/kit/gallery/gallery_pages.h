@@ -71,4 +71,15 @@ QWidget *pivotPage();
 // with both buttons, and a two-line message with the OK button alone.
 QWidget *dialogPage();
 
+// A bordered table with hovered, pressed and selected rows and check boxes in three states; a
+// list and a tree with an open and a closed branch.
+QWidget *viewPage();
+// A card group with cards with and without icon and content, a disabled card, the push,
+// primary, hyperlink, switch and range cards, a collapsed and an open expandable card and an
+// open options card and an open folder card with two rows.
+QWidget *settingsPage();
+// Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
+// shadow and a header card.
+QWidget *cardPage();
+
 } // namespace LumoraQt::gallery

@@ -1,0 +1,259 @@
+// Setting cards: the rows of a settings page (icon, title, one-line description and an action
+// area at the right) and the group that stacks them under a title, plus the ready-made cards
+// with a push button, a link, a switch or a slider.
+#pragma once
+
+#include "kit/icon.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPointer>
+#include <QUrl>
+
+class QHBoxLayout;
+class QPushButton;
+class QSpacerItem;
+class QVBoxLayout;
+
+namespace LumoraQt {
+
+class ExpandLayout;
+class HyperlinkButton;
+class Slider;
+class SwitchButton;
+
+// The label that draws a card's icon, at 0.36 opacity while disabled.
+class SettingIconLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Adds the 16 px right margin of a card only while its action area holds something.
+class TrailingSpace : public QLayoutItem {
+public:
+    explicit TrailingSpace(QHBoxLayout *actionLayout);
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    QSize maximumSize() const override;
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect &rect) override;
+    QRect geometry() const override;
+    bool isEmpty() const override;
+
+private:
+    QHBoxLayout *m_actionLayout;
+    QRect m_geometry;
+};
+
+// Fixed 50 px high, 70 px while it has a description. Derived cards and callers put their
+// controls into actionLayout().
+class SettingCard : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
+public:
+    SettingCard(const QIcon &icon, const QString &title, const QString &content = QString(),
+                QWidget *parent = nullptr);
+    SettingCard(LumoraIcon icon, const QString &title, const QString &content = QString(), QWidget *parent = nullptr);
+    SettingCard(const QString &title, const QString &content = QString(), QWidget *parent = nullptr);
+    explicit SettingCard(QWidget *parent = nullptr);
+
+    QString title() const;
+    QString content() const;
+    QIcon icon() const { return m_icon; }
+    QSize iconSize() const { return m_iconSize; }
+
+    SettingIconLabel *iconLabel() const { return m_iconLabel; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *contentLabel() const { return m_contentLabel; }
+    QVBoxLayout *outerLayout() const { return m_outerLayout; }
+    QHBoxLayout *mainLayout() const { return m_mainLayout; }
+    QVBoxLayout *textLayout() const { return m_textLayout; }
+    QHBoxLayout *actionLayout() const { return m_actionLayout; }
+
+public Q_SLOTS:
+    // Each emits only for a real change.
+    void setTitle(const QString &title);
+    void setContent(const QString &content);
+    // An icon with the cache key of the current one changes nothing.
+    void setIcon(const QIcon &icon);
+    void setIcon(LumoraIcon icon);
+    // Ignored when a side is negative.
+    void setIconSize(const QSize &size);
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void contentChanged(const QString &content);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void init();
+    void refreshIcon();
+    void updateContentVisibility();
+
+    QIcon m_icon;
+    QSize m_iconSize{16, 16};
+    SettingIconLabel *m_iconLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_contentLabel = nullptr;
+    QSpacerItem *m_iconGap = nullptr;
+    QVBoxLayout *m_outerLayout = nullptr;
+    QHBoxLayout *m_mainLayout = nullptr;
+    QVBoxLayout *m_textLayout = nullptr;
+    QHBoxLayout *m_actionLayout = nullptr;
+};
+
+// Cards stacked 2 px apart under a 20 px title; the group's height follows its cards.
+class SettingCardGroup : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+public:
+    explicit SettingCardGroup(const QString &title, QWidget *parent = nullptr);
+
+    QString title() const;
+    QLabel *titleLabel() const { return m_titleLabel; }
+    ExpandLayout *cardLayout() const { return m_cardLayout; }
+    // The widgets of the card layout, in order.
+    QList<QWidget *> cards() const;
+
+public Q_SLOTS:
+    void setTitle(const QString &title);
+    // A null card is ignored; the card is re-parented to the group.
+    void addSettingCard(QWidget *card);
+    void addSettingCards(const QList<QWidget *> &cards);
+    // Height 46 plus the cards' stacked height at the current width.
+    void adjustSize();
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+
+private:
+    QLabel *m_titleLabel = nullptr;
+    ExpandLayout *m_cardLayout = nullptr;
+};
+
+class PushSettingCard : public SettingCard {
+    Q_OBJECT
+public:
+    enum class ButtonStyle { Default = 0, Primary = 1 };
+    Q_ENUM(ButtonStyle)
+
+    PushSettingCard(ButtonStyle style, const QString &text, const QIcon &icon, const QString &title,
+                    const QString &content = QString(), QWidget *parent = nullptr);
+    PushSettingCard(ButtonStyle style, const QString &text, LumoraIcon icon, const QString &title,
+                    const QString &content = QString(), QWidget *parent = nullptr);
+    PushSettingCard(const QString &text, const QIcon &icon, const QString &title, const QString &content = QString(),
+                    QWidget *parent = nullptr);
+    PushSettingCard(const QString &text, LumoraIcon icon, const QString &title, const QString &content = QString(),
+                    QWidget *parent = nullptr);
+
+    QPushButton *button() const { return m_button; }
+
+Q_SIGNALS:
+    void clicked();
+
+private:
+    QPushButton *m_button = nullptr;
+};
+
+class PrimaryPushSettingCard : public PushSettingCard {
+    Q_OBJECT
+public:
+    PrimaryPushSettingCard(const QString &text, const QIcon &icon, const QString &title,
+                           const QString &content = QString(), QWidget *parent = nullptr);
+    PrimaryPushSettingCard(const QString &text, LumoraIcon icon, const QString &title,
+                           const QString &content = QString(), QWidget *parent = nullptr);
+};
+
+class HyperlinkCard : public SettingCard {
+    Q_OBJECT
+    Q_PROPERTY(QUrl url READ url WRITE setUrl)
+public:
+    HyperlinkCard(const QUrl &url, const QString &text, const QIcon &icon, const QString &title,
+                  const QString &content = QString(), QWidget *parent = nullptr);
+    HyperlinkCard(const QUrl &url, const QString &text, LumoraIcon icon, const QString &title,
+                  const QString &content = QString(), QWidget *parent = nullptr);
+    // The text is read in tolerant mode.
+    HyperlinkCard(const QString &url, const QString &text, const QIcon &icon, const QString &title,
+                  const QString &content = QString(), QWidget *parent = nullptr);
+    HyperlinkCard(const QString &url, const QString &text, LumoraIcon icon, const QString &title,
+                  const QString &content = QString(), QWidget *parent = nullptr);
+
+    HyperlinkButton *linkButton() const { return m_linkButton; }
+    QUrl url() const;
+
+public Q_SLOTS:
+    void setUrl(const QUrl &url);
+    void setUrl(const QString &url);
+
+private:
+    HyperlinkButton *m_linkButton = nullptr;
+};
+
+class SwitchSettingCard : public SettingCard {
+    Q_OBJECT
+    Q_PROPERTY(bool checked READ isChecked WRITE setChecked NOTIFY checkedChanged)
+public:
+    SwitchSettingCard(const QIcon &icon, const QString &title, const QString &content = QString(),
+                      QWidget *parent = nullptr);
+    SwitchSettingCard(LumoraIcon icon, const QString &title, const QString &content = QString(),
+                      QWidget *parent = nullptr);
+
+    SwitchButton *switchButton() const { return m_switchButton; }
+    bool isChecked() const;
+
+public Q_SLOTS:
+    void setChecked(bool checked);
+
+Q_SIGNALS:
+    void checkedChanged(bool checked);
+
+private:
+    SwitchButton *m_switchButton = nullptr;
+};
+
+class RangeSettingCard : public SettingCard {
+    Q_OBJECT
+    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
+public:
+    RangeSettingCard(int minimum, int maximum, int value, const QIcon &icon, const QString &title,
+                     const QString &content = QString(), QWidget *parent = nullptr);
+    RangeSettingCard(int minimum, int maximum, int value, LumoraIcon icon, const QString &title,
+                     const QString &content = QString(), QWidget *parent = nullptr);
+    // Range 0..100 at value 0.
+    RangeSettingCard(const QIcon &icon, const QString &title, const QString &content = QString(),
+                     QWidget *parent = nullptr);
+    RangeSettingCard(LumoraIcon icon, const QString &title, const QString &content = QString(),
+                     QWidget *parent = nullptr);
+
+    Slider *slider() const { return m_slider; }
+    QLabel *valueLabel() const { return m_valueLabel; }
+    int value() const;
+    int minimum() const;
+    int maximum() const;
+    void updateValueLabel(int value);
+
+public Q_SLOTS:
+    // The slider clamps; valueChanged only when its value moves.
+    void setValue(int value);
+    void setRange(int minimum, int maximum);
+
+Q_SIGNALS:
+    void valueChanged(int value);
+
+private:
+    Slider *m_slider = nullptr;
+    QLabel *m_valueLabel = nullptr;
+};
+
+} // namespace LumoraQt

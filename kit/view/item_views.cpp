@@ -1,0 +1,1063 @@
+#include "kit/view/item_views.h"
+
+#include "kit/color.h"
+#include "kit/config.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/style_sheet.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
+
+namespace LumoraQt {
+
+namespace Private {
+
+int indicatorInset(int rowHeight, bool pressed)
+{
+    return int(std::lround(rowHeight * (pressed ? 0.35 : 0.257)));
+}
+
+int rowTintAlpha(bool selected, bool pressed, bool hovered, bool alternate, bool dark)
+{
+    if (selected && pressed)
+        return dark ? 15 : 9;
+    if (selected && hovered)
+        return 25;
+    if (selected)
+        return 17;
+    if (pressed)
+        return dark ? 9 : 6;
+    if (hovered)
+        return 12;
+    if (alternate)
+        return 5;
+    return 0;
+}
+
+QRectF tableCellShape(const QRect &rect, int column, int lastColumn, bool *rounded)
+{
+    const int x1 = rect.left();
+    const int x2 = rect.right();
+    const int y1 = rect.top();
+    const int height = rect.height();
+    bool round = true;
+    QRectF shape;
+    if (column == 0 && lastColumn == 0)
+        shape = QRectF(x1 + 4, y1, (x2 - 4) - (x1 + 4), height);
+    else if (column == 0)
+        // The right end lies beyond the clip, so only the left corners show.
+        shape = QRectF(x1 + 4, y1, (x2 + 6) - (x1 + 4), height);
+    else if (column == lastColumn)
+        shape = QRectF(x1 - 6, y1, (x2 - 4) - (x1 - 6), height);
+    else {
+        shape = QRectF(x1 - 1, y1, (x2 + 1) - (x1 - 1), height);
+        round = false;
+    }
+    if (rounded)
+        *rounded = round;
+    return shape;
+}
+
+QString checkBoxIconPath(Qt::CheckState state)
+{
+    const bool dark = ThemeManager::instance()->effectiveTheme() == Theme::Dark;
+    return QStringLiteral(":/qlumorawidgets/images/check_box/%1_%2.svg")
+        .arg(state == Qt::PartiallyChecked ? QStringLiteral("PartialAccept") : QStringLiteral("Accept"),
+             dark ? QStringLiteral("black") : QStringLiteral("white"));
+}
+
+} // namespace Private
+
+namespace {
+
+bool viewsDark()
+{
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
+}
+
+// Brushes given as a brush or as anything that converts to one (a colour, a gradient).
+bool viewsBrushFrom(const QVariant &data, QBrush *brush)
+{
+    if (!data.isValid())
+        return false;
+    if (data.metaType() == QMetaType::fromType<QBrush>()) {
+        *brush = data.value<QBrush>();
+        return true;
+    }
+    if (data.canConvert<QBrush>()) {
+        QVariant converted = data;
+        if (converted.convert(QMetaType::fromType<QBrush>())) {
+            *brush = converted.value<QBrush>();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last column of an index's row; with no model column 0 is the only one.
+int viewsLastColumn(const QModelIndex &index)
+{
+    if (const QAbstractItemModel *model = index.model())
+        return model->columnCount(index.parent()) - 1;
+    return index.column() == 0 ? 0 : index.column();
+}
+
+} // namespace
+
+TableItemDelegate::TableItemDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QAbstractItemView *TableItemDelegate::parentView() const
+{
+    return qobject_cast<QAbstractItemView *>(parent());
+}
+
+void TableItemDelegate::repaintView() const
+{
+    if (QAbstractItemView *view = parentView(); view && view->viewport())
+        view->viewport()->update();
+}
+
+void TableItemDelegate::setHoverRow(int row)
+{
+    if (m_hoverRow == row)
+        return;
+    m_hoverRow = row;
+    repaintView();
+}
+
+void TableItemDelegate::setPressedRow(int row)
+{
+    if (m_pressedRow == row)
+        return;
+    m_pressedRow = row;
+    repaintView();
+}
+
+void TableItemDelegate::setSelectedRows(const QList<QModelIndex> &indexes)
+{
+    QSet<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.insert(index.row());
+    if (rows == m_selectedRows)
+        return;
+    m_selectedRows = rows;
+    if (m_selectedRows.contains(m_pressedRow))
+        m_pressedRow = -1;
+    repaintView();
+}
+
+bool TableItemDelegate::isRowSelected(int row) const
+{
+    if (QAbstractItemView *view = parentView(); view && view->selectionModel())
+        return view->selectionModel()->rowIntersectsSelection(row, view->rootIndex());
+    return m_selectedRows.contains(row);
+}
+
+bool TableItemDelegate::isIndexRowSelected(const QModelIndex &index) const
+{
+    if (QAbstractItemView *view = parentView();
+        view && view->selectionModel() && view->selectionModel()->model() == index.model())
+        return view->selectionModel()->rowIntersectsSelection(index.row(), index.parent());
+    return m_selectedRows.contains(index.row());
+}
+
+void TableItemDelegate::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_lightCheckedColor = light;
+    m_darkCheckedColor = dark;
+    repaintView();
+}
+
+QColor TableItemDelegate::checkedColor(Theme theme) const
+{
+    if (theme == Theme::Auto)
+        theme = ThemeManager::instance()->effectiveTheme();
+    const QColor color = theme == Theme::Dark ? m_darkCheckedColor : m_lightCheckedColor;
+    return color.isValid() ? color : themeColor();
+}
+
+void TableItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant fontData = index.data(Qt::FontRole);
+    if (fontData.canConvert<QFont>() && fontData.isValid()) {
+        option->font = fontData.value<QFont>();
+    } else {
+        QFont font;
+        font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+        font.setPixelSize(13);
+        option->font = font;
+    }
+    QColor textColor = viewsDark() ? QColor(Qt::white) : QColor(Qt::black);
+    QBrush foreground;
+    if (viewsBrushFrom(index.data(Qt::ForegroundRole), &foreground))
+        textColor = foreground.color();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        option->palette.setBrush(group, QPalette::Text, QBrush(textColor));
+        option->palette.setBrush(group, QPalette::HighlightedText, QBrush(textColor));
+    }
+}
+
+QSize TableItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rheight() += 2 * m_margin;
+    return size;
+}
+
+void TableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem copy(option);
+    copy.rect.adjust(0, m_margin, 0, -m_margin);
+    initStyleOption(&copy, index);
+
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipRect(option.rect, Qt::ReplaceClip);
+
+    QAbstractItemView *view = parentView();
+    const bool selected = isIndexRowSelected(index) || option.state.testFlag(QStyle::State_Selected);
+    const bool hovered = isRowHovered(index.row());
+    const bool pressed = isRowPressed(index.row());
+    const bool alternate = view && view->alternatingRowColors() && index.row() % 2 == 0;
+    const bool dark = viewsDark();
+    QColor tint = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    tint.setAlpha(Private::rowTintAlpha(selected, pressed, hovered, alternate, dark));
+    if (selected)
+        painter->fillRect(option.rect, copy.palette.brush(QPalette::Base));
+
+    QBrush brush;
+    if (!viewsBrushFrom(index.data(Qt::BackgroundRole), &brush))
+        brush = QBrush(tint);
+    painter->setBrush(brush);
+    drawBackground(painter, copy, index);
+
+    const QScrollBar *horizontal = view ? view->horizontalScrollBar() : nullptr;
+    if (selected && index.column() == 0 && (!view || !horizontal || horizontal->value() == 0))
+        drawIndicator(painter, copy, index);
+    if (index.model() && index.data(Qt::CheckStateRole).isValid())
+        drawCheckBox(painter, copy, index);
+    painter->restore();
+
+    copy.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        copy.palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        copy.palette.setColor(group, QPalette::HighlightedText, copy.palette.color(QPalette::Text));
+    }
+    QStyledItemDelegate::paint(painter, copy, index);
+}
+
+void TableItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    bool rounded = true;
+    const QRectF shape = Private::tableCellShape(option.rect, index.column(), viewsLastColumn(index), &rounded);
+    if (rounded)
+        painter->drawRoundedRect(shape, 5, 5);
+    else
+        painter->drawRect(shape);
+}
+
+void TableItemDelegate::drawIndicator(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    const int height = option.rect.height();
+    const int inset = Private::indicatorInset(height, isRowPressed(index.row()));
+    painter->setBrush(checkedColor(Theme::Auto));
+    painter->drawRoundedRect(QRectF(4, option.rect.top() + inset, 3, height - 2 * inset), 1.5, 1.5);
+}
+
+void TableItemDelegate::paintCheckBox(QPainter *painter, const QRectF &box, int state) const
+{
+    painter->save();
+    if (state == Qt::Unchecked) {
+        const bool dark = viewsDark();
+        painter->setBrush(QColor(0, 0, 0, dark ? 26 : 6));
+        painter->setPen(QPen(dark ? QColor(255, 255, 255, 142) : QColor(0, 0, 0, 122), 1));
+        painter->drawRoundedRect(box, 4.5, 4.5);
+    } else {
+        const QColor color = checkedColor(Theme::Auto);
+        painter->setPen(color);
+        painter->setBrush(color);
+        painter->drawRoundedRect(box, 4.5, 4.5);
+        QIcon(Private::checkBoxIconPath(Qt::CheckState(state)))
+            .paint(painter, box.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    }
+    painter->restore();
+}
+
+void TableItemDelegate::drawCheckBox(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    const QVariant data = index.data(Qt::CheckStateRole);
+    if (!data.isValid())
+        return;
+    const int centreY = (option.rect.top() + option.rect.bottom()) / 2;
+    paintCheckBox(painter, QRectF(option.rect.left() + 15, centreY - 9.5, 19, 19), data.toInt());
+}
+
+QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    // The kit line edit for text cells arrives with the kit's inputs; until then every cell
+    // gets the editor the base delegate chooses for its type.
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void TableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index) const
+{
+    if (!editor)
+        return;
+    const QRect cell = option.rect;
+    const int x = std::max(cell.left(), 8);
+    const int width = cell.width() - (index.column() == 0 ? 8 : 0);
+    const int y = cell.top() + (cell.height() - editor->height()) / 2;
+    editor->setGeometry(x, y, width, cell.height());
+}
+
+bool TableItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    return QAbstractItemDelegate::helpEvent(event, view, option, index);
+}
+
+ListItemDelegate::ListItemDelegate(QObject *parent)
+    : TableItemDelegate(parent)
+{
+}
+
+void ListItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &) const
+{
+    painter->drawRoundedRect(option.rect, 5, 5);
+}
+
+void ListItemDelegate::drawIndicator(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    const int height = option.rect.height();
+    const int inset = Private::indicatorInset(height, isRowPressed(index.row()));
+    painter->setBrush(checkedColor(Theme::Auto));
+    painter->drawRoundedRect(QRectF(0, option.rect.top() + inset, 3, height - 2 * inset), 1.5, 1.5);
+}
+
+TreeItemDelegate::TreeItemDelegate(QObject *parent)
+    : TableItemDelegate(parent)
+{
+}
+
+void TreeItemDelegate::setHoverIndex(const QModelIndex &index)
+{
+    if (m_hoverIndex == index)
+        return;
+    m_hoverIndex = index;
+    repaintView();
+}
+
+QSize TreeItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+void TreeItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem copy(option);
+    initStyleOption(&copy, index);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    QStyledItemDelegate::paint(painter, copy, index);
+
+    if (index.data(Qt::CheckStateRole).isValid())
+        drawCheckBox(painter, copy, index);
+
+    const bool selected = copy.state.testFlag(QStyle::State_Selected);
+    if (!isIndexHovered(index) && !copy.state.testFlag(QStyle::State_MouseOver) && !selected)
+        return;
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(viewsDark() ? QColor(255, 255, 255, 9) : QColor(0, 0, 0, 9));
+    drawBackground(painter, copy, index);
+    const auto *tree = qobject_cast<const QTreeView *>(parent());
+    if (selected && index.column() == 0 && tree && tree->horizontalScrollBar()->value() == 0)
+        drawIndicator(painter, copy, index);
+    painter->restore();
+}
+
+void TreeItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    QRect rect(option.rect.left(), option.rect.top() + 2, option.rect.width(), option.rect.height() - 4);
+    const auto *tree = qobject_cast<const QTreeView *>(parent());
+    const int lastColumn = tree && tree->header() ? tree->header()->count() - 1 : index.column();
+    const int column = index.column();
+    if (column == 0) {
+        // From x 4 of the viewport, so the highlight also covers indentation and branches.
+        rect.setLeft(4);
+        if (lastColumn == 0) {
+            painter->drawRoundedRect(rect, 4, 4);
+            return;
+        }
+        QPainterPath path;
+        const QRectF r(rect);
+        path.moveTo(r.right(), r.top());
+        path.lineTo(r.left() + 4, r.top());
+        path.arcTo(QRectF(r.left(), r.top(), 8, 8), 90, 90);
+        path.lineTo(r.left(), r.bottom() - 4);
+        path.arcTo(QRectF(r.left(), r.bottom() - 8, 8, 8), 180, 90);
+        path.lineTo(r.right(), r.bottom());
+        path.closeSubpath();
+        painter->drawPath(path);
+    } else if (column == lastColumn) {
+        QPainterPath path;
+        const QRectF r(rect);
+        path.moveTo(r.left(), r.top());
+        path.lineTo(r.right() - 4, r.top());
+        path.arcTo(QRectF(r.right() - 8, r.top(), 8, 8), 90, -90);
+        path.lineTo(r.right(), r.bottom() - 4);
+        path.arcTo(QRectF(r.right() - 8, r.bottom() - 8, 8, 8), 0, -90);
+        path.lineTo(r.left(), r.bottom());
+        path.closeSubpath();
+        painter->drawPath(path);
+    } else {
+        QPainterPath path;
+        path.addRect(rect);
+        painter->drawPath(path);
+    }
+}
+
+void TreeItemDelegate::drawIndicator(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &) const
+{
+    painter->setBrush(checkedColor(Theme::Auto));
+    painter->drawRoundedRect(QRectF(4, option.rect.top() + 9, 3, option.rect.height() - 17), 1.5, 1.5);
+}
+
+void TreeItemDelegate::drawCheckBox(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const QVariant data = index.data(Qt::CheckStateRole);
+    if (!data.isValid())
+        return;
+    QRect area;
+    if (option.widget) {
+        const QRect sub = option.widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option,
+                                                                  option.widget);
+        if (sub.isValid())
+            area = sub;
+    }
+    if (!area.isValid()) {
+        const int centreY = (option.rect.top() + option.rect.bottom()) / 2;
+        area = QRect(QPoint(option.rect.left() + 23, centreY - 9), QPoint(option.rect.left() + 41, centreY + 9));
+    }
+    const QPoint centre = area.center();
+    paintCheckBox(painter, QRectF(centre.x() - 9.5, centre.y() - 9.5, 19, 19), data.toInt());
+}
+
+namespace {
+
+void viewsInitTableLike(QTableView *view, TableItemDelegate *delegate, const QString &role)
+{
+    view->setShowGrid(false);
+    view->setAttribute(Qt::WA_MouseTracking);
+    view->setMouseTracking(true);
+    view->setAlternatingRowColors(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->QAbstractScrollArea::setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setItemDelegate(delegate);
+    view->setProperty("isBorderVisible", false);
+    if (QHeaderView *header = view->horizontalHeader())
+        header->setHighlightSections(false);
+    if (QHeaderView *header = view->verticalHeader()) {
+        header->setHighlightSections(false);
+        header->setDefaultSectionSize(38);
+    }
+    LumoraStyleSheet::setRole(view, role);
+    QObject::connect(view, &QAbstractItemView::entered, view, [view, delegate](const QModelIndex &index) {
+        delegate->setHoverRow(index.row());
+        view->viewport()->update();
+    });
+    QObject::connect(view, &QAbstractItemView::pressed, view, [view, delegate](const QModelIndex &index) {
+        if (view->selectionMode() == QAbstractItemView::NoSelection)
+            return;
+        delegate->setPressedRow(index.row());
+        view->viewport()->update();
+    });
+    if (QHeaderView *header = view->verticalHeader())
+        QObject::connect(header, &QHeaderView::sectionClicked, view, [view](int section) { view->selectRow(section); });
+}
+
+void viewsInitListLike(QListView *view, ListItemDelegate *delegate, const QString &role)
+{
+    view->setAttribute(Qt::WA_MouseTracking);
+    view->setMouseTracking(true);
+    view->setUniformItemSizes(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setItemDelegate(delegate);
+    LumoraStyleSheet::setRole(view, role);
+    QObject::connect(view, &QAbstractItemView::entered, view, [view, delegate](const QModelIndex &index) {
+        delegate->setHoverRow(index.row());
+        view->viewport()->update();
+    });
+    QObject::connect(view, &QAbstractItemView::pressed, view, [view, delegate](const QModelIndex &index) {
+        if (view->selectionMode() == QAbstractItemView::NoSelection)
+            return;
+        delegate->setPressedRow(index.row());
+        view->viewport()->update();
+    });
+}
+
+void viewsInitTreeLike(QTreeView *view, TreeItemDelegate *delegate, const QString &role)
+{
+    view->setAttribute(Qt::WA_MouseTracking);
+    view->setMouseTracking(true);
+    view->setIconSize(QSize(16, 16));
+    view->setAlternatingRowColors(false);
+    view->QAbstractScrollArea::setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setItemDelegate(delegate);
+    view->setProperty("isBorderVisible", false);
+    if (QHeaderView *header = view->header()) {
+        header->setHighlightSections(false);
+        header->setDefaultAlignment(Qt::AlignCenter);
+        header->setStretchLastSection(true);
+    }
+    LumoraStyleSheet::setRole(view, role);
+    QObject::connect(view, &QAbstractItemView::entered, view, [view, delegate](const QModelIndex &index) {
+        delegate->setHoverIndex(index);
+        view->viewport()->update();
+    });
+}
+
+void viewsSetPolicy(QAbstractScrollArea *area, SmoothScrollDelegate *scroll, Qt::Orientation orientation,
+                    Qt::ScrollBarPolicy policy)
+{
+    if (orientation == Qt::Vertical)
+        area->QAbstractScrollArea::setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    else
+        area->QAbstractScrollArea::setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!scroll)
+        return;
+    ScrollBar *bar = orientation == Qt::Vertical ? static_cast<ScrollBar *>(scroll->verticalScrollBar())
+                                                 : static_cast<ScrollBar *>(scroll->horizontalScrollBar());
+    if (bar)
+        bar->setForceHidden(policy == Qt::ScrollBarAlwaysOff);
+}
+
+void viewsSetBorderVisible(QAbstractItemView *view, bool visible)
+{
+    view->setProperty("isBorderVisible", visible);
+    LumoraStyleSheet::polish(view);
+}
+
+void viewsSetBorderRadius(QWidget *view, const char *selector, int radius)
+{
+    const QString qss = QStringLiteral("%1 { border-radius: %2px; }").arg(QLatin1String(selector)).arg(radius);
+    LumoraStyleSheet::setCustomStyleSheet(view, qss, qss);
+}
+
+// A press other than the left one, while the view does not select on it: the row only shows the
+// pressed tint until the release; the selection and the current item stay.
+void viewsHandleRightPress(QAbstractItemView *view, TableItemDelegate *delegate, QMouseEvent *event)
+{
+    const QModelIndex index = view->indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        delegate->setPressedRow(index.row());
+        view->viewport()->update();
+    }
+    event->accept();
+}
+
+// The band of the moved branch arrow: depth × indentation + 20 < x ≤ + 29.
+bool viewsToggleOnBand(QTreeView *view, const QModelIndex &index, QEvent *event)
+{
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    int depth = 0;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        ++depth;
+    const int x = mouse->position().toPoint().x();
+    const int start = depth * view->indentation();
+    if (x <= start + 20 || x > start + 29)
+        return false;
+    view->setExpanded(index, !view->isExpanded(index));
+    return true;
+}
+
+} // namespace
+
+ListView::ListView(QWidget *parent)
+    : QListView(parent)
+{
+    m_delegate = new ListItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitListLike(this, m_delegate, QStringLiteral("ListView"));
+    setAlternatingRowColors(false);
+    setProperty("isBorderVisible", false);
+}
+
+void ListView::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void ListView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void ListView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool ListView::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void ListView::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+    const int margin = visible ? 3 : 0;
+    setViewportMargins(0, margin, 0, margin);
+}
+
+void ListView::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QListView", radius);
+}
+
+void ListView::updateSelectedRows()
+{
+    viewport()->update();
+}
+
+void ListView::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    m_delegate->setHoverRow(-1);
+}
+
+void ListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
+        QListView::mousePressEvent(event);
+    else
+        viewsHandleRightPress(this, m_delegate, event);
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    updateSelectedRows();
+    m_delegate->setPressedRow(-1);
+}
+
+void ListView::keyPressEvent(QKeyEvent *event)
+{
+    QListView::keyPressEvent(event);
+    updateSelectedRows();
+}
+
+void ListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    viewport()->update();
+}
+
+void ListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    updateSelectedRows();
+}
+
+ListWidget::ListWidget(QWidget *parent)
+    : QListWidget(parent)
+{
+    m_delegate = new ListItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitListLike(this, m_delegate, QStringLiteral("ListWidget"));
+    setAlternatingRowColors(false);
+    setProperty("isBorderVisible", false);
+}
+
+void ListWidget::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void ListWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void ListWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool ListWidget::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void ListWidget::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+    const int margin = visible ? 3 : 0;
+    setViewportMargins(0, margin, 0, margin);
+}
+
+void ListWidget::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QListView", radius);
+}
+
+void ListWidget::updateSelectedRows()
+{
+    viewport()->update();
+}
+
+void ListWidget::leaveEvent(QEvent *event)
+{
+    QListWidget::leaveEvent(event);
+    m_delegate->setHoverRow(-1);
+}
+
+void ListWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
+        QListWidget::mousePressEvent(event);
+    else
+        viewsHandleRightPress(this, m_delegate, event);
+}
+
+void ListWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    updateSelectedRows();
+    m_delegate->setPressedRow(-1);
+}
+
+void ListWidget::keyPressEvent(QKeyEvent *event)
+{
+    QListWidget::keyPressEvent(event);
+    updateSelectedRows();
+}
+
+void ListWidget::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    viewport()->update();
+}
+
+void ListWidget::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListWidget::selectionChanged(selected, deselected);
+    updateSelectedRows();
+}
+
+TableView::TableView(QWidget *parent)
+    : QTableView(parent)
+{
+    m_delegate = new TableItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitTableLike(this, m_delegate, QStringLiteral("TableView"));
+}
+
+void TableView::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void TableView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void TableView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool TableView::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void TableView::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+}
+
+void TableView::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QTableView", radius);
+}
+
+void TableView::updateSelectedRows()
+{
+    viewport()->update();
+}
+
+void TableView::leaveEvent(QEvent *event)
+{
+    QTableView::leaveEvent(event);
+    m_delegate->setHoverRow(-1);
+}
+
+void TableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
+        QTableView::mousePressEvent(event);
+    else
+        viewsHandleRightPress(this, m_delegate, event);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    updateSelectedRows();
+    m_delegate->setPressedRow(-1);
+}
+
+void TableView::keyPressEvent(QKeyEvent *event)
+{
+    QTableView::keyPressEvent(event);
+    updateSelectedRows();
+}
+
+void TableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    viewport()->update();
+}
+
+void TableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    updateSelectedRows();
+}
+
+TableWidget::TableWidget(QWidget *parent)
+    : QTableWidget(parent)
+{
+    m_delegate = new TableItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitTableLike(this, m_delegate, QStringLiteral("TableWidget"));
+}
+
+void TableWidget::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void TableWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void TableWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool TableWidget::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void TableWidget::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+}
+
+void TableWidget::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QTableView", radius);
+}
+
+void TableWidget::updateSelectedRows()
+{
+    viewport()->update();
+}
+
+void TableWidget::leaveEvent(QEvent *event)
+{
+    QTableWidget::leaveEvent(event);
+    m_delegate->setHoverRow(-1);
+}
+
+void TableWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
+        QTableWidget::mousePressEvent(event);
+    else
+        viewsHandleRightPress(this, m_delegate, event);
+}
+
+void TableWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    updateSelectedRows();
+    m_delegate->setPressedRow(-1);
+}
+
+void TableWidget::keyPressEvent(QKeyEvent *event)
+{
+    QTableWidget::keyPressEvent(event);
+    updateSelectedRows();
+}
+
+void TableWidget::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    viewport()->update();
+}
+
+void TableWidget::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableWidget::selectionChanged(selected, deselected);
+    updateSelectedRows();
+}
+
+TreeView::TreeView(QWidget *parent)
+    : QTreeView(parent)
+{
+    m_delegate = new TreeItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitTreeLike(this, m_delegate, QStringLiteral("TreeView"));
+}
+
+void TreeView::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void TreeView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void TreeView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool TreeView::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void TreeView::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+}
+
+void TreeView::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QTreeView", radius);
+}
+
+void TreeView::leaveEvent(QEvent *event)
+{
+    QTreeView::leaveEvent(event);
+    m_delegate->setHoverIndex(QModelIndex());
+}
+
+bool TreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex index = indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid() && model() && model()->hasChildren(index)) {
+            if (viewsToggleOnBand(this, index, event))
+                return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void TreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    // The arrow sits 15 px further right than the style would put it.
+    QRect moved = rect;
+    moved.moveLeft(15);
+    QTreeView::drawBranches(painter, moved, index);
+}
+
+TreeWidget::TreeWidget(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    m_delegate = new TreeItemDelegate(this);
+    m_scrollDelegate = new SmoothScrollDelegate(this, false);
+    viewsInitTreeLike(this, m_delegate, QStringLiteral("TreeWidget"));
+}
+
+void TreeWidget::setCheckedColor(const QColor &light, const QColor &dark)
+{
+    m_delegate->setCheckedColor(light, dark);
+}
+
+void TreeWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
+}
+
+void TreeWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
+}
+
+bool TreeWidget::isBorderVisible() const
+{
+    return property("isBorderVisible").toBool();
+}
+
+void TreeWidget::setBorderVisible(bool visible)
+{
+    viewsSetBorderVisible(this, visible);
+}
+
+void TreeWidget::setBorderRadius(int radius)
+{
+    viewsSetBorderRadius(this, "QTreeView", radius);
+}
+
+void TreeWidget::leaveEvent(QEvent *event)
+{
+    QTreeWidget::leaveEvent(event);
+    m_delegate->setHoverIndex(QModelIndex());
+}
+
+bool TreeWidget::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex index = indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (itemFromIndex(index)) {
+            if (viewsToggleOnBand(this, index, event))
+                return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+void TreeWidget::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    // The arrow sits 15 px further right than the style would put it.
+    QRect moved = rect;
+    moved.moveLeft(15);
+    QTreeWidget::drawBranches(painter, moved, index);
+}
+
+} // namespace LumoraQt

@@ -1,0 +1,295 @@
+#include "kit/settings/expand_setting_card.h"
+#include "kit/theme.h"
+#include "kit/translator.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace LumoraQt;
+using LumoraQt::test::colorText;
+using LumoraQt::test::sameColor;
+
+namespace {
+
+// A block of fixed height, so the content height D is known.
+QWidget *expandBlock(int height)
+{
+    auto *block = new QWidget;
+    block->setFixedHeight(height);
+    return block;
+}
+
+void expandFinish(QAbstractAnimation *animation)
+{
+    animation->setCurrentTime(animation->totalDuration());
+}
+
+void expandMouse(QWidget *widget, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TstExpandSettingCard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void restingHeights_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("expanded");
+        // D = the block plus the view layout's 9 px margins, or nothing without a block.
+        QTest::newRow("H 50, D 0") << QString() << 0 << 50 << 50 + 18;
+        QTest::newRow("H 70, D 0") << QStringLiteral("Content") << 0 << 70 << 70 + 18;
+        QTest::newRow("H 50, D 120") << QString() << 102 << 50 << 50 + 120;
+        QTest::newRow("H 70, D 120") << QStringLiteral("说明") << 102 << 70 << 70 + 120;
+    }
+    void restingHeights()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, block);
+        QFETCH(int, header);
+        QFETCH(int, expanded);
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"), content);
+        card.resize(500, card.height());
+        if (block)
+            card.viewLayout()->addWidget(expandBlock(block));
+        card.refreshExpandedGeometry();
+        QCOMPARE(card.height(), header);
+        card.setExpanded(true);
+        expandFinish(card.expandAnimation());
+        QCOMPARE(card.height(), expanded);
+        QCOMPARE(card.view()->height(), expanded - header);
+        card.setExpanded(false);
+        expandFinish(card.expandAnimation());
+        QCOMPARE(card.height(), header);
+    }
+
+    void zeroContentStillFlipsEverything()
+    {
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        card.viewLayout()->setContentsMargins(0, 0, 0, 0);
+        card.refreshExpandedGeometry();
+        QSignalSpy spy(&card, &ExpandSettingCard::expandedChanged);
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("Expand"));
+        card.setExpanded(true);
+        card.setExpanded(true);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(card.height(), 50);
+        QVERIFY(card.isExpanded());
+        QCOMPARE(card.property("isExpand"), QVariant(true));
+        QCOMPARE(card.card()->property("isExpand"), QVariant(true));
+        QVERIFY(card.expandButton()->isChecked());
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("Collapse"));
+        expandFinish(card.expandButton()->angleAnimation());
+        QCOMPARE(card.expandButton()->angle(), 180.0);
+    }
+
+    void toolTipsAreTranslated()
+    {
+        LumoraTranslator translator;
+        QVERIFY(translator.load(QLocale(QLocale::Chinese, QLocale::China)));
+        QCoreApplication::installTranslator(&translator);
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("展开"));
+        card.setExpanded(true);
+        QCOMPARE(card.expandButton()->toolTip(), QStringLiteral("折叠"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void animationRunsAndReversesFromTheHeightReached()
+    {
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        card.resize(500, 50);
+        card.viewLayout()->addWidget(expandBlock(182));
+        card.refreshExpandedGeometry();
+        card.setExpanded(true);
+        QVariantAnimation *animation = card.expandAnimation();
+        QCOMPARE(animation->duration(), 200);
+        QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutQuad);
+        QCOMPARE(animation->startValue().toInt(), 0);
+        QCOMPARE(animation->endValue().toInt(), 200);
+        animation->setCurrentTime(100);
+        const int reached = card.height() - 50;
+        QVERIFY(reached > 0 && reached < 200);
+        card.setExpanded(false);
+        QCOMPARE(animation->startValue().toInt(), reached);
+        QCOMPARE(animation->endValue().toInt(), 0);
+        QCOMPARE(card.height(), 50 + reached);
+        expandFinish(animation);
+        QCOMPARE(card.height(), 50);
+    }
+
+    void addedContentGrowsAnExpandedCard()
+    {
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        card.resize(500, 50);
+        card.viewLayout()->addWidget(expandBlock(82));
+        card.refreshExpandedGeometry();
+        card.setExpanded(true);
+        expandFinish(card.expandAnimation());
+        QCOMPARE(card.height(), 150);
+        card.viewLayout()->addWidget(expandBlock(50));
+        QCoreApplication::sendPostedEvents(card.view(), QEvent::LayoutRequest);
+        QCOMPARE(card.height(), 150 + 50 + card.viewLayout()->spacing());
+        // During an animation only its end moves.
+        card.setExpanded(false);
+        expandFinish(card.expandAnimation());
+        card.setExpanded(true);
+        card.expandAnimation()->setCurrentTime(50);
+        const int during = card.height();
+        card.viewLayout()->addWidget(expandBlock(40));
+        QCoreApplication::sendPostedEvents(card.view(), QEvent::LayoutRequest);
+        // The card is not set to its resting height; the animation carries on to the new end.
+        QCOMPARE(card.expandAnimation()->state(), QAbstractAnimation::Running);
+        QCOMPARE(card.expandAnimation()->endValue().toInt(), card.view()->height());
+        QVERIFY(card.height() >= during);
+        QVERIFY(card.height() < 50 + card.view()->height());
+        expandFinish(card.expandAnimation());
+        QCOMPARE(card.height(), 50 + card.view()->height());
+    }
+
+    void headerClicksToggleOnlyWhenReleasedInside()
+    {
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        card.resize(500, 50);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        HeaderSettingCard *header = card.card();
+        QCOMPARE(header->width(), 500);
+        expandMouse(header, QEvent::MouseButtonPress, QPoint(100, 20));
+        QVERIFY(card.expandButton()->isPressed());
+        expandMouse(header, QEvent::MouseButtonRelease, QPoint(100, 200));
+        QVERIFY(!card.isExpanded());
+        QVERIFY(!card.expandButton()->isPressed());
+        expandMouse(header, QEvent::MouseButtonPress, QPoint(100, 20));
+        expandMouse(header, QEvent::MouseButtonRelease, QPoint(120, 25));
+        QVERIFY(card.isExpanded());
+        expandFinish(card.expandButton()->angleAnimation());
+        QCOMPARE(card.expandButton()->angle(), 180.0);
+    }
+
+    void wheelEventsAreNotAccepted()
+    {
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.accept();
+        // Wheel input of a scroll area arrives through its viewport.
+        QCoreApplication::sendEvent(card.viewport(), &wheel);
+        QVERIFY(!wheel.isAccepted());
+    }
+
+    void headerActionLayoutOrder()
+    {
+        HeaderSettingCard header(QIcon(), QStringLiteral("Title"));
+        auto *first = new QLabel(QStringLiteral("A"));
+        auto *second = new QLabel(QStringLiteral("B"));
+        header.addWidget(first);
+        header.addWidget(second);
+        QHBoxLayout *layout = header.actionLayout();
+        QCOMPARE(layout->count(), 6);
+        QCOMPARE(layout->itemAt(0)->widget(), first);
+        QCOMPARE(layout->itemAt(1)->spacerItem()->sizeHint().width(), 19);
+        QCOMPARE(layout->itemAt(2)->widget(), second);
+        QCOMPARE(layout->itemAt(3)->spacerItem()->sizeHint().width(), 19);
+        QCOMPARE(layout->itemAt(4)->widget(), header.expandButton());
+        QCOMPARE(layout->itemAt(5)->spacerItem()->sizeHint().width(), 8);
+        QCOMPARE(header.titleLabel()->objectName(), QStringLiteral("titleLabel"));
+        QCOMPARE(header.expandButton()->size(), QSize(30, 30));
+    }
+
+    void expandButtonBackground_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QColor>("corner");
+        QTest::newRow("light hover") << int(Theme::Light) << "hover" << QColor(0, 0, 0, 14);
+        QTest::newRow("dark hover") << int(Theme::Dark) << "hover" << QColor(255, 255, 255, 14);
+        QTest::newRow("dark pressed") << int(Theme::Dark) << "pressed" << QColor(255, 255, 255, 10);
+        QTest::newRow("disabled") << int(Theme::Light) << "disabled" << QColor(0, 0, 0, 0);
+    }
+    void expandButtonBackground()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, state);
+        QFETCH(QColor, corner);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        ExpandButton button;
+        button.setHover(true);
+        if (state == QLatin1String("pressed"))
+            button.setPressed(true);
+        if (state == QLatin1String("disabled"))
+            button.setEnabled(false);
+        const QColor pixel = LumoraQt::test::renderPainted(&button).pixelColor(4, 4);
+        QVERIFY2(sameColor(pixel, corner, 1), qPrintable(colorText(pixel)));
+    }
+
+    void groupSeparatorsSitBetweenGroups()
+    {
+        ExpandGroupSettingCard card(QIcon(), QStringLiteral("Groups"));
+        const auto separators = [&card] {
+            int count = 0;
+            for (int i = 0; i < card.viewLayout()->count(); ++i)
+                if (qobject_cast<GroupSeparator *>(card.viewLayout()->itemAt(i)->widget()))
+                    ++count;
+            return count;
+        };
+        QWidget *a = expandBlock(60);
+        QWidget *b = expandBlock(60);
+        QWidget *c = expandBlock(60);
+        card.addGroupWidget(a);
+        card.addGroupWidget(b);
+        card.addGroupWidget(c);
+        card.addGroupWidget(b);
+        card.addGroupWidget(nullptr);
+        QCOMPARE(card.groupCount(), 3);
+        QCOMPARE(separators(), 2);
+        QVERIFY(qobject_cast<GroupSeparator *>(card.viewLayout()->itemAt(1)->widget()));
+        card.removeGroupWidget(b);
+        std::unique_ptr<QWidget> removed(b);
+        QCOMPARE(removed->parent(), nullptr);
+        QCOMPARE(separators(), 1);
+        card.removeGroupWidget(c);
+        std::unique_ptr<QWidget> removedLast(c);
+        QCOMPARE(separators(), 0);
+        card.removeGroupWidget(c);
+        QCOMPARE(card.groupWidgets(), QList<QWidget *>{a});
+    }
+
+    void explicitlyHiddenGroupsStayHidden()
+    {
+        ExpandGroupSettingCard card(QIcon(), QStringLiteral("Groups"));
+        card.show();
+        QWidget *hidden = expandBlock(40);
+        hidden->hide();
+        QWidget *shown = expandBlock(40);
+        card.addGroupWidget(hidden);
+        card.addGroupWidget(shown);
+        QVERIFY(hidden->isHidden());
+        QVERIFY(!shown->isHidden());
+        SimpleExpandGroupSettingCard simple(QIcon(), QStringLiteral("Simple"));
+        QCOMPARE(simple.property("lqw").toString(), QStringLiteral("SimpleExpandGroupSettingCard"));
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("ExpandGroupSettingCard"));
+    }
+};
+
+TMSL_TEST_MAIN(TstExpandSettingCard)
+#include "tst_expand_setting_card.moc"

@@ -1,0 +1,489 @@
+#include "kit/config_item.h"
+#include "kit/settings/options_setting_card.h"
+#include "kit/settings/setting_card.h"
+#include "kit/slider/slider.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "kit/toggle/switch_button.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace LumoraQt;
+using LumoraQt::test::colorText;
+using LumoraQt::test::sameColor;
+
+namespace {
+
+// A plain red square, so a probe reads the icon's opacity directly.
+QIcon settingRedIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
+void settingLayOut(QWidget *widget)
+{
+    widget->resize(600, widget->height());
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    QCoreApplication::processEvents();
+}
+
+class SettingPaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+class TstSettingCard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void cardRowGeometry_data()
+    {
+        QTest::addColumn<bool>("withIcon");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("titleX");
+        QTest::newRow("plain") << false << QString() << 50 << 16;
+        QTest::newRow("content") << false << QStringLiteral("Description") << 70 << 16;
+        QTest::newRow("icon") << true << QString() << 50 << 48;
+        QTest::newRow("icon and content") << true << QStringLiteral("说明") << 70 << 48;
+    }
+    void cardRowGeometry()
+    {
+        QFETCH(bool, withIcon);
+        QFETCH(QString, content);
+        QFETCH(int, height);
+        QFETCH(int, titleX);
+        SettingCard card(withIcon ? settingRedIcon() : QIcon(), QStringLiteral("Title"), content);
+        settingLayOut(&card);
+        QCOMPARE(card.height(), height);
+        QCOMPARE(card.titleLabel()->x(), titleX);
+        QCOMPARE(card.iconLabel()->isVisible(), withIcon);
+        QCOMPARE(card.contentLabel()->isVisible(), !content.isEmpty());
+        if (withIcon)
+        {
+            QCOMPARE(card.iconLabel()->geometry().topLeft().x(), 16);
+            // The row is centred as a whole at its own height, so the icon sits within 2 px of the middle.
+            QVERIFY(qAbs(card.iconLabel()->geometry().center().y() - height / 2) <= 2);
+        }
+    }
+
+    void iconGapFollowsTheIcon()
+    {
+        SettingCard card(QStringLiteral("Title"));
+        settingLayOut(&card);
+        QCOMPARE(card.titleLabel()->x(), 16);
+        card.setIcon(settingRedIcon());
+        QCoreApplication::processEvents();
+        card.layout()->activate();
+        QCOMPARE(card.titleLabel()->x(), 48);
+        card.setIcon(QIcon());
+        card.layout()->activate();
+        QCOMPARE(card.titleLabel()->x(), 16);
+        QVERIFY(!card.iconLabel()->isVisible());
+    }
+
+    void trailingSpaceOnlyWithAnAction()
+    {
+        SettingCard card(QStringLiteral("Title"));
+        settingLayOut(&card);
+        // Without an action only the fixed 16 px spacing follows the text.
+        QCOMPARE(card.textLayout()->geometry().right() + 1, card.width() - 16);
+        auto *button = new QPushButton(QStringLiteral("Go"), &card);
+        card.actionLayout()->addWidget(button);
+        // The layout shows a widget added to a visible card on the next event-loop turn.
+        QCoreApplication::processEvents();
+        card.layout()->activate();
+        QCOMPARE(button->geometry().right() + 1, card.width() - 16);
+    }
+
+    void iconSetters()
+    {
+        SettingCard card(QStringLiteral("Title"));
+        settingLayOut(&card);
+        card.setIconSize(QSize(-1, 20));
+        QCOMPARE(card.iconSize(), QSize(16, 16));
+        QCOMPARE(card.iconLabel()->size(), QSize(16, 16));
+        card.setIconSize(QSize(20, 20));
+        QCOMPARE(card.iconLabel()->size(), QSize(20, 20));
+
+        const QIcon icon = settingRedIcon();
+        card.setIcon(icon);
+        QCoreApplication::processEvents();
+        SettingPaintCounter counter;
+        card.iconLabel()->installEventFilter(&counter);
+        card.setIcon(icon);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(card.icon().cacheKey(), icon.cacheKey());
+    }
+
+    void textSettersSignalOnlyRealChanges()
+    {
+        SettingCard card(QStringLiteral("Title"), QStringLiteral("Content"));
+        QSignalSpy titles(&card, &SettingCard::titleChanged);
+        QSignalSpy contents(&card, &SettingCard::contentChanged);
+        card.setTitle(QStringLiteral("Title"));
+        card.setContent(QStringLiteral("Content"));
+        QCOMPARE(titles.count(), 0);
+        QCOMPARE(contents.count(), 0);
+        QCOMPARE(card.height(), 70);
+        card.setContent(QString());
+        QCOMPARE(contents.count(), 1);
+        QCOMPARE(contents.at(0).at(0).toString(), QString());
+        QCOMPARE(card.height(), 50);
+        QVERIFY(card.contentLabel()->isHidden());
+        card.setTitle(QStringLiteral("标题"));
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(card.property("title").toString(), QStringLiteral("标题"));
+        QCOMPARE(card.contentLabel()->objectName(), QStringLiteral("contentLabel"));
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("SettingCard"));
+    }
+
+    void disablingDimsIconAndLabels()
+    {
+        SettingCard card(settingRedIcon(), QStringLiteral("Title"), QStringLiteral("Content"));
+        settingLayOut(&card);
+        const QPoint centre(8, 8);
+        QImage image = LumoraQt::test::renderPainted(card.iconLabel());
+        QVERIFY(sameColor(image.pixelColor(centre), QColor(255, 0, 0)));
+        card.setEnabled(false);
+        image = LumoraQt::test::renderPainted(card.iconLabel());
+        const QColor dimmed = image.pixelColor(centre);
+        QVERIFY2(sameColor(dimmed, QColor(255, 0, 0, 92), 3), qPrintable(colorText(dimmed)));
+        QVERIFY(sameColor(card.titleLabel()->palette().color(QPalette::Disabled, QPalette::WindowText),
+                          QColor(0, 0, 0, 92), 1));
+        QVERIFY(sameColor(card.contentLabel()->palette().color(QPalette::Disabled, QPalette::WindowText),
+                          QColor(0, 0, 0, 92), 1));
+    }
+
+    void cardPaintsItsFrame_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("light") << int(Theme::Light) << QColor(255, 255, 255, 170);
+        QTest::newRow("dark") << int(Theme::Dark) << QColor(255, 255, 255, 13);
+    }
+    void cardPaintsItsFrame()
+    {
+        QFETCH(int, theme);
+        QFETCH(QColor, fill);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        SettingCard card(QStringLiteral("Title"));
+        card.resize(300, 50);
+        QImage image(card.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        card.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        QVERIFY2(sameColor(image.pixelColor(150, 25), fill), qPrintable(colorText(image.pixelColor(150, 25))));
+        // The corner outside the radius stays clear.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
+
+    void groupHeightFollowsItsCards()
+    {
+        SettingCardGroup group(QStringLiteral("Group 分组"));
+        group.resize(600, 10);
+        QSignalSpy titles(&group, &SettingCardGroup::titleChanged);
+        group.setTitle(QStringLiteral("Group 分组"));
+        QCOMPARE(titles.count(), 0);
+        group.addSettingCard(nullptr);
+        QVERIFY(group.cards().isEmpty());
+        group.adjustSize();
+        QCOMPARE(group.height(), 46);
+        auto *first = new SettingCard(QStringLiteral("A"));
+        auto *second = new SettingCard(QStringLiteral("B"), QStringLiteral("Content"));
+        auto *third = new SettingCard(QStringLiteral("C"));
+        group.addSettingCards({first, second, third});
+        QCOMPARE(group.height(), 46 + 50 + 70 + 50 + 2 * 2);
+        QCOMPARE(group.cards(), (QList<QWidget *>{first, second, third}));
+        QCOMPARE(first->parentWidget(), &group);
+        QCOMPARE(group.titleLabel()->font().pixelSize(), 20);
+    }
+
+    void rangeCard()
+    {
+        RangeSettingCard card(0, 100, 150, QIcon(), QStringLiteral("Range"));
+        QCOMPARE(card.valueLabel()->text(), QStringLiteral("100"));
+        QCOMPARE(card.valueLabel()->objectName(), QStringLiteral("valueLabel"));
+        QCOMPARE(card.slider()->minimumWidth(), 268);
+        QCOMPARE(card.actionLayout()->spacing(), 6);
+        QSignalSpy values(&card, &RangeSettingCard::valueChanged);
+        card.setValue(100);
+        QCOMPARE(values.count(), 0);
+        card.setValue(40);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(card.valueLabel()->text(), QStringLiteral("40"));
+        card.setValue(5);
+        values.clear();
+        card.setRange(10, 20);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(values.at(0).at(0).toInt(), 10);
+        QCOMPARE(card.valueLabel()->text(), QStringLiteral("10"));
+        QCOMPARE(card.minimum(), 10);
+        QCOMPARE(card.maximum(), 20);
+    }
+
+    void switchAndPushCards()
+    {
+        SwitchSettingCard switchCard(LumoraIcon(1), QStringLiteral("Switch"));
+        QSignalSpy checks(&switchCard, &SwitchSettingCard::checkedChanged);
+        switchCard.setChecked(false);
+        QCOMPARE(checks.count(), 0);
+        switchCard.setChecked(true);
+        switchCard.setChecked(true);
+        QCOMPARE(checks.count(), 1);
+        QCOMPARE(checks.at(0).at(0).toBool(), true);
+        QVERIFY(switchCard.isChecked());
+        QCOMPARE(switchCard.switchButton()->indicatorPosition(), IndicatorPosition::Right);
+
+        PushSettingCard push(QStringLiteral("Choose"), QIcon(), QStringLiteral("Push"));
+        PrimaryPushSettingCard primary(QStringLiteral("Go"), QIcon(), QStringLiteral("Primary"));
+        QSignalSpy clicks(&push, &PushSettingCard::clicked);
+        push.button()->click();
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(push.property("lqw").toString(), QStringLiteral("PushSettingCard"));
+        QCOMPARE(primary.property("lqw").toString(), QStringLiteral("PrimaryPushSettingCard"));
+        QCOMPARE(primary.button()->objectName(), QStringLiteral("primaryButton"));
+        QVERIFY(push.button()->objectName().isEmpty());
+
+        HyperlinkCard link(QStringLiteral("https://example.com/a b"), QStringLiteral("Help"), QIcon(),
+                           QStringLiteral("Link"));
+        QCOMPARE(link.url(), QUrl(QStringLiteral("https://example.com/a%20b")));
+        link.setUrl(QStringLiteral("https://example.com/c"));
+        QCOMPARE(link.url(), QUrl(QStringLiteral("https://example.com/c")));
+    }
+
+    void optionsCardSelectsItsFirstOption()
+    {
+        OptionsSettingCard card({QStringLiteral("One"), QStringLiteral("Two")}, {1, 2}, QIcon(),
+                                QStringLiteral("Options"));
+        QCOMPARE(card.value(), QVariant(1));
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(buttons.at(0)->isChecked());
+        QVERIFY(!buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("One"));
+        QCOMPARE(card.choiceLabel()->objectName(), QStringLiteral("titleLabel"));
+        QCOMPARE(card.viewLayout()->spacing(), 19);
+        QCOMPARE(card.viewLayout()->contentsMargins(), QMargins(48, 18, 0, 18));
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("OptionsSettingCard"));
+
+        // The first option added emits once while the value is still invalid.
+        OptionsSettingCard empty(QIcon(), QStringLiteral("Empty"));
+        QSignalSpy values(&empty, &OptionsSettingCard::valueChanged);
+        empty.addOption(QStringLiteral("First"), 7);
+        empty.addOption(QStringLiteral("Second"), 8);
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(values.at(0).at(0), QVariant(7));
+    }
+
+    void optionsCardValuesRunOutIntoTexts()
+    {
+        OptionsSettingCard card({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {1}, QIcon(),
+                                QStringLiteral("Options"));
+        QList<QVariant> values;
+        for (QAbstractButton *button : card.buttonGroup()->buttons())
+            values.append(button->property("lqw-option-value"));
+        QCOMPARE(values, (QList<QVariant>{1, QStringLiteral("B"), QStringLiteral("C")}));
+        card.addOption(QStringLiteral("D"));
+        QCOMPARE(card.buttonGroup()->buttons().last()->property("lqw-option-value"), QVariant(QStringLiteral("D")));
+    }
+
+    void optionsCardClicksAndUnknownValues()
+    {
+        OptionsSettingCard card({QStringLiteral("A"), QStringLiteral("B")}, {1, 2}, QIcon(), QStringLiteral("Options"));
+        QSignalSpy values(&card, &OptionsSettingCard::valueChanged);
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        buttons.at(0)->click();
+        QCOMPARE(values.count(), 0);
+        buttons.at(1)->click();
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(values.at(0).at(0), QVariant(2));
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("B"));
+        card.setValue(2);
+        QCOMPARE(values.count(), 1);
+        card.setValue(42);
+        QCOMPARE(values.count(), 2);
+        QVERIFY(!buttons.at(0)->isChecked());
+        QVERIFY(!buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QString());
+    }
+
+    void optionsCardEqualValuesAndLateOptions()
+    {
+        OptionsSettingCard card({QStringLiteral("First"), QStringLiteral("Twin")}, {5, 5}, QIcon(),
+                                QStringLiteral("Options"));
+        card.addOption(QStringLiteral("Other"), 6);
+        card.setValue(6);
+        card.setValue(5);
+        const QList<QAbstractButton *> buttons = card.buttonGroup()->buttons();
+        QVERIFY(buttons.at(0)->isChecked());
+        QVERIFY(buttons.at(1)->isChecked());
+        QCOMPARE(card.choiceLabel()->text(), QStringLiteral("First"));
+
+        OptionsSettingCard late(QIcon(), QStringLiteral("Late"));
+        late.setValue(3);
+        late.addOption(QStringLiteral("Three"), 3);
+        QVERIFY(!late.buttonGroup()->buttons().at(0)->isChecked());
+        QCOMPARE(late.choiceLabel()->text(), QString());
+        QCOMPARE(late.value(), QVariant(3));
+    }
+
+    void bindersKeepCardAndItemInStep_data()
+    {
+        QTest::addColumn<QString>("binder");
+        QTest::addColumn<QString>("step");
+        for (const char *binder : {"switch", "range", "options"})
+            for (const char *step : {"initial", "user change", "item change", "pre-blocked card", "item destroyed",
+                                     "card destroyed"})
+                QTest::addRow("%s %s", binder, step) << binder << step;
+    }
+    void bindersKeepCardAndItemInStep()
+    {
+        QFETCH(QString, binder);
+        QFETCH(QString, step);
+        const bool isSwitch = binder == QLatin1String("switch");
+        const bool isOptions = binder == QLatin1String("options");
+        const bool isRange = !isSwitch && !isOptions;
+        ConfigItem *item = nullptr;
+        if (isSwitch)
+            item = new ConfigItem(QStringLiteral("Test"), QStringLiteral("Switch"), true);
+        else if (isOptions)
+            item = new OptionsConfigItem(QStringLiteral("Test"), QStringLiteral("Options"), 2, {1, 2, 3});
+        else
+            item = new RangeConfigItem(QStringLiteral("Test"), QStringLiteral("Range"), 12, 10, 20);
+        std::unique_ptr<ConfigItem> itemOwner(item);
+        std::unique_ptr<QWidget> cardOwner;
+        SwitchSettingCard *switchCard = nullptr;
+        RangeSettingCard *rangeCard = nullptr;
+        OptionsSettingCard *optionsCard = nullptr;
+        if (isSwitch)
+            cardOwner.reset(switchCard = new SwitchSettingCard(QIcon(), QStringLiteral("Switch")));
+        else if (isOptions)
+            cardOwner.reset(optionsCard = new OptionsSettingCard({QStringLiteral("A"), QStringLiteral("B"),
+                                                                  QStringLiteral("C")},
+                                                                 {1, 2, 3}, QIcon(), QStringLiteral("Options")));
+        else
+            cardOwner.reset(rangeCard = new RangeSettingCard(QIcon(), QStringLiteral("Range")));
+        QSignalSpy itemValues(item, &ConfigItem::valueChanged);
+        const auto cardValue = [&]() -> QVariant {
+            if (isSwitch)
+                return QVariant(switchCard->isChecked());
+            if (isOptions)
+                return optionsCard->value();
+            return QVariant(rangeCard->value());
+        };
+        std::unique_ptr<QSignalSpy> cardSignals;
+        if (isSwitch)
+            cardSignals.reset(new QSignalSpy(switchCard, &SwitchSettingCard::checkedChanged));
+        else if (isOptions)
+            cardSignals.reset(new QSignalSpy(optionsCard, &OptionsSettingCard::valueChanged));
+        else
+            cardSignals.reset(new QSignalSpy(rangeCard, &RangeSettingCard::valueChanged));
+
+        if (isSwitch)
+            bindSwitchSettingCard(switchCard, item);
+        else if (isOptions)
+            bindOptionsSettingCard(optionsCard, static_cast<OptionsConfigItem *>(item));
+        else
+            bindRangeSettingCard(rangeCard, static_cast<RangeConfigItem *>(item));
+        // Binding writes nothing back into the item.
+        QCOMPARE(itemValues.count(), 0);
+        QCOMPARE(cardValue(), item->value());
+        if (isRange) {
+            QCOMPARE(rangeCard->minimum(), 10);
+            QCOMPARE(rangeCard->maximum(), 20);
+            QCOMPARE(rangeCard->valueLabel()->text(), QStringLiteral("12"));
+        }
+        cardSignals->clear();
+        const QVariant other = isSwitch ? QVariant(false) : (isOptions ? QVariant(3) : QVariant(15));
+
+        if (step == QLatin1String("user change")) {
+            if (isSwitch)
+                switchCard->switchButton()->setChecked(false);
+            else if (isOptions)
+                optionsCard->buttonGroup()->buttons().at(2)->click();
+            else
+                rangeCard->slider()->setValue(15);
+            QCOMPARE(cardSignals->count(), 1);
+            QCOMPARE(itemValues.count(), 1);
+            QCOMPARE(item->value(), other);
+        } else if (step == QLatin1String("item change")) {
+            item->setValue(other);
+            QCOMPARE(cardSignals->count(), 0);
+            QCOMPARE(cardValue(), other);
+            if (isOptions) {
+                QCOMPARE(optionsCard->choiceLabel()->text(), QStringLiteral("C"));
+                // An unknown value comes back as the first option.
+                item->setValue(99);
+                QCOMPARE(optionsCard->value(), QVariant(1));
+                QVERIFY(optionsCard->buttonGroup()->buttons().at(0)->isChecked());
+            }
+            if (isRange) {
+                QCOMPARE(rangeCard->valueLabel()->text(), QStringLiteral("15"));
+                // A value the item corrects comes back to the card corrected.
+                rangeCard->slider()->setMaximum(100);
+                rangeCard->slider()->setValue(90);
+                QCOMPARE(item->value(), QVariant(20));
+                QCOMPARE(rangeCard->value(), 20);
+            }
+        } else if (step == QLatin1String("pre-blocked card")) {
+            cardOwner->blockSignals(true);
+            item->setValue(other);
+            QVERIFY(cardOwner->signalsBlocked());
+            QCOMPARE(cardValue(), other);
+        } else if (step == QLatin1String("item destroyed")) {
+            itemOwner.reset();
+            if (isSwitch)
+                switchCard->setChecked(false);
+            else if (isOptions)
+                optionsCard->setValue(3);
+            else
+                rangeCard->setValue(15);
+            QCOMPARE(cardSignals->count(), 1);
+            QCOMPARE(cardValue(), other);
+        } else if (step == QLatin1String("card destroyed")) {
+            cardSignals.reset();
+            cardOwner.reset();
+            item->setValue(other);
+            QCOMPARE(item->value(), other);
+        }
+    }
+
+    void bindersIgnoreNullArguments()
+    {
+        ConfigItem item(QStringLiteral("Test"), QStringLiteral("Null"), true);
+        SwitchSettingCard card(QIcon(), QStringLiteral("Switch"));
+        bindSwitchSettingCard(nullptr, &item);
+        bindSwitchSettingCard(&card, nullptr);
+        bindRangeSettingCard(nullptr, nullptr);
+        item.setValue(false);
+        QVERIFY(!card.isChecked());
+        card.setChecked(true);
+        QCOMPARE(item.value(), QVariant(false));
+    }
+};
+
+TMSL_TEST_MAIN(TstSettingCard)
+#include "tst_setting_card.moc"

@@ -1,0 +1,591 @@
+#include "kit/color.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "kit/view/item_views.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QHeaderView>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace LumoraQt;
+using LumoraQt::test::colorText;
+using LumoraQt::test::sameColor;
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// One cell painted by the view's delegate alone onto a transparent viewport-sized image.
+QImage viewsPaintCell(QAbstractItemView *view, const QModelIndex &index, bool selected = false)
+{
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.widget = view;
+    option.state = QStyle::State_Enabled;
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    QPainter painter(&image);
+    view->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return image;
+}
+
+// A table of empty cells, so probes never meet text.
+TableWidget *viewsTable(int rows, int columns)
+{
+    auto *table = new TableWidget;
+    table->setRowCount(rows);
+    table->setColumnCount(columns);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            table->setItem(row, column, new QTableWidgetItem);
+    table->resize(600, 400);
+    return table;
+}
+
+QPoint cellCentre(QAbstractItemView *view, int row, int column)
+{
+    return view->visualRect(view->model()->index(row, column)).center();
+}
+
+void viewsClick(QWidget *viewport, Qt::MouseButton button, QPoint at, QEvent::Type type)
+{
+    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+class TstItemViews : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void indicatorInsetFollowsRowHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<int>("inset");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("38 px row at rest") << 34 << false << 9 << 16;
+        QTest::newRow("38 px row pressed") << 34 << true << 12 << 10;
+        QTest::newRow("50 px row") << 46 << false << 12 << 22;
+    }
+    void indicatorInsetFollowsRowHeight()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, pressed);
+        QFETCH(int, inset);
+        QFETCH(int, bar);
+        QCOMPARE(Private::indicatorInset(height, pressed), inset);
+        QCOMPARE(height - 2 * Private::indicatorInset(height, pressed), bar);
+    }
+
+    void rowTintFirstMatchingStateWins_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("alternate");
+        QTest::addColumn<int>("light");
+        QTest::addColumn<int>("dark");
+        QTest::newRow("selected pressed hovered") << true << true << true << true << 9 << 15;
+        QTest::newRow("selected hovered") << true << false << true << true << 25 << 25;
+        QTest::newRow("selected") << true << false << false << true << 17 << 17;
+        QTest::newRow("pressed hovered") << false << true << true << true << 6 << 9;
+        QTest::newRow("hovered alternate") << false << false << true << true << 12 << 12;
+        QTest::newRow("alternate") << false << false << false << true << 5 << 5;
+        QTest::newRow("plain") << false << false << false << false << 0 << 0;
+    }
+    void rowTintFirstMatchingStateWins()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, pressed);
+        QFETCH(bool, hovered);
+        QFETCH(bool, alternate);
+        QFETCH(int, light);
+        QFETCH(int, dark);
+        QCOMPARE(Private::rowTintAlpha(selected, pressed, hovered, alternate, false), light);
+        QCOMPARE(Private::rowTintAlpha(selected, pressed, hovered, alternate, true), dark);
+    }
+
+    void tableCellShapesFormOneRow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("lastColumn");
+        QTest::addColumn<QRectF>("shape");
+        QTest::addColumn<bool>("rounded");
+        // A cell from x 100 to 199, shrunk to y 2 … 35.
+        QTest::newRow("only column") << 0 << 0 << QRectF(104, 2, 91, 34) << true;
+        QTest::newRow("first of several") << 0 << 3 << QRectF(104, 2, 101, 34) << true;
+        QTest::newRow("last of several") << 3 << 3 << QRectF(94, 2, 101, 34) << true;
+        QTest::newRow("middle") << 1 << 3 << QRectF(99, 2, 101, 34) << false;
+    }
+    void tableCellShapesFormOneRow()
+    {
+        QFETCH(int, column);
+        QFETCH(int, lastColumn);
+        QFETCH(QRectF, shape);
+        QFETCH(bool, rounded);
+        bool isRounded = !rounded;
+        QCOMPARE(Private::tableCellShape(QRect(100, 2, 100, 34), column, lastColumn, &isRounded), shape);
+        QCOMPARE(isRounded, rounded);
+    }
+
+    void alternateRowsAreTheEvenOnes()
+    {
+        std::unique_ptr<TableWidget> table(viewsTable(3, 1));
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        const QImage row0 = viewsPaintCell(table.get(), table->model()->index(0, 0));
+        const QImage row1 = viewsPaintCell(table.get(), table->model()->index(1, 0));
+        const QPoint at0 = cellCentre(table.get(), 0, 0);
+        const QPoint at1 = cellCentre(table.get(), 1, 0);
+        QVERIFY2(sameColor(row0.pixelColor(at0), QColor(0, 0, 0, 5), 1), qPrintable(colorText(row0.pixelColor(at0))));
+        QCOMPARE(row1.pixelColor(at1).alpha(), 0);
+    }
+
+    void selectedRowShowsAccentBarUnlessScrolled_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("light") << int(Theme::Light) << false << true;
+        QTest::newRow("dark") << int(Theme::Dark) << false << true;
+        QTest::newRow("scrolled sideways") << int(Theme::Light) << true << false;
+    }
+    void selectedRowShowsAccentBarUnlessScrolled()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, scrolled);
+        QFETCH(bool, bar);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        std::unique_ptr<TableWidget> table(viewsTable(5, 8));
+        table->horizontalHeader()->setDefaultSectionSize(200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        table->selectRow(1);
+        if (scrolled) {
+            QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+            table->horizontalScrollBar()->setValue(10);
+        }
+        const QImage image = viewsPaintCell(table.get(), table->model()->index(1, 0), true);
+        const int middle = cellCentre(table.get(), 1, 0).y();
+        for (int x = 4; x <= 6; ++x) {
+            const QColor pixel = image.pixelColor(x, middle);
+            QCOMPARE(sameColor(pixel, themeColor(), 3), bar);
+        }
+    }
+
+    void backgroundRoleWinsOverEveryTint()
+    {
+        std::unique_ptr<TableWidget> table(viewsTable(3, 2));
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        table->item(1, 0)->setBackground(QColor(200, 0, 0));
+        table->item(1, 1)->setData(Qt::BackgroundRole, QColor(0, 0, 200));
+        table->selectRow(1);
+        table->lumoraItemDelegate()->setHoverRow(1);
+        table->lumoraItemDelegate()->setPressedRow(1);
+        const QImage first = viewsPaintCell(table.get(), table->model()->index(1, 0), true);
+        const QImage second = viewsPaintCell(table.get(), table->model()->index(1, 1), true);
+        QVERIFY2(sameColor(first.pixelColor(cellCentre(table.get(), 1, 0)), QColor(200, 0, 0)),
+                 qPrintable(colorText(first.pixelColor(cellCentre(table.get(), 1, 0)))));
+        QVERIFY(sameColor(second.pixelColor(cellCentre(table.get(), 1, 1)), QColor(0, 0, 200)));
+        // The selected row keeps its bar.
+        QVERIFY(sameColor(first.pixelColor(5, cellCentre(table.get(), 1, 0).y()), themeColor(), 3));
+    }
+
+    void checkBoxesShowTheirMark_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<int>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *name = theme == Theme::Dark ? "dark" : "light";
+            QTest::addRow("%s checked", name) << int(theme) << int(Qt::Checked);
+            QTest::addRow("%s partial", name) << int(theme) << int(Qt::PartiallyChecked);
+        }
+    }
+    void checkBoxesShowTheirMark()
+    {
+        QFETCH(int, theme);
+        QFETCH(int, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        std::unique_ptr<TableWidget> table(viewsTable(2, 2));
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        table->item(0, 1)->setCheckState(Qt::CheckState(state));
+        const QImage image = viewsPaintCell(table.get(), table->model()->index(0, 1));
+        const QRect cell = table->visualRect(table->model()->index(0, 1));
+        const int centreY = (cell.top() + 2 + cell.bottom() - 2) / 2;
+        const QRect box(cell.left() + 15, centreY - 9, 19, 19);
+        const QColor mark = theme == int(Theme::Dark) ? QColor(Qt::black) : QColor(Qt::white);
+        // The box's corner area is the accent fill; the mark crosses its middle row.
+        QVERIFY2(sameColor(image.pixelColor(box.left() + 4, box.top() + 4), themeColor(), 3),
+                 qPrintable(colorText(image.pixelColor(box.left() + 4, box.top() + 4))));
+        int markPixels = 0;
+        int markRowPixels = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (sameColor(image.pixelColor(x, y), mark, 40)) {
+                    ++markPixels;
+                    if (std::abs(y - box.center().y()) <= 1)
+                        ++markRowPixels;
+                }
+        QVERIFY(markPixels > 0);
+        if (state == Qt::PartiallyChecked)
+            // The dash lies across the middle only.
+            QCOMPARE(markRowPixels, markPixels);
+        else
+            QVERIFY(markRowPixels < markPixels);
+    }
+
+    void checkedColorFallsBackToTheAccent()
+    {
+        TableItemDelegate delegate;
+        delegate.setCheckedColor(QColor(Qt::red), QColor());
+        QCOMPARE(delegate.checkedColor(Theme::Light), QColor(Qt::red));
+        QCOMPARE(delegate.checkedColor(Theme::Dark), themeColor());
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(delegate.checkedColor(Theme::Auto), themeColor());
+    }
+
+    void selectedRowsClearThePressedRowAndRepaintOnChange()
+    {
+        QStandardItemModel model(5, 1);
+        TableView view;
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TableItemDelegate *delegate = view.delegate();
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        view.viewport()->installEventFilter(&counter);
+        delegate->setSelectedRows({});
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        delegate->setPressedRow(3);
+        QCoreApplication::processEvents();
+        QVERIFY(counter.paints > 0);
+        counter.paints = 0;
+        delegate->setSelectedRows({model.index(3, 0), model.index(1, 0)});
+        QCOMPARE(delegate->pressedRow(), -1);
+        QCOMPARE(delegate->selectedRows(), (QSet<int>{1, 3}));
+        QCoreApplication::processEvents();
+        QVERIFY(counter.paints > 0);
+        counter.paints = 0;
+        delegate->setSelectedRows({model.index(1, 0), model.index(3, 0)});
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+    }
+
+    void delegateWithoutViewKeepsStateSilently()
+    {
+        TableItemDelegate delegate;
+        delegate.setHoverRow(2);
+        delegate.setPressedRow(4);
+        QVERIFY(delegate.isRowHovered(2));
+        QVERIFY(delegate.isRowPressed(4));
+        QStandardItemModel model(5, 1);
+        delegate.setSelectedRows({model.index(4, 0)});
+        QVERIFY(delegate.isRowSelected(4));
+        QVERIFY(delegate.isIndexRowSelected(model.index(4, 0)));
+        QCOMPARE(delegate.pressedRow(), -1);
+    }
+
+    void sizeHintAddsTheMargins()
+    {
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QStringLiteral("Text"));
+        QStyleOptionViewItem option;
+        TableItemDelegate table;
+        TreeItemDelegate tree;
+        // Both kit delegates use the kit font, so compare against the tree, which adds nothing.
+        const QSize base = tree.sizeHint(option, model.index(0, 0));
+        QCOMPARE(table.sizeHint(option, model.index(0, 0)), base + QSize(0, 4));
+    }
+
+    void numericCellsGetTheBaseEditor()
+    {
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), 42);
+        TableView view;
+        view.setModel(&model);
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(view.delegate()->createEditor(view.viewport(), option, model.index(0, 0)));
+        QVERIFY(qobject_cast<QSpinBox *>(editor.get()));
+    }
+
+    void editorGeometryIsCentredInTheCell_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QRect>("cell");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("column 0 at x 0") << 0 << QRect(0, 40, 120, 38) << QRect(8, 42, 112, 38);
+        QTest::newRow("column 1") << 1 << QRect(120, 40, 100, 38) << QRect(120, 42, 100, 38);
+    }
+    void editorGeometryIsCentredInTheCell()
+    {
+        QFETCH(int, column);
+        QFETCH(QRect, cell);
+        QFETCH(QRect, geometry);
+        QStandardItemModel model(1, 2);
+        TableItemDelegate delegate;
+        QWidget editor;
+        editor.resize(50, 33);
+        QStyleOptionViewItem option;
+        option.rect = cell;
+        delegate.updateEditorGeometry(&editor, option, model.index(0, column));
+        // y = top + (38 − 33) / 2 = top + 2, then the full cell height.
+        QCOMPARE(editor.geometry(), geometry);
+    }
+
+    void newTableWidgetDefaults()
+    {
+        TableWidget table;
+        QVERIFY(!table.showGrid());
+        QCOMPARE(table.verticalHeader()->defaultSectionSize(), 38);
+        QCOMPARE(table.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(table.selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(table.alternatingRowColors());
+        QVERIFY(table.hasMouseTracking());
+        QCOMPARE(table.property("isBorderVisible"), QVariant(false));
+        QVERIFY(!table.isBorderVisible());
+        QCOMPARE(table.QAbstractScrollArea::verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(table.QAbstractScrollArea::horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!table.horizontalHeader()->highlightSections());
+        QCOMPARE(table.property("lqw").toString(), QStringLiteral("TableWidget"));
+        QCOMPARE(table.itemDelegate(), table.delegate());
+        QVERIFY(!table.isSelectRightClickedRow());
+    }
+
+    void viewsCarryTheirRoleAndDelegate()
+    {
+        ListView listView;
+        ListWidget listWidget;
+        TableView tableView;
+        TreeView treeView;
+        TreeWidget treeWidget;
+        QCOMPARE(listView.property("lqw").toString(), QStringLiteral("ListView"));
+        QCOMPARE(listWidget.property("lqw").toString(), QStringLiteral("ListWidget"));
+        QCOMPARE(tableView.property("lqw").toString(), QStringLiteral("TableView"));
+        QCOMPARE(treeView.property("lqw").toString(), QStringLiteral("TreeView"));
+        QCOMPARE(treeWidget.property("lqw").toString(), QStringLiteral("TreeWidget"));
+        QVERIFY(!listView.alternatingRowColors());
+        QCOMPARE(listView.selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(qobject_cast<ListItemDelegate *>(listWidget.itemDelegate()));
+        QVERIFY(qobject_cast<TreeItemDelegate *>(treeWidget.itemDelegate()));
+        QCOMPARE(treeView.iconSize(), QSize(16, 16));
+        QVERIFY(treeView.header()->stretchLastSection());
+        QCOMPARE(treeView.QAbstractScrollArea::verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void listBorderAddsViewportMargins()
+    {
+        ListView view;
+        view.resize(200, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The margins are read through the viewport's place inside the frame.
+        const auto margins = [&view] {
+            const QRect inner = view.contentsRect();
+            const QRect port = view.viewport()->geometry();
+            return QMargins(port.left() - inner.left(), port.top() - inner.top(), inner.right() - port.right(),
+                            inner.bottom() - port.bottom());
+        };
+        const QMargins plain = margins();
+        view.setBorderVisible(true);
+        QVERIFY(view.isBorderVisible());
+        QCOMPARE(margins(), plain + QMargins(0, 3, 0, 3));
+        view.setBorderVisible(false);
+        QCOMPARE(margins(), plain);
+        QCOMPARE(view.property("isBorderVisible"), QVariant(false));
+    }
+
+    void policyOnlyForceHidesTheOverlayBar()
+    {
+        TableWidget table;
+        ScrollBar *bar = table.scrollDelegate()->verticalScrollBar();
+        QVERIFY(bar);
+        table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QCOMPARE(table.QAbstractScrollArea::verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!bar->isForceHidden());
+        table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QVERIFY(bar->isForceHidden());
+        table.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QVERIFY(!bar->isForceHidden());
+        table.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QVERIFY(table.scrollDelegate()->horizontalScrollBar()->isForceHidden());
+        QCOMPARE(table.QAbstractScrollArea::horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void rightPressTintsWithoutSelecting_data()
+    {
+        QTest::addColumn<bool>("selectRightClickedRow");
+        QTest::newRow("flag off") << false;
+        QTest::newRow("flag on") << true;
+    }
+    void rightPressTintsWithoutSelecting()
+    {
+        QFETCH(bool, selectRightClickedRow);
+        std::unique_ptr<TableWidget> table(viewsTable(5, 2));
+        table->setSelectRightClickedRow(selectRightClickedRow);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        table->selectRow(0);
+        const QPoint at = cellCentre(table.get(), 2, 0);
+        viewsClick(table->viewport(), Qt::RightButton, at, QEvent::MouseButtonPress);
+        QCOMPARE(table->delegate()->pressedRow(), 2);
+        QCOMPARE(table->selectionModel()->isRowSelected(2, QModelIndex()), selectRightClickedRow);
+        QCOMPARE(table->selectionModel()->isRowSelected(0, QModelIndex()), !selectRightClickedRow);
+        viewsClick(table->viewport(), Qt::RightButton, at, QEvent::MouseButtonRelease);
+        QCOMPARE(table->delegate()->pressedRow(), -1);
+    }
+
+    void rightPressOnEmptyViewChangesNothing()
+    {
+        TableView view;
+        view.resize(300, 200);
+        viewsClick(view.viewport(), Qt::RightButton, QPoint(20, 20), QEvent::MouseButtonPress);
+        QCOMPARE(view.delegate()->pressedRow(), -1);
+    }
+
+    void leaveClearsTheHover()
+    {
+        TableWidget table;
+        table.delegate()->setHoverRow(3);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&table, &leave);
+        QCOMPARE(table.delegate()->hoverRow(), -1);
+        TreeWidget tree;
+        auto *item = new QTreeWidgetItem(&tree, {QStringLiteral("a")});
+        tree.delegate()->setHoverIndex(tree.model()->index(0, 0));
+        QVERIFY(tree.delegate()->isIndexHovered(tree.model()->index(0, 0)));
+        QCoreApplication::sendEvent(&tree, &leave);
+        QVERIFY(!tree.delegate()->isIndexHovered(tree.model()->index(0, 0)));
+        Q_UNUSED(item);
+    }
+
+    void treeViewBandTogglesParentsOnly()
+    {
+        QStandardItemModel model;
+        auto *parent = new QStandardItem(QStringLiteral("Parent"));
+        parent->appendRow(new QStandardItem(QStringLiteral("Child")));
+        model.appendRow(parent);
+        model.appendRow(new QStandardItem(QStringLiteral("Leaf")));
+        TreeView view;
+        view.setModel(&model);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int parentY = view.visualRect(model.index(0, 0)).center().y();
+        viewsClick(view.viewport(), Qt::LeftButton, QPoint(21, parentY), QEvent::MouseButtonPress);
+        QVERIFY(view.isExpanded(model.index(0, 0)));
+        QVERIFY(!view.selectionModel()->isSelected(model.index(0, 0)));
+        viewsClick(view.viewport(), Qt::LeftButton, QPoint(29, parentY), QEvent::MouseButtonPress);
+        QVERIFY(!view.isExpanded(model.index(0, 0)));
+        QVERIFY(!view.selectionModel()->isSelected(model.index(0, 0)));
+        // x 20 lies before the band: an ordinary press that selects.
+        viewsClick(view.viewport(), Qt::LeftButton, QPoint(20, parentY), QEvent::MouseButtonPress);
+        QVERIFY(!view.isExpanded(model.index(0, 0)));
+        QVERIFY(view.selectionModel()->isSelected(model.index(0, 0)));
+        const int leafY = view.visualRect(model.index(1, 0)).center().y();
+        viewsClick(view.viewport(), Qt::LeftButton, QPoint(25, leafY), QEvent::MouseButtonPress);
+        QVERIFY(view.selectionModel()->isSelected(model.index(1, 0)));
+    }
+
+    void treeWidgetBandConsumesLeafPresses()
+    {
+        TreeWidget tree;
+        tree.setColumnCount(1);
+        auto *leaf = new QTreeWidgetItem(&tree, {QStringLiteral("Leaf")});
+        auto *parent = new QTreeWidgetItem(&tree, {QStringLiteral("Parent")});
+        new QTreeWidgetItem(parent, {QStringLiteral("Child")});
+        tree.resize(300, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        const int leafY = tree.visualItemRect(leaf).center().y();
+        viewsClick(tree.viewport(), Qt::LeftButton, QPoint(25, leafY), QEvent::MouseButtonPress);
+        QVERIFY(!leaf->isSelected());
+        viewsClick(tree.viewport(), Qt::LeftButton, QPoint(60, leafY), QEvent::MouseButtonPress);
+        QVERIFY(leaf->isSelected());
+        // The band of a child lies one indentation further right.
+        tree.expandItem(parent);
+        QTreeWidgetItem *child = parent->child(0);
+        const int childY = tree.visualItemRect(child).center().y();
+        const int band = tree.indentation() + 25;
+        viewsClick(tree.viewport(), Qt::LeftButton, QPoint(band, childY), QEvent::MouseButtonPress);
+        QVERIFY(!child->isSelected());
+    }
+
+    void borderRadiusIsTheSameSheetForBothThemes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("table") << "table" << "QTableView { border-radius: 6px; }";
+        QTest::newRow("list") << "list" << "QListView { border-radius: 6px; }";
+        QTest::newRow("tree") << "tree" << "QTreeView { border-radius: 6px; }";
+    }
+    void borderRadiusIsTheSameSheetForBothThemes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sheet);
+        std::unique_ptr<QWidget> view;
+        if (kind == QLatin1String("table")) {
+            auto *table = new TableWidget;
+            table->setBorderRadius(6);
+            view.reset(table);
+        } else if (kind == QLatin1String("list")) {
+            auto *list = new ListWidget;
+            list->setBorderRadius(6);
+            view.reset(list);
+        } else {
+            auto *tree = new TreeView;
+            tree->setBorderRadius(6);
+            view.reset(tree);
+        }
+        QCOMPARE(view->property("lqw-light-qss").toString(), sheet);
+        QCOMPARE(view->property("lqw-dark-qss").toString(), sheet);
+        QVERIFY(view->styleSheet().contains(sheet));
+    }
+
+    void bothScrollDelegateNamesAnswerTheSameObject()
+    {
+        TableView tableView;
+        TreeWidget treeWidget;
+        ListWidget listWidget;
+        QCOMPARE(tableView.scrollDelagate(), tableView.scrollDelegate());
+        QCOMPARE(treeWidget.scrollDelagate(), treeWidget.scrollDelegate());
+        QCOMPARE(tableView.property("scrollDelagate").value<SmoothScrollDelegate *>(), tableView.scrollDelegate());
+        QCOMPARE(treeWidget.property("scrollDelagate").value<SmoothScrollDelegate *>(), treeWidget.scrollDelegate());
+        QCOMPARE(listWidget.property("scrollDelegate").value<SmoothScrollDelegate *>(), listWidget.scrollDelegate());
+        QVERIFY(tableView.scrollDelegate());
+        QCOMPARE(tableView.scrollDelegate()->parent(), &tableView);
+        QCOMPARE(tableView.property("delegate").value<TableItemDelegate *>(), tableView.delegate());
+        QCOMPARE(tableView.metaObject()->indexOfProperty("scrollDelegate"), -1);
+    }
+};
+
+TMSL_TEST_MAIN(TstItemViews)
+#include "tst_item_views.moc"
