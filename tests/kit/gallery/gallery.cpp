@@ -9,6 +9,7 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -114,6 +115,13 @@ int writePictures(const QString &folder)
             QWidget *widget = page.build();
             widget->setAttribute(Qt::WA_DontShowOnScreen);
             widget->show();
+            QCoreApplication::processEvents();
+            // A picture shows controls at rest: transitions a page started (a switch turned on) are
+            // run to their end; endless ones (busy rings) and those a page paused on purpose stay.
+            for (QAbstractAnimation *animation : widget->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
+                    animation->setCurrentTime(animation->totalDuration());
+            }
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("%1-%2").arg(page.family, themeName(theme));
             checkRenderedSheets(widget, name);
