@@ -42,6 +42,7 @@ QList<Page> pages()
         {QStringLiteral("window"), &windowPage},
         {QStringLiteral("notice"), &noticePage},
         {QStringLiteral("pivot"), &pivotPage},
+        {QStringLiteral("tooltip"), &toolTipPage},
     };
 }
 

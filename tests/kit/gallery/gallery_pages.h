@@ -67,5 +67,7 @@ QWidget *noticePage();
 // current item, the indicator and the underline frozen at ms 200 of a slide, and a tab bar
 // (selected tab, faded long title, the three close-button modes, add button).
 QWidget *pivotPage();
+// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip.
+QWidget *toolTipPage();
 
 } // namespace LumoraQt::gallery
