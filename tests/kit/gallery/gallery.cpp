@@ -43,6 +43,7 @@ QList<Page> pages()
         {QStringLiteral("notice"), &noticePage},
         {QStringLiteral("pivot"), &pivotPage},
         {QStringLiteral("tooltip"), &toolTipPage},
+        {QStringLiteral("image"), &imagePage},
     };
 }
 

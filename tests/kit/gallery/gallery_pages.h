@@ -69,5 +69,7 @@ QWidget *noticePage();
 QWidget *pivotPage();
 // A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip.
 QWidget *toolTipPage();
+// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
+QWidget *imagePage();
 
 } // namespace LumoraQt::gallery
