@@ -44,6 +44,7 @@ QList<Page> pages()
         {QStringLiteral("pivot"), &pivotPage},
         {QStringLiteral("tooltip"), &toolTipPage},
         {QStringLiteral("image"), &imagePage},
+        {QStringLiteral("flyout"), &flyoutPage},
     };
 }
 
