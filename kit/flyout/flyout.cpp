@@ -1,5 +1,7 @@
 #include "kit/flyout/flyout.h"
 
+#include "kit/flyout/acrylic_flyout.h"
+
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -283,7 +285,10 @@ void Flyout::setShadowEffect(int blurRadius, const QPoint &offset)
 
 void Flyout::showAt(FlyoutAnimationManager *manager, const QPoint &pos)
 {
-    // The acrylic views grab the screen under the clamped point here, before they show.
+    // The capture must happen before the flyout covers the screen it would capture; the
+    // manager clamps the point again itself.
+    if (m_view)
+        grabAcrylicFlyoutBackground(this, Private::flyoutClamp(pos, sizeHint(), Private::flyoutScreenArea(pos)));
     show();
     raise();
     manager->exec(pos);

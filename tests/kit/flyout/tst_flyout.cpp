@@ -1,4 +1,6 @@
+#include "kit/acrylic/acrylic_brush.h"
 #include "kit/button/button.h"
+#include "kit/flyout/acrylic_flyout.h"
 #include "kit/flyout/flyout.h"
 #include "kit/flyout/flyout_view.h"
 #include "kit/label/icon_widget.h"
@@ -297,6 +299,55 @@ private Q_SLOTS:
         view->closeButton()->click();
         QVERIFY(flyout->isVisible());
         QTRY_VERIFY(flyout.isNull());
+    }
+
+    // Capture is switched off, so a grab shows as the preset picture being replaced by none.
+    void acrylicViewsCaptureBeforeShowing()
+    {
+        const bool captureWas = AcrylicBrush::isScreenCaptureEnabled();
+        AcrylicBrush::setScreenCaptureEnabled(false);
+        QImage preset(10, 10, QImage::Format_ARGB32);
+        preset.fill(Qt::red);
+
+        auto *acrylicView = new AcrylicFlyoutView(QStringLiteral("T"), QStringLiteral("C"));
+        QCOMPARE(acrylicView->property("lqw").toString(), QStringLiteral("AcrylicFlyoutView"));
+        QCOMPARE(acrylicView->acrylicBrush()->blurRadius(), 30);
+        acrylicView->acrylicBrush()->setImage(preset);
+        Flyout plain(acrylicView, nullptr, false);
+        plain.exec(QPoint(300, 300), FlyoutAnimationType(9));
+        QVERIFY(acrylicView->acrylicBrush()->image().isNull());
+        plain.close();
+
+        auto *base = new AcrylicFlyoutViewBase;
+        QCOMPARE(base->property("lqw").toString(), QStringLiteral("AcrylicFlyoutViewBase"));
+        base->acrylicBrush()->setImage(preset);
+        AcrylicFlyout untargeted(base, nullptr, false);
+        QCOMPARE(untargeted.property("lqw").toString(), QStringLiteral("AcrylicFlyout"));
+        untargeted.exec(static_cast<QWidget *>(nullptr));
+        QVERIFY(!base->acrylicBrush()->image().isNull());
+        untargeted.exec(QPoint(200, 200), FlyoutAnimationType::FadeIn);
+        QVERIFY(base->acrylicBrush()->image().isNull());
+        untargeted.close();
+
+        // An acrylic flyout around a flat view paints flat and captures nothing.
+        AcrylicFlyout flat(new FlyoutView(QStringLiteral("T"), QString()), nullptr, false);
+        flat.exec(QPoint(200, 200), FlyoutAnimationType(9));
+        QVERIFY(flat.isVisible());
+        flat.close();
+        AcrylicBrush::setScreenCaptureEnabled(captureWas);
+    }
+
+    void acrylicTintFollowsTheTheme()
+    {
+        AcrylicFlyoutViewBase view;
+        view.resize(80, 50);
+        LumoraQt::test::renderPainted(&view);
+        QCOMPARE(view.acrylicBrush()->tintColor(), QColor(255, 255, 255, 180));
+        QCOMPARE(view.acrylicClipPath().boundingRect(), QRectF(1, 1, 78, 48));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        LumoraQt::test::renderPainted(&view);
+        QCOMPARE(view.acrylicBrush()->tintColor(), QColor(32, 32, 32, 200));
+        QCOMPARE(view.acrylicBrush()->luminosityColor(), QColor(0, 0, 0, 0));
     }
 };
 

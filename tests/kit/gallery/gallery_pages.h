@@ -72,7 +72,7 @@ QWidget *toolTipPage();
 // Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
 QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
-// with CJK text; one with an icon and a title only.
+// with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
 
 } // namespace LumoraQt::gallery

@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "kit/button/button.h"
+#include "kit/flyout/acrylic_flyout.h"
 #include "kit/flyout/flyout.h"
 #include "kit/flyout/flyout_view.h"
 #include "kit/icon.h"
@@ -65,6 +66,10 @@ QWidget *flyoutPage()
     auto *titleOnly = new FlyoutView(QStringLiteral("Only a title"), QString(), icon(LumoraIcon::Accept), QImage(),
                                      true);
     row->addWidget(flyoutPicture(new Flyout(titleOnly, page, false), page), 0, Qt::AlignTop);
+    // Without a capture (the gallery never shows it) the acrylic panel paints its opaque tint.
+    auto *acrylic = new AcrylicFlyoutView(QStringLiteral("Acrylic 亚克力"), QStringLiteral("Frosted panel"),
+                                          icon(LumoraIcon::Cloud), QImage(), true);
+    row->addWidget(flyoutPicture(new AcrylicFlyout(acrylic, page, false), page), 0, Qt::AlignTop);
     row->addStretch();
     return page;
 }
