@@ -6,22 +6,42 @@
 
 namespace LumoraQt {
 
-IconWidget::IconWidget(QWidget *parent)
-    : IconWidget(QIcon(), parent)
+namespace Private {
+
+QRect iconWidgetTarget(const QSize &widgetSize, const QSize &iconSize)
 {
+    if (iconSize.width() < 0 || iconSize.height() < 0)
+        return QRect(QPoint(0, 0), widgetSize);
+    const int w = qMin(iconSize.width(), widgetSize.width());
+    const int h = qMin(iconSize.height(), widgetSize.height());
+    return QRect((widgetSize.width() - w) / 2, (widgetSize.height() - h) / 2, w, h);
 }
 
-IconWidget::IconWidget(const QIcon &icon, QWidget *parent)
+} // namespace Private
+
+IconWidget::IconWidget(QWidget *parent)
     : QWidget(parent)
-    , m_icon(icon)
 {
     setAttribute(Qt::WA_StyledBackground);
     LumoraStyleSheet::setRole(this, QStringLiteral("IconWidget"));
 }
 
+IconWidget::IconWidget(const QIcon &icon, QWidget *parent)
+    : IconWidget(parent)
+{
+    setIcon(icon);
+}
+
+IconWidget::IconWidget(LumoraIcon icon, QWidget *parent)
+    : IconWidget(LumoraQt::icon(icon, Theme::Auto), parent)
+{
+}
+
 QSize IconWidget::sizeHint() const
 {
-    return m_iconSize.isValid() ? m_iconSize : QWidget::sizeHint();
+    if (m_iconSize.width() < 0 || m_iconSize.height() < 0)
+        return QWidget::sizeHint();
+    return m_iconSize;
 }
 
 void IconWidget::setIcon(const QIcon &icon)
@@ -31,6 +51,11 @@ void IconWidget::setIcon(const QIcon &icon)
     m_icon = icon;
     update();
     Q_EMIT iconChanged(m_icon);
+}
+
+void IconWidget::setIcon(LumoraIcon icon)
+{
+    setIcon(LumoraQt::icon(icon, Theme::Auto));
 }
 
 void IconWidget::setIconSize(const QSize &size)
@@ -49,12 +74,7 @@ void IconWidget::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    QRect target = rect();
-    if (m_iconSize.isValid()) {
-        target = QRect(QPoint(), m_iconSize);
-        target.moveCenter(rect().center());
-    }
-    m_icon.paint(&painter, target, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    m_icon.paint(&painter, Private::iconWidgetTarget(size(), m_iconSize), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
 }
 
 } // namespace LumoraQt

@@ -47,6 +47,9 @@ QList<Page> pages()
         {QStringLiteral("view"), &viewPage},
         {QStringLiteral("settings"), &settingsPage},
         {QStringLiteral("card"), &cardPage},
+        {QStringLiteral("tooltip"), &toolTipPage},
+        {QStringLiteral("image"), &imagePage},
+        {QStringLiteral("flyout"), &flyoutPage},
     };
 }
 

@@ -81,5 +81,12 @@ QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
 // shadow and a header card.
 QWidget *cardPage();
+// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip.
+QWidget *toolTipPage();
+// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
+QWidget *imagePage();
+// A flyout with image, icon, title, two content lines, close button and a button; a plain one
+// with CJK text; one with an icon and a title only; an acrylic one.
+QWidget *flyoutPage();
 
 } // namespace LumoraQt::gallery
