@@ -334,6 +334,10 @@ private Q_SLOTS:
             int batches;
             std::unique_ptr<TestCanLink> link;
         };
+        // Started before the links open: each link's load window opens with its link, so no window
+        // can be longer than this.
+        QElapsedTimer elapsed;
+        elapsed.start();
         QList<std::shared_ptr<Row>> rows;
         for (const auto &[adapter, batches] : {std::pair{QStringLiteral("SocketCAN"), 1}, {QStringLiteral("虚拟 CAN"), 1},
                                                {QStringLiteral("slcan"), 1}, {QStringLiteral("PCAN"), 1},
@@ -342,8 +346,6 @@ private Q_SLOTS:
             QVERIFY(row->link->open(receiveSettings(adapter), {}, {}, {}));
             rows.append(row);
         }
-        QElapsedTimer elapsed;
-        elapsed.start();
         for (const auto &row : rows) {
             for (int i = 0; i < row->batches; ++i)
                 row->link->fake()->inject(batch);
