@@ -7,6 +7,8 @@
 #include "comm/can/can_link.h"
 #include "comm/can/virtual_can_backend.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,31 +29,6 @@ constexpr int kSendCommands = 4000;
 constexpr double kSendBusFramesLow = 7400;
 constexpr double kSendBusFramesHigh = 9000;
 
-void ensureSendApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_can_link_send";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-bool waitSend(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Wakes the loop when the session threads are quiet.
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 CanSettings sendBusSettings()
 {
     CanSettings settings;
@@ -65,7 +42,7 @@ bool openSendLink(CanLink &link, QString *error)
 {
     if (!link.openAsync(sendBusSettings(), {}, {}, {}, error))
         return false;
-    if (waitSend([&link] { return link.isConnected(); }, 5000))
+    if (bench::waitUntil([&link] { return link.isConnected(); }, 5000))
         return true;
     *error = QStringLiteral("the virtual channel did not connect");
     return false;
@@ -81,7 +58,7 @@ void reportSendRate(benchmark::State &state, double frames, double seconds)
 // ids message identifiers, kSendCommands raw 8-byte commands committed round robin.
 void linkCommits(benchmark::State &state)
 {
-    ensureSendApplication();
+    bench::ensureApplication();
     const int ids = int(state.range(0));
     CanLink sender;
     CanLink receiver;
@@ -118,7 +95,7 @@ void linkCommits(benchmark::State &state)
                 return;
             }
         }
-        if (!waitSend([&written] { return written >= kSendCommands; }, 60000)) {
+        if (!bench::waitUntil([&written] { return written >= kSendCommands; }, 60000)) {
             state.SkipWithError("the link did not report every frame written");
             return;
         }
@@ -135,7 +112,7 @@ BENCHMARK(linkCommits)->Arg(1)->Arg(64)->UseManualTime()->Unit(benchmark::kMilli
 // The floor: the virtual driver alone on the GUI thread, the same number of frames.
 void driverFloor(benchmark::State &state)
 {
-    ensureSendApplication();
+    bench::ensureApplication();
     const auto driver = createVirtualCanBackend();
     CanSettings settings = sendBusSettings();
     settings.channel = QStringLiteral("bench-link-send-floor");
@@ -157,7 +134,7 @@ void driverFloor(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kSendCommands; ++i)
             driver->send(frame);
-        if (!waitSend([&written] { return written >= kSendCommands; }, 60000)) {
+        if (!bench::waitUntil([&written] { return written >= kSendCommands; }, 60000)) {
             state.SkipWithError("the driver did not report every frame written");
             return;
         }

@@ -7,6 +7,8 @@
 // link to link without a transport.
 #include "comm/can/can_link.h"
 
+#include "bench/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,31 +22,6 @@
 using namespace tmsl;
 
 namespace {
-
-void ensureTransferApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_can_transfers";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-bool waitTransfer(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Wakes the loop when the session threads are quiet.
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 enum class TransferKind { IsoTpClassic, IsoTpFd, J1939, SingleFrames };
 
@@ -82,7 +59,7 @@ bool openTransferLink(CanLink &link, const CanSettings &settings, QString *error
 {
     if (!link.openAsync(settings, {}, {}, {}, error))
         return false;
-    if (waitTransfer([&link] { return link.isConnected(); }, 5000))
+    if (bench::waitUntil([&link] { return link.isConnected(); }, 5000))
         return true;
     *error = QStringLiteral("the virtual channel did not connect");
     return false;
@@ -107,7 +84,7 @@ CanFrame transferMessage(TransferKind kind)
 
 void transfer(benchmark::State &state, TransferKind kind, double busLowMs, double busHighMs)
 {
-    ensureTransferApplication();
+    bench::ensureApplication();
     CanLink sender;
     CanLink receiver;
     QString error;
@@ -141,7 +118,7 @@ void transfer(benchmark::State &state, TransferKind kind, double busLowMs, doubl
             state.SkipWithError(qPrintable(error));
             return;
         }
-        if (!waitTransfer([&] { return completed == 1 && delivered == 1; }, 30000)) {
+        if (!bench::waitUntil([&] { return completed == 1 && delivered == 1; }, 30000)) {
             state.SkipWithError("the transfer did not complete");
             return;
         }
@@ -178,7 +155,7 @@ BENCHMARK(j1939RtsCts)->UseManualTime()->Unit(benchmark::kMillisecond);
 // once on distinct ids so that none waits behind another.
 void singleFramesFloor(benchmark::State &state)
 {
-    ensureTransferApplication();
+    bench::ensureApplication();
     const int frames = int(state.range(0));
     CanLink sender;
     CanLink receiver;
@@ -205,7 +182,7 @@ void singleFramesFloor(benchmark::State &state)
                 return;
             }
         }
-        if (!waitTransfer([&] { return received >= frames; }, 30000)) {
+        if (!bench::waitUntil([&] { return received >= frames; }, 30000)) {
             state.SkipWithError("the frames did not arrive");
             return;
         }

@@ -47,20 +47,16 @@ double seconds(std::chrono::steady_clock::duration duration)
 // Seconds for kRequests reads through libmodbus; negative on failure.
 double libmodbusRun(test::LibModbus &client, quint16 port)
 {
-    modbus_t *context = client.newTcp("127.0.0.1", port);
-    if (!context || client.connect(context) != 0) {
-        if (context)
-            client.free(context);
+    modbus_t *context = client.connectTcp(port);
+    if (!context)
         return -1;
-    }
     uint16_t registers[kQuantity];
     const auto start = std::chrono::steady_clock::now();
     bool ok = true;
     for (int i = 0; i < kRequests && ok; ++i)
         ok = client.readRegisters(context, kStart, kQuantity, registers) == kQuantity;
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
-    client.close(context);
-    client.free(context);
+    client.release(context);
     return ok ? elapsed : -1;
 }
 

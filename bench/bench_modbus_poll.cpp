@@ -128,12 +128,9 @@ double pollSeconds(std::chrono::steady_clock::duration duration)
 // Seconds for kReadsPerRun reads by libmodbus, the items in turn; negative on failure.
 double libmodbusReads(test::LibModbus &client, quint16 port)
 {
-    modbus_t *context = client.newTcp("127.0.0.1", port);
-    if (!context || client.connect(context) != 0) {
-        if (context)
-            client.free(context);
+    modbus_t *context = client.connectTcp(port);
+    if (!context)
         return -1;
-    }
     const QList<PollItem> items = pollBenchItems();
     uint8_t bit = 0;
     uint16_t word = 0;
@@ -150,8 +147,7 @@ double libmodbusReads(test::LibModbus &client, quint16 port)
             ok = client.readInputRegisters(context, item.address, 1, &word) == 1;
     }
     const double elapsed = pollSeconds(std::chrono::steady_clock::now() - start);
-    client.close(context);
-    client.free(context);
+    client.release(context);
     return ok ? elapsed : -1;
 }
 

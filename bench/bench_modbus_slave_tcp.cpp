@@ -50,8 +50,7 @@ double clientRun(test::LibModbus &client, quint16 port)
     std::atomic<double> elapsed{-1};
     QEventLoop loop;
     std::thread worker([&] {
-        modbus_t *context = client.newTcp("127.0.0.1", port);
-        if (context && client.connect(context) == 0) {
+        if (modbus_t *context = client.connectTcp(port)) {
             uint16_t registers[kSlaveQuantity];
             bool ok = true;
             const auto start = std::chrono::steady_clock::now();
@@ -59,10 +58,8 @@ double clientRun(test::LibModbus &client, quint16 port)
                 ok = client.readRegisters(context, kSlaveStart, kSlaveQuantity, registers) == kSlaveQuantity;
             if (ok)
                 elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            client.close(context);
+            client.release(context);
         }
-        if (context)
-            client.free(context);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();

@@ -80,6 +80,22 @@ public:
         return complete;
     }
 
+    // A client connected to a loopback server on the port; null when it does not connect.
+    modbus_t *connectTcp(quint16 port)
+    {
+        modbus_t *context = newTcp("127.0.0.1", port);
+        if (context && connect(context) != 0) {
+            free(context);
+            return nullptr;
+        }
+        return context;
+    }
+    void release(modbus_t *context)
+    {
+        close(context);
+        free(context);
+    }
+
 private:
     QLibrary m_library{QStringLiteral("modbus"), 5};
 };
