@@ -105,13 +105,16 @@ void CompleterMenu::popup()
 
 bool CompleterMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != this || event->type() != QEvent::KeyPress)
+    // A key the list ignores climbs back to the menu; it was handled here already.
+    if (watched != this || event->type() != QEvent::KeyPress || m_forwardingKey)
         return RoundMenu::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     // Typing goes on in the edit; the list then moves its current row on the navigation keys.
     if (m_lineEdit)
         QCoreApplication::sendEvent(m_lineEdit.data(), key);
+    m_forwardingKey = true;
     QCoreApplication::sendEvent(view(), key);
+    m_forwardingKey = false;
 
     if (key->key() == Qt::Key_Escape) {
         close();

@@ -55,6 +55,7 @@ private:
     QPointer<LineEdit> m_lineEdit;
     QStringList m_items;
     QList<QModelIndex> m_indexes;
+    bool m_forwardingKey = false;
 };
 
 // The same popup on a blurred copy of the screen behind it.
