@@ -2,6 +2,7 @@
 
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/edit/edit_menu.h"
 #include "kit/flyout/flyout.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
@@ -383,7 +384,9 @@ void SpinBoxHelper::showContextMenu(const QPoint &pos)
     auto *lineEdit = m_box->findChild<QLineEdit *>();
     if (!lineEdit)
         return;
-    Q_UNUSED(pos);
+    auto *menu = new LineEditMenu(lineEdit);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->exec(m_box->mapToGlobal(pos), true, MenuAnimationType::FadeInDropDown);
 }
 
 } // namespace LumoraQt

@@ -1,4 +1,5 @@
 #include "kit/color.h"
+#include "kit/edit/edit_menu.h"
 #include "kit/flyout/flyout.h"
 #include "kit/spin/spin_box.h"
 #include "kit/spin/spin_box_helper.h"
@@ -8,6 +9,7 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -496,6 +498,43 @@ private Q_SLOTS:
         QVERIFY(!box);
         other->setFocus();
         QVERIFY(other->hasFocus());
+    }
+
+    // Through the custom policy the helper sets, and through contextMenuEvent when a caller puts
+    // the default policy back: the same menu either way.
+    void rightClickShowsTheEditMenuOfTheField_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("defaultPolicy");
+        QTest::newRow("spin box, custom policy") << 0 << false;
+        QTest::newRow("spin box, default policy") << 0 << true;
+        QTest::newRow("compact date, custom policy") << 8 << false;
+        QTest::newRow("compact date, default policy") << 8 << true;
+    }
+    void rightClickShowsTheEditMenuOfTheField()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, defaultPolicy);
+        QWidget window;
+        QAbstractSpinBox *box = spinKinds[kind].make(&window);
+        box->setGeometry(0, 0, 220, 33);
+        spinActivate(&window);
+        box->setFocus();
+        if (defaultPolicy)
+            box->setContextMenuPolicy(Qt::DefaultContextMenu);
+        QLineEdit *field = spinLineEdit(box);
+        const QPoint click(20, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, field->mapFrom(box, click), box->mapToGlobal(click));
+        QApplication::sendEvent(field, &event);
+        const QList<LineEditMenu *> menus = field->findChildren<LineEditMenu *>();
+        QCOMPARE(menus.size(), 1);
+        QPointer<LineEditMenu> menu = menus.first();
+        QCOMPARE(menu->editor(), field);
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
+        QTRY_VERIFY(!menu);
     }
 
     void autoRepeatOnlyWhenAccelerated()
