@@ -338,6 +338,37 @@ private Q_SLOTS:
         QVERIFY2(test::sameColor(focused, want, 8), qPrintable(test::colorText(focused)));
     }
 
+    // The sheet's focus background: white in light; in dark the "transparent" property the helper
+    // always sets picks the see-through fill, and only without it the solid one shows.
+    void focusedBackgroundBySheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("light") << false << true << QColor(255, 255, 255);
+        QTest::newRow("dark transparent") << true << true << QColor(30, 30, 30, 179);
+        QTest::newRow("dark solid") << true << false << QColor(31, 31, 31);
+    }
+    void focusedBackgroundBySheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, transparent);
+        QFETCH(QColor, expected);
+        if (dark)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        QWidget window;
+        auto *box = new SpinBox(&window);
+        box->setGeometry(0, 0, 200, 33);
+        box->setProperty("transparent", transparent);
+        LumoraStyleSheet::polish(box);
+        spinActivate(&window);
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        // Right of the field, left of the buttons: only the box's own background is there.
+        const QColor actual = test::renderPainted(box).pixelColor(130, 16);
+        QVERIFY2(test::sameColor(actual, expected, 3), qPrintable(test::colorText(actual)));
+    }
+
     void tabIntoCompactBoxOpensTheFlyoutUntilFocusMovesOn()
     {
         QWidget window;
