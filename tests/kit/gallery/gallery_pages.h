@@ -88,5 +88,8 @@ QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
+// Spin boxes normal (one focused with its underline, disabled, read-only, in error) and compact
+// with a flyout open; time, date and date-time edits in both forms.
+QWidget *spinPage();
 
 } // namespace LumoraQt::gallery
