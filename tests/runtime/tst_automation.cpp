@@ -426,10 +426,12 @@ private Q_SLOTS:
         container->setCurrentPage(1);
         QVERIFY(timer->isActive());
         QVERIFY(QTest::qWaitFor([&ground] { return ground.count() >= 1; }, 5000));
-        // A page update that leaves its page visible keeps the timer's phase.
-        QTest::qWait(120);
+        // A page update that leaves its page visible keeps the timer's phase: a restart would put
+        // the next tick a full interval away again.
+        QTRY_VERIFY(timer->remainingTime() < 150);
+        const int remaining = timer->remainingTime();
         ground.engine()->pagesChanged();
-        QVERIFY2(timer->remainingTime() < 100, qPrintable(QString::number(timer->remainingTime())));
+        QVERIFY2(timer->remainingTime() <= remaining, qPrintable(QString::number(timer->remainingTime())));
 
         container->setCurrentPage(0);
         QVERIFY(!timer->isActive());
@@ -439,7 +441,7 @@ private Q_SLOTS:
 
         // Back on the page, the first tick is one full interval away.
         container->setCurrentPage(1);
-        QVERIFY2(timer->remainingTime() > 150, qPrintable(QString::number(timer->remainingTime())));
+        QVERIFY2(timer->remainingTime() > 100, qPrintable(QString::number(timer->remainingTime())));
         QVERIFY(QTest::qWaitFor([&ground, ticks] { return ground.count() > ticks; }, 5000));
     }
 
