@@ -50,6 +50,8 @@ QList<Page> pages()
         {QStringLiteral("tooltip"), &toolTipPage},
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("flyout"), &flyoutPage},
+        {QStringLiteral("calendar"), &calendarPage},
+        {QStringLiteral("flip"), &flipPage},
     };
 }
 

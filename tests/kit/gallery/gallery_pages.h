@@ -89,4 +89,10 @@ QWidget *imagePage();
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
 
+// Calendar views on their day, month and year pages (today filled, the selection a ring), the
+// fast calendar, calendar pickers with placeholder, with a date and disabled, and a zh_CN pass.
+QWidget *calendarPage();
+// Flip views of both orientations with their arrows hovered; pips pagers with arrows always shown.
+QWidget *flipPage();
+
 } // namespace LumoraQt::gallery
