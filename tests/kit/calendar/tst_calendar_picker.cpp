@@ -2,6 +2,7 @@
 #include "kit/calendar/calendar_view.h"
 #include "kit/calendar/fast_calendar_view.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -62,6 +63,26 @@ private Q_SLOTS:
         QCOMPARE(picker.property("lqw").toString(), QStringLiteral("CalendarPicker"));
         QCOMPARE(picker.dateFormat(), QLocale().dateFormat(QLocale::ShortFormat));
         QVERIFY(!picker.date().isValid());
+    }
+
+    void thePlaceholderIsTranslated_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("placeholder");
+        QTest::newRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << QStringLiteral("选择日期");
+        QTest::newRow("zh_HK") << QLocale(QLocale::Chinese, QLocale::HongKong) << QStringLiteral("選擇日期");
+    }
+    void thePlaceholderIsTranslated()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, placeholder);
+        LumoraTranslator translator(locale);
+        QCoreApplication::installTranslator(&translator);
+        CalendarPicker picker;
+        picker.setDate(QDate(2024, 1, 2));
+        picker.reset();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(picker.text(), placeholder);
     }
 
     void theSameDateChangesNothing()

@@ -2,10 +2,12 @@
 #include "kit/calendar/calendar_view.h"
 #include "kit/color.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -193,6 +195,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimating(), 1000);
         view.scrollUp();
         QCOMPARE(view.currentPageDate(), QDate(2024, 4, 1));
+    }
+
+    void titleClickedComesBeforeTheSwitch()
+    {
+        CalendarView view(nullptr, false);
+        QList<int> viewsAtSignal;
+        connect(&view, &CalendarView::titleClicked, &view, [&] { viewsAtSignal.append(view.currentView()); });
+        view.titleButton()->click();
+        view.titleButton()->click();
+        QCOMPARE(viewsAtSignal, (QList<int>{0, 1}));
+        QCOMPARE(view.currentView(), 2);
+    }
+
+    void weekDaysAreTranslatedWhenBuilt()
+    {
+        LumoraTranslator translator(QLocale(QLocale::Chinese, QLocale::China));
+        QCoreApplication::installTranslator(&translator);
+        CalendarView view(nullptr, false);
+        QCoreApplication::removeTranslator(&translator);
+        const QList<QLabel *> labels = view.findChildren<QLabel *>(QStringLiteral("weekDayLabel"));
+        QCOMPARE(labels.size(), 7);
+        QCOMPARE(labels.first()->text(), QStringLiteral("一"));
+        QCOMPARE(labels.last()->text(), QStringLiteral("日"));
     }
 
     void resetButtonFollowsTheFlag()
