@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kit/icon.h"
+#include "kit/style_sheet.h"
 
 #include <QToolButton>
 
@@ -21,6 +22,15 @@ protected:
 private:
     LumoraIcon m_icon;
 };
+
+// Re-polishes a cell after its state properties changed. A cell not polished yet takes the sheet
+// with its current properties when it is first shown, so polishing it before that only doubles
+// the work of building a view (74 cells, each refreshed at least once before the first show).
+inline void repolishCalendarCell(QWidget *cell)
+{
+    if (cell->testAttribute(Qt::WA_WState_Polished))
+        LumoraStyleSheet::polish(cell);
+}
 
 // A 1 px styled line named "calendarSeparator"; its colour comes from the sheet.
 QWidget *createCalendarSeparator(QWidget *parent);

@@ -435,7 +435,7 @@ void CalendarView::refreshCalendar()
         calendarSetCell(button, "outOfMonth", cell.month() != m_pageMonth.month());
         calendarSetCell(button, "selected", m_date.isValid() && m_date == cell);
         calendarSetCell(button, "today", cell == today);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 
@@ -456,7 +456,7 @@ void CalendarView::refreshMonthView()
         calendarSetCell(button, "outOfRange", year != pageYear);
         calendarSetCell(button, "today", year == today.year() && month == today.month());
         calendarSetCell(button, "selected", m_date.isValid() && m_date.year() == year && m_date.month() == month);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 
@@ -479,7 +479,7 @@ void CalendarView::refreshYearView()
         calendarSetCell(button, "outOfRange", year < decade || year > decade + 10);
         calendarSetCell(button, "today", year == currentYear);
         calendarSetCell(button, "selected", m_date.isValid() && m_date.year() == year);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 

@@ -241,7 +241,7 @@ void FastCalendarView::refreshDayView()
         button->setProperty("outOfRange", cell.month() != m_dayPageMonth.month());
         button->setProperty("today", cell == today);
         button->setProperty("selected", m_date.isValid() && m_date == cell);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 
@@ -261,7 +261,7 @@ void FastCalendarView::refreshMonthView()
         button->setProperty("outOfRange", year != pageYear);
         button->setProperty("today", year == today.year() && month == today.month());
         button->setProperty("selected", m_date.isValid() && m_date.year() == year && m_date.month() == month);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 
@@ -281,7 +281,7 @@ void FastCalendarView::refreshYearView()
         button->setProperty("outOfRange", year < start || year > start + 9);
         button->setProperty("today", year == currentYear);
         button->setProperty("selected", m_date.isValid() && m_date.year() == year);
-        LumoraStyleSheet::polish(button);
+        Private::repolishCalendarCell(button);
     }
 }
 
