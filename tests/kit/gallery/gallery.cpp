@@ -51,6 +51,8 @@ QList<Page> pages()
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("flyout"), &flyoutPage},
         {QStringLiteral("spin"), &spinPage},
+        {QStringLiteral("calendar"), &calendarPage},
+        {QStringLiteral("flip"), &flipPage},
     };
 }
 

@@ -92,4 +92,10 @@ QWidget *flyoutPage();
 // with a flyout open; time, date and date-time edits in both forms.
 QWidget *spinPage();
 
+// Calendar views on their day, month and year pages (today filled, the selection a ring), the
+// fast calendar, calendar pickers with placeholder, with a date and disabled, and a zh_CN pass.
+QWidget *calendarPage();
+// Flip views of both orientations with their arrows hovered; pips pagers with arrows always shown.
+QWidget *flipPage();
+
 } // namespace LumoraQt::gallery
