@@ -89,4 +89,10 @@ QWidget *imagePage();
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
 
+// Line edits at rest and disabled; focused ones with the accent underline and clear button, in
+// the error state and with a custom colour; action buttons, search and password edits (one
+// revealed), an acrylic edit; completion popups opened down and up; the edit menu; the plain,
+// rich and browser multi-line edits (the plain one focused).
+QWidget *editPage();
+
 } // namespace LumoraQt::gallery
