@@ -131,6 +131,11 @@ bool CompleterMenu::eventFilter(QObject *watched, QEvent *event)
     return RoundMenu::eventFilter(watched, event);
 }
 
+QSize CompleterMenu::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : RoundMenu::sizeHint();
+}
+
 void CompleterMenu::onItemClicked(QAction *action, int row)
 {
     const QString text = row >= 0 && row < m_items.size() ? m_items.at(row) : (action ? action->text() : QString());

@@ -36,6 +36,9 @@ public:
     void popup();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The layout's hint: the menu has a fixed size, and QMenu's own hint measures every action,
+    // which it does again for each row added or removed while the popup is open.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void activated(const QString &text);

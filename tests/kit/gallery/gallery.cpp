@@ -53,6 +53,7 @@ QList<Page> pages()
         {QStringLiteral("spin"), &spinPage},
         {QStringLiteral("calendar"), &calendarPage},
         {QStringLiteral("flip"), &flipPage},
+        {QStringLiteral("edit"), &editPage},
     };
 }
 

@@ -98,4 +98,10 @@ QWidget *calendarPage();
 // Flip views of both orientations with their arrows hovered; pips pagers with arrows always shown.
 QWidget *flipPage();
 
+// Line edits at rest and disabled; focused ones with the accent underline and clear button, in
+// the error state and with a custom colour; action buttons, search and password edits (one
+// revealed), an acrylic edit; completion popups opened down and up; the edit menu; the plain,
+// rich and browser multi-line edits (the plain one focused).
+QWidget *editPage();
+
 } // namespace LumoraQt::gallery
