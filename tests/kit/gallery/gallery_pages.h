@@ -89,4 +89,7 @@ QWidget *imagePage();
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
 
+// A cycling column at minute 30 with its arrows shown, and a padded column of two rows.
+QWidget *pickerPage();
+
 } // namespace LumoraQt::gallery
