@@ -184,6 +184,8 @@ void DatePicker::rebuildColumns()
         LumoraStyleSheet::polish(button);
         row->addWidget(button, 0, Qt::AlignLeft);
     }
+    // The face takes its fixed size now, not only once shown: a panel is placed by it.
+    row->activate();
 }
 
 void DatePicker::setDate(const QDate &date)

@@ -169,6 +169,8 @@ void TimePicker::rebuildColumns()
         LumoraStyleSheet::polish(button);
         row->addWidget(button, 0, Qt::AlignLeft);
     }
+    // The face takes its fixed size now, not only once shown: a panel is placed by it.
+    row->activate();
 }
 
 void TimePicker::setTime(const QTime &time)
