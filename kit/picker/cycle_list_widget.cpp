@@ -97,6 +97,9 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     // Making a row current must not scroll by itself: every scroll of a column is one of its own.
     setAutoScroll(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row has the same size hint; measuring each through the sheet would make a year column
+    // slow to fill.
+    setUniformItemSizes(true);
     setViewportMargins(0, 0, 0, 0);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -229,7 +232,7 @@ void CycleListWidget::centreRowAtOnce(int row)
         QCoreApplication::sendEvent(this, &resize);
         setAttribute(Qt::WA_PendingResizeEvent, false);
     }
-    doItemsLayout();
+    executeDelayedItemsLayout();
     QListWidget::scrollToItem(target, QAbstractItemView::PositionAtCenter);
 }
 

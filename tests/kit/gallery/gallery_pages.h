@@ -89,7 +89,10 @@ QWidget *imagePage();
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
 
-// A cycling column at minute 30 with its arrows shown, and a padded column of two rows.
+// A cycling column at minute 30 with its arrows shown, and a padded column of two rows; a
+// three-column picker panel with and without its reset button and half-way through its reveal;
+// the faces of the date, Chinese date, time and 12-hour time pickers empty and with values, in
+// English and in Chinese.
 QWidget *pickerPage();
 
 } // namespace LumoraQt::gallery
