@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHoverEvent>
 #include <QPropertyAnimation>
 
 #include <QFrame>
@@ -54,6 +55,12 @@ QLabel *panelPicture(PickerPanel *panel, QWidget *page, int revealMs = -1)
             reveal->pause();
             reveal->setCurrentTime(revealMs);
         }
+    }
+    // The offscreen platform leaves a hovered row behind when a pop-up opens; a picture shows the
+    // panel at rest.
+    for (CycleListWidget *column : panel->listWidgets()) {
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+        QCoreApplication::sendEvent(column->viewport(), &leave);
     }
     QPixmap picture = panel->grab();
     // A window mask does not reach grab(): the hidden part is cleared by hand.
