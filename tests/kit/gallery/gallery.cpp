@@ -54,6 +54,7 @@ QList<Page> pages()
         {QStringLiteral("calendar"), &calendarPage},
         {QStringLiteral("flip"), &flipPage},
         {QStringLiteral("edit"), &editPage},
+        {QStringLiteral("picker"), &pickerPage},
     };
 }
 

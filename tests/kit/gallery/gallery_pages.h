@@ -104,4 +104,10 @@ QWidget *flipPage();
 // rich and browser multi-line edits (the plain one focused).
 QWidget *editPage();
 
+// A cycling column at minute 30 with its arrows shown, and a padded column of two rows; a
+// three-column picker panel with and without its reset button and half-way through its reveal;
+// the faces of the date, Chinese date, time and 12-hour time pickers empty and with values, in
+// English and in Chinese.
+QWidget *pickerPage();
+
 } // namespace LumoraQt::gallery
