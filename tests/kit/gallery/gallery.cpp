@@ -55,6 +55,7 @@ QList<Page> pages()
         {QStringLiteral("flip"), &flipPage},
         {QStringLiteral("edit"), &editPage},
         {QStringLiteral("picker"), &pickerPage},
+        {QStringLiteral("combo"), &comboPage},
     };
 }
 

@@ -110,4 +110,9 @@ QWidget *editPage();
 // English and in Chinese.
 QWidget *pickerPage();
 
+// Combo boxes with a placeholder, with a value and disabled; the open drop-down (five rows, the
+// current row's pill, a disabled row) and an acrylic one; editable boxes with typed text and
+// with a placeholder; a model box showing its row's icon.
+QWidget *comboPage();
+
 } // namespace LumoraQt::gallery
