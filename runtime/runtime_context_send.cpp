@@ -220,7 +220,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
         if (action.rebuild)
             question += QLatin1Char('\n') + tr("确认后发送首轮，后续每轮读取当时的输入值。");
     }
-    auto *questionLabel = new LumoraQt::BodyLabel(question, dialog);
+    auto *questionLabel = new LumoraQt::BodyLabel(question, dialog->widget());
     questionLabel->setWordWrap(true);
     dialog->viewLayout()->addWidget(questionLabel);
 
@@ -231,7 +231,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
             tr("发送目标 %1\n操作 %2")
                 .arg(commandTargetLabels(command, action.targets).join(QLatin1Char('\n')),
                      sendOperationText(command, action.label)),
-            dialog);
+            dialog->widget());
         summary->setTextFormat(Qt::PlainText);
         summary->setWordWrap(true);
         summary->setObjectName(QStringLiteral("sendConfirmationSummary"));
@@ -244,7 +244,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
 
     // 6.
     if (showDetails || hasInputs) {
-        auto *details = new QPlainTextEdit(dialog);
+        auto *details = new QPlainTextEdit(dialog->widget());
         details->setObjectName(QStringLiteral("sendConfirmationDetails"));
         details->setAccessibleName(tr("下发详情"));
         details->setReadOnly(true);
