@@ -381,12 +381,15 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error) const
 {
-    // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time).
+    // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
+    // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
+    const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
     std::optional<DataRoute> route =
-        resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType,
-                            CommandEncoder::sendRouteFilter(command), command.target, RoutePurpose::Send, error,
-                            ModbusParserChoice::Configured);
+        !modbus && m_resolver
+            ? m_resolver->resolve(filter, command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured)
+            : resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
+                                  command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
     if (!route)
         return std::nullopt;
 
