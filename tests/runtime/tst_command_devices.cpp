@@ -16,6 +16,7 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,9 +82,9 @@ struct DeviceGround {
     RecordingFactory factory;
     RunningProject running;
 
-    void build(QJsonArray cards)
+    void build(QJsonArray cards, const QJsonObject &buttonProperties = {})
     {
-        cards.append(widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40)));
+        cards.append(widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40), {}, buttonProperties));
         running.build(projectOf(cards));
         // The kit's dialog is drawn inside the window, so the window must be up.
         visibleWindow(button())->show();
@@ -430,6 +431,85 @@ private Q_SLOTS:
         QCOMPARE(devicesNotices(notices), QList<QStringList>{notice});
         QTest::qWait(20);
         QCOMPARE(device->received(), QByteArray());
+    }
+
+    void replyWaitsAreRefusedBeforeRouting_data()
+    {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("card");
+        // Empty: the encoder's own error, at the Error level.
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("broadcast") << R"({"commandMode": "文本", "waitForReply": true})" << "@all"
+                                   << "等待设备回复不支持广播发送，请选择具体连接";
+        QTest::newRow("bad reply identifier")
+            << R"({"commandMode": "CAN", "waitForReply": true, "replyCanId": "0xZZ"})" << "tcp1" << "";
+    }
+    void replyWaitsAreRefusedBeforeRouting()
+    {
+        QFETCH(QString, properties);
+        QFETCH(QString, card);
+        QFETCH(QString, warning);
+
+        const QJsonObject button = QJsonDocument::fromJson(properties.toUtf8()).object();
+        DeviceGround ground;
+        ground.build({widgetNode("tcp1", QString(WidgetType::TcpConfigCard))}, button);
+        QString reason;
+        LoopbackTcpPeer *device = ground.addTcpDevice(QStringLiteral("tcp1"), false, &reason);
+        QVERIFY2(device, qPrintable(reason));
+        QVERIFY(CommandEncoder::waitsForReply(ground.button()->properties()));
+        RuntimeContext *context = ground.context();
+        QSignalSpy notices(context, &RuntimeContext::notificationRequested);
+
+        for (const bool confirm : {false, true}) {
+            notices.clear();
+            context->requestSend(ground.button(), devicesTextCommand(card), confirm, false, QStringLiteral("文本"),
+                                 [&ground] { ++ground.done; });
+            QVERIFY(!context->confirmationDialog());
+            if (warning.isEmpty()) {
+                QString error;
+                QVERIFY(!CommandEncoder::replyExpectation(ground.button()->properties(), &error));
+                QVERIFY(!error.isEmpty());
+                QCOMPARE(devicesNotices(notices), QList<QStringList>{devicesNotice(error, QStringLiteral("错误"))});
+            } else {
+                QCOMPARE(devicesNotices(notices), QList<QStringList>{devicesNotice(warning)});
+            }
+        }
+        QTest::qWait(20);
+        QCOMPARE(device->received(), QByteArray());
+        QCOMPARE(ground.done, 0);
+        QVERIFY(context->replyWaits().isEmpty());
+    }
+
+    void aChannelThatCannotTakeTheCommandSaysWhy()
+    {
+        DeviceGround ground;
+        ground.build({widgetNode("can1", QString(WidgetType::CanConfigCard))});
+        QString reason;
+        auto peer = std::make_unique<CanTransportPeer>();
+        CanTransportPeer *can = peer.get();
+        QVERIFY2(ground.running.connect(std::move(peer), "can1", &reason), qPrintable(reason));
+        RuntimeContext *context = ground.context();
+        QSignalSpy notices(context, &RuntimeContext::notificationRequested);
+
+        // A payload the encoder could not build: the channel refuses it and the hub says why.
+        EncodedCommand command;
+        command.kind = EncodedCommand::Can;
+        command.can.canId = QStringLiteral("0x321");
+        command.can.payloadError = QStringLiteral("载荷无效");
+        command.target = DataRoute{QStringLiteral("can1"), QString()};
+        const QList<SendTarget> targets = context->hub()->sendTargets(command);
+        QCOMPARE(targets.size(), 1);
+        QString refusal;
+        QVERIFY(!static_cast<CanLink *>(can->link())->prepare(command.can, &refusal));
+        QVERIFY(!refusal.isEmpty());
+
+        CommandResult result;
+        result.command = command;
+        QVERIFY(!context->send(result));
+        QCOMPARE(devicesNotices(notices),
+                 QList<QStringList>{devicesNotice(targets.first().label() + QStringLiteral(" · ") + refusal,
+                                                  QStringLiteral("错误"))});
     }
 
     void summariesTellWhatGoesOut_data()
