@@ -396,6 +396,14 @@ void RuntimeContext::onBeepTimeout()
         ringBell();
 }
 
+void RuntimeContext::setDefaultParserType(const QString &type)
+{
+    m_defaultParserType = type;
+    // The cards resolve against the parser they are configured with.
+    if (m_resolver)
+        m_resolver = std::make_unique<RouteResolver>(m_connectionCards, m_defaultParserType);
+}
+
 void RuntimeContext::ringBell()
 {
     if (m_bell)
@@ -414,12 +422,13 @@ bool RuntimeContext::hasPendingWrites()
         Link *link = target.link.data();
         if (!link || target.session == 0 || link->sendSession(target.endpoint) != target.session)
             return true;
-        if (link->hasPendingWrite(target.endpoint))
-            return false;
-        if (!link->parsesModbus())
-            return true;
-        const ModbusMaster *master = link->modbusMaster(target.endpoint);
-        return !master || !master->hasUnsentWrite();
+        // The master's queue first: a link with many peers scans all of them for unwritten bytes.
+        if (link->parsesModbus()) {
+            const ModbusMaster *master = link->modbusMaster(target.endpoint);
+            if (master && master->hasUnsentWrite())
+                return false;
+        }
+        return !link->hasPendingWrite(target.endpoint);
     });
     m_pendingS7Sessions.removeIf([this](const QHash<QString, quint64>::iterator &entry) {
         return !m_s7Client->hasPendingWrites(entry.key(), entry.value());

@@ -277,7 +277,7 @@ public:
     const QJsonArray &connectionCards() const { return m_connectionCards; }
     const QJsonObject &logic() const { return m_logic; }
     const QString &defaultParserType() const { return m_defaultParserType; }
-    void setDefaultParserType(const QString &type) { m_defaultParserType = type; }
+    void setDefaultParserType(const QString &type);
     const QJsonObject &bitProfiles() const { return m_bitProfiles; }
     void setBitProfiles(const QJsonObject &profiles) { m_bitProfiles = profiles; }
     const QJsonObject &frameTemplates() const { return m_frameTemplates; }
