@@ -8,13 +8,13 @@
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
+#include "kit/edit/text_edit.h"
 #include "kit/label/label.h"
 #include "runtime/app_dialog.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -244,7 +244,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
 
     // 6.
     if (showDetails || hasInputs) {
-        auto *details = new QPlainTextEdit(dialog->widget());
+        auto *details = new LumoraQt::PlainTextEdit(dialog->widget());
         details->setObjectName(QStringLiteral("sendConfirmationDetails"));
         details->setAccessibleName(tr("下发详情"));
         details->setReadOnly(true);
