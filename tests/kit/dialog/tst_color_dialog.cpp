@@ -432,6 +432,8 @@ private Q_SLOTS:
             edit = std::make_unique<OpacityLineEdit>(255);
         QCOMPARE(edit->size(), QSize(136, 33));
         QVERIFY(edit->isClearButtonEnabled());
+        // The hex and opacity edits leave room for their "#" and "%" labels.
+        QCOMPARE(edit->textMargins(), kind == 0 ? QMargins(0, 0, 28, 0) : QMargins(4, 0, 33, 0));
         QSignalSpy values(edit.get(), &ColorLineEdit::valueChanged);
         edit->onTextEdited(text);
         QCOMPARE(values.count(), reported ? 1 : 0);
