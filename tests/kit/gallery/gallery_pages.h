@@ -88,5 +88,8 @@ QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
+// Command bars: text beside icons with a search box, a narrow bar with its overflow menu open,
+// text under icons, and the command bar view panel.
+QWidget *commandPage();
 
 } // namespace LumoraQt::gallery
