@@ -81,7 +81,8 @@ QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
 // shadow and a header card.
 QWidget *cardPage();
-// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip.
+// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip;
+// a state tool tip busy and one done.
 QWidget *toolTipPage();
 // Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
 QWidget *imagePage();
