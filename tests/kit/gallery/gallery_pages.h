@@ -92,5 +92,7 @@ QWidget *flyoutPage();
 // Command bars: text beside icons with a search box, a narrow bar with its overflow menu open,
 // text under icons, and the command bar view panel.
 QWidget *commandPage();
+// A teaching tip per tail group (top, bottom, left with images; right and none without).
+QWidget *teachingPage();
 
 } // namespace LumoraQt::gallery
