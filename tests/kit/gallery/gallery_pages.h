@@ -84,7 +84,8 @@ QWidget *cardPage();
 // A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip;
 // a state tool tip busy and one done.
 QWidget *toolTipPage();
-// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
+// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators;
+// letter avatars and a picture avatar.
 QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
