@@ -210,6 +210,7 @@ TeachingTipView::TeachingTipView(const QString &title, const QString &content, Q
 
     m_closeButton->setFixedSize(32, 32);
     m_closeButton->setIconSize(QSize(12, 12));
+    m_closeButton->setToolTip(tr("Close"));
     connect(m_closeButton, &QAbstractButton::clicked, this, &FlyoutViewBase::closed);
 
     m_rowLayout->addWidget(m_iconWidget, 0, Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "kit/command/command_bar.h"
 #include "kit/command/command_bar_view.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -119,6 +120,15 @@ private Q_SLOTS:
         QCOMPARE(more.sizeHint(), QSize(40, 34));
         QCOMPARE(more.toolTip(), QStringLiteral("More"));
         QCOMPARE(more.property("lqw").toString(), QStringLiteral("MoreActionsButton"));
+    }
+
+    void moreTipIsTranslated()
+    {
+        LumoraTranslator translator(QLocale(QStringLiteral("zh_CN")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        MoreActionsButton more;
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(more.toolTip(), QStringLiteral("更多"));
     }
 
     void moreButtonDotsFollowTheTheme_data()

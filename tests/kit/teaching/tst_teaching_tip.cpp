@@ -4,6 +4,7 @@
 #include "kit/label/image_label.h"
 #include "kit/teaching/teaching_tip.h"
 #include "kit/theme.h"
+#include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -174,6 +175,17 @@ private Q_SLOTS:
         case TeachingTipImagePosition::Left: QVERIFY(image->geometry().right() < title.left()); break;
         case TeachingTipImagePosition::Right: QVERIFY(image->geometry().left() > title.right()); break;
         }
+    }
+
+    void closeTipIsTranslated()
+    {
+        LumoraTranslator translator(QLocale(QStringLiteral("zh_CN")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        TeachingTipView view(QStringLiteral("Title"), QString());
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(view.closeButton()->toolTip(), QStringLiteral("关闭"));
+        TeachingTipView english(QStringLiteral("Title"), QString());
+        QCOMPARE(english.closeButton()->toolTip(), QStringLiteral("Close"));
     }
 
     void aBadImagePathChangesNothing()
