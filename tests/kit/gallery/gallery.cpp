@@ -56,6 +56,8 @@ QList<Page> pages()
         {QStringLiteral("edit"), &editPage},
         {QStringLiteral("picker"), &pickerPage},
         {QStringLiteral("combo"), &comboPage},
+        {QStringLiteral("command"), &commandPage},
+        {QStringLiteral("teaching"), &teachingPage},
     };
 }
 
