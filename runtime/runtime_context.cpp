@@ -203,6 +203,9 @@ void RuntimeContext::addBinding(BindingEntry entry)
         m_messageFedPointBindings.append(index);
     if (std::optional<ModbusNeed> need = modbusNeed(entry))
         m_bindingModbusNeeds.append({index, std::move(*need), nullptr});
+    if (entry.parseMode == ParseMode::DataPoint)
+        m_dataPointBindings.append(index);
+    m_bindingDispatch.append(bindingDispatch(entry));
     m_bindings.append(std::move(entry));
 }
 
@@ -355,6 +358,8 @@ void RuntimeContext::clear()
     m_bindings.clear();
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
+    m_bindingDispatch.clear();
+    m_dataPointBindings.clear();
     m_modbusCurveNeeds.clear();
     m_bindingModbusNeeds.clear();
     m_bindingNeedsResolved = 0;
