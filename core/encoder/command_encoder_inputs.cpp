@@ -13,20 +13,32 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <charconv>
+
 namespace tmsl::CommandEncoder {
 
 namespace {
 
-const QRegularExpression &tokenPattern()
+// The characters of kInputVariable, checked by hand: a send splits its template on every press.
+bool isInputVariableStart(char16_t c)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\{(") + QString(kInputVariable) + QStringLiteral(")\\}"));
-    return pattern;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
 }
 
-const QRegularExpression &variablePattern()
+bool isInputVariableChar(char16_t c)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString(kInputVariable)));
-    return pattern;
+    return isInputVariableStart(c) || (c >= u'0' && c <= u'9');
+}
+
+// The length of the variable name starting at from (0 when none starts there).
+qsizetype inputVariableLength(QStringView text, qsizetype from)
+{
+    if (from >= text.size() || !isInputVariableStart(text[from].unicode()))
+        return 0;
+    qsizetype end = from + 1;
+    while (end < text.size() && isInputVariableChar(text[end].unicode()))
+        ++end;
+    return end - from;
 }
 
 const QRegularExpression &signalSeparators()
@@ -150,12 +162,20 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
 
 QString defaultInputVariable(qsizetype index)
 {
-    return QStringLiteral("p%1").arg(index + 1);
+    // Written by hand: QString::number goes through the locale machinery.
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, qint64(index) + 1);
+    QString name(1 + (written.ptr - digits), Qt::Uninitialized);
+    QChar *out = name.data();
+    *out++ = u'p';
+    for (const char *digit = digits; digit != written.ptr; ++digit)
+        *out++ = QLatin1Char(*digit);
+    return name;
 }
 
 bool validInputVariable(QStringView name)
 {
-    return variablePattern().match(name).hasMatch();
+    return !name.isEmpty() && inputVariableLength(name, 0) == name.size();
 }
 
 QString inputToken(const QString &name)
@@ -167,13 +187,20 @@ QList<TemplatePart> templateParts(const QString &text)
 {
     QList<TemplatePart> parts;
     qsizetype position = 0;
-    QRegularExpressionMatchIterator it = tokenPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.capturedStart() > position)
-            parts.append({text.mid(position, match.capturedStart() - position), false});
-        parts.append({match.captured(1), true});
-        position = match.capturedEnd();
+    // Text that is not valid UTF-16 (a lone surrogate) has always been one literal part.
+    qsizetype brace = text.isValidUtf16() ? text.indexOf(u'{') : -1;
+    while (brace >= 0) {
+        const qsizetype length = inputVariableLength(text, brace + 1);
+        const qsizetype close = brace + 1 + length;
+        if (length == 0 || close >= text.size() || text.at(close) != u'}') {
+            brace = text.indexOf(u'{', brace + 1);
+            continue;
+        }
+        if (brace > position)
+            parts.append({text.mid(position, brace - position), false});
+        parts.append({text.mid(brace + 1, length), true});
+        position = close + 1;
+        brace = text.indexOf(u'{', position);
     }
     if (position < text.size())
         parts.append({text.mid(position), false});
@@ -353,7 +380,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
     QHash<QString, QString> jsonValues;
     bool metVariable = false;
 
-    for (const TemplatePart &part : templateParts(templateText)) {
+    const QList<TemplatePart> parts = templateParts(templateText);
+    for (const TemplatePart &part : parts) {
         if (!part.isVariable) {
             text += part.text;
             if (byteMode && payloadError.isEmpty()) {
@@ -415,7 +443,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         result = textCommand(widget, text, settings);
         break;
     case InputListMode::Json:
-        result = jsonCommand(widget, jsonValues, settings);
+        result = jsonCommand(widget, jsonValues, settings, &parts);
         break;
     case InputListMode::Can:
         result = canCommand(widget, text, payloadError.isEmpty() ? std::optional<QByteArray>(bytes) : std::nullopt,
