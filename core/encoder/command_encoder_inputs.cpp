@@ -145,17 +145,27 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
     }
     QList<CommandInput> rows;
     const QJsonArray list = detail::inputListProperty(widget).value_or(QJsonValue()).toArray();
+    rows.reserve(list.size());
     for (const QJsonValue &element : list) {
         const QJsonObject row = element.toObject();
         CommandInput input;
-        input.variable = row.value(QLatin1String("variable")).toString().trimmed();
+        QJsonValue dataType(QJsonValue::Undefined);
+        // One walk over the row's few keys instead of a search per key (keys are unique).
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            const QString key = it.key();
+            if (key == u"variable")
+                input.variable = it.value().toString().trimmed();
+            else if (key == u"inputId")
+                input.inputId = it.value().toString();
+            else if (key == u"dataType")
+                dataType = it.value();
+            else if (key == ValueExpression)
+                input.valueExpression = it.value();
+        }
         if (input.variable.isEmpty())
             input.variable = defaultInputVariable(rows.size());
-        input.inputId = row.value(QLatin1String("inputId")).toString();
-        const QJsonValue dataType = row.value(QLatin1String("dataType"));
         input.dataType = dataType.isString() ? dataType.toString() : QStringLiteral("uint16");
-        input.valueExpression = row.value(ValueExpression);
-        rows.append(input);
+        rows.append(std::move(input));
     }
     return rows;
 }
@@ -364,6 +374,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
                                  const std::optional<QJsonObject> &settings)
 {
     QHash<QString, qsizetype> variables;
+    variables.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString &variable = rows.at(i).variable;
         if (!validInputVariable(variable) || variables.contains(variable))
@@ -378,6 +389,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
     QByteArray bytes;
     QString payloadError;
     QHash<QString, QString> jsonValues;
+    if (mode == InputListMode::Json)
+        jsonValues.reserve(rows.size());
     bool metVariable = false;
 
     const QList<TemplatePart> parts = templateParts(templateText);
