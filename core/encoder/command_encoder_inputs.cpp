@@ -199,6 +199,8 @@ QList<TemplatePart> templateParts(const QString &text)
     qsizetype position = 0;
     // Text that is not valid UTF-16 (a lone surrogate) has always been one literal part.
     qsizetype brace = text.isValidUtf16() ? text.indexOf(u'{') : -1;
+    if (brace >= 0)
+        parts.reserve(2 * text.count(u'{') + 1);
     while (brace >= 0) {
         const qsizetype length = inputVariableLength(text, brace + 1);
         const qsizetype close = brace + 1 + length;
@@ -382,6 +384,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         variables.insert(variable, i);
     }
     const bool byteMode = mode == InputListMode::Hex || mode == InputListMode::Can;
+    // Only text and CAN commands are built from the filled text.
+    const bool keepsText = mode == InputListMode::Text || mode == InputListMode::Can;
     const bool big = bigEndian(widget);
     const QString templateText = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
     QList<std::optional<CommandInputValue>> cache(rows.size());
@@ -396,7 +400,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
     const QList<TemplatePart> parts = templateParts(templateText);
     for (const TemplatePart &part : parts) {
         if (!part.isVariable) {
-            text += part.text;
+            if (keepsText)
+                text += part.text;
             if (byteMode && payloadError.isEmpty()) {
                 if (const std::optional<QByteArray> literal = parseHex(part.text)) {
                     bytes += *literal;
@@ -427,7 +432,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         }
         if (mode == InputListMode::Can && value.text.contains(signalSeparators()))
             return {std::nullopt, translated("%1 的输入值包含 CAN 信号分隔符").arg(value.label)};
-        text += value.text;
+        if (keepsText)
+            text += value.text;
         if (!byteMode || !payloadError.isEmpty())
             continue;
         HexConversion conversion;
@@ -469,6 +475,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         break;
     }
     if (result.command) {
+        result.command->inputValues.reserve(result.command->inputValues.size() + cache.size());
         for (const std::optional<CommandInputValue> &value : std::as_const(cache)) {
             if (value)
                 result.command->inputValues.append(*value);

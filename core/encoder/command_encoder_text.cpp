@@ -5,6 +5,8 @@
 #include "core/text/text_codec.h"
 #include "core/text/translation.h"
 
+#include <algorithm>
+
 namespace tmsl::CommandEncoder::detail {
 
 namespace {
@@ -253,8 +255,12 @@ std::optional<QString> fillJson(const QString &templateText, const QHash<QString
 
 QString jsonValue(const QString &text)
 {
-    if (isJsonText(text))
+    if (isJsonText(text)) {
+        // Without blanks there is nothing to drop: the text is its own JSON.
+        if (std::none_of(text.cbegin(), text.cend(), isJsonSpace))
+            return text;
         return fillJson(text, {}).value_or(QString());
+    }
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += u'"';
