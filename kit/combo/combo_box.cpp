@@ -116,6 +116,21 @@ void execModelComboMenu(QWidget *box, ComboBoxMenu *menu)
         menu->exec(below, true, MenuAnimationType::DropDown);
 }
 
+void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
+                        int maxVisibleItems, const std::function<void(int)> &onClicked,
+                        const std::function<void()> &onClosed)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        const ComboItem &item = items.at(i);
+        QAction *action = menu->addAction(item.icon, item.text);
+        action->setEnabled(item.isEnabled);
+        QObject::connect(action, &QAction::triggered, box, [onClicked, i] { onClicked(i); });
+    }
+    prepareModelComboMenu(box, menu, currentIndex, maxVisibleItems);
+    QObject::connect(menu, &RoundMenu::closedSignal, box, onClosed);
+    execModelComboMenu(box, menu);
+}
+
 } // namespace Private
 
 namespace {
@@ -389,17 +404,9 @@ void ComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const ComboItem &item = m_items.at(i);
-        QAction *action = menu->addAction(item.icon, item.text);
-        action->setEnabled(item.isEnabled);
-        connect(action, &QAction::triggered, this, [this, i] { onItemClicked(i); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &ComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void ComboBox::closeComboMenu()

@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QVariant>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QEvent;
 class QPainter;
@@ -18,6 +20,7 @@ namespace LumoraQt {
 
 class ArrowAnimation;
 class ComboBoxMenu;
+struct ComboItem;
 
 namespace Private {
 
@@ -43,6 +46,11 @@ void prepareModelComboMenu(QWidget *box, ComboBoxMenu *menu, int currentIndex, i
 // Sizes the menu and opens it centred under the box, or over it when there is strictly more
 // room above.
 void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
+// Fills the box's fresh menu with an action per item (icon, text, enabled) that reports its row
+// to onClicked, then prepares and opens it as above; onClosed runs once it closes.
+void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
+                        int maxVisibleItems, const std::function<void(int)> &onClicked,
+                        const std::function<void()> &onClosed);
 
 // --- editable_combo_box.cpp ---
 

@@ -6,7 +6,6 @@
 #include "kit/edit/edit_menu.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QSignalBlocker>
 
@@ -298,17 +297,9 @@ void EditableComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const ComboItem &item = m_items.at(i);
-        QAction *action = menu->addAction(item.icon, item.text);
-        action->setEnabled(item.isEnabled);
-        connect(action, &QAction::triggered, this, [this, i] { onItemClicked(i); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &EditableComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void EditableComboBox::closeComboMenu()

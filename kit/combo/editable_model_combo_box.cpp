@@ -3,7 +3,6 @@
 #include "kit/edit/completer_menu.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -313,17 +312,9 @@ void EditableModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    const QList<ComboItem> items = m_rows.menuItems();
-    for (int row = 0; row < items.size(); ++row) {
-        QAction *action = menu->addAction(items.at(row).icon, items.at(row).text);
-        action->setEnabled(items.at(row).isEnabled);
-        connect(action, &QAction::triggered, this, [this, row] { onItemClicked(row); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &EditableModelComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void EditableModelComboBox::closeComboMenu()

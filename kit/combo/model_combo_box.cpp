@@ -4,7 +4,6 @@
 #include "kit/config.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -445,17 +444,9 @@ void ModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    const QList<ComboItem> items = m_rows.menuItems();
-    for (int row = 0; row < items.size(); ++row) {
-        QAction *action = menu->addAction(items.at(row).icon, items.at(row).text);
-        action->setEnabled(items.at(row).isEnabled);
-        connect(action, &QAction::triggered, this, [this, row] { onItemClicked(row); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &ModelComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void ModelComboBox::closeComboMenu()
