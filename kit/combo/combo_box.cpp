@@ -2,6 +2,7 @@
 
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/icon.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
@@ -133,19 +134,6 @@ void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem>
 
 } // namespace Private
 
-namespace {
-
-QFont comboBoxFont()
-{
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-} // namespace
-
 ArrowAnimation::ArrowAnimation(QObject *parent)
     : QVariantAnimation(parent)
 {
@@ -179,7 +167,7 @@ ComboBox::ComboBox(QWidget *parent)
 {
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
-    setFont(comboBoxFont());
+    setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ComboBox"));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
     connect(this, &QPushButton::clicked, this, &ComboBox::toggleComboMenu);

@@ -2,6 +2,7 @@
 
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/style_sheet.h"
 
 #include <QPixmap>
@@ -181,25 +182,12 @@ QList<ComboItem> ModelComboRows::menuItems() const
 
 } // namespace Private
 
-namespace {
-
-QFont modelComboFont()
-{
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-} // namespace
-
 ModelComboBox::ModelComboBox(QWidget *parent)
     : QPushButton(parent)
 {
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
-    setFont(modelComboFont());
+    setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ModelComboBox"));
     setModel(new QStandardItemModel(this));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
