@@ -132,6 +132,33 @@ void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem>
     execModelComboMenu(box, menu);
 }
 
+int findComboItemText(const QList<ComboItem> &items, const QString &text)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).text == text)
+            return i;
+    }
+    return -1;
+}
+
+int findComboItemData(const QList<ComboItem> &items, const QVariant &value)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).userData == value)
+            return i;
+    }
+    return -1;
+}
+
+QList<ComboItem> comboItemsFromTexts(const QStringList &texts)
+{
+    QList<ComboItem> items;
+    items.reserve(texts.size());
+    for (const QString &text : texts)
+        items.append(ComboItem{text, QIcon(), QVariant(), true});
+    return items;
+}
+
 } // namespace Private
 
 ArrowAnimation::ArrowAnimation(QObject *parent)
@@ -193,11 +220,7 @@ void ComboBox::insertItem(int index, const QString &text, const QIcon &icon, con
 
 void ComboBox::insertItems(int index, const QStringList &texts)
 {
-    QList<ComboItem> items;
-    items.reserve(texts.size());
-    for (const QString &text : texts)
-        items.append(ComboItem{text, QIcon(), QVariant(), true});
-    insertComboItems(index, items);
+    insertComboItems(index, Private::comboItemsFromTexts(texts));
 }
 
 void ComboBox::insertComboItems(int index, const QList<ComboItem> &items)
@@ -309,20 +332,12 @@ QVariant ComboBox::currentData() const
 
 int ComboBox::findText(const QString &text) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).text == text)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemText(m_items, text);
 }
 
 int ComboBox::findData(const QVariant &value) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).userData == value)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemData(m_items, value);
 }
 
 void ComboBox::setCurrentIndex(int index)

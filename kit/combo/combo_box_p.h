@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QIcon>
 #include <QModelIndex>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -51,6 +52,12 @@ void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
 void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
                         int maxVisibleItems, const std::function<void(int)> &onClicked,
                         const std::function<void()> &onClosed);
+
+// The first item whose text, or user data, equals the value; -1 when none.
+int findComboItemText(const QList<ComboItem> &items, const QString &text);
+int findComboItemData(const QList<ComboItem> &items, const QVariant &value);
+// Enabled items of the texts, without icon or data.
+QList<ComboItem> comboItemsFromTexts(const QStringList &texts);
 
 // --- editable_combo_box.cpp ---
 

@@ -72,11 +72,7 @@ void EditableComboBox::insertItem(int index, const QString &text, const QIcon &i
 
 void EditableComboBox::insertItems(int index, const QStringList &texts)
 {
-    QList<ComboItem> items;
-    items.reserve(texts.size());
-    for (const QString &text : texts)
-        items.append(ComboItem{text, QIcon(), QVariant(), true});
-    insertComboItems(index, items);
+    insertComboItems(index, Private::comboItemsFromTexts(texts));
 }
 
 void EditableComboBox::insertComboItems(int index, const QList<ComboItem> &items)
@@ -169,20 +165,12 @@ QVariant EditableComboBox::itemData(int index) const
 
 int EditableComboBox::findText(const QString &text) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).text == text)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemText(m_items, text);
 }
 
 int EditableComboBox::findData(const QVariant &value) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).userData == value)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemData(m_items, value);
 }
 
 void EditableComboBox::setCurrentIndex(int index)
