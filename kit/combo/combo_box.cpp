@@ -2,6 +2,7 @@
 
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/icon.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
@@ -116,20 +117,49 @@ void execModelComboMenu(QWidget *box, ComboBoxMenu *menu)
         menu->exec(below, true, MenuAnimationType::DropDown);
 }
 
-} // namespace Private
-
-namespace {
-
-QFont comboBoxFont()
+void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
+                        int maxVisibleItems, const std::function<void(int)> &onClicked,
+                        const std::function<void()> &onClosed)
 {
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    return font;
+    for (int i = 0; i < items.size(); ++i) {
+        const ComboItem &item = items.at(i);
+        QAction *action = menu->addAction(item.icon, item.text);
+        action->setEnabled(item.isEnabled);
+        QObject::connect(action, &QAction::triggered, box, [onClicked, i] { onClicked(i); });
+    }
+    prepareModelComboMenu(box, menu, currentIndex, maxVisibleItems);
+    QObject::connect(menu, &RoundMenu::closedSignal, box, onClosed);
+    execModelComboMenu(box, menu);
 }
 
-} // namespace
+int findComboItemText(const QList<ComboItem> &items, const QString &text)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).text == text)
+            return i;
+    }
+    return -1;
+}
+
+int findComboItemData(const QList<ComboItem> &items, const QVariant &value)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).userData == value)
+            return i;
+    }
+    return -1;
+}
+
+QList<ComboItem> comboItemsFromTexts(const QStringList &texts)
+{
+    QList<ComboItem> items;
+    items.reserve(texts.size());
+    for (const QString &text : texts)
+        items.append(ComboItem{text, QIcon(), QVariant(), true});
+    return items;
+}
+
+} // namespace Private
 
 ArrowAnimation::ArrowAnimation(QObject *parent)
     : QVariantAnimation(parent)
@@ -164,7 +194,7 @@ ComboBox::ComboBox(QWidget *parent)
 {
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
-    setFont(comboBoxFont());
+    setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ComboBox"));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
     connect(this, &QPushButton::clicked, this, &ComboBox::toggleComboMenu);
@@ -190,11 +220,7 @@ void ComboBox::insertItem(int index, const QString &text, const QIcon &icon, con
 
 void ComboBox::insertItems(int index, const QStringList &texts)
 {
-    QList<ComboItem> items;
-    items.reserve(texts.size());
-    for (const QString &text : texts)
-        items.append(ComboItem{text, QIcon(), QVariant(), true});
-    insertComboItems(index, items);
+    insertComboItems(index, Private::comboItemsFromTexts(texts));
 }
 
 void ComboBox::insertComboItems(int index, const QList<ComboItem> &items)
@@ -306,20 +332,12 @@ QVariant ComboBox::currentData() const
 
 int ComboBox::findText(const QString &text) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).text == text)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemText(m_items, text);
 }
 
 int ComboBox::findData(const QVariant &value) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).userData == value)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemData(m_items, value);
 }
 
 void ComboBox::setCurrentIndex(int index)
@@ -389,17 +407,9 @@ void ComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const ComboItem &item = m_items.at(i);
-        QAction *action = menu->addAction(item.icon, item.text);
-        action->setEnabled(item.isEnabled);
-        connect(action, &QAction::triggered, this, [this, i] { onItemClicked(i); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &ComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void ComboBox::closeComboMenu()

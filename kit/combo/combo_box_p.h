@@ -6,7 +6,10 @@
 #include <QEasingCurve>
 #include <QIcon>
 #include <QModelIndex>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 class QAbstractItemModel;
 class QEvent;
@@ -18,6 +21,7 @@ namespace LumoraQt {
 
 class ArrowAnimation;
 class ComboBoxMenu;
+struct ComboItem;
 
 namespace Private {
 
@@ -43,6 +47,17 @@ void prepareModelComboMenu(QWidget *box, ComboBoxMenu *menu, int currentIndex, i
 // Sizes the menu and opens it centred under the box, or over it when there is strictly more
 // room above.
 void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
+// Fills the box's fresh menu with an action per item (icon, text, enabled) that reports its row
+// to onClicked, then prepares and opens it as above; onClosed runs once it closes.
+void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
+                        int maxVisibleItems, const std::function<void(int)> &onClicked,
+                        const std::function<void()> &onClosed);
+
+// The first item whose text, or user data, equals the value; -1 when none.
+int findComboItemText(const QList<ComboItem> &items, const QString &text);
+int findComboItemData(const QList<ComboItem> &items, const QVariant &value);
+// Enabled items of the texts, without icon or data.
+QList<ComboItem> comboItemsFromTexts(const QStringList &texts);
 
 // --- editable_combo_box.cpp ---
 

@@ -6,7 +6,6 @@
 #include "kit/edit/edit_menu.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QSignalBlocker>
 
@@ -73,11 +72,7 @@ void EditableComboBox::insertItem(int index, const QString &text, const QIcon &i
 
 void EditableComboBox::insertItems(int index, const QStringList &texts)
 {
-    QList<ComboItem> items;
-    items.reserve(texts.size());
-    for (const QString &text : texts)
-        items.append(ComboItem{text, QIcon(), QVariant(), true});
-    insertComboItems(index, items);
+    insertComboItems(index, Private::comboItemsFromTexts(texts));
 }
 
 void EditableComboBox::insertComboItems(int index, const QList<ComboItem> &items)
@@ -170,20 +165,12 @@ QVariant EditableComboBox::itemData(int index) const
 
 int EditableComboBox::findText(const QString &text) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).text == text)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemText(m_items, text);
 }
 
 int EditableComboBox::findData(const QVariant &value) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items.at(i).userData == value)
-            return i;
-    }
-    return -1;
+    return Private::findComboItemData(m_items, value);
 }
 
 void EditableComboBox::setCurrentIndex(int index)
@@ -298,17 +285,9 @@ void EditableComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int i = 0; i < m_items.size(); ++i) {
-        const ComboItem &item = m_items.at(i);
-        QAction *action = menu->addAction(item.icon, item.text);
-        action->setEnabled(item.isEnabled);
-        connect(action, &QAction::triggered, this, [this, i] { onItemClicked(i); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &EditableComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void EditableComboBox::closeComboMenu()

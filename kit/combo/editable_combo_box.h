@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/combo/combo_box.h"
+#include "kit/combo/model_combo_rows_p.h"
 #include "kit/edit/line_edit.h"
 
 #include <QAbstractItemModel>
@@ -122,25 +123,31 @@ public:
     // Disconnects from the model first, so a model that outlives the box never calls into it.
     ~EditableModelComboBox() override;
 
-    QAbstractItemModel *model() const { return m_model; }
+    QAbstractItemModel *model() const { return m_rows.model(); }
     // Null or the same model: nothing. The box's own model is deleted later. With typed text and
     // nothing current the index is looked up by that text; otherwise row 0 becomes current.
     void setModel(QAbstractItemModel *model);
-    QModelIndex modelIndex(int row) const;
-    int count() const;
-    bool isValidIndex(int row) const;
-    QString itemText(int row) const;
-    QIcon itemIcon(int row) const;
-    QVariant itemData(int row, int role = Qt::UserRole) const;
+    QModelIndex modelIndex(int row) const { return m_rows.index(row); }
+    int count() const { return m_rows.count(); }
+    bool isValidIndex(int row) const { return m_rows.isValidRow(row); }
+    QString itemText(int row) const { return m_rows.text(row); }
+    QIcon itemIcon(int row) const { return m_rows.icon(row); }
+    QVariant itemData(int row, int role = Qt::UserRole) const { return m_rows.data(row, role); }
     QVariant currentData(int role = Qt::UserRole) const { return itemData(m_currentIndex, role); }
     // The typed text, which need not be a row's.
     QString currentText() const { return text(); }
-    void setItemText(int row, const QString &text);
-    void setItemData(int row, const QVariant &value, int role = Qt::UserRole);
-    void setItemIcon(int row, const QIcon &icon);
+    void setItemText(int row, const QString &text) { m_rows.setText(row, text); }
+    void setItemData(int row, const QVariant &value, int role = Qt::UserRole) { m_rows.setData(row, value, role); }
+    void setItemIcon(int row, const QIcon &icon) { m_rows.setData(row, icon, Qt::DecorationRole); }
     int findData(const QVariant &value, int role = Qt::UserRole,
-                 Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const;
-    int findText(const QString &text, Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const;
+                 Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const
+    {
+        return m_rows.find(value, role, flags);
+    }
+    int findText(const QString &text, Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const
+    {
+        return m_rows.find(text, Qt::EditRole, flags);
+    }
 
     // Each returns the new row's index; invalid without a model or when the model refuses rows.
     QModelIndex insertItem(int index, const QString &text, const QIcon &icon = QIcon(),
@@ -197,7 +204,6 @@ protected:
 
 private:
     void bindModelSignals();
-    void dropModelConnections();
     void onModelRowsInserted(const QModelIndex &parent, int first, int last);
     void onModelRowsRemoved(const QModelIndex &parent, int first, int last);
     void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
@@ -207,9 +213,7 @@ private:
     // The row of the typed text becomes current, reported when it changed.
     void followTypedText();
 
-    QPointer<QAbstractItemModel> m_model;
-    QList<QMetaObject::Connection> m_modelConnections;
-    bool m_isChangingModel = false;
+    Private::ModelComboRows m_rows; // the model, its connections and the changing flag
     int m_currentIndex = -1;
     int m_maxVisibleItems = -1;
     QString m_placeholderText;

@@ -3,9 +3,7 @@
 #include "kit/edit/completer_menu.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QEvent>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
@@ -29,37 +27,26 @@ EditableModelComboBox::EditableModelComboBox(QWidget *parent)
 
 EditableModelComboBox::~EditableModelComboBox()
 {
-    dropModelConnections();
-}
-
-void EditableModelComboBox::dropModelConnections()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
-        disconnect(connection);
-    m_modelConnections.clear();
+    m_rows.dropConnections();
 }
 
 void EditableModelComboBox::bindModelSignals()
 {
-    QAbstractItemModel *model = m_model;
-    m_modelConnections = {
+    QAbstractItemModel *model = m_rows.model();
+    m_rows.setConnections({
         connect(model, &QAbstractItemModel::rowsInserted, this, &EditableModelComboBox::onModelRowsInserted),
         connect(model, &QAbstractItemModel::rowsRemoved, this, &EditableModelComboBox::onModelRowsRemoved),
         connect(model, &QAbstractItemModel::dataChanged, this, &EditableModelComboBox::onModelDataChanged),
         connect(model, &QAbstractItemModel::modelReset, this, &EditableModelComboBox::onModelReset),
         connect(model, &QObject::destroyed, this, [this] { setCurrentIndex(-1); }),
-    };
+    });
 }
 
 void EditableModelComboBox::setModel(QAbstractItemModel *model)
 {
-    if (!model || model == m_model)
+    if (!model || model == m_rows.model())
         return;
-    dropModelConnections();
-    QAbstractItemModel *old = m_model;
-    m_model = model;
-    if (old && old->parent() == this)
-        old->deleteLater();
+    m_rows.replaceModel(model, this);
     bindModelSignals();
     if (m_currentIndex == -1 && !text().isEmpty())
         followTypedText();
@@ -77,78 +64,11 @@ void EditableModelComboBox::followTypedText()
         Q_EMIT currentIndexChanged(m_currentIndex);
 }
 
-QModelIndex EditableModelComboBox::modelIndex(int row) const
-{
-    return m_model ? m_model->index(row, 0) : QModelIndex();
-}
-
-int EditableModelComboBox::count() const
-{
-    return m_model ? m_model->rowCount() : 0;
-}
-
-bool EditableModelComboBox::isValidIndex(int row) const
-{
-    return m_model && row >= 0 && row < count();
-}
-
-QString EditableModelComboBox::itemText(int row) const
-{
-    return Private::modelComboItemText(m_model, row);
-}
-
-QIcon EditableModelComboBox::itemIcon(int row) const
-{
-    return Private::modelIcon(m_model, modelIndex(row));
-}
-
-QVariant EditableModelComboBox::itemData(int row, int role) const
-{
-    return m_model ? m_model->data(modelIndex(row), role) : QVariant();
-}
-
-void EditableModelComboBox::setItemText(int row, const QString &text)
-{
-    if (!isValidIndex(row))
-        return;
-    m_model->setData(modelIndex(row), text, Qt::EditRole);
-    if (isValidIndex(row))
-        m_model->setData(modelIndex(row), text, Qt::DisplayRole);
-}
-
-void EditableModelComboBox::setItemData(int row, const QVariant &value, int role)
-{
-    if (isValidIndex(row))
-        m_model->setData(modelIndex(row), value, role);
-}
-
-void EditableModelComboBox::setItemIcon(int row, const QIcon &icon)
-{
-    setItemData(row, icon, Qt::DecorationRole);
-}
-
-int EditableModelComboBox::findData(const QVariant &value, int role, Qt::MatchFlags flags) const
-{
-    return Private::modelComboFindData(m_model, value, role, flags);
-}
-
-int EditableModelComboBox::findText(const QString &text, Qt::MatchFlags flags) const
-{
-    return findData(text, Qt::EditRole, flags);
-}
-
 QModelIndex EditableModelComboBox::insertItem(int index, const QString &text, const QIcon &icon,
                                               const QVariant &userData)
 {
-    if (!m_model)
-        return {};
     const int oldCount = count();
-    index = std::clamp(index, 0, oldCount);
-    QModelIndex inserted;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        inserted = Private::insertModelComboItem(m_model, index, text, icon, userData);
-    }
+    const QModelIndex inserted = m_rows.insert(index, text, icon, userData);
     // A refused row must not move the selection onto a row that did not change.
     if (!inserted.isValid())
         return inserted;
@@ -177,18 +97,8 @@ void EditableModelComboBox::addItems(const QStringList &texts)
 
 void EditableModelComboBox::insertItems(int index, const QStringList &texts)
 {
-    if (!m_model)
-        return;
     const int oldCount = count();
-    index = std::clamp(index, 0, oldCount);
-    int inserted = 0;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        for (const QString &text : texts) {
-            if (Private::insertModelComboItem(m_model, index + inserted, text, QIcon(), QVariant()).isValid())
-                ++inserted;
-        }
-    }
+    const int inserted = m_rows.insertTexts(index, texts);
     if (inserted == 0)
         return;
     if (oldCount == 0 && text().isEmpty()) {
@@ -203,12 +113,7 @@ void EditableModelComboBox::removeItem(int row)
 {
     if (!isValidIndex(row))
         return;
-    bool removed = false;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        removed = m_model->removeRows(row, 1);
-    }
-    if (!removed)
+    if (!m_rows.remove(row))
         return;
     if (count() == 0) {
         clear();
@@ -226,8 +131,8 @@ void EditableModelComboBox::removeItem(int row)
 void EditableModelComboBox::clear()
 {
     // Without the changing flag: the removal handler clears the selection with its signal.
-    if (m_model && count() > 0)
-        m_model->removeRows(0, count());
+    if (m_rows.model() && count() > 0)
+        m_rows.model()->removeRows(0, count());
     QLineEdit::clear();
     m_currentIndex = -1;
     updatePlaceholderState(true);
@@ -353,7 +258,7 @@ void EditableModelComboBox::onCompleterActivated(const QString &text)
 
 void EditableModelComboBox::onModelRowsInserted(const QModelIndex &, int first, int last)
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (m_currentIndex >= first) {
         m_currentIndex += last - first + 1;
@@ -365,7 +270,7 @@ void EditableModelComboBox::onModelRowsInserted(const QModelIndex &, int first, 
 
 void EditableModelComboBox::onModelRowsRemoved(const QModelIndex &, int first, int last)
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (count() == 0) {
         setCurrentIndex(-1);
@@ -380,7 +285,7 @@ void EditableModelComboBox::onModelRowsRemoved(const QModelIndex &, int first, i
 void EditableModelComboBox::onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                                const QList<int> &roles)
 {
-    if (m_isChangingModel || m_currentIndex < topLeft.row() || m_currentIndex > bottomRight.row())
+    if (m_rows.isChanging() || m_currentIndex < topLeft.row() || m_currentIndex > bottomRight.row())
         return;
     if (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole))
         setText(itemText(m_currentIndex));
@@ -388,7 +293,7 @@ void EditableModelComboBox::onModelDataChanged(const QModelIndex &topLeft, const
 
 void EditableModelComboBox::onModelReset()
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (count() == 0)
         setCurrentIndex(-1);
@@ -407,16 +312,9 @@ void EditableModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int row = 0; row < count(); ++row) {
-        QAction *action = menu->addAction(itemIcon(row), itemText(row));
-        action->setEnabled(m_model->flags(modelIndex(row)).testFlag(Qt::ItemIsEnabled));
-        connect(action, &QAction::triggered, this, [this, row] { onItemClicked(row); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &EditableModelComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void EditableModelComboBox::closeComboMenu()

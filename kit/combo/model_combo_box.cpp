@@ -2,9 +2,9 @@
 
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/style_sheet.h"
 
-#include <QAction>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -77,27 +77,117 @@ int modelComboFindData(const QAbstractItemModel *model, const QVariant &value, i
     return hits.isEmpty() ? -1 : hits.first().row();
 }
 
-} // namespace Private
-
-namespace {
-
-QFont modelComboFont()
+void ModelComboRows::replaceModel(QAbstractItemModel *model, QObject *owner)
 {
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    return font;
+    dropConnections();
+    QAbstractItemModel *old = m_model;
+    m_model = model;
+    if (old && old->parent() == owner)
+        old->deleteLater();
 }
 
-} // namespace
+void ModelComboRows::dropConnections()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        QObject::disconnect(connection);
+    m_connections.clear();
+}
+
+QModelIndex ModelComboRows::index(int row) const
+{
+    return m_model ? m_model->index(row, 0) : QModelIndex();
+}
+
+int ModelComboRows::count() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+bool ModelComboRows::isValidRow(int row) const
+{
+    return m_model && row >= 0 && row < count();
+}
+
+QString ModelComboRows::text(int row) const
+{
+    return modelComboItemText(m_model, row);
+}
+
+QIcon ModelComboRows::icon(int row) const
+{
+    return modelIcon(m_model, index(row));
+}
+
+QVariant ModelComboRows::data(int row, int role) const
+{
+    return m_model ? m_model->data(index(row), role) : QVariant();
+}
+
+void ModelComboRows::setText(int row, const QString &text)
+{
+    if (!isValidRow(row))
+        return;
+    m_model->setData(index(row), text, Qt::EditRole);
+    if (isValidRow(row))
+        m_model->setData(index(row), text, Qt::DisplayRole);
+}
+
+void ModelComboRows::setData(int row, const QVariant &value, int role)
+{
+    if (isValidRow(row))
+        m_model->setData(index(row), value, role);
+}
+
+int ModelComboRows::find(const QVariant &value, int role, Qt::MatchFlags flags) const
+{
+    return modelComboFindData(m_model, value, role, flags);
+}
+
+QModelIndex ModelComboRows::insert(int &index, const QString &text, const QIcon &icon, const QVariant &userData)
+{
+    if (!m_model)
+        return {};
+    index = std::clamp(index, 0, count());
+    QScopedValueRollback<bool> changing(m_isChanging, true);
+    return insertModelComboItem(m_model, index, text, icon, userData);
+}
+
+int ModelComboRows::insertTexts(int &index, const QStringList &texts)
+{
+    if (!m_model)
+        return 0;
+    index = std::clamp(index, 0, count());
+    QScopedValueRollback<bool> changing(m_isChanging, true);
+    int inserted = 0;
+    for (const QString &text : texts) {
+        if (insertModelComboItem(m_model, index + inserted, text, QIcon(), QVariant()).isValid())
+            ++inserted;
+    }
+    return inserted;
+}
+
+bool ModelComboRows::remove(int row)
+{
+    QScopedValueRollback<bool> changing(m_isChanging, true);
+    return m_model && m_model->removeRows(row, 1);
+}
+
+QList<ComboItem> ModelComboRows::menuItems() const
+{
+    QList<ComboItem> items;
+    for (int row = 0; row < count(); ++row)
+        items.append(ComboItem{text(row), icon(row), QVariant(), m_model->flags(index(row)).testFlag(Qt::ItemIsEnabled)});
+    return items;
+}
+
+} // namespace Private
 
 ModelComboBox::ModelComboBox(QWidget *parent)
     : QPushButton(parent)
 {
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
-    setFont(modelComboFont());
+    setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ModelComboBox"));
     setModel(new QStandardItemModel(this));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
@@ -106,37 +196,26 @@ ModelComboBox::ModelComboBox(QWidget *parent)
 
 ModelComboBox::~ModelComboBox()
 {
-    dropModelConnections();
-}
-
-void ModelComboBox::dropModelConnections()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
-        disconnect(connection);
-    m_modelConnections.clear();
+    m_rows.dropConnections();
 }
 
 void ModelComboBox::bindModelSignals()
 {
-    QAbstractItemModel *model = m_model;
-    m_modelConnections = {
+    QAbstractItemModel *model = m_rows.model();
+    m_rows.setConnections({
         connect(model, &QAbstractItemModel::rowsInserted, this, &ModelComboBox::onModelRowsInserted),
         connect(model, &QAbstractItemModel::rowsRemoved, this, &ModelComboBox::onModelRowsRemoved),
         connect(model, &QAbstractItemModel::dataChanged, this, &ModelComboBox::onModelDataChanged),
         connect(model, &QAbstractItemModel::modelReset, this, &ModelComboBox::onModelReset),
         connect(model, &QObject::destroyed, this, [this] { setCurrentIndex(-1); }),
-    };
+    });
 }
 
 void ModelComboBox::setModel(QAbstractItemModel *model)
 {
-    if (!model || model == m_model)
+    if (!model || model == m_rows.model())
         return;
-    dropModelConnections();
-    QAbstractItemModel *old = m_model;
-    m_model = model;
-    if (old && old->parent() == this)
-        old->deleteLater();
+    m_rows.replaceModel(model, this);
     bindModelSignals();
     if (count() == 0)
         setCurrentIndex(-1);
@@ -144,77 +223,10 @@ void ModelComboBox::setModel(QAbstractItemModel *model)
         reselectCurrentIndex(0);
 }
 
-QModelIndex ModelComboBox::modelIndex(int row) const
-{
-    return m_model ? m_model->index(row, 0) : QModelIndex();
-}
-
-int ModelComboBox::count() const
-{
-    return m_model ? m_model->rowCount() : 0;
-}
-
-bool ModelComboBox::isValidIndex(int row) const
-{
-    return m_model && row >= 0 && row < count();
-}
-
-QString ModelComboBox::itemText(int row) const
-{
-    return Private::modelComboItemText(m_model, row);
-}
-
-QIcon ModelComboBox::itemIcon(int row) const
-{
-    return Private::modelIcon(m_model, modelIndex(row));
-}
-
-QVariant ModelComboBox::itemData(int row, int role) const
-{
-    return m_model ? m_model->data(modelIndex(row), role) : QVariant();
-}
-
-void ModelComboBox::setItemText(int row, const QString &text)
-{
-    if (!isValidIndex(row))
-        return;
-    m_model->setData(modelIndex(row), text, Qt::EditRole);
-    if (isValidIndex(row))
-        m_model->setData(modelIndex(row), text, Qt::DisplayRole);
-}
-
-void ModelComboBox::setItemData(int row, const QVariant &value, int role)
-{
-    if (isValidIndex(row))
-        m_model->setData(modelIndex(row), value, role);
-}
-
-void ModelComboBox::setItemIcon(int row, const QIcon &icon)
-{
-    setItemData(row, icon, Qt::DecorationRole);
-}
-
-int ModelComboBox::findData(const QVariant &value, int role, Qt::MatchFlags flags) const
-{
-    return Private::modelComboFindData(m_model, value, role, flags);
-}
-
-int ModelComboBox::findText(const QString &text, Qt::MatchFlags flags) const
-{
-    return findData(text, Qt::EditRole, flags);
-}
-
 QModelIndex ModelComboBox::insertItem(int index, const QString &text, const QIcon &icon, const QVariant &userData)
 {
-    if (!m_model)
-        return {};
     const int oldCount = count();
-    index = std::clamp(index, 0, oldCount);
-    QModelIndex inserted;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        inserted = Private::insertModelComboItem(m_model, index, text, icon, userData);
-    }
+    const QModelIndex inserted = m_rows.insert(index, text, icon, userData);
     // A refused row must not move the selection onto a row that did not change.
     if (!inserted.isValid())
         return inserted;
@@ -243,18 +255,8 @@ void ModelComboBox::addItems(const QStringList &texts)
 
 void ModelComboBox::insertItems(int index, const QStringList &texts)
 {
-    if (!m_model)
-        return;
     const int oldCount = count();
-    index = std::clamp(index, 0, oldCount);
-    int inserted = 0;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        for (const QString &text : texts) {
-            if (Private::insertModelComboItem(m_model, index + inserted, text, QIcon(), QVariant()).isValid())
-                ++inserted;
-        }
-    }
+    const int inserted = m_rows.insertTexts(index, texts);
     if (inserted == 0)
         return;
     if (oldCount == 0) {
@@ -270,12 +272,7 @@ void ModelComboBox::removeItem(int row)
     if (!isValidIndex(row))
         return;
     const QString oldText = currentText();
-    bool removed = false;
-    {
-        QScopedValueRollback<bool> changing(m_isChangingModel, true);
-        removed = m_model->removeRows(row, 1);
-    }
-    if (!removed)
+    if (!m_rows.remove(row))
         return;
     if (count() == 0) {
         clear();
@@ -292,11 +289,11 @@ void ModelComboBox::removeItem(int row)
 
 void ModelComboBox::clear()
 {
-    if (!m_model)
+    if (!m_rows.model())
         return;
     // Without the changing flag: the removal handler clears the selection with its signal.
     if (count() > 0)
-        m_model->removeRows(0, count());
+        m_rows.model()->removeRows(0, count());
     setCurrentIndex(-1);
     updateCurrentIcon();
 }
@@ -379,7 +376,7 @@ void ModelComboBox::updateCurrentIcon()
 
 void ModelComboBox::onModelRowsInserted(const QModelIndex &, int first, int last)
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (m_currentIndex >= first) {
         m_currentIndex += last - first + 1;
@@ -391,7 +388,7 @@ void ModelComboBox::onModelRowsInserted(const QModelIndex &, int first, int last
 
 void ModelComboBox::onModelRowsRemoved(const QModelIndex &, int first, int last)
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (count() == 0) {
         setCurrentIndex(-1);
@@ -406,7 +403,7 @@ void ModelComboBox::onModelRowsRemoved(const QModelIndex &, int first, int last)
 void ModelComboBox::onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                        const QList<int> &roles)
 {
-    if (m_isChangingModel || m_currentIndex < topLeft.row() || m_currentIndex > bottomRight.row())
+    if (m_rows.isChanging() || m_currentIndex < topLeft.row() || m_currentIndex > bottomRight.row())
         return;
     if (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole)) {
         setText(itemText(m_currentIndex));
@@ -418,7 +415,7 @@ void ModelComboBox::onModelDataChanged(const QModelIndex &topLeft, const QModelI
 
 void ModelComboBox::onModelReset()
 {
-    if (m_isChangingModel)
+    if (m_rows.isChanging())
         return;
     if (count() == 0)
         setCurrentIndex(-1);
@@ -435,16 +432,9 @@ void ModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
-    for (int row = 0; row < count(); ++row) {
-        QAction *action = menu->addAction(itemIcon(row), itemText(row));
-        action->setEnabled(m_model->flags(modelIndex(row)).testFlag(Qt::ItemIsEnabled));
-        connect(action, &QAction::triggered, this, [this, row] { onItemClicked(row); });
-    }
-    Private::prepareModelComboMenu(this, menu, m_currentIndex, m_maxVisibleItems);
-    connect(menu, &RoundMenu::closedSignal, this, &ModelComboBox::onDropMenuClosed);
-    Private::execModelComboMenu(this, menu);
+    m_dropMenu = createComboMenu();
+    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
+                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
 }
 
 void ModelComboBox::closeComboMenu()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/combo/combo_box.h"
+#include "kit/combo/model_combo_rows_p.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -25,27 +26,33 @@ public:
     // Disconnects from the model first, so a model that outlives the box never calls into it.
     ~ModelComboBox() override;
 
-    QAbstractItemModel *model() const { return m_model; }
+    QAbstractItemModel *model() const { return m_rows.model(); }
     // Null or the same model: nothing. The box's own model is deleted later; someone else's is
     // left alone. Row 0 becomes current, or nothing when the model is empty.
     void setModel(QAbstractItemModel *model);
-    QModelIndex modelIndex(int row) const;
-    int count() const;
-    bool isValidIndex(int row) const;
+    QModelIndex modelIndex(int row) const { return m_rows.index(row); }
+    int count() const { return m_rows.count(); }
+    bool isValidIndex(int row) const { return m_rows.isValidRow(row); }
 
     // The edit-role text, else the display-role text.
-    QString itemText(int row) const;
+    QString itemText(int row) const { return m_rows.text(row); }
     QString currentText() const { return itemText(m_currentIndex); }
-    QIcon itemIcon(int row) const;
-    QVariant itemData(int row, int role = Qt::UserRole) const;
+    QIcon itemIcon(int row) const { return m_rows.icon(row); }
+    QVariant itemData(int row, int role = Qt::UserRole) const { return m_rows.data(row, role); }
     QVariant currentData(int role = Qt::UserRole) const { return itemData(m_currentIndex, role); }
-    void setItemText(int row, const QString &text);
-    void setItemData(int row, const QVariant &value, int role = Qt::UserRole);
-    void setItemIcon(int row, const QIcon &icon);
+    void setItemText(int row, const QString &text) { m_rows.setText(row, text); }
+    void setItemData(int row, const QVariant &value, int role = Qt::UserRole) { m_rows.setData(row, value, role); }
+    void setItemIcon(int row, const QIcon &icon) { m_rows.setData(row, icon, Qt::DecorationRole); }
     int findData(const QVariant &value, int role = Qt::UserRole,
-                 Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const;
+                 Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const
+    {
+        return m_rows.find(value, role, flags);
+    }
     // Searches the edit role, so a display-only model finds nothing.
-    int findText(const QString &text, Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const;
+    int findText(const QString &text, Qt::MatchFlags flags = Qt::MatchExactly | Qt::MatchCaseSensitive) const
+    {
+        return m_rows.find(text, Qt::EditRole, flags);
+    }
 
     // Each returns the new row's index; invalid without a model or when the model refuses rows.
     QModelIndex insertItem(int index, const QString &text, const QIcon &icon = QIcon(),
@@ -102,16 +109,13 @@ protected:
 
 private:
     void bindModelSignals();
-    void dropModelConnections();
     void onModelRowsInserted(const QModelIndex &parent, int first, int last);
     void onModelRowsRemoved(const QModelIndex &parent, int first, int last);
     void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void onModelReset();
     void showCurrentRow(int row, const QString &oldText);
 
-    QPointer<QAbstractItemModel> m_model;
-    QList<QMetaObject::Connection> m_modelConnections;
-    bool m_isChangingModel = false;
+    Private::ModelComboRows m_rows; // the model, its connections and the changing flag
     int m_currentIndex = -1;
     int m_maxVisibleItems = -1;
     QString m_placeholderText;
