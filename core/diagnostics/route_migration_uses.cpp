@@ -37,7 +37,7 @@ void appendReadingUse(QList<Use> &uses, RouteUseKind kind, const QString &owner,
     if (kind != RouteUseKind::DevicePoint && isEmptyRoute(route)) {
         const QJsonObject probe{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
                                 {QStringLiteral("binding"), binding}};
-        if (!BindingEntry::fromWidget(probe))
+        if (!BindingEntry::accepts(probe))
             return;
     }
     Use use;

@@ -144,7 +144,7 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
         return {CommandInput{id, QString(), QString(), QJsonValue(QJsonValue::Undefined)}};
     }
     QList<CommandInput> rows;
-    const QJsonArray list = detail::inputListProperty(widget).value_or(QJsonValue()).toArray();
+    const QJsonArray list = detail::inputListProperty(widget, mode).value_or(QJsonValue()).toArray();
     rows.reserve(list.size());
     for (const QJsonValue &element : list) {
         const QJsonObject row = element.toObject();
@@ -266,10 +266,17 @@ QList<CommandInputReference> commandInputReferences(const QJsonObject &widget)
 QStringList commandInputIds(const QJsonObject &widget)
 {
     QStringList ids;
-    for (const CommandInputReference &reference : commandInputReferences(widget))
-        ids.append(reference.inputId);
-    if (usesFrameSequence(widget) || usesFrameFields(widget))
+    if (usesFrameSequence(widget) || usesFrameFields(widget)) {
+        for (const CommandInputReference &reference : commandInputReferences(widget))
+            ids.append(reference.inputId);
         ids.removeDuplicates();
+        return ids;
+    }
+    // The rows in their order, without building the location of each as the references do.
+    const QList<CommandInput> rows = commandInputs(widget);
+    ids.reserve(rows.size());
+    for (const CommandInput &row : rows)
+        ids.append(row.inputId);
     return ids;
 }
 
@@ -335,7 +342,11 @@ namespace detail {
 
 std::optional<QJsonValue> inputListProperty(const QJsonObject &widget)
 {
-    const InputListMode mode = inputListMode(widget);
+    return inputListProperty(widget, inputListMode(widget));
+}
+
+std::optional<QJsonValue> inputListProperty(const QJsonObject &widget, InputListMode mode)
+{
     if (mode == InputListMode::Json) {
         const QJsonValue useInputs = widget.value(QLatin1String("jsonUseInputs"));
         if (!useInputs.isBool() || !useInputs.toBool())

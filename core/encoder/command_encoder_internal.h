@@ -76,6 +76,8 @@ CommandResult frameSequence(const QJsonObject &widget, const QJsonObject &templa
 
 // The JSON value that holds the input list; nothing when the mode reads none.
 std::optional<QJsonValue> inputListProperty(const QJsonObject &widget);
+// The same for a widget whose input list mode is already known.
+std::optional<QJsonValue> inputListProperty(const QJsonObject &widget, InputListMode mode);
 CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, const QList<CommandInput> &rows,
                                  const InputLookup &lookup, BinaryFrameLayout *layout,
                                  const std::optional<QJsonObject> &settings);

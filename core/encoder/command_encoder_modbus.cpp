@@ -244,9 +244,13 @@ QStringList registerOrders()
 
 QStringList bitActions()
 {
-    QStringList labels;
-    for (const char16_t *label : kBitActions)
-        labels.append(QString::fromUtf16(label));
+    // Built once: validation asks for the list for every widget.
+    static const QStringList labels = [] {
+        QStringList list;
+        for (const char16_t *label : kBitActions)
+            list.append(QString::fromUtf16(label));
+        return list;
+    }();
     return labels;
 }
 

@@ -83,16 +83,35 @@ const QStringList &rawBindingDataTypes()
     return types;
 }
 
-std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
+namespace {
+
+// What decides whether a widget has a usable reading binding, read once for both the yes/no
+// question and the full entry.
+struct BindingEntryHead {
+    QJsonObject binding;
+    QString mode;
+    QString type;
+    QJsonObject properties;
+    QString key;
+    QString jsonPath;
+    std::optional<std::pair<CanId, CanSignalDef>> canSignal;
+    QString sourceEndpoint;
+};
+
+std::optional<BindingEntryHead> bindingEntryHead(const QJsonObject &widget)
 {
-    const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+    BindingEntryHead head;
+    head.binding = widget.value(QLatin1String("binding")).toObject();
+    const QJsonObject &binding = head.binding;
     if (binding.isEmpty())
         return std::nullopt;
-    const QString mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
-    const QString type = textOf(widget, QLatin1String("type"));
-    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    head.mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
+    head.type = textOf(widget, QLatin1String("type"));
+    head.properties = widget.value(QLatin1String("properties")).toObject();
+    const QString &mode = head.mode;
+    const QString &type = head.type;
 
-    if (type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties))
+    if (type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, head.properties))
         return std::nullopt;
     if (mode == ParseMode::Modbus) {
         for (const QStringView name : {QStringView(ModbusPoll::EnableParameter), QStringView(ModbusPoll::PeriodParameter)}) {
@@ -104,17 +123,39 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
     if (!supportsBindingMode(type, mode))
         return std::nullopt;
 
-    const QString key = textOf(binding, QLatin1String("key"));
-    const QString jsonPath = textOf(binding, QLatin1String("jsonPath"));
-    std::optional<std::pair<CanId, CanSignalDef>> canSignal;
+    head.key = textOf(binding, QLatin1String("key"));
+    head.jsonPath = textOf(binding, QLatin1String("jsonPath"));
     if (mode == ParseMode::CanSignal)
-        canSignal = canSignalOf(binding);
-    if (!bindingComplete(mode, key, jsonPath, binding, canSignal.has_value()))
+        head.canSignal = canSignalOf(binding);
+    if (!bindingComplete(mode, head.key, head.jsonPath, binding, head.canSignal.has_value()))
         return std::nullopt;
 
-    const QString sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
-    if (mode == ParseMode::S7 && !sourceEndpoint.isEmpty())
+    head.sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
+    if (mode == ParseMode::S7 && !head.sourceEndpoint.isEmpty())
         return std::nullopt;
+    return head;
+}
+
+} // namespace
+
+bool BindingEntry::accepts(const QJsonObject &widget)
+{
+    return bindingEntryHead(widget).has_value();
+}
+
+std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
+{
+    std::optional<BindingEntryHead> head = bindingEntryHead(widget);
+    if (!head)
+        return std::nullopt;
+    const QJsonObject &binding = head->binding;
+    const QString &mode = head->mode;
+    const QString &type = head->type;
+    const QJsonObject &properties = head->properties;
+    const QString &key = head->key;
+    const QString &jsonPath = head->jsonPath;
+    const QString &sourceEndpoint = head->sourceEndpoint;
+    const auto &canSignal = head->canSignal;
 
     BindingEntry entry;
     if (mode != ParseMode::DataPoint) {

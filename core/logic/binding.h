@@ -85,6 +85,8 @@ struct BindingEntry {
     // The entry of a widget node (or any object with "type", "binding" and "properties"); nothing
     // when the widget has no usable reading binding. Never reports why.
     static std::optional<BindingEntry> fromWidget(const QJsonObject &widget);
+    // Whether fromWidget gives an entry, without building it.
+    static bool accepts(const QJsonObject &widget);
 
     // The value after the conversion expression; invalid when the conversion fails. Without an
     // expression, and for an invalid or null value, the value itself.

@@ -146,6 +146,12 @@ std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
                                                 {QStringLiteral("binding"), binding.toObject()}});
 }
 
+bool pointHasReadingBinding(const QJsonValue &binding)
+{
+    return BindingEntry::accepts(QJsonObject{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
+                                             {QStringLiteral("binding"), binding.toObject()}});
+}
+
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
                                ModbusParserChoice choice, DataRoute *route)
 {

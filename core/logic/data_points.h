@@ -48,6 +48,8 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
 // The reading binding of a point's "binding" object, as a numeric display would read it; nothing
 // when it names no usable source.
 std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding);
+// Whether pointReadingBinding gives an entry, without building it.
+bool pointHasReadingBinding(const QJsonValue &binding);
 // Whether a device point's binding resolves to a source; the resolved route goes to route.
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
                                ModbusParserChoice choice, DataRoute *route = nullptr);

@@ -340,7 +340,7 @@ QString projectLogicProblem(const QJsonObject &logic)
         if (!point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !pointReadingBinding(binding))
+        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !pointHasReadingBinding(binding))
             return translated("数据点 %1 的来源绑定不完整").arg(name);
         const QString conversion = binding.value(QLatin1String("expression")).toString().trimmed();
         if (!conversion.isEmpty()) {

@@ -22,9 +22,13 @@ constexpr Area kAreas[] = {
 
 QStringList options()
 {
-    QStringList labels;
-    for (const Area &area : kAreas)
-        labels.append(area.label);
+    // Built once: validation asks for the list for every widget.
+    static const QStringList labels = [] {
+        QStringList list;
+        for (const Area &area : kAreas)
+            list.append(area.label);
+        return list;
+    }();
     return labels;
 }
 

@@ -263,7 +263,7 @@ private:
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const QString parseMode = binding.value(kParseMode).toString();
-        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::fromWidget(widget)
+        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(widget)
             && !bindingCheck(binding, parseMode, id, error))
             return false;
 
@@ -287,7 +287,7 @@ private:
                 if (curveMode == ParseMode::DataPoint)
                     continue;
                 const QJsonObject probe{{QStringLiteral("type"), type}, {QStringLiteral("binding"), curveBinding}};
-                if (!BindingEntry::fromWidget(probe))
+                if (!BindingEntry::accepts(probe))
                     continue;
                 const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
                 if (!bindingCheck(curveBinding, curveMode, label, error))

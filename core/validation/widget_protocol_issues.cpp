@@ -153,7 +153,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
 
     if (type == WidgetType::PushButton) {
         QString problem;
-        const QStringList triggers{ButtonTrigger::Click, ButtonTrigger::Momentary, ButtonTrigger::Press};
+        static const QStringList triggers{ButtonTrigger::Click, ButtonTrigger::Momentary, ButtonTrigger::Press};
         if (!validateChoice(properties, QStringLiteral("triggerMode"), triggers, id, &problem))
             issues.add(QStringLiteral("widget.triggerMode"), QStringLiteral("triggerMode"), problem);
         problem.clear();

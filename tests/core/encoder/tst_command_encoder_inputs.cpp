@@ -132,10 +132,16 @@ private Q_SLOTS:
         QFETCH(QJsonObject, widget);
         QFETCH(QStringList, paths);
         QStringList found;
-        for (const CommandInputReference &reference : commandInputReferences(widget))
+        QStringList referenced;
+        for (const CommandInputReference &reference : commandInputReferences(widget)) {
             found.append(reference.path);
+            referenced.append(reference.inputId);
+        }
         QCOMPARE(found, paths);
         QTEST(commandInputIds(widget), "ids");
+        // Outside frame templates the ids are the references' own, in order and with repeats.
+        if (!usesFrameSequence(widget) && !usesFrameFields(widget))
+            QCOMPARE(commandInputIds(widget), referenced);
     }
 
     void inputRowsDefaults()

@@ -153,6 +153,8 @@ private Q_SLOTS:
         QFETCH(QString, widget);
         QFETCH(QString, expected);
         const auto entry = BindingEntry::fromWidget(json(widget));
+        // The yes/no form answers exactly as the full entry.
+        QCOMPARE(BindingEntry::accepts(json(widget)), entry.has_value());
         if (expected == u"none") {
             QVERIFY(!entry);
             return;
