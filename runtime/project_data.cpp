@@ -9,6 +9,7 @@
 
 #include <QJsonValue>
 #include <QStringList>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 #include <QVarLengthArray>
@@ -25,7 +26,7 @@ constexpr int kExpiryIntervalMs = 100;
 // ever new texts from growing the cache without end.
 constexpr qsizetype kCalculateCacheSize = 256;
 
-QString identity(const DataSource &source)
+const QString &identity(const DataSource &source)
 {
     return source.deviceIdentity.isEmpty() ? source.endpoint : source.deviceIdentity;
 }
@@ -43,6 +44,28 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
     sample.time = time;
     sample.quality = quality;
     return sample;
+}
+
+// Assigning a text that already shares the target's data would still count its reference up and
+// down; a stream delivers the same link, endpoint and identity with every reading.
+void assignText(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from))
+        to = from;
+}
+
+void assignSource(DataSource &to, const DataSource &from)
+{
+    // Bound by structure, so that a field added to DataSource stops the build here.
+    auto &[link, stream, endpoint, encoding, isCan, fromSlave, device, parsesModbus] = to;
+    assignText(link, from.linkId);
+    stream = from.streamId;
+    assignText(endpoint, from.endpoint);
+    assignText(encoding, from.encoding);
+    isCan = from.isCan;
+    fromSlave = from.fromModbusSlave;
+    assignText(device, from.deviceIdentity);
+    parsesModbus = from.parsesModbus;
 }
 
 bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
@@ -69,41 +92,61 @@ qint64 steadyClockMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void RoutedSample::update(DataPointSample sample, qint64 receivedAt)
+bool RoutedSample::takes(const DataSource &source) const
 {
-    auto replaceHeld = [&] {
-        held = std::move(sample);
-        streamOpen = true;
-        heldSince = receivedAt;
-    };
-    if (!held) {
-        replaceHeld();
-        return;
-    }
-    const DataSource &source = sample.source;
+    if (!held)
+        return true;
     const DataSource &heldSource = held->source;
-    if (source.linkId != heldSource.linkId || identity(source) != identity(heldSource)) {
-        competitors.insert(source.streamId, source);
-        return;
-    }
-    if (source.streamId == heldSource.streamId && source.endpoint == heldSource.endpoint) {
-        replaceHeld();
-        return;
-    }
+    if (source.linkId != heldSource.linkId || identity(source) != identity(heldSource))
+        return false;
+    if (source.streamId == heldSource.streamId && source.endpoint == heldSource.endpoint)
+        return true;
     if (source.endpoint != heldSource.endpoint) {
-        bool knownCompetitor = source.streamId <= reopenAfter;
-        for (auto it = competitors.cbegin(); !knownCompetitor && it != competitors.cend(); ++it)
-            knownCompetitor = it->linkId == source.linkId && identity(*it) == identity(source);
-        if (knownCompetitor) {
-            competitors.insert(source.streamId, source);
-            return;
+        if (source.streamId <= reopenAfter)
+            return false;
+        for (auto it = competitors.cbegin(); it != competitors.cend(); ++it) {
+            if (it->linkId == source.linkId && identity(*it) == identity(source))
+                return false;
         }
     }
-    if (streamOpen || competitors.contains(source.streamId)) {
+    return !streamOpen && !competitors.contains(source.streamId);
+}
+
+void RoutedSample::update(DataPointSample sample, qint64 receivedAt)
+{
+    if (!takes(sample.source)) {
+        competitors.insert(sample.source.streamId, sample.source);
+        return;
+    }
+    held = std::move(sample);
+    streamOpen = true;
+    heldSince = receivedAt;
+}
+
+void RoutedSample::update(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
+                          const QString &problem, qint64 receivedAt)
+{
+    if (!takes(source)) {
         competitors.insert(source.streamId, source);
         return;
     }
-    replaceHeld();
+    // In place: the held sample of a stream is replaced for every reading it delivers.
+    if (held) {
+        held->value = value;
+        assignSource(held->source, source);
+        held->time = time;
+        held->quality = quality;
+        assignText(held->problem, problem);
+    } else {
+        held = DataPointSample{value, source, time, quality, problem};
+    }
+    streamOpen = true;
+    heldSince = receivedAt;
+}
+
+const DataPointSample *RoutedSample::heldAsIs() const
+{
+    return held && streamOpen && competitors.isEmpty() ? &*held : nullptr;
 }
 
 DataPointSample RoutedSample::sample() const
@@ -205,7 +248,8 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
             m_expiryTimer->start();
         }
         m_values.insert(name, point.current.value);
-        markChanged(m_values.index.value(name));
+        point.valuePosition = m_values.index.value(name);
+        markChanged(point.valuePosition);
         const QString expression = object.value(QLatin1String("expression")).toString().trimmed();
         if (!expression.isEmpty())
             expressions.insert(name, expression);
@@ -268,22 +312,31 @@ void ProjectData::markChanged(qsizetype position)
     m_changedPositions.append(position);
 }
 
-void ProjectData::publish(const QString &name, Point &point, DataPointSample sample)
+void ProjectData::publish(const QString &name, Point &point, const DataPointSample &sample)
 {
-    const QVariant published = sample.quality == DataQuality::Valid ? sample.value : QVariant();
-    qsizetype position = m_values.index.value(name);
+    const bool valid = sample.quality == DataQuality::Valid;
+    qsizetype position = point.valuePosition;
     if (position < 0) {
-        m_values.insert(name, published);
-        position = m_values.size() - 1;
+        m_values.insert(name, valid ? sample.value : QVariant());
+        position = m_values.index.value(name);
+        point.valuePosition = position;
     } else {
-        m_values.pairs[position].second = published;
+        QVariant &published = m_values.pairs[position].second;
+        if (valid)
+            published = sample.value;
+        else
+            published = QVariant();
     }
-    // The last known value and time stay visible with the new quality.
-    if (!sample.value.isValid())
-        sample.value = point.current.value;
-    if (!sample.time.isValid())
-        sample.time = point.current.time;
-    point.current = std::move(sample);
+    // Field by field, so that a sample held elsewhere is copied once. The last known value and
+    // time stay visible with the new quality.
+    DataPointSample &current = point.current;
+    if (sample.value.isValid())
+        current.value = sample.value;
+    assignSource(current.source, sample.source);
+    if (sample.time.isValid())
+        current.time = sample.time;
+    current.quality = sample.quality;
+    assignText(current.problem, sample.problem);
     markChanged(position);
 }
 
@@ -293,15 +346,39 @@ void ProjectData::setSample(const QString &name, const QVariant &value, const Da
     const auto found = m_points.find(name);
     if (found == m_points.end() || isParameter(*found))
         return;
-    DataPointSample sample;
-    sample.value = value;
-    sample.source = source;
-    sample.time = time.isValid() ? time : QDateTime::currentDateTimeUtc();
-    sample.quality = quality;
-    sample.problem = problem;
-    found->routed.update(std::move(sample), m_clock());
-    publish(name, *found, found->routed.sample());
+    if (time.isValid()) {
+        found->routed.update(value, source, time, quality, problem, m_clock());
+    } else {
+        if (!m_batch || m_batch->time.isNull()) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const qint64 receivedAt = m_clock();
+            if (!m_batch) {
+                found->routed.update(value, source, now, quality, problem, receivedAt);
+                publishRouted(name, *found);
+                return;
+            }
+            m_batch->time = now;
+            m_batch->receivedAt = receivedAt;
+        }
+        found->routed.update(value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+    }
+    publishRouted(name, *found);
 }
+
+void ProjectData::publishRouted(const QString &name, Point &point)
+{
+    if (const DataPointSample *held = point.routed.heldAsIs())
+        publish(name, point, *held);
+    else
+        publish(name, point, point.routed.sample());
+}
+
+ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
+{
+    m_data->m_batch = &m_clocks;
+}
+
+ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
 void ProjectData::setProblem(const QString &name, DataQuality quality, const QString &problem)
 {
@@ -318,14 +395,14 @@ void ProjectData::markOld(const QString &name, quint64 stream)
 {
     const auto found = m_points.find(name);
     if (found != m_points.end() && found->routed.markOld(stream))
-        publish(name, *found, found->routed.sample());
+        publishRouted(name, *found);
 }
 
 void ProjectData::invalidateStream(quint64 stream)
 {
     for (auto it = m_points.begin(); it != m_points.end(); ++it) {
         if (it->routed.close(stream))
-            publish(it.key(), *it, it->routed.sample());
+            publishRouted(it.key(), *it);
     }
     evaluate();
 }
@@ -349,7 +426,7 @@ void ProjectData::expireSamples()
     const qint64 now = m_clock();
     for (auto it = m_points.begin(); it != m_points.end(); ++it) {
         if (it->staleAfterMs > 0 && it->routed.expire(now, it->staleAfterMs))
-            publish(it.key(), *it, it->routed.sample());
+            publishRouted(it.key(), *it);
     }
     evaluate();
 }
@@ -414,6 +491,14 @@ void ProjectData::evaluate()
         m_changedFlags[position] = false;
     if (!full && dirty.isEmpty())
         return;
+    // The list goes back for the next pass unless a nested pass has started another, so that a
+    // pass per record does not allocate it anew.
+    const auto keepList = qScopeGuard([&] {
+        if (m_changedPositions.isEmpty()) {
+            dirty.clear();
+            m_changedPositions.swap(dirty);
+        }
+    });
 
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.

@@ -69,11 +69,17 @@ struct RoutedSample {
     // competitor; while the held stream is open every other stream is a competitor; otherwise the
     // returning source takes over. Replacing never clears competitors.
     void update(DataPointSample sample, qint64 receivedAt = steadyClockMs());
+    // The same for a sample given by its parts, which replaces the held one in place.
+    void update(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
+                const QString &problem, qint64 receivedAt);
 
     // The effective sample: blank before the first update; SourceNotUnique (no value, no time)
     // while the held stream is open and competitors deliver; the held sample; or Old (no value,
     // no time) while waiting for the held source to return.
     DataPointSample sample() const;
+    // The held sample when it is the effective one as it stands (its stream open, no competitors),
+    // so that a caller can read it without a copy; null otherwise.
+    const DataPointSample *heldAsIs() const;
 
     // A stream has closed; true when the state changed. Closing the held stream of a source with
     // both a device identity and an endpoint arms reopenAfter from the process-wide stream counter.
@@ -83,6 +89,10 @@ struct RoutedSample {
     // Marks the held sample Old when its stream is open, it is Valid and it was received at least
     // maximumAgeMs before now (both monotonic ms); true when it changed.
     bool expire(qint64 now, int maximumAgeMs);
+
+private:
+    // Whether a sample from that source replaces the held one (else the source is a competitor).
+    bool takes(const DataSource &source) const;
 };
 
 // The state of one alarm, kept by ProjectData.
@@ -114,6 +124,27 @@ public:
         RoutedSample routed;     // the source-following state of a device point
         QVariant initialValue;   // valid exactly for a parameter
         qint32 staleAfterMs = 0; // above 0: valid device samples turn Old after this age
+        qsizetype valuePosition = -1; // in values(), found once instead of by name per sample
+    };
+
+    // While one lives, the samples setSample takes without a time share one reading of the clocks
+    // (the time of the record that carries them) instead of reading them for every point.
+    class SampleBatch {
+    public:
+        explicit SampleBatch(ProjectData *data);
+        ~SampleBatch();
+        SampleBatch(const SampleBatch &) = delete;
+        SampleBatch &operator=(const SampleBatch &) = delete;
+
+    private:
+        friend class ProjectData;
+        struct Clocks {
+            QDateTime time; // null until the first sample of the batch
+            qint64 receivedAt = 0;
+        };
+        ProjectData *m_data;
+        Clocks *m_outer;
+        Clocks m_clocks;
     };
 
     // An expression with the point names it reads, prepared once.
@@ -224,7 +255,9 @@ Q_SIGNALS:
     void storageError(const QString &message);
 
 private:
-    void publish(const QString &name, Point &point, DataPointSample sample);
+    void publish(const QString &name, Point &point, const DataPointSample &sample);
+    // Publishes the effective sample of the point's routed state.
+    void publishRouted(const QString &name, Point &point);
     void expireSamples();
     QVariant calculate(const ExpressionProgram &program) const;
     QVariant lookupValue(const QString &name) const;
@@ -266,6 +299,8 @@ private:
     // Counts configure calls, so a pass interrupted by a reconfiguring slot stops there.
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
+    // The clocks of the innermost live SampleBatch; null outside one.
+    SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
     mutable QHash<QString, ExpressionProgram> m_calculateCache;
 };

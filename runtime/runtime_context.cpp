@@ -206,6 +206,8 @@ void RuntimeContext::addBinding(BindingEntry entry)
     if (entry.parseMode == ParseMode::DataPoint)
         m_dataPointBindings.append(index);
     m_bindingDispatch.append(bindingDispatch(entry));
+    if (entry.parseMode == ParseMode::HexBytes)
+        m_hexBindings.append(index);
     m_bindings.append(std::move(entry));
 }
 
@@ -359,6 +361,7 @@ void RuntimeContext::clear()
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_bindingDispatch.clear();
+    m_hexBindings.clear();
     m_dataPointBindings.clear();
     m_modbusCurveNeeds.clear();
     m_bindingModbusNeeds.clear();

@@ -319,6 +319,8 @@ private:
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
+    // applyMessage for one binding, by position.
+    void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source);
     // applyWidgetSample for the widget the registry has just given for the entry.
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, QPointer<HmiWidget> widget);
     void ringBell();
@@ -363,6 +365,8 @@ private:
         bool takesEmptyReadings = false;
     };
     QList<BindingDispatch> m_bindingDispatch;
+    // The raw-byte ("HEX") bindings, so that a unit without them walks no bindings for its bytes.
+    QList<qsizetype> m_hexBindings;
     static BindingDispatch bindingDispatch(const BindingEntry &entry);
     QList<QPair<const QObject *, QList<ModbusNeed>>> m_modbusCurveNeeds;
     // The Modbus need of every binding that has one, made once when the binding is added, with its

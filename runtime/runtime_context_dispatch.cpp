@@ -72,6 +72,7 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
 {
     if (!m_active)
         return;
+    const ProjectData::SampleBatch batch(m_projectData);
     if (!bytes.isEmpty())
         applyRaw(bytes, source, message.isEmpty());
     if (!message.isEmpty()) {
@@ -112,35 +113,41 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
-    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-        const BindingEntry &entry = m_bindings.at(i);
-        const BindingDispatch &dispatch = m_bindingDispatch.at(i);
-        const bool feedsPoint = !entry.pointName.isEmpty();
-        if (dispatch.readsKey) {
-            // The key first: most bindings of a project read keys that this record lacks.
-            const qsizetype position = message.index.value(entry.key);
-            // Points read from CAN messages are fed by onCanFrame.
-            if (position < 0 || (feedsPoint && source.isCan) || !dispatch.route.accepts(source))
-                continue;
-            const QVariant &value = message.pairs.at(position).second;
-            if (!dispatchIsEmpty(value) || dispatch.takesEmptyReadings)
-                push(entry, value, source);
-            continue;
-        }
-        if (!acceptsMessage(entry, message, source))
-            continue;
-        if (feedsPoint && source.isCan)
-            continue;
-        const QVariant value = entry.extractFromParsed(message);
-        const bool present = dispatch.takesEmptyReadings && dispatchReadingPresent(entry, message, value);
-        if (!dispatchIsEmpty(value) || present)
+    for (qsizetype i = 0; i < m_bindings.size(); ++i)
+        applyBindingMessage(i, message, source);
+}
+
+void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source)
+{
+    const BindingEntry &entry = m_bindings.at(i);
+    const BindingDispatch &dispatch = m_bindingDispatch.at(i);
+    const bool feedsPoint = !entry.pointName.isEmpty();
+    if (dispatch.readsKey) {
+        // The key first: most bindings of a project read keys that this record lacks.
+        const qsizetype position = message.index.value(entry.key);
+        // Points read from CAN messages are fed by onCanFrame.
+        if (position < 0 || (feedsPoint && source.isCan) || !dispatch.route.accepts(source))
+            return;
+        const QVariant &value = message.pairs.at(position).second;
+        if (!dispatchIsEmpty(value) || dispatch.takesEmptyReadings)
             push(entry, value, source);
+        return;
     }
+    if (!acceptsMessage(entry, message, source))
+        return;
+    if (feedsPoint && source.isCan)
+        return;
+    const QVariant value = entry.extractFromParsed(message);
+    const bool present = dispatch.takesEmptyReadings && dispatchReadingPresent(entry, message, value);
+    if (!dispatchIsEmpty(value) || present)
+        push(entry, value, source);
 }
 
 void RuntimeContext::applyRaw(const QByteArray &bytes, const DataSource &source, bool evaluateEach)
 {
     // Points framed alike are grouped, so the points filled from one frame are evaluated together.
+    if (m_hexBindings.isEmpty())
+        return;
     using Group = QList<std::pair<qsizetype, QList<QVariant>>>;
     std::map<std::pair<QByteArray, QByteArray>, Group> groups;
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
@@ -175,6 +182,7 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
 {
     if (!m_active)
         return;
+    const ProjectData::SampleBatch batch(m_projectData);
     for (qsizetype i = 0; i < m_messageFedPointBindings.size(); ++i) {
         const BindingEntry &entry = m_bindings.at(m_messageFedPointBindings.at(i));
         if (!acceptsMessage(entry, message, source))
@@ -247,8 +255,10 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
     DataPointSample effective;
     {
         RoutedSample &routed = m_routedSamples[entry.widgetId];
-        routed.update(DataPointSample{value, source, {}, empty ? DataQuality::Invalid : DataQuality::Valid, {}});
-        effective = routed.sample();
+        routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
+                      steadyClockMs());
+        const DataPointSample *held = routed.heldAsIs();
+        effective = held ? *held : routed.sample();
     }
     applyWidgetSample(entry, effective, widget);
 }

@@ -232,6 +232,8 @@ private Q_SLOTS:
             return streams.value(name);
         };
         RoutedSample routed;
+        // The same steps given by parts, which replace the held sample in place: same states.
+        RoutedSample byParts;
         for (int i = 0; i < routedRow.steps.size(); ++i) {
             const RoutedStep &step = routedRow.steps.at(i);
             const QByteArray where = QByteArray("step ").append(QByteArray::number(i));
@@ -246,19 +248,39 @@ private Q_SLOTS:
                 sample.time = QDateTime::currentDateTimeUtc();
                 sample.quality = step.quality;
                 routed.update(sample, step.at);
+                byParts.update(sample.value, sample.source, sample.time, sample.quality, sample.problem, step.at);
                 break;
             }
             case RoutedStep::Close:
                 QVERIFY2(routed.close(streamId(step.stream)) == step.changes, where.constData());
+                QVERIFY2(byParts.close(streamId(step.stream)) == step.changes, where.constData());
                 break;
             case RoutedStep::MarkOld:
                 QVERIFY2(routed.markOld(streamId(step.stream)) == step.changes, where.constData());
+                QVERIFY2(byParts.markOld(streamId(step.stream)) == step.changes, where.constData());
                 break;
             case RoutedStep::Expire:
                 QVERIFY2(routed.expire(step.at, step.maximumAge) == step.changes, where.constData());
+                QVERIFY2(byParts.expire(step.at, step.maximumAge) == step.changes, where.constData());
                 break;
             }
             const DataPointSample effective = routed.sample();
+            const DataPointSample partsEffective = byParts.sample();
+            QVERIFY2(partsEffective.value == effective.value && partsEffective.source == effective.source
+                         && partsEffective.time == effective.time && partsEffective.quality == effective.quality
+                         && partsEffective.problem == effective.problem,
+                     QByteArray(where).append(" by parts").constData());
+            QVERIFY2(byParts.competitors.keys() == routed.competitors.keys() && byParts.heldSince == routed.heldSince
+                         && byParts.streamOpen == routed.streamOpen,
+                     QByteArray(where).append(" by parts state").constData());
+            // The held sample as it stands is the effective one whenever it is offered.
+            if (const DataPointSample *asIs = routed.heldAsIs()) {
+                QVERIFY2(asIs->value == effective.value && asIs->quality == effective.quality
+                             && asIs->problem == effective.problem && asIs->time == effective.time,
+                         QByteArray(where).append(" as is").constData());
+            } else {
+                QVERIFY2(!routed.held || !routed.streamOpen || !routed.competitors.isEmpty(), where.constData());
+            }
             QVERIFY2(effective.quality == step.expectedQuality,
                      QByteArray(where).append(" quality ").append(QByteArray::number(int(effective.quality))).constData());
             QVERIFY2(effective.problem == step.expectedProblem, QByteArray(where).append(" problem ").append(effective.problem.toUtf8()).constData());
@@ -375,6 +397,47 @@ private Q_SLOTS:
         now = 1000000;
         QVERIFY(ticks.wait(1000));
         QCOMPARE(data.sample(QStringLiteral("never")).quality, DataQuality::Valid);
+    }
+
+    // The points of one record share one reading of the clocks; a given time stays the sample's.
+    void samplesOfOneBatchShareTheirTime()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "p", "staleAfterMs": 100}, {"name": "q", "staleAfterMs": 100},
+                                                {"name": "r"}]})"),
+                       QString());
+        qint64 clockReads = 0;
+        qint64 now = 1000;
+        data.setMonotonicClock([&] {
+            ++clockReads;
+            return now;
+        });
+        const QDateTime taken = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs);
+        const quint64 stream = nextDataStream();
+        {
+            const ProjectData::SampleBatch batch(&data);
+            data.setSample(QStringLiteral("p"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
+            now = 1050;
+            QTest::qSleep(2);
+            data.setSample(QStringLiteral("q"), 2, source(kTcp, stream, kFirst), DataQuality::Valid);
+            data.setSample(QStringLiteral("r"), 3, source(kTcp, stream, kFirst), DataQuality::Valid, taken);
+        }
+        QCOMPARE(data.sample(QStringLiteral("q")).time, data.sample(QStringLiteral("p")).time);
+        QCOMPARE(data.sample(QStringLiteral("r")).time, taken);
+        // Both were received at 1000: both are old at 1100.
+        now = 1100;
+        QTest::qWait(150);
+        QCOMPARE(data.sample(QStringLiteral("p")).quality, DataQuality::Old);
+        QCOMPARE(data.sample(QStringLiteral("q")).quality, DataQuality::Old);
+
+        // Outside a batch every sample reads the clocks.
+        const QDateTime before = data.sample(QStringLiteral("p")).time;
+        QTest::qSleep(2);
+        clockReads = 0;
+        data.setSample(QStringLiteral("p"), 4, source(kTcp, stream, kFirst), DataQuality::Valid);
+        data.setSample(QStringLiteral("q"), 5, source(kTcp, stream, kFirst), DataQuality::Valid);
+        QCOMPARE(clockReads, 2);
+        QVERIFY(data.sample(QStringLiteral("p")).time > before);
     }
 
     void publishingKeepsLastValueAndTime()

@@ -306,6 +306,38 @@ private Q_SLOTS:
         QCOMPARE(int(run.context.projectData()->sample("p").quality), pointQuality);
     }
 
+    // A record reaches the bindings in the order they were added, whatever the order of its keys
+    // and however many it holds.
+    void bindingsTakeARecordInBindingOrder_data()
+    {
+        QTest::addColumn<int>("fillerKeys");
+        QTest::newRow("short record") << 0;
+        QTest::newRow("long record") << 12;
+    }
+    void bindingsTakeARecordInBindingOrder()
+    {
+        QFETCH(int, fillerKeys);
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"}}])");
+        RecordingWidget widget("Label");
+        run.bind(widget, "w", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})");
+        run.bind(widget, "w", R"({"parseMode": "JSON路径", "jsonPath": "c", "sourceCardId": "tcp1"})");
+        run.bind(widget, "w", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})");
+        RecordingWidget unread("Label");
+        run.bind(unread, "u", R"({"parseMode": "键值匹配", "key": "z", "sourceCardId": "tcp1"})");
+        run.context.setActive(true);
+        Message message = messageOf({{"b", 2}, {"c", 3}});
+        for (int i = 0; i < fillerKeys; ++i)
+            message.insert(QStringLiteral("f%1").arg(i), i);
+        message.insert("a", 1);
+        run.unit(message, sourceOf("tcp1"));
+        QStringList shown;
+        for (const QVariant &value : std::as_const(widget.values))
+            shown.append(value.toString());
+        QCOMPARE(shown, QStringList({"1", "3", "2"}));
+        QVERIFY(unread.values.isEmpty());
+        QCOMPARE(run.context.projectData()->sample("p").value, QVariant(2));
+    }
+
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
     {
         Run run;
