@@ -6,7 +6,9 @@
 
 #include "core/catalog/widget_meta.h"
 #include "core/logic/binding.h"
+#include "runtime/automation_engine.h"
 #include "runtime/hmi_widget.h"
+#include "runtime/runtime_context.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -48,6 +50,12 @@ public:
         if (onRelease)
             onRelease();
     }
+    // Counts the presses of automation rules; onTrigger, when set, sends and answers.
+    bool triggerProgrammatically() override
+    {
+        ++triggers;
+        return onTrigger ? onTrigger() : false;
+    }
 
     // Every state change in order.
     QList<BindingStatus> statuses;
@@ -59,6 +67,8 @@ public:
     std::function<void()> onRelease;
     // How often the widget's own periodic job was reported changed.
     int periodicChanges = 0;
+    int triggers = 0;
+    std::function<bool()> onTrigger;
 
     // The problem the badge shows (its tool tip); empty while the badge is hidden or absent.
     QString problem() const
@@ -73,7 +83,8 @@ protected:
 };
 
 // A container with two pages, each a plain child widget that hosts the widgets of its "tabIndex";
-// page indices outside 0..1 are clamped.
+// page indices outside 0..1 are clamped. Like the real page container it shows one page and tells
+// the automation engine of its context when the page changes.
 class RecordingPageContainer : public RecordingWidget {
 public:
     explicit RecordingPageContainer(const QString &type, QJsonObject properties = {}, QWidget *parent = nullptr)
@@ -87,9 +98,21 @@ public:
     }
 
     QWidget *childHost(int index) const override { return pages[qBound(0, index, 1)]; }
-    int currentPage() const override { return 0; }
+    int currentPage() const override { return shownPage; }
+    void setCurrentPage(int index)
+    {
+        index = qBound(0, index, 1);
+        if (index == shownPage)
+            return;
+        shownPage = index;
+        pages[index]->show();
+        pages[1 - index]->hide();
+        if (RuntimeContext *running = context())
+            running->automationEngine()->pagesChanged();
+    }
 
     QWidget *pages[2] = {nullptr, nullptr};
+    int shownPage = 0;
 };
 
 } // namespace tmsl::test

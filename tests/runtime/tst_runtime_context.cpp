@@ -265,7 +265,12 @@ private Q_SLOTS:
     void activationEvaluatesFirstAndStartsAutomationLast()
     {
         RuntimeContext context;
-        context.configureData(tcpProject());
+        // An engine without rules never runs.
+        Project project = tcpProject();
+        QJsonObject logic = project.logic;
+        logic.insert("rules", QJsonArray{QJsonObject{{"trigger", "startup"}}});
+        project.logic = logic;
+        context.configureData(project);
         QStringList order;
         connect(context.projectData(), &ProjectData::valuesChanged, &context, [&] { order << "values"; });
         connect(&context, &RuntimeContext::activeChanged, &context, [&](bool on) {

@@ -50,6 +50,11 @@ QList<Page> pages()
         {QStringLiteral("tooltip"), &toolTipPage},
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("flyout"), &flyoutPage},
+        {QStringLiteral("spin"), &spinPage},
+        {QStringLiteral("calendar"), &calendarPage},
+        {QStringLiteral("flip"), &flipPage},
+        {QStringLiteral("edit"), &editPage},
+        {QStringLiteral("picker"), &pickerPage},
     };
 }
 

@@ -88,5 +88,26 @@ QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
+// Spin boxes normal (one focused with its underline, disabled, read-only, in error) and compact
+// with a flyout open; time, date and date-time edits in both forms.
+QWidget *spinPage();
+
+// Calendar views on their day, month and year pages (today filled, the selection a ring), the
+// fast calendar, calendar pickers with placeholder, with a date and disabled, and a zh_CN pass.
+QWidget *calendarPage();
+// Flip views of both orientations with their arrows hovered; pips pagers with arrows always shown.
+QWidget *flipPage();
+
+// Line edits at rest and disabled; focused ones with the accent underline and clear button, in
+// the error state and with a custom colour; action buttons, search and password edits (one
+// revealed), an acrylic edit; completion popups opened down and up; the edit menu; the plain,
+// rich and browser multi-line edits (the plain one focused).
+QWidget *editPage();
+
+// A cycling column at minute 30 with its arrows shown, and a padded column of two rows; a
+// three-column picker panel with and without its reset button and half-way through its reveal;
+// the faces of the date, Chinese date, time and 12-hour time pickers empty and with values, in
+// English and in Chinese.
+QWidget *pickerPage();
 
 } // namespace LumoraQt::gallery

@@ -1,0 +1,104 @@
+// The lighter calendar: flyout content with a day, a month and a decade page, each a card with
+// its own header, swapped without sliding. Picking a day closes the view, then reports the day.
+#pragma once
+
+#include "kit/flyout/flyout_view.h"
+
+#include <QDate>
+#include <QList>
+
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace LumoraQt {
+
+class FastCalendarView : public FlyoutViewBase {
+    Q_OBJECT
+    Q_PROPERTY(QDate date READ date WRITE setDate NOTIFY dateChanged)
+    Q_PROPERTY(bool resetEnabled READ isResetEnabled WRITE setResetEnabled)
+public:
+    explicit FastCalendarView(QWidget *parent = nullptr);
+
+    QDate date() const { return m_date; }
+    bool isResetEnabled() const { return m_resetEnabled; }
+    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    QWidget *dayView() const { return m_dayPage; }
+    QWidget *monthView() const { return m_monthPage; }
+    QWidget *yearView() const { return m_yearPage; }
+    QList<QPushButton *> dayButtons() const { return m_dayButtons; }
+    QList<QPushButton *> monthButtons() const { return m_monthButtons; }
+    QList<QPushButton *> yearButtons() const { return m_yearButtons; }
+
+    // The month the day page shows, else the selected date, else the 1st of this month.
+    QDate pageDate() const;
+    QDate dayPageMonth() const { return m_dayPageMonth; }
+    QDate monthPageYear() const { return m_monthPageYear; }
+    int yearPageStart() const { return m_yearPageStart; }
+
+public Q_SLOTS:
+    // Never signals; an invalid date clears the selection and moves every page to today.
+    void setDate(const QDate &date);
+    void setResetEnabled(bool enabled);
+    // One month, one year or ten years per step; the day page lands on the 1st.
+    void scrollDayPage(int steps);
+    void scrollMonthPage(int steps);
+    void scrollYearPage(int steps);
+
+Q_SIGNALS:
+    void resetted();
+    // Emitted after the view closed, and only for a day other than the selected one.
+    void dateChanged(const QDate &date);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *createPage(const QString &objectName, QPushButton **title, QToolButton **reset, QToolButton **up,
+                        QToolButton **down, QVBoxLayout **contentLayout);
+    QPushButton *createGridButton(QWidget *parent, const QString &objectName);
+    void createDayPage();
+    void createMonthPage();
+    void createYearPage();
+    void refreshDayView();
+    void refreshMonthView();
+    void refreshYearView();
+    void refreshResetButtons();
+    void switchToDayView();
+    void switchToMonthView();
+    void switchToYearView();
+    void selectDay(const QDate &date);
+    void selectMonth(const QDate &date);
+    void selectYear(const QDate &date);
+    void onResetClicked();
+
+    QStackedWidget *m_stackedWidget = nullptr;
+    QWidget *m_dayPage = nullptr;
+    QWidget *m_monthPage = nullptr;
+    QWidget *m_yearPage = nullptr;
+    QPushButton *m_dayTitle = nullptr;
+    QPushButton *m_monthTitle = nullptr;
+    QPushButton *m_yearTitle = nullptr;
+    QToolButton *m_dayReset = nullptr;
+    QToolButton *m_monthReset = nullptr;
+    QToolButton *m_yearReset = nullptr;
+    QToolButton *m_dayUp = nullptr;
+    QToolButton *m_monthUp = nullptr;
+    QToolButton *m_yearUp = nullptr;
+    QToolButton *m_dayDown = nullptr;
+    QToolButton *m_monthDown = nullptr;
+    QToolButton *m_yearDown = nullptr;
+    QList<QPushButton *> m_dayButtons;
+    QList<QPushButton *> m_monthButtons;
+    QList<QPushButton *> m_yearButtons;
+    QVBoxLayout *m_rootLayout = nullptr;
+    QDate m_dayPageMonth;
+    QDate m_monthPageYear;
+    int m_yearPageStart = 0;
+    bool m_resetEnabled = false;
+    QDate m_date;
+};
+
+} // namespace LumoraQt

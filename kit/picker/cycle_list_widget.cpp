@@ -1,0 +1,383 @@
+#include "kit/picker/cycle_list_widget.h"
+
+#include "kit/scroll/scroll_bar.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace LumoraQt {
+
+namespace {
+
+// The arrow buttons span the column's width and this height.
+constexpr int cycleButtonHeight = 34;
+constexpr int cycleRepeatDelayMs = 500;
+constexpr int cycleRepeatIntervalMs = 50;
+// A step that follows the previous one this quickly while an arrow is held is an auto-repeat.
+constexpr int cycleRepeatStepMs = 200;
+constexpr int cycleRepeatAnimationMs = 100;
+
+} // namespace
+
+ScrollButton::ScrollButton(LumoraIcon icon, QWidget *parent)
+    : QToolButton(parent)
+    , m_icon(icon)
+{
+    setIcon(QIcon());
+    LumoraStyleSheet::setRole(this, QStringLiteral("ScrollButton"));
+    installEventFilter(this);
+}
+
+QColor ScrollButton::arrowColor()
+{
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? QColor(255, 255, 255, 255)
+                                                                      : QColor(94, 94, 94, 255);
+}
+
+void ScrollButton::setLumoraIcon(LumoraIcon icon)
+{
+    if (icon == m_icon)
+        return;
+    m_icon = icon;
+    update();
+}
+
+bool ScrollButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = true;
+            update();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_pressed = false;
+            update();
+        }
+    }
+    return QToolButton::eventFilter(watched, event);
+}
+
+void ScrollButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const int side = m_pressed ? 8 : 10;
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    const QIcon tinted = LumoraQt::icon(m_icon, arrowColor());
+    tinted.paint(&painter, box.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+}
+
+CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize, Qt::Alignment alignment,
+                                 QWidget *parent)
+    : QListWidget(parent)
+    , m_itemSize(itemSize)
+    , m_alignment(alignment)
+{
+    m_upButton = new ScrollButton(LumoraIcon::CareUpSolid, this);
+    m_downButton = new ScrollButton(LumoraIcon::CareDownSolid, this);
+    m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
+    m_stepTimer.start();
+
+    setProperty("cycleColumn", true);
+    LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
+
+    // Outside a picker panel no sheet rule removes the frame, and a frame would shift the middle
+    // slot off the rows' grid.
+    setFrameShape(QFrame::NoFrame);
+    // Making a row current must not scroll by itself: every scroll of a column is one of its own.
+    setAutoScroll(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row has the same size hint; measuring each through the sheet would make a year column
+    // slow to fill.
+    setUniformItemSizes(true);
+    setViewportMargins(0, 0, 0, 0);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalScrollBar()->setFixedHeight(0);
+
+    m_scrollBar->attachToScrollArea(this, Qt::Vertical);
+    m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutCubic);
+    m_scrollBar->setForceHidden(true);
+
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!item || !(item->flags() & Qt::ItemIsEnabled))
+            return;
+        setCurrentIndex(row(item));
+        scrollToItem(currentItem());
+    });
+    connect(m_upButton, &QToolButton::clicked, this, &CycleListWidget::scrollUp);
+    connect(m_downButton, &QToolButton::clicked, this, &CycleListWidget::scrollDown);
+    for (ScrollButton *button : {m_upButton, m_downButton}) {
+        button->setAutoRepeatDelay(cycleRepeatDelayMs);
+        button->setAutoRepeatInterval(cycleRepeatIntervalMs);
+    }
+    installEventFilter(this);
+
+    setItems(items);
+    setScrollButtonRepeatEnabled(true);
+    setButtonsVisible(false);
+}
+
+void CycleListWidget::addColumnItems(const QStringList &texts, bool disabled)
+{
+    for (const QString &text : texts) {
+        auto *item = new QListWidgetItem(text);
+        if (m_itemSize.width() >= 0 && m_itemSize.height() >= 0)
+            item->setSizeHint(m_itemSize);
+        item->setTextAlignment(m_alignment | Qt::AlignVCenter);
+        if (disabled)
+            item->setFlags(Qt::NoItemFlags);
+        addItem(item);
+    }
+}
+
+void CycleListWidget::createItems(const QStringList &items)
+{
+    const int n = int(items.size());
+    const int v = m_visibleNumber;
+    m_cycle = v < n;
+    if (m_cycle) {
+        addColumnItems(items);
+        addColumnItems(items);
+        m_currentCycleIndex = n;
+        // Row n in the middle slot: row n - v / 2 at the top, at once and without a current row.
+        const int topRow = std::max(0, n - v / 2);
+        if (QListWidgetItem *top = item(topRow))
+            QListWidget::scrollToItem(top, QAbstractItemView::PositionAtTop);
+        return;
+    }
+    const QStringList padding(v / 2, QString());
+    addColumnItems(padding, true);
+    addColumnItems(items);
+    addColumnItems(padding, true);
+    m_currentCycleIndex = v / 2;
+    if (QListWidgetItem *first = item(m_currentCycleIndex))
+        QListWidget::setCurrentItem(first, QItemSelectionModel::NoUpdate);
+}
+
+void CycleListWidget::setItems(const QStringList &items)
+{
+    m_originItems = items;
+    clear();
+    createItems(items);
+    updateGeometryForVisibleItems();
+}
+
+void CycleListWidget::updateGeometryForVisibleItems()
+{
+    setFixedSize(m_itemSize.width() + 8, m_visibleNumber * m_itemSize.height());
+    setViewportMargins(viewportMargins());
+}
+
+void CycleListWidget::setItemSize(const QSize &size)
+{
+    if (size == m_itemSize || size.width() < 0 || size.height() < 0)
+        return;
+    m_itemSize = size;
+    setItems(m_originItems);
+}
+
+void CycleListWidget::setVisibleNumber(int visibleNumber)
+{
+    visibleNumber = std::max(1, visibleNumber);
+    if (visibleNumber == m_visibleNumber)
+        return;
+    m_visibleNumber = visibleNumber;
+    setItems(m_originItems);
+}
+
+void CycleListWidget::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    for (int i = 0; i < count(); ++i)
+        item(i)->setTextAlignment(alignment | Qt::AlignVCenter);
+}
+
+void CycleListWidget::setScrollDuration(int durationMs)
+{
+    m_scrollDuration = std::max(0, durationMs);
+    m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutCubic);
+}
+
+void CycleListWidget::setScrollButtonRepeatEnabled(bool enabled)
+{
+    if (enabled == m_scrollButtonRepeatEnabled)
+        return;
+    m_scrollButtonRepeatEnabled = enabled;
+    m_upButton->setAutoRepeat(enabled);
+    m_downButton->setAutoRepeat(enabled);
+}
+
+void CycleListWidget::centreRowAtOnce(int row)
+{
+    QListWidgetItem *target = item(row);
+    if (!target)
+        return;
+    // A column is filled and centred before its panel shows it; the viewport and the bar's range
+    // only take their true size from a resize event, which a hidden widget still has pending.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resize(size(), QSize());
+        QCoreApplication::sendEvent(this, &resize);
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    executeDelayedItemsLayout();
+    QListWidget::scrollToItem(target, QAbstractItemView::PositionAtCenter);
+}
+
+void CycleListWidget::setCurrentIndex(int index)
+{
+    const int rows = count();
+    if (rows == 0) {
+        m_currentCycleIndex = 0;
+        return;
+    }
+    const int v = m_visibleNumber;
+    if (!m_cycle) {
+        const int n = int(m_originItems.size());
+        if (n == 0)
+            return;
+        m_currentCycleIndex = std::clamp(index, v / 2, n + v / 2 - 1);
+    } else {
+        const int half = rows / 2;
+        const int edge = (v + 1) / 2;
+        if (index >= rows - edge) {
+            m_currentCycleIndex = index - half;
+            centreRowAtOnce(std::max(0, m_currentCycleIndex - 1));
+        } else if (index < edge) {
+            m_currentCycleIndex = index + half;
+            centreRowAtOnce(std::min(rows - 1, m_currentCycleIndex + 1));
+        } else {
+            m_currentCycleIndex = std::clamp(index, 0, rows - 1);
+        }
+    }
+    if (QListWidgetItem *current = item(m_currentCycleIndex))
+        QListWidget::setCurrentItem(current, QItemSelectionModel::NoUpdate);
+}
+
+void CycleListWidget::scrollToItem(QListWidgetItem *item, QAbstractItemView::ScrollHint)
+{
+    if (!item)
+        return;
+    const int itemHeight = item->sizeHint().height();
+    const int target = itemHeight * (row(item) - m_visibleNumber / 2);
+    // The bar's own glide shortens short jumps; a step must last the whole configured time.
+    QPropertyAnimation *animation = m_scrollBar->valueAnimation();
+    animation->stop();
+    const int clamped = std::clamp(target, m_scrollBar->minimum(), m_scrollBar->maximum());
+    if (m_scrollBar->scrollAnimationDuration() > 0 && clamped != m_scrollBar->value()) {
+        animation->setDuration(m_scrollBar->scrollAnimationDuration());
+        animation->setEasingCurve(m_scrollBar->scrollAnimationEasing());
+        animation->setStartValue(m_scrollBar->value());
+        animation->setEndValue(clamped);
+        animation->start();
+    } else {
+        m_scrollBar->resetValue(clamped);
+    }
+    clearSelection();
+    item->setSelected(false);
+    Q_EMIT cycleCurrentItemChanged(item);
+    Q_EMIT currentItemChanged(item);
+}
+
+void CycleListWidget::scrollWithAnimation(int index)
+{
+    const qint64 sinceLastStep = m_stepTimer.restart();
+    const bool repeating = (m_upButton->isDown() || m_downButton->isDown()) && sinceLastStep < cycleRepeatStepMs;
+    if (repeating)
+        m_scrollBar->setScrollAnimation(cycleRepeatAnimationMs, QEasingCurve::Linear);
+    else
+        m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutQuad);
+    setCurrentIndex(index);
+    scrollToItem(currentItem());
+}
+
+void CycleListWidget::scrollUp()
+{
+    scrollWithAnimation(m_currentCycleIndex - 1);
+}
+
+void CycleListWidget::scrollDown()
+{
+    scrollWithAnimation(m_currentCycleIndex + 1);
+}
+
+void CycleListWidget::setSelectedItem(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QList<QListWidgetItem *> matches = findItems(text, Qt::MatchExactly);
+    if (matches.isEmpty())
+        return;
+    // In cycle mode the second copy, so the column can step both ways before it wraps.
+    QListWidgetItem *match = matches.size() >= 2 ? matches.at(1) : matches.first();
+    setCurrentIndex(row(match));
+    m_scrollBar->valueAnimation()->stop();
+    centreRowAtOnce(m_currentCycleIndex);
+}
+
+void CycleListWidget::setButtonsVisible(bool visible)
+{
+    m_upButton->setVisible(visible);
+    m_downButton->setVisible(visible);
+}
+
+bool CycleListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down) {
+            scrollDown();
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            scrollUp();
+            return true;
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
+}
+
+void CycleListWidget::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta < 0)
+        scrollDown();
+    else if (delta > 0)
+        scrollUp();
+    event->accept();
+}
+
+void CycleListWidget::enterEvent(QEnterEvent *event)
+{
+    QListWidget::enterEvent(event);
+    setButtonsVisible(true);
+}
+
+void CycleListWidget::leaveEvent(QEvent *event)
+{
+    QListWidget::leaveEvent(event);
+    setButtonsVisible(false);
+}
+
+void CycleListWidget::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    m_upButton->resize(width(), cycleButtonHeight);
+    m_downButton->resize(width(), cycleButtonHeight);
+    m_upButton->move(0, 0);
+    m_downButton->move(0, height() - cycleButtonHeight);
+}
+
+} // namespace LumoraQt

@@ -1,0 +1,310 @@
+#include "kit/calendar/calendar_math.h"
+#include "kit/calendar/calendar_view.h"
+#include "kit/color.h"
+#include "kit/theme.h"
+#include "kit/translator.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace LumoraQt;
+
+namespace {
+
+// The index of the day cell showing the date on the view's current day page.
+int cellIndexOf(const CalendarView &view, const QDate &date)
+{
+    return int(Private::calendarFirstCellDate(view.currentPageDate()).daysTo(date));
+}
+
+void sendWheel(QWidget *widget, int deltaY)
+{
+    const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, deltaY), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    event.setAccepted(false);
+    QCoreApplication::sendEvent(widget, &event);
+    QVERIFY(event.isAccepted());
+}
+
+} // namespace
+
+class TstCalendarView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { test::resetKit(); }
+
+    void buildsItsCellsOnce()
+    {
+        CalendarView view(nullptr, false);
+        QCOMPARE(view.dayButtons().size(), 42);
+        QCOMPARE(view.monthButtons().size(), 16);
+        QCOMPARE(view.yearButtons().size(), 16);
+        QCOMPARE(view.dayButtons().first()->size(), QSize(44, 44));
+        QCOMPARE(view.monthButtons().first()->size(), QSize(76, 76));
+        QCOMPARE(view.stackedWidget()->size(), QSize(312, 302));
+        QCOMPARE(view.findChild<QFrame *>(QStringLiteral("calendarPanel"))->size(), QSize(314, 355));
+        QVERIFY(!view.isResetEnabled());
+        QCOMPARE(view.property("lqw").toString(), QStringLiteral("CalendarView"));
+        const QList<QPushButton *> before = view.dayButtons();
+        view.scrollToDate(QDate(2030, 7, 1));
+        view.setDate(QDate(1999, 2, 3));
+        QCOMPARE(view.dayButtons(), before);
+        CalendarView popup;
+        QVERIFY(popup.windowFlags().testFlag(Qt::Popup));
+        QVERIFY(popup.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+        QVERIFY(popup.testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(!view.testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void dayPageMarksItsCells()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 2, 14));
+        QCOMPARE(view.currentPageDate(), QDate(2024, 2, 1));
+        QCOMPARE(view.title(), QStringLiteral("%1 2024").arg(QLocale().standaloneMonthName(2)));
+        const QList<QPushButton *> cells = view.dayButtons();
+        // 1 February 2024 is a Thursday: cells 0-2 are January, 3-31 February, 32-41 March.
+        QCOMPARE(cells.at(0)->text(), QStringLiteral("29"));
+        QVERIFY(cells.at(0)->property("outOfMonth").toBool());
+        QCOMPARE(cells.at(3)->text(), QStringLiteral("1"));
+        QVERIFY(!cells.at(3)->property("outOfMonth").toBool());
+        QVERIFY(cells.at(41)->property("outOfMonth").toBool());
+        QVERIFY(cells.at(cellIndexOf(view, QDate(2024, 2, 14)))->property("selected").toBool());
+        QVERIFY(!cells.at(cellIndexOf(view, QDate(2024, 2, 15)))->property("selected").toBool());
+    }
+
+    void monthPageOfAYearEndsWithTheNextYearsFirstMonths()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        QSignalSpy titles(&view, &CalendarView::titleClicked);
+        QTest::mouseClick(view.titleButton(), Qt::LeftButton);
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(view.currentView(), 1);
+        QCOMPARE(view.title(), QStringLiteral("2024"));
+        const QList<QPushButton *> cells = view.monthButtons();
+        for (int i = 0; i < 16; ++i) {
+            const QDate expected = i < 12 ? QDate(2024, i + 1, 1) : QDate(2025, i - 11, 1);
+            QCOMPARE(cells.at(i)->property("date").toDate(), expected);
+            QCOMPARE(cells.at(i)->property("outOfRange").toBool(), i >= 12);
+        }
+        QVERIFY(cells.at(4)->property("selected").toBool());
+        cells.at(13)->click();
+        QCOMPARE(view.currentView(), 0);
+        QCOMPARE(view.currentPageDate(), QDate(2025, 2, 1));
+    }
+
+    void yearPageHighlightsElevenYears()
+    {
+        CalendarView view(nullptr, false);
+        const int currentYear = QDate::currentDate().year();
+        view.setDate(QDate(currentYear, 6, 1));
+        view.titleButton()->click();
+        view.titleButton()->click();
+        QCOMPARE(view.currentView(), 2);
+        QVERIFY(!view.titleButton()->isEnabled());
+        const int start = currentYear - 4;
+        const int decade = Private::calendarHighlightedDecade(start);
+        QCOMPARE(view.title(), QStringLiteral("%1 - %2").arg(decade).arg(decade + 10));
+        const QList<QPushButton *> cells = view.yearButtons();
+        QCOMPARE(cells.first()->text(), QString::number(start));
+        int inRange = 0;
+        for (QPushButton *cell : cells)
+            inRange += cell->property("outOfRange").toBool() ? 0 : 1;
+        QCOMPARE(inRange, qMin(start + 15, decade + 10) - qMax(start, decade) + 1);
+        QVERIFY(cells.at(4)->property("today").toBool());
+        cells.at(5)->click();
+        QCOMPARE(view.currentView(), 1);
+        QVERIFY(view.titleButton()->isEnabled());
+        QCOMPARE(view.title(), QString::number(currentYear + 1));
+    }
+
+    void settingAndResettingNeverReportADate()
+    {
+        CalendarView view(nullptr, false);
+        view.show();
+        QSignalSpy changed(&view, &CalendarView::dateChanged);
+        QSignalSpy resetted(&view, &CalendarView::resetted);
+        view.setDate(QDate(2024, 3, 9));
+        view.reset();
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(resetted.size(), 1);
+        QVERIFY(!view.date().isValid());
+        QVERIFY(view.isHidden());
+    }
+
+    void anInvalidDateKeepsTheShownPageAndClearsTheMarks()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2001, 8, 20));
+        view.setDate(QDate());
+        QCOMPARE(view.currentPageDate(), QDate(2001, 8, 1));
+        for (QPushButton *cell : view.dayButtons())
+            QVERIFY(!cell->property("selected").toBool());
+    }
+
+    void pickingReportsOnlyAChangedDayAndAlwaysCloses()
+    {
+        QPointer<CalendarView> view = new CalendarView;
+        view->setDate(QDate(2024, 5, 10));
+        view->exec(QPoint(20, 20), false);
+        QSignalSpy changed(view.data(), &CalendarView::dateChanged);
+        view->dayButtons().at(cellIndexOf(*view, QDate(2024, 5, 10)))->click();
+        QCOMPARE(changed.size(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(view.isNull());
+
+        view = new CalendarView;
+        view->setDate(QDate(2024, 5, 10));
+        view->exec(QPoint(20, 20), false);
+        QSignalSpy picked(view.data(), &CalendarView::dateChanged);
+        view->dayButtons().at(cellIndexOf(*view, QDate(2024, 5, 11)))->click();
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picked.at(0).at(0).toDate(), QDate(2024, 5, 11));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(view.isNull());
+    }
+
+    void scrollsDuringASlideAreDropped()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        view.scrollDown();
+        QVERIFY(view.isAnimating());
+        view.scrollDown();
+        QCOMPARE(view.currentPageDate(), QDate(2024, 6, 1));
+        sendWheel(&view, -120);
+        QCOMPARE(view.currentPageDate(), QDate(2024, 6, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimating(), 1000);
+        // A zero delta goes back.
+        sendWheel(&view, 0);
+        QCOMPARE(view.currentPageDate(), QDate(2024, 5, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimating(), 1000);
+        view.scrollUp();
+        QCOMPARE(view.currentPageDate(), QDate(2024, 4, 1));
+    }
+
+    void titleClickedComesBeforeTheSwitch()
+    {
+        CalendarView view(nullptr, false);
+        QList<int> viewsAtSignal;
+        connect(&view, &CalendarView::titleClicked, &view, [&] { viewsAtSignal.append(view.currentView()); });
+        view.titleButton()->click();
+        view.titleButton()->click();
+        QCOMPARE(viewsAtSignal, (QList<int>{0, 1}));
+        QCOMPARE(view.currentView(), 2);
+    }
+
+    void weekDaysAreTranslatedWhenBuilt()
+    {
+        LumoraTranslator translator(QLocale(QLocale::Chinese, QLocale::China));
+        QCoreApplication::installTranslator(&translator);
+        CalendarView view(nullptr, false);
+        QCoreApplication::removeTranslator(&translator);
+        const QList<QLabel *> labels = view.findChildren<QLabel *>(QStringLiteral("weekDayLabel"));
+        QCOMPARE(labels.size(), 7);
+        QCOMPARE(labels.first()->text(), QStringLiteral("一"));
+        QCOMPARE(labels.last()->text(), QStringLiteral("日"));
+    }
+
+    void resetButtonFollowsTheFlag()
+    {
+        CalendarView view(nullptr, false);
+        view.setResetEnabled(true);
+        QVERIFY(view.isResetEnabled());
+        QVERIFY(!view.resetButton()->isHidden());
+        view.setResetEnabled(false);
+        QVERIFY(view.resetButton()->isHidden());
+    }
+
+    // Today is a filled accent circle, the selected day an accent ring.
+    void todayIsFilledAndTheSelectionIsARing_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << int(Theme::Light);
+        QTest::newRow("dark") << int(Theme::Dark);
+    }
+    void todayIsFilledAndTheSelectionIsARing()
+    {
+        QFETCH(int, theme);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        const QDate today = QDate::currentDate();
+        const QDate selected = today.addDays(today.day() > 15 ? -7 : 7);
+        CalendarView view(nullptr, false);
+        view.setDate(selected);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = test::renderWidget(&view);
+        const QColor accent = themeColor();
+        QPushButton *todayCell = view.dayButtons().at(cellIndexOf(view, today));
+        QPushButton *selectedCell = view.dayButtons().at(cellIndexOf(view, selected));
+        const QPoint todayCentre = todayCell->mapTo(&view, QPoint(22, 22));
+        QVERIFY2(test::sameColor(image.pixelColor(todayCentre), accent, 6), qPrintable(test::colorText(image.pixelColor(todayCentre))));
+        const QPoint selectedCentre = selectedCell->mapTo(&view, QPoint(22, 22));
+        QVERIFY(!test::sameColor(image.pixelColor(selectedCentre), accent, 40));
+        // The ring's 1 px border lies on the circle's left edge, 3 px inside the cell.
+        bool ringFound = false;
+        for (int x = 2; x <= 5; ++x) {
+            const QPoint edge = selectedCell->mapTo(&view, QPoint(x, 22));
+            ringFound = ringFound || test::sameColor(image.pixelColor(edge), accent, 40);
+        }
+        QVERIFY(ringFound);
+    }
+
+    void positionIsClampedToTheAvailableArea()
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect area = screen->availableGeometry();
+        CalendarView view;
+        view.adjustSize();
+        const QSize size = view.size();
+        QVERIFY(size.width() > 314 && size.height() > 355);
+
+        const QPoint free = area.topLeft() + QPoint(10, 20);
+        QCOMPARE(view.clampedPosition(free), free + QPoint(0, -4));
+        const QPoint nearBottom(area.left() + 10, area.bottom() - 10);
+        QCOMPARE(view.clampedPosition(nearBottom).y(), area.bottom() - size.height() + 5);
+        const QPoint nearRight(area.right() - 10, area.top() + 10);
+        QCOMPARE(view.clampedPosition(nearRight).x(), area.right() - size.width());
+        const QPoint outside = area.topLeft() - QPoint(50, 50);
+        QCOMPARE(view.clampedPosition(outside), area.topLeft());
+
+        view.exec(free, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QFrame *panel = view.findChild<QFrame *>(QStringLiteral("calendarPanel"));
+        QCOMPARE(panel->mapToGlobal(QPoint(0, 0)).y(), free.y() + 4);
+        view.close();
+    }
+
+    void animatedOpeningSlidesIntoPlace()
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QPoint point = screen->availableGeometry().topLeft() + QPoint(30, 40);
+        QPointer<CalendarView> view = new CalendarView;
+        view->exec(point, true);
+        const QPoint target = view->clampedPosition(point);
+        QTRY_COMPARE_WITH_TIMEOUT(view->pos(), target, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->windowOpacity(), 1.0, 1000);
+        view->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(view.isNull());
+    }
+};
+
+TMSL_TEST_MAIN(TstCalendarView)
+
+#include "tst_calendar_view.moc"

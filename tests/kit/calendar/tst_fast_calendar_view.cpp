@@ -1,0 +1,200 @@
+#include "kit/calendar/calendar_math.h"
+#include "kit/calendar/fast_calendar_view.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace LumoraQt;
+
+namespace {
+
+QPushButton *dayCell(const FastCalendarView &view, const QDate &date)
+{
+    for (QPushButton *cell : view.dayButtons()) {
+        if (cell->property("date").toDate() == date)
+            return cell;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstFastCalendarView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { test::resetKit(); }
+
+    void pagesAreCardsOfTheirOwn()
+    {
+        FastCalendarView view;
+        QCOMPARE(view.size(), QSize(314, 355));
+        QCOMPARE(view.property("lqw").toString(), QStringLiteral("FastCalendarView"));
+        QCOMPARE(view.dayView()->property("lqw").toString(), QStringLiteral("FastCalendarPage"));
+        QCOMPARE(view.dayButtons().size(), 42);
+        QCOMPARE(view.monthButtons().size(), 16);
+        QCOMPARE(view.yearButtons().size(), 16);
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.dayView());
+        QVERIFY(!view.yearView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->isEnabled());
+        const QList<QToolButton *> navigation = view.findChildren<QToolButton *>(QStringLiteral("upButton"));
+        QCOMPARE(navigation.size(), 3);
+        QCOMPARE(navigation.first()->property("navigationIcon").toString(), QStringLiteral("CareUpSolid"));
+        QCOMPARE(navigation.first()->iconSize(), QSize(10, 10));
+    }
+
+    void dayCellsCarryOutOfRange()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 2, 14));
+        QCOMPARE(view.dayButtons().at(0)->property("date").toDate(), QDate(2024, 1, 29));
+        QVERIFY(view.dayButtons().at(0)->property("outOfRange").toBool());
+        QVERIFY(!view.dayButtons().at(0)->property("outOfMonth").isValid());
+        QVERIFY(dayCell(view, QDate(2024, 2, 14))->property("selected").toBool());
+        QCOMPARE(view.dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->text(),
+                 QStringLiteral("%1 2024").arg(view.QWidget::locale().standaloneMonthName(2)));
+    }
+
+    void yearPageShowsADecade()
+    {
+        FastCalendarView view;
+        const int currentYear = QDate::currentDate().year();
+        view.setDate(QDate(2021, 6, 1));
+        QCOMPARE(view.yearPageStart(), 2020);
+        QCOMPARE(view.yearView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->text(),
+                 QStringLiteral("2020 - 2029"));
+        const int first = Private::fastCalendarFirstYearCell(2020, currentYear);
+        const QList<QPushButton *> cells = view.yearButtons();
+        for (int i = 0; i < 16; ++i) {
+            const int year = first + i;
+            QCOMPARE(cells.at(i)->text(), QString::number(year));
+            QCOMPARE(cells.at(i)->property("outOfRange").toBool(), year < 2020 || year > 2029);
+            QCOMPARE(cells.at(i)->property("today").toBool(), year == currentYear);
+        }
+    }
+
+    void closesBeforeReportingAPickedDay()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        test::SignalRecorder recorder;
+        recorder.record(&view, &FastCalendarView::closed);
+        recorder.record(&view, &FastCalendarView::dateChanged);
+        recorder.record(&view, &FastCalendarView::resetted);
+        dayCell(view, QDate(2024, 5, 12))->click();
+        QCOMPARE(recorder.names(), (QStringList{QStringLiteral("closed"), QStringLiteral("dateChanged")}));
+        QCOMPARE(view.date(), QDate(2024, 5, 12));
+
+        recorder.clear();
+        view.show();
+        dayCell(view, QDate(2024, 5, 12))->click();
+        QCOMPARE(recorder.names(), QStringList{QStringLiteral("closed")});
+    }
+
+    void resetReportsOnlyTheReset()
+    {
+        FastCalendarView view;
+        view.setResetEnabled(true);
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        test::SignalRecorder recorder;
+        recorder.record(&view, &FastCalendarView::dateChanged);
+        recorder.record(&view, &FastCalendarView::resetted);
+        recorder.record(&view, &FastCalendarView::closed);
+        view.monthView()->findChild<QToolButton *>(QStringLiteral("resetButton"))->click();
+        QCOMPARE(recorder.names(), (QStringList{QStringLiteral("resetted"), QStringLiteral("closed")}));
+        QVERIFY(!view.date().isValid());
+        QVERIFY(!view.isVisible());
+    }
+
+    void resetButtonsFollowTheFlagTogether()
+    {
+        FastCalendarView view;
+        const QList<QToolButton *> resets = view.findChildren<QToolButton *>(QStringLiteral("resetButton"));
+        QCOMPARE(resets.size(), 3);
+        for (QToolButton *button : resets)
+            QVERIFY(button->isHidden());
+        view.setResetEnabled(true);
+        QVERIFY(view.isResetEnabled());
+        for (QToolButton *button : resets)
+            QVERIFY(!button->isHidden());
+        view.setResetEnabled(false);
+        for (QToolButton *button : resets)
+            QVERIFY(button->isHidden());
+    }
+
+    void anInvalidDateMovesEveryPageToToday()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2001, 3, 4));
+        view.setDate(QDate());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(view.dayPageMonth(), QDate(today.year(), today.month(), 1));
+        QCOMPARE(view.monthPageYear(), QDate(today.year(), 1, 1));
+        QCOMPARE(view.yearPageStart(), Private::fastCalendarDecadeStart(today.year()));
+        QVERIFY(!view.date().isValid());
+    }
+
+    void scrollStepsLandOnTheFirst()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 1, 31));
+        view.scrollDayPage(1);
+        QCOMPARE(view.dayPageMonth(), QDate(2024, 2, 1));
+        view.scrollDayPage(-2);
+        QCOMPARE(view.dayPageMonth(), QDate(2023, 12, 1));
+        view.scrollMonthPage(1);
+        QCOMPARE(view.monthPageYear(), QDate(2025, 1, 1));
+        view.scrollYearPage(-1);
+        QCOMPARE(view.yearPageStart(), 2010);
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.dayView());
+    }
+
+    void navigationClimbsAndComesBack()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 5, 10));
+        view.dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.monthView());
+        view.monthView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.yearView());
+        QCOMPARE(view.yearPageStart(), 2020);
+        for (QPushButton *cell : view.yearButtons()) {
+            if (cell->text() == QStringLiteral("2027"))
+                cell->click();
+        }
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.monthView());
+        QCOMPARE(view.monthPageYear(), QDate(2027, 1, 1));
+        view.monthButtons().at(2)->click();
+        QCOMPARE(view.stackedWidget()->currentWidget(), view.dayView());
+        QCOMPARE(view.dayPageMonth(), QDate(2027, 3, 1));
+    }
+
+    void paintsItsBackgroundForTheTheme_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("light") << int(Theme::Light) << QColor(248, 248, 248);
+        QTest::newRow("dark") << int(Theme::Dark) << QColor(40, 40, 40);
+    }
+    void paintsItsBackgroundForTheTheme()
+    {
+        QFETCH(int, theme);
+        QFETCH(QColor, fill);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        FastCalendarView view;
+        view.stackedWidget()->hide();
+        const QImage image = test::renderPainted(&view);
+        QVERIFY2(test::sameColor(image.pixelColor(157, 100), fill), qPrintable(test::colorText(image.pixelColor(157, 100))));
+    }
+};
+
+TMSL_TEST_MAIN(TstFastCalendarView)
+
+#include "tst_fast_calendar_view.moc"

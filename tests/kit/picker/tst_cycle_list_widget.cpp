@@ -1,0 +1,371 @@
+#include "kit/picker/cycle_list_widget.h"
+#include "kit/scroll/scroll_bar.h"
+#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace LumoraQt;
+using LumoraQt::test::SignalRecorder;
+
+namespace {
+
+constexpr int cycleRowHeight = 37;
+
+QStringList cycleNumbers(int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(QString::number(i));
+    return texts;
+}
+
+// A shown column: the viewport and the bar range only exist once the widget has its size.
+std::unique_ptr<CycleListWidget> shownColumn(int itemCount)
+{
+    auto list = std::make_unique<CycleListWidget>(cycleNumbers(itemCount), QSize(80, cycleRowHeight));
+    list->show();
+    if (!QTest::qWaitForWindowExposed(list.get()))
+        qWarning("column not exposed");
+    return list;
+}
+
+int nativeScroll(CycleListWidget *list)
+{
+    return list->verticalScrollBar()->value();
+}
+
+void sendWheel(QAbstractScrollArea *widget, int delta, bool *accepted)
+{
+    QWheelEvent wheel(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setAccepted(false);
+    QCoreApplication::sendEvent(widget->viewport(), &wheel);
+    *accepted = wheel.isAccepted();
+}
+
+} // namespace
+
+class TstCycleListWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void manyItemsCycleThroughTwoCopies()
+    {
+        auto list = shownColumn(24);
+        QVERIFY(list->isCycle());
+        QCOMPARE(list->count(), 48);
+        QCOMPARE(list->currentCycleIndex(), 24);
+        QCOMPARE(list->originItems(), cycleNumbers(24));
+        QCOMPARE(list->item(24)->text(), QStringLiteral("0"));
+        QCOMPARE(list->property("cycleColumn").toBool(), true);
+        QCOMPARE(list->property("lqw").toString(), QStringLiteral("CycleListWidget"));
+        // No row is current in cycle mode until one is chosen.
+        CycleListWidget hidden(cycleNumbers(24), QSize(80, cycleRowHeight));
+        QCOMPARE(hidden.currentRow(), -1);
+    }
+
+    void aStepNearEitherEndJumpsToTheOtherCopy_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("centredByJump");
+        QTest::newRow("down past the end") << 43 << 19 << 18;
+        QTest::newRow("up past the start") << 4 << 28 << 29;
+        QTest::newRow("middle, no jump") << 30 << 30 << -1;
+    }
+    void aStepNearEitherEndJumpsToTheOtherCopy()
+    {
+        QFETCH(int, target);
+        QFETCH(int, current);
+        QFETCH(int, centredByJump);
+        auto list = shownColumn(24);
+        const int before = nativeScroll(list.get());
+        list->setCurrentIndex(target);
+        QCOMPARE(list->currentCycleIndex(), current);
+        QCOMPARE(list->currentRow(), current);
+        QVERIFY(list->selectedItems().isEmpty());
+        if (centredByJump >= 0)
+            QCOMPARE(nativeScroll(list.get()), cycleRowHeight * (centredByJump - 4));
+        else
+            QCOMPARE(nativeScroll(list.get()), before);
+
+        // The animated step that follows lands the current row in the middle slot.
+        SignalRecorder recorder;
+        recorder.record(list.get(), &CycleListWidget::cycleCurrentItemChanged);
+        recorder.record(list.get(), &CycleListWidget::currentItemChanged);
+        list->scrollToItem(list->currentItem());
+        QCOMPARE(recorder.names(), (QStringList{"cycleCurrentItemChanged", "currentItemChanged"}));
+        QCOMPARE(recorder.emissions().at(1).arguments.at(0).value<QListWidgetItem *>(), list->item(current));
+        QTRY_COMPARE(nativeScroll(list.get()), cycleRowHeight * (current - 4));
+    }
+
+    void stepsWrapEndlessly()
+    {
+        auto list = shownColumn(24);
+        QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
+        for (int i = 0; i < 30; ++i)
+            list->scrollDown();
+        QCOMPARE(changed.count(), 30);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("6"));
+        for (int i = 0; i < 8; ++i)
+            list->scrollUp();
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("22"));
+        // Every current row stays away from both ends, so a step is always possible.
+        QVERIFY(list->currentCycleIndex() >= 5 && list->currentCycleIndex() < 43);
+    }
+
+    void fewItemsArePaddedAndClamped()
+    {
+        auto list = shownColumn(9);
+        QVERIFY(!list->isCycle());
+        QCOMPARE(list->count(), 17);
+        QCOMPARE(list->currentCycleIndex(), 4);
+        QCOMPARE(list->currentRow(), 4);
+        for (const int padding : {0, 3, 13, 16}) {
+            QCOMPARE(list->item(padding)->flags(), Qt::NoItemFlags);
+            QVERIFY(list->item(padding)->text().isEmpty());
+        }
+        list->setCurrentIndex(0);
+        QCOMPARE(list->currentCycleIndex(), 4);
+        list->setCurrentIndex(100);
+        QCOMPARE(list->currentCycleIndex(), 12);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("8"));
+    }
+
+    void onlyRealRowsAnswerAClick()
+    {
+        auto list = shownColumn(9);
+        QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
+        // Row 0 is padding, at the top of the column.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(list->currentCycleIndex(), 4);
+        const QRect realRow = list->visualItemRect(list->item(6));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, realRow.center());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QListWidgetItem *>(), list->item(6));
+        QCOMPARE(list->currentCycleIndex(), 6);
+        QTRY_COMPARE(nativeScroll(list.get()), cycleRowHeight * 2);
+    }
+
+    void stepsAnimateByHowTheyCame()
+    {
+        auto list = shownColumn(24);
+        SmoothScrollBar *bar = list->verticalSmoothScrollBar();
+        QVERIFY(bar->isForceHidden());
+        QCOMPARE(bar->scrollAnimationDuration(), 250);
+        QCOMPARE(bar->scrollAnimationEasing(), QEasingCurve::OutCubic);
+        QTest::qWait(250);
+        list->scrollDown();
+        QCOMPARE(bar->scrollAnimationDuration(), 250);
+        QCOMPARE(bar->scrollAnimationEasing(), QEasingCurve::OutQuad);
+        QCOMPARE(bar->valueAnimation()->duration(), 250);
+        // A held arrow that steps again quickly is an auto-repeat: short and linear.
+        list->downButton()->setDown(true);
+        list->scrollDown();
+        QCOMPARE(bar->valueAnimation()->duration(), 100);
+        QCOMPARE(bar->valueAnimation()->easingCurve().type(), QEasingCurve::Linear);
+        list->downButton()->setDown(false);
+        list->scrollDown();
+        QCOMPARE(bar->valueAnimation()->duration(), 250);
+        QCOMPARE(bar->valueAnimation()->easingCurve().type(), QEasingCurve::OutQuad);
+        list->setScrollDuration(-5);
+        QCOMPARE(list->scrollDuration(), 0);
+        QCOMPARE(bar->scrollAnimationEasing(), QEasingCurve::OutCubic);
+    }
+
+    void heldArrowRepeatsAfterHalfASecond()
+    {
+        auto list = shownColumn(24);
+        ScrollButton *down = list->downButton();
+        QVERIFY(down->autoRepeat());
+        QCOMPARE(down->autoRepeatDelay(), 500);
+        QCOMPARE(down->autoRepeatInterval(), 50);
+        QVERIFY(list->upButton()->autoRepeat());
+        list->setButtonsVisible(true);
+        QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
+        QTest::mousePress(down, Qt::LeftButton, {}, down->rect().center());
+        QVERIFY(down->isPressed());
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 3, 2000);
+        QCOMPARE(list->verticalSmoothScrollBar()->scrollAnimationDuration(), 100);
+        QCOMPARE(list->verticalSmoothScrollBar()->scrollAnimationEasing(), QEasingCurve::Linear);
+        QTest::mouseRelease(down, Qt::LeftButton, {}, down->rect().center());
+        QVERIFY(!down->isPressed());
+
+        list->setScrollButtonRepeatEnabled(false);
+        QVERIFY(!down->autoRepeat());
+        QVERIFY(!list->upButton()->autoRepeat());
+    }
+
+    void theSizeFollowsEveryRebuild_data()
+    {
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<QSize>("itemSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<bool>("cycle");
+        QTest::newRow("default rows") << 9 << QSize(80, 37) << QSize(88, 333) << true;
+        QTest::newRow("zero becomes one") << 0 << QSize(80, 37) << QSize(88, 37) << true;
+        QTest::newRow("five rows") << 5 << QSize(120, 30) << QSize(128, 150) << true;
+        QTest::newRow("more rows than items") << 25 << QSize(60, 20) << QSize(68, 500) << false;
+    }
+    void theSizeFollowsEveryRebuild()
+    {
+        QFETCH(int, visible);
+        QFETCH(QSize, itemSize);
+        QFETCH(QSize, expected);
+        QFETCH(bool, cycle);
+        CycleListWidget list(cycleNumbers(24), QSize(80, 37));
+        QCOMPARE(list.size(), QSize(88, 333));
+        list.setVisibleNumber(visible);
+        QCOMPARE(list.visibleNumber(), std::max(1, visible));
+        list.setItemSize(itemSize);
+        QCOMPARE(list.size(), expected);
+        QCOMPARE(list.minimumSize(), expected);
+        QCOMPARE(list.maximumSize(), expected);
+        QCOMPARE(list.isCycle(), cycle);
+        QCOMPARE(list.item(list.count() - 1)->sizeHint(), itemSize);
+    }
+
+    void sameOrNegativeSizesDoNotRebuild()
+    {
+        CycleListWidget list(cycleNumbers(5), QSize(80, 37));
+        QListWidgetItem *first = list.item(0);
+        list.setItemSize(QSize(80, 37));
+        QCOMPARE(list.item(0), first);
+        list.setItemSize(QSize(-1, 37));
+        QCOMPARE(list.itemSize(), QSize(80, 37));
+        QCOMPARE(list.item(0), first);
+        list.setVisibleNumber(9);
+        QCOMPARE(list.item(0), first);
+        list.setItemSize(QSize(90, 40));
+        QVERIFY(list.item(0) != first);
+        QCOMPARE(list.size(), QSize(98, 360));
+    }
+
+    void selectedItemCentresSilently()
+    {
+        auto list = shownColumn(24);
+        QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
+        QSignalSpy cycleChanged(list.get(), &CycleListWidget::cycleCurrentItemChanged);
+        list->setSelectedItem(QStringLiteral("99"));
+        list->setSelectedItem(QString());
+        QCOMPARE(list->currentCycleIndex(), 24);
+        list->setSelectedItem(QStringLiteral("10"));
+        // The match in the second copy, centred at once.
+        QCOMPARE(list->currentCycleIndex(), 34);
+        QCOMPARE(list->currentItem(), list->item(34));
+        QCOMPARE(nativeScroll(list.get()), cycleRowHeight * (34 - 4));
+        QVERIFY(list->verticalSmoothScrollBar()->valueAnimation()->state() != QAbstractAnimation::Running);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(cycleChanged.count(), 0);
+
+        auto padded = shownColumn(6);
+        padded->setSelectedItem(QStringLiteral("5"));
+        QCOMPARE(padded->currentCycleIndex(), 9);
+        QCOMPARE(nativeScroll(padded.get()), cycleRowHeight * 5);
+    }
+
+    void aHiddenColumnIsCentredWhenItShows()
+    {
+        CycleListWidget list(cycleNumbers(31), QSize(80, cycleRowHeight));
+        list.setSelectedItem(QStringLiteral("20"));
+        QCOMPARE(list.currentCycleIndex(), 51);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(nativeScroll(&list), cycleRowHeight * (51 - 4));
+        QCOMPARE(list.indexAt(QPoint(40, 4 * cycleRowHeight + 5)).row(), 51);
+    }
+
+    void wheelAndKeysStepOnce()
+    {
+        auto list = shownColumn(24);
+        bool accepted = false;
+        sendWheel(list.get(), -360, &accepted);
+        QVERIFY(accepted);
+        QCOMPARE(list->currentCycleIndex(), 25);
+        sendWheel(list.get(), 120, &accepted);
+        QCOMPARE(list->currentCycleIndex(), 24);
+        QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
+        sendWheel(list.get(), 0, &accepted);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(list->currentCycleIndex(), 24);
+
+        QTest::keyClick(list.get(), Qt::Key_Down);
+        QCOMPARE(list->currentCycleIndex(), 25);
+        QTest::keyClick(list.get(), Qt::Key_Up);
+        QTest::keyClick(list.get(), Qt::Key_Up);
+        QCOMPARE(list->currentCycleIndex(), 23);
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void arrowsShowOnlyWhileHovered()
+    {
+        {
+            CycleListWidget hidden(cycleNumbers(24), QSize(80, cycleRowHeight));
+            QVERIFY(hidden.upButton()->isHidden());
+            QVERIFY(hidden.downButton()->isHidden());
+        }
+        auto list = shownColumn(24);
+        QEvent leaveFirst(QEvent::Leave);
+        QCoreApplication::sendEvent(list.get(), &leaveFirst);
+        QVERIFY(list->upButton()->isHidden());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(list.get(), &enter);
+        QVERIFY(list->upButton()->isVisible());
+        QVERIFY(list->downButton()->isVisible());
+        QCOMPARE(list->upButton()->geometry(), QRect(0, 0, 88, 34));
+        QCOMPARE(list->downButton()->geometry(), QRect(0, 333 - 34, 88, 34));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(list.get(), &leave);
+        QVERIFY(list->upButton()->isHidden());
+        QCOMPARE(list->upButton()->property("lqw").toString(), QStringLiteral("ScrollButton"));
+    }
+
+    void alignmentReachesEveryRow()
+    {
+        CycleListWidget list(cycleNumbers(3), QSize(80, 37), Qt::AlignLeft);
+        QCOMPARE(list.item(4)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        list.setAlignment(Qt::AlignRight);
+        for (int row = 0; row < list.count(); ++row)
+            QCOMPARE(list.item(row)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
+    void arrowTintFollowsTheTheme_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("tint");
+        QTest::newRow("light") << int(Theme::Light) << QColor(94, 94, 94, 255);
+        QTest::newRow("dark") << int(Theme::Dark) << QColor(255, 255, 255, 255);
+    }
+    void arrowTintFollowsTheTheme()
+    {
+        QFETCH(int, theme);
+        QFETCH(QColor, tint);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        ScrollButton button(LumoraIcon::CareDownSolid);
+        button.resize(88, 34);
+        QCOMPARE(ScrollButton::arrowColor(), tint);
+        const QImage picture = LumoraQt::test::renderPainted(&button);
+        // The solid triangle covers the middle of its 10 px box.
+        const QColor middle = picture.pixelColor(44, 16);
+        QVERIFY2(LumoraQt::test::sameColor(QColor(middle.red(), middle.green(), middle.blue()),
+                                           QColor(tint.red(), tint.green(), tint.blue()), 12),
+                 qPrintable(LumoraQt::test::colorText(middle)));
+        button.setLumoraIcon(LumoraIcon::CareUpSolid);
+        QCOMPARE(button.lumoraIcon(), LumoraIcon::CareUpSolid);
+    }
+};
+
+TMSL_TEST_MAIN(TstCycleListWidget)
+#include "tst_cycle_list_widget.moc"
