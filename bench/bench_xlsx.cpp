@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -98,6 +101,19 @@ void BM_ZlibInflate(benchmark::State &state)
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 #endif
 
+// Resident memory now, from /proc (0 where it cannot be read).
+long currentRssKb()
+{
+    FILE *file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    long pages = 0;
+    long resident = 0;
+    const bool read = std::fscanf(file, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 long peakRssKb()
 {
     rusage usage{};
@@ -119,7 +135,9 @@ void BM_ParseSheet(benchmark::State &state)
     zip.deflated("xl/sharedStrings.xml", sharedXml(1000));
     zip.deflated("xl/worksheets/sheet1.xml", sheet);
     const QByteArray archive = zip.build();
-    const long before = peakRssKb();
+    // From what is resident now: the peak of an earlier benchmark of this program must not hide
+    // part of this one's growth.
+    const long before = currentRssKb();
     for (auto _ : state) {
         auto sheets = tmsl::XlsxReader::parse(archive);
         if (!sheets || sheets->at(0).rows.size() != 100000) {
@@ -128,9 +146,12 @@ void BM_ParseSheet(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sheets);
     }
+    // The peak of a process only rises: a repetition after the first finds it reached already, so
+    // every repetition reports the growth the first one measured.
+    static const long firstGrowthKb = peakRssKb() - before;
     state.counters["sheet_xml_MB"] = double(sheet.size()) / 1e6;
-    state.counters["peak_growth_MB"] = double(peakRssKb() - before) / 1e3;
-    state.counters["peak_over_sheet"] = double(peakRssKb() - before) * 1e3 / double(sheet.size());
+    state.counters["peak_growth_MB"] = double(firstGrowthKb) / 1e3;
+    state.counters["peak_over_sheet"] = double(firstGrowthKb) * 1e3 / double(sheet.size());
 }
 BENCHMARK(BM_ParseSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 

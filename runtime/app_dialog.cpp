@@ -1,40 +1,60 @@
 #include "runtime/app_dialog.h"
 
+#include "kit/label/label.h"
+
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace tmsl {
 
-AppDialog::AppDialog(const QString &title, QWidget *parent) : QDialog(parent)
+namespace {
+
+// Room kept around the panel when the window is smaller than the preferred size.
+constexpr int appDialogWindowMargin = 24;
+
+} // namespace
+
+AppDialog::AppDialog(const QString &title, QWidget *parent) : LumoraQt::MessageBoxBase(parent)
 {
     setWindowTitle(title);
-    setModal(true);
-    auto *outer = new QVBoxLayout(this);
-    m_viewLayout = new QVBoxLayout;
-    outer->addLayout(m_viewLayout, 1);
-    auto *buttons = new QHBoxLayout;
-    m_yesButton = new QPushButton(tr("确定"), this);
-    m_cancelButton = new QPushButton(tr("取消"), this);
-    buttons->addWidget(m_yesButton, 1);
-    buttons->addWidget(m_cancelButton, 1);
-    outer->addLayout(buttons);
-    connect(m_yesButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_titleLabel = new LumoraQt::SubtitleLabel(title, widget());
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_titleLabel->setWordWrap(true);
+    viewLayout()->addWidget(m_titleLabel, 0, Qt::AlignTop);
+    yesButton()->setText(tr("确定"));
+    cancelButton()->setText(tr("取消"));
 }
 
 void AppDialog::setPreferredSize(const QSize &size)
 {
     m_preferredSize = size;
-    resize(size.expandedTo(minimumSizeHint()));
+    // A dialog of its own (no window to cover) is a window: it opens at least that large.
+    if (!parentWidget())
+        resize((size + QSize(2 * appDialogWindowMargin, 2 * appDialogWindowMargin)).expandedTo(this->size()));
+    applyPreferredSize();
 }
 
-QSize AppDialog::sizeHint() const
+void AppDialog::resizeEvent(QResizeEvent *event)
 {
-    return m_preferredSize.isValid() ? m_preferredSize.expandedTo(minimumSizeHint()) : QDialog::sizeHint();
+    LumoraQt::MessageBoxBase::resizeEvent(event);
+    applyPreferredSize();
+}
+
+void AppDialog::applyPreferredSize()
+{
+    if (!m_preferredSize.isValid() || !widget())
+        return;
+    QSize panel = m_preferredSize;
+    // On a small panel screen the buttons must stay reachable.
+    const QSize room = size() - QSize(appDialogWindowMargin, appDialogWindowMargin);
+    if (room.isValid() && !room.isEmpty())
+        panel = panel.boundedTo(room);
+    widget()->setMinimumSize(panel);
 }
 
 QWidget *visibleWindow(QWidget *widget)

@@ -1,35 +1,36 @@
 #pragma once
 
-#include <QDialog>
+#include "kit/dialog/message_box_base.h"
+
 #include <QSize>
 #include <QString>
 
-class QPushButton;
-class QVBoxLayout;
+class QLabel;
 
 namespace tmsl {
 
-// The common modal dialog of a running project: a title, a content column and the buttons
-// OK "确定" and Cancel "取消" (accept and reject). Shown with open(), never exec(), so the event
-// loop of the run keeps going while it is up; the outcome arrives through finished(int).
-class AppDialog : public QDialog {
+// The common modal dialog of a running project: the kit's message box with a title row, a content
+// column (viewLayout) and the buttons OK "确定" and Cancel "取消" (accept and reject). Shown with
+// open(), never exec(), so the event loop of the run keeps going while it is up; the outcome
+// arrives through finished(int).
+class AppDialog : public LumoraQt::MessageBoxBase {
     Q_OBJECT
 public:
     explicit AppDialog(const QString &title, QWidget *parent = nullptr);
 
-    // The column the content goes into, above the buttons.
-    QVBoxLayout *viewLayout() const { return m_viewLayout; }
-    QPushButton *yesButton() const { return m_yesButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
-    // The size the dialog opens with; it may still grow to fit its content.
+    QLabel *titleLabel() const { return m_titleLabel; }
+    // The size the panel opens with; it may still grow to fit its content, and shrinks to a
+    // window smaller than it.
     void setPreferredSize(const QSize &size);
     QSize preferredSize() const { return m_preferredSize; }
-    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QVBoxLayout *m_viewLayout = nullptr;
-    QPushButton *m_yesButton = nullptr;
-    QPushButton *m_cancelButton = nullptr;
+    void applyPreferredSize();
+
+    QLabel *m_titleLabel = nullptr;
     QSize m_preferredSize;
 };
 

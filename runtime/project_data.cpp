@@ -186,7 +186,8 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_alarms.clear();
     m_history = QJsonArray();
     m_recordedEntries = QJsonArray();
-    m_changedNames.clear();
+    m_changedPositions.clear();
+    m_changedFlags.clear();
     m_calculateCache.clear();
 
     // The last non-empty expression of a repeated name wins.
@@ -204,7 +205,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
             m_expiryTimer->start();
         }
         m_values.insert(name, point.current.value);
-        m_changedNames.insert(name);
+        markChanged(m_values.index.value(name));
         const QString expression = object.value(QLatin1String("expression")).toString().trimmed();
         if (!expression.isEmpty())
             expressions.insert(name, expression);
@@ -257,16 +258,33 @@ const QList<ProjectData::Point *> &ProjectData::derivedRecords()
     return m_derivedRecords;
 }
 
+void ProjectData::markChanged(qsizetype position)
+{
+    if (position >= m_changedFlags.size())
+        m_changedFlags.resize(m_values.size());
+    if (m_changedFlags.at(position))
+        return;
+    m_changedFlags[position] = true;
+    m_changedPositions.append(position);
+}
+
 void ProjectData::publish(const QString &name, Point &point, DataPointSample sample)
 {
-    m_values.insert(name, sample.quality == DataQuality::Valid ? sample.value : QVariant());
+    const QVariant published = sample.quality == DataQuality::Valid ? sample.value : QVariant();
+    qsizetype position = m_values.index.value(name);
+    if (position < 0) {
+        m_values.insert(name, published);
+        position = m_values.size() - 1;
+    } else {
+        m_values.pairs[position].second = published;
+    }
     // The last known value and time stay visible with the new quality.
     if (!sample.value.isValid())
         sample.value = point.current.value;
     if (!sample.time.isValid())
         sample.time = point.current.time;
     point.current = std::move(sample);
-    m_changedNames.insert(name);
+    markChanged(position);
 }
 
 void ProjectData::setSample(const QString &name, const QVariant &value, const DataSource &source, DataQuality quality,
@@ -390,8 +408,10 @@ void ProjectData::evaluate()
 {
     const bool full = m_fullEvaluation;
     m_fullEvaluation = false;
-    QSet<QString> dirty;
-    dirty.swap(m_changedNames);
+    QList<qsizetype> dirty;
+    dirty.swap(m_changedPositions);
+    for (const qsizetype position : std::as_const(dirty))
+        m_changedFlags[position] = false;
     if (!full && dirty.isEmpty())
         return;
 
@@ -407,9 +427,9 @@ void ProjectData::evaluate()
         for (const qsizetype position : *found)
             pending[position] = true;
     };
-    if (!full) {
-        for (const QString &name : std::as_const(dirty))
-            markAffected(name);
+    if (!full && count > 0) {
+        for (const qsizetype position : std::as_const(dirty))
+            markAffected(m_values.keyAt(position));
     }
     // One time for the whole pass: every point it computes was computed at this moment.
     QDateTime now;
@@ -443,8 +463,8 @@ void ProjectData::evaluate()
     // calculated points in the order they were computed.
     Message changed;
     changed.reserve(dirty.size() + recomputed.size());
-    for (const QString &name : std::as_const(dirty))
-        changed.insert(name, m_values.value(name));
+    for (const qsizetype position : std::as_const(dirty))
+        changed.insert(m_values.keyAt(position), m_values.pairs.at(position).second);
     for (const qsizetype position : recomputed) {
         const DerivedPoint &derived = m_derivedPoints.at(position);
         changed.insert(derived.name, m_values.pairs.at(derived.valuePosition).second);
@@ -452,7 +472,7 @@ void ProjectData::evaluate()
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
         for (const qsizetype position : recomputed)
-            dirty.insert(m_derivedPoints.at(position).name);
+            dirty.append(m_derivedPoints.at(position).valuePosition);
     }
     const quint64 generation = m_generation;
     Q_EMIT valuesChanged(changed);
@@ -573,8 +593,10 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
     QMetaObject::invokeMethod(writer, [writer, path = m_historyPath] { writer->load(path); }, Qt::QueuedConnection);
 }
 
-void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
+void ProjectData::evaluateAlarms(bool full, const QList<qsizetype> &dirty)
 {
+    if (m_alarms.isEmpty())
+        return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const quint64 generation = m_generation;
     bool changed = false;
@@ -583,8 +605,8 @@ void ProjectData::evaluateAlarms(bool full, const QSet<QString> &dirty)
     QVarLengthArray<bool, 256> pending(count);
     std::fill(pending.begin(), pending.end(), full);
     if (!full) {
-        for (const QString &name : dirty) {
-            const auto found = m_alarmsReading.constFind(name);
+        for (const qsizetype position : dirty) {
+            const auto found = m_alarmsReading.constFind(m_values.keyAt(position));
             if (found == m_alarmsReading.constEnd())
                 continue;
             for (const qsizetype position : *found)

@@ -231,7 +231,8 @@ private:
     void resolveDerivedPoints();
     const QList<Point *> &derivedRecords();
     void configureAlarms(const QJsonObject &logic);
-    void evaluateAlarms(bool full, const QSet<QString> &dirty);
+    void markChanged(qsizetype position);
+    void evaluateAlarms(bool full, const QList<qsizetype> &dirty);
     // Adds one history entry, shown at once and posted to the writer; emits nothing.
     void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
 
@@ -250,7 +251,11 @@ private:
     QList<QList<qsizetype>> m_alarmReferencePositions;
     QHash<QString, QList<qsizetype>> m_alarmsReading;
     Message m_values;
-    QSet<QString> m_changedNames;
+    // The positions in m_values changed since the last pass, in the order of their first change,
+    // and a flag per position that keeps each once: a pass runs for every received record, and a
+    // set of names would hash, allocate and free for each of them.
+    QList<qsizetype> m_changedPositions;
+    QList<bool> m_changedFlags;
     QHash<QString, Point> m_points;
     QTimer *m_expiryTimer = nullptr;
     QList<AlarmState> m_alarms;

@@ -203,6 +203,9 @@ void RuntimeContext::addBinding(BindingEntry entry)
         m_messageFedPointBindings.append(index);
     if (std::optional<ModbusNeed> need = modbusNeed(entry))
         m_bindingModbusNeeds.append({index, std::move(*need), nullptr});
+    if (entry.parseMode == ParseMode::DataPoint)
+        m_dataPointBindings.append(index);
+    m_bindingDispatch.append(bindingDispatch(entry));
     m_bindings.append(std::move(entry));
 }
 
@@ -355,6 +358,8 @@ void RuntimeContext::clear()
     m_bindings.clear();
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
+    m_bindingDispatch.clear();
+    m_dataPointBindings.clear();
     m_modbusCurveNeeds.clear();
     m_bindingModbusNeeds.clear();
     m_bindingNeedsResolved = 0;
@@ -396,6 +401,14 @@ void RuntimeContext::onBeepTimeout()
         ringBell();
 }
 
+void RuntimeContext::setDefaultParserType(const QString &type)
+{
+    m_defaultParserType = type;
+    // The cards resolve against the parser they are configured with.
+    if (m_resolver)
+        m_resolver = std::make_unique<RouteResolver>(m_connectionCards, m_defaultParserType);
+}
+
 void RuntimeContext::ringBell()
 {
     if (m_bell)
@@ -414,12 +427,13 @@ bool RuntimeContext::hasPendingWrites()
         Link *link = target.link.data();
         if (!link || target.session == 0 || link->sendSession(target.endpoint) != target.session)
             return true;
-        if (link->hasPendingWrite(target.endpoint))
-            return false;
-        if (!link->parsesModbus())
-            return true;
-        const ModbusMaster *master = link->modbusMaster(target.endpoint);
-        return !master || !master->hasUnsentWrite();
+        // The master's queue first: a link with many peers scans all of them for unwritten bytes.
+        if (link->parsesModbus()) {
+            const ModbusMaster *master = link->modbusMaster(target.endpoint);
+            if (master && master->hasUnsentWrite())
+                return false;
+        }
+        return !link->hasPendingWrite(target.endpoint);
     });
     m_pendingS7Sessions.removeIf([this](const QHash<QString, quint64>::iterator &entry) {
         return !m_s7Client->hasPendingWrites(entry.key(), entry.value());

@@ -277,7 +277,7 @@ public:
     const QJsonArray &connectionCards() const { return m_connectionCards; }
     const QJsonObject &logic() const { return m_logic; }
     const QString &defaultParserType() const { return m_defaultParserType; }
-    void setDefaultParserType(const QString &type) { m_defaultParserType = type; }
+    void setDefaultParserType(const QString &type);
     const QJsonObject &bitProfiles() const { return m_bitProfiles; }
     void setBitProfiles(const QJsonObject &profiles) { m_bitProfiles = profiles; }
     const QJsonObject &frameTemplates() const { return m_frameTemplates; }
@@ -319,6 +319,8 @@ private:
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
+    // applyWidgetSample for the widget the registry has just given for the entry.
+    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, QPointer<HmiWidget> widget);
     void ringBell();
 
     AutomationEngine *m_automation = nullptr;
@@ -349,6 +351,19 @@ private:
     // By identifier | extended << 32.
     QHash<quint64, QList<qsizetype>> m_canSignalIndex;
     QList<qsizetype> m_messageFedPointBindings;
+    // The bindings that show a data point ("工程数据点"), walked at every change of the values.
+    QList<qsizetype> m_dataPointBindings;
+    // By binding position, what the record dispatch tests for every binding and record, made once
+    // when the binding is added instead of comparing mode words and copying routes per record.
+    struct BindingDispatch {
+        DataRoute route;
+        // "键值匹配": a record without the key holds nothing for the binding.
+        bool readsKey = false;
+        // Points and widgets that take a present but empty reading as "no data".
+        bool takesEmptyReadings = false;
+    };
+    QList<BindingDispatch> m_bindingDispatch;
+    static BindingDispatch bindingDispatch(const BindingEntry &entry);
     QList<QPair<const QObject *, QList<ModbusNeed>>> m_modbusCurveNeeds;
     // The Modbus need of every binding that has one, made once when the binding is added, with its
     // widget as the registry last gave it: the poller asks for the needs at every cycle, and a

@@ -103,20 +103,36 @@ bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &me
     return message.value(QStringLiteral("slave"), 0).toInt() == m_modbusPoller->settings(link).defaultSlave;
 }
 
+RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEntry &entry)
+{
+    return {DataRoute{entry.sourceCardId, entry.sourceEndpoint}, entry.parseMode == ParseMode::KeyValue,
+            !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType)};
+}
+
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
         const BindingEntry &entry = m_bindings.at(i);
+        const BindingDispatch &dispatch = m_bindingDispatch.at(i);
+        const bool feedsPoint = !entry.pointName.isEmpty();
+        if (dispatch.readsKey) {
+            // The key first: most bindings of a project read keys that this record lacks.
+            const qsizetype position = message.index.value(entry.key);
+            // Points read from CAN messages are fed by onCanFrame.
+            if (position < 0 || (feedsPoint && source.isCan) || !dispatch.route.accepts(source))
+                continue;
+            const QVariant &value = message.pairs.at(position).second;
+            if (!dispatchIsEmpty(value) || dispatch.takesEmptyReadings)
+                push(entry, value, source);
+            continue;
+        }
         if (!acceptsMessage(entry, message, source))
             continue;
-        const bool feedsPoint = !entry.pointName.isEmpty();
-        // Points read from CAN messages are fed by onCanFrame.
         if (feedsPoint && source.isCan)
             continue;
         const QVariant value = entry.extractFromParsed(message);
-        const bool present = (feedsPoint || dispatchTakesEmptyReadings(entry.widgetType))
-                             && dispatchReadingPresent(entry, message, value);
+        const bool present = dispatch.takesEmptyReadings && dispatchReadingPresent(entry, message, value);
         if (!dispatchIsEmpty(value) || present)
             push(entry, value, source);
     }
@@ -190,7 +206,7 @@ void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const Dat
     const QList<qsizetype> indices = *found;
     for (const qsizetype index : indices) {
         const BindingEntry &entry = m_bindings.at(index);
-        if (!dispatchRouteAccepts(entry, source))
+        if (!m_bindingDispatch.at(index).route.accepts(source))
             continue;
         if (!entry.canPrefix.isEmpty() && !frame.data.startsWith(entry.canPrefix))
             continue;
@@ -217,12 +233,13 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
             m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
-    if (!registeredWidget(entry.widgetId))
+    HmiWidget *widget = registeredWidget(entry.widgetId);
+    if (!widget)
         return;
     if (entry.parseMode == ParseMode::DataPoint || entry.parseMode == ParseMode::S7) {
         if (empty)
             return;
-        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}});
+        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}}, widget);
         return;
     }
     // The effective sample is taken before showing it: the insertion of another widget's entry
@@ -233,13 +250,18 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
         routed.update(DataPointSample{value, source, {}, empty ? DataQuality::Invalid : DataQuality::Valid, {}});
         effective = routed.sample();
     }
-    applyWidgetSample(entry, effective);
+    applyWidgetSample(entry, effective, widget);
 }
 
 void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample)
 {
-    // Guarded: a widget may delete itself from one of its own reactions.
-    QPointer<HmiWidget> widget = registeredWidget(entry.widgetId);
+    applyWidgetSample(entry, sample, registeredWidget(entry.widgetId));
+}
+
+// Guarded: a widget may delete itself from one of its own reactions.
+void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample,
+                                       QPointer<HmiWidget> widget)
+{
     if (!widget)
         return;
     if (sample.quality == DataQuality::Invalid) {
@@ -265,7 +287,7 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
     const int valueType = value.typeId();
     const bool rawComposite = (type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply)
                               && (valueType == QMetaType::QVariantMap || valueType == QMetaType::QVariantList);
-    if (!rawComposite && !entry.expression.trimmed().isEmpty()) {
+    if (!rawComposite && !QStringView(entry.expression).trimmed().isEmpty()) {
         value = entry.evaluateStrict(value);
         if (!value.isValid()) {
             widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
@@ -295,9 +317,10 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
     const DataSource plainSource;
-    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-        const BindingEntry &entry = m_bindings.at(i);
-        if (entry.parseMode != ParseMode::DataPoint || !values.contains(entry.key))
+    // By index: a push may evaluate and nest another refresh.
+    for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
+        const BindingEntry &entry = m_bindings.at(m_dataPointBindings.at(i));
+        if (!values.contains(entry.key))
             continue;
         if (QPointer<HmiWidget> widget = registeredWidget(entry.widgetId)) {
             const DataPointSample sample = m_projectData->sample(entry.key);

@@ -8,13 +8,13 @@
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
+#include "kit/edit/text_edit.h"
 #include "kit/label/label.h"
 #include "runtime/app_dialog.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -220,7 +220,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
         if (action.rebuild)
             question += QLatin1Char('\n') + tr("确认后发送首轮，后续每轮读取当时的输入值。");
     }
-    auto *questionLabel = new LumoraQt::BodyLabel(question, dialog);
+    auto *questionLabel = new LumoraQt::BodyLabel(question, dialog->widget());
     questionLabel->setWordWrap(true);
     dialog->viewLayout()->addWidget(questionLabel);
 
@@ -231,7 +231,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
             tr("发送目标 %1\n操作 %2")
                 .arg(commandTargetLabels(command, action.targets).join(QLatin1Char('\n')),
                      sendOperationText(command, action.label)),
-            dialog);
+            dialog->widget());
         summary->setTextFormat(Qt::PlainText);
         summary->setWordWrap(true);
         summary->setObjectName(QStringLiteral("sendConfirmationSummary"));
@@ -244,7 +244,7 @@ void RuntimeContext::openConfirmation(HmiWidget *widget, SendAction action, bool
 
     // 6.
     if (showDetails || hasInputs) {
-        auto *details = new QPlainTextEdit(dialog);
+        auto *details = new LumoraQt::PlainTextEdit(dialog->widget());
         details->setObjectName(QStringLiteral("sendConfirmationDetails"));
         details->setAccessibleName(tr("下发详情"));
         details->setReadOnly(true);
@@ -381,12 +381,15 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error) const
 {
-    // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time).
+    // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
+    // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
+    const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
     std::optional<DataRoute> route =
-        resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType,
-                            CommandEncoder::sendRouteFilter(command), command.target, RoutePurpose::Send, error,
-                            ModbusParserChoice::Configured);
+        !modbus && m_resolver
+            ? m_resolver->resolve(filter, command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured)
+            : resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
+                                  command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
     if (!route)
         return std::nullopt;
 

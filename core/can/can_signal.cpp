@@ -601,6 +601,20 @@ bool scan(QStringView text, Groups &groups)
 
 } // namespace SignalBody
 
+namespace {
+
+// QStringView::toInt, with plain digits read without the locale machinery.
+int signalBodyInt(QStringView text, bool *ok)
+{
+    if (const std::optional<qlonglong> plain = PlainNumber::integer(text)) {
+        *ok = *plain >= INT_MIN && *plain <= INT_MAX;
+        return *ok ? int(*plain) : 0;
+    }
+    return text.toInt(ok);
+}
+
+} // namespace
+
 bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
                      bool dbc)
 {
@@ -617,8 +631,8 @@ bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, 
 
     bool startOk = false;
     bool lengthOk = false;
-    signal.startBit = groups[3].toInt(&startOk);
-    signal.length = groups[4].toInt(&lengthOk);
+    signal.startBit = signalBodyInt(groups[3], &startOk);
+    signal.length = signalBodyInt(groups[4], &lengthOk);
     if (!startOk || !lengthOk) {
         setError(error, translated("信号格式错误"));
         return false;

@@ -54,6 +54,13 @@ struct GroupPlaces {
     qsizetype prefixed = -1;
 };
 
+// What the full message holds at one place: the last value decode writes there.
+struct PlaceSource {
+    enum Kind : quint8 { Null, Value, Text, List };
+    Kind kind = Null;
+    qsizetype index = 0;
+};
+
 struct FramePlan {
     QList<SignalPlan> signalPlans;
     QList<GroupPlan> groups;
@@ -62,6 +69,8 @@ struct FramePlan {
     Message full;
     QList<SignalPlaces> signalPlaces;
     QList<GroupPlaces> groupPlaces;
+    // One a place of full: a complete frame's message is built pair by pair from these.
+    QList<PlaceSource> placeSources;
 };
 
 bool isWireFrameOnly(const CanFrame &frame)
@@ -118,6 +127,24 @@ void fillFullMessage(FramePlan &plan)
         if (group.publishPrefixed)
             places.prefixed = insertPlace(plan.full, group.prefixedKey);
         plan.groupPlaces.append(places);
+    }
+    // The writes in the same order as well, so a repeated key ends with its last value.
+    plan.placeSources.fill(PlaceSource{}, plan.full.size());
+    for (qsizetype i = 0; i < plan.signalPlaces.size(); ++i) {
+        const SignalPlaces &places = plan.signalPlaces.at(i);
+        plan.placeSources[places.key] = {PlaceSource::Value, i};
+        plan.placeSources[places.name] = {PlaceSource::Value, i};
+        if (places.textKey >= 0) {
+            plan.placeSources[places.textKey] = {PlaceSource::Text, i};
+            plan.placeSources[places.nameTextKey] = {PlaceSource::Text, i};
+        }
+    }
+    for (qsizetype g = 0; g < plan.groupPlaces.size(); ++g) {
+        const GroupPlaces &places = plan.groupPlaces.at(g);
+        if (places.base >= 0)
+            plan.placeSources[places.base] = {PlaceSource::List, g};
+        if (places.prefixed >= 0)
+            plan.placeSources[places.prefixed] = {PlaceSource::List, g};
     }
 }
 
@@ -357,24 +384,27 @@ Message CanSignalSet::decode(const CanFrame &frame) const
     }
 
     if (complete) {
-        // Every key of the full message is present: fill its values where they stand.
-        Message message = plan.full;
+        // Every key of the full message is present: its pairs are written once each, in place
+        // order, and its key index is shared with the plan.
+        QVarLengthArray<QVariant, 32> textValues(count);
         for (qsizetype i = 0; i < count; ++i) {
-            const SignalPlaces &places = plan.signalPlaces.at(i);
-            message.pairs[places.key].second = values.at(i);
-            message.pairs[places.name].second = values.at(i);
-            if (places.textKey >= 0) {
-                message.pairs[places.textKey].second = texts.at(i);
-                message.pairs[places.nameTextKey].second = texts.at(i);
+            if (!texts.at(i).isEmpty())
+                textValues[i] = QVariant(texts.at(i));
+        }
+        MessagePairs pairs;
+        pairs.reserve(plan.placeSources.size());
+        for (qsizetype place = 0; place < plan.placeSources.size(); ++place) {
+            const PlaceSource &source = plan.placeSources.at(place);
+            const QString &key = plan.full.keyAt(place);
+            switch (source.kind) {
+            case PlaceSource::Value: pairs.emplace_back(key, values.at(source.index)); break;
+            case PlaceSource::Text: pairs.emplace_back(key, textValues.at(source.index)); break;
+            case PlaceSource::List: pairs.emplace_back(key, lists.at(source.index)); break;
+            case PlaceSource::Null: pairs.emplace_back(key, QVariant()); break;
             }
         }
-        for (qsizetype g = 0; g < plan.groups.size(); ++g) {
-            const GroupPlaces &places = plan.groupPlaces.at(g);
-            if (places.base >= 0)
-                message.pairs[places.base].second = lists.at(g);
-            if (places.prefixed >= 0)
-                message.pairs[places.prefixed].second = lists.at(g);
-        }
+        Message message = plan.full;
+        message.pairs = std::move(pairs);
         return message;
     }
 

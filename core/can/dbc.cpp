@@ -1,6 +1,7 @@
 #include "core/can/dbc.h"
 
 #include "core/protocol/line_parser.h"
+#include "core/text/plain_number.h"
 #include "core/text/translation.h"
 
 #include <QFile>
@@ -123,9 +124,11 @@ struct Piece {
     Token token() const { return Token{text().toString(), quoted}; }
 };
 
-QList<Piece> tokenize(QStringView body)
+// Into pieces, emptied first: the reader hands the same list to every statement, so its room is
+// allocated once per file.
+void tokenize(QStringView body, QList<Piece> &pieces)
 {
-    QList<Piece> pieces;
+    pieces.clear();
     const qsizetype size = body.size();
     qsizetype i = 0;
     while (i < size) {
@@ -174,7 +177,6 @@ QList<Piece> tokenize(QStringView body)
         }
         pieces.append(Piece{body.mid(start, i - start), QString(), false, false});
     }
-    return pieces;
 }
 
 // The attributes that decide anything; values and definitions of others have no effect, so
@@ -228,6 +230,8 @@ private:
     AttributeValues m_networkValues;
     AttributeValues m_messageValues;
     AttributeValues m_signalValues;
+    // The pieces of the statement being handled.
+    QList<Piece> m_pieces;
     QHash<SignalKey, QMap<qint64, QString>> m_valueTables;
     QHash<SignalKey, int> m_valueTypes;
 };
@@ -409,8 +413,10 @@ void Reader::semicolonStatement(QStringView keyword)
     if (m_pos < size)
         ++m_pos;
     if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"VAL_"
-        || keyword == u"SIG_VALTYPE_")
-        handle(keyword, tokenize(body));
+        || keyword == u"SIG_VALTYPE_") {
+        tokenize(body, m_pieces);
+        handle(keyword, m_pieces);
+    }
 }
 
 void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
@@ -478,6 +484,16 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
         m_valueTypes.insert(SignalKey(*number, tokens.at(1).text().toString()), tokens.constLast().text().toInt());
 }
 
+// QString::toDouble, with plain spellings read without the locale machinery.
+double dbcAttributeReal(const QString &text, bool *ok)
+{
+    if (const std::optional<double> plain = PlainNumber::real(text)) {
+        *ok = true;
+        return *plain;
+    }
+    return text.toDouble(ok);
+}
+
 std::optional<Token> Reader::attribute(const AttributeValues &values, const AttributeKey &key) const
 {
     const auto own = values.constFind(key);
@@ -532,7 +548,7 @@ void Reader::applyAttributes()
 
         if (const auto cycle = attribute(m_messageValues, messageKey(cycleTime))) {
             bool ok = false;
-            const double milliseconds = std::trunc(cycle->text.toDouble(&ok));
+            const double milliseconds = std::trunc(dbcAttributeReal(cycle->text, &ok));
             message.cycleMs = ok && milliseconds >= 0 && milliseconds <= INT_MAX ? int(milliseconds) : 0;
         }
         const QString formatName =
@@ -581,7 +597,7 @@ void Reader::applyAttributes()
             signal.valueTable = m_valueTables.value(key);
             if (const auto start = attribute(m_signalValues, AttributeKey{number, signal.name, startValue})) {
                 bool ok = false;
-                const double value = start->text.toDouble(&ok);
+                const double value = dbcAttributeReal(start->text, &ok);
                 if (ok)
                     signal.startValue = value;
             }

@@ -13,20 +13,32 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <charconv>
+
 namespace tmsl::CommandEncoder {
 
 namespace {
 
-const QRegularExpression &tokenPattern()
+// The characters of kInputVariable, checked by hand: a send splits its template on every press.
+bool isInputVariableStart(char16_t c)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\{(") + QString(kInputVariable) + QStringLiteral(")\\}"));
-    return pattern;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
 }
 
-const QRegularExpression &variablePattern()
+bool isInputVariableChar(char16_t c)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString(kInputVariable)));
-    return pattern;
+    return isInputVariableStart(c) || (c >= u'0' && c <= u'9');
+}
+
+// The length of the variable name starting at from (0 when none starts there).
+qsizetype inputVariableLength(QStringView text, qsizetype from)
+{
+    if (from >= text.size() || !isInputVariableStart(text[from].unicode()))
+        return 0;
+    qsizetype end = from + 1;
+    while (end < text.size() && isInputVariableChar(text[end].unicode()))
+        ++end;
+    return end - from;
 }
 
 const QRegularExpression &signalSeparators()
@@ -133,29 +145,47 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
     }
     QList<CommandInput> rows;
     const QJsonArray list = detail::inputListProperty(widget).value_or(QJsonValue()).toArray();
+    rows.reserve(list.size());
     for (const QJsonValue &element : list) {
         const QJsonObject row = element.toObject();
         CommandInput input;
-        input.variable = row.value(QLatin1String("variable")).toString().trimmed();
+        QJsonValue dataType(QJsonValue::Undefined);
+        // One walk over the row's few keys instead of a search per key (keys are unique).
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            const QString key = it.key();
+            if (key == u"variable")
+                input.variable = it.value().toString().trimmed();
+            else if (key == u"inputId")
+                input.inputId = it.value().toString();
+            else if (key == u"dataType")
+                dataType = it.value();
+            else if (key == ValueExpression)
+                input.valueExpression = it.value();
+        }
         if (input.variable.isEmpty())
             input.variable = defaultInputVariable(rows.size());
-        input.inputId = row.value(QLatin1String("inputId")).toString();
-        const QJsonValue dataType = row.value(QLatin1String("dataType"));
         input.dataType = dataType.isString() ? dataType.toString() : QStringLiteral("uint16");
-        input.valueExpression = row.value(ValueExpression);
-        rows.append(input);
+        rows.append(std::move(input));
     }
     return rows;
 }
 
 QString defaultInputVariable(qsizetype index)
 {
-    return QStringLiteral("p%1").arg(index + 1);
+    // Written by hand: QString::number goes through the locale machinery.
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, qint64(index) + 1);
+    QString name(1 + (written.ptr - digits), Qt::Uninitialized);
+    QChar *out = name.data();
+    *out++ = u'p';
+    for (const char *digit = digits; digit != written.ptr; ++digit)
+        *out++ = QLatin1Char(*digit);
+    return name;
 }
 
 bool validInputVariable(QStringView name)
 {
-    return variablePattern().match(name).hasMatch();
+    return !name.isEmpty() && inputVariableLength(name, 0) == name.size();
 }
 
 QString inputToken(const QString &name)
@@ -167,13 +197,22 @@ QList<TemplatePart> templateParts(const QString &text)
 {
     QList<TemplatePart> parts;
     qsizetype position = 0;
-    QRegularExpressionMatchIterator it = tokenPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.capturedStart() > position)
-            parts.append({text.mid(position, match.capturedStart() - position), false});
-        parts.append({match.captured(1), true});
-        position = match.capturedEnd();
+    // Text that is not valid UTF-16 (a lone surrogate) has always been one literal part.
+    qsizetype brace = text.isValidUtf16() ? text.indexOf(u'{') : -1;
+    if (brace >= 0)
+        parts.reserve(2 * text.count(u'{') + 1);
+    while (brace >= 0) {
+        const qsizetype length = inputVariableLength(text, brace + 1);
+        const qsizetype close = brace + 1 + length;
+        if (length == 0 || close >= text.size() || text.at(close) != u'}') {
+            brace = text.indexOf(u'{', brace + 1);
+            continue;
+        }
+        if (brace > position)
+            parts.append({text.mid(position, brace - position), false});
+        parts.append({text.mid(brace + 1, length), true});
+        position = close + 1;
+        brace = text.indexOf(u'{', position);
     }
     if (position < text.size())
         parts.append({text.mid(position), false});
@@ -337,6 +376,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
                                  const std::optional<QJsonObject> &settings)
 {
     QHash<QString, qsizetype> variables;
+    variables.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString &variable = rows.at(i).variable;
         if (!validInputVariable(variable) || variables.contains(variable))
@@ -344,6 +384,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         variables.insert(variable, i);
     }
     const bool byteMode = mode == InputListMode::Hex || mode == InputListMode::Can;
+    // Only text and CAN commands are built from the filled text.
+    const bool keepsText = mode == InputListMode::Text || mode == InputListMode::Can;
     const bool big = bigEndian(widget);
     const QString templateText = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
     QList<std::optional<CommandInputValue>> cache(rows.size());
@@ -351,11 +393,15 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
     QByteArray bytes;
     QString payloadError;
     QHash<QString, QString> jsonValues;
+    if (mode == InputListMode::Json)
+        jsonValues.reserve(rows.size());
     bool metVariable = false;
 
-    for (const TemplatePart &part : templateParts(templateText)) {
+    const QList<TemplatePart> parts = templateParts(templateText);
+    for (const TemplatePart &part : parts) {
         if (!part.isVariable) {
-            text += part.text;
+            if (keepsText)
+                text += part.text;
             if (byteMode && payloadError.isEmpty()) {
                 if (const std::optional<QByteArray> literal = parseHex(part.text)) {
                     bytes += *literal;
@@ -386,7 +432,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         }
         if (mode == InputListMode::Can && value.text.contains(signalSeparators()))
             return {std::nullopt, translated("%1 的输入值包含 CAN 信号分隔符").arg(value.label)};
-        text += value.text;
+        if (keepsText)
+            text += value.text;
         if (!byteMode || !payloadError.isEmpty())
             continue;
         HexConversion conversion;
@@ -415,7 +462,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         result = textCommand(widget, text, settings);
         break;
     case InputListMode::Json:
-        result = jsonCommand(widget, jsonValues, settings);
+        result = jsonCommand(widget, jsonValues, settings, &parts);
         break;
     case InputListMode::Can:
         result = canCommand(widget, text, payloadError.isEmpty() ? std::optional<QByteArray>(bytes) : std::nullopt,
@@ -428,6 +475,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         break;
     }
     if (result.command) {
+        result.command->inputValues.reserve(result.command->inputValues.size() + cache.size());
         for (const std::optional<CommandInputValue> &value : std::as_const(cache)) {
             if (value)
                 result.command->inputValues.append(*value);

@@ -25,8 +25,10 @@ int modbusSwitchFunction(const QJsonObject &widget);
 // One text line: the send template's line settings when given, else "commandNewline", UTF-8.
 CommandResult textCommand(const QJsonObject &widget, const QString &text, const std::optional<QJsonObject> &settings);
 // The "commandTemplate" filled with JSON texts by variable name, validated strictly first.
+// storedParts: the caller's split of the same "commandTemplate", when it has one.
 CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QString> &values,
-                          const std::optional<QJsonObject> &settings);
+                          const std::optional<QJsonObject> &settings,
+                          const QList<TemplatePart> *storedParts = nullptr);
 // Nothing when a known variable stands inside a JSON string.
 std::optional<QString> fillJson(const QString &templateText, const QHash<QString, QString> &values);
 // Valid JSON as written (blanks outside strings dropped), anything else as an escaped JSON string.

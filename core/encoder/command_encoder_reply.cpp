@@ -80,7 +80,8 @@ bool supportsReplyWait(const QJsonObject &widget)
 bool waitsForReply(const QJsonObject &widget)
 {
     const QJsonValue wait = widget.value(QLatin1String("waitForReply"));
-    return supportsReplyWait(widget) && wait.isBool() && wait.toBool();
+    // The flag first: the mode checks read several properties, and most widgets never wait.
+    return wait.isBool() && wait.toBool() && supportsReplyWait(widget);
 }
 
 std::optional<ReplyExpectation> replyExpectation(const QJsonObject &widget, QString *error)

@@ -5,6 +5,8 @@
 #include "core/text/text_codec.h"
 #include "core/text/translation.h"
 
+#include <algorithm>
+
 namespace tmsl::CommandEncoder::detail {
 
 namespace {
@@ -195,9 +197,10 @@ bool isJsonText(const QString &text)
 
 namespace {
 
-// fillJson over a template already split into parts.
+// fillJson over a template already split into parts. With substitute, every known variable is
+// replaced by that text instead of its value (the probe that validates the template).
 std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHash<QString, QString> &values,
-                                     qsizetype sizeHint)
+                                     qsizetype sizeHint, const QString *substitute = nullptr)
 {
     QString built;
     built.reserve(sizeHint);
@@ -209,21 +212,26 @@ std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHa
             if (it != values.constEnd()) {
                 if (inString)
                     return std::nullopt;
-                built += *it;
+                built += substitute ? *substitute : *it;
                 continue;
             }
         }
         const QString literal = part.isVariable ? inputToken(part.text) : part.text;
-        for (const QChar c : literal) {
+        const QChar *data = literal.constData();
+        const qsizetype size = literal.size();
+        // Characters are copied in runs; a blank outside strings ends a run and is dropped.
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = data[i];
             if (!inString) {
-                if (isJsonSpace(c))
-                    continue;
-                built += c;
-                if (c == u'"')
+                if (isJsonSpace(c)) {
+                    built.append(data + runStart, i - runStart);
+                    runStart = i + 1;
+                } else if (c == u'"') {
                     inString = true;
+                }
                 continue;
             }
-            built += c;
             if (escaping)
                 escaping = false;
             else if (c == u'\\')
@@ -231,6 +239,7 @@ std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHa
             else if (c == u'"')
                 inString = false;
         }
+        built.append(data + runStart, size - runStart);
     }
     return built;
 }
@@ -246,8 +255,12 @@ std::optional<QString> fillJson(const QString &templateText, const QHash<QString
 
 QString jsonValue(const QString &text)
 {
-    if (isJsonText(text))
+    if (isJsonText(text)) {
+        // Without blanks there is nothing to drop: the text is its own JSON.
+        if (std::none_of(text.cbegin(), text.cend(), isJsonSpace))
+            return text;
         return fillJson(text, {}).value_or(QString());
+    }
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += u'"';
@@ -295,16 +308,21 @@ CommandResult textCommand(const QJsonObject &widget, const QString &text, const 
 }
 
 CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QString> &values,
-                          const std::optional<QJsonObject> &settings)
+                          const std::optional<QJsonObject> &settings, const QList<TemplatePart> *storedParts)
 {
     const QString stored = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
-    const QString templateText = isBlankTemplate(stored) ? QString(kPlaceholder) : stored;
+    const bool blank = isBlankTemplate(stored);
+    const QString templateText = blank ? QString(kPlaceholder) : stored;
     // One split serves the probe and the real fill.
-    const QList<TemplatePart> parts = values.isEmpty() ? QList<TemplatePart>{{templateText, false}} : templateParts(templateText);
-    QHash<QString, QString> probe;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        probe.insert(it.key(), QStringLiteral("null"));
-    const std::optional<QString> probed = fillJsonParts(parts, probe, templateText.size());
+    QList<TemplatePart> parts;
+    if (values.isEmpty())
+        parts = {{templateText, false}};
+    else if (storedParts && !blank)
+        parts = *storedParts;
+    else
+        parts = templateParts(templateText);
+    const QString null = QStringLiteral("null");
+    const std::optional<QString> probed = fillJsonParts(parts, values, templateText.size(), &null);
     if (!probed || !isJsonText(*probed))
         return {std::nullopt, translated("JSON 模板无效: %1").arg(stored)};
     const QString ending = jsonNewline(widget);

@@ -194,7 +194,9 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         break;
     }
     }
-    return Expression::evaluate(expression, input);
+    if (preparedExpression.text() != expression)
+        preparedExpression = ExpressionProgram(expression);
+    return preparedExpression.evaluate(input);
 }
 
 QVariant BindingEntry::evaluate(const QVariant &value) const

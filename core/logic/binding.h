@@ -5,6 +5,7 @@
 
 #include "core/can/can_frame.h"
 #include "core/can/can_signal.h"
+#include "core/expression/expression_program.h"
 #include "core/protocol/hex_frame_parser.h"
 #include "core/protocol/message.h"
 #include "core/s7/s7_address.h"
@@ -77,6 +78,9 @@ struct BindingEntry {
     QByteArray canPrefix;
     // Reassembly of HEX frames per stream id; dropped only by resetStream.
     std::unordered_map<quint64, RawFrameBuffer> streamBuffers;
+    // The conversion parsed once, for evaluateStrict, which parses it again when expression has
+    // changed since: a binding converts every reading, and parsing costs more than evaluating.
+    mutable ExpressionProgram preparedExpression;
 
     // The entry of a widget node (or any object with "type", "binding" and "properties"); nothing
     // when the widget has no usable reading binding. Never reports why.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <vector>
+
 namespace tmsl::XlsxReader {
 
 namespace {
@@ -109,7 +111,35 @@ std::optional<qsizetype> columnIndex(QByteArrayView reference)
 
 enum class CellType { Other, SharedString, Boolean };
 
-bool readCell(XmlReader &xml, const QStringList &shared, QStringList &row, qint64 &budget)
+// Short cell texts met shortly before in the sheet: a column of repeated numbers, types or units
+// then holds one string per distinct text instead of one per cell. A fixed table where each text
+// has one slot (the last text of that slot is kept), so it costs one hash a cell and bounded
+// memory whatever the sheet holds.
+class XlsxCellTextPool {
+public:
+    XlsxCellTextPool() : m_slots(kSlots) {}
+
+    void share(QString &text)
+    {
+        if (text.isEmpty() || text.size() > kMaxLength)
+            return;
+        quint32 hash = 2166136261u;
+        for (const QChar c : std::as_const(text))
+            hash = (hash ^ c.unicode()) * 16777619u;
+        QString &slot = m_slots[hash & (kSlots - 1)];
+        if (slot == text)
+            text = slot;
+        else
+            slot = text;
+    }
+
+private:
+    static constexpr qsizetype kMaxLength = 24;
+    static constexpr std::size_t kSlots = 16384;
+    std::vector<QString> m_slots;
+};
+
+bool readCell(XmlReader &xml, const QStringList &shared, QStringList &row, qint64 &budget, XlsxCellTextPool &pool)
 {
     QByteArray storage;
     qsizetype column = row.size();
@@ -164,13 +194,15 @@ bool readCell(XmlReader &xml, const QStringList &shared, QStringList &row, qint6
             value = QStringLiteral("FALSE");
         else
             return false;
+    } else {
+        pool.share(value);
     }
     row[column] = std::move(value);
     return true;
 }
 
 // One "row" element into the sheet; rows come in strictly ascending order.
-bool readRow(XmlReader &xml, const QStringList &shared, XlsxSheet &sheet, qint64 &budget)
+bool readRow(XmlReader &xml, const QStringList &shared, XlsxSheet &sheet, qint64 &budget, XlsxCellTextPool &pool)
 {
     const qsizetype present = sheet.rows.size();
     qint64 number = present + 1;
@@ -185,7 +217,7 @@ bool readRow(XmlReader &xml, const QStringList &shared, XlsxSheet &sheet, qint64
     if (present > 0) // rows of a table tend to be as wide as the one before
         row.reserve(sheet.rows.at(present - 1).size());
     while (xml.nextChild()) {
-        if (!(xml.name() == "c" ? readCell(xml, shared, row, budget) : xml.skipElement()))
+        if (!(xml.name() == "c" ? readCell(xml, shared, row, budget, pool) : xml.skipElement()))
             return false;
     }
     if (row.capacity() > row.size())
@@ -284,11 +316,12 @@ std::optional<QList<XlsxSheet>> parse(const QByteArray &bytes, QString *error)
     for (const SheetEntry &entry : std::as_const(sheetEntries)) {
         XlsxSheet sheet;
         sheet.name = entry.name;
+        XlsxCellTextPool pool;
         const bool sheetRead = readPart(archive, entry.entry, "worksheet", [&](XmlReader &xml) {
             if (xml.name() != "sheetData")
                 return true;
             while (xml.nextChild()) {
-                if (!(xml.name() == "row" ? readRow(xml, shared, sheet, budget) : xml.skipElement()))
+                if (!(xml.name() == "row" ? readRow(xml, shared, sheet, budget, pool) : xml.skipElement()))
                     return false;
             }
             return !xml.hasError();

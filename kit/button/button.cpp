@@ -202,6 +202,12 @@ void ToolButton::initLumoraToolButton(const QString &role)
     LumoraStyleSheet::setRole(this, role);
 }
 
+void ToolButton::clearHoverAndPressed()
+{
+    m_isHover = false;
+    m_isPressed = false;
+}
+
 void ToolButton::setIcon(const QIcon &icon)
 {
     m_icon = icon;

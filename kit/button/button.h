@@ -81,6 +81,8 @@ protected:
     // Pointing-hand cursor, 16 px icons, the kit font and the role.
     void initLumoraToolButton(const QString &role);
     void paintButton();
+    // Forgets hover and press, for a button whose pointer went to a pop-up it opened.
+    void clearHoverAndPressed();
 
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

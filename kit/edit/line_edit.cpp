@@ -4,6 +4,7 @@
 #include "kit/config.h"
 #include "kit/edit/completer_menu.h"
 #include "kit/edit/edit_menu.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "kit/tooltip/tool_tip_filter.h"
@@ -21,9 +22,7 @@
 
 namespace LumoraQt {
 
-namespace {
-
-QFont lineEditKitFont()
+QFont Private::editFont()
 {
     QFont font;
     font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
@@ -32,7 +31,21 @@ QFont lineEditKitFont()
     return font;
 }
 
-} // namespace
+void Private::paintEditFocusStrip(QWidget *widget, qreal coverHeight, const QColor &color)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QMargins margins = widget->contentsMargins();
+    const qreal x = margins.left();
+    const qreal w = widget->width() - margins.left() - margins.right();
+    const qreal y = widget->height() - 10;
+    QPainterPath strip;
+    strip.addRoundedRect(QRectF(x, y, w, 10), 5, 5);
+    QPainterPath cover;
+    cover.addRect(QRectF(x, y, w, coverHeight));
+    painter.fillPath(strip.subtracted(cover), color);
+}
 
 // ---- LineEditButton ----
 
@@ -163,7 +176,7 @@ void LineEdit::init()
     LumoraStyleSheet::setRole(this, QStringLiteral("LineEdit"));
     setFixedHeight(33);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setFont(lineEditKitFont());
+    setFont(Private::editFont());
 
     m_hBoxLayout = new QHBoxLayout(this);
     m_hBoxLayout->setSpacing(3);
@@ -316,20 +329,8 @@ void LineEdit::focusOutEvent(QFocusEvent *event)
 void LineEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QMargins margins = contentsMargins();
-    const qreal x = margins.left();
-    const qreal w = width() - margins.left() - margins.right();
-    const qreal y = height() - 10;
-    QPainterPath strip;
-    strip.addRoundedRect(QRectF(x, y, w, 10), 5, 5);
-    QPainterPath cover;
-    cover.addRect(QRectF(x, y, w, 8));
-    painter.fillPath(strip.subtracted(cover), focusedBorderColor());
+    if (hasFocus())
+        Private::paintEditFocusStrip(this, 8, focusedBorderColor());
 }
 
 void LineEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -3,6 +3,7 @@
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/edit/edit_menu.h"
+#include "kit/edit/edit_style_p.h"
 #include "kit/style_sheet.h"
 
 #include <QContextMenuEvent>
@@ -54,20 +55,8 @@ bool EditLayer::eventFilter(QObject *watched, QEvent *event)
 
 void EditLayer::paintEvent(QPaintEvent *)
 {
-    if (!m_edit || !m_edit->hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QMargins margins = contentsMargins();
-    const qreal x = margins.left();
-    const qreal w = width() - margins.left() - margins.right();
-    const qreal y = height() - 10;
-    QPainterPath strip;
-    strip.addRoundedRect(QRectF(x, y, w, 10), 5, 5);
-    QPainterPath cover;
-    cover.addRect(QRectF(x, y, w, 7.5));
-    painter.fillPath(strip.subtracted(cover), themeColor());
+    if (m_edit && m_edit->hasFocus())
+        Private::paintEditFocusStrip(this, 7.5, themeColor());
 }
 
 // ---- shared set-up and zoom ----
@@ -89,11 +78,7 @@ template <typename Edit>
 void initMultilineTextEdit(Edit *edit, const QString &role, QWidget **layerOut, SmoothScrollDelegate **delegateOut)
 {
     LumoraStyleSheet::setRole(edit, role);
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    edit->setFont(font);
+    edit->setFont(Private::editFont());
     *layerOut = new EditLayer(edit);
     *delegateOut = new SmoothScrollDelegate(edit, false);
 }

@@ -1,6 +1,7 @@
 #include "kit/picker/date_picker.h"
 
 #include "kit/picker/cycle_list_widget.h"
+#include "kit/picker/picker_face_p.h"
 #include "kit/style_sheet.h"
 
 #include <QCalendar>
@@ -19,32 +20,6 @@ namespace {
 
 const char *const dateEnglishMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                                "July",    "August",   "September", "October", "November", "December"};
-
-// Takes every item out of a picker's layout and drops the layout, so a rebuild starts empty.
-void dateClearPickerLayout(QWidget *picker)
-{
-    QLayout *old = picker->layout();
-    if (!old)
-        return;
-    while (QLayoutItem *item = old->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    delete old;
-}
-
-// Contents margins stay 0 whatever the frame's style asks, so the buttons fill the face.
-void dateZeroMargins(QFrame *frame, QEvent::Type type)
-{
-    if (type != QEvent::Polish && type != QEvent::StyleChange && type != QEvent::ParentChange)
-        return;
-    if (!frame->contentsMargins().isNull())
-        frame->setContentsMargins(0, 0, 0, 0);
-}
 
 } // namespace
 
@@ -152,7 +127,7 @@ PickerColumnButton *DatePicker::createColumnButton(const QString &name, const QV
 
 void DatePicker::rebuildColumns()
 {
-    dateClearPickerLayout(this);
+    Private::clearPickerLayout(this);
     m_columnButtons.clear();
     if (m_format == YyyyMmDd) {
         m_yearPosition = 0;
@@ -174,18 +149,7 @@ void DatePicker::rebuildColumns()
     else
         m_columnButtons = {m_monthButton, m_dayButton, m_yearButton};
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-    for (int i = 0; i < m_columnButtons.size(); ++i) {
-        PickerColumnButton *button = m_columnButtons.at(i);
-        button->setProperty("hasBorder", i + 1 < m_columnButtons.size());
-        LumoraStyleSheet::polish(button);
-        row->addWidget(button, 0, Qt::AlignLeft);
-    }
-    // The face takes its fixed size now, not only once shown: a panel is placed by it.
-    row->activate();
+    Private::layOutPickerColumns(this, m_columnButtons);
 }
 
 void DatePicker::setDate(const QDate &date)
@@ -301,10 +265,7 @@ QStringList DatePicker::encodedItems(PickerColumnButton *button) const
 
 QVariantList DatePicker::rangeValues(int first, int last)
 {
-    QVariantList values;
-    for (int value = first; value <= last; ++value)
-        values.append(value);
-    return values;
+    return Private::pickerRangeValues(first, last);
 }
 
 int DatePicker::monthColumnWidth() const
@@ -338,29 +299,12 @@ void DatePicker::updateColumnDisplay()
 
 void DatePicker::setColumnButtonProperty(const char *name, bool on)
 {
-    if (qstrcmp(name, "pressed") == 0) {
-        setProperty(name, on);
-        LumoraStyleSheet::polish(this);
-    }
-    for (PickerColumnButton *button : std::as_const(m_columnButtons)) {
-        button->setProperty(name, on);
-        LumoraStyleSheet::polish(button);
-    }
+    Private::setPickerColumnProperty(this, m_columnButtons, name, on);
 }
 
 void DatePicker::showPickerPanel()
 {
-    if (m_panel) {
-        m_panel->deleteLater();
-        m_panel = nullptr;
-    }
-    auto *panel = new PickerPanel(window());
-    // The QPointer forgets the panel when it goes.
-    m_panel = panel;
-    panel->setPanelRole(QStringLiteral("DatePickerPanel"));
-    panel->setViewRole(QStringLiteral("DatePickerPanel"));
-    for (PickerColumnButton *button : std::as_const(m_columnButtons))
-        panel->addColumn(encodedItems(button), button->width(), button->alignment());
+    PickerPanel *panel = Private::newPickerPanel(this, m_panel, QStringLiteral("DatePickerPanel"), m_columnButtons);
 
     const QDate shown = m_date.isValid() ? m_date : QDate::currentDate();
     const auto selectShown = [this, panel, shown] {
@@ -381,9 +325,7 @@ void DatePicker::showPickerPanel()
             synchronizeDayColumn();
     });
 
-    panel->adjustSize();
-    const int panelWidth = panel->viewLayout()->sizeHint().width();
-    panel->exec(mapToGlobal(QPoint(-((panelWidth - width()) / 2), -148)), true);
+    Private::execPickerPanel(this, panel);
 }
 
 void DatePicker::synchronizeDayColumn()
@@ -425,7 +367,7 @@ void DatePicker::onPanelConfirmed(const QDate &date)
 bool DatePicker::event(QEvent *event)
 {
     const bool result = QFrame::event(event);
-    dateZeroMargins(this, event->type());
+    Private::zeroPickerMargins(this, event->type());
     return result;
 }
 

@@ -4,9 +4,11 @@
 #include "kit/color.h"
 #include "kit/icon.h"
 #include "kit/picker/cycle_list_widget.h"
+#include "kit/picker/picker_face_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -529,5 +531,92 @@ void PickerPanel::updateAnimationMask(double value)
     const int offset = m_closing ? int(fullHeight / 3.0 * (1.0 - value)) : int(fullHeight * 0.5 * (1.0 - value));
     setMask(QRegion(0, std::max(offset, 0), bandWidth, std::max(fullHeight - 2 * offset, 1)));
 }
+
+namespace Private {
+
+void clearPickerLayout(QWidget *picker)
+{
+    QLayout *old = picker->layout();
+    if (!old)
+        return;
+    while (QLayoutItem *item = old->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    delete old;
+}
+
+void layOutPickerColumns(QWidget *picker, const QList<PickerColumnButton *> &buttons)
+{
+    auto *row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    for (int i = 0; i < buttons.size(); ++i) {
+        PickerColumnButton *button = buttons.at(i);
+        button->setProperty("hasBorder", i + 1 < buttons.size());
+        LumoraStyleSheet::polish(button);
+        row->addWidget(button, 0, Qt::AlignLeft);
+    }
+    row->activate();
+}
+
+void zeroPickerMargins(QFrame *frame, QEvent::Type type)
+{
+    if (type != QEvent::Polish && type != QEvent::StyleChange && type != QEvent::ParentChange)
+        return;
+    if (!frame->contentsMargins().isNull())
+        frame->setContentsMargins(0, 0, 0, 0);
+}
+
+void setPickerColumnProperty(QWidget *picker, const QList<PickerColumnButton *> &buttons, const char *name, bool on)
+{
+    if (qstrcmp(name, "pressed") == 0) {
+        picker->setProperty(name, on);
+        LumoraStyleSheet::polish(picker);
+    }
+    for (PickerColumnButton *button : buttons) {
+        button->setProperty(name, on);
+        LumoraStyleSheet::polish(button);
+    }
+}
+
+QVariantList pickerRangeValues(int first, int last)
+{
+    QVariantList values;
+    for (int value = first; value <= last; ++value)
+        values.append(value);
+    return values;
+}
+
+PickerPanel *newPickerPanel(QWidget *picker, QPointer<PickerPanel> &current, const QString &role,
+                            const QList<PickerColumnButton *> &buttons)
+{
+    if (current) {
+        current->deleteLater();
+        current = nullptr;
+    }
+    auto *panel = new PickerPanel(picker->window());
+    // The QPointer forgets the panel when it goes.
+    current = panel;
+    panel->setPanelRole(role);
+    panel->setViewRole(role);
+    for (PickerColumnButton *button : buttons)
+        panel->addColumn(button->items(), button->width(), button->alignment());
+    return panel;
+}
+
+void execPickerPanel(QWidget *picker, PickerPanel *panel)
+{
+    panel->adjustSize();
+    const int panelWidth = panel->viewLayout()->sizeHint().width();
+    panel->exec(picker->mapToGlobal(QPoint(-((panelWidth - picker->width()) / 2), -148)), true);
+}
+
+} // namespace Private
 
 } // namespace LumoraQt

@@ -1,5 +1,6 @@
 #include "kit/picker/time_picker.h"
 
+#include "kit/picker/picker_face_p.h"
 #include "kit/style_sheet.h"
 
 #include <QEnterEvent>
@@ -10,26 +11,6 @@
 #include <algorithm>
 
 namespace LumoraQt {
-
-namespace {
-
-void timeClearPickerLayout(QWidget *picker)
-{
-    QLayout *old = picker->layout();
-    if (!old)
-        return;
-    while (QLayoutItem *item = old->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    delete old;
-}
-
-} // namespace
 
 int columnWidthFor(const QFont &font, const QString &name, const QVariantList &items,
                    const PickerColumnFormatter *formatter, int minimum)
@@ -121,7 +102,7 @@ PickerColumnButton *TimePicker::createColumnButton(const QString &name, const QV
 
 void TimePicker::rebuildColumns()
 {
-    timeClearPickerLayout(this);
+    Private::clearPickerLayout(this);
     m_hourButton = m_minuteButton = m_secondButton = m_amPmButton = nullptr;
     m_columnButtons.clear();
     m_columnTypes.clear();
@@ -159,18 +140,7 @@ void TimePicker::rebuildColumns()
         m_columnTypes.append(AmPm);
     }
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->setSizeConstraint(QLayout::SetFixedSize);
-    for (int i = 0; i < m_columnButtons.size(); ++i) {
-        PickerColumnButton *button = m_columnButtons.at(i);
-        button->setProperty("hasBorder", i + 1 < m_columnButtons.size());
-        LumoraStyleSheet::polish(button);
-        row->addWidget(button, 0, Qt::AlignLeft);
-    }
-    // The face takes its fixed size now, not only once shown: a panel is placed by it.
-    row->activate();
+    Private::layOutPickerColumns(this, m_columnButtons);
 }
 
 void TimePicker::setTime(const QTime &time)
@@ -283,10 +253,7 @@ QStringList TimePicker::encodedItems(PickerColumnButton *button) const
 
 QVariantList TimePicker::rangeValues(int first, int last)
 {
-    QVariantList values;
-    for (int value = first; value <= last; ++value)
-        values.append(value);
-    return values;
+    return Private::pickerRangeValues(first, last);
 }
 
 void TimePicker::updateColumnDisplay()
@@ -304,28 +271,12 @@ void TimePicker::updateColumnDisplay()
 
 void TimePicker::setColumnButtonProperty(const char *name, bool on)
 {
-    if (qstrcmp(name, "pressed") == 0) {
-        setProperty(name, on);
-        LumoraStyleSheet::polish(this);
-    }
-    for (PickerColumnButton *button : std::as_const(m_columnButtons)) {
-        button->setProperty(name, on);
-        LumoraStyleSheet::polish(button);
-    }
+    Private::setPickerColumnProperty(this, m_columnButtons, name, on);
 }
 
 void TimePicker::showPickerPanel()
 {
-    if (m_panel) {
-        m_panel->deleteLater();
-        m_panel = nullptr;
-    }
-    auto *panel = new PickerPanel(window());
-    m_panel = panel;
-    panel->setPanelRole(QStringLiteral("TimePickerPanel"));
-    panel->setViewRole(QStringLiteral("TimePickerPanel"));
-    for (PickerColumnButton *button : std::as_const(m_columnButtons))
-        panel->addColumn(encodedItems(button), button->width(), button->alignment());
+    PickerPanel *panel = Private::newPickerPanel(this, m_panel, QStringLiteral("TimePickerPanel"), m_columnButtons);
 
     const QTime shown = m_time.isValid() ? m_time : QTime::currentTime();
     for (int i = 0; i < m_columnTypes.size(); ++i) {
@@ -339,9 +290,7 @@ void TimePicker::showPickerPanel()
     connect(panel, &PickerPanel::confirmed, this, &TimePicker::confirmPanelValues);
     connect(panel, &PickerPanel::resetted, this, &TimePicker::reset);
 
-    panel->adjustSize();
-    const int panelWidth = panel->viewLayout()->sizeHint().width();
-    panel->exec(mapToGlobal(QPoint(-((panelWidth - width()) / 2), -148)), true);
+    Private::execPickerPanel(this, panel);
 }
 
 void TimePicker::confirmPanelValues(const QStringList &values)
@@ -385,10 +334,7 @@ void TimePicker::onPanelConfirmed(const QTime &time)
 bool TimePicker::event(QEvent *event)
 {
     const bool result = QFrame::event(event);
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::ParentChange)
-        && !contentsMargins().isNull())
-        setContentsMargins(0, 0, 0, 0);
+    Private::zeroPickerMargins(this, event->type());
     return result;
 }
 

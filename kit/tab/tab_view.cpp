@@ -3,6 +3,7 @@
 #include "kit/config.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
+#include "kit/tooltip/tool_tip_filter.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -124,6 +125,7 @@ void TabItem::initTabItem()
     m_closeButton->setIconSize(QSize(10, 10));
     m_closeButton->setToolTip(QCoreApplication::translate("LumoraQt::TabItem", "Close"));
     connect(m_closeButton, &QAbstractButton::clicked, this, &TabItem::closed);
+    installEventFilter(new ToolTipFilter(this, 1000, ToolTipPosition::Top));
     LumoraStyleSheet::setRole(this, QStringLiteral("TabItem"));
     updateCloseButtonVisibility();
     updateShadow();

@@ -42,6 +42,8 @@ struct SendGround {
             nodes.append(widgetNode(card, QString(WidgetType::TcpConfigCard)));
         nodes.append(widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40)));
         running.build(projectOf(nodes));
+        // The kit's dialog is drawn inside the window, so the window must be up.
+        visibleWindow(button())->show();
         for (const QString &card : cards) {
             auto peer = std::make_unique<TcpTransportPeer>();
             peers.append(peer.get());
@@ -307,6 +309,8 @@ private Q_SLOTS:
         }
         if (dialog)
             dialog->accept();
+        // The kit's dialog fades out before it finishes and goes.
+        QVERIFY(QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 2000));
         QTest::qWait(50);
         QCOMPARE(ground.received(0), QByteArray());
         QCOMPARE(done, 0);
@@ -319,6 +323,7 @@ private Q_SLOTS:
         RunningProject running;
         running.build(projectOf({widgetNode("can1", QString(WidgetType::CanConfigCard)),
                                  widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40))}));
+        visibleWindow(factory.widget("b1"))->show();
         QString reason;
         auto peer = std::make_unique<CanTransportPeer>();
         CanTransportPeer *can = peer.get();

@@ -5,6 +5,9 @@
 #include "comm/links/tcp_server_link.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/document/project.h"
+#include "core/encoder/command_encoder.h"
+#include "core/text/vocabulary.h"
+#include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/support/loopback_tcp_peer.h"
@@ -59,6 +62,8 @@ enum class WriteSample {
     None,
     // Client A of the server.
     PeerA,
+    // Client B of the server.
+    PeerB,
     // The device the client link is connected to.
     SameDevice,
     // Another device, "10.0.0.9:502".
@@ -106,6 +111,7 @@ struct PointWriteGround {
 
     // The server's endpoint of client A.
     QString endpointA() const { return QStringLiteral("127.0.0.1:%1").arg(peerA.localPort()); }
+    QString endpointB() const { return QStringLiteral("127.0.0.1:%1").arg(peerB.localPort()); }
 
     // Publishes a reading of "temp" as the link would have delivered it.
     void sample(WriteSample from, DataQuality quality)
@@ -113,8 +119,8 @@ struct PointWriteGround {
         DataSource source;
         source.linkId = QStringLiteral("srv");
         source.parsesModbus = true;
-        if (from == WriteSample::PeerA) {
-            source.endpoint = endpointA();
+        if (from == WriteSample::PeerA || from == WriteSample::PeerB) {
+            source.endpoint = from == WriteSample::PeerA ? endpointA() : endpointB();
             source.streamId = server->streamIdForEndpoint(source.endpoint);
             source.deviceIdentity = QStringLiteral("127.0.0.1");
         } else if (from == WriteSample::SameDevice || from == WriteSample::OtherDevice) {
@@ -215,7 +221,7 @@ private Q_SLOTS:
         QString reason;
         QVERIFY2(ground.start(WriteLink::Server, &reason), qPrintable(reason));
         // The point names client B as its sub-channel; the write goes there, whatever A sent.
-        const QString endpointB = QStringLiteral("127.0.0.1:%1").arg(ground.peerB.localPort());
+        const QString endpointB = ground.endpointB();
         Project project = pointWritesProject();
         project.logic = writesObject(QStringLiteral(R"({"points": [{"name": "temp", "binding": {"parseMode": "Modbus",
             "sourceCardId": "srv", "sourceEndpoint": "%1", "mbRegIndex": 100}}]})").arg(endpointB).toUtf8());
@@ -227,6 +233,83 @@ private Q_SLOTS:
             writesObject(R"({"commandMode": "Modbus", "mbWritePoint": "temp"})"), QStringView(u"Slider"), &problem);
         QVERIFY2(write, qPrintable(problem));
         QCOMPARE(write->value("commandEndpoint").toString(), endpointB);
+    }
+
+    void aConfirmedPointWriteIsCheckedAgain_data()
+    {
+        QTest::addColumn<WriteSample>("from");
+        QTest::addColumn<DataQuality>("quality");
+        // Empty: the write goes to client A.
+        QTest::addColumn<QString>("notice");
+
+        QTest::newRow("source unchanged") << WriteSample::PeerA << DataQuality::Valid << "";
+        // The point follows A's stream; B's values make its source ambiguous.
+        QTest::newRow("client B reports too")
+            << WriteSample::PeerB << DataQuality::Valid << "数据点 temp · 请先收到所选设备的有效反馈，或为数据点指定子通道";
+        QTest::newRow("source no longer valid")
+            << WriteSample::PeerA << DataQuality::Old << "数据点 temp · 请先收到所选设备的有效反馈，或为数据点指定子通道";
+        // None: client A leaves.
+        QTest::newRow("client A gone") << WriteSample::None << DataQuality::Valid << "发送目标已变化，请重新下发";
+    }
+    void aConfirmedPointWriteIsCheckedAgain()
+    {
+        QFETCH(WriteSample, from);
+        QFETCH(DataQuality, quality);
+        QFETCH(QString, notice);
+
+        PointWriteGround ground;
+        QString reason;
+        QVERIFY2(ground.start(WriteLink::Server, &reason), qPrintable(reason));
+        ground.context.configureData(pointWritesProject());
+        ground.sample(WriteSample::PeerA, DataQuality::Valid);
+
+        // The button writes "temp"; its command goes to the client the point's value came from.
+        const QJsonObject properties{{"commandMode", "Modbus"}, {"mbWritePoint", "temp"}, {"mbValue", "5"}};
+        QString problem;
+        std::optional<QJsonObject> write = ground.context.pointWriteProperties(properties, &problem);
+        QVERIFY2(write, qPrintable(problem));
+        write->insert("mbValue", "5");
+        const CommandResult result = CommandEncoder::modbusFromProperties(*write, std::nullopt);
+        QVERIFY2(result.command, qPrintable(result.error));
+        QCOMPARE(result.command->target.endpoint, ground.endpointA());
+
+        RecordingWidget button(QString(WidgetType::PushButton), properties);
+        button.resize(640, 480);
+        button.show();
+        button.attach(&ground.context);
+        int done = 0;
+        ground.context.requestSend(&button, result, true, false, QStringLiteral("Modbus"), [&done] { ++done; });
+        QPointer<AppDialog> dialog = ground.context.confirmationDialog();
+        QVERIFY(dialog);
+
+        // While the operator reads the dialog, the point hears from elsewhere, or its client leaves.
+        if (from == WriteSample::None) {
+            ground.peerA.disconnectFromHost();
+            QVERIFY(QTest::qWaitFor([&ground] { return ground.server->sendEndpoints().size() == 1; }, 5000));
+        } else {
+            ground.sample(from, quality);
+        }
+        QSignalSpy notices(&ground.context, &RuntimeContext::notificationRequested);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 2000));
+
+        if (notice.isEmpty()) {
+            QVERIFY(QTest::qWaitFor([&] { return ground.peerA.bytesAvailable() >= 12; }, 5000));
+            QVERIFY(ground.peerA.readAll().endsWith(QByteArray::fromHex("0106006400" "05")));
+            QCOMPARE(done, 1);
+            QCOMPARE(notices.size(), 0);
+        } else {
+            QCOMPARE(done, 0);
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("提示"));
+            QCOMPARE(notices.at(0).at(1).toString(), notice);
+            QCOMPARE(notices.at(0).at(2).toString(), QStringLiteral("警告"));
+        }
+        QTest::qWait(50);
+        QCOMPARE(ground.peerB.bytesAvailable(), qint64(0));
+        if (!notice.isEmpty() && from != WriteSample::None)
+            QCOMPARE(ground.peerA.bytesAvailable(), qint64(0));
+        button.detach();
     }
 
     void editedValuesReachTheBoundSimulatedSlave_data()

@@ -261,6 +261,51 @@ private Q_SLOTS:
         QCOMPARE(int(run.context.projectData()->sample("p").quality), quality);
     }
 
+    // Key-value readings: which records reach a widget and a point reading the same key.
+    void keyedReadingsReachTheirBindings_data()
+    {
+        QTest::addColumn<QString>("widgetType");
+        QTest::addColumn<QString>("sourceLink");
+        QTest::addColumn<bool>("fromCan");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("keyPresent");
+        QTest::addColumn<int>("widgetValues");
+        QTest::addColumn<int>("pointQuality");
+        const int valid = int(DataQuality::Valid);
+        const int invalid = int(DataQuality::Invalid);
+        const int waiting = int(DataQuality::Waiting);
+        QTest::newRow("value") << "Label" << "tcp1" << false << QVariant(5) << true << 1 << valid;
+        QTest::newRow("key missing") << "Label" << "tcp1" << false << QVariant(5) << false << 0 << waiting;
+        QTest::newRow("other link") << "Label" << "tcp2" << false << QVariant(5) << true << 0 << waiting;
+        QTest::newRow("null to a label") << "Label" << "tcp1" << false << kNull << true << 0 << invalid;
+        QTest::newRow("null to a status panel") << "StatusWordPanel" << "tcp1" << false << kNull << true << 1 << invalid;
+        QTest::newRow("empty text to a timing chart")
+            << "DigitalTimingChart" << "tcp1" << false << QVariant(QString()) << true << 1 << valid;
+        QTest::newRow("CAN record feeds only the widget") << "Label" << "tcp1" << true << QVariant(5) << true << 1 << waiting;
+    }
+    void keyedReadingsReachTheirBindings()
+    {
+        QFETCH(QString, widgetType);
+        QFETCH(QString, sourceLink);
+        QFETCH(bool, fromCan);
+        QFETCH(QVariant, value);
+        QFETCH(bool, keyPresent);
+        QFETCH(int, widgetValues);
+        QFETCH(int, pointQuality);
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1"}}])");
+        RecordingWidget other("Label");
+        run.bind(other, "other", R"({"parseMode": "键值匹配", "key": "w", "sourceCardId": "tcp1"})");
+        RecordingWidget widget(widgetType);
+        run.bind(widget, "w", R"({"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1"})");
+        run.context.setActive(true);
+        DataSource source = sourceOf(sourceLink);
+        source.isCan = fromCan;
+        run.unit(keyPresent ? messageOf({{"x", 1}, {"v", value}}) : messageOf({{"x", 1}}), source);
+        QCOMPARE(widget.values.size(), widgetValues);
+        QVERIFY(other.values.isEmpty());
+        QCOMPARE(int(run.context.projectData()->sample("p").quality), pointQuality);
+    }
+
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
     {
         Run run;

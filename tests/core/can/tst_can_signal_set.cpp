@@ -13,8 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tmsl;
@@ -593,6 +595,76 @@ private Q_SLOTS:
                 QVERIFY2(std::fabs(actual - expected) <= 1e-9 * std::max(1.0, std::fabs(expected)), qPrintable(where));
             }
         }
+    }
+
+    // Every message of the fixture files decoded from several payloads, held to the record built
+    // key by key with Message::insert (the order and overwrites the decoder promises). Messages
+    // with indexed signals are left to the gathered-list rows above.
+    void decodeMatchesInsertOrder_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("powertrain") << "canmatrix_powertrain.dbc";
+        QTest::newRow("fd") << "canmatrix_fd.dbc";
+    }
+
+    void decodeMatchesInsertOrder()
+    {
+        QFETCH(QString, file);
+        QString error;
+        const CanDatabasePtr database = Dbc::loadShared(test::testDataDir() + QStringLiteral("/fixtures/can/") + file, &error);
+        QVERIFY2(database, qPrintable(error));
+        const auto set = CanSignalSet::build(database, QString());
+        QVERIFY(set);
+        static const QRegularExpression indexed(QStringLiteral("^(.+)_(\\d+)$"));
+        int compared = 0;
+        for (const CanMessageDef &definition : database->messages) {
+            const bool gathers = std::any_of(definition.signalDefs.cbegin(), definition.signalDefs.cend(),
+                                             [](const CanSignalDef &def) { return indexed.match(def.name).hasMatch(); });
+            if (gathers)
+                continue;
+            const int length = std::max(definition.length, 1);
+            QList<QByteArray> payloads{QByteArray(length, '\0'), QByteArray(length, '\xff')};
+            QByteArray counting(length, '\0');
+            for (int i = 0; i < length; ++i)
+                counting[i] = char(i * 37 + 1);
+            payloads << counting << counting.left(length / 2);
+            for (const QByteArray &payload : std::as_const(payloads)) {
+                CanFrame frame;
+                frame.id = definition.id.value;
+                frame.extended = definition.id.extended;
+                frame.fd = definition.fd;
+                frame.data = payload;
+                Message expected;
+                for (const CanSignalDef &def : definition.signalDefs) {
+                    const QVariant value = def.decode(payload);
+                    if (!value.isValid())
+                        continue;
+                    expected.insert(definition.name + u'.' + def.name, value);
+                    expected.insert(def.name, value);
+                    const QString text = def.valueTable.isEmpty() ? QString() : def.valueText(payload);
+                    if (!text.isEmpty()) {
+                        expected.insert(definition.name + u'.' + def.name + u".text", text);
+                        expected.insert(def.name + u".text", text);
+                    }
+                }
+                const Message decoded = set->decode(frame);
+                QCOMPARE(describe(decoded), describe(expected));
+                QCOMPARE(decoded.size(), expected.size());
+                for (qsizetype i = 0; i < decoded.size(); ++i) {
+                    const QVariant &value = decoded.pairs.at(i).second;
+                    const QVariant &reference = expected.pairs.at(i).second;
+                    QCOMPARE(decoded.keyAt(i), expected.keyAt(i));
+                    QCOMPARE(value.typeId(), reference.typeId());
+                    // NaN of a float signal equals nothing, itself included.
+                    const bool bothNan = value.typeId() == QMetaType::Double && std::isnan(value.toDouble())
+                        && std::isnan(reference.toDouble());
+                    QVERIFY(bothNan || value == reference);
+                    QCOMPARE(decoded.index.value(decoded.keyAt(i)), i);
+                }
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 0);
     }
 };
 

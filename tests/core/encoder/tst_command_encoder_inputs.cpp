@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tmsl;
@@ -258,6 +259,53 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QTEST(templateParts(text), "parts");
+    }
+
+    // The hand-written splitter and name check against the patterns they replaced, over
+    // spellings that stress the edges: braces, non-ASCII letters, lone surrogates, controls.
+    void templateSplittingMatchesPattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString loneHigh(QChar(0xD800));
+        const QString loneLow(QChar(0xDC00));
+        const QStringList corpus{
+            "", "{", "}", "{}", "{{}}", "{p1", "p1}", "{p1}", "{{p1}}", "{p1}}", "{{p1}", "{p{1}}", "{p1}{p2}",
+            "{_}", "{_1a_}", "{a b}", "{a-b}", "{1a}", "{ a}", "{a }", "{ä}", "{aä}", "{a}ä{b}", "x{A_Z09}y",
+            "{a\n}", "{a}\n", "{\u00e9t\u00e9}", "{𝔸}", "{a}😀{b}", "{\t}", "\"k\": {p1}, \"s\": \"{p2}\"",
+            "{" + loneHigh + "}{p1}", loneLow + "{p1}", "{p1}" + loneHigh, "{p" + loneLow + "}", "{p1}{" + loneHigh,
+            QString(QChar(0)) + "{p1}" + QChar(0), "{Ａ}", "{ı}", "{ſ}", "{K}", "{a}{b}{c}{d}{e}{f}{g}{h}",
+        };
+        for (const QString &text : corpus)
+            QTest::newRow(qPrintable(text.toUtf8().toPercentEncoding())) << text;
+    }
+    void templateSplittingMatchesPattern()
+    {
+        QFETCH(QString, text);
+        static const QRegularExpression token(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+        static const QRegularExpression name(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+        Parts expected;
+        qsizetype position = 0;
+        QRegularExpressionMatchIterator it = token.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.capturedStart() > position)
+                expected.append({text.mid(position, match.capturedStart() - position), false});
+            expected.append({match.captured(1), true});
+            position = match.capturedEnd();
+        }
+        if (position < text.size())
+            expected.append({text.mid(position), false});
+        QCOMPARE(templateParts(text), expected);
+        // Every piece of the text as a name, and the text whole.
+        QCOMPARE(validInputVariable(text), name.match(text).hasMatch());
+        for (qsizetype from = 0; from < text.size(); ++from) {
+            for (qsizetype length = 1; from + length <= text.size() && length <= 4; ++length) {
+                const QString piece = text.mid(from, length);
+                QCOMPARE(validInputVariable(piece), name.match(piece).hasMatch());
+            }
+        }
+        for (qsizetype index = 0; index < 1000; index += 37)
+            QCOMPARE(defaultInputVariable(index), QStringLiteral("p%1").arg(index + 1));
     }
 
     void variableNames()

@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "core/encoder/command_encoder_internal.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -18,6 +19,46 @@ CommandResult send(const QJsonObject &widget, const QString &value, const QJsonO
 QString nested(int depth)
 {
     return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+}
+
+// The JSON fill as it was first written, one character at a time: the reference the run-wise
+// copy is held to.
+std::optional<QString> fillJsonByCharacter(const QString &templateText, const QHash<QString, QString> &values)
+{
+    QString built;
+    bool inString = false;
+    bool escaping = false;
+    const QList<TemplatePart> parts = values.isEmpty() ? QList<TemplatePart>{{templateText, false}} : templateParts(templateText);
+    for (const TemplatePart &part : parts) {
+        if (part.isVariable) {
+            const auto it = values.constFind(part.text);
+            if (it != values.constEnd()) {
+                if (inString)
+                    return std::nullopt;
+                built += *it;
+                continue;
+            }
+        }
+        const QString literal = part.isVariable ? inputToken(part.text) : part.text;
+        for (const QChar c : literal) {
+            if (!inString) {
+                if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+                    continue;
+                built += c;
+                if (c == u'"')
+                    inString = true;
+                continue;
+            }
+            built += c;
+            if (escaping)
+                escaping = false;
+            else if (c == u'\\')
+                escaping = true;
+            else if (c == u'"')
+                inString = false;
+        }
+    }
+    return built;
 }
 
 } // namespace
@@ -137,6 +178,27 @@ private Q_SLOTS:
         QCOMPARE(result.command.has_value(), error.isEmpty());
         if (result.command)
             QCOMPARE(QString::fromUtf8(result.command->payload), payload);
+    }
+
+    void jsonFillMatchesCharacterFill_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        const QStringList corpus{
+            "", " ", "{value}", " {value} ", "{ \"a b\" :\n [ {value} ] }", "{\"t\": \"{value}\"}",
+            "[\"a\\\"{value}\"]", "[\"a\\\\\", {value}]", "{\"t\": {other}, \"v\":\t{value}}",
+            "\r\n{\"k\" : \"  spaced  \" , \"v\" : {value}}\r\n", "\"unterminated {value}", "\\\" {value}",
+            "{value}{other}{value}", "{\"\u00e9 \": {value}, \"😀 \": \" {other} \"}", "\u3000{value}\u00a0",
+        };
+        for (const QString &text : corpus)
+            QTest::newRow(qPrintable(text.toUtf8().toPercentEncoding())) << text;
+    }
+    void jsonFillMatchesCharacterFill()
+    {
+        QFETCH(QString, templateText);
+        const QList<QHash<QString, QString>> valueSets{
+            {}, {{"value", "1"}}, {{"value", "\"a b\""}, {"other", "null"}}, {{"other", " x "}}};
+        for (const QHash<QString, QString> &values : valueSets)
+            QCOMPARE(detail::fillJson(templateText, values), fillJsonByCharacter(templateText, values));
     }
 
     void jsonNesting()

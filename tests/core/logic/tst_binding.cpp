@@ -1,4 +1,6 @@
+#include "core/expression/expression.h"
 #include "core/logic/binding.h"
+#include "core/logic/value_format.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
@@ -228,6 +230,52 @@ private Q_SLOTS:
         const QVariant lenientResult = entry.evaluate(input);
         QCOMPARE(lenientResult.typeId(), lenient.typeId());
         QCOMPARE(lenientResult, lenient);
+    }
+
+    // The conversion is parsed once per text; it must give what parsing every time gives, and a
+    // binding whose text changes after use (also in a copy) must convert with the new text.
+    void preparedConversionMatchesTheEvaluator_data()
+    {
+        QTest::addColumn<QStringList>("expressions");
+        QTest::addColumn<QVariantList>("inputs");
+        const QVariantList readings{QVariant(21), QVariant(qint64(-7)), QVariant(2.5), QVariant(true),
+                                    QVariant(QStringLiteral("12.5")), QVariant(QStringLiteral("x")),
+                                    QVariant(quint64(18446744073709551615ULL))};
+        QTest::newRow("arithmetic") << QStringList{QStringLiteral("value * 0.1"), QStringLiteral("value // 3"),
+                                                   QStringLiteral("(value + 1) % 4")}
+                                    << readings;
+        QTest::newRow("conditionals and bits")
+            << QStringList{QStringLiteral("value if value > 3 else -value"), QStringLiteral("value & 0xFF"),
+                           QStringLiteral("1 / (value - 21)")}
+            << readings;
+        QTest::newRow("faults") << QStringList{QStringLiteral("value *"), QStringLiteral("T['x']"),
+                                               QStringLiteral("((((value))))")}
+                                << readings;
+    }
+    void preparedConversionMatchesTheEvaluator()
+    {
+        QFETCH(QStringList, expressions);
+        QFETCH(QVariantList, inputs);
+        BindingEntry entry;
+        for (const QString &expression : expressions) {
+            entry.expression = expression;
+            const BindingEntry copy = entry;
+            for (const QVariant &input : inputs) {
+                // What the binding hands the evaluator: integers and truth values as they are,
+                // anything else as a real number.
+                QVariant operand = input;
+                if (input.typeId() == QMetaType::Double || input.typeId() == QMetaType::QString) {
+                    const std::optional<double> number = toReal(input);
+                    operand = number ? QVariant(*number) : QVariant();
+                }
+                const QVariant expected = operand.isValid() ? Expression::evaluate(expression, operand) : QVariant();
+                for (const BindingEntry *converter : {static_cast<const BindingEntry *>(&entry), &copy}) {
+                    const QVariant result = converter->evaluateStrict(input);
+                    QCOMPARE(result.typeId(), expected.typeId());
+                    QCOMPARE(result, expected);
+                }
+            }
+        }
     }
 
     void nullPassesThroughConversion()

@@ -320,6 +320,7 @@ private Q_SLOTS:
     void xmlDocuments_data();
     void xmlDocuments();
     void sheetsInWorkbookOrder();
+    void repeatedCellTextsReadAsWritten();
     void errorUntouchedOnSuccess();
     void inflateMatchesZlib_data();
     void inflateMatchesZlib();
@@ -823,6 +824,33 @@ void TstXlsxReader::rowsAndCells()
     if (!shared.isEmpty())
         zip.stored(kSharedEntry, sharedXml(shared));
     expectSheet1(zip.build(), valid, rows);
+}
+
+// Many rows of texts that repeat, that differ in one character or only in length, numbers,
+// inline strings and long texts: every cell reads as written however texts are shared.
+void TstXlsxReader::repeatedCellTextsReadAsWritten()
+{
+    QByteArray sheetData;
+    Rows expected;
+    for (int r = 1; r <= 3000; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        const QList<QByteArray> texts{QByteArray::number(r % 7), QByteArray::number((r * 7919) % 40000 / 100.0),
+                                      "uint16", r % 2 ? "R" : "RW", QByteArray::number(r),
+                                      QByteArray(r % 30, 'x'), "点" + QByteArray::number(r % 5)};
+        sheetData += "<row r=\"" + row + "\">";
+        QStringList cells;
+        for (qsizetype c = 0; c < texts.size(); ++c) {
+            const QByteArray reference = QByteArray(1, char('A' + c)) + row;
+            if (c == 6)
+                sheetData += "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + texts.at(c) + "</t></is></c>";
+            else
+                sheetData += "<c r=\"" + reference + "\"><v>" + texts.at(c) + "</v></c>";
+            cells << QString::fromUtf8(texts.at(c));
+        }
+        sheetData += "</row>";
+        expected << cells;
+    }
+    expectSheet1(simpleWorkbook(sheetData).build(), true, expected);
 }
 
 void TstXlsxReader::xmlDocuments_data()

@@ -55,6 +55,9 @@ QList<Page> pages()
         {QStringLiteral("flip"), &flipPage},
         {QStringLiteral("edit"), &editPage},
         {QStringLiteral("picker"), &pickerPage},
+        {QStringLiteral("combo"), &comboPage},
+        {QStringLiteral("command"), &commandPage},
+        {QStringLiteral("teaching"), &teachingPage},
     };
 }
 

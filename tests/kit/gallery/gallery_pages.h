@@ -81,9 +81,11 @@ QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
 // shadow and a header card.
 QWidget *cardPage();
-// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip.
+// A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip;
+// a state tool tip busy and one done.
 QWidget *toolTipPage();
-// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators.
+// Icon widgets filling, centred at 16 px, bounded by the widget and tinted; both separators;
+// letter avatars and a picture avatar.
 QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
@@ -109,5 +111,16 @@ QWidget *editPage();
 // the faces of the date, Chinese date, time and 12-hour time pickers empty and with values, in
 // English and in Chinese.
 QWidget *pickerPage();
+
+// Combo boxes with a placeholder, with a value and disabled; the open drop-down (five rows, the
+// current row's pill, a disabled row) and an acrylic one; editable boxes with typed text and
+// with a placeholder; a model box showing its row's icon.
+QWidget *comboPage();
+
+// Command bars: text beside icons with a search box, a narrow bar with its overflow menu open,
+// text under icons, and the command bar view panel.
+QWidget *commandPage();
+// A teaching tip per tail group (top, bottom, left with images; right and none without).
+QWidget *teachingPage();
 
 } // namespace LumoraQt::gallery

@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "kit/icon.h"
+#include "kit/label/avatar_widget.h"
 #include "kit/label/icon_widget.h"
 #include "kit/label/label.h"
 #include "kit/label/separator.h"
@@ -45,8 +46,29 @@ QWidget *imagePage()
     row->addWidget(new BodyLabel(QStringLiteral("Right 右"), page));
     row->addStretch();
     column->addLayout(row);
+
+    // Avatars: letters on the translucent disc at two radii, and a wide picture cropped round.
+    auto *avatars = new QHBoxLayout;
+    auto *letter = new AvatarWidget(page);
+    letter->setText(QStringLiteral("ada"));
+    avatars->addWidget(letter);
+    auto *smallLetter = new AvatarWidget(page);
+    smallLetter->setRadius(16);
+    smallLetter->setText(QStringLiteral("张"));
+    avatars->addWidget(smallLetter, 0, Qt::AlignVCenter);
+    QImage wide(300, 200, QImage::Format_ARGB32);
+    wide.fill(QColor(0, 159, 170));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 120; x < 180; ++x)
+            wide.setPixelColor(x, y, QColor(40, 60, 140));
+    }
+    auto *picture = new AvatarWidget(wide, page);
+    picture->setRadius(32);
+    avatars->addWidget(picture, 0, Qt::AlignVCenter);
+    avatars->addStretch();
+    column->addLayout(avatars);
     column->addStretch();
-    page->resize(520, 220);
+    page->resize(520, 340);
     return page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/button/button.h"
 #include "kit/style_sheet.h"
+#include "kit/tooltip/state_tool_tip.h"
 #include "kit/tooltip/tool_tip.h"
 
 #include <QGridLayout>
@@ -50,6 +51,14 @@ QWidget *toolTipPage()
     grid->addWidget(toolTipSpot(acrylic, ToolTipPosition::Bottom, QStringLiteral("Acrylic"), page), 2, 0);
     auto *multi = new ToolTip(QStringLiteral("Two lines:\nsecond line"), page);
     grid->addWidget(toolTipSpot(multi, ToolTipPosition::Bottom, QStringLiteral("Lines"), page), 2, 1);
+
+    // State cards stopped at a known angle, so both themes show the same frame.
+    auto *busy = new StateToolTip(QStringLiteral("正在同步 Syncing"), QStringLiteral("Reading 1,200 registers"), page);
+    busy->setRotateAngle(45);
+    grid->addWidget(busy, 3, 0, 1, 2, Qt::AlignLeft);
+    auto *done = new StateToolTip(QStringLiteral("Done"), QStringLiteral("The project was saved"), page);
+    done->setDone(true);
+    grid->addWidget(done, 3, 2, 1, 2, Qt::AlignLeft);
     return page;
 }
 

@@ -1,9 +1,11 @@
 #include "kit/tab/tab_view.h"
 #include "kit/theme.h"
+#include "kit/tooltip/tool_tip_filter.h"
 #include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMimeData>
 #include <QScrollArea>
@@ -309,6 +311,28 @@ private Q_SLOTS:
         if (!hovered)
             QApplication::sendEvent(tab, &leave);
         QCOMPARE(tab->closeButton()->isVisibleTo(tab), visible);
+    }
+
+    void tabToolTipComesThroughTheKitFilter()
+    {
+        QWidget window;
+        window.resize(400, 100);
+        auto *tab = new TabItem(QStringLiteral("k"), QStringLiteral("Pump 1"), QIcon(), &window);
+        tab->setToolTip(QStringLiteral("Pump 1 <running>"));
+        tab->move(50, 50);
+        window.show();
+        auto *filter = tab->findChild<ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(filter);
+        QCOMPARE(filter->toolTipDelay(), 1000);
+        QCOMPARE(filter->position(), ToolTipPosition::Top);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), tab->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(tab, &enter);
+        QVERIFY(filter->showTimer()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(filter->toolTip() && filter->toolTip()->isVisible(), 3000);
+        QCOMPARE(filter->toolTip()->text(), QStringLiteral("Pump 1 <running>"));
+        // Above the tab.
+        QVERIFY(filter->toolTip()->geometry().bottom() <= tab->mapToGlobal(QPoint(0, 0)).y());
+        filter->hideToolTip();
     }
 
     void tabItemBasics()
