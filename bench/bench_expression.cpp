@@ -1,9 +1,16 @@
-// Evaluations per second on one core for the forms that bindings and calculated points use most.
+// Evaluations per second on one core for the forms that bindings and calculated points use most:
+// the text evaluated afresh, the parsed program, and muParser's compiled form of the same formula
+// as the peer (when the machine has libmuparser-dev).
 #include "core/expression/expression.h"
+#include "core/expression/expression_program.h"
 
 #include <QHash>
 
 #include <benchmark/benchmark.h>
+
+#ifdef TMSL_HAVE_MUPARSER
+#include <muParser.h>
+#endif
 
 namespace {
 
@@ -39,8 +46,66 @@ void BM_FivePoints(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void evaluateProgram(benchmark::State &state, const QString &expression)
+{
+    const tmsl::ExpressionProgram program(expression);
+    const QVariant sample = QVariant::fromValue<qint64>(250);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(program.evaluate(sample));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ProgramScale(benchmark::State &state) { evaluateProgram(state, QStringLiteral("value * 0.1")); }
+void BM_ProgramFahrenheit(benchmark::State &state) { evaluateProgram(state, QStringLiteral("(value - 32) / 1.8")); }
+void BM_ProgramGuardedDivision(benchmark::State &state)
+{
+    evaluateProgram(state, QStringLiteral("100 / value if value != 0 else 0"));
+}
+
+// The least any evaluation behind the QVariant contract costs: the sample read from a QVariant,
+// one multiplication, the result wrapped in a QVariant.
+void BM_VariantRoundTripFloor(benchmark::State &state)
+{
+    const QVariant sample = QVariant::fromValue<qint64>(250);
+    for (auto _ : state) {
+        QVariant input = sample;
+        benchmark::DoNotOptimize(input);
+        benchmark::DoNotOptimize(QVariant(double(input.toLongLong()) * 0.1));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+#ifdef TMSL_HAVE_MUPARSER
+// muParser compiles to byte code on the first Eval; the variable is bound by address, as a
+// binding would bind its sample.
+void evaluateMuParser(benchmark::State &state, const char *expression)
+{
+    double value = 250;
+    mu::Parser parser;
+    parser.DefineVar(_T("value"), &value);
+    parser.SetExpr(expression);
+    benchmark::DoNotOptimize(parser.Eval());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.Eval());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MuParserScale(benchmark::State &state) { evaluateMuParser(state, "value * 0.1"); }
+void BM_MuParserFahrenheit(benchmark::State &state) { evaluateMuParser(state, "(value - 32) / 1.8"); }
+void BM_MuParserGuardedDivision(benchmark::State &state) { evaluateMuParser(state, "value != 0 ? 100 / value : 0"); }
+#endif
+
 } // namespace
 
+BENCHMARK(BM_VariantRoundTripFloor);
+BENCHMARK(BM_ProgramScale);
+BENCHMARK(BM_ProgramFahrenheit);
+BENCHMARK(BM_ProgramGuardedDivision);
+#ifdef TMSL_HAVE_MUPARSER
+BENCHMARK(BM_MuParserScale);
+BENCHMARK(BM_MuParserFahrenheit);
+BENCHMARK(BM_MuParserGuardedDivision);
+#endif
 BENCHMARK(BM_Scale);
 BENCHMARK(BM_Fahrenheit);
 BENCHMARK(BM_GuardedDivision);

@@ -437,9 +437,9 @@ public:
             return apply(Op::Power, base, evaluate(node.b));
         }
         case NodeKind::Arithmetic: {
-            Value left = evaluate(operand(node, 0));
+            Value left = leafOrEvaluate(operand(node, 0));
             for (qint32 i = 1; i < node.listCount; ++i)
-                left = apply(m_code.ops.at(node.opStart + i - 1), left, evaluate(operand(node, i)));
+                left = apply(m_code.ops.at(node.opStart + i - 1), left, leafOrEvaluate(operand(node, i)));
             return left;
         }
         case NodeKind::And:
@@ -481,6 +481,17 @@ public:
 
 private:
     qint32 operand(const Node &node, qint32 i) const { return m_code.lists.at(node.listStart + i); }
+
+    // Literals and the sample are most operands of a conversion formula; they need no call.
+    Value leafOrEvaluate(qint32 index) const
+    {
+        const Node &node = m_code.nodes.at(index);
+        if (node.kind == NodeKind::Literal)
+            return node.literal;
+        if (node.kind == NodeKind::Sample)
+            return m_sample;
+        return evaluate(index);
+    }
 
     const ExpressionProgram::Code &m_code;
     Value m_sample;

@@ -13,22 +13,28 @@ namespace tmsl::expression_internal {
 
 Value fromVariant(const QVariant &variant)
 {
+    // The stored value is read directly: the converting accessors cost more than the rest of an
+    // evaluation of a short formula.
+    const void *data = variant.constData();
     switch (variant.typeId()) {
     case QMetaType::Bool:
-        return booleanValue(variant.toBool());
+        return booleanValue(*static_cast<const bool *>(data));
     case QMetaType::Int:
+        return integerValue(*static_cast<const int *>(data));
     case QMetaType::UInt:
+        return integerValue(*static_cast<const uint *>(data));
     case QMetaType::LongLong:
-        return integerValue(variant.toLongLong());
+        return integerValue(*static_cast<const qlonglong *>(data));
     case QMetaType::ULongLong: {
-        const quint64 number = variant.toULongLong();
+        const quint64 number = *static_cast<const qulonglong *>(data);
         if (number <= quint64(kIntegerMax))
             return integerValue(qint64(number));
         return realValue(double(number));
     }
     case QMetaType::Double:
+        return realValue(*static_cast<const double *>(data));
     case QMetaType::Float:
-        return realValue(variant.toDouble());
+        return realValue(double(*static_cast<const float *>(data)));
     default:
         return errorValue();
     }
@@ -141,6 +147,8 @@ Value realPower(double x, double y)
     return realValue(result);
 }
 
+} // namespace
+
 Value applyIntegral(Op op, qint64 a, qint64 b, bool bothBoolean)
 {
     qint64 result = 0;
@@ -201,13 +209,9 @@ Value applyIntegral(Op op, qint64 a, qint64 b, bool bothBoolean)
     return errorValue();
 }
 
-Value applyReal(Op op, double x, double y)
+Value applyRealRare(Op op, double x, double y)
 {
     switch (op) {
-    case Op::Add: return realValue(x + y);
-    case Op::Subtract: return realValue(x - y);
-    case Op::Multiply: return realValue(x * y);
-    case Op::Divide: return y == 0.0 ? errorValue() : realValue(x / y);
     case Op::FloorDivide: return y == 0.0 ? errorValue() : realValue(floorQuotient(x, y));
     case Op::Modulo: return y == 0.0 ? errorValue() : realValue(floorRemainder(x, y));
     case Op::Power: return realPower(x, y);
@@ -215,20 +219,7 @@ Value applyReal(Op op, double x, double y)
     }
 }
 
-} // namespace
 
-Value apply(Op op, const Value &a, const Value &b)
-{
-    if (a.kind == Kind::Error)
-        return a;
-    if (a.kind == Kind::Absent)
-        return b.kind == Kind::Error ? b : a;
-    if (hasNoValue(b))
-        return b;
-    if (op != Op::Divide && isIntegral(a) && isIntegral(b))
-        return applyIntegral(op, a.integer, b.integer, a.kind == Kind::Boolean && b.kind == Kind::Boolean);
-    return applyReal(op, asReal(a), asReal(b));
-}
 
 Value negate(const Value &v)
 {

@@ -54,7 +54,32 @@ QVariant toVariant(const Value &v);
 int compare(const Value &a, const Value &b);
 bool holds(Comparison op, int order);
 
-Value apply(Op op, const Value &a, const Value &b);
+// The integer and rarer real cases of apply, out of line.
+Value applyIntegral(Op op, qint64 a, qint64 b, bool bothBoolean);
+Value applyRealRare(Op op, double x, double y);
+inline Value applyReal(Op op, double x, double y)
+{
+    switch (op) {
+    case Op::Add: return realValue(x + y);
+    case Op::Subtract: return realValue(x - y);
+    case Op::Multiply: return realValue(x * y);
+    case Op::Divide: return y == 0.0 ? errorValue() : realValue(x / y);
+    default: return applyRealRare(op, x, y);
+    }
+}
+// Inline: it is most of the work of a conversion formula.
+inline Value apply(Op op, const Value &a, const Value &b)
+{
+    if (a.kind == Kind::Error)
+        return a;
+    if (a.kind == Kind::Absent)
+        return b.kind == Kind::Error ? b : a;
+    if (hasNoValue(b))
+        return b;
+    if (op != Op::Divide && isIntegral(a) && isIntegral(b))
+        return applyIntegral(op, a.integer, b.integer, a.kind == Kind::Boolean && b.kind == Kind::Boolean);
+    return applyReal(op, asReal(a), asReal(b));
+}
 Value negate(const Value &v);
 Value unaryPlus(const Value &v);
 Value invert(const Value &v);

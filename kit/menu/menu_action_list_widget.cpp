@@ -1,5 +1,7 @@
 #include "kit/menu/menu_action_list_widget.h"
 
+#include <limits>
+
 #include "kit/config.h"
 #include "kit/color.h"
 #include "kit/icon.h"
@@ -68,7 +70,52 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
 void MenuActionListWidget::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QListWidget::rowsInserted(parent, start, end);
+    // Width and height are a maximum and a sum: a new row adds to them wherever it lands.
+    for (int row = start; m_rowsMeasured && row <= end; ++row) {
+        const QSize hint = item(row)->sizeHint();
+        if (hint.height() < 2) {
+            forgetRowMeasures();
+            break;
+        }
+        m_widestRow = std::max(m_widestRow, hint.width());
+        m_rowHeightSum += hint.height();
+    }
     adjustItemsSize(QPoint(0, 0), MenuAnimationType::None);
+}
+
+void MenuActionListWidget::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    forgetRowMeasures();
+    QListWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void MenuActionListWidget::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (roles.isEmpty() || roles.contains(Qt::SizeHintRole))
+        forgetRowMeasures();
+    QListWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+void MenuActionListWidget::reset()
+{
+    forgetRowMeasures();
+    QListWidget::reset();
+}
+
+void MenuActionListWidget::measureRows()
+{
+    m_widestRow = -1;
+    m_rowHeightSum = 0;
+    m_rowsMeasured = true;
+    for (int row = 0; row < count(); ++row) {
+        const QSize hint = item(row)->sizeHint();
+        if (hint.height() < 2) {
+            m_rowsMeasured = false;
+            return;
+        }
+        m_widestRow = std::max(m_widestRow, hint.width());
+        m_rowHeightSum += hint.height();
+    }
 }
 
 void MenuActionListWidget::setItemHeight(int height)
@@ -81,6 +128,7 @@ void MenuActionListWidget::setItemHeight(int height)
         if (!itemWidget(rowItem))
             rowItem->setSizeHint(QSize(rowItem->sizeHint().width(), height));
     }
+    forgetRowMeasures();
     adjustItemsSize(QPoint(0, 0), MenuAnimationType::None);
 }
 
@@ -126,14 +174,22 @@ int MenuActionListWidget::heightForAnimation(const QPoint &pos, MenuAnimationTyp
 
 void MenuActionListWidget::adjustItemsSize(const QPoint &pos, MenuAnimationType type)
 {
+    if (!m_rowsMeasured)
+        measureRows();
     int width = -1;
     int height = -1;
-    for (int row = 0; row < count(); ++row) {
-        const QSize hint = item(row)->sizeHint();
-        width = std::max(width, hint.width());
-        height += hint.height();
-        if (height <= 0)
-            height = 1;
+    if (m_rowsMeasured && count() > 0) {
+        // Every row is at least 2 px high, so the running height never drops to the floor of 1.
+        width = m_widestRow;
+        height = int(std::min<qint64>(m_rowHeightSum - 1, std::numeric_limits<int>::max()));
+    } else {
+        for (int row = 0; row < count(); ++row) {
+            const QSize hint = item(row)->sizeHint();
+            width = std::max(width, hint.width());
+            height += hint.height();
+            if (height <= 0)
+                height = 1;
+        }
     }
     const QMargins margins = viewportMargins();
     const QSize available = availableViewSize(pos, type);

@@ -36,10 +36,22 @@ public:
 
 protected Q_SLOTS:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
+    void reset() override;
 
 private:
+    // The widest row and the sum of the row heights, kept up to date while rows are only added, so
+    // that filling a long menu one row at a time costs linear, not quadratic, time. Valid only while
+    // every row is at least 2 px high, where the size rule reduces to that sum.
+    void measureRows();
+    void forgetRowMeasures() { m_rowsMeasured = false; }
+
     int m_itemHeight = 28;
     int m_maxVisibleItems = -1;
+    bool m_rowsMeasured = false;
+    int m_widestRow = -1;
+    qint64 m_rowHeightSum = 0;
 };
 
 // Paints separator rows ("seperator" in the decoration role) as a line, other rows by the base.

@@ -200,6 +200,55 @@ private Q_SLOTS:
         QCOMPARE(list.height(), 1);
     }
 
+    // The list keeps its widest row and height sum while rows are added; after any change the
+    // size must equal what a full scan of the rows gives, including rows without a size hint and
+    // the 1 px floor of the running height.
+    void runningMeasuresMatchAFullScan()
+    {
+        const auto scannedSize = [](const MenuActionListWidget &list) {
+            int width = -1;
+            int height = -1;
+            for (int row = 0; row < list.count(); ++row) {
+                const QSize hint = list.item(row)->sizeHint();
+                width = std::max(width, hint.width());
+                height += hint.height();
+                if (height <= 0)
+                    height = 1;
+            }
+            const QMargins margins = list.viewportPadding();
+            const QSize available = list.availableViewSize(QPoint(0, 0), MenuAnimationType::None);
+            width = std::max(std::min(width + margins.left() + margins.right() + 2, available.width()), list.minimumWidth());
+            height = std::min(height + margins.top() + margins.bottom() + 3, available.height());
+            return QSize(width, height);
+        };
+        MenuActionListWidget list;
+        QCOMPARE(list.size(), scannedSize(list));
+        const QList<QSize> hints{QSize(80, 28), QSize(120, 33), QSize(), QSize(60, 1), QSize(200, 0), QSize(90, 2), QSize(150, 28)};
+        quint32 seed = 7;
+        auto next = [&seed](quint32 bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const quint32 action = next(10);
+            if (action < 6 || list.count() == 0) {
+                auto *item = new QListWidgetItem(QStringLiteral("row"));
+                const QSize hint = hints.at(next(hints.size()));
+                if (hint.isValid())
+                    item->setSizeHint(hint);
+                list.insertItem(int(next(quint32(list.count()) + 1)), item);
+            } else if (action < 8) {
+                delete list.takeItem(int(next(quint32(list.count()))));
+            } else {
+                list.item(int(next(quint32(list.count()))))->setSizeHint(hints.at(next(hints.size())));
+                list.adjustItemsSize(QPoint(0, 0), MenuAnimationType::None);
+            }
+            if (action >= 6 && action < 8)
+                list.adjustItemsSize(QPoint(0, 0), MenuAnimationType::None);
+            QCOMPARE(list.size(), scannedSize(list));
+        }
+    }
+
     void itemHeightSparesWidgetRows()
     {
         RoundMenu menu;
