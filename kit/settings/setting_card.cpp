@@ -47,6 +47,27 @@ void SettingIconLabel::paintEvent(QPaintEvent *)
                        image);
 }
 
+SettingIconWidget::SettingIconWidget(const QIcon &icon, QWidget *parent)
+    : IconWidget(icon, parent)
+{
+}
+
+SettingIconWidget::SettingIconWidget(QWidget *parent)
+    : IconWidget(parent)
+{
+}
+
+void SettingIconWidget::paintEvent(QPaintEvent *)
+{
+    if (icon().isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (!isEnabled())
+        painter.setOpacity(kSettingDisabledOpacity);
+    icon().paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+}
+
 TrailingSpace::TrailingSpace(QHBoxLayout *actionLayout)
     : m_actionLayout(actionLayout)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/icon.h"
+#include "kit/label/icon_widget.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -29,6 +30,17 @@ class SettingIconLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// An icon widget that draws its icon at 0.36 opacity while disabled; the group rows use it.
+class SettingIconWidget : public IconWidget {
+    Q_OBJECT
+public:
+    explicit SettingIconWidget(const QIcon &icon, QWidget *parent = nullptr);
+    explicit SettingIconWidget(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
