@@ -50,6 +50,7 @@ QList<Page> pages()
         {QStringLiteral("tooltip"), &toolTipPage},
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("flyout"), &flyoutPage},
+        {QStringLiteral("combo"), &comboPage},
     };
 }
 

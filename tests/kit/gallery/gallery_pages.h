@@ -88,5 +88,9 @@ QWidget *imagePage();
 // A flyout with image, icon, title, two content lines, close button and a button; a plain one
 // with CJK text; one with an icon and a title only; an acrylic one.
 QWidget *flyoutPage();
+// Combo boxes with a placeholder, with a value and disabled; the open drop-down (five rows, the
+// current row's pill, a disabled row) and an acrylic one; editable boxes with typed text and
+// with a placeholder; a model box showing its row's icon.
+QWidget *comboPage();
 
 } // namespace LumoraQt::gallery
