@@ -44,6 +44,12 @@ void prepareModelComboMenu(QWidget *box, ComboBoxMenu *menu, int currentIndex, i
 // room above.
 void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
 
+// --- editable_combo_box.cpp ---
+
+// Press, release, enter and leave of an editable combo box: the hover and pressed flags, with a
+// repaint. Other events change nothing.
+void trackEditableComboPointer(QWidget *box, bool &isHover, bool &isPressed, QEvent *event);
+
 // --- model_combo_box.cpp ---
 
 // A new top-level row at row (clamped) holding the text under the edit and display roles, the
@@ -52,6 +58,10 @@ QModelIndex insertModelComboItem(QAbstractItemModel *model, int row, const QStri
                                  const QVariant &userData);
 // The decoration of the index as an icon (from an icon or a pixmap); null otherwise.
 QIcon modelIcon(QAbstractItemModel *model, const QModelIndex &index);
+// The top-level row's edit-role text, else its display-role text; empty for a missing model or row.
+QString modelComboItemText(const QAbstractItemModel *model, int row);
+// The first top-level row (searched recursively) whose role matches; -1 without a model or rows.
+int modelComboFindData(const QAbstractItemModel *model, const QVariant &value, int role, Qt::MatchFlags flags);
 
 } // namespace Private
 } // namespace LumoraQt

@@ -12,6 +12,31 @@
 
 namespace LumoraQt {
 
+namespace Private {
+
+void trackEditableComboPointer(QWidget *box, bool &isHover, bool &isPressed, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        isPressed = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        isPressed = false;
+        break;
+    case QEvent::Enter:
+        isHover = true;
+        break;
+    case QEvent::Leave:
+        isHover = false;
+        break;
+    default:
+        return;
+    }
+    box->update();
+}
+
+} // namespace Private
+
 EditableComboBox::EditableComboBox(QWidget *parent)
     : LineEdit(parent)
 {
@@ -317,26 +342,7 @@ void EditableComboBox::onDropMenuClosed()
 
 bool EditableComboBox::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_isPressed = true;
-        update();
-        break;
-    case QEvent::MouseButtonRelease:
-        m_isPressed = false;
-        update();
-        break;
-    case QEvent::Enter:
-        m_isHover = true;
-        update();
-        break;
-    case QEvent::Leave:
-        m_isHover = false;
-        update();
-        break;
-    default:
-        break;
-    }
+    Private::trackEditableComboPointer(this, m_isHover, m_isPressed, event);
     return LineEdit::event(event);
 }
 

@@ -58,6 +58,25 @@ QIcon modelIcon(QAbstractItemModel *model, const QModelIndex &index)
     return {};
 }
 
+QString modelComboItemText(const QAbstractItemModel *model, int row)
+{
+    if (!model || row < 0 || row >= model->rowCount())
+        return {};
+    const QModelIndex index = model->index(row, 0);
+    QVariant value = model->data(index, Qt::EditRole);
+    if (!value.isValid())
+        value = model->data(index, Qt::DisplayRole);
+    return value.toString();
+}
+
+int modelComboFindData(const QAbstractItemModel *model, const QVariant &value, int role, Qt::MatchFlags flags)
+{
+    if (!model || model->rowCount() == 0)
+        return -1;
+    const QModelIndexList hits = model->match(model->index(0, 0), role, value, 1, flags | Qt::MatchRecursive);
+    return hits.isEmpty() ? -1 : hits.first().row();
+}
+
 } // namespace Private
 
 namespace {
@@ -142,13 +161,7 @@ bool ModelComboBox::isValidIndex(int row) const
 
 QString ModelComboBox::itemText(int row) const
 {
-    if (!isValidIndex(row))
-        return {};
-    const QModelIndex index = modelIndex(row);
-    QVariant value = m_model->data(index, Qt::EditRole);
-    if (!value.isValid())
-        value = m_model->data(index, Qt::DisplayRole);
-    return value.toString();
+    return Private::modelComboItemText(m_model, row);
 }
 
 QIcon ModelComboBox::itemIcon(int row) const
@@ -183,10 +196,7 @@ void ModelComboBox::setItemIcon(int row, const QIcon &icon)
 
 int ModelComboBox::findData(const QVariant &value, int role, Qt::MatchFlags flags) const
 {
-    if (!m_model || count() == 0)
-        return -1;
-    const QModelIndexList hits = m_model->match(modelIndex(0), role, value, 1, flags | Qt::MatchRecursive);
-    return hits.isEmpty() ? -1 : hits.first().row();
+    return Private::modelComboFindData(m_model, value, role, flags);
 }
 
 int ModelComboBox::findText(const QString &text, Qt::MatchFlags flags) const

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QCompleter>
 #include <QPointer>
+#include <QStandardItemModel>
+#include <QStringListModel>
 #include <QTest>
 
 #include <memory>
@@ -251,6 +253,116 @@ private Q_SLOTS:
         Q_EMIT menu->activated(QStringLiteral("beta"));
         QCOMPARE(box.currentIndex(), 1);
         QCOMPARE(signals_.words(), (QStringList{"placeholder(false)", "text(beta)", "index(1)"}));
+    }
+
+    void modelBoxFreeTextLeavesTheRowQuietly()
+    {
+        EditableModelComboBox box;
+        QCOMPARE(box.property("lqw").toString(), QStringLiteral("EditableModelComboBox"));
+        QCOMPARE(box.textMargins(), QMargins(0, 0, 29, 0));
+        QVERIFY(qobject_cast<QStandardItemModel *>(box.model()));
+        QCOMPARE(box.currentIndex(), -1);
+        box.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        box.setCurrentIndex(2);
+        ComboSignals signals_(&box);
+        box.setCurrentText(QStringLiteral("free"));
+        QCOMPARE(signals_.words(), QStringList{"text(free)"});
+        QCOMPARE(box.currentIndex(), -1);
+        QCOMPARE(box.text(), QStringLiteral("free"));
+        signals_.clear();
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(signals_.words(), QStringList{"index(3)"});
+        QCOMPARE(box.itemText(3), QStringLiteral("free"));
+    }
+
+    void modelBoxTypingFollowsTheEditRole()
+    {
+        EditableModelComboBox box;
+        box.addItems({QStringLiteral("a"), QStringLiteral("ab")});
+        box.setCurrentIndex(-2);
+        ComboSignals signals_(&box);
+        QTest::keyClicks(&box, QStringLiteral("ab"));
+        QCOMPARE(box.currentIndex(), 1);
+        QCOMPARE(signals_.words(),
+                 (QStringList{"placeholder(false)", "text(a)", "index(0)", "text(ab)", "index(1)"}));
+    }
+
+    void modelBoxFollowsTheModel()
+    {
+        QStandardItemModel model;
+        for (const char *row : {"r0", "r1", "r2", "r3", "r4"})
+            model.appendRow(new QStandardItem(QString::fromLatin1(row)));
+        auto box = std::make_unique<EditableModelComboBox>();
+        QPointer<QAbstractItemModel> own = box->model();
+        box->setModel(&model);
+        QTRY_VERIFY(!own);
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->text(), QStringLiteral("r0"));
+        box->setCurrentIndex(3);
+        ComboSignals signals_(box.get());
+        model.removeRows(0, 2);
+        QCOMPARE(signals_.words(), QStringList{"index(1)"});
+        signals_.clear();
+        // The current row removed from outside: the next row takes its place.
+        model.removeRows(1, 1);
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(box->text(), QStringLiteral("r4"));
+        QCOMPARE(signals_.words(), (QStringList{"text(r4)", "index(1)"}));
+        signals_.clear();
+        model.setData(model.index(1, 0), QStringLiteral("r2"), Qt::EditRole);
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(signals_.words(), (QStringList{"text(r2)", "index(0)"}));
+        signals_.clear();
+        // By the box itself the previous row is chosen.
+        box->removeItem(0);
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->text(), QStringLiteral("r2"));
+        signals_.clear();
+        box->clear();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(signals_.words(), (QStringList{"placeholder(true)", "index(-1)"}));
+        // The box goes first: the model that outlives it no longer calls into it.
+        box.reset();
+        model.appendRow(new QStandardItem(QStringLiteral("late")));
+    }
+
+    void modelBoxResetKeepsTypedText()
+    {
+        QStringListModel model({QStringLiteral("x"), QStringLiteral("y")});
+        EditableModelComboBox box;
+        box.setModel(&model);
+        box.setCurrentText(QStringLiteral("y"));
+        QCOMPARE(box.currentIndex(), 1);
+        box.setCurrentText(QStringLiteral("typed"));
+        ComboSignals signals_(&box);
+        model.setStringList({QStringLiteral("typed"), QStringLiteral("z")});
+        QCOMPARE(signals_.words(), QStringList{"index(0)"});
+        QCOMPARE(box.text(), QStringLiteral("typed"));
+        signals_.clear();
+        model.setStringList({});
+        QCOMPARE(signals_.words(), (QStringList{"placeholder(true)", "index(-1)"}));
+        QCOMPARE(box.text(), QString());
+    }
+
+    void modelBoxSurvivesItsModel()
+    {
+        EditableModelComboBox box;
+        auto *model = new QStandardItemModel;
+        model->appendRow(new QStandardItem(QStringLiteral("only")));
+        box.setModel(model);
+        QCOMPARE(box.currentIndex(), 0);
+        ComboSignals signals_(&box);
+        delete model;
+        QCOMPARE(signals_.words(), (QStringList{"placeholder(true)", "index(-1)"}));
+        QCOMPARE(box.model(), nullptr);
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(box.itemText(0), QString());
+        QVERIFY(!box.addItem(QStringLiteral("x")).isValid());
+        box.clear();
+        box.showComboMenu();
+        QCOMPARE(box.dropMenu(), nullptr);
     }
 };
 
