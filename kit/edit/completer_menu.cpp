@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QStyle>

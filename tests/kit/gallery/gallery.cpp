@@ -51,6 +51,7 @@ QList<Page> pages()
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("flyout"), &flyoutPage},
         {QStringLiteral("spin"), &spinPage},
+        {QStringLiteral("combo"), &comboPage},
     };
 }
 

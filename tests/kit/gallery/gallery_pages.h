@@ -91,5 +91,9 @@ QWidget *flyoutPage();
 // Spin boxes normal (one focused with its underline, disabled, read-only, in error) and compact
 // with a flyout open; time, date and date-time edits in both forms.
 QWidget *spinPage();
+// Combo boxes with a placeholder, with a value and disabled; the open drop-down (five rows, the
+// current row's pill, a disabled row) and an acrylic one; editable boxes with typed text and
+// with a placeholder; a model box showing its row's icon.
+QWidget *comboPage();
 
 } // namespace LumoraQt::gallery

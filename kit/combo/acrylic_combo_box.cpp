@@ -1,0 +1,41 @@
+#include "kit/combo/acrylic_combo_box.h"
+
+#include "kit/combo/combo_box_p.h"
+#include "kit/style_sheet.h"
+
+namespace LumoraQt {
+
+AcrylicComboMenuActionListWidget::AcrylicComboMenuActionListWidget(QWidget *parent)
+    : AcrylicMenuActionListWidget(parent)
+{
+    setViewportPadding(0, 2, 0, 6);
+}
+
+AcrylicComboBoxMenu::AcrylicComboBoxMenu(QWidget *parent)
+    : ComboBoxMenu(parent)
+{
+    auto *acrylicView = new AcrylicComboMenuActionListWidget(this);
+    // The menu keeps its 33 px rows across the swap, but the list's own row height (which its
+    // visible-row limit uses) starts at the default.
+    acrylicView->setItemHeight(33);
+    setMenuView(acrylicView);
+    acrylicView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Private::showVerticalOverlayScrollBar(acrylicView);
+    acrylicView->setItemDelegate(new IndicatorMenuItemDelegate(acrylicView));
+    acrylicView->setObjectName(QStringLiteral("comboListWidget"));
+    setItemHeight(33);
+    LumoraStyleSheet::setRole(this, QStringLiteral("AcrylicComboBoxMenu"));
+}
+
+AcrylicComboBox::AcrylicComboBox(QWidget *parent)
+    : ComboBox(parent)
+{
+    LumoraStyleSheet::setRole(this, QStringLiteral("AcrylicComboBox"));
+}
+
+ComboBoxMenu *AcrylicComboBox::createComboMenu()
+{
+    return new AcrylicComboBoxMenu(this);
+}
+
+} // namespace LumoraQt

@@ -1,0 +1,67 @@
+// Private to kit/combo: the arrow, menu and model helpers that every combo box of the family
+// shares. Sections: combo_box.cpp (arrow, overlay bar, menu preparation and placement),
+// model_combo_box.cpp (model items and icons).
+#pragma once
+
+#include <QEasingCurve>
+#include <QIcon>
+#include <QModelIndex>
+#include <QVariant>
+
+class QAbstractItemModel;
+class QEvent;
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace LumoraQt {
+
+class ArrowAnimation;
+class ComboBoxMenu;
+
+namespace Private {
+
+// --- combo_box.cpp ---
+
+// Restarts the animation from the arrow's present offset, so an interrupted spring continues.
+void animateArrow(ArrowAnimation *ani, double endY, int durationMs, QEasingCurve::Type curve);
+// The chevron: untinted white glyph in the dark theme, "#646464" in the light one; it ignores
+// the disabled state.
+void paintComboBoxArrow(QPainter *painter, const QRectF &rect);
+// Paints the arrow of a push-button combo box 22 px from the right edge, dimmed while hovered
+// or held.
+void paintComboBoxButtonArrow(QWidget *box, const ArrowAnimation *ani, bool isHover, bool isPressed);
+// Press, release, enter and leave of a push-button combo box: the hover and pressed flags and
+// the arrow spring. Other events change nothing.
+void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, bool &isPressed, QEvent *event);
+// Unhides the vertical overlay bars that are direct children of the view.
+void showVerticalOverlayScrollBar(QWidget *view);
+
+// Width at least the box's, the row limit, delete-on-close and the current row as default.
+// A null menu or a current index past the menu's rows only skips the matching step.
+void prepareModelComboMenu(QWidget *box, ComboBoxMenu *menu, int currentIndex, int maxVisibleItems);
+// Sizes the menu and opens it centred under the box, or over it when there is strictly more
+// room above.
+void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
+
+// --- editable_combo_box.cpp ---
+
+// Press, release, enter and leave of an editable combo box: the hover and pressed flags, with a
+// repaint. Other events change nothing.
+void trackEditableComboPointer(QWidget *box, bool &isHover, bool &isPressed, QEvent *event);
+
+// --- model_combo_box.cpp ---
+
+// A new top-level row at row (clamped) holding the text under the edit and display roles, the
+// icon and the data when given. An invalid index without a model or when the model refuses.
+QModelIndex insertModelComboItem(QAbstractItemModel *model, int row, const QString &text, const QIcon &icon,
+                                 const QVariant &userData);
+// The decoration of the index as an icon (from an icon or a pixmap); null otherwise.
+QIcon modelIcon(QAbstractItemModel *model, const QModelIndex &index);
+// The top-level row's edit-role text, else its display-role text; empty for a missing model or row.
+QString modelComboItemText(const QAbstractItemModel *model, int row);
+// The first top-level row (searched recursively) whose role matches; -1 without a model or rows.
+int modelComboFindData(const QAbstractItemModel *model, const QVariant &value, int role, Qt::MatchFlags flags);
+
+} // namespace Private
+} // namespace LumoraQt

@@ -1,0 +1,484 @@
+#include "kit/combo/acrylic_combo_box.h"
+#include "kit/combo/combo_box.h"
+#include "kit/combo/combo_box_p.h"
+#include "kit/menu/menu_action_list_widget.h"
+#include "kit/scroll/scroll_bar.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
+#include "tests/kit/combo/combo_signals.h"
+#include "tests/kit/support/kit_test.h"
+#include "tests/support/test_main.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+using namespace LumoraQt;
+using LumoraQt::test::ComboSignals;
+
+namespace {
+
+// Clicks the row of the open drop-down as a user would: the menu hides, triggers and closes.
+void comboPickRow(ComboBoxMenu *menu, int row)
+{
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    MenuActionListWidget *view = menu->view();
+    const QRect rect = view->visualItemRect(view->item(row));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Runs "add A; cur 1; insert 0 Z; remove 2; clear; placeholder P; pick 1; settext Q" on the box.
+void comboRunScript(ComboBox &box, const QString &script)
+{
+    for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = step.trimmed().split(QLatin1Char(' '));
+        const QString verb = words.value(0);
+        if (verb == QLatin1String("add")) {
+            box.addItem(words.value(1));
+        } else if (verb == QLatin1String("cur")) {
+            box.setCurrentIndex(words.value(1).toInt());
+        } else if (verb == QLatin1String("insert")) {
+            box.insertItem(words.value(1).toInt(), words.value(2));
+        } else if (verb == QLatin1String("remove")) {
+            box.removeItem(words.value(1).toInt());
+        } else if (verb == QLatin1String("clear")) {
+            box.clear();
+        } else if (verb == QLatin1String("placeholder")) {
+            box.setPlaceholderText(words.value(1));
+        } else if (verb == QLatin1String("settext")) {
+            box.setCurrentText(words.value(1));
+        } else if (verb == QLatin1String("pick")) {
+            box.showComboMenu();
+            comboPickRow(box.dropMenu(), words.value(1).toInt());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
+QStringList comboTexts(const ComboBox &box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts.append(box.itemText(i));
+    return texts;
+}
+
+// The columns of the drawn chevron: pixels much darker than the light button face.
+QPair<int, int> comboArrowColumns(QWidget *box)
+{
+    const QImage image = LumoraQt::test::renderWidget(box);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 3; y < image.height() - 3; ++y) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() > 200 && color.red() < 170) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+class TstComboBox : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LumoraQt::test::resetKit(); }
+
+    void aNewBoxIsEmptyWithoutPlaceholder()
+    {
+        ComboBox box;
+        QCOMPARE(box.currentIndex(), -1);
+        QCOMPARE(box.currentText(), QString());
+        QCOMPARE(box.isPlaceholderText(), false);
+        QCOMPARE(box.text(), QString());
+        QCOMPARE(box.property("lqw").toString(), QStringLiteral("ComboBox"));
+        QCOMPARE(box.font().pixelSize(), 14);
+        QCOMPARE(box.cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(box.arrowAni());
+        QCOMPARE(box.dropMenu(), nullptr);
+    }
+
+    void signalTable_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("buttonText");
+
+        QTest::newRow("first item") << "" << "add A" << QStringList{"text(A)", "index(0)"} << 0 << "A";
+        QTest::newRow("second item") << "add A" << "add B" << QStringList{} << 0 << "A";
+        QTest::newRow("first item empty") << "" << "add" << QStringList{"index(0)"} << 0 << "";
+        QTest::newRow("index past the end") << "add A;add B;add C" << "cur 5" << QStringList{} << 0 << "A";
+        QTest::newRow("any negative clears") << "add A;add B;add C;placeholder P;cur 1" << "cur -7"
+                                             << QStringList{"placeholder(true)", "text()", "index(-1)"} << -1 << "P";
+        QTest::newRow("clearing twice") << "add A;add B;cur -1" << "cur -1" << QStringList{} << -1 << "";
+        QTest::newRow("same text") << "add X;add X" << "cur 1" << QStringList{"index(1)"} << 1 << "X";
+        QTest::newRow("insert before current") << "add A;add B;add C;cur 2" << "insert 0 Z" << QStringList{"index(3)"}
+                                               << 3 << "C";
+        QTest::newRow("insert after current") << "add A;add B" << "insert 1 Z" << QStringList{} << 0 << "A";
+        QTest::newRow("insert into empty") << "" << "insert 4 Z" << QStringList{"text(Z)", "index(0)"} << 0 << "Z";
+        QTest::newRow("remove current first, same text") << "add A;add A" << "remove 0" << QStringList{"index(0)"}
+                                                          << 0 << "A";
+        QTest::newRow("remove current first") << "add A;add B" << "remove 0" << QStringList{"text(B)", "index(0)"}
+                                              << 0 << "B";
+        QTest::newRow("remove current 3") << "add A;add B;add C;add D;cur 3" << "remove 3"
+                                          << QStringList{"text(C)", "index(2)"} << 2 << "C";
+        QTest::newRow("remove below current") << "add A;add B;add C;cur 2" << "remove 0" << QStringList{"index(1)"}
+                                              << 1 << "C";
+        QTest::newRow("remove above current") << "add A;add B;add C" << "remove 2" << QStringList{} << 0 << "A";
+        QTest::newRow("remove the only item") << "add A" << "remove 0"
+                                              << QStringList{"placeholder(true)", "text()", "index(-1)"} << -1 << "";
+        QTest::newRow("remove out of range") << "add A" << "remove 1" << QStringList{} << 0 << "A";
+        QTest::newRow("clear with nothing current") << "add A;add B;cur -1;placeholder P;cur 0;cur -1" << "clear"
+                                                    << QStringList{} << -1 << "P";
+        QTest::newRow("clear with current") << "add A;add B;cur 1" << "clear"
+                                            << QStringList{"placeholder(true)", "text()", "index(-1)"} << -1 << "";
+        QTest::newRow("pick under placeholder") << "add A;add B;cur 1;placeholder Choose" << "pick 1"
+                                                << QStringList{"activated(1)", "textActivated(B)"} << 1 << "Choose";
+        QTest::newRow("pick the current row") << "add A;add B" << "pick 0"
+                                              << QStringList{"activated(0)", "textActivated(A)"} << 0 << "A";
+        QTest::newRow("pick another row") << "add A;add B;placeholder Choose" << "pick 1"
+                                          << QStringList{"placeholder(false)", "text(B)", "index(1)", "activated(1)",
+                                                         "textActivated(B)"}
+                                          << 1 << "B";
+        QTest::newRow("setCurrentText unknown") << "add A;add B" << "settext Q" << QStringList{} << 0 << "A";
+        QTest::newRow("setCurrentText known") << "add A;add B" << "settext B" << QStringList{"text(B)", "index(1)"}
+                                              << 1 << "B";
+    }
+
+    void signalTable()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, operation);
+        QFETCH(QStringList, expected);
+        QFETCH(int, current);
+        QFETCH(QString, buttonText);
+        ComboBox box;
+        box.move(100, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        comboRunScript(box, setup);
+        ComboSignals signals_(&box);
+        comboRunScript(box, operation);
+        QCOMPARE(signals_.words(), expected);
+        QCOMPARE(box.currentIndex(), current);
+        QCOMPARE(box.text(), buttonText);
+        QTRY_COMPARE(box.dropMenu(), nullptr);
+    }
+
+    void itemFieldsAndLookups()
+    {
+        ComboBox box;
+        const QIcon pin = icon(LumoraIcon::Pin);
+        box.addItem(QStringLiteral("温度"), pin, 7);
+        box.addItems({QStringLiteral("b"), QStringLiteral("B")});
+        box.insertItem(99, QStringLiteral("last"));
+        QCOMPARE(comboTexts(box), (QStringList{"温度", "b", "B", "last"}));
+        box.insertItems(1, {QStringLiteral("x"), QStringLiteral("y")});
+        QCOMPARE(comboTexts(box), (QStringList{"温度", "x", "y", "b", "B", "last"}));
+        QCOMPARE(box.findText(QStringLiteral("B")), 4);
+        QCOMPARE(box.findText(QStringLiteral("none")), -1);
+        QCOMPARE(box.findData(7), 0);
+        QCOMPARE(box.findData(8), -1);
+        QCOMPARE(box.currentData(), QVariant(7));
+        QVERIFY(!box.itemIcon(0).isNull());
+        QVERIFY(box.itemIcon(1).isNull());
+        QCOMPARE(box.itemText(6), QString());
+        QCOMPARE(box.itemData(-1), QVariant());
+        QVERIFY(box.itemIcon(17).isNull());
+
+        ComboSignals signals_(&box);
+        box.setItemText(0, QStringLiteral("压力"));
+        box.setItemData(0, 9);
+        box.setItemText(1, QStringLiteral("X"));
+        box.setItemEnabled(2, false);
+        box.setItemText(42, QStringLiteral("none"));
+        QCOMPARE(signals_.words(), QStringList());
+        QCOMPARE(box.text(), QStringLiteral("压力"));
+        QCOMPARE(box.currentText(), QStringLiteral("压力"));
+        QCOMPARE(box.currentData(), QVariant(9));
+        QCOMPARE(box.items().at(2).isEnabled, false);
+        box.setMaxVisibleItems(5);
+        QCOMPARE(box.maxVisibleItems(), 5);
+    }
+
+    void directlyShrunkItemsAreNeverReadPastTheirEnd()
+    {
+        ComboBox box;
+        box.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        box.setCurrentIndex(2);
+        box.items().clear();
+        box.items().append(ComboItem{QStringLiteral("only"), QIcon(), QVariant(), true});
+        QCOMPARE(box.currentIndex(), 2);
+        QCOMPARE(box.currentText(), QString());
+        QCOMPARE(box.currentData(), QVariant());
+        box.showComboMenu();
+        QVERIFY(box.dropMenu());
+        QCOMPARE(box.dropMenu()->menuActions().size(), 1);
+        QCOMPARE(box.dropMenu()->view()->currentRow(), -1);
+        box.closeComboMenu();
+        QCOMPARE(box.dropMenu(), nullptr);
+    }
+
+    void placeholderStateRepolishes()
+    {
+        ComboBox box;
+        ComboSignals signals_(&box);
+        box.setPlaceholderText(QStringLiteral("请选择"));
+        QCOMPARE(box.text(), QStringLiteral("请选择"));
+        QCOMPARE(box.isPlaceholderText(), true);
+        QCOMPARE(box.property("isPlaceholderText").toBool(), true);
+        box.setPlaceholderTextProperty(true);
+        QCOMPARE(signals_.words(), QStringList{"placeholder(true)"});
+        QVERIFY(box.setProperty("isPlaceholderText", false));
+        QCOMPARE(box.isPlaceholderText(), false);
+        QCOMPARE(signals_.words(), (QStringList{"placeholder(true)", "placeholder(false)"}));
+    }
+
+    void menuShowsFiveRowsWithTheOverlayBarAndTheCurrentRow()
+    {
+        ComboBox box;
+        for (int i = 0; i < 20; ++i)
+            box.addItem(QStringLiteral("Item %1").arg(i));
+        box.setCurrentIndex(7);
+        box.setMaxVisibleItems(5);
+        box.move(100, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showComboMenu();
+        ComboBoxMenu *menu = box.dropMenu();
+        QVERIFY(menu);
+        MenuActionListWidget *view = menu->view();
+        QCOMPARE(view->objectName(), QStringLiteral("comboListWidget"));
+        QCOMPARE(menu->property("lqw").toString(), QStringLiteral("ComboBoxMenu"));
+        QVERIFY(qobject_cast<IndicatorMenuItemDelegate *>(view->itemDelegate()));
+        QCOMPARE(view->viewportPadding(), QMargins(0, 2, 0, 6));
+        QCOMPARE(view->count(), 20);
+        QCOMPARE(view->item(0)->sizeHint().height(), 33);
+        // Five 33 px rows, the vertical padding and the frame allowance.
+        QCOMPARE(view->height(), 5 * 33 + 2 + 6 + 3);
+        QCOMPARE(view->currentRow(), 7);
+        QVERIFY(view->item(7)->isSelected());
+        const QList<SmoothScrollBar *> bars = view->findChildren<SmoothScrollBar *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(!bars.isEmpty());
+        for (SmoothScrollBar *bar : bars)
+            QCOMPARE(bar->isForceHidden(), bar->orientation() == Qt::Horizontal);
+        QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+        QPointer<ComboBoxMenu> first = menu;
+        box.toggleComboMenu();
+        QCOMPARE(box.dropMenu(), nullptr);
+        QTRY_VERIFY(!first);
+        box.toggleComboMenu();
+        QVERIFY(box.dropMenu());
+        box.closeComboMenu();
+    }
+
+    void menuIsNeverNarrowerThanTheBox()
+    {
+        ComboBox box;
+        box.addItems({QStringLiteral("a"), QStringLiteral("b")});
+        box.setFixedWidth(420);
+        box.move(50, 50);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showComboMenu();
+        QVERIFY(box.dropMenu());
+        QCOMPARE(box.dropMenu()->view()->width(), 420);
+        box.closeComboMenu();
+    }
+
+    void aBoxWithoutItemsOpensNothing()
+    {
+        ComboBox box;
+        box.showComboMenu();
+        QCOMPARE(box.dropMenu(), nullptr);
+        box.toggleComboMenu();
+        QCOMPARE(box.dropMenu(), nullptr);
+    }
+
+    void disabledRowsCannotBePicked()
+    {
+        ComboBox box;
+        box.addItems({QStringLiteral("a"), QStringLiteral("b")});
+        box.setItemEnabled(1, false);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        ComboSignals signals_(&box);
+        box.showComboMenu();
+        QPointer<ComboBoxMenu> menu = box.dropMenu();
+        QVERIFY(!menu->menuActions().at(1)->isEnabled());
+        comboPickRow(menu, 1);
+        QCOMPARE(signals_.words(), QStringList());
+        QCOMPARE(box.currentIndex(), 0);
+        QVERIFY(menu && menu->isVisible());
+        box.closeComboMenu();
+    }
+
+    void menuOpensUpOnlyWithStrictlyMoreRoomAbove_data()
+    {
+        QTest::addColumn<bool>("nearBottom");
+        QTest::newRow("near the top") << false;
+        QTest::newRow("near the bottom") << true;
+    }
+
+    void menuOpensUpOnlyWithStrictlyMoreRoomAbove()
+    {
+        QFETCH(bool, nearBottom);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        ComboBox box;
+        for (int i = 0; i < 20; ++i)
+            box.addItem(QStringLiteral("Row %1").arg(i));
+        box.move(available.left() + 100, nearBottom ? available.bottom() - 60 : available.top() + 30);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QRect boxRect(box.mapToGlobal(QPoint(0, 0)), box.size());
+        box.showComboMenu();
+        ComboBoxMenu *menu = box.dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->animationType(), nearBottom ? MenuAnimationType::PullUp : MenuAnimationType::DropDown);
+        // The list slides inside the window; where it comes to rest is the window less its margins.
+        const QRect viewRect = menu->geometry().marginsRemoved(menu->layout()->contentsMargins());
+        if (nearBottom)
+            QVERIFY2(viewRect.bottom() <= boxRect.top() + 12, qPrintable(QStringLiteral("%1 %2").arg(viewRect.bottom()).arg(boxRect.top())));
+        else
+            QVERIFY2(viewRect.top() >= boxRect.bottom(), qPrintable(QStringLiteral("%1 %2").arg(viewRect.top()).arg(boxRect.bottom())));
+        // Centred on the box.
+        QVERIFY(qAbs(viewRect.center().x() - boxRect.center().x()) <= 2);
+        box.closeComboMenu();
+    }
+
+    void arrowSpringsOnPressAndRelease()
+    {
+        ComboBox box;
+        box.addItem(QStringLiteral("a"));
+        QSignalSpy moves(box.arrowAni(), &ArrowAnimation::yChanged);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&box, &enter);
+        QVERIFY(box.isHover());
+        QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(box.isPressed());
+        QCOMPARE(box.arrowAni()->endValue().toDouble(), 2.0);
+        QCOMPARE(box.arrowAni()->duration(), 150);
+        QCOMPARE(box.arrowAni()->easingCurve().type(), QEasingCurve::OutQuad);
+        QTRY_COMPARE(box.arrowAni()->y(), 2.0);
+        box.arrowAni()->stop();
+        Private::animateArrow(box.arrowAni(), 0.0, 500, QEasingCurve::OutElastic);
+        QCOMPARE(box.arrowAni()->startValue().toDouble(), 2.0);
+        box.arrowAni()->stop();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&box, &leave);
+        QVERIFY(!box.isHover());
+        QVERIFY(moves.count() > 0);
+    }
+
+    void arrowSits22PixelsFromTheRightEdgeInBothDirections_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void arrowSits22PixelsFromTheRightEdgeInBothDirections()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        ComboBox box;
+        box.setLayoutDirection(direction);
+        box.resize(160, 33);
+        const QPair<int, int> columns = comboArrowColumns(&box);
+        QVERIFY2(columns.first >= box.width() - 22 && columns.second < box.width() - 12,
+                 qPrintable(QStringLiteral("%1..%2").arg(columns.first).arg(columns.second)));
+    }
+
+    void placeholderTextIsPaler_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void placeholderTextIsPaler()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        ComboBox box;
+        box.addItem(QStringLiteral("████"));
+        box.resize(160, 33);
+        const QColor normal = LumoraQt::test::pixelAt(&box, QPoint(20, 16));
+        box.setPlaceholderText(QStringLiteral("████"));
+        const QColor placeholder = LumoraQt::test::pixelAt(&box, QPoint(20, 16));
+        // Seen over the window: white in the light theme, black in the dark one.
+        const auto shown = [theme](const QColor &color) {
+            const double ground = theme == Theme::Dark ? 0.0 : 1.0;
+            return color.alphaF() * color.lightnessF() + (1.0 - color.alphaF()) * ground;
+        };
+        const double normalInk = qAbs(shown(normal) - (theme == Theme::Dark ? 0.0 : 1.0));
+        const double placeholderInk = qAbs(shown(placeholder) - (theme == Theme::Dark ? 0.0 : 1.0));
+        QVERIFY2(placeholderInk < normalInk - 0.2,
+                 qPrintable(LumoraQt::test::colorText(placeholder) + " " + LumoraQt::test::colorText(normal)));
+    }
+
+    void acrylicBoxOpensTheAcrylicMenu()
+    {
+        AcrylicComboBox box;
+        QCOMPARE(box.property("lqw").toString(), QStringLiteral("AcrylicComboBox"));
+        box.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        box.setCurrentIndex(1);
+        box.setMaxVisibleItems(2);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showComboMenu();
+        auto *menu = qobject_cast<AcrylicComboBoxMenu *>(box.dropMenu());
+        QVERIFY(menu);
+        QCOMPARE(menu->property("lqw").toString(), QStringLiteral("AcrylicComboBoxMenu"));
+        auto *view = qobject_cast<AcrylicComboMenuActionListWidget *>(menu->view());
+        QVERIFY(view);
+        QCOMPARE(view->objectName(), QStringLiteral("comboListWidget"));
+        QCOMPARE(view->property("transparent").toBool(), true);
+        QCOMPARE(view->viewportPadding(), QMargins(0, 2, 0, 6));
+        QVERIFY(qobject_cast<IndicatorMenuItemDelegate *>(view->itemDelegate()));
+        QCOMPARE(view->item(0)->sizeHint().height(), 33);
+        QCOMPARE(view->height(), 2 * 33 + 2 + 6 + 3);
+        QCOMPARE(view->currentRow(), 1);
+        ComboSignals signals_(&box);
+        comboPickRow(menu, 2);
+        QCOMPARE(signals_.words(), (QStringList{"text(c)", "index(2)", "activated(2)", "textActivated(c)"}));
+        QTRY_COMPARE(box.dropMenu(), nullptr);
+    }
+
+    void comboSheetFollowsTheTheme_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QColor>("face");
+        QTest::newRow("light") << Theme::Light << QColor(255, 255, 255, 179);
+        QTest::newRow("dark") << Theme::Dark << QColor(255, 255, 255, 15);
+    }
+
+    void comboSheetFollowsTheTheme()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(QColor, face);
+        ThemeManager::instance()->setTheme(theme);
+        ComboBox box;
+        box.resize(160, 33);
+        const QImage image = LumoraQt::test::renderPainted(&box);
+        const QColor centre = image.pixelColor(40, 16);
+        QVERIFY2(LumoraQt::test::sameColor(centre, face, 3),
+                 qPrintable(LumoraQt::test::colorText(centre)));
+    }
+};
+
+TMSL_TEST_MAIN(TstComboBox)
+
+#include "tst_combo_box.moc"
