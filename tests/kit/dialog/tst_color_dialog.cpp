@@ -432,9 +432,42 @@ private Q_SLOTS:
             edit = std::make_unique<OpacityLineEdit>(255);
         QCOMPARE(edit->size(), QSize(136, 33));
         QVERIFY(edit->isClearButtonEnabled());
+        // The hex and opacity edits leave room for their "#" and "%" labels.
+        QCOMPARE(edit->textMargins(), kind == 0 ? QMargins(0, 0, 28, 0) : QMargins(4, 0, 33, 0));
         QSignalSpy values(edit.get(), &ColorLineEdit::valueChanged);
         edit->onTextEdited(text);
         QCOMPARE(values.count(), reported ? 1 : 0);
+    }
+
+    void sheetPaintsThePanelPerTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<QColor>("bar");
+        QTest::newRow("light") << false << QColor(255, 255, 255) << QColor(243, 243, 243);
+        QTest::newRow("dark") << true << QColor(43, 43, 43) << QColor(32, 32, 32);
+    }
+
+    void sheetPaintsThePanelPerTheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, panel);
+        QFETCH(QColor, bar);
+        if (dark)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        ColorHost host;
+        ColorDialog dialog(Qt::red, QStringLiteral("T"), &host.window, true);
+        dialog.open();
+        QTRY_VERIFY(!dialog.graphicsEffect());
+        const QImage image = test::renderWidget(dialog.widget());
+        const QColor inside = image.pixelColor(20, 300);
+        const QColor grey = image.pixelColor(dialog.buttonGroup()->geometry().center().x() - 230,
+                                             dialog.buttonGroup()->geometry().center().y());
+        QVERIFY2(test::sameColor(inside, panel), qPrintable(test::colorText(inside)));
+        QVERIFY2(test::sameColor(grey, bar), qPrintable(test::colorText(grey)));
+        QCOMPARE(dialog.titleLabel()->font().pixelSize(), 19);
+        QCOMPARE(dialog.editLabel()->font().pixelSize(), 16);
+        QCOMPARE(dialog.redLabel()->palette().color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
     }
 };
 

@@ -217,6 +217,37 @@ private Q_SLOTS:
         QVERIFY2(line.alpha() > 0, qPrintable(test::colorText(line)));
         QCOMPARE(line.red() > 128, dark);
     }
+
+    void sheetPaintsThePanelPerTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<QColor>("strip");
+        QTest::newRow("light") << false << QColor(255, 255, 255) << QColor(243, 243, 243);
+        QTest::newRow("dark") << true << QColor(43, 43, 43) << QColor(32, 32, 32);
+    }
+
+    void sheetPaintsThePanelPerTheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, panel);
+        QFETCH(QColor, strip);
+        if (dark)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        Dialog dialog(QStringLiteral("Title"), QStringLiteral("m"), nullptr);
+        dialog.show();
+        // The shadow effect would draw the panel into the dialog, not into its own picture.
+        dialog.view()->setGraphicsEffect(nullptr);
+        const QImage image = test::renderWidget(dialog.view());
+        const int middle = dialog.view()->width() / 2;
+        const QColor body = image.pixelColor(middle, dialog.windowTitleLabel()->height() + 8);
+        const QColor title = image.pixelColor(middle, 4);
+        QVERIFY2(test::sameColor(body, panel), qPrintable(test::colorText(body)));
+        QVERIFY2(test::sameColor(title, strip), qPrintable(test::colorText(title)));
+        QCOMPARE(dialog.titleLabel()->font().pixelSize(), 20);
+        QCOMPARE(dialog.windowTitleLabel()->font().pixelSize(), 12);
+        QCOMPARE(dialog.contentLabel()->font().pixelSize(), 14);
+    }
 };
 
 TMSL_TEST_MAIN(TstDialog)

@@ -341,6 +341,35 @@ private Q_SLOTS:
         QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
         QCOMPARE(clicked.count(), 1);
     }
+
+    void sheetStylesTheDialogPerTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("button");
+        QTest::addColumn<int>("titleSize");
+        QTest::addColumn<int>("contentSize");
+        QTest::newRow("light") << false << QColor(204, 204, 204) << 20 << 14;
+        QTest::newRow("dark") << true << QColor(51, 51, 51) << 25 << 18;
+    }
+
+    void sheetStylesTheDialogPerTheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, button);
+        QFETCH(int, titleSize);
+        QFETCH(int, contentSize);
+        if (dark)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        FolderHost host;
+        FolderListDialog dialog({QStringLiteral("/a")}, QStringLiteral("T"), QStringLiteral("C"), &host.window);
+        dialog.open();
+        QTRY_VERIFY(!dialog.graphicsEffect());
+        QCOMPARE(dialog.titleLabel()->font().pixelSize(), titleSize);
+        QCOMPARE(dialog.contentLabel()->font().pixelSize(), contentSize);
+        const QImage image = test::renderWidget(dialog.completeButton());
+        const QColor fill = image.pixelColor(4, 4);
+        QVERIFY2(test::sameColor(fill, button), qPrintable(test::colorText(fill)));
+    }
 };
 
 TMSL_TEST_MAIN(TstFolderListDialog)

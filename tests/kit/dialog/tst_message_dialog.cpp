@@ -1,5 +1,6 @@
 #include "kit/dialog/message_dialog.h"
 #include "kit/text_wrap.h"
+#include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -100,6 +101,35 @@ private Q_SLOTS:
         QCOMPARE(yes.count(), ok ? 1 : 0);
         QCOMPARE(cancel.count(), ok ? 0 : 1);
         QCOMPARE(dialog.result(), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    }
+
+    void sheetPaintsTheButtonsPerTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("button");
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("light") << false << QColor(204, 204, 204) << QColor(255, 255, 255);
+        QTest::newRow("dark") << true << QColor(51, 51, 51) << QColor(23, 23, 23);
+    }
+
+    void sheetPaintsTheButtonsPerTheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, button);
+        QFETCH(QColor, panel);
+        if (dark)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        MessageDialogHost host;
+        MessageDialog dialog(QStringLiteral("T"), QStringLiteral("A message"), &host.window);
+        dialog.open();
+        QTRY_VERIFY(!dialog.graphicsEffect());
+        const QImage image = test::renderWidget(dialog.widget());
+        const QColor fill = image.pixelColor(dialog.yesButton()->geometry().topLeft() + QPoint(3, 3));
+        const QColor body = image.pixelColor(10, 10);
+        QVERIFY2(test::sameColor(fill, button), qPrintable(test::colorText(fill)));
+        QVERIFY2(test::sameColor(body, panel), qPrintable(test::colorText(body)));
+        QCOMPARE(dialog.titleLabel()->font().pixelSize(), 18);
+        QCOMPARE(dialog.contentLabel()->font().pixelSize(), 14);
     }
 };
 
