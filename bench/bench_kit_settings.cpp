@@ -1,6 +1,8 @@
 // Settings pages: building a page of 40 setting cards of mixed kinds (goal: at most 150 ms) and
 // one animation step of an expandable card in a page of 30 cards, the page's layout included
 // (goal: at most 2 ms).
+#include "kit/config_item.h"
+#include "kit/settings/color_setting_card.h"
 #include "kit/settings/expand_setting_card.h"
 #include "kit/settings/setting_card.h"
 
@@ -21,7 +23,7 @@ QWidget *settingsBenchCard(int index)
 {
     const QString title = QStringLiteral("Setting %1 设置").arg(index);
     const QString content = QStringLiteral("Description of setting %1").arg(index);
-    switch (index % 6) {
+    switch (index % 8) {
     case 0:
         return new SettingCard(LumoraIcon::ArrowDown, title, content);
     case 1:
@@ -32,6 +34,16 @@ QWidget *settingsBenchCard(int index)
         return new SwitchSettingCard(LumoraIcon::ArrowDown, title, content);
     case 4:
         return new RangeSettingCard(0, 100, index, LumoraIcon::ArrowDown, title, content);
+    case 6: {
+        auto *item = new OptionsConfigItem(QStringLiteral("Bench"), title, 1, {0, 1, 2});
+        auto *card = new ComboBoxSettingCard(item, LumoraIcon::Language, title, content,
+                                             {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        // The card does not own its item; here the item goes with the card.
+        item->setParent(card);
+        return card;
+    }
+    case 7:
+        return new ColorSettingCard(QColor(0, 159, 170), LumoraIcon::Palette, title, content);
     default: {
         auto *card = new ExpandSettingCard(LumoraIcon::ArrowDown, title, content);
         card->viewLayout()->addWidget(new QLabel(QStringLiteral("Content")));

@@ -1,6 +1,7 @@
 #include "kit/config_item.h"
 
 #include "kit/color.h"
+#include "kit/settings/color_setting_card.h"
 #include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
 
@@ -218,6 +219,49 @@ void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item)
     QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
         const QSignalBlocker blocker(card);
         card->setValue(value);
+    });
+}
+
+namespace {
+
+// A colour held as such, else whatever Qt's conversion makes of the value (a name or hex text);
+// an invalid colour when that fails.
+QColor configItemColor(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QColor>())
+        return value.value<QColor>();
+    QVariant converted = value;
+    if (value.isValid() && converted.convert(QMetaType::fromType<QColor>()))
+        return converted.value<QColor>();
+    return QColor();
+}
+
+} // namespace
+
+void bindColorSettingCard(ColorSettingCard *card, ColorConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setColor(configItemColor(item->value()));
+    QObject::connect(card, &ColorSettingCard::colorChanged, item,
+                     [item](const QColor &color) { item->setValue(QVariant(color)); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setColor(configItemColor(value));
+    });
+}
+
+void bindCustomColorSettingCard(CustomColorSettingCard *card, ColorConfigItem *item)
+{
+    if (!card || !item)
+        return;
+    card->setDefaultColor(configItemColor(item->defaultValue()));
+    card->setColor(configItemColor(item->value()));
+    QObject::connect(card, &CustomColorSettingCard::colorChanged, item,
+                     [item](const QColor &color) { item->setValue(QVariant(color)); });
+    QObject::connect(item, &ConfigItem::valueChanged, card, [card](const QVariant &value) {
+        const QSignalBlocker blocker(card);
+        card->setColor(configItemColor(value));
     });
 }
 

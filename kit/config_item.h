@@ -115,6 +115,8 @@ private:
     QHash<QString, ConfigItem *> m_items;
 };
 
+class ColorSettingCard;
+class CustomColorSettingCard;
 class OptionsSettingCard;
 class RangeSettingCard;
 class SwitchSettingCard;
@@ -127,5 +129,10 @@ void bindSwitchSettingCard(SwitchSettingCard *card, ConfigItem *item);
 // The card also takes the item's range before its value.
 void bindRangeSettingCard(RangeSettingCard *card, RangeConfigItem *item);
 void bindOptionsSettingCard(OptionsSettingCard *card, OptionsConfigItem *item);
+// Values that are no colour reach the card as an invalid colour, which it shows as the accent.
+void bindColorSettingCard(ColorSettingCard *card, ColorConfigItem *item);
+// The card takes the item's default value as its default colour before the current value, so a
+// value equal to the default leaves it in default mode.
+void bindCustomColorSettingCard(CustomColorSettingCard *card, ColorConfigItem *item);
 
 } // namespace LumoraQt

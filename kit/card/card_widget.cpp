@@ -2,6 +2,8 @@
 
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/label/icon_widget.h"
+#include "kit/label/label.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -378,6 +380,117 @@ QString HeaderCardWidget::title() const
 void HeaderCardWidget::setTitle(const QString &title)
 {
     m_headerLabel->setText(title);
+}
+
+CardGroupWidget::CardGroupWidget(const QIcon &icon, const QString &title, const QString &content, QWidget *parent)
+    : QWidget(parent)
+{
+    m_vBoxLayout = new QVBoxLayout(this);
+    m_vBoxLayout->setSpacing(0);
+    m_vBoxLayout->setContentsMargins(0, 0, 0, 0);
+    m_hBoxLayout = new QHBoxLayout;
+    m_hBoxLayout->setSpacing(15);
+    m_hBoxLayout->setContentsMargins(24, 10, 24, 10);
+    m_hBoxLayout->setAlignment(Qt::AlignLeft);
+    m_textLayout = new QVBoxLayout;
+    m_textLayout->setContentsMargins(0, 0, 0, 0);
+    m_textLayout->setSpacing(0);
+    m_textLayout->setAlignment(Qt::AlignCenter);
+
+    m_separator = new CardSeparator(this);
+    m_separator->hide();
+    m_iconWidget = new IconWidget(icon, this);
+    m_iconWidget->setFixedSize(20, 20);
+    m_titleLabel = new BodyLabel(title, this);
+    m_contentLabel = new CaptionLabel(content, this);
+    m_contentLabel->setTextColor(QColor(96, 96, 96), QColor(206, 206, 206));
+
+    m_textLayout->addWidget(m_titleLabel);
+    m_textLayout->addWidget(m_contentLabel);
+    m_hBoxLayout->addWidget(m_iconWidget);
+    m_hBoxLayout->addLayout(m_textLayout);
+    m_hBoxLayout->addStretch(1);
+    m_vBoxLayout->addLayout(m_hBoxLayout);
+    m_vBoxLayout->addWidget(m_separator);
+}
+
+QString CardGroupWidget::title() const
+{
+    return m_titleLabel->text();
+}
+
+QString CardGroupWidget::content() const
+{
+    return m_contentLabel->text();
+}
+
+QIcon CardGroupWidget::icon() const
+{
+    return m_iconWidget->icon();
+}
+
+void CardGroupWidget::setTitle(const QString &title)
+{
+    m_titleLabel->setText(title);
+}
+
+void CardGroupWidget::setContent(const QString &content)
+{
+    m_contentLabel->setText(content);
+}
+
+void CardGroupWidget::setIcon(const QIcon &icon)
+{
+    m_iconWidget->setIcon(icon);
+}
+
+void CardGroupWidget::setIconSize(const QSize &size)
+{
+    m_iconWidget->setFixedSize(size);
+}
+
+void CardGroupWidget::setSeparatorVisible(bool visible)
+{
+    m_separator->setVisible(visible);
+}
+
+bool CardGroupWidget::isSeparatorVisible() const
+{
+    return !m_separator->isHidden();
+}
+
+void CardGroupWidget::addWidget(QWidget *widget, int stretch)
+{
+    if (widget)
+        m_hBoxLayout->addWidget(widget, stretch);
+}
+
+GroupHeaderCardWidget::GroupHeaderCardWidget(QWidget *parent)
+    : HeaderCardWidget(parent)
+{
+    m_groupLayout = new QVBoxLayout;
+    m_groupLayout->setSpacing(0);
+    m_groupLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout()->setContentsMargins(0, 0, 0, 0);
+    viewLayout()->addLayout(m_groupLayout);
+}
+
+GroupHeaderCardWidget::GroupHeaderCardWidget(const QString &title, QWidget *parent)
+    : GroupHeaderCardWidget(parent)
+{
+    setTitle(title);
+}
+
+CardGroupWidget *GroupHeaderCardWidget::addGroup(const QIcon &icon, const QString &title, const QString &content,
+                                                 QWidget *widget, int stretch)
+{
+    auto *group = new CardGroupWidget(icon, title, content, this);
+    group->addWidget(widget, stretch);
+    if (!m_groups.isEmpty())
+        m_groups.last()->setSeparatorVisible(true);
+    m_groupLayout->addWidget(group);
+    m_groups.append(group);
+    return group;
 }
 
 } // namespace LumoraQt

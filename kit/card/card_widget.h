@@ -5,15 +5,21 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QIcon>
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QPropertyAnimation;
 class QVariantAnimation;
 
 namespace LumoraQt {
+
+class BodyLabel;
+class CaptionLabel;
+class IconWidget;
 
 // Clicks are off until setClickEnabled(true); every state change animates for 120 ms from the
 // colour shown.
@@ -148,6 +154,65 @@ private:
     QWidget *m_view = nullptr;
     QHBoxLayout *m_headerLayout = nullptr;
     QHBoxLayout *m_viewLayout = nullptr;
+};
+
+// One row of a group header card: icon, title over caption, trailing controls at the right end
+// and a separator under the row, hidden until another row follows.
+class CardGroupWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(QString content READ content WRITE setContent)
+public:
+    CardGroupWidget(const QIcon &icon, const QString &title, const QString &content, QWidget *parent = nullptr);
+
+    QString title() const;
+    QString content() const;
+    QIcon icon() const;
+    void setTitle(const QString &title);
+    void setContent(const QString &content);
+    void setIcon(const QIcon &icon);
+    // Fixes the icon widget to the size.
+    void setIconSize(const QSize &size);
+    void setSeparatorVisible(bool visible);
+    // True unless the separator is explicitly hidden.
+    bool isSeparatorVisible() const;
+    // Appended after the row's stretch, so it sits at the right end. A null widget is ignored.
+    void addWidget(QWidget *widget, int stretch = 0);
+
+    IconWidget *iconWidget() const { return m_iconWidget; }
+    BodyLabel *titleLabel() const { return m_titleLabel; }
+    CaptionLabel *contentLabel() const { return m_contentLabel; }
+    CardSeparator *separator() const { return m_separator; }
+    QHBoxLayout *hBoxLayout() const { return m_hBoxLayout; }
+    QVBoxLayout *textLayout() const { return m_textLayout; }
+
+private:
+    IconWidget *m_iconWidget = nullptr;
+    BodyLabel *m_titleLabel = nullptr;
+    CaptionLabel *m_contentLabel = nullptr;
+    QHBoxLayout *m_hBoxLayout = nullptr;
+    QVBoxLayout *m_textLayout = nullptr;
+    QVBoxLayout *m_vBoxLayout = nullptr;
+    CardSeparator *m_separator = nullptr;
+};
+
+// A header card whose body lists rows, with separators between rows only.
+class GroupHeaderCardWidget : public HeaderCardWidget {
+    Q_OBJECT
+public:
+    explicit GroupHeaderCardWidget(QWidget *parent = nullptr);
+    explicit GroupHeaderCardWidget(const QString &title, QWidget *parent = nullptr);
+
+    // The new row, a child of the card, with the widget (when given) at its right end.
+    CardGroupWidget *addGroup(const QIcon &icon, const QString &title, const QString &content,
+                              QWidget *widget = nullptr, int stretch = 0);
+    int groupCount() const { return int(m_groups.size()); }
+    QList<CardGroupWidget *> groupWidgets() const { return m_groups; }
+    QVBoxLayout *groupLayout() const { return m_groupLayout; }
+
+private:
+    QList<CardGroupWidget *> m_groups;
+    QVBoxLayout *m_groupLayout = nullptr;
 };
 
 } // namespace LumoraQt

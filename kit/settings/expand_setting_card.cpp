@@ -488,6 +488,97 @@ void GroupSeparator::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(0, 1), QPointF(width(), 1));
 }
 
+GroupWidget::GroupWidget(const QIcon &icon, const QString &title, const QString &content, QWidget *widget,
+                         int stretch, QWidget *parent)
+    : QWidget(parent), m_widget(widget)
+{
+    setMinimumHeight(60);
+    m_iconWidget = new SettingIconWidget(this);
+    m_iconWidget->setFixedSize(16, 16);
+    m_titleLabel = new QLabel(title, this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_contentLabel = new QLabel(content, this);
+    m_contentLabel->setObjectName(QStringLiteral("contentLabel"));
+    m_contentLabel->setVisible(!content.isEmpty());
+
+    m_hBoxLayout = new QHBoxLayout(this);
+    m_hBoxLayout->setSpacing(16);
+    m_hBoxLayout->setContentsMargins(48, 12, 48, 12);
+    m_hBoxLayout->setAlignment(Qt::AlignVCenter);
+    m_textLayout = new QVBoxLayout;
+    m_textLayout->setSpacing(0);
+    m_textLayout->setContentsMargins(0, 0, 0, 0);
+    m_textLayout->setAlignment(Qt::AlignVCenter);
+    m_textLayout->addWidget(m_titleLabel, 0, Qt::AlignLeft);
+    m_textLayout->addWidget(m_contentLabel, 0, Qt::AlignLeft);
+
+    m_hBoxLayout->addWidget(m_iconWidget, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_hBoxLayout->addLayout(m_textLayout);
+    m_hBoxLayout->addStretch(1);
+    if (widget) {
+        widget->setParent(this);
+        m_hBoxLayout->addWidget(widget, stretch);
+    }
+    setIcon(icon);
+    LumoraStyleSheet::setRole(this, QStringLiteral("GroupWidget"));
+}
+
+GroupWidget::GroupWidget(LumoraIcon icon, const QString &title, const QString &content, QWidget *widget,
+                         int stretch, QWidget *parent)
+    : GroupWidget(LumoraQt::icon(icon, Theme::Auto), title, content, widget, stretch, parent)
+{
+}
+
+QString GroupWidget::title() const
+{
+    return m_titleLabel ? m_titleLabel->text() : QString();
+}
+
+QString GroupWidget::content() const
+{
+    return m_contentLabel ? m_contentLabel->text() : QString();
+}
+
+QIcon GroupWidget::icon() const
+{
+    return m_iconWidget ? m_iconWidget->icon() : QIcon();
+}
+
+void GroupWidget::setTitle(const QString &title)
+{
+    if (m_titleLabel)
+        m_titleLabel->setText(title);
+}
+
+void GroupWidget::setContent(const QString &content)
+{
+    if (!m_contentLabel)
+        return;
+    m_contentLabel->setText(content);
+    m_contentLabel->setVisible(!content.isEmpty());
+}
+
+void GroupWidget::setIcon(const QIcon &icon)
+{
+    if (!m_iconWidget)
+        return;
+    m_iconWidget->setIcon(icon);
+    m_iconWidget->setHidden(icon.isNull());
+}
+
+void GroupWidget::setIcon(LumoraIcon icon)
+{
+    setIcon(LumoraQt::icon(icon, Theme::Auto));
+}
+
+void GroupWidget::setIconSize(const QSize &size)
+{
+    if (!m_iconWidget)
+        return;
+    m_iconWidget->setFixedSize(size);
+    m_iconWidget->setIconSize(size);
+}
+
 ExpandGroupSettingCard::ExpandGroupSettingCard(const QIcon &icon, const QString &title, const QString &content,
                                                QWidget *parent)
     : ExpandSettingCard(icon, title, content, parent)
@@ -501,6 +592,20 @@ ExpandGroupSettingCard::ExpandGroupSettingCard(LumoraIcon icon, const QString &t
                                                QWidget *parent)
     : ExpandGroupSettingCard(LumoraQt::icon(icon, Theme::Auto), title, content, parent)
 {
+}
+
+GroupWidget *ExpandGroupSettingCard::addGroup(const QIcon &icon, const QString &title, const QString &content,
+                                              QWidget *widget, int stretch)
+{
+    auto *group = new GroupWidget(icon, title, content, widget, stretch, view());
+    addGroupWidget(group);
+    return group;
+}
+
+GroupWidget *ExpandGroupSettingCard::addGroup(LumoraIcon icon, const QString &title, const QString &content,
+                                              QWidget *widget, int stretch)
+{
+    return addGroup(LumoraQt::icon(icon, Theme::Auto), title, content, widget, stretch);
 }
 
 void ExpandGroupSettingCard::addGroupWidget(QWidget *widget)

@@ -153,6 +153,46 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// One row of a group card: icon, title and description, a stretch, and an optional trailing widget.
+class GroupWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(QString content READ content WRITE setContent)
+public:
+    // A given widget is re-parented to the row and added with the stretch.
+    GroupWidget(const QIcon &icon, const QString &title, const QString &content, QWidget *widget = nullptr,
+                int stretch = 0, QWidget *parent = nullptr);
+    GroupWidget(LumoraIcon icon, const QString &title, const QString &content, QWidget *widget = nullptr,
+                int stretch = 0, QWidget *parent = nullptr);
+
+    QString title() const;
+    QString content() const;
+    QIcon icon() const;
+    SettingIconWidget *iconWidget() const { return m_iconWidget; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *contentLabel() const { return m_contentLabel; }
+    QWidget *widget() const { return m_widget; }
+    QHBoxLayout *hBoxLayout() const { return m_hBoxLayout; }
+    QVBoxLayout *textLayout() const { return m_textLayout; }
+
+public Q_SLOTS:
+    void setTitle(const QString &title);
+    // The label shows only a non-empty text.
+    void setContent(const QString &content);
+    // A null icon hides the icon widget.
+    void setIcon(const QIcon &icon);
+    void setIcon(LumoraQt::LumoraIcon icon);
+    void setIconSize(const QSize &size);
+
+private:
+    SettingIconWidget *m_iconWidget = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_contentLabel = nullptr;
+    QPointer<QWidget> m_widget;
+    QHBoxLayout *m_hBoxLayout = nullptr;
+    QVBoxLayout *m_textLayout = nullptr;
+};
+
 // An expandable card whose view lists groups, with n − 1 separators rebuilt on every change.
 class ExpandGroupSettingCard : public ExpandSettingCard {
     Q_OBJECT
@@ -164,6 +204,11 @@ public:
 
     QList<QWidget *> groupWidgets() const { return m_groups; }
     int groupCount() const { return int(m_groups.size()); }
+    // A new row in the view, added as a group.
+    GroupWidget *addGroup(const QIcon &icon, const QString &title, const QString &content,
+                          QWidget *widget = nullptr, int stretch = 0);
+    GroupWidget *addGroup(LumoraIcon icon, const QString &title, const QString &content,
+                          QWidget *widget = nullptr, int stretch = 0);
 
 public Q_SLOTS:
     // Null or repeated widgets are ignored; an explicitly hidden widget stays hidden.

@@ -1,11 +1,13 @@
 #include "kit/settings/folder_list_setting_card.h"
 
 #include "kit/button/button.h"
+#include "kit/dialog/dialog.h"
 #include "kit/icon.h"
 #include "kit/style_sheet.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -99,7 +101,7 @@ void FolderListSettingCard::rebuildRows()
 void FolderListSettingCard::createRow(const QString &folder)
 {
     auto *row = new FolderItem(folder, view());
-    // The removal question arrives with the kit's message dialog; until then a row asks nothing.
+    connect(row, &FolderItem::removeRequested, this, &FolderListSettingCard::confirmRemoval);
     m_folderItems.append(row);
     viewLayout()->addWidget(row);
     row->show();
@@ -144,6 +146,23 @@ void FolderListSettingCard::chooseFolder()
         return;
     addFolder(answer);
     m_dialogDirectory = answer;
+}
+
+void FolderListSettingCard::confirmRemoval(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString title = tr("Are you sure you want to delete the folder?");
+    const QString message = tr("If you delete the ") + QLatin1Char('"') + name + QLatin1Char('"')
+                            + tr(" folder and remove it from the list, the folder will no longer appear in the list, "
+                                 "but will not be deleted.");
+    // The dialog's labels are plain text, so a folder name with markup shows as its characters.
+    // The question runs a nested loop in which the card may be deleted: the answer reaches it
+    // only through a connection that dies with it. The dialog goes right after, so questions do
+    // not pile up.
+    QPointer<Dialog> dialog = new Dialog(title, message, window());
+    connect(dialog, &Dialog::yesSignal, this, [this, path] { removeFolder(path); });
+    dialog->exec();
+    delete dialog.data();
 }
 
 } // namespace LumoraQt

@@ -67,6 +67,8 @@ public Q_SLOTS:
     bool removeFolder(const QString &folder);
     // Asks with the directory chooser; a new folder is added and becomes the next start directory.
     void chooseFolder();
+    // Asks the removal question for a row's folder; OK removes it from the list (never from disk).
+    void confirmRemoval(const QString &path);
 
 Q_SIGNALS:
     void folderChanged(const QStringList &folders);

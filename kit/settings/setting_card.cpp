@@ -1,6 +1,9 @@
 #include "kit/settings/setting_card.h"
 
 #include "kit/button/status_button.h"
+#include "kit/combo/acrylic_combo_box.h"
+#include "kit/combo/combo_box.h"
+#include "kit/config_item.h"
 #include "kit/config.h"
 #include "kit/layout/expand_layout.h"
 #include "kit/slider/slider.h"
@@ -15,6 +18,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace LumoraQt {
@@ -45,6 +49,27 @@ void SettingIconLabel::paintEvent(QPaintEvent *)
     const int logicalHeight = int(std::lround(image.height() / ratio));
     painter.drawPixmap(QRect((width() - logicalWidth) / 2, (height() - logicalHeight) / 2, logicalWidth, logicalHeight),
                        image);
+}
+
+SettingIconWidget::SettingIconWidget(const QIcon &icon, QWidget *parent)
+    : IconWidget(icon, parent)
+{
+}
+
+SettingIconWidget::SettingIconWidget(QWidget *parent)
+    : IconWidget(parent)
+{
+}
+
+void SettingIconWidget::paintEvent(QPaintEvent *)
+{
+    if (icon().isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (!isEnabled())
+        painter.setOpacity(kSettingDisabledOpacity);
+    icon().paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
 }
 
 TrailingSpace::TrailingSpace(QHBoxLayout *actionLayout)
@@ -510,6 +535,97 @@ void RangeSettingCard::setRange(int minimum, int maximum)
         return;
     m_slider->setRange(minimum, maximum);
     updateValueLabel(m_slider->value());
+}
+
+namespace {
+
+// Fills the box from the item before any connection exists, so filling writes nothing; then the
+// two directions. The box's connection has the card as context and checks the guarded item,
+// which may be destroyed before the card.
+template <typename Card>
+void initOptionsComboBox(Card *card, ComboBox *comboBox, OptionsConfigItem *configItem, const QStringList &texts)
+{
+    if (configItem) {
+        const QList<QVariant> options = configItem->options();
+        const qsizetype count = std::min(texts.size(), options.size());
+        for (qsizetype i = 0; i < count; ++i)
+            comboBox->addItem(texts.at(i), QIcon(), options.at(i));
+        comboBox->setCurrentIndex(comboBox->findData(configItem->value()));
+        QObject::connect(comboBox, &ComboBox::currentIndexChanged, card, [card, comboBox](int index) {
+            if (index < 0)
+                return;
+            if (OptionsConfigItem *item = card->configItem())
+                item->setValue(comboBox->itemData(index));
+        });
+        QObject::connect(configItem, &ConfigItem::valueChanged, card, &Card::setValue);
+    }
+    LumoraStyleSheet::setRole(card, QStringLiteral("ComboBoxSettingCard"));
+}
+
+// Selecting the current entry again emits nothing and the item stores only a change, so the
+// round trip box, item, card, box stops after one pass.
+void comboSettingSetValue(ComboBox *comboBox, OptionsConfigItem *configItem, const QVariant &value)
+{
+    const int index = comboBox->findData(value);
+    if (index < 0)
+        return;
+    comboBox->setCurrentIndex(index);
+    if (configItem)
+        configItem->setValue(value);
+}
+
+} // namespace
+
+ComboBoxSettingCard::ComboBoxSettingCard(OptionsConfigItem *configItem, const QIcon &icon, const QString &title,
+                                         const QString &content, const QStringList &texts, QWidget *parent)
+    : SettingCard(icon, title, content, parent), m_configItem(configItem)
+{
+    m_comboBox = new ComboBox(this);
+    actionLayout()->addWidget(m_comboBox, 0, Qt::AlignRight);
+    initOptionsComboBox(this, m_comboBox, configItem, texts);
+}
+
+ComboBoxSettingCard::ComboBoxSettingCard(OptionsConfigItem *configItem, LumoraIcon icon, const QString &title,
+                                         const QString &content, const QStringList &texts, QWidget *parent)
+    : ComboBoxSettingCard(configItem, LumoraQt::icon(icon, Theme::Auto), title, content, texts, parent)
+{
+}
+
+OptionsConfigItem *ComboBoxSettingCard::configItem() const
+{
+    return m_configItem.data();
+}
+
+void ComboBoxSettingCard::setValue(const QVariant &value)
+{
+    comboSettingSetValue(m_comboBox, m_configItem.data(), value);
+}
+
+AcrylicComboBoxSettingCard::AcrylicComboBoxSettingCard(OptionsConfigItem *configItem, const QIcon &icon,
+                                                       const QString &title, const QString &content,
+                                                       const QStringList &texts, QWidget *parent)
+    : SettingCard(icon, title, content, parent), m_configItem(configItem)
+{
+    m_comboBox = new AcrylicComboBox(this);
+    actionLayout()->addWidget(m_comboBox, 0, Qt::AlignRight);
+    initOptionsComboBox(this, m_comboBox, configItem, texts);
+}
+
+AcrylicComboBoxSettingCard::AcrylicComboBoxSettingCard(OptionsConfigItem *configItem, LumoraIcon icon,
+                                                       const QString &title, const QString &content,
+                                                       const QStringList &texts, QWidget *parent)
+    : AcrylicComboBoxSettingCard(configItem, LumoraQt::icon(icon, Theme::Auto), title, content, texts, parent)
+{
+}
+
+OptionsConfigItem *AcrylicComboBoxSettingCard::configItem() const
+{
+    return m_configItem.data();
+}
+
+void AcrylicComboBoxSettingCard::setValue(const QVariant &value)
+{
+    comboSettingSetValue(m_comboBox, m_configItem.data(), value);
 }
 
 } // namespace LumoraQt

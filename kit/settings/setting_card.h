@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/icon.h"
+#include "kit/label/icon_widget.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -19,8 +20,11 @@ class QVBoxLayout;
 
 namespace LumoraQt {
 
+class AcrylicComboBox;
+class ComboBox;
 class ExpandLayout;
 class HyperlinkButton;
+class OptionsConfigItem;
 class Slider;
 class SwitchButton;
 
@@ -29,6 +33,17 @@ class SettingIconLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// An icon widget that draws its icon at 0.36 opacity while disabled; the group rows use it.
+class SettingIconWidget : public IconWidget {
+    Q_OBJECT
+public:
+    explicit SettingIconWidget(const QIcon &icon, QWidget *parent = nullptr);
+    explicit SettingIconWidget(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -254,6 +269,52 @@ Q_SIGNALS:
 private:
     Slider *m_slider = nullptr;
     QLabel *m_valueLabel = nullptr;
+};
+
+// A combo box over an options setting: entry i shows texts[i] and stands for option i (surplus
+// texts or options are dropped). Choosing an entry writes its option into the item; a change of
+// the item selects its entry. The item is not owned: once it is destroyed the card writes nothing
+// and configItem() answers null.
+class ComboBoxSettingCard : public SettingCard {
+    Q_OBJECT
+public:
+    ComboBoxSettingCard(OptionsConfigItem *configItem, const QIcon &icon, const QString &title,
+                        const QString &content = QString(), const QStringList &texts = {}, QWidget *parent = nullptr);
+    ComboBoxSettingCard(OptionsConfigItem *configItem, LumoraIcon icon, const QString &title,
+                        const QString &content = QString(), const QStringList &texts = {}, QWidget *parent = nullptr);
+
+    ComboBox *comboBox() const { return m_comboBox; }
+    OptionsConfigItem *configItem() const;
+
+public Q_SLOTS:
+    // A value without entry is ignored.
+    void setValue(const QVariant &value);
+
+private:
+    ComboBox *m_comboBox = nullptr;
+    QPointer<OptionsConfigItem> m_configItem;
+};
+
+// The same card with an acrylic drop-down.
+class AcrylicComboBoxSettingCard : public SettingCard {
+    Q_OBJECT
+public:
+    AcrylicComboBoxSettingCard(OptionsConfigItem *configItem, const QIcon &icon, const QString &title,
+                               const QString &content = QString(), const QStringList &texts = {},
+                               QWidget *parent = nullptr);
+    AcrylicComboBoxSettingCard(OptionsConfigItem *configItem, LumoraIcon icon, const QString &title,
+                               const QString &content = QString(), const QStringList &texts = {},
+                               QWidget *parent = nullptr);
+
+    AcrylicComboBox *comboBox() const { return m_comboBox; }
+    OptionsConfigItem *configItem() const;
+
+public Q_SLOTS:
+    void setValue(const QVariant &value);
+
+private:
+    AcrylicComboBox *m_comboBox = nullptr;
+    QPointer<OptionsConfigItem> m_configItem;
 };
 
 } // namespace LumoraQt

@@ -16,7 +16,8 @@ class QStyleOptionViewItem;
 
 namespace LumoraQt {
 
-enum class ItemViewToolTipType { List = 0, Table = 1 };
+// Only Table moves the tip clear of headers; a tree is placed like a list.
+enum class ItemViewToolTipType { List = 0, Table = 1, Tree = 2 };
 
 // Install it on the widgets it serves. The tip it creates is a child of the hovered widget's
 // window, not of the filter, and is hidden rather than deleted when the pointer leaves.
@@ -83,6 +84,7 @@ public:
 
     int toolTipDelay() const { return m_showDelay; }
     void setToolTipDelay(int delay);
+    ItemViewToolTipType toolTipType() const { return m_type; }
     int toolTipDuration() const { return m_duration; }
     // Also given to the current tip.
     void setToolTipDuration(int duration);

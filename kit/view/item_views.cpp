@@ -2,6 +2,7 @@
 
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/edit/line_edit.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
 
@@ -113,8 +114,16 @@ int viewsLastColumn(const QModelIndex &index)
 } // namespace
 
 TableItemDelegate::TableItemDelegate(QObject *parent)
+    : TableItemDelegate(parent, qobject_cast<QTableView *>(parent) ? ItemViewToolTipType::Table
+                                                                   : ItemViewToolTipType::List)
+{
+}
+
+TableItemDelegate::TableItemDelegate(QObject *parent, ItemViewToolTipType toolTipType)
     : QStyledItemDelegate(parent)
 {
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent))
+        m_toolTipDelegate = new ItemViewToolTipDelegate(view, 100, toolTipType);
 }
 
 QAbstractItemView *TableItemDelegate::parentView() const
@@ -311,9 +320,15 @@ void TableItemDelegate::drawCheckBox(QPainter *painter, const QStyleOptionViewIt
 QWidget *TableItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
-    // The kit line edit for text cells arrives with the kit's inputs; until then every cell
-    // gets the editor the base delegate chooses for its type.
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    const QVariant data = index.data(Qt::EditRole);
+    if (data.isValid() && data.metaType() != QMetaType::fromType<QString>())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *edit = new LineEdit(parent);
+    edit->setProperty("transparent", false);
+    LumoraStyleSheet::polish(edit);
+    edit->setText(option.text);
+    edit->setClearButtonEnabled(true);
+    return edit;
 }
 
 void TableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
@@ -331,6 +346,8 @@ void TableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
 bool TableItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                   const QModelIndex &index)
 {
+    if (m_toolTipDelegate && m_toolTipDelegate->helpEvent(event, view, option, index))
+        return true;
     return QAbstractItemDelegate::helpEvent(event, view, option, index);
 }
 
@@ -355,7 +372,7 @@ void ListItemDelegate::drawIndicator(QPainter *painter, const QStyleOptionViewIt
 }
 
 TreeItemDelegate::TreeItemDelegate(QObject *parent)
-    : TableItemDelegate(parent)
+    : TableItemDelegate(parent, ItemViewToolTipType::Tree)
 {
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "kit/theme.h"
+#include "kit/tooltip/tool_tip_filter.h"
 
 #include <QListView>
 #include <QListWidget>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -38,6 +40,8 @@ QString checkBoxIconPath(Qt::CheckState state);
 class TableItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // With an item view as parent, cell tool tips show after 100 ms, placed as for a table when
+    // the view is a QTableView and as for a list otherwise.
     explicit TableItemDelegate(QObject *parent = nullptr);
 
     // Each setter repaints the view's viewport only when the parent is an item view.
@@ -57,6 +61,8 @@ public:
     void setCheckedColor(const QColor &light, const QColor &dark);
     QColor checkedColor(Theme theme = Theme::Auto) const;
     int margin() const { return m_margin; }
+    // Null without an item-view parent.
+    ItemViewToolTipDelegate *toolTipDelegate() const { return m_toolTipDelegate; }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -66,6 +72,9 @@ public:
                    const QModelIndex &index) override;
 
 protected:
+    // For derived delegates that place their tips another way.
+    TableItemDelegate(QObject *parent, ItemViewToolTipType toolTipType);
+
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     virtual void drawBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     virtual void drawIndicator(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -78,6 +87,7 @@ protected:
     void paintCheckBox(QPainter *painter, const QRectF &box, int state) const;
 
 private:
+    QPointer<ItemViewToolTipDelegate> m_toolTipDelegate;
     int m_margin = 2;
     int m_hoverRow = -1;
     int m_pressedRow = -1;

@@ -1,5 +1,7 @@
 #include "kit/card/card_widget.h"
 #include "kit/color.h"
+#include "kit/label/icon_widget.h"
+#include "kit/label/label.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -218,6 +221,59 @@ private Q_SLOTS:
         QCOMPARE(card.property("lqw").toString(), QStringLiteral("HeaderCardWidget"));
         QCOMPARE(card.separator()->height(), 3);
         QCOMPARE(card.viewLayout()->contentsMargins(), QMargins(24, 24, 24, 24));
+    }
+
+    void groupHeaderCardSeparatesRowsOnly()
+    {
+        GroupHeaderCardWidget card(QStringLiteral("Groups"));
+        QCOMPARE(card.viewLayout()->contentsMargins(), QMargins(0, 0, 0, 0));
+        QPixmap red(20, 20);
+        red.fill(Qt::red);
+        QList<CardGroupWidget *> rows;
+        for (int i = 0; i < 3; ++i) {
+            CardGroupWidget *row = card.addGroup(QIcon(red), QStringLiteral("Row %1").arg(i),
+                                                 QStringLiteral("Caption"), new QPushButton(QStringLiteral("Go")));
+            QVERIFY(card.isAncestorOf(row));
+            rows.append(row);
+        }
+        QCOMPARE(card.groupCount(), 3);
+        QCOMPARE(card.groupWidgets(), rows);
+        card.resize(500, card.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(rows[0]->isSeparatorVisible());
+        QVERIFY(rows[1]->isSeparatorVisible());
+        QVERIFY(!rows[2]->isSeparatorVisible());
+        QVERIFY(rows[0]->separator()->isVisible());
+        QVERIFY(!rows[2]->separator()->isVisible());
+        // The added widget sits at the right end, inside the 24 px margin.
+        auto *button = rows[1]->findChild<QPushButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->geometry().right(), rows[1]->width() - 24 - 1);
+    }
+
+    void cardGroupRowLayout()
+    {
+        CardGroupWidget row(QIcon(), QStringLiteral("Title 标题"), QStringLiteral("Caption"));
+        QCOMPARE(row.title(), QStringLiteral("Title 标题"));
+        QCOMPARE(row.content(), QStringLiteral("Caption"));
+        QCOMPARE(row.iconWidget()->size(), QSize(20, 20));
+        QCOMPARE(row.hBoxLayout()->spacing(), 15);
+        QCOMPARE(row.hBoxLayout()->contentsMargins(), QMargins(24, 10, 24, 10));
+        QCOMPARE(row.contentLabel()->lightColor(), QColor(96, 96, 96));
+        QCOMPARE(row.contentLabel()->darkColor(), QColor(206, 206, 206));
+        // Hidden at first: a lone row has no line under it.
+        QVERIFY(!row.isSeparatorVisible());
+        row.setSeparatorVisible(true);
+        QVERIFY(row.isSeparatorVisible());
+        row.setIconSize(QSize(32, 24));
+        QCOMPARE(row.iconWidget()->size(), QSize(32, 24));
+        row.setTitle(QStringLiteral("New"));
+        row.setContent(QString());
+        QCOMPARE(row.title(), QStringLiteral("New"));
+        QCOMPARE(row.content(), QString());
+        row.addWidget(nullptr);
+        QCOMPARE(row.hBoxLayout()->count(), 3);
     }
 };
 

@@ -75,11 +75,12 @@ QWidget *dialogPage();
 // list and a tree with an open and a closed branch.
 QWidget *viewPage();
 // A card group with cards with and without icon and content, a disabled card, the push,
-// primary, hyperlink, switch and range cards, a collapsed and an open expandable card and an
-// open options card and an open folder card with two rows.
+// primary, hyperlink, switch, range, combo (plain and acrylic) and colour cards, a collapsed and
+// an open expandable card (group rows, one disabled), an open options card, the custom colour
+// card open in default mode and closed in custom mode, and an open folder card with two rows.
 QWidget *settingsPage();
 // Cards normal, hovered, pressed and selected; a simple card, a hovered elevated card with its
-// shadow and a header card.
+// shadow, a header card and a group header card with three rows.
 QWidget *cardPage();
 // A tool tip in each of the eight positions around a button, an acrylic tip and a two-line tip;
 // a state tool tip busy and one done.

@@ -1,6 +1,8 @@
 #include "gallery_pages.h"
 
 #include "kit/card/card_widget.h"
+#include "kit/icon.h"
+#include "kit/toggle/switch_button.h"
 
 #include <QEnterEvent>
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -72,7 +75,16 @@ QWidget *cardPage()
     grid->addWidget(simple, 1, 1);
     grid->addWidget(elevated, 1, 2);
     grid->addWidget(header, 2, 0, 1, 2);
-    page->resize(700, 420);
+    auto *groups = new GroupHeaderCardWidget(QStringLiteral("Group header card 分组卡片"), page);
+    groups->addGroup(icon(LumoraIcon::Folder, Theme::Auto), QStringLiteral("Recipes 配方"),
+                     QStringLiteral("Where recipes are kept"), new QPushButton(QStringLiteral("Open")));
+    groups->addGroup(icon(LumoraIcon::Palette, Theme::Auto), QStringLiteral("Colours 颜色"),
+                     QStringLiteral("Separator under the first two rows only"), new SwitchButton);
+    groups->addGroup(icon(LumoraIcon::Setting, Theme::Auto), QStringLiteral("Last row 最后一行"),
+                     QStringLiteral("No separator below"));
+    groups->setFixedWidth(652);
+    grid->addWidget(groups, 3, 0, 1, 3);
+    page->resize(700, 420 + groups->sizeHint().height() + 16);
     // Lays the cards out first, so the elevated card lifts from its place in the grid.
     page->grab();
     cardHover(hovered);

@@ -1,6 +1,8 @@
 #include "gallery_pages.h"
 
+#include "kit/config_item.h"
 #include "kit/icon.h"
+#include "kit/settings/color_setting_card.h"
 #include "kit/settings/expand_setting_card.h"
 #include "kit/settings/folder_list_setting_card.h"
 #include "kit/settings/options_setting_card.h"
@@ -46,13 +48,12 @@ QWidget *settingsPage()
     collapsed->viewLayout()->addWidget(new QLabel(QStringLiteral("Hidden content")));
     auto *groups = new ExpandGroupSettingCard(LumoraIcon(93), QStringLiteral("Expandable groups, open 展开"),
                                               QStringLiteral("Three rows with lines between them"));
-    for (const QString &text : {QStringLiteral("Row one 第一行"), QStringLiteral("Row two 第二行"),
-                                QStringLiteral("Row three 第三行")}) {
-        auto *row = new QLabel(text);
-        row->setContentsMargins(48, 0, 48, 0);
-        row->setFixedHeight(48);
-        groups->addGroupWidget(row);
-    }
+    groups->addGroup(LumoraIcon::Folder, QStringLiteral("Row one 第一行"), QStringLiteral("With a description"),
+                     new QPushButton(QStringLiteral("Open")));
+    groups->addGroup(LumoraIcon::Palette, QStringLiteral("Row two 第二行"), QString());
+    GroupWidget *dimmed = groups->addGroup(LumoraIcon::Setting, QStringLiteral("Row three, disabled 禁用"),
+                                           QStringLiteral("Icon drawn at 36 %"));
+    dimmed->setEnabled(false);
     groups->card()->addWidget(new QPushButton(QStringLiteral("Reset")));
     auto *options = new OptionsSettingCard({QStringLiteral("Light 浅色"), QStringLiteral("Dark 深色"),
                                             QStringLiteral("Follow system 跟随系统")},
@@ -61,10 +62,29 @@ QWidget *settingsPage()
     options->setValue(2);
     auto *folders = new FolderListSettingCard({QStringLiteral("/srv/recipes"), QStringLiteral("/home/operator/日志 logs")},
                                               LumoraIcon(125), QStringLiteral("Watched folders 监视文件夹"));
-    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, collapsed, groups, options, folders});
+    auto *languageItem = new OptionsConfigItem(QStringLiteral("Gallery"), QStringLiteral("Language"), 1, {0, 1, 2}, page);
+    auto *combo = new ComboBoxSettingCard(languageItem, LumoraIcon::Language, QStringLiteral("Language 语言"),
+                                          QStringLiteral("Combo card"),
+                                          {QStringLiteral("English"), QStringLiteral("简体中文"), QStringLiteral("繁體中文")});
+    auto *acrylicCombo = new AcrylicComboBoxSettingCard(languageItem, LumoraIcon::Language,
+                                                        QStringLiteral("Language, acrylic 亚克力"),
+                                                        QString(), {QStringLiteral("English"), QStringLiteral("简体中文")});
+    auto *color = new ColorSettingCard(QColor(0, 159, 170), LumoraIcon::Palette, QStringLiteral("Pen colour 画笔颜色"),
+                                       QStringLiteral("Colour card with its swatch"));
+    auto *defaultColor = new CustomColorSettingCard(QColor(0, 120, 212), QColor(0, 120, 212), LumoraIcon::Palette,
+                                                    QStringLiteral("Accent, default mode 默认颜色"),
+                                                    QStringLiteral("Custom colour card, open"));
+    auto *customColor = new CustomColorSettingCard(QColor(0, 120, 212), QColor(196, 43, 28), LumoraIcon::Palette,
+                                                   QStringLiteral("Accent, custom mode 自定义颜色"));
+    group->addSettingCards({plain, described, disabled, push, primary, link, toggle, range, combo, acrylicCombo, color,
+                            collapsed, groups, options, defaultColor, customColor, folders});
     groups->setExpanded(true);
     options->setExpanded(true);
     folders->setExpanded(true);
+    defaultColor->setExpanded(true);
+    defaultColor->expandAnimation()->setCurrentTime(defaultColor->expandAnimation()->totalDuration());
+    defaultColor->expandButton()->angleAnimation()->setCurrentTime(
+        defaultColor->expandButton()->angleAnimation()->totalDuration());
     folders->expandAnimation()->setCurrentTime(folders->expandAnimation()->totalDuration());
     folders->expandButton()->angleAnimation()->setCurrentTime(folders->expandButton()->angleAnimation()->totalDuration());
     options->expandAnimation()->setCurrentTime(options->expandAnimation()->totalDuration());

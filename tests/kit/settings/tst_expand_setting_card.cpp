@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -288,6 +289,72 @@ private Q_SLOTS:
         SimpleExpandGroupSettingCard simple(QIcon(), QStringLiteral("Simple"));
         QCOMPARE(simple.property("lqw").toString(), QStringLiteral("SimpleExpandGroupSettingCard"));
         QCOMPARE(card.property("lqw").toString(), QStringLiteral("ExpandGroupSettingCard"));
+    }
+
+    void groupRowsFromAddGroup()
+    {
+        ExpandGroupSettingCard card(QIcon(), QStringLiteral("Groups"));
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        auto *button = new QPushButton(QStringLiteral("Go"));
+        GroupWidget *first = card.addGroup(QIcon(red), QStringLiteral("First"), QStringLiteral("About"), button, 2);
+        GroupWidget *second = card.addGroup(QIcon(), QStringLiteral("Second"), QString());
+        QCOMPARE(card.groupWidgets(), (QList<QWidget *>{first, second}));
+        QCOMPARE(first->parentWidget(), card.view());
+        QCOMPARE(first->widget(), button);
+        QCOMPARE(button->parentWidget(), first);
+        QCOMPARE(first->hBoxLayout()->stretch(first->hBoxLayout()->indexOf(button)), 2);
+        QCOMPARE(first->property("lqw").toString(), QStringLiteral("GroupWidget"));
+        QCOMPARE(first->minimumHeight(), 60);
+        QCOMPARE(first->hBoxLayout()->contentsMargins(), QMargins(48, 12, 48, 12));
+        QCOMPARE(first->hBoxLayout()->spacing(), 16);
+        QCOMPARE(first->titleLabel()->objectName(), QStringLiteral("titleLabel"));
+        QCOMPARE(first->contentLabel()->objectName(), QStringLiteral("contentLabel"));
+        QCOMPARE(first->iconWidget()->size(), QSize(16, 16));
+        QCOMPARE(first->title(), QStringLiteral("First"));
+        QCOMPARE(first->content(), QStringLiteral("About"));
+        QVERIFY(!first->icon().isNull());
+
+        card.resize(500, 200);
+        card.setExpanded(true);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(first->contentLabel()->isVisible());
+        QVERIFY(!second->contentLabel()->isVisible());
+        // A null icon hides the icon widget; a later icon brings it back.
+        QVERIFY(first->iconWidget()->isVisible());
+        QVERIFY(second->iconWidget()->isHidden());
+        second->setIcon(QIcon(red));
+        QVERIFY(!second->iconWidget()->isHidden());
+        second->setContent(QStringLiteral("Now described"));
+        QVERIFY(second->contentLabel()->isVisible());
+        second->setContent(QString());
+        QVERIFY(!second->contentLabel()->isVisible());
+        second->setIconSize(QSize(20, 20));
+        QCOMPARE(second->iconWidget()->size(), QSize(20, 20));
+        QCOMPARE(second->iconWidget()->iconSize(), QSize(20, 20));
+    }
+
+    void groupIconsDimWhileDisabled_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QColor>("centre");
+        QTest::newRow("enabled") << true << QColor(255, 0, 0);
+        QTest::newRow("disabled") << false << QColor(255, 0, 0, 92);
+    }
+    void groupIconsDimWhileDisabled()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QColor, centre);
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        GroupWidget group(QIcon(red), QStringLiteral("Row"), QString());
+        group.setEnabled(enabled);
+        const QColor pixel = LumoraQt::test::renderPainted(group.iconWidget()).pixelColor(8, 8);
+        QVERIFY2(sameColor(pixel, centre, 3), qPrintable(colorText(pixel)));
+        // A null icon paints nothing at all.
+        group.setIcon(QIcon());
+        QCOMPARE(LumoraQt::test::renderPainted(group.iconWidget()).pixelColor(8, 8).alpha(), 0);
     }
 };
 

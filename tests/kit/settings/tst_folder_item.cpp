@@ -1,4 +1,5 @@
 #include "kit/button/button.h"
+#include "kit/dialog/dialog.h"
 #include "kit/settings/folder_list_setting_card.h"
 #include "kit/translator.h"
 #include "tests/kit/support/kit_test.h"
@@ -150,6 +151,57 @@ private Q_SLOTS:
         QCOMPARE(card.folders().contains(picked), answer != QLatin1String("cancel"));
         QCOMPARE(card.dialogDirectory(), added ? picked : temporary.path());
         QCOMPARE(listing(), before);
+    }
+
+    void removalQuestion_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("cancel keeps") << QStringLiteral("/data/logs") << false << QStringLiteral("logs");
+        QTest::newRow("ok removes") << QStringLiteral("/data/logs") << true << QStringLiteral("logs");
+        QTest::newRow("trailing separator") << QStringLiteral("/x/y/") << true << QString();
+        QTest::newRow("markup") << QStringLiteral("/data/<b>bold<img src=x>") << true << QStringLiteral("<b>bold<img src=x>");
+    }
+    void removalQuestion()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, answerYes);
+        QFETCH(QString, name);
+        FolderListSettingCard card({QStringLiteral("/keep"), path}, QIcon(), QStringLiteral("Folders"));
+        card.resize(600, 200);
+        card.setExpanded(true);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy changes(&card, &FolderListSettingCard::folderChanged);
+        QString title;
+        QString message;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&, answerYes] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->titleLabel()->text();
+            // The dialog wraps long texts at spaces.
+            message = dialog->contentLabel()->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            format = dialog->contentLabel()->textFormat();
+            (answerYes ? dialog->yesButton() : dialog->cancelButton())->click();
+        });
+        card.folderItems().at(1)->removeButton()->click();
+        QCOMPARE(title, QStringLiteral("Are you sure you want to delete the folder?"));
+        QCOMPARE(message, QStringLiteral("If you delete the \"") + name
+                              + QStringLiteral("\" folder and remove it from the list, the folder will no longer appear "
+                                               "in the list, but will not be deleted."));
+        QCOMPARE(format, Qt::PlainText);
+        if (answerYes) {
+            QCOMPARE(card.folders(), QStringList{QStringLiteral("/keep")});
+            QCOMPARE(card.folderItems().size(), 1);
+            QCOMPARE(changes.count(), 1);
+        } else {
+            QCOMPARE(card.folders(), (QStringList{QStringLiteral("/keep"), path}));
+            QCOMPARE(card.folderItems().size(), 2);
+            QCOMPARE(changes.count(), 0);
+        }
+        QCOMPARE(card.findChildren<Dialog *>().size(), 0);
     }
 };
 

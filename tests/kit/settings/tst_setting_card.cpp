@@ -1,3 +1,5 @@
+#include "kit/combo/acrylic_combo_box.h"
+#include "kit/combo/combo_box.h"
 #include "kit/config_item.h"
 #include "kit/settings/options_setting_card.h"
 #include "kit/settings/setting_card.h"
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace LumoraQt;
@@ -50,6 +53,35 @@ public:
         return false;
     }
 };
+
+// The plain and the acrylic combo card behind one face, so one table serves both.
+struct SettingComboCard {
+    std::unique_ptr<SettingCard> card;
+    ComboBox *comboBox = nullptr;
+    std::function<OptionsConfigItem *()> configItem;
+    std::function<void(const QVariant &)> setValue;
+};
+
+SettingComboCard settingMakeComboCard(bool acrylic, OptionsConfigItem *item, const QStringList &texts)
+{
+    SettingComboCard made;
+    if (acrylic) {
+        auto *card = new AcrylicComboBoxSettingCard(item, LumoraIcon::Folder, QStringLiteral("Mode"),
+                                                    QStringLiteral("How"), texts);
+        made.comboBox = card->comboBox();
+        made.configItem = [card] { return card->configItem(); };
+        made.setValue = [card](const QVariant &value) { card->setValue(value); };
+        made.card.reset(card);
+    } else {
+        auto *card = new ComboBoxSettingCard(item, LumoraIcon::Folder, QStringLiteral("Mode"), QStringLiteral("How"),
+                                             texts);
+        made.comboBox = card->comboBox();
+        made.configItem = [card] { return card->configItem(); };
+        made.setValue = [card](const QVariant &value) { card->setValue(value); };
+        made.card.reset(card);
+    }
+    return made;
+}
 
 } // namespace
 
@@ -482,6 +514,134 @@ private Q_SLOTS:
         QVERIFY(!card.isChecked());
         card.setChecked(true);
         QCOMPARE(item.value(), QVariant(false));
+    }
+
+    void comboCardFillsFromItsItem_data()
+    {
+        QTest::addColumn<bool>("acrylic");
+        QTest::newRow("plain") << false;
+        QTest::newRow("acrylic") << true;
+    }
+    void comboCardFillsFromItsItem()
+    {
+        QFETCH(bool, acrylic);
+        OptionsConfigItem item(QStringLiteral("Look"), QStringLiteral("Mode"), 2, {1, 2});
+        LumoraQt::test::SignalRecorder itemLog;
+        itemLog.recordAll(&item);
+        SettingComboCard made = settingMakeComboCard(
+            acrylic, &item, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        // Three texts over two options: two entries; filling wrote nothing into the item.
+        QCOMPARE(made.comboBox->count(), 2);
+        QCOMPARE(made.comboBox->itemData(0), QVariant(1));
+        QCOMPARE(made.comboBox->itemText(1), QStringLiteral("Two"));
+        QCOMPARE(made.comboBox->currentIndex(), 1);
+        QCOMPARE(made.configItem(), &item);
+        QCOMPARE(item.value(), QVariant(2));
+        QVERIFY(itemLog.emissions().isEmpty());
+        QCOMPARE(made.card->property("lqw").toString(), QStringLiteral("ComboBoxSettingCard"));
+        QCOMPARE(made.card->actionLayout()->indexOf(made.comboBox), 0);
+    }
+
+    void comboCardTable_data()
+    {
+        QTest::addColumn<bool>("acrylic");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QVariant>("itemValue");
+        QTest::addColumn<QStringList>("log");
+        for (const bool acrylic : {false, true}) {
+            const char *kind = acrylic ? "acrylic" : "plain";
+            // The recorder connects after the card, so it hears a signal only once the card's
+            // own slot on it returned: the item's change shows before the index change that
+            // caused it. What counts is that each signal comes once and the card emits none.
+            // The item holds 3, which has no entry (two texts over three options).
+            QTest::addRow("%s: start without entry", kind)
+                << acrylic << QStringLiteral("none") << QVariant() << -1 << QVariant(3) << QStringList();
+            QTest::addRow("%s: choosing an entry writes the item", kind)
+                << acrylic << QStringLiteral("choose") << QVariant(1) << 1 << QVariant(2)
+                << QStringList{QStringLiteral("combo.placeholderTextChanged"), QStringLiteral("combo.currentTextChanged"),
+                               QStringLiteral("item.valueChanged"), QStringLiteral("combo.currentIndexChanged")};
+            QTest::addRow("%s: an outside change selects its entry", kind)
+                << acrylic << QStringLiteral("item") << QVariant(1) << 0 << QVariant(1)
+                << QStringList{QStringLiteral("combo.placeholderTextChanged"), QStringLiteral("combo.currentTextChanged"),
+                               QStringLiteral("combo.currentIndexChanged"), QStringLiteral("item.valueChanged")};
+            QTest::addRow("%s: the card's setValue selects and writes", kind)
+                << acrylic << QStringLiteral("card") << QVariant(2) << 1 << QVariant(2)
+                << QStringList{QStringLiteral("combo.placeholderTextChanged"), QStringLiteral("combo.currentTextChanged"),
+                               QStringLiteral("item.valueChanged"), QStringLiteral("combo.currentIndexChanged")};
+            QTest::addRow("%s: the card ignores a value without entry", kind)
+                << acrylic << QStringLiteral("card") << QVariant(7) << -1 << QVariant(3) << QStringList();
+        }
+    }
+    void comboCardTable()
+    {
+        QFETCH(bool, acrylic);
+        QFETCH(QString, step);
+        QFETCH(QVariant, value);
+        QFETCH(int, index);
+        QFETCH(QVariant, itemValue);
+        QFETCH(QStringList, log);
+        OptionsConfigItem item(QStringLiteral("Look"), QStringLiteral("Mode"), 3, {1, 2, 3});
+        SettingComboCard made = settingMakeComboCard(acrylic, &item, {QStringLiteral("One"), QStringLiteral("Two")});
+        QCOMPARE(made.comboBox->count(), 2);
+        QCOMPARE(made.comboBox->currentIndex(), -1);
+        LumoraQt::test::SignalRecorder recorder;
+        recorder.recordAll(made.comboBox);
+        recorder.recordAll(made.card.get());
+        recorder.recordAll(&item);
+        if (step == QStringLiteral("choose"))
+            made.comboBox->setCurrentIndex(value.toInt());
+        else if (step == QStringLiteral("item"))
+            item.setValue(value);
+        else if (step == QStringLiteral("card"))
+            made.setValue(value);
+        QStringList names;
+        for (const auto &emission : recorder.emissions()) {
+            const QString who = emission.sender == &item ? QStringLiteral("item")
+                                : emission.sender == made.comboBox ? QStringLiteral("combo")
+                                                                   : QStringLiteral("card");
+            names << who + QLatin1Char('.') + QString::fromLatin1(emission.signal);
+        }
+        QVERIFY2(names == log, qPrintable(names.join(QLatin1Char(' '))));
+        QCOMPARE(made.comboBox->currentIndex(), index);
+        QCOMPARE(item.value(), itemValue);
+    }
+
+    void comboCardOutsideValueWithoutEntryKeepsTheSelection()
+    {
+        OptionsConfigItem item(QStringLiteral("Look"), QStringLiteral("Mode"), 1, {1, 2, 3});
+        ComboBoxSettingCard card(&item, QIcon(), QStringLiteral("Mode"), QString(),
+                                 {QStringLiteral("One"), QStringLiteral("Two")});
+        QCOMPARE(card.comboBox()->currentIndex(), 0);
+        QSignalSpy indexSpy(card.comboBox(), &ComboBox::currentIndexChanged);
+        item.setValue(3);
+        QCOMPARE(item.value(), QVariant(3));
+        QCOMPARE(card.comboBox()->currentIndex(), 0);
+        QCOMPARE(indexSpy.count(), 0);
+    }
+
+    void comboCardOutlivesItsItem()
+    {
+        auto *item = new OptionsConfigItem(QStringLiteral("Look"), QStringLiteral("Mode"), 1, {1, 2});
+        ComboBoxSettingCard card(item, QIcon(), QStringLiteral("Mode"), QString(),
+                                 {QStringLiteral("One"), QStringLiteral("Two")});
+        delete item;
+        QCOMPARE(card.configItem(), nullptr);
+        // Choosing and setting go on without the item (ASan watches for a write through it).
+        card.comboBox()->setCurrentIndex(1);
+        card.setValue(1);
+        QCOMPARE(card.comboBox()->currentIndex(), 0);
+    }
+
+    void comboCardWithoutItem()
+    {
+        AcrylicComboBoxSettingCard card(nullptr, QIcon(), QStringLiteral("Mode"), QString(), {QStringLiteral("One")});
+        QCOMPARE(card.comboBox()->count(), 0);
+        QCOMPARE(card.configItem(), nullptr);
+        card.setValue(QStringLiteral("One"));
+        QCOMPARE(card.comboBox()->currentIndex(), -1);
+        QCOMPARE(card.property("lqw").toString(), QStringLiteral("ComboBoxSettingCard"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "kit/color.h"
+#include "kit/edit/line_edit.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
@@ -7,6 +8,7 @@
 #include "tests/support/test_main.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
@@ -335,6 +337,89 @@ private Q_SLOTS:
         QStyleOptionViewItem option;
         std::unique_ptr<QWidget> editor(view.delegate()->createEditor(view.viewport(), option, model.index(0, 0)));
         QVERIFY(qobject_cast<QSpinBox *>(editor.get()));
+    }
+
+    void textCellsGetTheKitLineEdit_data()
+    {
+        QTest::addColumn<QVariant>("data");
+        QTest::newRow("string") << QVariant(QStringLiteral("Pump 1"));
+        QTest::newRow("no data") << QVariant();
+    }
+    void textCellsGetTheKitLineEdit()
+    {
+        QFETCH(QVariant, data);
+        QStandardItemModel model(1, 1);
+        if (data.isValid())
+            model.setData(model.index(0, 0), data);
+        TableView view;
+        view.setModel(&model);
+        QStyleOptionViewItem option;
+        option.text = QStringLiteral("shown");
+        std::unique_ptr<QWidget> editor(view.delegate()->createEditor(view.viewport(), option, model.index(0, 0)));
+        auto *edit = qobject_cast<LineEdit *>(editor.get());
+        QVERIFY(edit);
+        QCOMPARE(edit->parentWidget(), view.viewport());
+        QCOMPARE(edit->property("transparent"), QVariant(false));
+        QVERIFY(edit->isClearButtonEnabled());
+        QCOMPARE(edit->text(), QStringLiteral("shown"));
+        // The base delegate then moves the model's value in.
+        view.delegate()->setEditorData(edit, model.index(0, 0));
+        QCOMPARE(edit->text(), data.toString());
+    }
+
+    void toolTipDelegateFollowsTheView()
+    {
+        TableView table;
+        TableWidget tableWidget;
+        ListView list;
+        ListWidget listWidget;
+        TreeView tree;
+        TreeWidget treeWidget;
+        const QList<std::pair<TableItemDelegate *, ItemViewToolTipType>> cases{
+            {table.delegate(), ItemViewToolTipType::Table},     {tableWidget.delegate(), ItemViewToolTipType::Table},
+            {list.delegate(), ItemViewToolTipType::List},       {listWidget.delegate(), ItemViewToolTipType::List},
+            {tree.delegate(), ItemViewToolTipType::Tree},       {treeWidget.delegate(), ItemViewToolTipType::Tree}};
+        for (const auto &[delegate, type] : cases) {
+            ItemViewToolTipDelegate *tips = delegate->toolTipDelegate();
+            QVERIFY(tips);
+            QCOMPARE(tips->parent(), delegate->parent());
+            QCOMPARE(tips->toolTipDelay(), 100);
+            QCOMPARE(int(tips->toolTipType()), int(type));
+        }
+        // A list delegate given to a table is placed as for a table: the parent decides.
+        QCOMPARE(ListItemDelegate(&table).toolTipDelegate()->toolTipType(), ItemViewToolTipType::Table);
+        TableItemDelegate orphan;
+        QVERIFY(!orphan.toolTipDelegate());
+    }
+
+    void helpEventsGoThroughTheToolTipDelegate()
+    {
+        TableWidget table;
+        table.setRowCount(2);
+        table.setColumnCount(1);
+        auto *tipped = new QTableWidgetItem(QStringLiteral("A"));
+        tipped->setToolTip(QStringLiteral("Pressure in bar"));
+        table.setItem(0, 0, tipped);
+        table.setItem(1, 0, new QTableWidgetItem(QStringLiteral("B")));
+        table.resize(300, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        ItemViewToolTipDelegate *tips = table.delegate()->toolTipDelegate();
+        QStyleOptionViewItem option;
+        const QModelIndex first = table.model()->index(0, 0);
+        const QPoint at = table.visualRect(first).center();
+        QHelpEvent event(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+        QVERIFY(table.delegate()->helpEvent(&event, &table, option, first));
+        QVERIFY(tips->showTimer()->isActive());
+        QCOMPARE(tips->showTimer()->interval(), 100);
+        QTRY_VERIFY(tips->toolTip() && tips->toolTip()->isVisible());
+        QCOMPARE(tips->toolTip()->text(), QStringLiteral("Pressure in bar"));
+        // A cell without a tip hides the shown one, and the base delegate answers.
+        const QModelIndex second = table.model()->index(1, 0);
+        QHelpEvent other(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+        table.delegate()->helpEvent(&other, &table, option, second);
+        QVERIFY(!tips->toolTip()->isVisible());
+        QVERIFY(!tips->showTimer()->isActive());
     }
 
     void editorGeometryIsCentredInTheCell_data()
