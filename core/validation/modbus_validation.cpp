@@ -214,10 +214,9 @@ bool validateModbus(const QJsonObject &widget, QString *error)
 {
     const QString id = widget.value(QLatin1String("id")).toString();
     const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
-    if (!validModbusMapBinding(binding, id, error))
-        return false;
     const QStringList areas = ModbusArea::options();
-    if (!checkBinding(binding, id, areas, error))
+    // An empty binding passes every binding check, and most buttons and cards carry none.
+    if (!binding.isEmpty() && (!validModbusMapBinding(binding, id, error) || !checkBinding(binding, id, areas, error)))
         return false;
     const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
     const QString type = widget.value(QLatin1String("type")).toString();

@@ -190,6 +190,21 @@ private Q_SLOTS:
             R"({"id": "w1", "type": "DigitalTimingChart", "properties": {"timingSource": "逐路绑定",
                 "_curve_0_parseMode": "Modbus", "_curve_0_mbBit": 99}})",
             kBitRange);
+        // A widget without binding settings still has its command and curves checked.
+        row("empty binding, Modbus command",
+            R"({"id": "w1", "type": "PushButton", "binding": {}, "properties": {"commandMode": "Modbus", "mbBit": 16}})",
+            kBitRange);
+        row("null binding, Modbus command",
+            R"({"id": "w1", "type": "PushButton", "binding": null, "properties": {"commandMode": "Modbus", "mbBit": 16}})",
+            kBitRange);
+        row("binding not an object, Modbus command",
+            R"({"id": "w1", "type": "PushButton", "binding": 3, "properties": {"commandMode": "Modbus", "mbBit": 16}})",
+            kBitRange);
+        row("empty binding, curve", R"({"id": "w1", "type": "RealtimeChart", "binding": {}, "properties": {
+                "_curve_0_parseMode": "Modbus", "_curve_0_mbBit": 99}})",
+            kBitRange);
+        row("empty binding, HEX command",
+            R"({"id": "w1", "type": "PushButton", "binding": {}, "properties": {"commandMode": "HEX", "mbBit": 16}})", "");
         row("curves of other types",
             R"({"id": "w1", "type": "Label", "properties": {"_curve_0_parseMode": "Modbus", "_curve_0_mbBit": 99}})",
             "");
