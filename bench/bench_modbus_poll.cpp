@@ -3,11 +3,13 @@
 // the endpoint's master is busy, so no request goes out: what every timer tick and every result
 // costs. Goal: at most 0.3 ms, against the 16 ms of one frame. NeedsAndPlanFloor gathers the same
 // needs and plans them once, the work no poller can skip.
-// Throughput: 18 one-item blocks (coils, holding and input registers of the test device, one
-// address apart, gap limit 0) due every 1 ms on one Modbus TCP endpoint, so the master is never
-// idle; block reads per second. In the same run a libmodbus client reads the same 18 items one
-// request each from the same server. Goal: our time per read at most 1.2 times libmodbus's. For
-// scale: Modbus RTU at 9600 baud carries about 20 such requests per second.
+// Throughput: 200 one-item blocks (coils, holding and input registers of the test device, one
+// address apart, gap limit 0) due every 1 ms on one Modbus TCP endpoint. A round of 200 reads takes
+// far longer than the period, so every block is overdue whenever the master turns idle: the master
+// is never idle and the figure is the poller's time per read, not the period. In the same run a
+// libmodbus client reads the same 200 items one request each from the same server. Goal: our time
+// per read at most 1.2 times libmodbus's. For scale: Modbus RTU at 9600 baud carries about 20 such
+// requests per second.
 #include "comm/comm_hub.h"
 #include "comm/links/tcp_client_link.h"
 #include "comm/modbus/modbus_master.h"
@@ -100,8 +102,11 @@ void NeedsAndPlanFloor(benchmark::State &state)
 }
 BENCHMARK(NeedsAndPlanFloor)->Unit(benchmark::kMillisecond);
 
-// The 18 items: every other coil of 0..19, every other holding register of 100..109, every other
-// input register of 0..4.
+// The 200 items: every other coil of 0..19, every other input register of 0..4 and every other
+// holding register of the widened map from 100.
+constexpr int kPollItems = 200;
+constexpr int kPollRegisters = 2 * (kPollItems - 10 - 3);
+
 struct PollItem {
     const char *area;
     int address;
@@ -111,14 +116,15 @@ QList<PollItem> pollBenchItems()
     QList<PollItem> items;
     for (int address = 0; address < test::ModbusPeer::kCoilCount; address += 2)
         items.append({"co", address});
-    for (int i = 0; i < test::ModbusPeer::kRegisterCount; i += 2)
-        items.append({"hr", test::ModbusPeer::kRegisterStart + i});
     for (int address = 0; address < test::ModbusPeer::kInputRegisterCount; address += 2)
         items.append({"ir", address});
+    for (int i = 0; i < kPollRegisters; i += 2)
+        items.append({"hr", test::ModbusPeer::kRegisterStart + i});
     return items;
 }
 
-constexpr int kReadsPerRun = 1800;
+// Twenty rounds of the items.
+constexpr int kReadsPerRun = 20 * kPollItems;
 
 double pollSeconds(std::chrono::steady_clock::duration duration)
 {
@@ -196,7 +202,7 @@ double pollerReads(quint16 port)
     context.modbusPoller()->setLinkCard(&link, &link, settings);
     loop.exec();
     const double elapsed = pollSeconds(std::chrono::steady_clock::now() - start);
-    const bool planned = context.modbusPoller()->toolTip(&link).count(QLatin1Char('\n')) == 17;
+    const bool planned = context.modbusPoller()->toolTip(&link).count(QLatin1Char('\n')) == kPollItems - 1;
     context.setActive(false);
     link.close();
     return replies >= kReadsPerRun && planned ? elapsed : -1;
@@ -205,6 +211,7 @@ double pollerReads(quint16 port)
 void Throughput(benchmark::State &state)
 {
     test::ModbusPeer peer;
+    peer.setRegisterCount(kPollRegisters);
     QString error;
     const quint16 port = test::freeTcpPort();
     test::LibModbus client;

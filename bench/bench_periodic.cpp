@@ -2,8 +2,11 @@
 // Jitter: one 10 ms job for 10 s; the device stamps each frame on arrival. Goals: the mean interval
 // within 0.2 ms of 10 ms and the 99th percentile at most 12 ms on an idle machine. The floor is a
 // bare precise timer at the same period on the same event loop, stamped when it fires.
-// Load: 100 jobs at 10 ms for 10 s, each on a link of its own (10,000 frames/s), use at most 5 % of one core, the process CPU
-// time over the wall time; the draining device runs in the same process, so it is counted too.
+// Load: 100 jobs at 10 ms for 10 s, each on a link of its own (10,000 frames/s), use at most 5 % of
+// one core: the CPU time of the sending thread (its event loop, the jobs, the links and the kernel's
+// loopback TCP send) over the wall time. The draining device runs on a thread of its own and is
+// left out, as a real device is another machine; the process's share, device included, is reported
+// beside it.
 // For scale: a serial line at 115,200 baud carries about 11.5 KB/s, so the link, not the sender,
 // limits real periodic traffic.
 #include "comm/comm_hub.h"
@@ -18,11 +21,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -59,26 +65,50 @@ bool waitPeriodicFor(const std::function<bool()> &condition)
     return condition();
 }
 
-// The device: accepts its clients, reads everything and stamps every frame on arrival.
+// The device: accepts its clients, reads everything and stamps every frame on arrival. It runs on
+// a thread of its own, so that its draining of the sockets is not counted as the sender's work.
 class DrainingDevice : public QObject {
 public:
     DrainingDevice()
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                m_client = socket;
+        moveToThread(&m_thread);
+        m_thread.start();
+        // The server and its sockets are made, served and closed on the device's thread.
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~DrainingDevice() override { finish(); }
+    quint16 port() const { return m_port; }
+    int clients() const { return m_clients.load(); }
+    // Closes the server and its clients and ends the thread; the figures below are final after it.
+    void finish()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            delete m_server;
+            m_server = nullptr;
+            m_thread.quit();
+        }, Qt::BlockingQueuedConnection);
+        m_thread.wait();
+    }
+    // Read them only after finish().
+    std::vector<double> arrivalsMs;
+    qint64 frames = 0;
+
+private:
+    void listen()
+    {
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        m_port = m_server->serverPort();
+        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                ++m_clients;
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drain(socket); });
             }
         });
         m_clock.start();
     }
-    quint16 port() const { return m_server.serverPort(); }
-    bool connected() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
-    std::vector<double> arrivalsMs;
-    qint64 frames = 0;
-
-private:
     void drain(QTcpSocket *socket)
     {
         // Every frame ends with the one line feed it holds, so counting them needs no buffer.
@@ -88,8 +118,10 @@ private:
         arrivalsMs.insert(arrivalsMs.end(), size_t(count), now);
     }
 
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_client;
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    std::atomic<int> m_clients{0};
     QElapsedTimer m_clock;
 };
 
@@ -109,7 +141,7 @@ struct PeriodicBenchGround {
             links.back()->connectTo(QStringLiteral("127.0.0.1"), device.port());
         }
         return waitPeriodicFor([this] {
-            return device.connected()
+            return device.clients() >= int(links.size())
                    && std::all_of(links.cbegin(), links.cend(), [](const auto &link) { return link->isConnected(); });
         });
     }
@@ -120,6 +152,7 @@ struct PeriodicBenchGround {
             hub.removeLink(link.get());
             link->close();
         }
+        device.finish();
     }
 };
 
@@ -173,6 +206,7 @@ void jitter(benchmark::State &state)
         }
         runPeriodicLoopFor(durationMs);
         ground.sender.stopAll();
+        ground.device.finish();
         reportIntervals(state, ground.device.arrivalsMs);
     }
 }
@@ -205,7 +239,15 @@ double processCpuMs()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// 100 jobs at 10 ms to one device; the share of one core the process used meanwhile.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// 100 jobs at 10 ms to one device; the share of one core the sending thread used meanwhile (the
+// process's share, device included, beside it).
 void load(benchmark::State &state)
 {
     ensurePeriodicBenchApplication();
@@ -228,12 +270,16 @@ void load(benchmark::State &state)
         }
         QElapsedTimer wall;
         wall.start();
-        const double cpuBefore = processCpuMs();
+        const double processBefore = processCpuMs();
+        const double threadBefore = threadCpuMs();
         runPeriodicLoopFor(durationMs);
-        const double cpu = processCpuMs() - cpuBefore;
+        const double cpu = threadCpuMs() - threadBefore;
+        const double processCpu = processCpuMs() - processBefore;
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         ground.sender.stopAll();
+        ground.device.finish();
         state.counters["cpu%"] = 100.0 * cpu / wallMs;
+        state.counters["processCpu%"] = 100.0 * processCpu / wallMs;
         state.counters["frames/s"] = double(ground.device.frames) * 1000.0 / wallMs;
         state.counters["idealFrames/s"] = double(kLoadJobs) * 1000.0 / kJitterPeriodMs;
     }

@@ -286,6 +286,18 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     const bool addressed = channel.link->addressedModbusReplies();
     const ProjectData *data = m_context->projectData();
     const CommHub *hub = m_context->hub();
+    // Every result starts a cycle, so planning anew each time would cost every read a pass over
+    // all needs. Parameters and local slaves change without the needs changing: a plan that read
+    // them is never reused, nor any plan while the hub serves a slave.
+    const bool sameInputs = channel.planReusable && channel.plannedAddressed == addressed
+                            && channel.plannedSettings == channel.settings
+                            && channel.plannedSource.linkId == source.linkId
+                            && channel.plannedSource.endpoint == source.endpoint
+                            && channel.plannedSource.deviceIdentity == source.deviceIdentity
+                            && hub->modbusSlaves(DataRoute{}).isEmpty() && channel.plannedNeeds == needs;
+    if (sameInputs)
+        return;
+    bool readsState = false;
     // The slave addresses served locally on a route. Needs come in runs of one route, so the hub is
     // asked again only when the route changes.
     std::optional<DataRoute> localRoute;
@@ -323,8 +335,12 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
             for (const ModbusSlave *slave : hub->modbusSlaves(need.route))
                 localSlaves.append(slave->settings().slave);
         }
+        if (!localSlaves.isEmpty())
+            readsState = true;
         if (localSlaves.contains(need.slave))
             continue;
+        if (!need.pollEnableParameter.isEmpty() || !need.pollPeriodParameter.isEmpty())
+            readsState = true;
         // 2.6
         if (!need.pollEnableParameter.isEmpty()) {
             const DataPointSample sample = data->parameterSample(need.pollEnableParameter);
@@ -355,6 +371,11 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     const QList<ModbusBlock> blocks =
         planBlocks(planned, qMax(1, channel.settings.periodMs), channel.settings.registerGapLimit);
     const QString idleStatus = paused ? tr("自动读取已暂停") : tr("没有 Modbus 绑定");
+    channel.planReusable = !readsState;
+    channel.plannedNeeds = readsState ? QList<ModbusNeed>() : needs;
+    channel.plannedSettings = channel.settings;
+    channel.plannedSource = source;
+    channel.plannedAddressed = addressed;
     // 4.
     if (blocks == channel.blocks) {
         if (blocks.isEmpty())

@@ -64,6 +64,13 @@ public:
         QString detail;
         // Raised with every plan change; results of older generations do not count for the status.
         int generation = 0;
+        // What the last plan was made from, so that a cycle with the same inputs keeps the plan
+        // without planning anew. Kept only when the plan read no parameter and no local slave.
+        bool planReusable = false;
+        QList<ModbusNeed> plannedNeeds;
+        Settings plannedSettings;
+        DataSource plannedSource;
+        bool plannedAddressed = false;
     };
 
     explicit ModbusPoller(RuntimeContext *context);

@@ -36,8 +36,11 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
     }
     m_bindingNeedsResolved = m_bindingModbusNeeds.size();
 
+    qsizetype total = m_bindingModbusNeeds.size();
+    for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
+        total += ownerNeeds.size();
     QList<ModbusNeed> needs;
-    needs.reserve(m_bindingModbusNeeds.size());
+    needs.reserve(total);
     // 1. A destroyed widget leaves its guarded pointer null, as it leaves the registry's.
     for (const BindingModbusNeed &entry : std::as_const(m_bindingModbusNeeds)) {
         needs.append(entry.need);
@@ -47,10 +50,10 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
     // 2.
     for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds) {
         const QString ownerId = curveOwnerId(owner);
-        for (ModbusNeed need : ownerNeeds) {
+        for (const ModbusNeed &ownerNeed : ownerNeeds) {
+            ModbusNeed &need = needs.emplace_back(ownerNeed);
             need.widgetId = ownerId;
             need.visible = true;
-            needs.append(std::move(need));
         }
     }
     return needs;
