@@ -1,5 +1,7 @@
 #include "kit/menu/round_menu.h"
 
+#include <optional>
+
 #include "kit/acrylic/acrylic_brush.h"
 #include "kit/config.h"
 #include "kit/menu/acrylic_menu.h"
@@ -404,15 +406,31 @@ void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
 
 int RoundMenu::longestShortcutWidth() const
 {
-    QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    const QFontMetricsF metrics(font);
+    const QStringList families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+    if (families != m_shortcutWidthFamilies) {
+        m_shortcutWidths.clear();
+        m_shortcutWidthFamilies = families;
+    }
+    std::optional<QFontMetricsF> metrics;
     int longest = 0;
     for (QAction *action : m_actions) {
-        const QString text = action->shortcut().toString(QKeySequence::PortableText);
-        longest = std::max(longest, int(std::ceil(metrics.horizontalAdvance(text))));
+        auto width = m_shortcutWidths.constFind(action);
+        if (width == m_shortcutWidths.constEnd()) {
+            const QString text = action->shortcut().toString(QKeySequence::PortableText);
+            int measured = 0;
+            if (!text.isEmpty()) {
+                if (!metrics) {
+                    QFont font;
+                    font.setFamilies(families);
+                    font.setPixelSize(12);
+                    font.setWeight(QFont::Normal);
+                    metrics.emplace(font);
+                }
+                measured = int(std::ceil(metrics->horizontalAdvance(text)));
+            }
+            width = m_shortcutWidths.insert(action, measured);
+        }
+        longest = std::max(longest, *width);
     }
     return longest;
 }
@@ -425,6 +443,7 @@ void RoundMenu::trackAction(QAction *action)
 void RoundMenu::untrackAction(QAction *action)
 {
     disconnect(action, nullptr, this, nullptr);
+    m_shortcutWidths.remove(action);
     QListWidgetItem *row = m_actionRows.value(action);
     if (row && action->property(roundMenuItemProperty).value<QListWidgetItem *>() == row)
         action->setProperty(roundMenuItemProperty, QVariant());
@@ -510,6 +529,7 @@ void RoundMenu::onActionChanged()
     QListWidgetItem *row = action ? m_actionRows.value(action) : nullptr;
     if (!row)
         return;
+    m_shortcutWidths.remove(action);
     row->setIcon(createItemIcon(action));
     if (action->toolTip() != action->text())
         row->setToolTip(action->toolTip());

@@ -135,6 +135,11 @@ private:
     QIcon m_menuIcon;
     QList<QAction *> m_actions;
     QHash<QAction *, QListWidgetItem *> m_actionRows;
+    // Measured shortcut widths by action (0 for none), for the font families they were measured
+    // with: every row added asks for the longest, and shaping each shortcut again made filling a
+    // long menu quadratic in text shaping.
+    mutable QHash<QAction *, int> m_shortcutWidths;
+    mutable QStringList m_shortcutWidthFamilies;
     QList<RoundMenu *> m_subMenus;
     QListWidgetItem *m_lastHoveredItem = nullptr;
     QListWidgetItem *m_lastHoveredSubMenuItem = nullptr;
