@@ -15,9 +15,6 @@ AcrylicComboBoxMenu::AcrylicComboBoxMenu(QWidget *parent)
     : ComboBoxMenu(parent)
 {
     auto *acrylicView = new AcrylicComboMenuActionListWidget(this);
-    // The menu keeps its 33 px rows across the swap, but the list's own row height (which its
-    // visible-row limit uses) starts at the default.
-    acrylicView->setItemHeight(33);
     setMenuView(acrylicView);
     acrylicView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Private::showVerticalOverlayScrollBar(acrylicView);

@@ -763,6 +763,8 @@ void RoundMenu::setMenuView(MenuActionListWidget *view)
         view->setParent(this);
     m_layout->addWidget(view, 1, Qt::AlignCenter);
     setShadowEffect(30, 0, 8);
+    // The new list limits its visible rows by its own row height: it takes the menu's.
+    view->setItemHeight(m_itemHeight);
     connectView();
 
     for (const Row &row : std::as_const(rows)) {
