@@ -38,6 +38,18 @@ void buttonDrawPlainIcon(const QAbstractButton *button, const QIcon &icon, QPain
     icon.paint(painter, rect.toRect(), Qt::AlignCenter, button->isEnabled() ? QIcon::Normal : QIcon::Disabled, state);
 }
 
+// PushButton and ToolButton track the pointer alike; only the Qt base they hand the event on to
+// differs. A pressed or clicked handler may delete the button, so it repaints only if it survived.
+template <class HandOn>
+void buttonTrackPointer(QWidget *button, bool &flag, bool value, HandOn &&handOn)
+{
+    flag = value;
+    const QPointer<QWidget> alive(button);
+    handOn();
+    if (alive)
+        button->update();
+}
+
 Theme buttonTheme()
 {
     return ThemeManager::instance()->effectiveTheme();
@@ -112,33 +124,22 @@ bool PushButton::event(QEvent *event)
 
 void PushButton::mousePressEvent(QMouseEvent *event)
 {
-    m_isPressed = true;
-    QPushButton::mousePressEvent(event);
-    update();
+    buttonTrackPointer(this, m_isPressed, true, [&] { QPushButton::mousePressEvent(event); });
 }
 
 void PushButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_isPressed = false;
-    // A clicked handler may delete the button.
-    const QPointer<QWidget> alive(this);
-    QPushButton::mouseReleaseEvent(event);
-    if (alive)
-        update();
+    buttonTrackPointer(this, m_isPressed, false, [&] { QPushButton::mouseReleaseEvent(event); });
 }
 
 void PushButton::enterEvent(QEnterEvent *event)
 {
-    m_isHover = true;
-    QPushButton::enterEvent(event);
-    update();
+    buttonTrackPointer(this, m_isHover, true, [&] { QPushButton::enterEvent(event); });
 }
 
 void PushButton::leaveEvent(QEvent *event)
 {
-    m_isHover = false;
-    QPushButton::leaveEvent(event);
-    update();
+    buttonTrackPointer(this, m_isHover, false, [&] { QPushButton::leaveEvent(event); });
 }
 
 void PushButton::paintEvent(QPaintEvent *)
@@ -224,33 +225,22 @@ bool ToolButton::event(QEvent *event)
 
 void ToolButton::mousePressEvent(QMouseEvent *event)
 {
-    m_isPressed = true;
-    QToolButton::mousePressEvent(event);
-    update();
+    buttonTrackPointer(this, m_isPressed, true, [&] { QToolButton::mousePressEvent(event); });
 }
 
 void ToolButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_isPressed = false;
-    // A clicked handler may delete the button.
-    const QPointer<QWidget> alive(this);
-    QToolButton::mouseReleaseEvent(event);
-    if (alive)
-        update();
+    buttonTrackPointer(this, m_isPressed, false, [&] { QToolButton::mouseReleaseEvent(event); });
 }
 
 void ToolButton::enterEvent(QEnterEvent *event)
 {
-    m_isHover = true;
-    QToolButton::enterEvent(event);
-    update();
+    buttonTrackPointer(this, m_isHover, true, [&] { QToolButton::enterEvent(event); });
 }
 
 void ToolButton::leaveEvent(QEvent *event)
 {
-    m_isHover = false;
-    QToolButton::leaveEvent(event);
-    update();
+    buttonTrackPointer(this, m_isHover, false, [&] { QToolButton::leaveEvent(event); });
 }
 
 void ToolButton::paintEvent(QPaintEvent *)

@@ -49,6 +49,12 @@ QColor statusWithAlpha(QColor color, int alpha)
     return color;
 }
 
+// The opaque colour of content on no fill: the status colour, Information in the ink.
+QColor statusContentBase(ButtonStatus status)
+{
+    return statusChecked(status) == ButtonStatus::Information ? statusInk() : statusColor(status);
+}
+
 // The colour of the kit icons that status buttons draw through their drawIcon.
 QColor statusDrawIconColor(const QColor &base, const QAbstractButton *button, bool pressed)
 {
@@ -97,6 +103,59 @@ OutlinedLook outlinedLook(const QAbstractButton *button, ButtonStatus status, bo
         look.content.setAlphaF(0.36f);
     }
     return look;
+}
+
+// The push and tool twins differ only in their content: icon and text, or the icon alone. Both
+// take the kit's own icon, never QAbstractButton's (which the kit leaves empty).
+void statusPaintContent(QPainter &painter, PushButton *button, const QColor &text, const QColor &icon)
+{
+    Private::paintPushButtonContent(&painter, button, button->icon(), text, icon);
+}
+
+void statusPaintContent(QPainter &painter, ToolButton *button, const QColor &color, const QColor &)
+{
+    if (!button->icon().isNull())
+        Private::paintToolButtonContent(&painter, button, button->icon(), color);
+}
+
+// The drawIcon of the status twins: the opaque base dimmed while disabled or pressed.
+template <class Button>
+void statusDrawIcon(Button *button, QPainter *painter, const QRectF &rect, const QColor &base, bool followChecked)
+{
+    Private::paintTintedIcon(painter, button->icon(), rect, statusDrawIconColor(base, button, button->isPressed()),
+                             statusMode(button), followChecked && button->isChecked() ? QIcon::On : QIcon::Off);
+}
+
+template <class Button>
+void statusPaintFilled(Button *button, ButtonStatus status)
+{
+    QPainter painter(button);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const bool enabled = button->isEnabled();
+    const QColor fill = Private::stateAdjustedColor(statusColor(status), enabled, button->underMouse(), button->isDown());
+    statusRoundedRect(painter, button, fill, fill, 5);
+    const QColor content = Private::statusIconColor(status, true, enabled, button->isDown());
+    statusPaintContent(painter, button, content, content);
+}
+
+template <class Button>
+void statusPaintOutlined(Button *button, ButtonStatus status, qreal radius)
+{
+    QPainter painter(button);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const OutlinedLook look = outlinedLook(button, status, button->underMouse());
+    statusRoundedRect(painter, button, look.border, look.background, radius);
+    statusPaintContent(painter, button, look.content, look.content);
+}
+
+template <class Button>
+void statusPaintText(Button *button, ButtonStatus status)
+{
+    QPainter painter(button);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    Private::paintTextButtonBackground(&painter, button);
+    const QColor content = Private::statusIconColor(status, false, button->isEnabled(), button->isDown());
+    statusPaintContent(painter, button, content, content);
 }
 
 } // namespace
@@ -310,20 +369,12 @@ void FilledPushButton::setStatus(ButtonStatus status)
 
 void FilledPushButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect,
-                             statusDrawIconColor(statusDark() ? QColor(0, 0, 0) : QColor(255, 255, 255), this, isPressed()),
-                             statusMode(this));
+    statusDrawIcon(this, painter, rect, statusDark() ? QColor(0, 0, 0) : QColor(255, 255, 255), false);
 }
 
 void FilledPushButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const bool enabled = isEnabled();
-    const QColor fill = Private::stateAdjustedColor(statusColor(m_status), enabled, underMouse(), isDown());
-    statusRoundedRect(painter, this, fill, fill, 5);
-    const QColor content = Private::statusIconColor(m_status, true, enabled, isDown());
-    Private::paintPushButtonContent(&painter, this, icon(), content, content);
+    statusPaintFilled(this, m_status);
 }
 
 FilledToolButton::FilledToolButton(QWidget *parent)
@@ -358,20 +409,12 @@ void FilledToolButton::setStatus(ButtonStatus status)
 
 void FilledToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect,
-                             statusDrawIconColor(statusDark() ? QColor(0, 0, 0) : QColor(255, 255, 255), this, isPressed()),
-                             statusMode(this));
+    statusDrawIcon(this, painter, rect, statusDark() ? QColor(0, 0, 0) : QColor(255, 255, 255), false);
 }
 
 void FilledToolButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const bool enabled = isEnabled();
-    const QColor fill = Private::stateAdjustedColor(statusColor(m_status), enabled, underMouse(), isDown());
-    statusRoundedRect(painter, this, fill, fill, 5);
-    if (!icon().isNull())
-        Private::paintToolButtonContent(&painter, this, icon(), Private::statusIconColor(m_status, true, enabled, isDown()));
+    statusPaintFilled(this, m_status);
 }
 
 // --- Outlined ---
@@ -413,17 +456,12 @@ void OutlinedPushButton::setStatus(ButtonStatus status)
 
 void OutlinedPushButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, Private::statusIconColor(m_status, false, isEnabled(), isPressed()),
-                             statusMode(this), isChecked() ? QIcon::On : QIcon::Off);
+    statusDrawIcon(this, painter, rect, statusContentBase(m_status), true);
 }
 
 void OutlinedPushButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const OutlinedLook look = outlinedLook(this, m_status, underMouse());
-    statusRoundedRect(painter, this, look.border, look.background, height() / 2.0);
-    Private::paintPushButtonContent(&painter, this, icon(), look.content, look.content);
+    statusPaintOutlined(this, m_status, height() / 2.0);
 }
 
 OutlinedToolButton::OutlinedToolButton(QWidget *parent)
@@ -460,30 +498,15 @@ void OutlinedToolButton::setStatus(ButtonStatus status)
 
 void OutlinedToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, Private::statusIconColor(m_status, false, isEnabled(), isPressed()),
-                             statusMode(this), isChecked() ? QIcon::On : QIcon::Off);
+    statusDrawIcon(this, painter, rect, statusContentBase(m_status), true);
 }
 
 void OutlinedToolButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const OutlinedLook look = outlinedLook(this, m_status, underMouse());
-    statusRoundedRect(painter, this, look.border, look.background, std::min(width(), height()) / 2.0);
-    if (!icon().isNull())
-        Private::paintToolButtonContent(&painter, this, icon(), look.content);
+    statusPaintOutlined(this, m_status, std::min(width(), height()) / 2.0);
 }
 
 // --- Text ---
-
-namespace {
-
-QColor textButtonIconColor(ButtonStatus status)
-{
-    return statusChecked(status) == ButtonStatus::Information ? statusInk() : statusColor(status);
-}
-
-} // namespace
 
 TextPushButton::TextPushButton(QWidget *parent)
     : PushButton(parent)
@@ -519,17 +542,12 @@ void TextPushButton::setStatus(ButtonStatus status)
 
 void TextPushButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, statusDrawIconColor(textButtonIconColor(m_status), this, isPressed()),
-                             statusMode(this));
+    statusDrawIcon(this, painter, rect, statusContentBase(m_status), false);
 }
 
 void TextPushButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    Private::paintTextButtonBackground(&painter, this);
-    const QColor content = Private::statusIconColor(m_status, false, isEnabled(), isDown());
-    Private::paintPushButtonContent(&painter, this, icon(), content, content);
+    statusPaintText(this, m_status);
 }
 
 TextToolButton::TextToolButton(QWidget *parent)
@@ -564,18 +582,12 @@ void TextToolButton::setStatus(ButtonStatus status)
 
 void TextToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, statusDrawIconColor(textButtonIconColor(m_status), this, isPressed()),
-                             statusMode(this));
+    statusDrawIcon(this, painter, rect, statusContentBase(m_status), false);
 }
 
 void TextToolButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    Private::paintTextButtonBackground(&painter, this);
-    if (!icon().isNull())
-        Private::paintToolButtonContent(&painter, this, icon(),
-                                        Private::statusIconColor(m_status, false, isEnabled(), isDown()));
+    statusPaintText(this, m_status);
 }
 
 // --- Lumina ---
@@ -673,6 +685,19 @@ QColor roundContentColor(const QAbstractButton *button)
     return color;
 }
 
+template <class Button>
+void statusPaintRound(Button *button)
+{
+    QPainter painter(button);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const bool enabled = button->isEnabled();
+    statusRoundedRect(painter, button, Private::neutralButtonBorder(enabled, button->isDown()),
+                      Private::neutralButtonBackground(enabled, button->underMouse(), button->isDown()),
+                      button->height() / 2.0);
+    const QColor content = roundContentColor(button);
+    statusPaintContent(painter, button, content, content);
+}
+
 } // namespace
 
 RoundPushButton::RoundPushButton(QWidget *parent)
@@ -695,13 +720,7 @@ RoundPushButton::RoundPushButton(const QIcon &icon, const QString &text, QWidget
 
 void RoundPushButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const bool enabled = isEnabled();
-    statusRoundedRect(painter, this, Private::neutralButtonBorder(enabled, isDown()),
-                      Private::neutralButtonBackground(enabled, underMouse(), isDown()), height() / 2.0);
-    const QColor content = roundContentColor(this);
-    Private::paintPushButtonContent(&painter, this, icon(), content, content);
+    statusPaintRound(this);
 }
 
 RoundToolButton::RoundToolButton(QWidget *parent)
@@ -723,13 +742,7 @@ RoundToolButton::RoundToolButton(const QString &iconPath, QWidget *parent)
 
 void RoundToolButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const bool enabled = isEnabled();
-    statusRoundedRect(painter, this, Private::neutralButtonBorder(enabled, isDown()),
-                      Private::neutralButtonBackground(enabled, underMouse(), isDown()), height() / 2.0);
-    if (!icon().isNull())
-        Private::paintToolButtonContent(&painter, this, icon(), roundContentColor(this));
+    statusPaintRound(this);
 }
 
 // --- Hyperlink ---
@@ -776,7 +789,7 @@ void HyperlinkButton::setIcon(const QIcon &icon)
 
 void HyperlinkButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, statusDrawIconColor(themeColor(), this, isPressed()), statusMode(this));
+    statusDrawIcon(this, painter, rect, themeColor(), false);
 }
 
 void HyperlinkButton::onLinkClicked()
@@ -817,7 +830,7 @@ void HyperlinkToolButton::setUrl(const QString &url)
 
 void HyperlinkToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 {
-    Private::paintTintedIcon(painter, icon(), rect, statusDrawIconColor(themeColor(), this, isPressed()), statusMode(this));
+    statusDrawIcon(this, painter, rect, themeColor(), false);
 }
 
 void HyperlinkToolButton::paintEvent(QPaintEvent *)
@@ -825,13 +838,8 @@ void HyperlinkToolButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     Private::paintTextButtonBackground(&painter, this);
-    QColor color = themeColor();
-    if (!isEnabled())
-        color.setAlphaF(0.43f);
-    else if (isDown())
-        color.setAlphaF(0.63f);
-    if (!icon().isNull())
-        Private::paintToolButtonContent(&painter, this, icon(), color);
+    const QColor color = statusDrawIconColor(themeColor(), this, isDown());
+    statusPaintContent(painter, this, color, color);
 }
 
 void HyperlinkToolButton::onLinkClicked()
