@@ -573,30 +573,6 @@ void viewsSetPolicy(QAbstractScrollArea *area, SmoothScrollDelegate *scroll, Qt:
         bar->setForceHidden(policy == Qt::ScrollBarAlwaysOff);
 }
 
-void viewsSetBorderVisible(QAbstractItemView *view, bool visible)
-{
-    view->setProperty("isBorderVisible", visible);
-    LumoraStyleSheet::polish(view);
-}
-
-void viewsSetBorderRadius(QWidget *view, const char *selector, int radius)
-{
-    const QString qss = QStringLiteral("%1 { border-radius: %2px; }").arg(QLatin1String(selector)).arg(radius);
-    LumoraStyleSheet::setCustomStyleSheet(view, qss, qss);
-}
-
-// A press other than the left one, while the view does not select on it: the row only shows the
-// pressed tint until the release; the selection and the current item stay.
-void viewsHandleRightPress(QAbstractItemView *view, TableItemDelegate *delegate, QMouseEvent *event)
-{
-    const QModelIndex index = view->indexAt(event->position().toPoint());
-    if (index.isValid()) {
-        delegate->setPressedRow(index.row());
-        view->viewport()->update();
-    }
-    event->accept();
-}
-
 // The band of the moved branch arrow: depth × indentation + 20 < x ≤ + 29.
 bool viewsToggleOnBand(QTreeView *view, const QModelIndex &index, QEvent *event)
 {
@@ -659,7 +635,8 @@ bool ItemViewCommon<Base, Delegate>::isBorderVisible() const
 template <class Base, class Delegate>
 void ItemViewCommon<Base, Delegate>::setBorderVisible(bool visible)
 {
-    viewsSetBorderVisible(this, visible);
+    this->setProperty("isBorderVisible", visible);
+    LumoraStyleSheet::polish(this);
     if constexpr (std::is_base_of_v<QListView, Base>) {
         const int margin = visible ? 3 : 0;
         this->setViewportMargins(0, margin, 0, margin);
@@ -672,7 +649,8 @@ void ItemViewCommon<Base, Delegate>::setBorderRadius(int radius)
     const char *selector = std::is_base_of_v<QListView, Base>    ? "QListView"
                            : std::is_base_of_v<QTableView, Base> ? "QTableView"
                                                                  : "QTreeView";
-    viewsSetBorderRadius(this, selector, radius);
+    const QString qss = QStringLiteral("%1 { border-radius: %2px; }").arg(QLatin1String(selector)).arg(radius);
+    LumoraStyleSheet::setCustomStyleSheet(this, qss, qss);
 }
 
 template <class Base, class Delegate>
@@ -691,10 +669,18 @@ void RowItemView<Base, Delegate>::leaveEvent(QEvent *event)
 template <class Base, class Delegate>
 void RowItemView<Base, Delegate>::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow) {
         Base::mousePressEvent(event);
-    else
-        viewsHandleRightPress(this, this->m_delegate, event);
+        return;
+    }
+    // Another button, while the view does not select on it: the row only shows the pressed tint
+    // until the release; the selection and the current item stay.
+    const QModelIndex index = this->indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        this->m_delegate->setPressedRow(index.row());
+        this->viewport()->update();
+    }
+    event->accept();
 }
 
 template <class Base, class Delegate>
