@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include <cmath>
+#include <type_traits>
 
 namespace LumoraQt {
 
@@ -572,30 +573,6 @@ void viewsSetPolicy(QAbstractScrollArea *area, SmoothScrollDelegate *scroll, Qt:
         bar->setForceHidden(policy == Qt::ScrollBarAlwaysOff);
 }
 
-void viewsSetBorderVisible(QAbstractItemView *view, bool visible)
-{
-    view->setProperty("isBorderVisible", visible);
-    LumoraStyleSheet::polish(view);
-}
-
-void viewsSetBorderRadius(QWidget *view, const char *selector, int radius)
-{
-    const QString qss = QStringLiteral("%1 { border-radius: %2px; }").arg(QLatin1String(selector)).arg(radius);
-    LumoraStyleSheet::setCustomStyleSheet(view, qss, qss);
-}
-
-// A press other than the left one, while the view does not select on it: the row only shows the
-// pressed tint until the release; the selection and the current item stay.
-void viewsHandleRightPress(QAbstractItemView *view, TableItemDelegate *delegate, QMouseEvent *event)
-{
-    const QModelIndex index = view->indexAt(event->position().toPoint());
-    if (index.isValid()) {
-        delegate->setPressedRow(index.row());
-        view->viewport()->update();
-    }
-    event->accept();
-}
-
 // The band of the moved branch arrow: depth × indentation + 20 < x ≤ + 29.
 bool viewsToggleOnBand(QTreeView *view, const QModelIndex &index, QEvent *event)
 {
@@ -613,468 +590,210 @@ bool viewsToggleOnBand(QTreeView *view, const QModelIndex &index, QEvent *event)
 
 } // namespace
 
-ListView::ListView(QWidget *parent)
-    : QListView(parent)
+namespace Private {
+
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::initView(const QString &role)
 {
-    m_delegate = new ListItemDelegate(this);
+    m_delegate = new Delegate(this);
     m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitListLike(this, m_delegate, QStringLiteral("ListView"));
-    setAlternatingRowColors(false);
-    setProperty("isBorderVisible", false);
+    if constexpr (std::is_base_of_v<QListView, Base>) {
+        viewsInitListLike(this, m_delegate, role);
+        this->setAlternatingRowColors(false);
+        this->setProperty("isBorderVisible", false);
+    } else if constexpr (std::is_base_of_v<QTableView, Base>) {
+        viewsInitTableLike(this, m_delegate, role);
+    } else {
+        viewsInitTreeLike(this, m_delegate, role);
+    }
 }
 
-void ListView::setCheckedColor(const QColor &light, const QColor &dark)
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::setCheckedColor(const QColor &light, const QColor &dark)
 {
     m_delegate->setCheckedColor(light, dark);
 }
 
-void ListView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
 {
     viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
 }
 
-void ListView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
 {
     viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
 }
 
-bool ListView::isBorderVisible() const
+template <class Base, class Delegate>
+bool ItemViewCommon<Base, Delegate>::isBorderVisible() const
 {
-    return property("isBorderVisible").toBool();
+    return this->property("isBorderVisible").toBool();
 }
 
-void ListView::setBorderVisible(bool visible)
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::setBorderVisible(bool visible)
 {
-    viewsSetBorderVisible(this, visible);
-    const int margin = visible ? 3 : 0;
-    setViewportMargins(0, margin, 0, margin);
+    this->setProperty("isBorderVisible", visible);
+    LumoraStyleSheet::polish(this);
+    if constexpr (std::is_base_of_v<QListView, Base>) {
+        const int margin = visible ? 3 : 0;
+        this->setViewportMargins(0, margin, 0, margin);
+    }
 }
 
-void ListView::setBorderRadius(int radius)
+template <class Base, class Delegate>
+void ItemViewCommon<Base, Delegate>::setBorderRadius(int radius)
 {
-    viewsSetBorderRadius(this, "QListView", radius);
+    const char *selector = std::is_base_of_v<QListView, Base>    ? "QListView"
+                           : std::is_base_of_v<QTableView, Base> ? "QTableView"
+                                                                 : "QTreeView";
+    const QString qss = QStringLiteral("%1 { border-radius: %2px; }").arg(QLatin1String(selector)).arg(radius);
+    LumoraStyleSheet::setCustomStyleSheet(this, qss, qss);
 }
 
-void ListView::updateSelectedRows()
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::updateSelectedRows()
 {
-    viewport()->update();
+    this->viewport()->update();
 }
 
-void ListView::leaveEvent(QEvent *event)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::leaveEvent(QEvent *event)
 {
-    QListView::leaveEvent(event);
-    m_delegate->setHoverRow(-1);
+    Base::leaveEvent(event);
+    this->m_delegate->setHoverRow(-1);
 }
 
-void ListView::mousePressEvent(QMouseEvent *event)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
-        QListView::mousePressEvent(event);
-    else
-        viewsHandleRightPress(this, m_delegate, event);
+    if (event->button() == Qt::LeftButton || m_selectRightClickedRow) {
+        Base::mousePressEvent(event);
+        return;
+    }
+    // Another button, while the view does not select on it: the row only shows the pressed tint
+    // until the release; the selection and the current item stay.
+    const QModelIndex index = this->indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        this->m_delegate->setPressedRow(index.row());
+        this->viewport()->update();
+    }
+    event->accept();
 }
 
-void ListView::mouseReleaseEvent(QMouseEvent *event)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::mouseReleaseEvent(QMouseEvent *event)
 {
-    QListView::mouseReleaseEvent(event);
+    Base::mouseReleaseEvent(event);
     updateSelectedRows();
-    m_delegate->setPressedRow(-1);
+    this->m_delegate->setPressedRow(-1);
 }
 
-void ListView::keyPressEvent(QKeyEvent *event)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::keyPressEvent(QKeyEvent *event)
 {
-    QListView::keyPressEvent(event);
+    Base::keyPressEvent(event);
     updateSelectedRows();
 }
 
-void ListView::resizeEvent(QResizeEvent *event)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
-    viewport()->update();
+    Base::resizeEvent(event);
+    this->viewport()->update();
 }
 
-void ListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    QListView::selectionChanged(selected, deselected);
+    Base::selectionChanged(selected, deselected);
     updateSelectedRows();
+}
+
+template <class Base>
+void TreeItemView<Base>::leaveEvent(QEvent *event)
+{
+    Base::leaveEvent(event);
+    this->m_delegate->setHoverIndex(QModelIndex());
+}
+
+template <class Base>
+bool TreeItemView<Base>::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex index = this->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        // A tree widget toggles any item on the band, a tree view only items with children.
+        bool togglable = false;
+        if constexpr (std::is_base_of_v<QTreeWidget, Base>)
+            togglable = this->itemFromIndex(index) != nullptr;
+        else
+            togglable = index.isValid() && this->model() && this->model()->hasChildren(index);
+        if (togglable && viewsToggleOnBand(this, index, event))
+            return true;
+    }
+    return Base::viewportEvent(event);
+}
+
+template <class Base>
+void TreeItemView<Base>::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    // The arrow sits 15 px further right than the style would put it.
+    QRect moved = rect;
+    moved.moveLeft(15);
+    Base::drawBranches(painter, moved, index);
+}
+
+template class ItemViewCommon<QListView, ListItemDelegate>;
+template class ItemViewCommon<QListWidget, ListItemDelegate>;
+template class ItemViewCommon<QTableView, TableItemDelegate>;
+template class ItemViewCommon<QTableWidget, TableItemDelegate>;
+template class ItemViewCommon<QTreeView, TreeItemDelegate>;
+template class ItemViewCommon<QTreeWidget, TreeItemDelegate>;
+template class RowItemView<QListView, ListItemDelegate>;
+template class RowItemView<QListWidget, ListItemDelegate>;
+template class RowItemView<QTableView, TableItemDelegate>;
+template class RowItemView<QTableWidget, TableItemDelegate>;
+template class TreeItemView<QTreeView>;
+template class TreeItemView<QTreeWidget>;
+
+} // namespace Private
+
+ListView::ListView(QWidget *parent)
+    : RowItemView(parent)
+{
+    initView(QStringLiteral("ListView"));
 }
 
 ListWidget::ListWidget(QWidget *parent)
-    : QListWidget(parent)
+    : RowItemView(parent)
 {
-    m_delegate = new ListItemDelegate(this);
-    m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitListLike(this, m_delegate, QStringLiteral("ListWidget"));
-    setAlternatingRowColors(false);
-    setProperty("isBorderVisible", false);
-}
-
-void ListWidget::setCheckedColor(const QColor &light, const QColor &dark)
-{
-    m_delegate->setCheckedColor(light, dark);
-}
-
-void ListWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
-}
-
-void ListWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
-}
-
-bool ListWidget::isBorderVisible() const
-{
-    return property("isBorderVisible").toBool();
-}
-
-void ListWidget::setBorderVisible(bool visible)
-{
-    viewsSetBorderVisible(this, visible);
-    const int margin = visible ? 3 : 0;
-    setViewportMargins(0, margin, 0, margin);
-}
-
-void ListWidget::setBorderRadius(int radius)
-{
-    viewsSetBorderRadius(this, "QListView", radius);
-}
-
-void ListWidget::updateSelectedRows()
-{
-    viewport()->update();
-}
-
-void ListWidget::leaveEvent(QEvent *event)
-{
-    QListWidget::leaveEvent(event);
-    m_delegate->setHoverRow(-1);
-}
-
-void ListWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
-        QListWidget::mousePressEvent(event);
-    else
-        viewsHandleRightPress(this, m_delegate, event);
-}
-
-void ListWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    QListWidget::mouseReleaseEvent(event);
-    updateSelectedRows();
-    m_delegate->setPressedRow(-1);
-}
-
-void ListWidget::keyPressEvent(QKeyEvent *event)
-{
-    QListWidget::keyPressEvent(event);
-    updateSelectedRows();
-}
-
-void ListWidget::resizeEvent(QResizeEvent *event)
-{
-    QListWidget::resizeEvent(event);
-    viewport()->update();
-}
-
-void ListWidget::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    QListWidget::selectionChanged(selected, deselected);
-    updateSelectedRows();
+    initView(QStringLiteral("ListWidget"));
 }
 
 TableView::TableView(QWidget *parent)
-    : QTableView(parent)
+    : RowItemView(parent)
 {
-    m_delegate = new TableItemDelegate(this);
-    m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitTableLike(this, m_delegate, QStringLiteral("TableView"));
-}
-
-void TableView::setCheckedColor(const QColor &light, const QColor &dark)
-{
-    m_delegate->setCheckedColor(light, dark);
-}
-
-void TableView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
-}
-
-void TableView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
-}
-
-bool TableView::isBorderVisible() const
-{
-    return property("isBorderVisible").toBool();
-}
-
-void TableView::setBorderVisible(bool visible)
-{
-    viewsSetBorderVisible(this, visible);
-}
-
-void TableView::setBorderRadius(int radius)
-{
-    viewsSetBorderRadius(this, "QTableView", radius);
-}
-
-void TableView::updateSelectedRows()
-{
-    viewport()->update();
-}
-
-void TableView::leaveEvent(QEvent *event)
-{
-    QTableView::leaveEvent(event);
-    m_delegate->setHoverRow(-1);
-}
-
-void TableView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
-        QTableView::mousePressEvent(event);
-    else
-        viewsHandleRightPress(this, m_delegate, event);
-}
-
-void TableView::mouseReleaseEvent(QMouseEvent *event)
-{
-    QTableView::mouseReleaseEvent(event);
-    updateSelectedRows();
-    m_delegate->setPressedRow(-1);
-}
-
-void TableView::keyPressEvent(QKeyEvent *event)
-{
-    QTableView::keyPressEvent(event);
-    updateSelectedRows();
-}
-
-void TableView::resizeEvent(QResizeEvent *event)
-{
-    QTableView::resizeEvent(event);
-    viewport()->update();
-}
-
-void TableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    QTableView::selectionChanged(selected, deselected);
-    updateSelectedRows();
+    initView(QStringLiteral("TableView"));
 }
 
 TableWidget::TableWidget(QWidget *parent)
-    : QTableWidget(parent)
+    : RowItemView(parent)
 {
-    m_delegate = new TableItemDelegate(this);
-    m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitTableLike(this, m_delegate, QStringLiteral("TableWidget"));
-}
-
-void TableWidget::setCheckedColor(const QColor &light, const QColor &dark)
-{
-    m_delegate->setCheckedColor(light, dark);
-}
-
-void TableWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
-}
-
-void TableWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
-}
-
-bool TableWidget::isBorderVisible() const
-{
-    return property("isBorderVisible").toBool();
-}
-
-void TableWidget::setBorderVisible(bool visible)
-{
-    viewsSetBorderVisible(this, visible);
-}
-
-void TableWidget::setBorderRadius(int radius)
-{
-    viewsSetBorderRadius(this, "QTableView", radius);
-}
-
-void TableWidget::updateSelectedRows()
-{
-    viewport()->update();
-}
-
-void TableWidget::leaveEvent(QEvent *event)
-{
-    QTableWidget::leaveEvent(event);
-    m_delegate->setHoverRow(-1);
-}
-
-void TableWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton || m_selectRightClickedRow)
-        QTableWidget::mousePressEvent(event);
-    else
-        viewsHandleRightPress(this, m_delegate, event);
-}
-
-void TableWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    QTableWidget::mouseReleaseEvent(event);
-    updateSelectedRows();
-    m_delegate->setPressedRow(-1);
-}
-
-void TableWidget::keyPressEvent(QKeyEvent *event)
-{
-    QTableWidget::keyPressEvent(event);
-    updateSelectedRows();
-}
-
-void TableWidget::resizeEvent(QResizeEvent *event)
-{
-    QTableWidget::resizeEvent(event);
-    viewport()->update();
-}
-
-void TableWidget::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
-{
-    QTableWidget::selectionChanged(selected, deselected);
-    updateSelectedRows();
+    initView(QStringLiteral("TableWidget"));
 }
 
 TreeView::TreeView(QWidget *parent)
-    : QTreeView(parent)
+    : TreeItemView(parent)
 {
-    m_delegate = new TreeItemDelegate(this);
-    m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitTreeLike(this, m_delegate, QStringLiteral("TreeView"));
-}
-
-void TreeView::setCheckedColor(const QColor &light, const QColor &dark)
-{
-    m_delegate->setCheckedColor(light, dark);
-}
-
-void TreeView::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
-}
-
-void TreeView::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
-}
-
-bool TreeView::isBorderVisible() const
-{
-    return property("isBorderVisible").toBool();
-}
-
-void TreeView::setBorderVisible(bool visible)
-{
-    viewsSetBorderVisible(this, visible);
-}
-
-void TreeView::setBorderRadius(int radius)
-{
-    viewsSetBorderRadius(this, "QTreeView", radius);
-}
-
-void TreeView::leaveEvent(QEvent *event)
-{
-    QTreeView::leaveEvent(event);
-    m_delegate->setHoverIndex(QModelIndex());
-}
-
-bool TreeView::viewportEvent(QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const QModelIndex index = indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (index.isValid() && model() && model()->hasChildren(index)) {
-            if (viewsToggleOnBand(this, index, event))
-                return true;
-        }
-    }
-    return QTreeView::viewportEvent(event);
-}
-
-void TreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
-{
-    // The arrow sits 15 px further right than the style would put it.
-    QRect moved = rect;
-    moved.moveLeft(15);
-    QTreeView::drawBranches(painter, moved, index);
+    initView(QStringLiteral("TreeView"));
 }
 
 TreeWidget::TreeWidget(QWidget *parent)
-    : QTreeWidget(parent)
+    : TreeItemView(parent)
 {
-    m_delegate = new TreeItemDelegate(this);
-    m_scrollDelegate = new SmoothScrollDelegate(this, false);
-    viewsInitTreeLike(this, m_delegate, QStringLiteral("TreeWidget"));
-}
-
-void TreeWidget::setCheckedColor(const QColor &light, const QColor &dark)
-{
-    m_delegate->setCheckedColor(light, dark);
-}
-
-void TreeWidget::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Vertical, policy);
-}
-
-void TreeWidget::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
-{
-    viewsSetPolicy(this, m_scrollDelegate, Qt::Horizontal, policy);
-}
-
-bool TreeWidget::isBorderVisible() const
-{
-    return property("isBorderVisible").toBool();
-}
-
-void TreeWidget::setBorderVisible(bool visible)
-{
-    viewsSetBorderVisible(this, visible);
-}
-
-void TreeWidget::setBorderRadius(int radius)
-{
-    viewsSetBorderRadius(this, "QTreeView", radius);
-}
-
-void TreeWidget::leaveEvent(QEvent *event)
-{
-    QTreeWidget::leaveEvent(event);
-    m_delegate->setHoverIndex(QModelIndex());
-}
-
-bool TreeWidget::viewportEvent(QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const QModelIndex index = indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (itemFromIndex(index)) {
-            if (viewsToggleOnBand(this, index, event))
-                return true;
-        }
-    }
-    return QTreeWidget::viewportEvent(event);
-}
-
-void TreeWidget::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
-{
-    // The arrow sits 15 px further right than the style would put it.
-    QRect moved = rect;
-    moved.moveLeft(15);
-    QTreeWidget::drawBranches(painter, moved, index);
+    initView(QStringLiteral("TreeWidget"));
 }
 
 } // namespace LumoraQt

@@ -128,13 +128,91 @@ private:
     QPersistentModelIndex m_hoverIndex;
 };
 
-// The six kit views share their set-up and event handling; the view- and widget-based class of a
-// kind behave alike. Native scroll bars never show: the scroll delegate lays overlay bars on top.
+namespace Private {
+// What the six kit views share; each public view derives from the kind that fits and calls
+// initView from its own constructor, so the view's role sheet is set on the final class.
+// Native scroll bars never show: the scroll delegate lays overlay bars on top.
 // setVerticalScrollBarPolicy and setHorizontalScrollBarPolicy hide the base functions: the native
 // policy stays off and only ScrollBarAlwaysOff force-hides the overlay bar. A call through a
 // QAbstractScrollArea pointer bypasses this and may bring the native bar back.
+template <class Base, class Delegate>
+class ItemViewCommon : public Base {
+public:
+    using Base::Base;
 
-class ListView : public QListView {
+    void setCheckedColor(const QColor &light, const QColor &dark);
+    Delegate *lumoraItemDelegate() const { return m_delegate; }
+    Delegate *delegate() const { return m_delegate; }
+    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
+    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
+    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
+    bool isBorderVisible() const;
+    void setBorderVisible(bool visible);
+    // Appended to the role's sheet, the same text for both themes.
+    void setBorderRadius(int radius);
+
+protected:
+    void initView(const QString &role);
+
+    Delegate *m_delegate = nullptr;
+    SmoothScrollDelegate *m_scrollDelegate = nullptr;
+};
+
+// The list and table kinds: row tints follow the mouse, other presses than the left one only
+// tint the row unless selectRightClickedRow is set.
+template <class Base, class Delegate>
+class RowItemView : public ItemViewCommon<Base, Delegate> {
+public:
+    using ItemViewCommon<Base, Delegate>::ItemViewCommon;
+
+    bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
+    void setSelectRightClickedRow(bool select) { m_selectRightClickedRow = select; }
+    void updateSelectedRows();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+private:
+    bool m_selectRightClickedRow = false;
+};
+
+// The tree kind: the branch arrow moved right, a press on its band toggles the item.
+template <class Base>
+class TreeItemView : public ItemViewCommon<Base, TreeItemDelegate> {
+public:
+    using ItemViewCommon<Base, TreeItemDelegate>::ItemViewCommon;
+
+    // Kept under this spelling too: callers and the property use it.
+    SmoothScrollDelegate *scrollDelagate() const { return this->m_scrollDelegate; }
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+};
+
+extern template class ItemViewCommon<QListView, ListItemDelegate>;
+extern template class ItemViewCommon<QListWidget, ListItemDelegate>;
+extern template class ItemViewCommon<QTableView, TableItemDelegate>;
+extern template class ItemViewCommon<QTableWidget, TableItemDelegate>;
+extern template class ItemViewCommon<QTreeView, TreeItemDelegate>;
+extern template class ItemViewCommon<QTreeWidget, TreeItemDelegate>;
+extern template class RowItemView<QListView, ListItemDelegate>;
+extern template class RowItemView<QListWidget, ListItemDelegate>;
+extern template class RowItemView<QTableView, TableItemDelegate>;
+extern template class RowItemView<QTableWidget, TableItemDelegate>;
+extern template class TreeItemView<QTreeView>;
+extern template class TreeItemView<QTreeWidget>;
+} // namespace Private
+
+// The view- and widget-based class of a kind behave alike.
+
+class ListView : public Private::RowItemView<QListView, ListItemDelegate> {
     Q_OBJECT
     Q_PROPERTY(bool selectRightClickedRow READ isSelectRightClickedRow WRITE setSelectRightClickedRow)
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
@@ -142,36 +220,9 @@ class ListView : public QListView {
     Q_PROPERTY(LumoraQt::SmoothScrollDelegate *scrollDelegate READ scrollDelegate)
 public:
     explicit ListView(QWidget *parent = nullptr);
-
-    bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
-    void setSelectRightClickedRow(bool select) { m_selectRightClickedRow = select; }
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    ListItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    ListItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void updateSelectedRows();
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
-
-private:
-    bool m_selectRightClickedRow = false;
-    ListItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
-class ListWidget : public QListWidget {
+class ListWidget : public Private::RowItemView<QListWidget, ListItemDelegate> {
     Q_OBJECT
     Q_PROPERTY(bool selectRightClickedRow READ isSelectRightClickedRow WRITE setSelectRightClickedRow)
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
@@ -179,36 +230,9 @@ class ListWidget : public QListWidget {
     Q_PROPERTY(LumoraQt::SmoothScrollDelegate *scrollDelegate READ scrollDelegate)
 public:
     explicit ListWidget(QWidget *parent = nullptr);
-
-    bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
-    void setSelectRightClickedRow(bool select) { m_selectRightClickedRow = select; }
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    ListItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    ListItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void updateSelectedRows();
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
-
-private:
-    bool m_selectRightClickedRow = false;
-    ListItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
-class TableView : public QTableView {
+class TableView : public Private::RowItemView<QTableView, TableItemDelegate> {
     Q_OBJECT
     Q_PROPERTY(bool selectRightClickedRow READ isSelectRightClickedRow WRITE setSelectRightClickedRow)
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
@@ -217,37 +241,11 @@ class TableView : public QTableView {
 public:
     explicit TableView(QWidget *parent = nullptr);
 
-    bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
-    void setSelectRightClickedRow(bool select) { m_selectRightClickedRow = select; }
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    TableItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    TableItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
     // Kept under this spelling too: callers and the property use it.
     SmoothScrollDelegate *scrollDelagate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void updateSelectedRows();
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
-
-private:
-    bool m_selectRightClickedRow = false;
-    TableItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
-class TableWidget : public QTableWidget {
+class TableWidget : public Private::RowItemView<QTableWidget, TableItemDelegate> {
     Q_OBJECT
     Q_PROPERTY(bool selectRightClickedRow READ isSelectRightClickedRow WRITE setSelectRightClickedRow)
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
@@ -256,96 +254,26 @@ class TableWidget : public QTableWidget {
 public:
     explicit TableWidget(QWidget *parent = nullptr);
 
-    bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
-    void setSelectRightClickedRow(bool select) { m_selectRightClickedRow = select; }
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    TableItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    TableItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
     // Kept under this spelling too: callers and the property use it.
     SmoothScrollDelegate *scrollDelagate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void updateSelectedRows();
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
-
-private:
-    bool m_selectRightClickedRow = false;
-    TableItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
-class TreeView : public QTreeView {
+class TreeView : public Private::TreeItemView<QTreeView> {
     Q_OBJECT
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
     Q_PROPERTY(LumoraQt::TreeItemDelegate *delegate READ delegate)
     Q_PROPERTY(LumoraQt::SmoothScrollDelegate *scrollDelagate READ scrollDelagate)
 public:
     explicit TreeView(QWidget *parent = nullptr);
-
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    TreeItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    TreeItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
-    // Kept under this spelling too: callers and the property use it.
-    SmoothScrollDelegate *scrollDelagate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
-
-private:
-    TreeItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
-class TreeWidget : public QTreeWidget {
+class TreeWidget : public Private::TreeItemView<QTreeWidget> {
     Q_OBJECT
     Q_PROPERTY(bool borderVisible READ isBorderVisible WRITE setBorderVisible)
     Q_PROPERTY(LumoraQt::TreeItemDelegate *delegate READ delegate)
     Q_PROPERTY(LumoraQt::SmoothScrollDelegate *scrollDelagate READ scrollDelagate)
 public:
     explicit TreeWidget(QWidget *parent = nullptr);
-
-    void setCheckedColor(const QColor &light, const QColor &dark);
-    TreeItemDelegate *lumoraItemDelegate() const { return m_delegate; }
-    TreeItemDelegate *delegate() const { return m_delegate; }
-    SmoothScrollDelegate *scrollDelegate() const { return m_scrollDelegate; }
-    // Kept under this spelling too: callers and the property use it.
-    SmoothScrollDelegate *scrollDelagate() const { return m_scrollDelegate; }
-    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    void setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    bool isBorderVisible() const;
-    void setBorderVisible(bool visible);
-    // Appended to the role's sheet, the same text for both themes.
-    void setBorderRadius(int radius);
-
-protected:
-    void leaveEvent(QEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
-
-private:
-    TreeItemDelegate *m_delegate = nullptr;
-    SmoothScrollDelegate *m_scrollDelegate = nullptr;
 };
 
 } // namespace LumoraQt
