@@ -68,32 +68,51 @@ void openDropDownMenu(QWidget *button, RoundMenu *menu)
     menu->exec(point, true, type);
 }
 
+DropDownArrow::DropDownArrow(QWidget *button)
+    : m_button(button)
+    , m_animation(new QPropertyAnimation(button, "arrowOffset", button))
+{
+}
+
+void DropDownArrow::setOffset(int value)
+{
+    offset = value;
+    m_button->update();
+}
+
+void DropDownArrow::animate(int endOffset, int durationMs, QEasingCurve::Type easing)
+{
+    m_animation->stop();
+    m_animation->setStartValue(offset);
+    m_animation->setEndValue(endOffset);
+    m_animation->setDuration(durationMs);
+    m_animation->setEasingCurve(easing);
+    m_animation->start();
+}
+
+void DropDownArrow::showMenu()
+{
+    openDropDownMenu(m_button, menu);
+}
+
+void DropDownArrow::press()
+{
+    animate(2, 150, QEasingCurve::OutQuad);
+}
+
+void DropDownArrow::release(const QMouseEvent *event)
+{
+    animate(0, 500, QEasingCurve::OutElastic);
+    if (event->button() == Qt::LeftButton && m_button->rect().contains(event->position().toPoint()))
+        showMenu();
+}
+
+void DropDownArrow::paint(bool hover, bool pressed, bool white)
+{
+    drawDropDownChevron(m_button, offset, hover, pressed, white);
+}
+
 } // namespace Private
-
-namespace {
-
-QPropertyAnimation *dropDownAnimation(QObject *button)
-{
-    return new QPropertyAnimation(button, "arrowOffset", button);
-}
-
-void dropDownAnimate(QPropertyAnimation *animation, int current, int endOffset, int durationMs, QEasingCurve::Type easing)
-{
-    animation->stop();
-    animation->setStartValue(current);
-    animation->setEndValue(endOffset);
-    animation->setDuration(durationMs);
-    animation->setEasingCurve(easing);
-    animation->start();
-}
-
-// Only a left release inside the button opens the menu; keyboard clicks never get here.
-bool dropDownReleaseOpens(const QWidget *button, const QMouseEvent *event)
-{
-    return event->button() == Qt::LeftButton && button->rect().contains(event->position().toPoint());
-}
-
-} // namespace
 
 // --- DropDownPushButton ---
 
@@ -118,24 +137,22 @@ DropDownPushButton::DropDownPushButton(const QIcon &icon, const QString &text, Q
 void DropDownPushButton::initDropDown()
 {
     initLumoraButton(QStringLiteral("DropDownPushButton"));
-    m_arrowAnimation = dropDownAnimation(this);
 }
 
 void DropDownPushButton::setArrowOffset(int offset)
 {
-    m_arrowOffset = offset;
-    update();
+    m_dropDown.setOffset(offset);
 }
 
 void DropDownPushButton::animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing)
 {
-    dropDownAnimate(m_arrowAnimation, m_arrowOffset, endOffset, durationMs, easing);
+    m_dropDown.animate(endOffset, durationMs, easing);
 }
 
 void DropDownPushButton::mousePressEvent(QMouseEvent *event)
 {
     PushButton::mousePressEvent(event);
-    animateArrow(2, 150, QEasingCurve::OutQuad);
+    m_dropDown.press();
 }
 
 void DropDownPushButton::mouseReleaseEvent(QMouseEvent *event)
@@ -145,15 +162,13 @@ void DropDownPushButton::mouseReleaseEvent(QMouseEvent *event)
     PushButton::mouseReleaseEvent(event);
     if (!alive)
         return;
-    animateArrow(0, 500, QEasingCurve::OutElastic);
-    if (dropDownReleaseOpens(this, event))
-        Private::openDropDownMenu(this, m_menu);
+    m_dropDown.release(event);
 }
 
 void DropDownPushButton::paintEvent(QPaintEvent *event)
 {
     PushButton::paintEvent(event);
-    Private::drawDropDownChevron(this, m_arrowOffset, isHover(), isPressed(), false);
+    m_dropDown.paint(isHover(), isPressed(), false);
 }
 
 // --- DropDownToolButton ---
@@ -178,23 +193,21 @@ DropDownToolButton::DropDownToolButton(const QString &iconPath, QWidget *parent)
 void DropDownToolButton::initDropDown()
 {
     initLumoraToolButton(QStringLiteral("DropDownToolButton"));
-    m_arrowAnimation = dropDownAnimation(this);
 }
 
 void DropDownToolButton::showMenu()
 {
-    Private::openDropDownMenu(this, m_menu);
+    m_dropDown.showMenu();
 }
 
 void DropDownToolButton::setArrowOffset(int offset)
 {
-    m_arrowOffset = offset;
-    update();
+    m_dropDown.setOffset(offset);
 }
 
 void DropDownToolButton::animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing)
 {
-    dropDownAnimate(m_arrowAnimation, m_arrowOffset, endOffset, durationMs, easing);
+    m_dropDown.animate(endOffset, durationMs, easing);
 }
 
 void DropDownToolButton::drawIcon(QPainter *painter, const QRectF &rect)
@@ -205,7 +218,7 @@ void DropDownToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 void DropDownToolButton::mousePressEvent(QMouseEvent *event)
 {
     ToolButton::mousePressEvent(event);
-    animateArrow(2, 150, QEasingCurve::OutQuad);
+    m_dropDown.press();
 }
 
 void DropDownToolButton::mouseReleaseEvent(QMouseEvent *event)
@@ -214,15 +227,13 @@ void DropDownToolButton::mouseReleaseEvent(QMouseEvent *event)
     ToolButton::mouseReleaseEvent(event);
     if (!alive)
         return;
-    animateArrow(0, 500, QEasingCurve::OutElastic);
-    if (dropDownReleaseOpens(this, event))
-        showMenu();
+    m_dropDown.release(event);
 }
 
 void DropDownToolButton::paintEvent(QPaintEvent *event)
 {
     ToolButton::paintEvent(event);
-    Private::drawDropDownChevron(this, m_arrowOffset, isHover(), isPressed(), false);
+    m_dropDown.paint(isHover(), isPressed(), false);
 }
 
 // --- Transparent twins ---
@@ -285,29 +296,27 @@ PrimaryDropDownPushButton::PrimaryDropDownPushButton(const QIcon &icon, const QS
 void PrimaryDropDownPushButton::initDropDown()
 {
     initLumoraButton(QStringLiteral("PrimaryDropDownPushButton"));
-    m_arrowAnimation = dropDownAnimation(this);
 }
 
 void PrimaryDropDownPushButton::showMenu()
 {
-    Private::openDropDownMenu(this, m_menu);
+    m_dropDown.showMenu();
 }
 
 void PrimaryDropDownPushButton::setArrowOffset(int offset)
 {
-    m_arrowOffset = offset;
-    update();
+    m_dropDown.setOffset(offset);
 }
 
 void PrimaryDropDownPushButton::animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing)
 {
-    dropDownAnimate(m_arrowAnimation, m_arrowOffset, endOffset, durationMs, easing);
+    m_dropDown.animate(endOffset, durationMs, easing);
 }
 
 void PrimaryDropDownPushButton::mousePressEvent(QMouseEvent *event)
 {
     PrimaryPushButton::mousePressEvent(event);
-    animateArrow(2, 150, QEasingCurve::OutQuad);
+    m_dropDown.press();
 }
 
 void PrimaryDropDownPushButton::mouseReleaseEvent(QMouseEvent *event)
@@ -316,15 +325,13 @@ void PrimaryDropDownPushButton::mouseReleaseEvent(QMouseEvent *event)
     PrimaryPushButton::mouseReleaseEvent(event);
     if (!alive)
         return;
-    animateArrow(0, 500, QEasingCurve::OutElastic);
-    if (dropDownReleaseOpens(this, event))
-        showMenu();
+    m_dropDown.release(event);
 }
 
 void PrimaryDropDownPushButton::paintEvent(QPaintEvent *event)
 {
     PrimaryPushButton::paintEvent(event);
-    Private::drawDropDownChevron(this, m_arrowOffset, isHover(), isPressed(), true);
+    m_dropDown.paint(isHover(), isPressed(), true);
 }
 
 // --- PrimaryDropDownToolButton ---
@@ -349,23 +356,21 @@ PrimaryDropDownToolButton::PrimaryDropDownToolButton(const QString &iconPath, QW
 void PrimaryDropDownToolButton::initDropDown()
 {
     initLumoraToolButton(QStringLiteral("PrimaryDropDownToolButton"));
-    m_arrowAnimation = dropDownAnimation(this);
 }
 
 void PrimaryDropDownToolButton::showMenu()
 {
-    Private::openDropDownMenu(this, m_menu);
+    m_dropDown.showMenu();
 }
 
 void PrimaryDropDownToolButton::setArrowOffset(int offset)
 {
-    m_arrowOffset = offset;
-    update();
+    m_dropDown.setOffset(offset);
 }
 
 void PrimaryDropDownToolButton::animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing)
 {
-    dropDownAnimate(m_arrowAnimation, m_arrowOffset, endOffset, durationMs, easing);
+    m_dropDown.animate(endOffset, durationMs, easing);
 }
 
 void PrimaryDropDownToolButton::drawIcon(QPainter *painter, const QRectF &rect)
@@ -376,7 +381,7 @@ void PrimaryDropDownToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 void PrimaryDropDownToolButton::mousePressEvent(QMouseEvent *event)
 {
     PrimaryToolButton::mousePressEvent(event);
-    animateArrow(2, 150, QEasingCurve::OutQuad);
+    m_dropDown.press();
 }
 
 void PrimaryDropDownToolButton::mouseReleaseEvent(QMouseEvent *event)
@@ -385,15 +390,13 @@ void PrimaryDropDownToolButton::mouseReleaseEvent(QMouseEvent *event)
     PrimaryToolButton::mouseReleaseEvent(event);
     if (!alive)
         return;
-    animateArrow(0, 500, QEasingCurve::OutElastic);
-    if (dropDownReleaseOpens(this, event))
-        showMenu();
+    m_dropDown.release(event);
 }
 
 void PrimaryDropDownToolButton::paintEvent(QPaintEvent *event)
 {
     PrimaryToolButton::paintEvent(event);
-    Private::drawDropDownChevron(this, m_arrowOffset, isHover(), isPressed(), true);
+    m_dropDown.paint(isHover(), isPressed(), true);
 }
 
 } // namespace LumoraQt

@@ -3,11 +3,7 @@
 #pragma once
 
 #include "kit/button/button.h"
-
-#include <QEasingCurve>
-#include <QPointer>
-
-class QPropertyAnimation;
+#include "kit/button/drop_down_button_p.h"
 
 namespace LumoraQt {
 
@@ -22,12 +18,12 @@ public:
     DropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
     // Never the Qt button's menu: the button opens its RoundMenu itself on a left release inside.
-    void setDropDownMenu(RoundMenu *menu) { m_menu = menu; }
-    void setMenu(RoundMenu *menu) { m_menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_menu; }
-    RoundMenu *menu() const { return m_menu; }
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
+    RoundMenu *menu() const { return m_dropDown.menu; }
 
-    int arrowOffset() const { return m_arrowOffset; }
+    int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
     // Restarts the chevron animation from the current offset.
     void animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing);
@@ -40,9 +36,7 @@ protected:
 private:
     void initDropDown();
 
-    QPointer<RoundMenu> m_menu;
-    QPropertyAnimation *m_arrowAnimation = nullptr;
-    int m_arrowOffset = 0;
+    Private::DropDownArrow m_dropDown{this};
 };
 
 class DropDownToolButton : public ToolButton {
@@ -53,14 +47,14 @@ public:
     explicit DropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit DropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_menu = menu; }
-    void setMenu(RoundMenu *menu) { m_menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_menu; }
-    RoundMenu *menu() const { return m_menu; }
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
+    RoundMenu *menu() const { return m_dropDown.menu; }
     // Opens the menu when it is set and alive.
     void showMenu();
 
-    int arrowOffset() const { return m_arrowOffset; }
+    int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
     void animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing);
 
@@ -74,9 +68,7 @@ protected:
 private:
     void initDropDown();
 
-    QPointer<RoundMenu> m_menu;
-    QPropertyAnimation *m_arrowAnimation = nullptr;
-    int m_arrowOffset = 0;
+    Private::DropDownArrow m_dropDown{this};
 };
 
 class TransparentDropDownPushButton : public DropDownPushButton {
@@ -104,13 +96,13 @@ public:
     explicit PrimaryDropDownPushButton(const QString &text, QWidget *parent = nullptr);
     PrimaryDropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_menu = menu; }
-    void setMenu(RoundMenu *menu) { m_menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_menu; }
-    RoundMenu *menu() const { return m_menu; }
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
+    RoundMenu *menu() const { return m_dropDown.menu; }
     void showMenu();
 
-    int arrowOffset() const { return m_arrowOffset; }
+    int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
     void animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing);
 
@@ -122,9 +114,7 @@ protected:
 private:
     void initDropDown();
 
-    QPointer<RoundMenu> m_menu;
-    QPropertyAnimation *m_arrowAnimation = nullptr;
-    int m_arrowOffset = 0;
+    Private::DropDownArrow m_dropDown{this};
 };
 
 class PrimaryDropDownToolButton : public PrimaryToolButton {
@@ -135,13 +125,13 @@ public:
     explicit PrimaryDropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit PrimaryDropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_menu = menu; }
-    void setMenu(RoundMenu *menu) { m_menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_menu; }
-    RoundMenu *menu() const { return m_menu; }
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
+    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
+    RoundMenu *menu() const { return m_dropDown.menu; }
     void showMenu();
 
-    int arrowOffset() const { return m_arrowOffset; }
+    int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
     void animateArrow(int endOffset, int durationMs, QEasingCurve::Type easing);
 
@@ -154,9 +144,7 @@ protected:
 private:
     void initDropDown();
 
-    QPointer<RoundMenu> m_menu;
-    QPropertyAnimation *m_arrowAnimation = nullptr;
-    int m_arrowOffset = 0;
+    Private::DropDownArrow m_dropDown{this};
 };
 
 } // namespace LumoraQt

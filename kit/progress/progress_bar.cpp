@@ -1,4 +1,5 @@
 #include "kit/progress/progress_bar.h"
+#include "kit/progress/progress_p.h"
 
 #include "kit/color.h"
 #include "kit/style_sheet.h"
@@ -11,21 +12,62 @@
 
 namespace LumoraQt {
 
-namespace {
+namespace Private {
 
 bool progressDark()
 {
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
 }
 
+QColor progressBarColor(const QColor &set)
+{
+    return set.isValid() ? set : themeColor();
+}
+
+void restartProgressLoop(QAbstractAnimation *loop, const QWidget *widget, bool &resumeOnShow)
+{
+    resumeOnShow = false;
+    loop->stop();
+    loop->start();
+    if (!widget->isVisible()) {
+        loop->pause();
+        resumeOnShow = true;
+    }
+}
+
+void resumeProgressLoopOnShow(QAbstractAnimation *loop, bool &resumeOnShow)
+{
+    if (resumeOnShow) {
+        resumeOnShow = false;
+        loop->resume();
+    }
+}
+
+void pauseProgressLoopOnHide(QAbstractAnimation *loop, bool &resumeOnShow)
+{
+    if (loop->state() == QAbstractAnimation::Running) {
+        loop->pause();
+        resumeOnShow = true;
+    }
+}
+
+bool progressLoopStarted(const QAbstractAnimation *loop, bool resumeOnShow)
+{
+    return resumeOnShow || loop->state() == QAbstractAnimation::Running;
+}
+
+} // namespace Private
+
+namespace {
+
 QColor progressPausedColor()
 {
-    return QColor(progressDark() ? QStringLiteral("#fce100") : QStringLiteral("#9d5d00"));
+    return QColor(Private::progressDark() ? QStringLiteral("#fce100") : QStringLiteral("#9d5d00"));
 }
 
 QColor progressErrorColor()
 {
-    return QColor(progressDark() ? QStringLiteral("#ff99a4") : QStringLiteral("#c42b1c"));
+    return QColor(Private::progressDark() ? QStringLiteral("#ff99a4") : QStringLiteral("#c42b1c"));
 }
 
 } // namespace
@@ -46,12 +88,12 @@ ProgressBar::ProgressBar(QWidget *parent, bool useAni)
 
 QColor ProgressBar::lightBarColor() const
 {
-    return m_lightBarColor.isValid() ? m_lightBarColor : themeColor();
+    return Private::progressBarColor(m_lightBarColor);
 }
 
 QColor ProgressBar::darkBarColor() const
 {
-    return m_darkBarColor.isValid() ? m_darkBarColor : themeColor();
+    return Private::progressBarColor(m_darkBarColor);
 }
 
 QColor ProgressBar::barColor() const
@@ -60,12 +102,12 @@ QColor ProgressBar::barColor() const
         return progressPausedColor();
     if (m_error)
         return progressErrorColor();
-    return progressDark() ? darkBarColor() : lightBarColor();
+    return Private::progressDark() ? darkBarColor() : lightBarColor();
 }
 
 QColor ProgressBar::backgroundColor() const
 {
-    return progressDark() ? m_darkBackgroundColor : m_lightBackgroundColor;
+    return Private::progressDark() ? m_darkBackgroundColor : m_lightBackgroundColor;
 }
 
 QString ProgressBar::valText() const
@@ -224,12 +266,12 @@ IndeterminateProgressBar::IndeterminateProgressBar(QWidget *parent, bool start)
 
 QColor IndeterminateProgressBar::lightBarColor() const
 {
-    return m_lightBarColor.isValid() ? m_lightBarColor : themeColor();
+    return Private::progressBarColor(m_lightBarColor);
 }
 
 QColor IndeterminateProgressBar::darkBarColor() const
 {
-    return m_darkBarColor.isValid() ? m_darkBarColor : themeColor();
+    return Private::progressBarColor(m_darkBarColor);
 }
 
 QColor IndeterminateProgressBar::barColor() const
@@ -238,12 +280,12 @@ QColor IndeterminateProgressBar::barColor() const
         return progressErrorColor();
     if (isPaused())
         return progressPausedColor();
-    return progressDark() ? darkBarColor() : lightBarColor();
+    return Private::progressDark() ? darkBarColor() : lightBarColor();
 }
 
 bool IndeterminateProgressBar::isStarted() const
 {
-    return m_resumeOnShow || m_aniGroup->state() == QAbstractAnimation::Running;
+    return Private::progressLoopStarted(m_aniGroup, m_resumeOnShow);
 }
 
 bool IndeterminateProgressBar::isPaused() const
@@ -285,16 +327,9 @@ void IndeterminateProgressBar::setCustomBarColor(const QColor &light, const QCol
 void IndeterminateProgressBar::start()
 {
     m_error = false;
-    m_resumeOnShow = false;
     m_shortPos = 0;
     m_longPos = 0;
-    m_aniGroup->stop();
-    m_aniGroup->start();
-    // A hidden bar spends no animation time until it is shown.
-    if (!isVisible()) {
-        m_aniGroup->pause();
-        m_resumeOnShow = true;
-    }
+    Private::restartProgressLoop(m_aniGroup, this, m_resumeOnShow);
     update();
 }
 
@@ -354,18 +389,12 @@ void IndeterminateProgressBar::setError(bool isError)
 void IndeterminateProgressBar::showEvent(QShowEvent *event)
 {
     QProgressBar::showEvent(event);
-    if (m_resumeOnShow) {
-        m_resumeOnShow = false;
-        m_aniGroup->resume();
-    }
+    Private::resumeProgressLoopOnShow(m_aniGroup, m_resumeOnShow);
 }
 
 void IndeterminateProgressBar::hideEvent(QHideEvent *event)
 {
-    if (m_aniGroup->state() == QAbstractAnimation::Running) {
-        m_aniGroup->pause();
-        m_resumeOnShow = true;
-    }
+    Private::pauseProgressLoopOnHide(m_aniGroup, m_resumeOnShow);
     QProgressBar::hideEvent(event);
 }
 

@@ -1,20 +1,15 @@
 #include "kit/progress/progress_ring.h"
+#include "kit/progress/progress_p.h"
 
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/style_sheet.h"
-#include "kit/theme.h"
 
 #include <QPainter>
 
 namespace LumoraQt {
 
 namespace {
-
-bool ringDark()
-{
-    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
-}
 
 QPen ringPen(const QColor &color, int width)
 {
@@ -76,7 +71,7 @@ void ProgressRing::setStrokeWidth(int width)
 void ProgressRing::drawText(QPainter *painter, const QString &text) const
 {
     painter->setFont(font());
-    painter->setPen(ringDark() ? Qt::white : Qt::black);
+    painter->setPen(Private::progressDark() ? Qt::white : Qt::black);
     painter->drawText(rect(), Qt::AlignCenter, text);
 }
 
@@ -131,27 +126,27 @@ IndeterminateProgressRing::IndeterminateProgressRing(QWidget *parent, bool start
 
 QColor IndeterminateProgressRing::lightBarColor() const
 {
-    return m_lightBarColor.isValid() ? m_lightBarColor : themeColor();
+    return Private::progressBarColor(m_lightBarColor);
 }
 
 QColor IndeterminateProgressRing::darkBarColor() const
 {
-    return m_darkBarColor.isValid() ? m_darkBarColor : themeColor();
+    return Private::progressBarColor(m_darkBarColor);
 }
 
 QColor IndeterminateProgressRing::barColor() const
 {
-    return ringDark() ? darkBarColor() : lightBarColor();
+    return Private::progressDark() ? darkBarColor() : lightBarColor();
 }
 
 QColor IndeterminateProgressRing::backgroundColor() const
 {
-    return ringDark() ? m_darkBackgroundColor : m_lightBackgroundColor;
+    return Private::progressDark() ? m_darkBackgroundColor : m_lightBackgroundColor;
 }
 
 bool IndeterminateProgressRing::isStarted() const
 {
-    return m_resumeOnShow || m_aniGroup->state() == QAbstractAnimation::Running;
+    return Private::progressLoopStarted(m_aniGroup, m_resumeOnShow);
 }
 
 void IndeterminateProgressRing::setStartAngle(int angle)
@@ -216,13 +211,7 @@ void IndeterminateProgressRing::start()
 {
     m_startAngle = 0;
     m_spanAngle = 0;
-    m_resumeOnShow = false;
-    m_aniGroup->stop();
-    m_aniGroup->start();
-    if (!isVisible()) {
-        m_aniGroup->pause();
-        m_resumeOnShow = true;
-    }
+    Private::restartProgressLoop(m_aniGroup, this, m_resumeOnShow);
     update();
 }
 
@@ -237,18 +226,12 @@ void IndeterminateProgressRing::stop()
 void IndeterminateProgressRing::showEvent(QShowEvent *event)
 {
     QProgressBar::showEvent(event);
-    if (m_resumeOnShow) {
-        m_resumeOnShow = false;
-        m_aniGroup->resume();
-    }
+    Private::resumeProgressLoopOnShow(m_aniGroup, m_resumeOnShow);
 }
 
 void IndeterminateProgressRing::hideEvent(QHideEvent *event)
 {
-    if (m_aniGroup->state() == QAbstractAnimation::Running) {
-        m_aniGroup->pause();
-        m_resumeOnShow = true;
-    }
+    Private::pauseProgressLoopOnHide(m_aniGroup, m_resumeOnShow);
     QProgressBar::hideEvent(event);
 }
 
