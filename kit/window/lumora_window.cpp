@@ -80,6 +80,53 @@ QColor themedBackground(bool mica, const QColor &light, const QColor &dark)
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? dark : light;
 }
 
+// The frameless helper's share of the windows' event handlers. `base` runs the window's Qt base
+// class handler, which only the window's own override can name.
+template <typename BaseHandler>
+void lumoraWindowMousePress(FramelessWindowHelper &frame, QMouseEvent *event, BaseHandler base)
+{
+    frame.handleMousePress(eventGlobalPos(event), event->button());
+    if (!frame.isProcessingFramelessAction())
+        base();
+}
+
+// Runs after the base class handler, so the mask follows the new state.
+void lumoraWindowStateChanged(FramelessWindowHelper &frame, QWidget *window, const QEvent *event)
+{
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    frame.handleWindowStateChange();
+    applyRoundedWindowMask(window);
+}
+
+template <typename BaseHandler>
+bool lumoraWindowNativeEvent(FramelessWindowHelper &frame, const QByteArray &eventType, void *message,
+                             qintptr *result, BaseHandler base)
+{
+    return frame.handleNativeEvent(eventType, message, result) || base();
+}
+
+// The bar spans the window from `left`, above everything else.
+void lumoraWindowPlaceTitleBar(QWidget *window, LumoraTitleBar *titleBar, int left)
+{
+    if (!titleBar)
+        return;
+    titleBar->setGeometry(left, 0, qMax(0, window->width() - left), titleBar->height());
+    titleBar->raise();
+}
+
+// Restyles the stack only when the current page's transparency differs from the stack's.
+void lumoraWindowUpdateStackedBackground(QWidget *stack, const QWidget *page)
+{
+    if (!page)
+        return;
+    const bool transparent = page->property("isStackedTransparent").toBool();
+    if (stack->property("isTransparent").toBool() == transparent)
+        return;
+    stack->setProperty("isTransparent", transparent);
+    LumoraStyleSheet::polish(stack);
+}
+
 QString newRouteKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -215,10 +262,7 @@ void LumoraWidget::setTitleBar(LumoraTitleBar *titleBar)
 
 void LumoraWidget::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    m_titleBar->setGeometry(0, 0, width(), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, 0);
 }
 
 void LumoraWidget::updateWindowMask()
@@ -228,10 +272,7 @@ void LumoraWidget::updateWindowMask()
 
 void LumoraWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QWidget::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QWidget::mousePressEvent(event); });
 }
 
 void LumoraWidget::mouseMoveEvent(QMouseEvent *event)
@@ -249,17 +290,13 @@ void LumoraWidget::mouseReleaseEvent(QMouseEvent *event)
 void LumoraWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool LumoraWidget::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QWidget::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QWidget::nativeEvent(eventType, message, result); });
 }
 
 void LumoraWidget::paintEvent(QPaintEvent *)
@@ -502,14 +539,7 @@ void LumoraWindow::onCurrentInterfaceChanged(int index)
 
 void LumoraWindow::updateStackedBackground()
 {
-    QWidget *page = currentInterface();
-    if (!page)
-        return;
-    const bool transparent = page->property("isStackedTransparent").toBool();
-    if (m_stackedWidget->property("isTransparent").toBool() == transparent)
-        return;
-    m_stackedWidget->setProperty("isTransparent", transparent);
-    LumoraStyleSheet::polish(m_stackedWidget);
+    lumoraWindowUpdateStackedBackground(m_stackedWidget, currentInterface());
 }
 
 void LumoraWindow::setContentTopMargin(int margin)
@@ -526,11 +556,7 @@ void LumoraWindow::setTitleBarLeftMargin(int margin)
 
 void LumoraWindow::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    const int left = m_titleBarLeftMargin < 0 ? 48 : m_titleBarLeftMargin;
-    m_titleBar->setGeometry(left, 0, qMax(0, width() - left), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, m_titleBarLeftMargin < 0 ? 48 : m_titleBarLeftMargin);
 }
 
 void LumoraWindow::updateWindowMask()
@@ -555,10 +581,7 @@ void LumoraWindow::setSplashScreen(SplashScreen *splashScreen)
 
 void LumoraWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QMainWindow::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QMainWindow::mousePressEvent(event); });
 }
 
 void LumoraWindow::mouseMoveEvent(QMouseEvent *event)
@@ -576,17 +599,13 @@ void LumoraWindow::mouseReleaseEvent(QMouseEvent *event)
 void LumoraWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool LumoraWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QMainWindow::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QMainWindow::nativeEvent(eventType, message, result); });
 }
 
 void LumoraWindow::paintEvent(QPaintEvent *)
@@ -768,10 +787,7 @@ bool MSLumoraWindow::removeInterface(QWidget *page, bool deleteWidget)
 
 void MSLumoraWindow::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    m_titleBar->setGeometry(0, 0, width(), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, 0);
 }
 
 void MSLumoraWindow::updateWindowMask()
@@ -781,22 +797,12 @@ void MSLumoraWindow::updateWindowMask()
 
 void MSLumoraWindow::updateStackedBackground()
 {
-    QWidget *page = currentInterface();
-    if (!page)
-        return;
-    const bool transparent = page->property("isStackedTransparent").toBool();
-    if (m_stackedWidget->property("isTransparent").toBool() == transparent)
-        return;
-    m_stackedWidget->setProperty("isTransparent", transparent);
-    LumoraStyleSheet::polish(m_stackedWidget);
+    lumoraWindowUpdateStackedBackground(m_stackedWidget, currentInterface());
 }
 
 void MSLumoraWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QMainWindow::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QMainWindow::mousePressEvent(event); });
 }
 
 void MSLumoraWindow::mouseMoveEvent(QMouseEvent *event)
@@ -814,17 +820,13 @@ void MSLumoraWindow::mouseReleaseEvent(QMouseEvent *event)
 void MSLumoraWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool MSLumoraWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QMainWindow::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QMainWindow::nativeEvent(eventType, message, result); });
 }
 
 void MSLumoraWindow::paintEvent(QPaintEvent *)
