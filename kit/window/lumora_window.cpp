@@ -73,13 +73,6 @@ void applyRoundedWindowMask(QWidget *window)
     window->update();
 }
 
-QColor themedBackground(bool mica, const QColor &light, const QColor &dark)
-{
-    if (mica)
-        return Qt::transparent;
-    return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? dark : light;
-}
-
 // The frameless helper's share of the windows' event handlers. `base` runs the window's Qt base
 // class handler, which only the window's own override can name.
 template <typename BaseHandler>
@@ -198,6 +191,18 @@ private:
 
 } // namespace
 
+QColor Private::WindowBackground::color() const
+{
+    if (mica)
+        return Qt::transparent;
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? dark : light;
+}
+
+void Private::WindowBackground::setMicaEnabled(bool enabled)
+{
+    mica = enabled && isMicaEffectAvailable();
+}
+
 QPoint eventGlobalPos(const QMouseEvent *event)
 {
     return event ? event->globalPosition().toPoint() : QPoint();
@@ -224,7 +229,7 @@ LumoraWidget::~LumoraWidget() = default;
 
 QColor LumoraWidget::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 QRect LumoraWidget::systemTitleBarRect(const QSize &size) const
@@ -234,14 +239,14 @@ QRect LumoraWidget::systemTitleBarRect(const QSize &size) const
 
 void LumoraWidget::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void LumoraWidget::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
@@ -385,19 +390,19 @@ SplashScreen *LumoraWindow::splashScreen() const
 
 QColor LumoraWindow::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 void LumoraWindow::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void LumoraWindow::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
@@ -687,19 +692,19 @@ QString MSLumoraWindow::currentRouteKey() const
 
 QColor MSLumoraWindow::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 void MSLumoraWindow::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void MSLumoraWindow::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
