@@ -73,11 +73,51 @@ void applyRoundedWindowMask(QWidget *window)
     window->update();
 }
 
-QColor themedBackground(bool mica, const QColor &light, const QColor &dark)
+// The frameless helper's share of the windows' event handlers. `base` runs the window's Qt base
+// class handler, which only the window's own override can name.
+template <typename BaseHandler>
+void lumoraWindowMousePress(FramelessWindowHelper &frame, QMouseEvent *event, BaseHandler base)
 {
-    if (mica)
-        return Qt::transparent;
-    return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? dark : light;
+    frame.handleMousePress(eventGlobalPos(event), event->button());
+    if (!frame.isProcessingFramelessAction())
+        base();
+}
+
+// Runs after the base class handler, so the mask follows the new state.
+void lumoraWindowStateChanged(FramelessWindowHelper &frame, QWidget *window, const QEvent *event)
+{
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    frame.handleWindowStateChange();
+    applyRoundedWindowMask(window);
+}
+
+template <typename BaseHandler>
+bool lumoraWindowNativeEvent(FramelessWindowHelper &frame, const QByteArray &eventType, void *message,
+                             qintptr *result, BaseHandler base)
+{
+    return frame.handleNativeEvent(eventType, message, result) || base();
+}
+
+// The bar spans the window from `left`, above everything else.
+void lumoraWindowPlaceTitleBar(QWidget *window, LumoraTitleBar *titleBar, int left)
+{
+    if (!titleBar)
+        return;
+    titleBar->setGeometry(left, 0, qMax(0, window->width() - left), titleBar->height());
+    titleBar->raise();
+}
+
+// Restyles the stack only when the current page's transparency differs from the stack's.
+void lumoraWindowUpdateStackedBackground(QWidget *stack, const QWidget *page)
+{
+    if (!page)
+        return;
+    const bool transparent = page->property("isStackedTransparent").toBool();
+    if (stack->property("isTransparent").toBool() == transparent)
+        return;
+    stack->setProperty("isTransparent", transparent);
+    LumoraStyleSheet::polish(stack);
 }
 
 QString newRouteKey()
@@ -151,6 +191,18 @@ private:
 
 } // namespace
 
+QColor Private::WindowBackground::color() const
+{
+    if (mica)
+        return Qt::transparent;
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? dark : light;
+}
+
+void Private::WindowBackground::setMicaEnabled(bool enabled)
+{
+    mica = enabled && isMicaEffectAvailable();
+}
+
 QPoint eventGlobalPos(const QMouseEvent *event)
 {
     return event ? event->globalPosition().toPoint() : QPoint();
@@ -177,7 +229,7 @@ LumoraWidget::~LumoraWidget() = default;
 
 QColor LumoraWidget::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 QRect LumoraWidget::systemTitleBarRect(const QSize &size) const
@@ -187,14 +239,14 @@ QRect LumoraWidget::systemTitleBarRect(const QSize &size) const
 
 void LumoraWidget::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void LumoraWidget::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
@@ -215,10 +267,7 @@ void LumoraWidget::setTitleBar(LumoraTitleBar *titleBar)
 
 void LumoraWidget::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    m_titleBar->setGeometry(0, 0, width(), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, 0);
 }
 
 void LumoraWidget::updateWindowMask()
@@ -228,10 +277,7 @@ void LumoraWidget::updateWindowMask()
 
 void LumoraWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QWidget::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QWidget::mousePressEvent(event); });
 }
 
 void LumoraWidget::mouseMoveEvent(QMouseEvent *event)
@@ -249,17 +295,13 @@ void LumoraWidget::mouseReleaseEvent(QMouseEvent *event)
 void LumoraWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool LumoraWidget::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QWidget::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QWidget::nativeEvent(eventType, message, result); });
 }
 
 void LumoraWidget::paintEvent(QPaintEvent *)
@@ -348,19 +390,19 @@ SplashScreen *LumoraWindow::splashScreen() const
 
 QColor LumoraWindow::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 void LumoraWindow::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void LumoraWindow::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
@@ -502,14 +544,7 @@ void LumoraWindow::onCurrentInterfaceChanged(int index)
 
 void LumoraWindow::updateStackedBackground()
 {
-    QWidget *page = currentInterface();
-    if (!page)
-        return;
-    const bool transparent = page->property("isStackedTransparent").toBool();
-    if (m_stackedWidget->property("isTransparent").toBool() == transparent)
-        return;
-    m_stackedWidget->setProperty("isTransparent", transparent);
-    LumoraStyleSheet::polish(m_stackedWidget);
+    lumoraWindowUpdateStackedBackground(m_stackedWidget, currentInterface());
 }
 
 void LumoraWindow::setContentTopMargin(int margin)
@@ -526,11 +561,7 @@ void LumoraWindow::setTitleBarLeftMargin(int margin)
 
 void LumoraWindow::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    const int left = m_titleBarLeftMargin < 0 ? 48 : m_titleBarLeftMargin;
-    m_titleBar->setGeometry(left, 0, qMax(0, width() - left), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, m_titleBarLeftMargin < 0 ? 48 : m_titleBarLeftMargin);
 }
 
 void LumoraWindow::updateWindowMask()
@@ -555,10 +586,7 @@ void LumoraWindow::setSplashScreen(SplashScreen *splashScreen)
 
 void LumoraWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QMainWindow::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QMainWindow::mousePressEvent(event); });
 }
 
 void LumoraWindow::mouseMoveEvent(QMouseEvent *event)
@@ -576,17 +604,13 @@ void LumoraWindow::mouseReleaseEvent(QMouseEvent *event)
 void LumoraWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool LumoraWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QMainWindow::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QMainWindow::nativeEvent(eventType, message, result); });
 }
 
 void LumoraWindow::paintEvent(QPaintEvent *)
@@ -668,19 +692,19 @@ QString MSLumoraWindow::currentRouteKey() const
 
 QColor MSLumoraWindow::backgroundColor() const
 {
-    return themedBackground(m_micaEnabled, m_lightBackground, m_darkBackground);
+    return m_background.color();
 }
 
 void MSLumoraWindow::setMicaEffectEnabled(bool enabled)
 {
-    m_micaEnabled = enabled && isMicaEffectAvailable();
+    m_background.setMicaEnabled(enabled);
     update();
 }
 
 void MSLumoraWindow::setCustomBackgroundColor(const QColor &light, const QColor &dark)
 {
-    m_lightBackground = light;
-    m_darkBackground = dark;
+    m_background.light = light;
+    m_background.dark = dark;
     update();
 }
 
@@ -768,10 +792,7 @@ bool MSLumoraWindow::removeInterface(QWidget *page, bool deleteWidget)
 
 void MSLumoraWindow::updateTitleBarGeometry()
 {
-    if (!m_titleBar)
-        return;
-    m_titleBar->setGeometry(0, 0, width(), m_titleBar->height());
-    m_titleBar->raise();
+    lumoraWindowPlaceTitleBar(this, m_titleBar, 0);
 }
 
 void MSLumoraWindow::updateWindowMask()
@@ -781,22 +802,12 @@ void MSLumoraWindow::updateWindowMask()
 
 void MSLumoraWindow::updateStackedBackground()
 {
-    QWidget *page = currentInterface();
-    if (!page)
-        return;
-    const bool transparent = page->property("isStackedTransparent").toBool();
-    if (m_stackedWidget->property("isTransparent").toBool() == transparent)
-        return;
-    m_stackedWidget->setProperty("isTransparent", transparent);
-    LumoraStyleSheet::polish(m_stackedWidget);
+    lumoraWindowUpdateStackedBackground(m_stackedWidget, currentInterface());
 }
 
 void MSLumoraWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_frameHandler->handleMousePress(eventGlobalPos(event), event->button());
-    if (m_frameHandler->isProcessingFramelessAction())
-        return;
-    QMainWindow::mousePressEvent(event);
+    lumoraWindowMousePress(*m_frameHandler, event, [&] { QMainWindow::mousePressEvent(event); });
 }
 
 void MSLumoraWindow::mouseMoveEvent(QMouseEvent *event)
@@ -814,17 +825,13 @@ void MSLumoraWindow::mouseReleaseEvent(QMouseEvent *event)
 void MSLumoraWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        m_frameHandler->handleWindowStateChange();
-        updateWindowMask();
-    }
+    lumoraWindowStateChanged(*m_frameHandler, this, event);
 }
 
 bool MSLumoraWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (m_frameHandler->handleNativeEvent(eventType, message, result))
-        return true;
-    return QMainWindow::nativeEvent(eventType, message, result);
+    return lumoraWindowNativeEvent(*m_frameHandler, eventType, message, result,
+                                   [&] { return QMainWindow::nativeEvent(eventType, message, result); });
 }
 
 void MSLumoraWindow::paintEvent(QPaintEvent *)

@@ -29,6 +29,19 @@ class NavigationInterface;
 class PopUpAniStackedWidget;
 class SplashScreen;
 
+namespace Private {
+// The background the windows paint: the theme's light or dark colour, transparent under Mica.
+struct WindowBackground {
+    QColor light{240, 244, 249};
+    QColor dark{32, 32, 32};
+    bool mica = false;
+
+    QColor color() const;
+    // Set only where Mica is available.
+    void setMicaEnabled(bool enabled);
+};
+} // namespace Private
+
 // The event's global position rounded to whole pixels; (0, 0) for a null event.
 QPoint eventGlobalPos(const QMouseEvent *event);
 
@@ -43,9 +56,9 @@ public:
 
     LumoraTitleBar *titleBar() const { return m_titleBar; }
     FramelessWindowHelper *framelessHelper() const { return m_frameHandler.get(); }
-    bool isMicaEffectEnabled() const { return m_micaEnabled; }
-    QColor lightBackgroundColor() const { return m_lightBackground; }
-    QColor darkBackgroundColor() const { return m_darkBackground; }
+    bool isMicaEffectEnabled() const { return m_background.mica; }
+    QColor lightBackgroundColor() const { return m_background.light; }
+    QColor darkBackgroundColor() const { return m_background.dark; }
     // Transparent with Mica (never here), else the colour of the effective theme.
     QColor backgroundColor() const;
     bool isSystemTitleBarButtonVisible() const { return m_systemTitleBarButtonVisible; }
@@ -75,9 +88,7 @@ protected:
 private:
     LumoraTitleBar *m_titleBar = nullptr;
     std::unique_ptr<FramelessWindowHelper> m_frameHandler;
-    QColor m_lightBackground{240, 244, 249};
-    QColor m_darkBackground{32, 32, 32};
-    bool m_micaEnabled = false;
+    Private::WindowBackground m_background;
     bool m_systemTitleBarButtonVisible = false;
 };
 
@@ -94,9 +105,9 @@ public:
     NavigationHistory *navigationHistory() const { return m_history; }
     PopUpAniStackedWidget *stackedWidget() const { return m_stackedWidget; }
     SplashScreen *splashScreen() const;
-    bool isMicaEffectEnabled() const { return m_micaEnabled; }
-    QColor lightBackgroundColor() const { return m_lightBackground; }
-    QColor darkBackgroundColor() const { return m_darkBackground; }
+    bool isMicaEffectEnabled() const { return m_background.mica; }
+    QColor lightBackgroundColor() const { return m_background.light; }
+    QColor darkBackgroundColor() const { return m_background.dark; }
     QColor backgroundColor() const;
 
     QWidget *currentInterface() const;
@@ -164,9 +175,7 @@ private:
     bool m_navigatingBack = false;
     int m_titleBarLeftMargin = -1;
     int m_contentTopMargin = 48;
-    bool m_micaEnabled = false;
-    QColor m_lightBackground{240, 244, 249};
-    QColor m_darkBackground{32, 32, 32};
+    Private::WindowBackground m_background;
 };
 
 class MSLumoraWindow : public QMainWindow {
@@ -184,9 +193,9 @@ public:
     // Empty when the current index is outside the key list.
     QString currentRouteKey() const;
     QStringList routeKeys() const { return m_routeKeys; }
-    bool isMicaEffectEnabled() const { return m_micaEnabled; }
-    QColor lightBackgroundColor() const { return m_lightBackground; }
-    QColor darkBackgroundColor() const { return m_darkBackground; }
+    bool isMicaEffectEnabled() const { return m_background.mica; }
+    QColor lightBackgroundColor() const { return m_background.light; }
+    QColor darkBackgroundColor() const { return m_background.dark; }
     QColor backgroundColor() const;
 
     // Empty for a null page, else its object name, else a new braceless UUID; the page is not changed.
@@ -223,9 +232,7 @@ private:
     LumoraTitleBar *m_titleBar = nullptr;
     std::unique_ptr<FramelessWindowHelper> m_frameHandler;
     QStringList m_routeKeys;
-    bool m_micaEnabled = false;
-    QColor m_lightBackground{240, 244, 249};
-    QColor m_darkBackground{32, 32, 32};
+    Private::WindowBackground m_background;
 };
 
 // A LumoraWindow whose title bar spans the whole width and whose pages reach the top edge.
