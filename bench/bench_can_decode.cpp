@@ -1,6 +1,8 @@
 // Decoding received frames with a channel's signal set: a defined 8-signal message, and frames
 // that the set does not define.
+#include "bench/dbc_fixture.h"
 #include "core/can/can_signal_set.h"
+#include "core/can/dbc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,5 +98,33 @@ void summaryOfDefinedFrame(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(summaryOfDefinedFrame);
+
+// The look-up and decode a receiver makes for 10,000 frames spread over the 2,000 messages of
+// the large DBC (16 signals each, value tables on four), the comparison made with canmatrix.
+void decodeLargeDatabase(benchmark::State &state)
+{
+    auto database = Dbc::parse(bench::generatedDbc());
+    const CanSignalSet set = *CanSignalSet::build(std::make_shared<const CanDatabase>(std::move(*database)), QString());
+    QList<CanFrame> frames;
+    for (int i = 0; i < 10000; ++i) {
+        const int m = int((qint64(i) * 7919) % 2000);
+        const quint32 number = bench::generatedDbcNumber(m);
+        CanFrame frame = frameOf(number & 0x1FFFFFFFu, (number & 0x80000000u) != 0);
+        frame.data[0] = char(i);
+        frames.append(frame);
+    }
+    qint64 decoded = 0;
+    for (auto _ : state) {
+        for (const CanFrame &frame : frames) {
+            Message message = set.decode(frame);
+            decoded += message.size();
+            benchmark::DoNotOptimize(message);
+        }
+    }
+    if (decoded == 0)
+        state.SkipWithError("no frame decoded");
+    state.SetItemsProcessed(state.iterations() * frames.size());
+}
+BENCHMARK(decodeLargeDatabase)->Unit(benchmark::kMillisecond);
 
 } // namespace
