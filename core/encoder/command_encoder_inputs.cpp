@@ -467,7 +467,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
             return missingInput(index, row);
         CommandInputValue &value = *cache[index];
         if (mode == InputListMode::Json) {
-            // Rows are never reallocated here, so the pointers stay valid.
+            // jsonTexts is never resized after this, so the pointers into it stay valid.
             std::optional<QString> &json = jsonTexts[index];
             if (!json)
                 json = jsonValue(value.text);
