@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
 #include <charconv>
 
 namespace tmsl::CommandEncoder {
@@ -170,7 +171,9 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
     return rows;
 }
 
-QString defaultInputVariable(qsizetype index)
+namespace {
+
+QString inputsDefaultVariable(qsizetype index)
 {
     // Written by hand: QString::number goes through the locale machinery.
     char digits[24];
@@ -181,6 +184,22 @@ QString defaultInputVariable(qsizetype index)
     for (const char *digit = digits; digit != written.ptr; ++digit)
         *out++ = QLatin1Char(*digit);
     return name;
+}
+
+} // namespace
+
+QString defaultInputVariable(qsizetype index)
+{
+    // Every press of a widget whose rows have no names asks for these: the usual ones are made once.
+    static const std::array<QString, 64> common = [] {
+        std::array<QString, 64> names;
+        for (qsizetype i = 0; i < qsizetype(names.size()); ++i)
+            names[i] = inputsDefaultVariable(i);
+        return names;
+    }();
+    if (index >= 0 && index < qsizetype(common.size()))
+        return common[index];
+    return inputsDefaultVariable(index);
 }
 
 bool validInputVariable(QStringView name)
@@ -195,27 +214,11 @@ QString inputToken(const QString &name)
 
 QList<TemplatePart> templateParts(const QString &text)
 {
+    const detail::TemplatePartViews views = detail::templatePartViews(text);
     QList<TemplatePart> parts;
-    qsizetype position = 0;
-    // Text that is not valid UTF-16 (a lone surrogate) has always been one literal part.
-    qsizetype brace = text.isValidUtf16() ? text.indexOf(u'{') : -1;
-    if (brace >= 0)
-        parts.reserve(2 * text.count(u'{') + 1);
-    while (brace >= 0) {
-        const qsizetype length = inputVariableLength(text, brace + 1);
-        const qsizetype close = brace + 1 + length;
-        if (length == 0 || close >= text.size() || text.at(close) != u'}') {
-            brace = text.indexOf(u'{', brace + 1);
-            continue;
-        }
-        if (brace > position)
-            parts.append({text.mid(position, brace - position), false});
-        parts.append({text.mid(brace + 1, length), true});
-        position = close + 1;
-        brace = text.indexOf(u'{', position);
-    }
-    if (position < text.size())
-        parts.append({text.mid(position), false});
+    parts.reserve(views.size());
+    for (const detail::TemplatePartView &view : views)
+        parts.append({view.text.toString(), view.isVariable});
     return parts;
 }
 
@@ -340,6 +343,30 @@ bool hasConfiguredSendRoute(const QJsonObject &widget, QStringView widgetType)
 
 namespace detail {
 
+TemplatePartViews templatePartViews(QStringView text)
+{
+    TemplatePartViews parts;
+    qsizetype position = 0;
+    // Text that is not valid UTF-16 (a lone surrogate) has always been one literal part.
+    qsizetype brace = text.isValidUtf16() ? text.indexOf(u'{') : -1;
+    while (brace >= 0) {
+        const qsizetype length = inputVariableLength(text, brace + 1);
+        const qsizetype close = brace + 1 + length;
+        if (length == 0 || close >= text.size() || text.at(close) != u'}') {
+            brace = text.indexOf(u'{', brace + 1);
+            continue;
+        }
+        if (brace > position)
+            parts.append({text.mid(position, brace - position), false});
+        parts.append({text.mid(brace + 1, length), true});
+        position = close + 1;
+        brace = text.indexOf(u'{', position);
+    }
+    if (position < text.size())
+        parts.append({text.mid(position), false});
+    return parts;
+}
+
 std::optional<QJsonValue> inputListProperty(const QJsonObject &widget)
 {
     return inputListProperty(widget, inputListMode(widget));
@@ -386,7 +413,8 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
                                  const InputLookup &lookup, BinaryFrameLayout *layout,
                                  const std::optional<QJsonObject> &settings)
 {
-    QHash<QString, qsizetype> variables;
+    // Views of the rows' own names: the template's parts are views too.
+    QHash<QStringView, qsizetype> variables;
     variables.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString &variable = rows.at(i).variable;
@@ -403,13 +431,15 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
     QString text;
     QByteArray bytes;
     QString payloadError;
-    QHash<QString, QString> jsonValues;
+    // The JSON text of each row, made once however often its variable appears.
+    QList<std::optional<QString>> jsonTexts;
+    QVarLengthArray<const QString *, 32> variableJson;
     if (mode == InputListMode::Json)
-        jsonValues.reserve(rows.size());
+        jsonTexts.resize(rows.size());
     bool metVariable = false;
 
-    const QList<TemplatePart> parts = templateParts(templateText);
-    for (const TemplatePart &part : parts) {
+    const TemplatePartViews parts = templatePartViews(templateText);
+    for (const TemplatePartView &part : parts) {
         if (!part.isVariable) {
             if (keepsText)
                 text += part.text;
@@ -419,7 +449,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
                     if (layout)
                         layout->segmentLengths.append(literal->size());
                 } else {
-                    payloadError = mode == InputListMode::Can ? canHexError(part.text)
+                    payloadError = mode == InputListMode::Can ? canHexError(part.text.toString())
                                                               : translated("HEX 格式错误，请检查内容、帧头和帧尾");
                 }
             }
@@ -428,7 +458,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         metVariable = true;
         const auto found = variables.constFind(part.text);
         if (found == variables.constEnd())
-            return {std::nullopt, translated("发送模板中的变量 %1 未在输入列表中定义").arg(inputToken(part.text))};
+            return {std::nullopt, translated("发送模板中的变量 %1 未在输入列表中定义").arg(inputToken(part.text.toString()))};
         const qsizetype index = *found;
         const CommandInput &row = rows.at(index);
         if (!cache[index])
@@ -437,8 +467,11 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
             return missingInput(index, row);
         CommandInputValue &value = *cache[index];
         if (mode == InputListMode::Json) {
-            if (!jsonValues.contains(part.text))
-                jsonValues.insert(part.text, jsonValue(value.text));
+            // jsonTexts is never resized after this, so the pointers into it stay valid.
+            std::optional<QString> &json = jsonTexts[index];
+            if (!json)
+                json = jsonValue(value.text);
+            variableJson.append(&*json);
             continue;
         }
         if (mode == InputListMode::Can && value.text.contains(signalSeparators()))
@@ -473,7 +506,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         result = textCommand(widget, text, settings);
         break;
     case InputListMode::Json:
-        result = jsonCommand(widget, jsonValues, settings, &parts);
+        result = jsonInputCommand(widget, templateText, parts, variableJson, settings);
         break;
     case InputListMode::Can:
         result = canCommand(widget, text, payloadError.isEmpty() ? std::optional<QByteArray>(bytes) : std::nullopt,

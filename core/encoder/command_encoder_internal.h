@@ -5,6 +5,9 @@
 #include "core/encoder/command_encoder.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <span>
 
 namespace tmsl::CommandEncoder::detail {
 
@@ -25,10 +28,23 @@ int modbusSwitchFunction(const QJsonObject &widget);
 // One text line: the send template's line settings when given, else "commandNewline", UTF-8.
 CommandResult textCommand(const QJsonObject &widget, const QString &text, const std::optional<QJsonObject> &settings);
 // The "commandTemplate" filled with JSON texts by variable name, validated strictly first.
-// storedParts: the caller's split of the same "commandTemplate", when it has one.
 CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QString> &values,
-                          const std::optional<QJsonObject> &settings,
-                          const QList<TemplatePart> *storedParts = nullptr);
+                          const std::optional<QJsonObject> &settings);
+// A template part viewed in the template text: an input-list send splits its template on every
+// press and needs no copy of each part.
+struct TemplatePartView {
+    QStringView text;
+    bool isVariable = false;
+};
+using TemplatePartViews = QVarLengthArray<TemplatePartView, 64>;
+// templateParts as views into text, which must outlive them.
+TemplatePartViews templatePartViews(QStringView text);
+// jsonCommand for an input list: templateText is the widget's "commandTemplate" (not blank),
+// parts its split, and variableValues the JSON text of each variable part in order, so every
+// variable is known. Same command and errors as jsonCommand with those values by name.
+CommandResult jsonInputCommand(const QJsonObject &widget, const QString &templateText,
+                               std::span<const TemplatePartView> parts, std::span<const QString *const> variableValues,
+                               const std::optional<QJsonObject> &settings);
 // Nothing when a known variable stands inside a JSON string.
 std::optional<QString> fillJson(const QString &templateText, const QHash<QString, QString> &values);
 // Valid JSON as written (blanks outside strings dropped), anything else as an escaped JSON string.

@@ -239,6 +239,7 @@ CommandResult buttonFromProperties(const QJsonObject &widget, const InputLookup 
     }
     // One press asks the lookup once per input id.
     QHash<QString, InputValue> cache;
+    cache.reserve(rows.size());
     const InputLookup cachedLookup = [&cache, &lookup](const QString &inputId) -> std::optional<InputValue> {
         const auto it = cache.constFind(inputId);
         if (it != cache.constEnd())

@@ -197,6 +197,37 @@ bool isJsonText(const QString &text)
 
 namespace {
 
+// Where a scan of a template stands: inside a JSON string, after a backslash in one.
+struct JsonScanState {
+    bool inString = false;
+    bool escaping = false;
+};
+
+// Appends a literal part to out with the blanks outside strings dropped.
+void appendJsonLiteral(QStringView literal, JsonScanState &state, QString &out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + literal.size());
+    QChar *const begin = out.data() + start;
+    QChar *end = begin;
+    for (const QChar c : literal) {
+        if (!state.inString) {
+            if (isJsonSpace(c))
+                continue;
+            if (c == u'"')
+                state.inString = true;
+        } else if (state.escaping) {
+            state.escaping = false;
+        } else if (c == u'\\') {
+            state.escaping = true;
+        } else if (c == u'"') {
+            state.inString = false;
+        }
+        *end++ = c;
+    }
+    out.truncate(start + (end - begin));
+}
+
 // fillJson over a template already split into parts. With substitute, every known variable is
 // replaced by that text instead of its value (the probe that validates the template).
 std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHash<QString, QString> &values,
@@ -204,42 +235,20 @@ std::optional<QString> fillJsonParts(const QList<TemplatePart> &parts, const QHa
 {
     QString built;
     built.reserve(sizeHint);
-    bool inString = false;
-    bool escaping = false;
+    JsonScanState state;
     for (const TemplatePart &part : parts) {
         if (part.isVariable) {
             const auto it = values.constFind(part.text);
             if (it != values.constEnd()) {
-                if (inString)
+                if (state.inString)
                     return std::nullopt;
                 built += substitute ? *substitute : *it;
                 continue;
             }
+            appendJsonLiteral(inputToken(part.text), state, built);
+            continue;
         }
-        const QString literal = part.isVariable ? inputToken(part.text) : part.text;
-        const QChar *data = literal.constData();
-        const qsizetype size = literal.size();
-        // Characters are copied in runs; a blank outside strings ends a run and is dropped.
-        qsizetype runStart = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const QChar c = data[i];
-            if (!inString) {
-                if (isJsonSpace(c)) {
-                    built.append(data + runStart, i - runStart);
-                    runStart = i + 1;
-                } else if (c == u'"') {
-                    inString = true;
-                }
-                continue;
-            }
-            if (escaping)
-                escaping = false;
-            else if (c == u'\\')
-                escaping = true;
-            else if (c == u'"')
-                inString = false;
-        }
-        built.append(data + runStart, size - runStart);
+        appendJsonLiteral(part.text, state, built);
     }
     return built;
 }
@@ -264,8 +273,17 @@ QString jsonValue(const QString &text)
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    // Characters that need no escape are copied in runs.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        quoted.append(data + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
         case 0x08: quoted += QLatin1String("\\b"); break;
         case 0x09: quoted += QLatin1String("\\t"); break;
         case 0x0A: quoted += QLatin1String("\\n"); break;
@@ -273,13 +291,14 @@ QString jsonValue(const QString &text)
         case 0x0D: quoted += QLatin1String("\\r"); break;
         case u'"': quoted += QLatin1String("\\\""); break;
         case u'\\': quoted += QLatin1String("\\\\"); break;
-        default:
-            if (c.unicode() < 0x20)
-                quoted += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
-            else
-                quoted += c;
+        default: {
+            constexpr char kHexDigits[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            quoted += QLatin1StringView(escape, sizeof escape);
+        }
         }
     }
+    quoted.append(data + runStart, size - runStart);
     quoted += u'"';
     return quoted;
 }
@@ -307,28 +326,13 @@ CommandResult textCommand(const QJsonObject &widget, const QString &text, const 
     return bytesCommand(widget, QString(text + ending).toUtf8());
 }
 
-CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QString> &values,
-                          const std::optional<QJsonObject> &settings, const QList<TemplatePart> *storedParts)
+namespace {
+
+// The command of a filled JSON template: the send template's line settings, else the JSON newline.
+CommandResult filledJsonCommand(const QJsonObject &widget, const QString &filled, const std::optional<QJsonObject> &settings)
 {
-    const QString stored = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
-    const bool blank = isBlankTemplate(stored);
-    const QString templateText = blank ? QString(kPlaceholder) : stored;
-    // One split serves the probe and the real fill.
-    QList<TemplatePart> parts;
-    if (values.isEmpty())
-        parts = {{templateText, false}};
-    else if (storedParts && !blank)
-        parts = *storedParts;
-    else
-        parts = templateParts(templateText);
-    const QString null = QStringLiteral("null");
-    const std::optional<QString> probed = fillJsonParts(parts, values, templateText.size(), &null);
-    if (!probed || !isJsonText(*probed))
-        return {std::nullopt, translated("JSON 模板无效: %1").arg(stored)};
-    const QString ending = jsonNewline(widget);
     EncodedCommand command;
     command.target = targetOf(widget);
-    const QString filled = fillJsonParts(parts, values, templateText.size()).value_or(QString());
     if (settings) {
         QString error;
         const std::optional<QByteArray> line = buildLineFrame(filled, *settings, &error);
@@ -337,9 +341,63 @@ CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QStrin
         command.payload = *line;
         command.textEncoding = settingsEncoding(*settings);
     } else {
-        command.payload = QString(filled + ending).toUtf8();
+        command.payload = QString(filled + jsonNewline(widget)).toUtf8();
     }
     return {command, QString()};
+}
+
+CommandResult invalidJsonTemplate(const QString &stored)
+{
+    return {std::nullopt, translated("JSON 模板无效: %1").arg(stored)};
+}
+
+} // namespace
+
+CommandResult jsonCommand(const QJsonObject &widget, const QHash<QString, QString> &values,
+                          const std::optional<QJsonObject> &settings)
+{
+    const QString stored = prop(widget, QStringLiteral("commandTemplate"), kPlaceholder);
+    const QString templateText = isBlankTemplate(stored) ? QString(kPlaceholder) : stored;
+    // One split serves the probe and the real fill.
+    const QList<TemplatePart> parts = values.isEmpty() ? QList<TemplatePart>{{templateText, false}}
+                                                       : templateParts(templateText);
+    const QString null = QStringLiteral("null");
+    const std::optional<QString> probed = fillJsonParts(parts, values, templateText.size(), &null);
+    if (!probed || !isJsonText(*probed))
+        return invalidJsonTemplate(stored);
+    return filledJsonCommand(widget, fillJsonParts(parts, values, templateText.size()).value_or(QString()), settings);
+}
+
+CommandResult jsonInputCommand(const QJsonObject &widget, const QString &templateText,
+                               std::span<const TemplatePartView> parts, std::span<const QString *const> variableValues,
+                               const std::optional<QJsonObject> &settings)
+{
+    // The probe (every variable as null) and the fill come from one scan of the literals: the
+    // values are not scanned, so both see the same strings.
+    QString probe;
+    QString filled;
+    probe.reserve(templateText.size() + 4 * qsizetype(variableValues.size()));
+    qsizetype filledSize = templateText.size();
+    for (const QString *value : variableValues)
+        filledSize += value->size();
+    filled.reserve(filledSize);
+    JsonScanState state;
+    auto value = variableValues.begin();
+    for (const TemplatePartView &part : parts) {
+        if (!part.isVariable) {
+            const qsizetype start = filled.size();
+            appendJsonLiteral(part.text, state, filled);
+            probe.append(filled.constData() + start, filled.size() - start);
+            continue;
+        }
+        if (state.inString)
+            return invalidJsonTemplate(templateText);
+        probe += QLatin1StringView("null");
+        filled += **value++;
+    }
+    if (!isJsonText(probe))
+        return invalidJsonTemplate(templateText);
+    return filledJsonCommand(widget, filled, settings);
 }
 
 } // namespace tmsl::CommandEncoder::detail
