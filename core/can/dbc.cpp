@@ -1,5 +1,6 @@
 #include "core/can/dbc.h"
 
+#include "core/can/signal_body.h"
 #include "core/protocol/line_parser.h"
 #include "core/text/plain_number.h"
 #include "core/text/translation.h"
@@ -234,6 +235,7 @@ private:
     QList<Piece> m_pieces;
     QHash<SignalKey, QMap<qint64, QString>> m_valueTables;
     QHash<SignalKey, int> m_valueTypes;
+    SignalBody::UnitTable m_units;
 };
 
 QStringView Reader::restOfLine()
@@ -344,15 +346,14 @@ void Reader::signalLine(int line, QStringView rest)
     if (!m_current)
         return;
     CanSignalDef signal;
-    QString multiplexer;
-    QString receivers;
+    bool multiplexed = false;
     QString problem;
-    if (!parseSignalBody(rest, signal, multiplexer, receivers, &problem, true)) {
+    if (!SignalBody::readDbcSignal(rest, signal, multiplexed, &problem, m_units)) {
         warn(line, problem);
         return;
     }
     CanMessageDef &message = m_database.messages[*m_current];
-    if (multiplexer.startsWith(QLatin1Char('m'))) {
+    if (multiplexed) {
         if (!m_multiplexWarned.contains(*m_current)) {
             m_multiplexWarned.insert(*m_current);
             warn(line, translated("报文 %1 的多路复用信号不支持").arg(message.name));
