@@ -455,11 +455,14 @@ bool scan(QStringView text, Groups &groups)
     // Only blanks and tabs are white space here, and nothing can be a line break: then every
     // step below is the one the expression takes (its optional parts either match in full or are
     // skipped, and its lazy parts end before trailing blanks).
+    // Without an early exit, so that the compiler can test many characters at once.
+    unsigned unsure = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = s[i];
-        if (u < 0x20 ? u != u'\t' : u >= 0x85 && (u == 0x85 || u == 0x2028 || u == 0x2029))
-            return false;
+        const unsigned u = s[i];
+        unsure |= (unsigned(u < 0x20) & unsigned(u != u'\t')) | unsigned(u == 0x85) | unsigned((u | 1) == 0x2029);
     }
+    if (unsure)
+        return false;
     // Past the end reads as a zero character, which no test below accepts.
     const auto at = [&](qsizetype i) -> char16_t { return i < size ? s[i] : u'\0'; };
     const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };

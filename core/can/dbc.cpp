@@ -34,22 +34,20 @@ struct AttributeDef {
 
 using SignalKey = QPair<quint32, QString>;
 
-// One attribute of one object: a message (signal empty) or a signal of a message. One flat table
-// per object kind keeps the reader from building a small hash for every object.
-struct AttributeKey {
-    quint32 number = 0;
-    QString signal;
-    QString attribute;
+// The attributes that decide anything; values and definitions of others have no effect, so
+// they are not kept.
+enum DbcAttribute { CycleTime, FrameFormat, ProtocolType, SignalType, StartValue, DbcAttributeCount };
 
-    friend bool operator==(const AttributeKey &a, const AttributeKey &b) = default;
+// The values one object was given, by attribute.
+using AttributeValues = std::array<std::optional<Token>, DbcAttributeCount>;
+
+// What the statements after the messages say about one signal: one entry per signal, so that
+// applying them takes one look-up.
+struct SignalStatements {
+    AttributeValues values;
+    QMap<qint64, QString> valueTable;
+    int valueType = 0;
 };
-
-size_t qHash(const AttributeKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.number, key.signal, key.attribute);
-}
-
-using AttributeValues = QHash<AttributeKey, Token>;
 
 const QRegularExpression &messagePattern()
 {
@@ -64,18 +62,19 @@ const QRegularExpression &keywordLine()
     return pattern;
 }
 
-const QSet<QString> &statementKeywords()
+// Compared in place: a set of strings would ask for a string of every keyword read.
+bool isStatementKeyword(QStringView keyword)
 {
-    static const QSet<QString> keywords = {
-        QStringLiteral("CM_"), QStringLiteral("BA_DEF_"), QStringLiteral("BA_DEF_DEF_"), QStringLiteral("BA_"),
-        QStringLiteral("VAL_"), QStringLiteral("VAL_TABLE_"), QStringLiteral("SIG_VALTYPE_"),
-        QStringLiteral("BO_TX_BU_"), QStringLiteral("EV_"), QStringLiteral("ENVVAR_DATA_"), QStringLiteral("SGTYPE_"),
-        QStringLiteral("SGTYPE_VAL_"), QStringLiteral("SIG_GROUP_"), QStringLiteral("SIG_TYPE_REF_"),
-        QStringLiteral("BA_DEF_SGTYPE_"), QStringLiteral("BA_SGTYPE_"), QStringLiteral("BA_DEF_REL_"),
-        QStringLiteral("BA_REL_"), QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BU_SG_REL_"),
-        QStringLiteral("BU_EV_REL_"), QStringLiteral("BU_BO_REL_"), QStringLiteral("SG_MUL_VAL_"),
-        QStringLiteral("CAT_DEF_"), QStringLiteral("CAT_"), QStringLiteral("FILTER"), QStringLiteral("EV_DATA_")};
-    return keywords;
+    static constexpr QStringView keywords[] = {
+        u"BA_", u"VAL_", u"CM_", u"BA_DEF_", u"BA_DEF_DEF_", u"VAL_TABLE_", u"SIG_VALTYPE_", u"BO_TX_BU_", u"EV_",
+        u"ENVVAR_DATA_", u"SGTYPE_", u"SGTYPE_VAL_", u"SIG_GROUP_", u"SIG_TYPE_REF_", u"BA_DEF_SGTYPE_", u"BA_SGTYPE_",
+        u"BA_DEF_REL_", u"BA_REL_", u"BA_DEF_DEF_REL_", u"BU_SG_REL_", u"BU_EV_REL_", u"BU_BO_REL_", u"SG_MUL_VAL_",
+        u"CAT_DEF_", u"CAT_", u"FILTER", u"EV_DATA_"};
+    for (const QStringView known : keywords) {
+        if (keyword == known)
+            return true;
+    }
+    return false;
 }
 
 bool isDbcIdentifierChar(QChar c)
@@ -180,18 +179,16 @@ void tokenize(QStringView body, QList<Piece> &pieces)
     }
 }
 
-// The attributes that decide anything; values and definitions of others have no effect, so
-// they are not kept. The shared names spare an allocation per stored value.
-const QString *usedAttribute(QStringView name)
+// The attribute of this name, or -1 when it is none of the used ones.
+int usedAttribute(QStringView name)
 {
-    static const QString names[] = {QStringLiteral("GenMsgCycleTime"), QStringLiteral("VFrameFormat"),
-                                    QStringLiteral("ProtocolType"), QStringLiteral("SigType"),
-                                    QStringLiteral("GenSigStartValue")};
-    for (const QString &known : names) {
-        if (name == known)
-            return &known;
+    static constexpr QStringView names[DbcAttributeCount] = {u"GenMsgCycleTime", u"VFrameFormat", u"ProtocolType",
+                                                             u"SigType", u"GenSigStartValue"};
+    for (int attribute = 0; attribute < DbcAttributeCount; ++attribute) {
+        if (name == names[attribute])
+            return attribute;
     }
-    return nullptr;
+    return -1;
 }
 
 // Reads one file. Kept per parse; nothing survives it.
@@ -214,7 +211,7 @@ private:
     void semicolonStatement(QStringView keyword);
     void handle(QStringView keyword, const QList<Piece> &tokens);
 
-    std::optional<Token> attribute(const AttributeValues &values, const AttributeKey &key) const;
+    std::optional<Token> attribute(const AttributeValues *values, DbcAttribute attribute) const;
     QString attributeName(const std::optional<Token> &token, const QStringList &enumNames,
                           const QHash<int, QString> &fallback) const;
 
@@ -227,14 +224,12 @@ private:
     QHash<quint32, qsizetype> m_acceptedNumbers;
     QList<quint32> m_rawNumbers;
     QSet<qsizetype> m_multiplexWarned;
-    QHash<QString, AttributeDef> m_definitions;
+    std::array<AttributeDef, DbcAttributeCount> m_definitions;
     AttributeValues m_networkValues;
-    AttributeValues m_messageValues;
-    AttributeValues m_signalValues;
+    QHash<quint32, AttributeValues> m_messageValues;
+    QHash<SignalKey, SignalStatements> m_signalStatements;
     // The pieces of the statement being handled.
     QList<Piece> m_pieces;
-    QHash<SignalKey, QMap<qint64, QString>> m_valueTables;
-    QHash<SignalKey, int> m_valueTypes;
     SignalBody::UnitTable m_units;
 };
 
@@ -288,7 +283,7 @@ bool Reader::run(QString *error)
         } else if (keyword == u"NS_") {
             restOfLine();
             newSymbols();
-        } else if (!keyword.isEmpty() && statementKeywords().contains(keyword.toString())) {
+        } else if (isStatementKeyword(keyword)) {
             semicolonStatement(keyword);
         } else {
             restOfLine();
@@ -429,10 +424,10 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
         const qsizetype k = tokens.at(0).quoted ? 0 : 1;
         if (count <= k || !tokens.at(k).quoted)
             return;
-        const QString *name = usedAttribute(tokens.at(k).text());
-        if (!name)
+        const int name = usedAttribute(tokens.at(k).text());
+        if (name < 0)
             return;
-        AttributeDef &definition = m_definitions[*name];
+        AttributeDef &definition = m_definitions[name];
         if (k + 2 < count && tokens.at(k + 1).text() == u"ENUM") {
             for (qsizetype i = k + 2; i < count; ++i) {
                 if (tokens.at(i).quoted)
@@ -444,22 +439,22 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
     if (keyword == u"BA_DEF_DEF_") {
         if (count < 2 || !tokens.at(0).quoted)
             return;
-        if (const QString *name = usedAttribute(tokens.at(0).text()))
-            m_definitions[*name].defaultValue = tokens.at(1).token();
+        if (const int name = usedAttribute(tokens.at(0).text()); name >= 0)
+            m_definitions[name].defaultValue = tokens.at(1).token();
         return;
     }
     if (keyword == u"BA_") {
-        const QString *name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text()) : nullptr;
-        if (!name)
+        const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text()) : -1;
+        if (name < 0)
             return;
         if (count == 2) {
-            m_networkValues.insert(AttributeKey{0, QString(), *name}, tokens.at(1).token());
+            m_networkValues[name] = tokens.at(1).token();
         } else if (count >= 4 && tokens.at(1).text() == u"BO_") {
             if (const auto number = readNumber(tokens.at(2).text()))
-                m_messageValues.insert(AttributeKey{*number, QString(), *name}, tokens.at(3).token());
+                m_messageValues[*number][name] = tokens.at(3).token();
         } else if (count >= 5 && tokens.at(1).text() == u"SG_") {
             if (const auto number = readNumber(tokens.at(2).text()))
-                m_signalValues.insert(AttributeKey{*number, tokens.at(3).text().toString(), *name}, tokens.at(4).token());
+                m_signalStatements[SignalKey(*number, tokens.at(3).text().toString())].values[name] = tokens.at(4).token();
         }
         return;
     }
@@ -469,7 +464,7 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
     if (keyword == u"VAL_") {
         if (count < 2)
             return;
-        QMap<qint64, QString> &table = m_valueTables[SignalKey(*number, tokens.at(1).text().toString())];
+        QMap<qint64, QString> &table = m_signalStatements[SignalKey(*number, tokens.at(1).text().toString())].valueTable;
         for (qsizetype i = 3; i < count; i += 2) {
             const QStringView valueText = tokens.at(i - 1).text();
             bool ok = false;
@@ -482,7 +477,7 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
         return;
     }
     if (keyword == u"SIG_VALTYPE_" && count >= 4)
-        m_valueTypes.insert(SignalKey(*number, tokens.at(1).text().toString()), tokens.constLast().text().toInt());
+        m_signalStatements[SignalKey(*number, tokens.at(1).text().toString())].valueType = tokens.constLast().text().toInt();
 }
 
 // QString::toDouble, with plain spellings read without the locale machinery.
@@ -495,15 +490,12 @@ double dbcAttributeReal(const QString &text, bool *ok)
     return text.toDouble(ok);
 }
 
-std::optional<Token> Reader::attribute(const AttributeValues &values, const AttributeKey &key) const
+// The object's own value, else the definition's default. values is null for an object without any.
+std::optional<Token> Reader::attribute(const AttributeValues *values, DbcAttribute attribute) const
 {
-    const auto own = values.constFind(key);
-    if (own != values.constEnd())
-        return *own;
-    const auto definition = m_definitions.constFind(key.attribute);
-    if (definition != m_definitions.constEnd())
-        return definition->defaultValue;
-    return std::nullopt;
+    if (values && (*values)[attribute])
+        return (*values)[attribute];
+    return m_definitions[attribute].defaultValue;
 }
 
 QString Reader::attributeName(const std::optional<Token> &token, const QStringList &enumNames,
@@ -533,34 +525,29 @@ void Reader::applyAttributes()
                                                      {14, QStringLiteral("StandardCAN_FD")},
                                                      {15, QStringLiteral("ExtendedCAN_FD")}};
     static const QHash<int, QString> signalTypes = {{8, QStringLiteral("ASCII")}};
-    const QString cycleTime = QStringLiteral("GenMsgCycleTime");
-    const QString frameFormat = QStringLiteral("VFrameFormat");
-    const QString protocolType = QStringLiteral("ProtocolType");
-    const QString signalType = QStringLiteral("SigType");
-    const QString startValue = QStringLiteral("GenSigStartValue");
-    const QStringList frameFormatNames = m_definitions.value(frameFormat).enumValues;
-    const QStringList signalTypeNames = m_definitions.value(signalType).enumValues;
-    const std::optional<Token> networkProtocol = attribute(m_networkValues, AttributeKey{0, QString(), protocolType});
+    const QStringList frameFormatNames = m_definitions[FrameFormat].enumValues;
+    const QStringList signalTypeNames = m_definitions[SignalType].enumValues;
+    const std::optional<Token> networkProtocol = attribute(&m_networkValues, ProtocolType);
 
     for (qsizetype p = 0; p < m_database.messages.size(); ++p) {
         CanMessageDef &message = m_database.messages[p];
         const quint32 number = m_rawNumbers.at(p);
-        const auto messageKey = [number](const QString &name) { return AttributeKey{number, QString(), name}; };
+        const auto ownValues = m_messageValues.constFind(number);
+        const AttributeValues *values = ownValues != m_messageValues.constEnd() ? &*ownValues : nullptr;
 
-        if (const auto cycle = attribute(m_messageValues, messageKey(cycleTime))) {
+        if (const auto cycle = attribute(values, CycleTime)) {
             bool ok = false;
             const double milliseconds = std::trunc(dbcAttributeReal(cycle->text, &ok));
             message.cycleMs = ok && milliseconds >= 0 && milliseconds <= INT_MAX ? int(milliseconds) : 0;
         }
         const QString formatName =
-            attributeName(attribute(m_messageValues, messageKey(frameFormat)), frameFormatNames, frameFormats);
+            attributeName(attribute(values, FrameFormat), frameFormatNames, frameFormats);
         QString protocol;
-        const auto ownProtocol = m_messageValues.constFind(messageKey(protocolType));
-        if (ownProtocol != m_messageValues.constEnd())
-            protocol = ownProtocol->text;
+        if (values && (*values)[ProtocolType])
+            protocol = (*values)[ProtocolType]->text;
         else if (networkProtocol)
             protocol = networkProtocol->text;
-        const bool explicitClassic = m_messageValues.contains(messageKey(frameFormat))
+        const bool explicitClassic = values && (*values)[FrameFormat]
             && (formatName == u"StandardCAN" || formatName == u"ExtendedCAN");
         if (formatName.endsWith(QLatin1String("_FD"), Qt::CaseInsensitive)) {
             message.fd = true;
@@ -579,9 +566,11 @@ void Reader::applyAttributes()
 
         for (qsizetype i = 0; i < message.signalDefs.size();) {
             CanSignalDef &signal = message.signalDefs[i];
-            const SignalKey key(number, signal.name);
-            const QString typeName = attributeName(attribute(m_signalValues, AttributeKey{number, signal.name, signalType}),
-                                                   signalTypeNames, signalTypes);
+            const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd()
+                                                          : m_signalStatements.constFind(SignalKey(number, signal.name));
+            const SignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
+            const AttributeValues *signalValues = statements ? &statements->values : nullptr;
+            const QString typeName = attributeName(attribute(signalValues, SignalType), signalTypeNames, signalTypes);
             if (typeName.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
                 signal.valueType = CanSignalDef::ValueType::Ascii;
             if (signal.valueType == CanSignalDef::ValueType::Ascii) {
@@ -595,14 +584,15 @@ void Reader::applyAttributes()
                 ++i;
                 continue;
             }
-            signal.valueTable = m_valueTables.value(key);
-            if (const auto start = attribute(m_signalValues, AttributeKey{number, signal.name, startValue})) {
+            if (statements)
+                signal.valueTable = statements->valueTable;
+            if (const auto start = attribute(signalValues, StartValue)) {
                 bool ok = false;
                 const double value = dbcAttributeReal(start->text, &ok);
                 if (ok)
                     signal.startValue = value;
             }
-            const int valueType = m_valueTypes.value(key, 0);
+            const int valueType = statements ? statements->valueType : 0;
             if (valueType == 1 || valueType == 2) {
                 CanSignalDef typed = signal;
                 typed.valueType = valueType == 1 ? CanSignalDef::ValueType::Float : CanSignalDef::ValueType::Double;
