@@ -32,7 +32,9 @@ struct AttributeDef {
     std::optional<Token> defaultValue;
 };
 
-using SignalKey = QPair<quint32, QString>;
+// A signal by message number and name; the name is a view into the reader's text or its kept
+// copies, so that a statement's key needs no string of its own.
+using SignalKey = QPair<quint32, QStringView>;
 
 // The attributes that decide anything; values and definitions of others have no effect, so
 // they are not kept.
@@ -112,23 +114,28 @@ QString decodeDbcText(const QByteArray &bytes)
     return LineParser::decode(bytes, u"gbk");
 }
 
-// A token of a statement body: a view into the text, or its unescaped copy for a quoted
+// A token of a statement body: a view into the text, or into the unescaped copy of a quoted
 // string with backslashes. Only values that are kept become Tokens.
 struct Piece {
-    QStringView view;
-    QString unescaped;
+    QStringView text;
     bool quoted = false;
+    // The view points into a copy, which lives only as long as the statement.
     bool escaped = false;
 
-    QStringView text() const { return escaped ? QStringView(unescaped) : view; }
-    Token token() const { return Token{text().toString(), quoted}; }
+    // Text from the file is shared, not copied: tokens live no longer than the reader's text.
+    Token token() const
+    {
+        return Token{escaped ? text.toString() : QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()),
+                     quoted};
+    }
 };
 
-// Into pieces, emptied first: the reader hands the same list to every statement, so its room is
-// allocated once per file.
-void tokenize(QStringView body, QList<Piece> &pieces)
+// Into pieces and the unescaped copies they point to, both emptied first: the reader hands the
+// same lists to every statement, so their room is allocated once per file.
+void tokenize(QStringView body, QList<Piece> &pieces, QStringList &unescaped)
 {
     pieces.clear();
+    unescaped.clear();
     const qsizetype size = body.size();
     qsizetype i = 0;
     while (i < size) {
@@ -138,33 +145,37 @@ void tokenize(QStringView body, QList<Piece> &pieces)
             continue;
         }
         if (c == u'"') {
-            Piece piece;
-            piece.quoted = true;
+            QString copy;
+            bool escaped = false;
             const qsizetype start = ++i;
             while (i < size) {
                 const QChar inner = body.at(i);
                 if (inner == u'\\') {
-                    if (!piece.escaped) {
-                        piece.escaped = true;
-                        piece.unescaped = body.mid(start, i - start).toString();
+                    if (!escaped) {
+                        escaped = true;
+                        copy = body.mid(start, i - start).toString();
                     }
-                    piece.unescaped += i + 1 < size ? body.at(i + 1) : inner;
+                    copy += i + 1 < size ? body.at(i + 1) : inner;
                     i += 2;
                     continue;
                 }
                 if (inner == u'"')
                     break;
-                if (piece.escaped)
-                    piece.unescaped += inner;
+                if (escaped)
+                    copy += inner;
                 ++i;
             }
-            piece.view = body.mid(start, std::min(i, size) - start);
+            if (escaped) {
+                unescaped.append(std::move(copy));
+                pieces.append(Piece{unescaped.constLast(), true, true});
+            } else {
+                pieces.append(Piece{body.mid(start, std::min(i, size) - start), true, false});
+            }
             i = std::min(i + 1, size);
-            pieces.append(std::move(piece));
             continue;
         }
         if (c == u',' || c == u':') {
-            pieces.append(Piece{body.mid(i, 1), QString(), false, false});
+            pieces.append(Piece{body.mid(i, 1), false, false});
             ++i;
             continue;
         }
@@ -175,8 +186,26 @@ void tokenize(QStringView body, QList<Piece> &pieces)
                 break;
             ++i;
         }
-        pieces.append(Piece{body.mid(start, i - start), QString(), false, false});
+        pieces.append(Piece{body.mid(start, i - start), false, false});
     }
+}
+
+// A value-table key written as plain digits: what toLongLong gives for it, without the locale
+// machinery. None for every other spelling.
+std::optional<qint64> dbcPlainInteger(QStringView text)
+{
+    const qsizetype size = text.size();
+    const qsizetype first = size > 0 && text[0] == u'-' ? 1 : 0;
+    if (size == first || size - first > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return first ? -value : value;
 }
 
 // The attribute of this name, or -1 when it is none of the used ones.
@@ -210,6 +239,8 @@ private:
     void newSymbols();
     void semicolonStatement(QStringView keyword);
     void handle(QStringView keyword, const QList<Piece> &tokens);
+    SignalKey signalKey(quint32 number, const Piece &name);
+    QString valueText(const Piece &piece);
 
     std::optional<Token> attribute(const AttributeValues *values, DbcAttribute attribute) const;
     QString attributeName(const std::optional<Token> &token, const QStringList &enumNames,
@@ -230,6 +261,11 @@ private:
     QHash<SignalKey, SignalStatements> m_signalStatements;
     // The pieces of the statement being handled.
     QList<Piece> m_pieces;
+    QStringList m_unescaped;
+    // Unescaped signal names of statements, kept for the keys that view them.
+    QStringList m_keptNames;
+    // Value-table texts met so far: repeated texts share one string.
+    QHash<QStringView, QString> m_valueTexts;
     SignalBody::UnitTable m_units;
 };
 
@@ -410,7 +446,7 @@ void Reader::semicolonStatement(QStringView keyword)
         ++m_pos;
     if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"VAL_"
         || keyword == u"SIG_VALTYPE_") {
-        tokenize(body, m_pieces);
+        tokenize(body, m_pieces, m_unescaped);
         handle(keyword, m_pieces);
     }
 }
@@ -424,14 +460,14 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
         const qsizetype k = tokens.at(0).quoted ? 0 : 1;
         if (count <= k || !tokens.at(k).quoted)
             return;
-        const int name = usedAttribute(tokens.at(k).text());
+        const int name = usedAttribute(tokens.at(k).text);
         if (name < 0)
             return;
         AttributeDef &definition = m_definitions[name];
-        if (k + 2 < count && tokens.at(k + 1).text() == u"ENUM") {
+        if (k + 2 < count && tokens.at(k + 1).text == u"ENUM") {
             for (qsizetype i = k + 2; i < count; ++i) {
                 if (tokens.at(i).quoted)
-                    definition.enumValues.append(tokens.at(i).text().toString());
+                    definition.enumValues.append(tokens.at(i).text.toString());
             }
         }
         return;
@@ -439,45 +475,66 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
     if (keyword == u"BA_DEF_DEF_") {
         if (count < 2 || !tokens.at(0).quoted)
             return;
-        if (const int name = usedAttribute(tokens.at(0).text()); name >= 0)
+        if (const int name = usedAttribute(tokens.at(0).text); name >= 0)
             m_definitions[name].defaultValue = tokens.at(1).token();
         return;
     }
     if (keyword == u"BA_") {
-        const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text()) : -1;
+        const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text) : -1;
         if (name < 0)
             return;
         if (count == 2) {
             m_networkValues[name] = tokens.at(1).token();
-        } else if (count >= 4 && tokens.at(1).text() == u"BO_") {
-            if (const auto number = readNumber(tokens.at(2).text()))
+        } else if (count >= 4 && tokens.at(1).text == u"BO_") {
+            if (const auto number = readNumber(tokens.at(2).text))
                 m_messageValues[*number][name] = tokens.at(3).token();
-        } else if (count >= 5 && tokens.at(1).text() == u"SG_") {
-            if (const auto number = readNumber(tokens.at(2).text()))
-                m_signalStatements[SignalKey(*number, tokens.at(3).text().toString())].values[name] = tokens.at(4).token();
+        } else if (count >= 5 && tokens.at(1).text == u"SG_") {
+            if (const auto number = readNumber(tokens.at(2).text))
+                m_signalStatements[signalKey(*number, tokens.at(3))].values[name] = tokens.at(4).token();
         }
         return;
     }
-    const auto number = readNumber(tokens.at(0).text());
+    const auto number = readNumber(tokens.at(0).text);
     if (!number)
         return;
     if (keyword == u"VAL_") {
         if (count < 2)
             return;
-        QMap<qint64, QString> &table = m_signalStatements[SignalKey(*number, tokens.at(1).text().toString())].valueTable;
+        QMap<qint64, QString> &table = m_signalStatements[signalKey(*number, tokens.at(1))].valueTable;
         for (qsizetype i = 3; i < count; i += 2) {
-            const QStringView valueText = tokens.at(i - 1).text();
-            bool ok = false;
-            qint64 value = valueText.toLongLong(&ok, 10);
-            if (!ok)
-                value = qint64(valueText.toULongLong(&ok, 10));
+            const QStringView keyText = tokens.at(i - 1).text;
+            bool ok = true;
+            qint64 value = 0;
+            if (const std::optional<qint64> plain = dbcPlainInteger(keyText)) {
+                value = *plain;
+            } else {
+                value = keyText.toLongLong(&ok, 10);
+                if (!ok)
+                    value = qint64(keyText.toULongLong(&ok, 10));
+            }
             if (ok && tokens.at(i).quoted)
-                table.insert(value, tokens.at(i).text().toString());
+                table.insert(value, valueText(tokens.at(i)));
         }
         return;
     }
     if (keyword == u"SIG_VALTYPE_" && count >= 4)
-        m_signalStatements[SignalKey(*number, tokens.at(1).text().toString())].valueType = tokens.constLast().text().toInt();
+        m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.constLast().text.toInt();
+}
+
+SignalKey Reader::signalKey(quint32 number, const Piece &name)
+{
+    if (!name.escaped)
+        return SignalKey(number, name.text);
+    m_keptNames.append(name.text.toString());
+    return SignalKey(number, m_keptNames.constLast());
+}
+
+QString Reader::valueText(const Piece &piece)
+{
+    if (piece.escaped || piece.text.isEmpty())
+        return piece.text.toString();
+    const auto known = m_valueTexts.constFind(piece.text);
+    return known != m_valueTexts.constEnd() ? *known : *m_valueTexts.insert(piece.text, piece.text.toString());
 }
 
 // QString::toDouble, with plain spellings read without the locale machinery.
@@ -567,7 +624,7 @@ void Reader::applyAttributes()
         for (qsizetype i = 0; i < message.signalDefs.size();) {
             CanSignalDef &signal = message.signalDefs[i];
             const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd()
-                                                          : m_signalStatements.constFind(SignalKey(number, signal.name));
+                                                          : m_signalStatements.constFind(SignalKey(number, QStringView(signal.name)));
             const SignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
             const AttributeValues *signalValues = statements ? &statements->values : nullptr;
             const QString typeName = attributeName(attribute(signalValues, SignalType), signalTypeNames, signalTypes);
