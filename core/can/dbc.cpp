@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace tmsl {
 
@@ -132,15 +133,18 @@ struct Piece {
 
 // Into pieces and the unescaped copies they point to, both emptied first: the reader hands the
 // same lists to every statement, so their room is allocated once per file.
-void tokenize(QStringView body, QList<Piece> &pieces, QStringList &unescaped)
+void tokenize(QStringView body, std::vector<Piece> &pieces, QStringList &unescaped)
 {
     pieces.clear();
     unescaped.clear();
+    const char16_t *const s = body.utf16();
     const qsizetype size = body.size();
+    const auto isSpace = [](char16_t c) { return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : QChar(c).isSpace(); };
+    const auto view = [s](qsizetype from, qsizetype to) { return QStringView(s + from, to - from); };
     qsizetype i = 0;
     while (i < size) {
-        const QChar c = body.at(i);
-        if (c.isSpace()) {
+        const char16_t c = s[i];
+        if (isSpace(c)) {
             ++i;
             continue;
         }
@@ -149,44 +153,44 @@ void tokenize(QStringView body, QList<Piece> &pieces, QStringList &unescaped)
             bool escaped = false;
             const qsizetype start = ++i;
             while (i < size) {
-                const QChar inner = body.at(i);
+                const char16_t inner = s[i];
                 if (inner == u'\\') {
                     if (!escaped) {
                         escaped = true;
-                        copy = body.mid(start, i - start).toString();
+                        copy = view(start, i).toString();
                     }
-                    copy += i + 1 < size ? body.at(i + 1) : inner;
+                    copy += QChar(i + 1 < size ? s[i + 1] : inner);
                     i += 2;
                     continue;
                 }
                 if (inner == u'"')
                     break;
                 if (escaped)
-                    copy += inner;
+                    copy += QChar(inner);
                 ++i;
             }
             if (escaped) {
                 unescaped.append(std::move(copy));
-                pieces.append(Piece{unescaped.constLast(), true, true});
+                pieces.push_back(Piece{unescaped.constLast(), true, true});
             } else {
-                pieces.append(Piece{body.mid(start, std::min(i, size) - start), true, false});
+                pieces.push_back(Piece{view(start, std::min(i, size)), true, false});
             }
             i = std::min(i + 1, size);
             continue;
         }
         if (c == u',' || c == u':') {
-            pieces.append(Piece{body.mid(i, 1), false, false});
+            pieces.push_back(Piece{view(i, i + 1), false, false});
             ++i;
             continue;
         }
         const qsizetype start = i;
         while (i < size) {
-            const QChar w = body.at(i);
-            if (w.isSpace() || w == u'"' || w == u',' || w == u':')
+            const char16_t w = s[i];
+            if (isSpace(w) || w == u'"' || w == u',' || w == u':')
                 break;
             ++i;
         }
-        pieces.append(Piece{body.mid(start, i - start), false, false});
+        pieces.push_back(Piece{view(start, i), false, false});
     }
 }
 
@@ -238,7 +242,7 @@ private:
     void signalLine(int line, QStringView rest);
     void newSymbols();
     void semicolonStatement(QStringView keyword);
-    void handle(QStringView keyword, const QList<Piece> &tokens);
+    void handle(QStringView keyword, const std::vector<Piece> &tokens);
     SignalKey signalKey(quint32 number, const Piece &name);
     QString valueText(const Piece &piece);
 
@@ -260,7 +264,8 @@ private:
     QHash<quint32, AttributeValues> m_messageValues;
     QHash<SignalKey, SignalStatements> m_signalStatements;
     // The pieces of the statement being handled.
-    QList<Piece> m_pieces;
+    std::vector<Piece> m_pieces;
+    qsizetype m_signalCount = 0;
     QStringList m_unescaped;
     // Unescaped signal names of statements, kept for the keys that view them.
     QStringList m_keptNames;
@@ -398,6 +403,7 @@ void Reader::signalLine(int line, QStringView rest)
         }
     }
     message.signalDefs.append(std::move(signal));
+    ++m_signalCount;
 }
 
 void Reader::newSymbols()
@@ -451,9 +457,9 @@ void Reader::semicolonStatement(QStringView keyword)
     }
 }
 
-void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
+void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
 {
-    const qsizetype count = tokens.size();
+    const qsizetype count = qsizetype(tokens.size());
     if (count == 0)
         return;
     if (keyword == u"BA_DEF_") {
@@ -518,11 +524,14 @@ void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
         return;
     }
     if (keyword == u"SIG_VALTYPE_" && count >= 4)
-        m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.constLast().text.toInt();
+        m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.back().text.toInt();
 }
 
 SignalKey Reader::signalKey(quint32 number, const Piece &name)
 {
+    // Statements mostly speak of signals read before: room for them all spares the rehashing.
+    if (m_signalStatements.isEmpty())
+        m_signalStatements.reserve(m_signalCount);
     if (!name.escaped)
         return SignalKey(number, name.text);
     m_keptNames.append(name.text.toString());
