@@ -456,10 +456,10 @@ bool scan(QStringView text, Groups &groups)
     // step below is the one the expression takes (its optional parts either match in full or are
     // skipped, and its lazy parts end before trailing blanks).
     // Without an early exit, so that the compiler can test many characters at once.
-    unsigned unsure = 0;
+    char16_t unsure = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned u = s[i];
-        unsure |= (unsigned(u < 0x20) & unsigned(u != u'\t')) | unsigned(u == 0x85) | unsigned((u | 1) == 0x2029);
+        const char16_t u = s[i];
+        unsure |= char16_t((char16_t(u < 0x20) & char16_t(u != u'\t')) | char16_t(u == 0x85) | char16_t((u | 1) == 0x2029));
     }
     if (unsure)
         return false;

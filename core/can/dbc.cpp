@@ -397,7 +397,7 @@ void Reader::signalLine(int line, QStringView rest)
         return;
     }
     for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
-        if (existing.name == signal.name) {
+        if (QStringView(existing.name) == QStringView(signal.name)) {
             warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
             return;
         }
