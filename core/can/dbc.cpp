@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -65,6 +66,12 @@ const QRegularExpression &keywordLine()
     return pattern;
 }
 
+// Equal texts, compared in line: keywords are short, so a call would cost more than comparing.
+bool sameWord(QStringView text, QStringView word)
+{
+    return text.size() == word.size() && std::equal(text.utf16(), text.utf16() + text.size(), word.utf16());
+}
+
 // Compared in place: a set of strings would ask for a string of every keyword read.
 bool isStatementKeyword(QStringView keyword)
 {
@@ -74,7 +81,7 @@ bool isStatementKeyword(QStringView keyword)
         u"BA_DEF_REL_", u"BA_REL_", u"BA_DEF_DEF_REL_", u"BU_SG_REL_", u"BU_EV_REL_", u"BU_BO_REL_", u"SG_MUL_VAL_",
         u"CAT_DEF_", u"CAT_", u"FILTER", u"EV_DATA_"};
     for (const QStringView known : keywords) {
-        if (keyword == known)
+        if (sameWord(keyword, known))
             return true;
     }
     return false;
@@ -126,8 +133,9 @@ struct Piece {
     // Text from the file is shared, not copied: tokens live no longer than the reader's text.
     Token token() const
     {
-        return Token{escaped ? text.toString() : QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()),
-                     quoted};
+        if (escaped)
+            return Token{text.toString(), quoted};
+        return Token{QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()), quoted};
     }
 };
 
@@ -218,7 +226,7 @@ int usedAttribute(QStringView name)
     static constexpr QStringView names[DbcAttributeCount] = {u"GenMsgCycleTime", u"VFrameFormat", u"ProtocolType",
                                                              u"SigType", u"GenSigStartValue"};
     for (int attribute = 0; attribute < DbcAttributeCount; ++attribute) {
-        if (name == names[attribute])
+        if (sameWord(name, names[attribute]))
             return attribute;
     }
     return -1;
@@ -316,12 +324,12 @@ bool Reader::run(QString *error)
         while (m_pos < size && isDbcIdentifierChar(data[m_pos]))
             ++m_pos;
         const QStringView keyword = QStringView(m_text).mid(start, m_pos - start);
-        if (keyword == u"BO_") {
+        if (sameWord(keyword, u"BO_")) {
             if (!messageLine(line, restOfLine(), error))
                 return false;
-        } else if (keyword == u"SG_") {
+        } else if (sameWord(keyword, u"SG_")) {
             signalLine(line, restOfLine());
-        } else if (keyword == u"NS_") {
+        } else if (sameWord(keyword, u"NS_")) {
             restOfLine();
             newSymbols();
         } else if (isStatementKeyword(keyword)) {
@@ -450,8 +458,8 @@ void Reader::semicolonStatement(QStringView keyword)
     const QStringView body = QStringView(m_text).mid(start, m_pos - start);
     if (m_pos < size)
         ++m_pos;
-    if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"VAL_"
-        || keyword == u"SIG_VALTYPE_") {
+    if (sameWord(keyword, u"BA_DEF_") || sameWord(keyword, u"BA_DEF_DEF_") || sameWord(keyword, u"BA_")
+        || sameWord(keyword, u"VAL_") || sameWord(keyword, u"SIG_VALTYPE_")) {
         tokenize(body, m_pieces, m_unescaped);
         handle(keyword, m_pieces);
     }
@@ -462,7 +470,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
     const qsizetype count = qsizetype(tokens.size());
     if (count == 0)
         return;
-    if (keyword == u"BA_DEF_") {
+    if (sameWord(keyword, u"BA_DEF_")) {
         const qsizetype k = tokens.at(0).quoted ? 0 : 1;
         if (count <= k || !tokens.at(k).quoted)
             return;
@@ -470,7 +478,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         if (name < 0)
             return;
         AttributeDef &definition = m_definitions[name];
-        if (k + 2 < count && tokens.at(k + 1).text == u"ENUM") {
+        if (k + 2 < count && sameWord(tokens.at(k + 1).text, u"ENUM")) {
             for (qsizetype i = k + 2; i < count; ++i) {
                 if (tokens.at(i).quoted)
                     definition.enumValues.append(tokens.at(i).text.toString());
@@ -478,23 +486,23 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         }
         return;
     }
-    if (keyword == u"BA_DEF_DEF_") {
+    if (sameWord(keyword, u"BA_DEF_DEF_")) {
         if (count < 2 || !tokens.at(0).quoted)
             return;
         if (const int name = usedAttribute(tokens.at(0).text); name >= 0)
             m_definitions[name].defaultValue = tokens.at(1).token();
         return;
     }
-    if (keyword == u"BA_") {
+    if (sameWord(keyword, u"BA_")) {
         const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text) : -1;
         if (name < 0)
             return;
         if (count == 2) {
             m_networkValues[name] = tokens.at(1).token();
-        } else if (count >= 4 && tokens.at(1).text == u"BO_") {
+        } else if (count >= 4 && sameWord(tokens.at(1).text, u"BO_")) {
             if (const auto number = readNumber(tokens.at(2).text))
                 m_messageValues[*number][name] = tokens.at(3).token();
-        } else if (count >= 5 && tokens.at(1).text == u"SG_") {
+        } else if (count >= 5 && sameWord(tokens.at(1).text, u"SG_")) {
             if (const auto number = readNumber(tokens.at(2).text))
                 m_signalStatements[signalKey(*number, tokens.at(3))].values[name] = tokens.at(4).token();
         }
@@ -503,7 +511,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
     const auto number = readNumber(tokens.at(0).text);
     if (!number)
         return;
-    if (keyword == u"VAL_") {
+    if (sameWord(keyword, u"VAL_")) {
         if (count < 2)
             return;
         QMap<qint64, QString> &table = m_signalStatements[signalKey(*number, tokens.at(1))].valueTable;
@@ -523,7 +531,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         }
         return;
     }
-    if (keyword == u"SIG_VALTYPE_" && count >= 4)
+    if (sameWord(keyword, u"SIG_VALTYPE_") && count >= 4)
         m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.back().text.toInt();
 }
 
@@ -632,8 +640,8 @@ void Reader::applyAttributes()
 
         for (qsizetype i = 0; i < message.signalDefs.size();) {
             CanSignalDef &signal = message.signalDefs[i];
-            const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd()
-                                                          : m_signalStatements.constFind(SignalKey(number, QStringView(signal.name)));
+            const SignalKey key(number, signal.name);
+            const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd() : m_signalStatements.constFind(key);
             const SignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
             const AttributeValues *signalValues = statements ? &statements->values : nullptr;
             const QString typeName = attributeName(attribute(signalValues, SignalType), signalTypeNames, signalTypes);
