@@ -66,7 +66,8 @@ const QRegularExpression &keywordLine()
     return pattern;
 }
 
-// Equal texts, compared in line: keywords are short, so a call would cost more than comparing.
+// Equal texts, compared in line: keywords and signal names are short, so a call would cost more
+// than comparing.
 bool sameWord(QStringView text, QStringView word)
 {
     return text.size() == word.size() && std::equal(text.utf16(), text.utf16() + text.size(), word.utf16());
@@ -405,7 +406,7 @@ void Reader::signalLine(int line, QStringView rest)
         return;
     }
     for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
-        if (QStringView(existing.name) == QStringView(signal.name)) {
+        if (sameWord(existing.name, signal.name)) {
             warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
             return;
         }
