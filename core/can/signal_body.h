@@ -2,7 +2,8 @@
 
 // The two readers of a signal body behind parseSignalBody: the grammar as a regular expression and
 // a scanner of the same grammar for the common case. Kept apart so that tests can hold one against
-// the other.
+// the other, as they hold the short decimals read from the characters against the general number
+// conversion and the DBC reader's entry against parseSignalBody.
 
 #include <QHash>
 #include <QString>
