@@ -40,14 +40,14 @@ using SignalKey = QPair<quint32, QStringView>;
 
 // The attributes that decide anything; values and definitions of others have no effect, so
 // they are not kept.
-enum DbcAttribute { CycleTime, FrameFormat, ProtocolType, SignalType, StartValue, DbcAttributeCount };
+enum DbcAttribute { DbcCycleTime, DbcFrameFormat, DbcProtocolType, DbcSignalType, DbcStartValue, DbcAttributeCount };
 
 // The values one object was given, by attribute.
 using AttributeValues = std::array<std::optional<Token>, DbcAttributeCount>;
 
 // What the statements after the messages say about one signal: one entry per signal, so that
 // applying them takes one look-up.
-struct SignalStatements {
+struct DbcSignalStatements {
     AttributeValues values;
     QMap<qint64, QString> valueTable;
     int valueType = 0;
@@ -68,13 +68,13 @@ const QRegularExpression &keywordLine()
 
 // Equal texts, compared in line: keywords and signal names are short, so a call would cost more
 // than comparing.
-bool sameWord(QStringView text, QStringView word)
+bool dbcSameWord(QStringView text, QStringView word)
 {
     return text.size() == word.size() && std::equal(text.utf16(), text.utf16() + text.size(), word.utf16());
 }
 
 // Compared in place: a set of strings would ask for a string of every keyword read.
-bool isStatementKeyword(QStringView keyword)
+bool isDbcStatementKeyword(QStringView keyword)
 {
     static constexpr QStringView keywords[] = {
         u"BA_", u"VAL_", u"CM_", u"BA_DEF_", u"BA_DEF_DEF_", u"VAL_TABLE_", u"SIG_VALTYPE_", u"BO_TX_BU_", u"EV_",
@@ -82,7 +82,7 @@ bool isStatementKeyword(QStringView keyword)
         u"BA_DEF_REL_", u"BA_REL_", u"BA_DEF_DEF_REL_", u"BU_SG_REL_", u"BU_EV_REL_", u"BU_BO_REL_", u"SG_MUL_VAL_",
         u"CAT_DEF_", u"CAT_", u"FILTER", u"EV_DATA_"};
     for (const QStringView known : keywords) {
-        if (sameWord(keyword, known))
+        if (dbcSameWord(keyword, known))
             return true;
     }
     return false;
@@ -227,7 +227,7 @@ int usedAttribute(QStringView name)
     static constexpr QStringView names[DbcAttributeCount] = {u"GenMsgCycleTime", u"VFrameFormat", u"ProtocolType",
                                                              u"SigType", u"GenSigStartValue"};
     for (int attribute = 0; attribute < DbcAttributeCount; ++attribute) {
-        if (sameWord(name, names[attribute]))
+        if (dbcSameWord(name, names[attribute]))
             return attribute;
     }
     return -1;
@@ -271,7 +271,7 @@ private:
     std::array<AttributeDef, DbcAttributeCount> m_definitions;
     AttributeValues m_networkValues;
     QHash<quint32, AttributeValues> m_messageValues;
-    QHash<SignalKey, SignalStatements> m_signalStatements;
+    QHash<SignalKey, DbcSignalStatements> m_signalStatements;
     // The pieces of the statement being handled.
     std::vector<Piece> m_pieces;
     qsizetype m_signalCount = 0;
@@ -325,15 +325,15 @@ bool Reader::run(QString *error)
         while (m_pos < size && isDbcIdentifierChar(data[m_pos]))
             ++m_pos;
         const QStringView keyword = QStringView(m_text).mid(start, m_pos - start);
-        if (sameWord(keyword, u"BO_")) {
+        if (dbcSameWord(keyword, u"BO_")) {
             if (!messageLine(line, restOfLine(), error))
                 return false;
-        } else if (sameWord(keyword, u"SG_")) {
+        } else if (dbcSameWord(keyword, u"SG_")) {
             signalLine(line, restOfLine());
-        } else if (sameWord(keyword, u"NS_")) {
+        } else if (dbcSameWord(keyword, u"NS_")) {
             restOfLine();
             newSymbols();
-        } else if (isStatementKeyword(keyword)) {
+        } else if (isDbcStatementKeyword(keyword)) {
             semicolonStatement(keyword);
         } else {
             restOfLine();
@@ -406,7 +406,7 @@ void Reader::signalLine(int line, QStringView rest)
         return;
     }
     for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
-        if (sameWord(existing.name, signal.name)) {
+        if (dbcSameWord(existing.name, signal.name)) {
             warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
             return;
         }
@@ -459,8 +459,8 @@ void Reader::semicolonStatement(QStringView keyword)
     const QStringView body = QStringView(m_text).mid(start, m_pos - start);
     if (m_pos < size)
         ++m_pos;
-    if (sameWord(keyword, u"BA_DEF_") || sameWord(keyword, u"BA_DEF_DEF_") || sameWord(keyword, u"BA_")
-        || sameWord(keyword, u"VAL_") || sameWord(keyword, u"SIG_VALTYPE_")) {
+    if (dbcSameWord(keyword, u"BA_DEF_") || dbcSameWord(keyword, u"BA_DEF_DEF_") || dbcSameWord(keyword, u"BA_")
+        || dbcSameWord(keyword, u"VAL_") || dbcSameWord(keyword, u"SIG_VALTYPE_")) {
         tokenize(body, m_pieces, m_unescaped);
         handle(keyword, m_pieces);
     }
@@ -471,7 +471,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
     const qsizetype count = qsizetype(tokens.size());
     if (count == 0)
         return;
-    if (sameWord(keyword, u"BA_DEF_")) {
+    if (dbcSameWord(keyword, u"BA_DEF_")) {
         const qsizetype k = tokens.at(0).quoted ? 0 : 1;
         if (count <= k || !tokens.at(k).quoted)
             return;
@@ -479,7 +479,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         if (name < 0)
             return;
         AttributeDef &definition = m_definitions[name];
-        if (k + 2 < count && sameWord(tokens.at(k + 1).text, u"ENUM")) {
+        if (k + 2 < count && dbcSameWord(tokens.at(k + 1).text, u"ENUM")) {
             for (qsizetype i = k + 2; i < count; ++i) {
                 if (tokens.at(i).quoted)
                     definition.enumValues.append(tokens.at(i).text.toString());
@@ -487,23 +487,23 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         }
         return;
     }
-    if (sameWord(keyword, u"BA_DEF_DEF_")) {
+    if (dbcSameWord(keyword, u"BA_DEF_DEF_")) {
         if (count < 2 || !tokens.at(0).quoted)
             return;
         if (const int name = usedAttribute(tokens.at(0).text); name >= 0)
             m_definitions[name].defaultValue = tokens.at(1).token();
         return;
     }
-    if (sameWord(keyword, u"BA_")) {
+    if (dbcSameWord(keyword, u"BA_")) {
         const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text) : -1;
         if (name < 0)
             return;
         if (count == 2) {
             m_networkValues[name] = tokens.at(1).token();
-        } else if (count >= 4 && sameWord(tokens.at(1).text, u"BO_")) {
+        } else if (count >= 4 && dbcSameWord(tokens.at(1).text, u"BO_")) {
             if (const auto number = readNumber(tokens.at(2).text))
                 m_messageValues[*number][name] = tokens.at(3).token();
-        } else if (count >= 5 && sameWord(tokens.at(1).text, u"SG_")) {
+        } else if (count >= 5 && dbcSameWord(tokens.at(1).text, u"SG_")) {
             if (const auto number = readNumber(tokens.at(2).text))
                 m_signalStatements[signalKey(*number, tokens.at(3))].values[name] = tokens.at(4).token();
         }
@@ -512,7 +512,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
     const auto number = readNumber(tokens.at(0).text);
     if (!number)
         return;
-    if (sameWord(keyword, u"VAL_")) {
+    if (dbcSameWord(keyword, u"VAL_")) {
         if (count < 2)
             return;
         QMap<qint64, QString> &table = m_signalStatements[signalKey(*number, tokens.at(1))].valueTable;
@@ -532,7 +532,7 @@ void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
         }
         return;
     }
-    if (sameWord(keyword, u"SIG_VALTYPE_") && count >= 4)
+    if (dbcSameWord(keyword, u"SIG_VALTYPE_") && count >= 4)
         m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.back().text.toInt();
 }
 
@@ -600,9 +600,9 @@ void Reader::applyAttributes()
                                                      {14, QStringLiteral("StandardCAN_FD")},
                                                      {15, QStringLiteral("ExtendedCAN_FD")}};
     static const QHash<int, QString> signalTypes = {{8, QStringLiteral("ASCII")}};
-    const QStringList frameFormatNames = m_definitions[FrameFormat].enumValues;
-    const QStringList signalTypeNames = m_definitions[SignalType].enumValues;
-    const std::optional<Token> networkProtocol = attribute(&m_networkValues, ProtocolType);
+    const QStringList frameFormatNames = m_definitions[DbcFrameFormat].enumValues;
+    const QStringList signalTypeNames = m_definitions[DbcSignalType].enumValues;
+    const std::optional<Token> networkProtocol = attribute(&m_networkValues, DbcProtocolType);
 
     for (qsizetype p = 0; p < m_database.messages.size(); ++p) {
         CanMessageDef &message = m_database.messages[p];
@@ -610,19 +610,19 @@ void Reader::applyAttributes()
         const auto ownValues = m_messageValues.constFind(number);
         const AttributeValues *values = ownValues != m_messageValues.constEnd() ? &*ownValues : nullptr;
 
-        if (const auto cycle = attribute(values, CycleTime)) {
+        if (const auto cycle = attribute(values, DbcCycleTime)) {
             bool ok = false;
             const double milliseconds = std::trunc(dbcAttributeReal(cycle->text, &ok));
             message.cycleMs = ok && milliseconds >= 0 && milliseconds <= INT_MAX ? int(milliseconds) : 0;
         }
         const QString formatName =
-            attributeName(attribute(values, FrameFormat), frameFormatNames, frameFormats);
+            attributeName(attribute(values, DbcFrameFormat), frameFormatNames, frameFormats);
         QString protocol;
-        if (values && (*values)[ProtocolType])
-            protocol = (*values)[ProtocolType]->text;
+        if (values && (*values)[DbcProtocolType])
+            protocol = (*values)[DbcProtocolType]->text;
         else if (networkProtocol)
             protocol = networkProtocol->text;
-        const bool explicitClassic = values && (*values)[FrameFormat]
+        const bool explicitClassic = values && (*values)[DbcFrameFormat]
             && (formatName == u"StandardCAN" || formatName == u"ExtendedCAN");
         if (formatName.endsWith(QLatin1String("_FD"), Qt::CaseInsensitive)) {
             message.fd = true;
@@ -643,9 +643,9 @@ void Reader::applyAttributes()
             CanSignalDef &signal = message.signalDefs[i];
             const SignalKey key(number, signal.name);
             const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd() : m_signalStatements.constFind(key);
-            const SignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
+            const DbcSignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
             const AttributeValues *signalValues = statements ? &statements->values : nullptr;
-            const QString typeName = attributeName(attribute(signalValues, SignalType), signalTypeNames, signalTypes);
+            const QString typeName = attributeName(attribute(signalValues, DbcSignalType), signalTypeNames, signalTypes);
             if (typeName.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
                 signal.valueType = CanSignalDef::ValueType::Ascii;
             if (signal.valueType == CanSignalDef::ValueType::Ascii) {
@@ -661,7 +661,7 @@ void Reader::applyAttributes()
             }
             if (statements)
                 signal.valueTable = statements->valueTable;
-            if (const auto start = attribute(signalValues, StartValue)) {
+            if (const auto start = attribute(signalValues, DbcStartValue)) {
                 bool ok = false;
                 const double value = dbcAttributeReal(start->text, &ok);
                 if (ok)
