@@ -1,6 +1,9 @@
-// Reading a large DBC file, and the per-frame message lookup.
+// Reading a large DBC file beside the floor of decoding it and finding its lines, and the per-frame
+// message lookup.
 #include "bench/dbc_fixture.h"
 #include "core/can/dbc.h"
+
+#include <QStringDecoder>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,22 @@ void parseLargeFile(benchmark::State &state)
     state.counters["bytes"] = double(text.size());
 }
 BENCHMARK(parseLargeFile)->Unit(benchmark::kMillisecond);
+
+// The floor of any reader of the file: decoding it and finding its lines.
+void decodeAndSplitFloor(benchmark::State &state)
+{
+    const QByteArray text = generatedDbc();
+    for (auto _ : state) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(text);
+        qsizetype lines = 0;
+        for (qsizetype at = decoded.indexOf(u'\n'); at >= 0; at = decoded.indexOf(u'\n', at + 1))
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(decodeAndSplitFloor)->Unit(benchmark::kMillisecond);
 
 void findMessage(benchmark::State &state)
 {

@@ -450,153 +450,194 @@ bool match(QStringView trimmed, Groups &groups)
 
 bool scan(QStringView text, Groups &groups)
 {
+    const char16_t *const s = text.utf16();
     const qsizetype size = text.size();
     // Only blanks and tabs are white space here, and nothing can be a line break: then every
     // step below is the one the expression takes (its optional parts either match in full or are
     // skipped, and its lazy parts end before trailing blanks).
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t') || u == 0x85 || u == 0x2028 || u == 0x2029)
-            return false;
+    // Without an early exit, so that the compiler can test many characters at once.
+    char16_t unsure = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = s[i];
+        unsure |= char16_t((char16_t(u < 0x20) & char16_t(u != u'\t')) | char16_t(u == 0x85) | char16_t((u | 1) == 0x2029));
     }
-    qsizetype at = 0;
-    const auto isBlank = [&](qsizetype i) { return i < size && (text[i] == u' ' || text[i] == u'\t'); };
-    const auto isDigit = [&](qsizetype i) { return i < size && text[i] >= u'0' && text[i] <= u'9'; };
-    const auto is = [&](qsizetype i, char16_t c) { return i < size && text[i] == c; };
+    if (unsure)
+        return false;
+    // Past the end reads as a zero character, which no test below accepts.
+    const auto at = [&](qsizetype i) -> char16_t { return i < size ? s[i] : u'\0'; };
+    const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto view = [&](qsizetype from, qsizetype to) { return QStringView(s + from, to - from); };
+    qsizetype i = 0;
     const auto blanks = [&] {
-        while (isBlank(at))
-            ++at;
+        while (isBlank(at(i)))
+            ++i;
     };
     const auto withoutTrailingBlanks = [&](qsizetype from, qsizetype to) {
-        while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
+        while (to > from && isBlank(s[to - 1]))
             --to;
-        return text.sliced(from, to - from);
+        return view(from, to);
     };
     // Digits for a bit position: at most 9, so that toInt cannot overflow them.
     const auto number = [&](QStringView &group) {
-        const qsizetype from = at;
-        while (isDigit(at))
-            ++at;
-        group = text.sliced(from, at - from);
-        return at > from && at - from <= 9;
+        const qsizetype from = i;
+        while (isDigit(at(i)))
+            ++i;
+        group = view(from, i);
+        return i > from && i - from <= 9;
     };
     groups = {};
 
-    const auto isNameStart = [&](qsizetype i) {
-        return i < size && ((text[i] >= u'A' && text[i] <= u'Z') || (text[i] >= u'a' && text[i] <= u'z') || text[i] == u'_');
-    };
-    if (!isNameStart(0))
+    const auto isNameStart = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    if (!isNameStart(at(0)))
         return false;
-    while (isNameStart(at) || isDigit(at))
-        ++at;
-    groups[1] = text.first(at);
+    while (isNameStart(at(i)) || isDigit(at(i)))
+        ++i;
+    groups[1] = view(0, i);
     blanks();
-    const qsizetype multiplexer = at;
-    if (is(at, u'M')) {
-        ++at;
-    } else if (is(at, u'm') && isDigit(at + 1)) {
-        ++at;
-        while (isDigit(at))
-            ++at;
-        if (is(at, u'M'))
-            ++at;
+    const qsizetype multiplexer = i;
+    if (at(i) == u'M') {
+        ++i;
+    } else if (at(i) == u'm' && isDigit(at(i + 1))) {
+        ++i;
+        while (isDigit(at(i)))
+            ++i;
+        if (at(i) == u'M')
+            ++i;
     }
-    groups[2] = text.sliced(multiplexer, at - multiplexer);
+    groups[2] = view(multiplexer, i);
     blanks();
-    if (!is(at, u':'))
+    if (at(i) != u':')
         return false;
-    ++at;
+    ++i;
     blanks();
     if (!number(groups[3]))
         return false;
     blanks();
-    if (!is(at, u'|'))
+    if (at(i) != u'|')
         return false;
-    ++at;
+    ++i;
     blanks();
     if (!number(groups[4]))
         return false;
     blanks();
-    if (!is(at, u'@'))
+    if (at(i) != u'@')
         return false;
-    ++at;
+    ++i;
     blanks();
-    if (!is(at, u'0') && !is(at, u'1'))
+    if (at(i) != u'0' && at(i) != u'1')
         return false;
-    groups[5] = text.sliced(at++, 1);
+    groups[5] = view(i, i + 1);
+    ++i;
     blanks();
-    if (at >= size || !QStringView(u"+fda-").contains(text[at]))
+    const char16_t type = at(i);
+    if (type != u'+' && type != u'f' && type != u'd' && type != u'a' && type != u'-')
         return false;
-    groups[6] = text.sliced(at++, 1);
+    groups[6] = view(i, i + 1);
+    ++i;
     blanks();
 
     // (factor,offset): neither part may hold a comma or a parenthesis.
-    if (is(at, u'(')) {
-        qsizetype cursor = at + 1;
-        while (isBlank(cursor))
+    const auto isListEnd = [](char16_t c) { return c == u',' || c == u'(' || c == u')'; };
+    if (at(i) == u'(') {
+        qsizetype cursor = i + 1;
+        while (isBlank(at(cursor)))
             ++cursor;
         qsizetype end = cursor;
-        while (end < size && text[end] != u',' && text[end] != u'(' && text[end] != u')')
+        while (end < size && !isListEnd(s[end]))
             ++end;
-        if (is(end, u',')) {
+        if (at(end) == u',') {
             const QStringView factor = withoutTrailingBlanks(cursor, end);
             cursor = end + 1;
-            while (isBlank(cursor))
+            while (isBlank(at(cursor)))
                 ++cursor;
             end = cursor;
-            while (end < size && text[end] != u',' && text[end] != u'(' && text[end] != u')')
+            while (end < size && !isListEnd(s[end]))
                 ++end;
-            if (is(end, u')')) {
+            if (at(end) == u')') {
                 groups[7] = factor;
                 groups[8] = withoutTrailingBlanks(cursor, end);
-                at = end + 1;
+                i = end + 1;
             }
         }
     }
     blanks();
     // [minimum|maximum]: the minimum ends at the first bar, the maximum at the first bracket.
-    if (is(at, u'[')) {
-        qsizetype cursor = at + 1;
-        while (isBlank(cursor))
+    if (at(i) == u'[') {
+        qsizetype cursor = i + 1;
+        while (isBlank(at(cursor)))
             ++cursor;
         qsizetype end = cursor;
-        while (end < size && text[end] != u'|' && text[end] != u']')
+        while (end < size && s[end] != u'|' && s[end] != u']')
             ++end;
-        if (is(end, u'|')) {
+        if (at(end) == u'|') {
             const QStringView minimum = withoutTrailingBlanks(cursor, end);
             cursor = end + 1;
-            while (isBlank(cursor))
+            while (isBlank(at(cursor)))
                 ++cursor;
             end = cursor;
-            while (end < size && text[end] != u']')
+            while (end < size && s[end] != u']')
                 ++end;
             if (end < size) {
                 groups[9] = minimum;
                 groups[10] = withoutTrailingBlanks(cursor, end);
-                at = end + 1;
+                i = end + 1;
             }
         }
     }
     blanks();
     // "unit": a backslash keeps the next character in it.
-    if (is(at, u'"')) {
-        qsizetype end = at + 1;
+    if (at(i) == u'"') {
+        qsizetype end = i + 1;
         bool closed = false;
         while (end < size) {
-            if (text[end] == u'"') {
+            if (s[end] == u'"') {
                 closed = true;
                 break;
             }
-            end += text[end] == u'\\' ? 2 : 1;
+            end += s[end] == u'\\' ? 2 : 1;
         }
         if (closed) {
-            groups[11] = text.sliced(at + 1, end - at - 1);
-            at = end + 1;
+            groups[11] = view(i + 1, end);
+            i = end + 1;
         }
     }
     blanks();
-    groups[12] = text.sliced(at);
+    groups[12] = view(i, size);
     return true;
+}
+
+std::optional<double> shortDecimal(QStringView text)
+{
+    // At most 15 digits are exact in a double and so is every power of ten up to 10^15: one
+    // division then rounds once, to the nearest double, as the general conversion does.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype size = text.size();
+    if (size == 0 || size > 17)
+        return std::nullopt;
+    const char16_t *const s = text.utf16();
+    const bool negative = s[0] == u'-';
+    qsizetype at = negative ? 1 : 0;
+    quint64 mantissa = 0;
+    const qsizetype integerStart = at;
+    while (at < size && s[at] >= u'0' && s[at] <= u'9')
+        mantissa = mantissa * 10 + (s[at++] - u'0');
+    if (at == integerStart)
+        return std::nullopt;
+    qsizetype fraction = 0;
+    if (at < size && s[at] == u'.') {
+        const qsizetype fractionStart = ++at;
+        while (at < size && s[at] >= u'0' && s[at] <= u'9')
+            mantissa = mantissa * 10 + (s[at++] - u'0');
+        fraction = at - fractionStart;
+        if (fraction == 0)
+            return std::nullopt;
+    }
+    if (at != size || at - integerStart - (fraction > 0 ? 1 : 0) > 15)
+        return std::nullopt;
+    const double value = double(mantissa) / kPowers[fraction];
+    return negative ? -value : value;
 }
 
 } // namespace SignalBody
@@ -613,33 +654,47 @@ int signalBodyInt(QStringView text, bool *ok)
     return text.toInt(ok);
 }
 
-} // namespace
+// The 1 to 9 digits the scanner takes for a bit position.
+int signalBodyDigits(QStringView digits)
+{
+    int value = 0;
+    for (const QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
 
-bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
-                     bool dbc)
+// The work of parseSignalBody up to the texts it hands back: matched tells whether the grammar
+// matched (then groups hold its parts). units, when given, shares the text of repeated units.
+bool readSignalBody(QStringView body, SignalBody::Groups &groups, bool &matched, CanSignalDef &out, QString *error,
+                    bool dbc, SignalBody::UnitTable *units)
 {
     const QStringView trimmed = body.trimmed();
-    SignalBody::Groups groups;
-    if (!SignalBody::scan(trimmed, groups) && !SignalBody::match(trimmed, groups)) {
+    const bool scanned = SignalBody::scan(trimmed, groups);
+    matched = scanned || SignalBody::match(trimmed, groups);
+    if (!matched) {
         setError(error, translated("信号格式错误"));
         return false;
     }
     CanSignalDef signal;
     signal.name = groups[1].toString();
-    multiplexer = groups[2].toString();
-    rest = groups[12].trimmed().toString();
 
-    bool startOk = false;
-    bool lengthOk = false;
-    signal.startBit = signalBodyInt(groups[3], &startOk);
-    signal.length = signalBodyInt(groups[4], &lengthOk);
-    if (!startOk || !lengthOk) {
-        setError(error, translated("信号格式错误"));
-        return false;
+    if (scanned) {
+        signal.startBit = signalBodyDigits(groups[3]);
+        signal.length = signalBodyDigits(groups[4]);
+    } else {
+        bool startOk = false;
+        bool lengthOk = false;
+        signal.startBit = signalBodyInt(groups[3], &startOk);
+        signal.length = signalBodyInt(groups[4], &lengthOk);
+        if (!startOk || !lengthOk) {
+            setError(error, translated("信号格式错误"));
+            return false;
+        }
     }
-    signal.motorola = groups[5] == u"0";
-    const QStringView type = groups[6];
-    signal.isSigned = type == u"-";
+    // One character each, when the grammar matched.
+    signal.motorola = groups[5].front() == u'0';
+    const char16_t type = groups[6].front().unicode();
+    signal.isSigned = type == u'-';
 
     const struct {
         int group;
@@ -649,6 +704,10 @@ bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, 
         const QStringView text = groups[number.group];
         if (text.isEmpty())
             continue;
+        if (const std::optional<double> exact = SignalBody::shortDecimal(text)) {
+            *number.field = *exact;
+            continue;
+        }
         bool ok = true;
         const std::optional<double> plain = PlainNumber::real(text);
         const double value = plain ? *plain : text.toDouble(&ok);
@@ -663,21 +722,57 @@ bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, 
         return false;
     }
 
-    signal.unit = groups[11].toString();
-    const bool textUnit = signal.unit.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0
-        || signal.unit.compare(QLatin1String("STRING"), Qt::CaseInsensitive) == 0;
-    if (type == u"a" || (dbc && (signal.length > 64 || textUnit))) {
+    const QStringView unit = groups[11];
+    if (!units || unit.isEmpty()) {
+        signal.unit = unit.toString();
+    } else if (unit == units->lastText) {
+        signal.unit = units->last;
+    } else {
+        const auto known = units->known.constFind(unit);
+        signal.unit = known != units->known.constEnd() ? *known : *units->known.insert(unit, unit.toString());
+        units->lastText = unit;
+        units->last = signal.unit;
+    }
+    // Case folding maps one character to one, so texts of another length never compare equal.
+    const bool textUnit = (unit.size() == 5 && unit.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
+        || (unit.size() == 6 && unit.compare(QLatin1String("STRING"), Qt::CaseInsensitive) == 0);
+    if (type == u'a' || (dbc && (signal.length > 64 || textUnit))) {
         signal.valueType = CanSignalDef::ValueType::Ascii;
         signal.isSigned = false;
-    } else if (type == u"f") {
+    } else if (type == u'f') {
         signal.valueType = CanSignalDef::ValueType::Float;
-    } else if (type == u"d") {
+    } else if (type == u'd') {
         signal.valueType = CanSignalDef::ValueType::Double;
     }
     if (!signal.validate(error))
         return false;
     out = std::move(signal);
     return true;
+}
+
+} // namespace
+
+bool SignalBody::readDbcSignal(QStringView body, CanSignalDef &out, bool &multiplexed, QString *error,
+                               UnitTable &units)
+{
+    Groups groups;
+    bool matched = false;
+    const bool ok = readSignalBody(body, groups, matched, out, error, true, &units);
+    multiplexed = matched && groups[2].startsWith(u'm');
+    return ok;
+}
+
+bool parseSignalBody(QStringView body, CanSignalDef &out, QString &multiplexer, QString &rest, QString *error,
+                     bool dbc)
+{
+    SignalBody::Groups groups;
+    bool matched = false;
+    const bool ok = readSignalBody(body, groups, matched, out, error, dbc, nullptr);
+    if (matched) {
+        multiplexer = groups[2].toString();
+        rest = groups[12].trimmed().toString();
+    }
+    return ok;
 }
 
 std::optional<QList<InlineSignal>> parseInlineSignals(const QString &text, QString *error)

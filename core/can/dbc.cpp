@@ -1,5 +1,6 @@
 #include "core/can/dbc.h"
 
+#include "core/can/signal_body.h"
 #include "core/protocol/line_parser.h"
 #include "core/text/plain_number.h"
 #include "core/text/translation.h"
@@ -10,8 +11,10 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace tmsl {
 
@@ -31,24 +34,24 @@ struct AttributeDef {
     std::optional<Token> defaultValue;
 };
 
-using SignalKey = QPair<quint32, QString>;
+// A signal by message number and name; the name is a view into the reader's text or its kept
+// copies, so that a statement's key needs no string of its own.
+using SignalKey = QPair<quint32, QStringView>;
 
-// One attribute of one object: a message (signal empty) or a signal of a message. One flat table
-// per object kind keeps the reader from building a small hash for every object.
-struct AttributeKey {
-    quint32 number = 0;
-    QString signal;
-    QString attribute;
+// The attributes that decide anything; values and definitions of others have no effect, so
+// they are not kept.
+enum DbcAttribute { DbcCycleTime, DbcFrameFormat, DbcProtocolType, DbcSignalType, DbcStartValue, DbcAttributeCount };
 
-    friend bool operator==(const AttributeKey &a, const AttributeKey &b) = default;
+// The values one object was given, by attribute.
+using AttributeValues = std::array<std::optional<Token>, DbcAttributeCount>;
+
+// What the statements after the messages say about one signal: one entry per signal, so that
+// applying them takes one look-up.
+struct DbcSignalStatements {
+    AttributeValues values;
+    QMap<qint64, QString> valueTable;
+    int valueType = 0;
 };
-
-size_t qHash(const AttributeKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.number, key.signal, key.attribute);
-}
-
-using AttributeValues = QHash<AttributeKey, Token>;
 
 const QRegularExpression &messagePattern()
 {
@@ -63,18 +66,26 @@ const QRegularExpression &keywordLine()
     return pattern;
 }
 
-const QSet<QString> &statementKeywords()
+// Equal texts, compared in line: keywords and signal names are short, so a call would cost more
+// than comparing.
+bool dbcSameWord(QStringView text, QStringView word)
 {
-    static const QSet<QString> keywords = {
-        QStringLiteral("CM_"), QStringLiteral("BA_DEF_"), QStringLiteral("BA_DEF_DEF_"), QStringLiteral("BA_"),
-        QStringLiteral("VAL_"), QStringLiteral("VAL_TABLE_"), QStringLiteral("SIG_VALTYPE_"),
-        QStringLiteral("BO_TX_BU_"), QStringLiteral("EV_"), QStringLiteral("ENVVAR_DATA_"), QStringLiteral("SGTYPE_"),
-        QStringLiteral("SGTYPE_VAL_"), QStringLiteral("SIG_GROUP_"), QStringLiteral("SIG_TYPE_REF_"),
-        QStringLiteral("BA_DEF_SGTYPE_"), QStringLiteral("BA_SGTYPE_"), QStringLiteral("BA_DEF_REL_"),
-        QStringLiteral("BA_REL_"), QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BU_SG_REL_"),
-        QStringLiteral("BU_EV_REL_"), QStringLiteral("BU_BO_REL_"), QStringLiteral("SG_MUL_VAL_"),
-        QStringLiteral("CAT_DEF_"), QStringLiteral("CAT_"), QStringLiteral("FILTER"), QStringLiteral("EV_DATA_")};
-    return keywords;
+    return text.size() == word.size() && std::equal(text.utf16(), text.utf16() + text.size(), word.utf16());
+}
+
+// Compared in place: a set of strings would ask for a string of every keyword read.
+bool isDbcStatementKeyword(QStringView keyword)
+{
+    static constexpr QStringView keywords[] = {
+        u"BA_", u"VAL_", u"CM_", u"BA_DEF_", u"BA_DEF_DEF_", u"VAL_TABLE_", u"SIG_VALTYPE_", u"BO_TX_BU_", u"EV_",
+        u"ENVVAR_DATA_", u"SGTYPE_", u"SGTYPE_VAL_", u"SIG_GROUP_", u"SIG_TYPE_REF_", u"BA_DEF_SGTYPE_", u"BA_SGTYPE_",
+        u"BA_DEF_REL_", u"BA_REL_", u"BA_DEF_DEF_REL_", u"BU_SG_REL_", u"BU_EV_REL_", u"BU_BO_REL_", u"SG_MUL_VAL_",
+        u"CAT_DEF_", u"CAT_", u"FILTER", u"EV_DATA_"};
+    for (const QStringView known : keywords) {
+        if (dbcSameWord(keyword, known))
+            return true;
+    }
+    return false;
 }
 
 bool isDbcIdentifierChar(QChar c)
@@ -112,85 +123,114 @@ QString decodeDbcText(const QByteArray &bytes)
     return LineParser::decode(bytes, u"gbk");
 }
 
-// A token of a statement body: a view into the text, or its unescaped copy for a quoted
+// A token of a statement body: a view into the text, or into the unescaped copy of a quoted
 // string with backslashes. Only values that are kept become Tokens.
 struct Piece {
-    QStringView view;
-    QString unescaped;
+    QStringView text;
     bool quoted = false;
+    // The view points into a copy, which lives only as long as the statement.
     bool escaped = false;
 
-    QStringView text() const { return escaped ? QStringView(unescaped) : view; }
-    Token token() const { return Token{text().toString(), quoted}; }
+    // Text from the file is shared, not copied: tokens live no longer than the reader's text.
+    Token token() const
+    {
+        if (escaped)
+            return Token{text.toString(), quoted};
+        return Token{QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()), quoted};
+    }
 };
 
-// Into pieces, emptied first: the reader hands the same list to every statement, so its room is
-// allocated once per file.
-void tokenize(QStringView body, QList<Piece> &pieces)
+// Into pieces and the unescaped copies they point to, both emptied first: the reader hands the
+// same lists to every statement, so their room is allocated once per file.
+void tokenize(QStringView body, std::vector<Piece> &pieces, QStringList &unescaped)
 {
     pieces.clear();
+    unescaped.clear();
+    const char16_t *const s = body.utf16();
     const qsizetype size = body.size();
+    const auto isSpace = [](char16_t c) { return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : QChar(c).isSpace(); };
+    const auto view = [s](qsizetype from, qsizetype to) { return QStringView(s + from, to - from); };
     qsizetype i = 0;
     while (i < size) {
-        const QChar c = body.at(i);
-        if (c.isSpace()) {
+        const char16_t c = s[i];
+        if (isSpace(c)) {
             ++i;
             continue;
         }
         if (c == u'"') {
-            Piece piece;
-            piece.quoted = true;
+            QString copy;
+            bool escaped = false;
             const qsizetype start = ++i;
             while (i < size) {
-                const QChar inner = body.at(i);
+                const char16_t inner = s[i];
                 if (inner == u'\\') {
-                    if (!piece.escaped) {
-                        piece.escaped = true;
-                        piece.unescaped = body.mid(start, i - start).toString();
+                    if (!escaped) {
+                        escaped = true;
+                        copy = view(start, i).toString();
                     }
-                    piece.unescaped += i + 1 < size ? body.at(i + 1) : inner;
+                    copy += QChar(i + 1 < size ? s[i + 1] : inner);
                     i += 2;
                     continue;
                 }
                 if (inner == u'"')
                     break;
-                if (piece.escaped)
-                    piece.unescaped += inner;
+                if (escaped)
+                    copy += QChar(inner);
                 ++i;
             }
-            piece.view = body.mid(start, std::min(i, size) - start);
+            if (escaped) {
+                unescaped.append(std::move(copy));
+                pieces.push_back(Piece{unescaped.constLast(), true, true});
+            } else {
+                pieces.push_back(Piece{view(start, std::min(i, size)), true, false});
+            }
             i = std::min(i + 1, size);
-            pieces.append(std::move(piece));
             continue;
         }
         if (c == u',' || c == u':') {
-            pieces.append(Piece{body.mid(i, 1), QString(), false, false});
+            pieces.push_back(Piece{view(i, i + 1), false, false});
             ++i;
             continue;
         }
         const qsizetype start = i;
         while (i < size) {
-            const QChar w = body.at(i);
-            if (w.isSpace() || w == u'"' || w == u',' || w == u':')
+            const char16_t w = s[i];
+            if (isSpace(w) || w == u'"' || w == u',' || w == u':')
                 break;
             ++i;
         }
-        pieces.append(Piece{body.mid(start, i - start), QString(), false, false});
+        pieces.push_back(Piece{view(start, i), false, false});
     }
 }
 
-// The attributes that decide anything; values and definitions of others have no effect, so
-// they are not kept. The shared names spare an allocation per stored value.
-const QString *usedAttribute(QStringView name)
+// A value-table key written as plain digits: what toLongLong gives for it, without the locale
+// machinery. None for every other spelling.
+std::optional<qint64> dbcPlainInteger(QStringView text)
 {
-    static const QString names[] = {QStringLiteral("GenMsgCycleTime"), QStringLiteral("VFrameFormat"),
-                                    QStringLiteral("ProtocolType"), QStringLiteral("SigType"),
-                                    QStringLiteral("GenSigStartValue")};
-    for (const QString &known : names) {
-        if (name == known)
-            return &known;
+    const qsizetype size = text.size();
+    const qsizetype first = size > 0 && text[0] == u'-' ? 1 : 0;
+    if (size == first || size - first > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
     }
-    return nullptr;
+    return first ? -value : value;
+}
+
+// The attribute of this name, or -1 when it is none of the used ones.
+int usedAttribute(QStringView name)
+{
+    static constexpr QStringView names[DbcAttributeCount] = {u"GenMsgCycleTime", u"VFrameFormat", u"ProtocolType",
+                                                             u"SigType", u"GenSigStartValue"};
+    for (int attribute = 0; attribute < DbcAttributeCount; ++attribute) {
+        if (dbcSameWord(name, names[attribute]))
+            return attribute;
+    }
+    return -1;
 }
 
 // Reads one file. Kept per parse; nothing survives it.
@@ -211,9 +251,11 @@ private:
     void signalLine(int line, QStringView rest);
     void newSymbols();
     void semicolonStatement(QStringView keyword);
-    void handle(QStringView keyword, const QList<Piece> &tokens);
+    void handle(QStringView keyword, const std::vector<Piece> &tokens);
+    SignalKey signalKey(quint32 number, const Piece &name);
+    QString valueText(const Piece &piece);
 
-    std::optional<Token> attribute(const AttributeValues &values, const AttributeKey &key) const;
+    std::optional<Token> attribute(const AttributeValues *values, DbcAttribute attribute) const;
     QString attributeName(const std::optional<Token> &token, const QStringList &enumNames,
                           const QHash<int, QString> &fallback) const;
 
@@ -226,14 +268,19 @@ private:
     QHash<quint32, qsizetype> m_acceptedNumbers;
     QList<quint32> m_rawNumbers;
     QSet<qsizetype> m_multiplexWarned;
-    QHash<QString, AttributeDef> m_definitions;
+    std::array<AttributeDef, DbcAttributeCount> m_definitions;
     AttributeValues m_networkValues;
-    AttributeValues m_messageValues;
-    AttributeValues m_signalValues;
+    QHash<quint32, AttributeValues> m_messageValues;
+    QHash<SignalKey, DbcSignalStatements> m_signalStatements;
     // The pieces of the statement being handled.
-    QList<Piece> m_pieces;
-    QHash<SignalKey, QMap<qint64, QString>> m_valueTables;
-    QHash<SignalKey, int> m_valueTypes;
+    std::vector<Piece> m_pieces;
+    qsizetype m_signalCount = 0;
+    QStringList m_unescaped;
+    // Unescaped signal names of statements, kept for the keys that view them.
+    QStringList m_keptNames;
+    // Value-table texts met so far: repeated texts share one string.
+    QHash<QStringView, QString> m_valueTexts;
+    SignalBody::UnitTable m_units;
 };
 
 QStringView Reader::restOfLine()
@@ -278,15 +325,15 @@ bool Reader::run(QString *error)
         while (m_pos < size && isDbcIdentifierChar(data[m_pos]))
             ++m_pos;
         const QStringView keyword = QStringView(m_text).mid(start, m_pos - start);
-        if (keyword == u"BO_") {
+        if (dbcSameWord(keyword, u"BO_")) {
             if (!messageLine(line, restOfLine(), error))
                 return false;
-        } else if (keyword == u"SG_") {
+        } else if (dbcSameWord(keyword, u"SG_")) {
             signalLine(line, restOfLine());
-        } else if (keyword == u"NS_") {
+        } else if (dbcSameWord(keyword, u"NS_")) {
             restOfLine();
             newSymbols();
-        } else if (!keyword.isEmpty() && statementKeywords().contains(keyword.toString())) {
+        } else if (isDbcStatementKeyword(keyword)) {
             semicolonStatement(keyword);
         } else {
             restOfLine();
@@ -344,15 +391,14 @@ void Reader::signalLine(int line, QStringView rest)
     if (!m_current)
         return;
     CanSignalDef signal;
-    QString multiplexer;
-    QString receivers;
+    bool multiplexed = false;
     QString problem;
-    if (!parseSignalBody(rest, signal, multiplexer, receivers, &problem, true)) {
+    if (!SignalBody::readDbcSignal(rest, signal, multiplexed, &problem, m_units)) {
         warn(line, problem);
         return;
     }
     CanMessageDef &message = m_database.messages[*m_current];
-    if (multiplexer.startsWith(QLatin1Char('m'))) {
+    if (multiplexed) {
         if (!m_multiplexWarned.contains(*m_current)) {
             m_multiplexWarned.insert(*m_current);
             warn(line, translated("报文 %1 的多路复用信号不支持").arg(message.name));
@@ -360,12 +406,13 @@ void Reader::signalLine(int line, QStringView rest)
         return;
     }
     for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
-        if (existing.name == signal.name) {
+        if (dbcSameWord(existing.name, signal.name)) {
             warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
             return;
         }
     }
     message.signalDefs.append(std::move(signal));
+    ++m_signalCount;
 }
 
 void Reader::newSymbols()
@@ -412,76 +459,100 @@ void Reader::semicolonStatement(QStringView keyword)
     const QStringView body = QStringView(m_text).mid(start, m_pos - start);
     if (m_pos < size)
         ++m_pos;
-    if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"VAL_"
-        || keyword == u"SIG_VALTYPE_") {
-        tokenize(body, m_pieces);
+    if (dbcSameWord(keyword, u"BA_DEF_") || dbcSameWord(keyword, u"BA_DEF_DEF_") || dbcSameWord(keyword, u"BA_")
+        || dbcSameWord(keyword, u"VAL_") || dbcSameWord(keyword, u"SIG_VALTYPE_")) {
+        tokenize(body, m_pieces, m_unescaped);
         handle(keyword, m_pieces);
     }
 }
 
-void Reader::handle(QStringView keyword, const QList<Piece> &tokens)
+void Reader::handle(QStringView keyword, const std::vector<Piece> &tokens)
 {
-    const qsizetype count = tokens.size();
+    const qsizetype count = qsizetype(tokens.size());
     if (count == 0)
         return;
-    if (keyword == u"BA_DEF_") {
+    if (dbcSameWord(keyword, u"BA_DEF_")) {
         const qsizetype k = tokens.at(0).quoted ? 0 : 1;
         if (count <= k || !tokens.at(k).quoted)
             return;
-        const QString *name = usedAttribute(tokens.at(k).text());
-        if (!name)
+        const int name = usedAttribute(tokens.at(k).text);
+        if (name < 0)
             return;
-        AttributeDef &definition = m_definitions[*name];
-        if (k + 2 < count && tokens.at(k + 1).text() == u"ENUM") {
+        AttributeDef &definition = m_definitions[name];
+        if (k + 2 < count && dbcSameWord(tokens.at(k + 1).text, u"ENUM")) {
             for (qsizetype i = k + 2; i < count; ++i) {
                 if (tokens.at(i).quoted)
-                    definition.enumValues.append(tokens.at(i).text().toString());
+                    definition.enumValues.append(tokens.at(i).text.toString());
             }
         }
         return;
     }
-    if (keyword == u"BA_DEF_DEF_") {
+    if (dbcSameWord(keyword, u"BA_DEF_DEF_")) {
         if (count < 2 || !tokens.at(0).quoted)
             return;
-        if (const QString *name = usedAttribute(tokens.at(0).text()))
-            m_definitions[*name].defaultValue = tokens.at(1).token();
+        if (const int name = usedAttribute(tokens.at(0).text); name >= 0)
+            m_definitions[name].defaultValue = tokens.at(1).token();
         return;
     }
-    if (keyword == u"BA_") {
-        const QString *name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text()) : nullptr;
-        if (!name)
+    if (dbcSameWord(keyword, u"BA_")) {
+        const int name = tokens.at(0).quoted ? usedAttribute(tokens.at(0).text) : -1;
+        if (name < 0)
             return;
         if (count == 2) {
-            m_networkValues.insert(AttributeKey{0, QString(), *name}, tokens.at(1).token());
-        } else if (count >= 4 && tokens.at(1).text() == u"BO_") {
-            if (const auto number = readNumber(tokens.at(2).text()))
-                m_messageValues.insert(AttributeKey{*number, QString(), *name}, tokens.at(3).token());
-        } else if (count >= 5 && tokens.at(1).text() == u"SG_") {
-            if (const auto number = readNumber(tokens.at(2).text()))
-                m_signalValues.insert(AttributeKey{*number, tokens.at(3).text().toString(), *name}, tokens.at(4).token());
+            m_networkValues[name] = tokens.at(1).token();
+        } else if (count >= 4 && dbcSameWord(tokens.at(1).text, u"BO_")) {
+            if (const auto number = readNumber(tokens.at(2).text))
+                m_messageValues[*number][name] = tokens.at(3).token();
+        } else if (count >= 5 && dbcSameWord(tokens.at(1).text, u"SG_")) {
+            if (const auto number = readNumber(tokens.at(2).text))
+                m_signalStatements[signalKey(*number, tokens.at(3))].values[name] = tokens.at(4).token();
         }
         return;
     }
-    const auto number = readNumber(tokens.at(0).text());
+    const auto number = readNumber(tokens.at(0).text);
     if (!number)
         return;
-    if (keyword == u"VAL_") {
+    if (dbcSameWord(keyword, u"VAL_")) {
         if (count < 2)
             return;
-        QMap<qint64, QString> &table = m_valueTables[SignalKey(*number, tokens.at(1).text().toString())];
+        QMap<qint64, QString> &table = m_signalStatements[signalKey(*number, tokens.at(1))].valueTable;
         for (qsizetype i = 3; i < count; i += 2) {
-            const QStringView valueText = tokens.at(i - 1).text();
-            bool ok = false;
-            qint64 value = valueText.toLongLong(&ok, 10);
-            if (!ok)
-                value = qint64(valueText.toULongLong(&ok, 10));
+            const QStringView keyText = tokens.at(i - 1).text;
+            bool ok = true;
+            qint64 value = 0;
+            if (const std::optional<qint64> plain = dbcPlainInteger(keyText)) {
+                value = *plain;
+            } else {
+                value = keyText.toLongLong(&ok, 10);
+                if (!ok)
+                    value = qint64(keyText.toULongLong(&ok, 10));
+            }
             if (ok && tokens.at(i).quoted)
-                table.insert(value, tokens.at(i).text().toString());
+                table.insert(value, valueText(tokens.at(i)));
         }
         return;
     }
-    if (keyword == u"SIG_VALTYPE_" && count >= 4)
-        m_valueTypes.insert(SignalKey(*number, tokens.at(1).text().toString()), tokens.constLast().text().toInt());
+    if (dbcSameWord(keyword, u"SIG_VALTYPE_") && count >= 4)
+        m_signalStatements[signalKey(*number, tokens.at(1))].valueType = tokens.back().text.toInt();
+}
+
+SignalKey Reader::signalKey(quint32 number, const Piece &name)
+{
+    // Statements mostly speak of signals read before: room for them all spares the rehashing.
+    if (m_signalStatements.isEmpty())
+        m_signalStatements.reserve(m_signalCount);
+    if (!name.escaped)
+        return SignalKey(number, name.text);
+    m_keptNames.append(name.text.toString());
+    return SignalKey(number, m_keptNames.constLast());
+}
+
+QString Reader::valueText(const Piece &piece)
+{
+    if (piece.escaped || piece.text.isEmpty())
+        return piece.text.toString();
+    const auto known = m_valueTexts.constFind(piece.text);
+    return known != m_valueTexts.constEnd() ? *known : *m_valueTexts.insert(piece.text, piece.text.toString());
 }
 
 // QString::toDouble, with plain spellings read without the locale machinery.
@@ -494,15 +565,12 @@ double dbcAttributeReal(const QString &text, bool *ok)
     return text.toDouble(ok);
 }
 
-std::optional<Token> Reader::attribute(const AttributeValues &values, const AttributeKey &key) const
+// The object's own value, else the definition's default. values is null for an object without any.
+std::optional<Token> Reader::attribute(const AttributeValues *values, DbcAttribute attribute) const
 {
-    const auto own = values.constFind(key);
-    if (own != values.constEnd())
-        return *own;
-    const auto definition = m_definitions.constFind(key.attribute);
-    if (definition != m_definitions.constEnd())
-        return definition->defaultValue;
-    return std::nullopt;
+    if (values && (*values)[attribute])
+        return (*values)[attribute];
+    return m_definitions[attribute].defaultValue;
 }
 
 QString Reader::attributeName(const std::optional<Token> &token, const QStringList &enumNames,
@@ -532,34 +600,29 @@ void Reader::applyAttributes()
                                                      {14, QStringLiteral("StandardCAN_FD")},
                                                      {15, QStringLiteral("ExtendedCAN_FD")}};
     static const QHash<int, QString> signalTypes = {{8, QStringLiteral("ASCII")}};
-    const QString cycleTime = QStringLiteral("GenMsgCycleTime");
-    const QString frameFormat = QStringLiteral("VFrameFormat");
-    const QString protocolType = QStringLiteral("ProtocolType");
-    const QString signalType = QStringLiteral("SigType");
-    const QString startValue = QStringLiteral("GenSigStartValue");
-    const QStringList frameFormatNames = m_definitions.value(frameFormat).enumValues;
-    const QStringList signalTypeNames = m_definitions.value(signalType).enumValues;
-    const std::optional<Token> networkProtocol = attribute(m_networkValues, AttributeKey{0, QString(), protocolType});
+    const QStringList frameFormatNames = m_definitions[DbcFrameFormat].enumValues;
+    const QStringList signalTypeNames = m_definitions[DbcSignalType].enumValues;
+    const std::optional<Token> networkProtocol = attribute(&m_networkValues, DbcProtocolType);
 
     for (qsizetype p = 0; p < m_database.messages.size(); ++p) {
         CanMessageDef &message = m_database.messages[p];
         const quint32 number = m_rawNumbers.at(p);
-        const auto messageKey = [number](const QString &name) { return AttributeKey{number, QString(), name}; };
+        const auto ownValues = m_messageValues.constFind(number);
+        const AttributeValues *values = ownValues != m_messageValues.constEnd() ? &*ownValues : nullptr;
 
-        if (const auto cycle = attribute(m_messageValues, messageKey(cycleTime))) {
+        if (const auto cycle = attribute(values, DbcCycleTime)) {
             bool ok = false;
             const double milliseconds = std::trunc(dbcAttributeReal(cycle->text, &ok));
             message.cycleMs = ok && milliseconds >= 0 && milliseconds <= INT_MAX ? int(milliseconds) : 0;
         }
         const QString formatName =
-            attributeName(attribute(m_messageValues, messageKey(frameFormat)), frameFormatNames, frameFormats);
+            attributeName(attribute(values, DbcFrameFormat), frameFormatNames, frameFormats);
         QString protocol;
-        const auto ownProtocol = m_messageValues.constFind(messageKey(protocolType));
-        if (ownProtocol != m_messageValues.constEnd())
-            protocol = ownProtocol->text;
+        if (values && (*values)[DbcProtocolType])
+            protocol = (*values)[DbcProtocolType]->text;
         else if (networkProtocol)
             protocol = networkProtocol->text;
-        const bool explicitClassic = m_messageValues.contains(messageKey(frameFormat))
+        const bool explicitClassic = values && (*values)[DbcFrameFormat]
             && (formatName == u"StandardCAN" || formatName == u"ExtendedCAN");
         if (formatName.endsWith(QLatin1String("_FD"), Qt::CaseInsensitive)) {
             message.fd = true;
@@ -579,8 +642,10 @@ void Reader::applyAttributes()
         for (qsizetype i = 0; i < message.signalDefs.size();) {
             CanSignalDef &signal = message.signalDefs[i];
             const SignalKey key(number, signal.name);
-            const QString typeName = attributeName(attribute(m_signalValues, AttributeKey{number, signal.name, signalType}),
-                                                   signalTypeNames, signalTypes);
+            const auto own = m_signalStatements.isEmpty() ? m_signalStatements.constEnd() : m_signalStatements.constFind(key);
+            const DbcSignalStatements *statements = own != m_signalStatements.constEnd() ? &*own : nullptr;
+            const AttributeValues *signalValues = statements ? &statements->values : nullptr;
+            const QString typeName = attributeName(attribute(signalValues, DbcSignalType), signalTypeNames, signalTypes);
             if (typeName.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
                 signal.valueType = CanSignalDef::ValueType::Ascii;
             if (signal.valueType == CanSignalDef::ValueType::Ascii) {
@@ -594,14 +659,15 @@ void Reader::applyAttributes()
                 ++i;
                 continue;
             }
-            signal.valueTable = m_valueTables.value(key);
-            if (const auto start = attribute(m_signalValues, AttributeKey{number, signal.name, startValue})) {
+            if (statements)
+                signal.valueTable = statements->valueTable;
+            if (const auto start = attribute(signalValues, DbcStartValue)) {
                 bool ok = false;
                 const double value = dbcAttributeReal(start->text, &ok);
                 if (ok)
                     signal.startValue = value;
             }
-            const int valueType = m_valueTypes.value(key, 0);
+            const int valueType = statements ? statements->valueType : 0;
             if (valueType == 1 || valueType == 2) {
                 CanSignalDef typed = signal;
                 typed.valueType = valueType == 1 ? CanSignalDef::ValueType::Float : CanSignalDef::ValueType::Double;

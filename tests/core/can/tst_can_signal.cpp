@@ -1,5 +1,6 @@
 #include "core/can/can_signal.h"
 #include "core/can/signal_body.h"
+#include "core/text/plain_number.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace tmsl;
 
@@ -32,6 +34,100 @@ CanSignalDef makeSignal(int startBit, int length, bool motorola, bool isSigned =
 bool payloadBit(const QByteArray &payload, int bit)
 {
     return (quint8(payload.at(bit / 8)) >> (bit % 8)) & 1;
+}
+
+// Spellings of numbers, plain and not: signs, exponents, hex, blanks, NaN and inf texts,
+// overlong digits, digits that are not ASCII.
+QStringList numberSpellings()
+{
+    return {QStringLiteral("0"), QStringLiteral("-0"), QStringLiteral("0.0"), QStringLiteral("-0.0"),
+            QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("0.5"), QStringLiteral("-2.5"),
+            QStringLiteral("1e3"), QStringLiteral("1E-3"), QStringLiteral("+1"), QStringLiteral("1."),
+            QStringLiteral(".5"), QStringLiteral("-.5"), QStringLiteral("0x10"), QStringLiteral("nan"),
+            QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("1e400"), QStringLiteral("1e-400"),
+            QStringLiteral("4.9e-324"), QStringLiteral("123456789012345"), QStringLiteral("1234567890123456"),
+            QStringLiteral("12345678901234567890"), QStringLiteral("0.1"), QStringLiteral("0.3"),
+            QStringLiteral("9007199254740993"), QStringLiteral("1.7976931348623157e308"), QStringLiteral("00001.5"),
+            QStringLiteral("000000000000001.5"), QStringLiteral("0.000000000000001"), QStringLiteral("0.0000000000000001"),
+            QStringLiteral("99999999999999.9"), QStringLiteral("999999999999999"), QStringLiteral("-999999999999999"),
+            QStringLiteral("1 5"), QStringLiteral(" 1"), QStringLiteral("1,5"), QStringLiteral("１"),
+            QStringLiteral("٣"), QStringLiteral("1e"), QStringLiteral("--1"), QStringLiteral("-"), QStringLiteral("."),
+            QStringLiteral("2.2250738585072014e-308"), QStringLiteral("-1234.5678"), QStringLiteral("16383.75")};
+}
+
+// Every field of a signal, doubles by their bits, texts with whether they are null.
+QString describeSignal(const CanSignalDef &signal)
+{
+    const auto bits = [](double value) {
+        quint64 raw = 0;
+        std::memcpy(&raw, &value, sizeof raw);
+        return QString::number(raw, 16);
+    };
+    QStringList parts{signal.name, QString::number(signal.startBit), QString::number(signal.length),
+                      QString::number(signal.motorola), QString::number(signal.isSigned),
+                      QString::number(int(signal.valueType)), bits(signal.factor), bits(signal.offset),
+                      bits(signal.minimum), bits(signal.maximum), signal.unit, QString::number(signal.unit.isNull()),
+                      QString::number(signal.valueTable.size()), signal.startValue ? bits(*signal.startValue) : QString()};
+    return parts.join(u'|');
+}
+
+// Signal lines of every DBC fixture and seed, then random mutations of them.
+QStringList signalBodyCorpus()
+{
+    QStringList bodies{
+        "S : 0|8@1+ (1,0) [0|0] \"\" X", "S M : 0|8@1+", "Sm12M:0|8@1-", "S m : 0|8@1+", "S m1 M : 0|8@1+",
+        "S : 0|8@1+ (1,0 [0|1] \"u\" X", "S : 0|8@1+ ((1),0) [0|1]", "S : 0|8@1+ (1,0,2) [0|1]",
+        "S : 0|8@1+ ( 1 , 0 ) [ 0 | 1 ] \"a\\\"b\" X,Y", "S : 0|8@1+ (1,0) [0|1|2] \"u\\\" X",
+        "S : 0|8@1+ (1,0) [0|1 \"u\" X", "S:1234567890|8@1+", "S : 0|8@1+ \"unclosed", "S\t:\t0|8@0d\t(\t1\t,\t2\t)",
+        "S : 0|8@1+ (1,0)\n[0|1]", "S : 0|8@1+ \"\\", "1S : 0|8@1+", "S : 0|8@2+", "S : 0|8@1x", "S : 0 | 8 @ 1 a",
+        "S : 0|8@1+ () []", "S : 0|8@1+ (,) [|]", "S : 0|8@1+ (1,0)[0|1]\"u\"X", "S\u00a0: 0|8@1+", "名 : 0|8@1+",
+        "S : 0|8@1+ (1,0) [0|1] \"度\" 接收"};
+    QDir dir(test::testDataDir(__FILE__));
+    QStringList roots{dir.filePath(QStringLiteral("../fixtures/can"))};
+    for (int up = 0; up < 6 && !dir.exists(QStringLiteral("fuzz/corpus")); ++up)
+        dir.cdUp();
+    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/dbc")));
+    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_signal_set")));
+    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_text")));
+    for (const QString &root : std::as_const(roots)) {
+        QDirIterator files(root, QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("unreadable corpus file");
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                const qsizetype at = line.indexOf(QLatin1String("SG_ "));
+                bodies.append(at >= 0 ? line.sliced(at + 4) : line);
+            }
+        }
+    }
+    if (bodies.size() <= 100)
+        qFatal("signal body corpus not found");
+    QRandomGenerator random(20240918);
+    const QString alphabet = QStringLiteral(" \t()[]|,\"\\@:+-01Mm9e.x\r\n");
+    const qsizetype corpus = bodies.size();
+    for (int round = 0; round < 20000; ++round) {
+        QString body = bodies.at(random.bounded(corpus));
+        for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+            const qsizetype at = body.isEmpty() ? 0 : random.bounded(body.size());
+            const QChar c = alphabet.at(random.bounded(alphabet.size()));
+            switch (random.bounded(3)) {
+            case 0:
+                body.insert(at, c);
+                break;
+            case 1:
+                if (!body.isEmpty())
+                    body.remove(at, 1);
+                break;
+            default:
+                if (!body.isEmpty())
+                    body[at] = c;
+                break;
+            }
+        }
+        bodies.append(body);
+    }
+    return bodies;
 }
 
 } // namespace
@@ -483,58 +579,7 @@ private Q_SLOTS:
 
     void signalBodyScannerAgreesWithTheGrammar()
     {
-        // Signal lines of every DBC fixture and seed, then random mutations of them.
-        QStringList bodies{
-            "S : 0|8@1+ (1,0) [0|0] \"\" X", "S M : 0|8@1+", "Sm12M:0|8@1-", "S m : 0|8@1+", "S m1 M : 0|8@1+",
-            "S : 0|8@1+ (1,0 [0|1] \"u\" X", "S : 0|8@1+ ((1),0) [0|1]", "S : 0|8@1+ (1,0,2) [0|1]",
-            "S : 0|8@1+ ( 1 , 0 ) [ 0 | 1 ] \"a\\\"b\" X,Y", "S : 0|8@1+ (1,0) [0|1|2] \"u\\\" X",
-            "S : 0|8@1+ (1,0) [0|1 \"u\" X", "S:1234567890|8@1+", "S : 0|8@1+ \"unclosed", "S\t:\t0|8@0d\t(\t1\t,\t2\t)",
-            "S : 0|8@1+ (1,0)\n[0|1]", "S : 0|8@1+ \"\\", "1S : 0|8@1+", "S : 0|8@2+", "S : 0|8@1x", "S : 0 | 8 @ 1 a",
-            "S : 0|8@1+ () []", "S : 0|8@1+ (,) [|]", "S : 0|8@1+ (1,0)[0|1]\"u\"X", "S\u00a0: 0|8@1+", "名 : 0|8@1+",
-            "S : 0|8@1+ (1,0) [0|1] \"度\" 接收"};
-        QDir dir(test::testDataDir(__FILE__));
-        QStringList roots{dir.filePath(QStringLiteral("../fixtures/can"))};
-        for (int up = 0; up < 6 && !dir.exists(QStringLiteral("fuzz/corpus")); ++up)
-            dir.cdUp();
-        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/dbc")));
-        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_signal_set")));
-        roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_text")));
-        for (const QString &root : std::as_const(roots)) {
-            QDirIterator files(root, QDir::Files);
-            while (files.hasNext()) {
-                QFile file(files.next());
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-                    const qsizetype at = line.indexOf(QLatin1String("SG_ "));
-                    bodies.append(at >= 0 ? line.sliced(at + 4) : line);
-                }
-            }
-        }
-        QVERIFY(bodies.size() > 100);
-        QRandomGenerator random(20240918);
-        const QString alphabet = QStringLiteral(" \t()[]|,\"\\@:+-01Mm9e.x\r\n");
-        const qsizetype corpus = bodies.size();
-        for (int round = 0; round < 20000; ++round) {
-            QString body = bodies.at(random.bounded(corpus));
-            for (int edits = random.bounded(1, 4); edits > 0; --edits) {
-                const qsizetype at = body.isEmpty() ? 0 : random.bounded(body.size());
-                const QChar c = alphabet.at(random.bounded(alphabet.size()));
-                switch (random.bounded(3)) {
-                case 0:
-                    body.insert(at, c);
-                    break;
-                case 1:
-                    if (!body.isEmpty())
-                        body.remove(at, 1);
-                    break;
-                default:
-                    if (!body.isEmpty())
-                        body[at] = c;
-                    break;
-                }
-            }
-            bodies.append(body);
-        }
+        const QStringList bodies = signalBodyCorpus();
         int scanned = 0;
         int matching = 0;
         for (const QString &body : std::as_const(bodies)) {
@@ -552,6 +597,72 @@ private Q_SLOTS:
         }
         // The scanner must answer the common case itself, or it saves nothing.
         QVERIFY(scanned > matching / 2);
+    }
+
+    // Spellings of numbers in signal lines: the short decimals read from the characters must give
+    // the very double the general conversion gives, and every other spelling is left to it.
+    void shortDecimalsReadAsTheGeneralConversion()
+    {
+        QStringList texts = numberSpellings();
+        QRandomGenerator random(20261217);
+        for (int round = 0; round < 20000; ++round) {
+            QString text = random.bounded(2) ? QStringLiteral("-") : QString();
+            const int digits = random.bounded(1, 18);
+            const int point = random.bounded(digits + 1);
+            for (int d = 0; d < digits; ++d) {
+                if (d == point && d > 0)
+                    text += u'.';
+                text += QChar(u'0' + random.bounded(10));
+            }
+            texts.append(text);
+        }
+        const auto bits = [](double value) {
+            quint64 raw = 0;
+            std::memcpy(&raw, &value, sizeof raw);
+            return raw;
+        };
+        for (const QString &text : std::as_const(texts)) {
+            const std::optional<double> fast = SignalBody::shortDecimal(text);
+            if (!fast)
+                continue;
+            bool ok = true;
+            const std::optional<double> plain = PlainNumber::real(text);
+            const double general = plain ? *plain : QStringView(text).toDouble(&ok);
+            QVERIFY2(ok, qPrintable(text));
+            QVERIFY2(bits(*fast) == bits(general), qPrintable(text));
+        }
+        // The spellings of ordinary files are the ones read from the characters.
+        for (const QString &text : {QStringLiteral("0.25"), QStringLiteral("-10"), QStringLiteral("16383.75"),
+                                    QStringLiteral("-0.0"), QStringLiteral("123456789012345")})
+            QVERIFY2(SignalBody::shortDecimal(text), qPrintable(text));
+    }
+
+    // The DBC reader's own entry gives the signal, message and multiplexer flag of the general one.
+    void dbcSignalReaderAgreesWithTheGeneralOne()
+    {
+        QStringList bodies = signalBodyCorpus();
+        for (const QString &number : numberSpellings()) {
+            bodies.append(QStringLiteral("S : 0|8@1+ (%1,%1) [%1|%1] \"V\" X").arg(number));
+            bodies.append(QStringLiteral("S m1 : 0|32@1- ( %1 ,1) [0| %1 ] \"ASCII\"").arg(number));
+        }
+        SignalBody::UnitTable units;
+        for (const QString &body : std::as_const(bodies)) {
+            CanSignalDef expected;
+            expected.name = QStringLiteral("previous");
+            QString multiplexer;
+            QString rest;
+            QString expectedError;
+            const bool expectedOk = parseSignalBody(body, expected, multiplexer, rest, &expectedError, true);
+            CanSignalDef signal;
+            signal.name = QStringLiteral("previous");
+            bool multiplexed = false;
+            QString error;
+            const bool ok = SignalBody::readDbcSignal(body, signal, multiplexed, &error, units);
+            QVERIFY2(ok == expectedOk, qPrintable(body));
+            QVERIFY2(error == expectedError, qPrintable(body));
+            QVERIFY2(multiplexed == multiplexer.startsWith(u'm'), qPrintable(body));
+            QVERIFY2(describeSignal(signal) == describeSignal(expected), qPrintable(body));
+        }
     }
 
     void engineSpeedLine_data()

@@ -8,7 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace tmsl;
 
@@ -56,6 +60,24 @@ QString describe(const CanDatabase &database)
         }
     }
     return lines.join(u'\n');
+}
+
+// Every field of a signal, doubles by their bits, texts with whether they are null.
+QString signalFields(const CanSignalDef &signal)
+{
+    const auto bits = [](double value) {
+        quint64 raw = 0;
+        std::memcpy(&raw, &value, sizeof raw);
+        return QString::number(raw, 16);
+    };
+    QStringList parts{signal.name, QString::number(signal.startBit), QString::number(signal.length),
+                      QString::number(signal.motorola), QString::number(signal.isSigned),
+                      QString::number(int(signal.valueType)), bits(signal.factor), bits(signal.offset),
+                      bits(signal.minimum), bits(signal.maximum), signal.unit, QString::number(signal.unit.isNull()),
+                      signal.startValue ? bits(*signal.startValue) : QString()};
+    for (auto it = signal.valueTable.cbegin(); it != signal.valueTable.cend(); ++it)
+        parts << QString::number(it.key()) + u'=' + it.value() + u'/' + QString::number(it.value().isNull());
+    return parts.join(u'|');
 }
 
 } // namespace
@@ -253,6 +275,97 @@ private Q_SLOTS:
                 const auto database = Dbc::parse(bytes.left(size), &error);
                 QVERIFY(database || !error.isEmpty());
             }
+        }
+    }
+
+    // A generated file against its lines read one by one with the general signal reader, under
+    // the file's rules: no multiplexed signal, no second signal of one name, a warning with the
+    // line for each refusal; value-table keys as toLongLong, else toULongLong, reads them.
+    void generatedFileAgreesWithLineByLineReading()
+    {
+        const QStringList names{"S0", "S1", "S2", "S3", "名", "S_long_name"};
+        const QStringList multiplexers{"", "", "", " M", " m1", " m2M"};
+        const QStringList numbers{"1", "0.5", "-10", "0", "-0.0", "16383.75", "1e3", "0.1", "123456789012345",
+                                  "1234567890123456", " 2 ", "+1", ".5", "abc", "inf", "0x10"};
+        const QStringList units{"\"V\"", "\"\"", "\"km/h\"", "\"ASCII\"", "\"a\\\"b\"", "\"V\"", ""};
+        const QStringList keys{"0", "7", "-1", "007", "-0", "+5", "18446744073709551615", "99999999999999999999",
+                               "-9223372036854775808", "1.5", "0x10", "123456789012345678"};
+        const QStringList texts{"\"Off\"", "\"On\"", "\"Off\"", "\"\"", "\"a\\\"b\"", "\"多\"", "bare"};
+        QRandomGenerator random(20261217);
+        const auto pick = [&random](const QStringList &list) { return list.at(random.bounded(list.size())); };
+
+        QStringList lines{"VERSION \"\"", "", "BU_: ECU", ""};
+        QStringList warnings;
+        QList<QList<CanSignalDef>> expected;
+        for (int m = 0; m < 60; ++m) {
+            const QString message = QStringLiteral("M%1").arg(m);
+            lines << QStringLiteral("BO_ %1 %2: 8 ECU").arg(m).arg(message);
+            QList<CanSignalDef> kept;
+            bool multiplexWarned = false;
+            for (int s = random.bounded(14); s > 0; --s) {
+                const QString body = QStringLiteral("%1%2 : %3|%4@%5%6 (%7,%8) [%9|%10] %11 ECU")
+                                         .arg(pick(names), pick(multiplexers))
+                                         .arg(random.bounded(64))
+                                         .arg(random.bounded(1, 80))
+                                         .arg(random.bounded(2))
+                                         .arg(QStringLiteral("+-fda").at(random.bounded(5)))
+                                         .arg(pick(numbers), pick(numbers), pick(numbers), pick(numbers), pick(units));
+                lines << QStringLiteral(" SG_ ") + body;
+                const QString line = QString::number(lines.size());
+                CanSignalDef signal;
+                QString multiplexer;
+                QString rest;
+                QString problem;
+                if (!parseSignalBody(body, signal, multiplexer, rest, &problem, true)) {
+                    warnings << QStringLiteral("DBC 第 %1 行: %2，已跳过").arg(line, problem);
+                } else if (multiplexer.startsWith(u'm')) {
+                    if (!multiplexWarned)
+                        warnings << QStringLiteral("DBC 第 %1 行: 报文 %2 的多路复用信号不支持，已跳过").arg(line, message);
+                    multiplexWarned = true;
+                } else if (std::any_of(kept.cbegin(), kept.cend(),
+                                       [&signal](const CanSignalDef &other) { return other.name == signal.name; })) {
+                    warnings << QStringLiteral("DBC 第 %1 行: 报文 %2 的信号 %3 重复，已跳过").arg(line, message, signal.name);
+                } else {
+                    kept << signal;
+                }
+            }
+            expected << kept;
+            lines << QString();
+        }
+        for (int v = 0; v < 150; ++v) {
+            const int m = random.bounded(60);
+            const QString name = pick(names);
+            QString line = QStringLiteral("VAL_ %1 %2").arg(m).arg(name);
+            QMap<qint64, QString> table;
+            for (int pair = random.bounded(5); pair > 0; --pair) {
+                const QString key = pick(keys);
+                const QString text = pick(texts);
+                line += u' ' + key + u' ' + text;
+                bool ok = false;
+                qint64 value = key.toLongLong(&ok, 10);
+                if (!ok)
+                    value = qint64(key.toULongLong(&ok, 10));
+                if (ok && text.startsWith(u'"'))
+                    table.insert(value, QString(text.sliced(1, text.size() - 2)).replace(QStringLiteral("\\\""), QStringLiteral("\"")));
+            }
+            lines << line + QStringLiteral(" ;");
+            for (CanSignalDef &signal : expected[m]) {
+                if (signal.name != name || signal.valueType == CanSignalDef::ValueType::Ascii)
+                    continue;
+                for (auto it = table.cbegin(); it != table.cend(); ++it)
+                    signal.valueTable.insert(it.key(), it.value());
+            }
+        }
+
+        const auto database = Dbc::parse(lines.join(u'\n').toUtf8());
+        QVERIFY(database);
+        QCOMPARE(database->warnings, warnings);
+        QCOMPARE(database->messages.size(), expected.size());
+        for (qsizetype m = 0; m < expected.size(); ++m) {
+            const QList<CanSignalDef> &signalDefs = database->messages.at(m).signalDefs;
+            QCOMPARE(signalDefs.size(), expected.at(m).size());
+            for (qsizetype s = 0; s < signalDefs.size(); ++s)
+                QCOMPARE(signalFields(signalDefs.at(s)), signalFields(expected.at(m).at(s)));
         }
     }
 
