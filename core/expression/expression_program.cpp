@@ -671,7 +671,18 @@ private:
         push();
     }
 
+    // A condition is always on the stack after this; a value may come back as a constant not yet
+    // pushed (a text such as (1 if True else value) + 2 reads the sample but is one).
     std::optional<Operand> compile(qint32 index, Use use)
+    {
+        const auto result = compileNode(index, use);
+        if (!result || use == Use::Value || result->type != Type::Constant)
+            return result;
+        addConstant(truth(result->constant) ? 1.0 : 0.0);
+        return Operand{Type::Bool, {}};
+    }
+
+    std::optional<Operand> compileNode(qint32 index, Use use)
     {
         if (!m_dependsOnSample[index]) {
             const auto value = fold(index);
