@@ -1062,131 +1062,135 @@ inline int numberOrder(double x, double y)
     return x == y ? 0 : 2;
 }
 
-bool runNumber(const NumberStep *steps, double sample, double *result)
+// The top of the stack stays in a register (top); the values under it live in an array on the
+// caller's stack, above a spare bottom slot that popping the last value reads. A text that starts
+// with the sample starts after its step, with the sample on top.
+inline bool runNumber(const NumberStep *steps, double sample, double *result)
 {
-    double stack[kNumberStackSize];
-    double *top = stack - 1;
-    for (const NumberStep *step = steps;; ++step) {
+    double stack[kNumberStackSize + 1];
+    stack[0] = 0.0;
+    double *below = stack; // the value under the top
+    double top = sample;
+    const NumberStep *step = steps->code == NumberCode::Sample ? steps + 1 : steps;
+    for (;; ++step) {
         switch (step->code) {
-        case NumberCode::Sample: *++top = sample; break;
-        case NumberCode::Constant: *++top = step->k; break;
-        case NumberCode::Add: --top; top[0] = top[0] + top[1]; break;
-        case NumberCode::Subtract: --top; top[0] = top[0] - top[1]; break;
-        case NumberCode::Multiply: --top; top[0] = top[0] * top[1]; break;
+        case NumberCode::Sample: *++below = top; top = sample; break;
+        case NumberCode::Constant: *++below = top; top = step->k; break;
+        case NumberCode::Add: top = *below-- + top; break;
+        case NumberCode::Subtract: top = *below-- - top; break;
+        case NumberCode::Multiply: top = *below-- * top; break;
         case NumberCode::Divide:
-            --top;
-            if (top[1] == 0.0)
+            if (top == 0.0)
                 return false;
-            top[0] = top[0] / top[1];
+            top = *below-- / top;
             break;
-        case NumberCode::AddK: *top = *top + step->k; break;
-        case NumberCode::SubtractK: *top = *top - step->k; break;
-        case NumberCode::MultiplyK: *top = *top * step->k; break;
-        case NumberCode::DivideK: *top = *top / step->k; break;
-        case NumberCode::KSubtract: *top = step->k - *top; break;
+        case NumberCode::AddK: top = top + step->k; break;
+        case NumberCode::SubtractK: top = top - step->k; break;
+        case NumberCode::MultiplyK: top = top * step->k; break;
+        case NumberCode::DivideK: top = top / step->k; break;
+        case NumberCode::KSubtract: top = step->k - top; break;
         case NumberCode::KDivide:
-            if (*top == 0.0)
+            if (top == 0.0)
                 return false;
-            *top = step->k / *top;
+            top = step->k / top;
             break;
         case NumberCode::Rare:
         case NumberCode::RareK:
         case NumberCode::KRare: {
-            double x = *top;
+            double x = top;
             double y = step->k;
             if (step->code == NumberCode::Rare) {
-                --top;
-                x = top[0];
-                y = top[1];
+                x = *below--;
+                y = top;
             } else if (step->code == NumberCode::KRare) {
                 x = step->k;
-                y = *top;
+                y = top;
             }
             const Value value = applyRealRare(step->rareOp, x, y);
             if (value.kind != Kind::Real)
                 return false;
-            *top = value.real;
+            top = value.real;
             break;
         }
-        case NumberCode::Negate: *top = -*top; break;
-        case NumberCode::Absolute: *top = std::fabs(*top); break;
-        case NumberCode::Min:
-            --top;
-            if (top[1] < top[0])
-                top[0] = top[1];
+        case NumberCode::Negate: top = -top; break;
+        case NumberCode::Absolute: top = std::fabs(top); break;
+        case NumberCode::Min: {
+            const double chosen = *below--;
+            if (!(top < chosen))
+                top = chosen;
             break;
-        case NumberCode::Max:
-            --top;
-            if (numberOrder(top[1], top[0]) >= 1)
-                top[0] = top[1];
+        }
+        case NumberCode::Max: {
+            const double chosen = *below--;
+            if (numberOrder(top, chosen) < 1)
+                top = chosen;
             break;
+        }
         case NumberCode::Clamp: {
-            top -= 2;
-            const double x = top[0];
-            const double low = top[1];
-            const double high = top[2];
+            const double high = top;
+            const double low = *below--;
+            const double x = *below--;
             if (numberOrder(low, high) >= 1)
                 return false;
             if (x < low)
-                top[0] = low;
-            else if (!(x <= high))
-                top[0] = high;
+                top = low;
+            else if (x <= high)
+                top = x;
             break;
         }
-        case NumberCode::RoundDigits: {
-            const double x = *top;
-            if (!std::isfinite(x))
+        case NumberCode::RoundDigits:
+            if (!std::isfinite(top))
                 return false;
             switch (step->roundMode) {
-            case RoundMode::Zero: *top = 0.0; break;
-            case RoundMode::Negative: *top = std::round(x / step->k) * step->k; break;
+            case RoundMode::Zero: top = 0.0; break;
+            case RoundMode::Negative: top = std::round(top / step->k) * step->k; break;
             case RoundMode::Keep: break;
             case RoundMode::Positive: {
-                const double scaled = x * step->k;
+                const double scaled = top * step->k;
                 if (std::isfinite(scaled))
-                    *top = std::round(scaled) / step->k;
+                    top = std::round(scaled) / step->k;
                 break;
             }
             }
             break;
-        }
         case NumberCode::Compare:
         case NumberCode::CompareChain: {
-            --top;
-            const bool holdsNow = (step->orders >> (numberOrder(top[0], top[1]) + 1)) & 1u;
+            const double previous = *below--;
+            const bool holdsNow = (step->orders >> (numberOrder(previous, top) + 1)) & 1u;
             if (step->code == NumberCode::Compare) {
-                top[0] = holdsNow ? 1.0 : 0.0;
-            } else if (holdsNow) {
-                top[0] = top[1];
-            } else {
-                top[0] = 0.0;
+                top = holdsNow ? 1.0 : 0.0;
+            } else if (!holdsNow) {
+                top = 0.0;
                 step = steps + step->target - 1;
             }
             break;
         }
-        case NumberCode::Not: *top = *top != 0.0 ? 0.0 : 1.0; break;
-        case NumberCode::JumpIfFalse:
-            if (!(*top-- != 0.0))
+        case NumberCode::Not: top = top != 0.0 ? 0.0 : 1.0; break;
+        case NumberCode::JumpIfFalse: {
+            const bool holdsNow = top != 0.0;
+            top = *below--;
+            if (!holdsNow)
                 step = steps + step->target - 1;
             break;
+        }
         case NumberCode::JumpIfFalseKeep:
-            if (!(*top != 0.0))
+            if (!(top != 0.0))
                 step = steps + step->target - 1;
             else
-                --top;
+                top = *below--;
             break;
         case NumberCode::JumpIfTrueKeep:
-            if (*top != 0.0)
+            if (top != 0.0)
                 step = steps + step->target - 1;
             else
-                --top;
+                top = *below--;
             break;
         case NumberCode::Jump: step = steps + step->target - 1; break;
         case NumberCode::Fail: return false;
         case NumberCode::End:
-            if (!std::isfinite(*top))
+            if (!std::isfinite(top))
                 return false;
-            *result = *top;
+            *result = top;
             return true;
         }
     }
