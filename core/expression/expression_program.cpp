@@ -869,8 +869,8 @@ private:
         return Operand{Type::Bool, {}};
     }
 
-    // The condition of a conditional: true or false when it does not read the sample, else none
-    // with the code that decides it added (or no code and failed set when the form cannot hold it).
+    // The condition of a conditional: known when it does not read the sample (true, false or an
+    // error), else decided at run time by the code just added, or refused by the numeric form.
     enum class Decision { False, True, AtRun, Error, Refused };
     Decision decide(qint32 condition)
     {
