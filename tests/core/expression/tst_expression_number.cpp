@@ -97,6 +97,10 @@ QStringList caseTexts()
     for (const EvaluationRow &row : evaluationRows())
         texts.append(row.text);
     texts.append(syntaxErrors());
+    for (const ReferenceRow &row : referenceRows())
+        texts.append(row.text);
+    for (const RenameRow &row : renameRows())
+        texts.append({row.text, row.expected});
     texts.removeDuplicates();
     return texts;
 }
