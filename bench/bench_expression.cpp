@@ -62,6 +62,31 @@ void BM_ProgramGuardedDivision(benchmark::State &state)
     evaluateProgram(state, QStringLiteral("100 / value if value != 0 else 0"));
 }
 
+// The numeric form, for callers that hold the sample as a double (as muParser's caller does).
+void evaluateNumber(benchmark::State &state, const QString &expression)
+{
+    const tmsl::ExpressionProgram program(expression);
+    double value = 250;
+    double result = 0;
+    if (!program.evaluateNumber(value, &result)) {
+        state.SkipWithError("the text has no numeric form");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(program.evaluateNumber(value, &result));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ProgramNumberScale(benchmark::State &state) { evaluateNumber(state, QStringLiteral("value * 0.1")); }
+void BM_ProgramNumberFahrenheit(benchmark::State &state) { evaluateNumber(state, QStringLiteral("(value - 32) / 1.8")); }
+void BM_ProgramNumberGuardedDivision(benchmark::State &state)
+{
+    evaluateNumber(state, QStringLiteral("100 / value if value != 0 else 0"));
+}
+
 // The least any evaluation behind the QVariant contract costs: the sample read from a QVariant,
 // one multiplication, the result wrapped in a QVariant.
 void BM_VariantRoundTripFloor(benchmark::State &state)
@@ -101,6 +126,9 @@ BENCHMARK(BM_VariantRoundTripFloor);
 BENCHMARK(BM_ProgramScale);
 BENCHMARK(BM_ProgramFahrenheit);
 BENCHMARK(BM_ProgramGuardedDivision);
+BENCHMARK(BM_ProgramNumberScale);
+BENCHMARK(BM_ProgramNumberFahrenheit);
+BENCHMARK(BM_ProgramNumberGuardedDivision);
 #ifdef TMSL_HAVE_MUPARSER
 BENCHMARK(BM_MuParserScale);
 BENCHMARK(BM_MuParserFahrenheit);

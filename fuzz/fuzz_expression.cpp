@@ -84,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(ok ? programCalls == evaluatorCalls : programCalls.isEmpty());
     }
 
+    // The numeric form answers exactly when the evaluation gives a double, and only for a numeric
+    // text; otherwise it leaves the result alone.
+    for (const double sample : {2.5, 0.0, -0.0, -7.0, 1e300, std::nan(""), -HUGE_VAL}) {
+        const QVariant expected = program.evaluate(QVariant(sample));
+        double number = 0.5;
+        const bool answered = program.evaluateNumber(sample, &number);
+        if (expected.typeId() == QMetaType::Double && program.isNumeric())
+            check(answered && identical(QVariant(number), expected));
+        else
+            check(!answered && number == 0.5);
+    }
+
     const QString newName = QStringLiteral("n'\"\\if");
     const QString oldName = names.isEmpty() ? QStringLiteral("a") : names.first();
     const QString renamed = tmsl::Expression::renameReference(text, oldName, newName);

@@ -4,7 +4,10 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 namespace tmsl {
 
@@ -45,6 +48,45 @@ struct Node {
     Value literal;
 };
 
+// The numeric form: a flat list of steps over a small stack of doubles. Conditions are doubles
+// too (a comparison pushes 1 or 0; any double counts as true unless it is zero, a NaN as true).
+enum class NumberCode : quint8 {
+    Sample,          // push the sample
+    Constant,        // push k
+    Add, Subtract, Multiply, Divide,         // two operands from the stack
+    AddK, SubtractK, MultiplyK, DivideK,     // the top with k on the right (DivideK: k is never zero)
+    KSubtract, KDivide,                      // k on the left of the top
+    Rare, RareK, KRare, // floor division, modulo or power (rareOp) on two operands, the top and k, k and the top
+    Negate,
+    Absolute,
+    Min, Max,        // the chosen value so far and the next argument
+    Clamp,           // value, low, high
+    RoundDigits,     // round(top, n): roundMode with k the power of ten
+    Compare,         // previous, next: 1 or 0 as the comparison (mask of orders) holds
+    CompareChain,    // as Compare, but keeps next when it holds; else 0 and jump to target
+    Not,
+    JumpIfFalse,     // pops the condition
+    JumpIfFalseKeep, // keeps the top and jumps when it is false; else pops it
+    JumpIfTrueKeep,
+    Jump,
+    Fail,            // the evaluation has no double result
+    End,
+};
+
+enum class RoundMode : quint8 { Zero, Negative, Keep, Positive };
+
+struct NumberStep {
+    NumberCode code = NumberCode::End;
+    quint8 orders = 0;        // Compare: bit order + 1 set for each order (-1, 0, 1, 2) that holds
+    Op rareOp = Op::Add;
+    RoundMode roundMode = RoundMode::Keep;
+    qint32 target = 0;        // jump target
+    double k = 0.0;
+};
+
+// Numeric forms deeper than this are left to the tree: the stack lives on the caller's stack.
+constexpr int kNumberStackSize = 32;
+
 } // namespace program_internal
 
 using namespace program_internal;
@@ -57,6 +99,7 @@ struct ExpressionProgram::Code {
     QList<expression_internal::Comparison> comparisons;
     QStringList names;
     qint32 root = -1; // -1: the text does not parse
+    QList<NumberStep> numberSteps; // empty: not numeric
 };
 
 namespace {
@@ -516,6 +559,643 @@ struct NamedLookup {
     QVariant operator()(qint32 position) const { return lookup(code.names.at(position)); }
 };
 
+// Compiles a parsed program that reads no point into the numeric form. The sample is a real, so
+// every operator with it gives a real or an error; the form refuses (nullopt) every node whose
+// result could be of another kind, except at the top, where a branch that never gives a real
+// becomes Fail. An error anywhere the form evaluates makes the result an error: the operators that
+// swallow one ("and", "or", a decided comparison chain) are compiled to jump over the operands
+// whose values they ignore, which, reading no point, have no effect either.
+class NumberCompiler {
+public:
+    explicit NumberCompiler(const ExpressionProgram::Code &code) : m_code(code), m_dependsOnSample(code.nodes.size(), false)
+    {
+        // Children are stored before their parents.
+        for (qsizetype i = 0; i < code.nodes.size(); ++i) {
+            const Node &node = code.nodes.at(i);
+            bool depends = node.kind == NodeKind::Sample;
+            for (const qint32 child : {node.a, node.b, node.c})
+                depends = depends || (child >= 0 && m_dependsOnSample[child]);
+            for (qint32 j = 0; j < node.listCount; ++j)
+                depends = depends || m_dependsOnSample[code.lists.at(node.listStart + j)];
+            m_dependsOnSample[i] = depends;
+        }
+    }
+
+    QList<NumberStep> compile()
+    {
+        if (m_code.root < 0 || !m_code.names.isEmpty() || !root(m_code.root))
+            return {};
+        add({NumberCode::End});
+        if (m_maxDepth > kNumberStackSize)
+            return {};
+        return m_steps;
+    }
+
+private:
+    enum class Type { Constant, Real, Bool, Truth };
+    struct Operand {
+        Type type = Type::Real;
+        Value constant;
+    };
+    // What a node's value is used for.
+    enum class Use { Value, Condition };
+
+    void add(NumberStep step) { m_steps.append(step); }
+    void push(int count = 1)
+    {
+        m_depth += count;
+        m_maxDepth = std::max(m_maxDepth, m_depth);
+    }
+    void addConstant(double k)
+    {
+        NumberStep step{NumberCode::Constant};
+        step.k = k;
+        add(step);
+        push();
+    }
+    qint32 addJump(NumberCode code)
+    {
+        add({code});
+        return qint32(m_steps.size() - 1);
+    }
+    void land(qint32 jump) { m_steps[jump].target = qint32(m_steps.size()); }
+
+    // The value of a subtree that does not read the sample; none when "and" or "or" in it would
+    // give different values with a look-up and without.
+    std::optional<Value> fold(qint32 index) const
+    {
+        const ExpressionProgram::PositionLookup none;
+        const ExpressionProgram::PositionLookup some = [](qsizetype) { return QVariant(); };
+        const Value twoValued = Evaluator<ExpressionProgram::PositionLookup>(m_code, errorValue(), none).evaluate(index);
+        const Value threeValued = Evaluator<ExpressionProgram::PositionLookup>(m_code, errorValue(), some).evaluate(index);
+        if (twoValued.kind != threeValued.kind || twoValued.integer != threeValued.integer
+            || std::memcmp(&twoValued.real, &threeValued.real, sizeof(double)) != 0)
+            return std::nullopt;
+        return twoValued;
+    }
+
+    static bool isIntegralConstant(const Operand &o) { return o.type == Type::Constant && isIntegral(o.constant); }
+
+    // A constant as a comparison sees it: integers only where the double is exact.
+    static std::optional<double> comparable(const Value &v)
+    {
+        if (v.kind == Kind::Real)
+            return v.real;
+        const double converted = double(v.integer);
+        if (converted >= kTwoTo63 || converted < -kTwoTo63 || qint64(converted) != v.integer)
+            return std::nullopt;
+        return converted;
+    }
+
+    // Pushes a constant operand where a real or a bool stands; false for an integer.
+    bool emitValue(Operand *o)
+    {
+        if (o->type != Type::Constant)
+            return true;
+        if (o->constant.kind == Kind::Real) {
+            addConstant(o->constant.real);
+            o->type = Type::Real;
+            return true;
+        }
+        if (o->constant.kind == Kind::Boolean) {
+            addConstant(double(o->constant.integer));
+            o->type = Type::Bool;
+            return true;
+        }
+        return false;
+    }
+
+    void emitFail()
+    {
+        add({NumberCode::Fail});
+        push();
+    }
+
+    // A condition is always on the stack after this; a value may come back as a constant not yet
+    // pushed (a text such as (1 if True else value) + 2 reads the sample but is one).
+    std::optional<Operand> compile(qint32 index, Use use)
+    {
+        const auto result = compileNode(index, use);
+        if (!result || use == Use::Value || result->type != Type::Constant)
+            return result;
+        addConstant(truth(result->constant) ? 1.0 : 0.0);
+        return Operand{Type::Bool, {}};
+    }
+
+    std::optional<Operand> compileNode(qint32 index, Use use)
+    {
+        if (!m_dependsOnSample[index]) {
+            const auto value = fold(index);
+            if (!value)
+                return std::nullopt;
+            if (value->kind == Kind::Error) {
+                emitFail();
+                return Operand{Type::Real, {}};
+            }
+            if (use == Use::Condition) {
+                addConstant(truth(*value) ? 1.0 : 0.0);
+                return Operand{Type::Bool, {}};
+            }
+            return Operand{Type::Constant, *value};
+        }
+        const Node &node = m_code.nodes.at(index);
+        switch (node.kind) {
+        case NodeKind::Sample:
+            add({NumberCode::Sample});
+            push();
+            return Operand{Type::Real, {}};
+        case NodeKind::Negate:
+        case NodeKind::Plus: {
+            const auto operand = compile(node.a, Use::Value);
+            if (!operand || operand->type != Type::Real)
+                return std::nullopt;
+            if (node.kind == NodeKind::Negate)
+                add({NumberCode::Negate});
+            return operand;
+        }
+        case NodeKind::Not: {
+            if (!compile(node.a, Use::Condition))
+                return std::nullopt;
+            add({NumberCode::Not});
+            return Operand{Type::Bool, {}};
+        }
+        case NodeKind::Power:
+            return arithmetic(Op::Power, node.a, node.b);
+        case NodeKind::Arithmetic: {
+            auto left = compile(operand(node, 0), Use::Value);
+            for (qint32 i = 1; left && i < node.listCount; ++i)
+                left = combine(m_code.ops.at(node.opStart + i - 1), *left, operand(node, i));
+            return left;
+        }
+        case NodeKind::And:
+        case NodeKind::Or:
+            return use == Use::Condition ? logical(node) : std::nullopt;
+        case NodeKind::Comparison:
+            return comparison(node);
+        case NodeKind::Conditional:
+            return conditional(node, use);
+        case NodeKind::Builtin:
+            return builtin(node);
+        case NodeKind::Literal:
+        case NodeKind::Reference:
+        case NodeKind::Invert:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    qint32 operand(const Node &node, qint32 i) const { return m_code.lists.at(node.listStart + i); }
+
+    std::optional<Operand> arithmetic(Op op, qint32 leftIndex, qint32 rightIndex)
+    {
+        const auto left = compile(leftIndex, Use::Value);
+        return left ? combine(op, *left, rightIndex) : std::nullopt;
+    }
+
+    // left op right, left compiled already (a constant is not on the stack yet).
+    std::optional<Operand> combine(Op op, const Operand &left, qint32 rightIndex)
+    {
+        const auto right = compile(rightIndex, Use::Value);
+        if (!right)
+            return std::nullopt;
+        const bool leftConstant = left.type == Type::Constant;
+        const bool rightConstant = right->type == Type::Constant;
+        if (leftConstant && rightConstant) {
+            const Value result = apply(op, left.constant, right->constant);
+            if (result.kind != Kind::Error)
+                return Operand{Type::Constant, result};
+            emitFail();
+            return Operand{Type::Real, {}};
+        }
+        if (op == Op::BitAnd || op == Op::BitOr || op == Op::BitXor || op == Op::ShiftLeft || op == Op::ShiftRight) {
+            // Bitwise operators and shifts take integers only: with a real they are an error.
+            const auto real = [](const Operand &o) {
+                return o.type == Type::Real || (o.type == Type::Constant && o.constant.kind == Kind::Real);
+            };
+            if (!real(left) && !real(*right))
+                return std::nullopt;
+            add({NumberCode::Fail});
+            if (!leftConstant && !rightConstant)
+                --m_depth;
+            return Operand{Type::Real, {}};
+        }
+        if (left.type == Type::Truth || right->type == Type::Truth)
+            return std::nullopt;
+        const auto integral = [](const Operand &o) { return o.type == Type::Bool || isIntegralConstant(o); };
+        if (op != Op::Divide && integral(left) && integral(*right))
+            return std::nullopt;
+        const bool rare = op == Op::FloorDivide || op == Op::Modulo || op == Op::Power;
+        NumberStep step;
+        step.rareOp = op;
+        if (leftConstant) {
+            step.k = asReal(left.constant);
+            step.code = rare ? NumberCode::KRare
+                        : op == Op::Add ? NumberCode::AddK
+                        : op == Op::Multiply ? NumberCode::MultiplyK
+                        : op == Op::Subtract ? NumberCode::KSubtract
+                                             : NumberCode::KDivide;
+        } else if (rightConstant) {
+            step.k = asReal(right->constant);
+            step.code = rare ? NumberCode::RareK
+                        : op == Op::Add ? NumberCode::AddK
+                        : op == Op::Multiply ? NumberCode::MultiplyK
+                        : op == Op::Subtract ? NumberCode::SubtractK
+                        : step.k == 0.0 ? NumberCode::Fail
+                                        : NumberCode::DivideK;
+        } else {
+            step.code = rare ? NumberCode::Rare
+                        : op == Op::Add ? NumberCode::Add
+                        : op == Op::Multiply ? NumberCode::Multiply
+                        : op == Op::Subtract ? NumberCode::Subtract
+                                             : NumberCode::Divide;
+            --m_depth;
+        }
+        add(step);
+        return Operand{Type::Real, {}};
+    }
+
+    std::optional<Operand> logical(const Node &node)
+    {
+        QVarLengthArray<qint32, 4> jumps;
+        if (!compile(operand(node, 0), Use::Condition))
+            return std::nullopt;
+        for (qint32 i = 1; i < node.listCount; ++i) {
+            jumps.append(addJump(node.kind == NodeKind::And ? NumberCode::JumpIfFalseKeep : NumberCode::JumpIfTrueKeep));
+            --m_depth;
+            if (!compile(operand(node, i), Use::Condition))
+                return std::nullopt;
+        }
+        for (const qint32 jump : jumps)
+            land(jump);
+        return Operand{Type::Truth, {}};
+    }
+
+    // Pushes an operand of a comparison; a constant as the comparison would see it.
+    bool compared(qint32 index)
+    {
+        const auto o = compile(index, Use::Value);
+        if (!o || o->type == Type::Truth)
+            return false;
+        if (o->type != Type::Constant)
+            return true;
+        const auto number = comparable(o->constant);
+        if (!number)
+            return false;
+        addConstant(*number);
+        return true;
+    }
+
+    std::optional<Operand> comparison(const Node &node)
+    {
+        QVarLengthArray<qint32, 4> jumps;
+        if (!compared(operand(node, 0)))
+            return std::nullopt;
+        for (qint32 i = 1; i < node.listCount; ++i) {
+            if (!compared(operand(node, i)))
+                return std::nullopt;
+            NumberStep step{i + 1 < node.listCount ? NumberCode::CompareChain : NumberCode::Compare};
+            const Comparison op = m_code.comparisons.at(node.opStart + i - 1);
+            for (int order = -1; order <= 2; ++order) {
+                if (holds(op, order))
+                    step.orders |= quint8(1u << (order + 1));
+            }
+            add(step);
+            --m_depth;
+            if (step.code == NumberCode::CompareChain)
+                jumps.append(qint32(m_steps.size() - 1));
+        }
+        for (const qint32 jump : jumps)
+            land(jump);
+        return Operand{Type::Bool, {}};
+    }
+
+    // The condition of a conditional: known when it does not read the sample (true, false or an
+    // error), else decided at run time by the code just added, or refused by the numeric form.
+    enum class Decision { False, True, AtRun, Error, Refused };
+    Decision decide(qint32 condition)
+    {
+        if (m_dependsOnSample[condition])
+            return compile(condition, Use::Condition) ? Decision::AtRun : Decision::Refused;
+        const auto value = fold(condition);
+        if (!value)
+            return Decision::Refused;
+        if (value->kind == Kind::Error)
+            return Decision::Error;
+        return truth(*value) ? Decision::True : Decision::False;
+    }
+
+    std::optional<Operand> conditional(const Node &node, Use use)
+    {
+        switch (decide(node.a)) {
+        case Decision::Refused:
+            return std::nullopt;
+        case Decision::Error:
+            emitFail();
+            return Operand{Type::Real, {}};
+        case Decision::True:
+            return compile(node.b, use);
+        case Decision::False:
+            return compile(node.c, use);
+        case Decision::AtRun:
+            break;
+        }
+        const qint32 toElse = addJump(NumberCode::JumpIfFalse);
+        --m_depth;
+        const int depth = m_depth;
+        auto whenTrue = compile(node.b, use);
+        if (!whenTrue || !emitValue(&*whenTrue))
+            return std::nullopt;
+        const qint32 toEnd = addJump(NumberCode::Jump);
+        land(toElse);
+        m_depth = depth;
+        auto whenFalse = compile(node.c, use);
+        if (!whenFalse || !emitValue(&*whenFalse))
+            return std::nullopt;
+        land(toEnd);
+        if (use == Use::Condition)
+            return Operand{Type::Truth, {}};
+        if (whenTrue->type != whenFalse->type)
+            return std::nullopt;
+        return whenTrue;
+    }
+
+    // Pushes an argument that must be a real.
+    bool realArgument(qint32 index)
+    {
+        auto o = compile(index, Use::Value);
+        if (!o)
+            return false;
+        if (o->type == Type::Constant) {
+            if (o->constant.kind != Kind::Real)
+                return false;
+            addConstant(o->constant.real);
+            return true;
+        }
+        return o->type == Type::Real;
+    }
+
+    std::optional<Operand> builtin(const Node &node)
+    {
+        const QLatin1StringView name(kBuiltins[node.builtin]);
+        if (name == QLatin1StringView("abs")) {
+            if (!realArgument(operand(node, 0)))
+                return std::nullopt;
+            add({NumberCode::Absolute});
+        } else if (name == QLatin1StringView("min") || name == QLatin1StringView("max")) {
+            for (qint32 i = 0; i < node.listCount; ++i) {
+                if (!realArgument(operand(node, i)))
+                    return std::nullopt;
+                if (i > 0) {
+                    add({name == QLatin1StringView("min") ? NumberCode::Min : NumberCode::Max});
+                    --m_depth;
+                }
+            }
+        } else if (name == QLatin1StringView("clamp")) {
+            for (qint32 i = 0; i < 3; ++i) {
+                if (!realArgument(operand(node, i)))
+                    return std::nullopt;
+            }
+            add({NumberCode::Clamp});
+            m_depth -= 2;
+        } else {
+            // round with one argument gives an integer; digits must be a known integer.
+            if (node.listCount != 2 || m_dependsOnSample[operand(node, 1)])
+                return std::nullopt;
+            const auto digits = fold(operand(node, 1));
+            if (!digits || !isIntegral(*digits))
+                return std::nullopt;
+            const auto x = compile(operand(node, 0), Use::Value);
+            if (!x || x->type != Type::Real)
+                return std::nullopt;
+            const qint64 n = digits->integer;
+            NumberStep step{NumberCode::RoundDigits};
+            if (n < -300) {
+                step.roundMode = RoundMode::Zero;
+            } else if (n < 0) {
+                step.roundMode = RoundMode::Negative;
+                step.k = std::pow(10.0, double(-n));
+            } else if (n > 300) {
+                step.roundMode = RoundMode::Keep;
+            } else {
+                step.roundMode = RoundMode::Positive;
+                step.k = std::pow(10.0, double(n));
+            }
+            add(step);
+        }
+        return Operand{Type::Real, {}};
+    }
+
+    // The whole text, or a branch whose value is the result: a branch that never gives a real
+    // (a constant integer or bool, a comparison) becomes Fail.
+    bool root(qint32 index)
+    {
+        const Node &node = m_code.nodes.at(index);
+        if (!m_dependsOnSample[index]) {
+            const auto value = fold(index);
+            if (!value)
+                return false;
+            if (value->kind == Kind::Real)
+                addConstant(value->real);
+            else
+                emitFail();
+            return true;
+        }
+        if (node.kind == NodeKind::Conditional) {
+            switch (decide(node.a)) {
+            case Decision::Refused:
+                return false;
+            case Decision::Error:
+                emitFail();
+                return true;
+            case Decision::True:
+                return root(node.b);
+            case Decision::False:
+                return root(node.c);
+            case Decision::AtRun:
+                break;
+            }
+            const qint32 toElse = addJump(NumberCode::JumpIfFalse);
+            --m_depth;
+            const int depth = m_depth;
+            if (!root(node.b))
+                return false;
+            const qint32 toEnd = addJump(NumberCode::Jump);
+            land(toElse);
+            m_depth = depth;
+            if (!root(node.c))
+                return false;
+            land(toEnd);
+            return true;
+        }
+        const qsizetype mark = m_steps.size();
+        const int depth = m_depth;
+        const auto result = compile(index, Use::Value);
+        if (!result || result->type == Type::Truth)
+            return false;
+        if (result->type == Type::Constant) {
+            if (result->constant.kind == Kind::Real)
+                addConstant(result->constant.real);
+            else
+                emitFail();
+        } else if (result->type == Type::Bool) {
+            m_steps.resize(mark);
+            m_depth = depth;
+            emitFail();
+        }
+        return true;
+    }
+
+    const ExpressionProgram::Code &m_code;
+    std::vector<bool> m_dependsOnSample;
+    QList<NumberStep> m_steps;
+    int m_depth = 0;
+    int m_maxDepth = 0;
+};
+
+// -1, 0 or 1 as x is below, equal to or above y, 2 when unordered: the order compare gives two reals.
+inline int numberOrder(double x, double y)
+{
+    if (x < y)
+        return -1;
+    if (x > y)
+        return 1;
+    return x == y ? 0 : 2;
+}
+
+// The top of the stack stays in a register (top); the values under it live in an array on the
+// caller's stack, above a spare bottom slot that popping the last value reads. A text that starts
+// with the sample starts after its step, with the sample on top.
+inline bool runNumber(const NumberStep *steps, double sample, double *result)
+{
+    double stack[kNumberStackSize + 1];
+    stack[0] = 0.0;
+    double *below = stack; // the value under the top
+    double top = sample;
+    const NumberStep *step = steps->code == NumberCode::Sample ? steps + 1 : steps;
+    for (;; ++step) {
+        switch (step->code) {
+        case NumberCode::Sample: *++below = top; top = sample; break;
+        case NumberCode::Constant: *++below = top; top = step->k; break;
+        case NumberCode::Add: top = *below-- + top; break;
+        case NumberCode::Subtract: top = *below-- - top; break;
+        case NumberCode::Multiply: top = *below-- * top; break;
+        case NumberCode::Divide:
+            if (top == 0.0)
+                return false;
+            top = *below-- / top;
+            break;
+        case NumberCode::AddK: top = top + step->k; break;
+        case NumberCode::SubtractK: top = top - step->k; break;
+        case NumberCode::MultiplyK: top = top * step->k; break;
+        case NumberCode::DivideK: top = top / step->k; break;
+        case NumberCode::KSubtract: top = step->k - top; break;
+        case NumberCode::KDivide:
+            if (top == 0.0)
+                return false;
+            top = step->k / top;
+            break;
+        case NumberCode::Rare:
+        case NumberCode::RareK:
+        case NumberCode::KRare: {
+            double x = top;
+            double y = step->k;
+            if (step->code == NumberCode::Rare) {
+                x = *below--;
+                y = top;
+            } else if (step->code == NumberCode::KRare) {
+                x = step->k;
+                y = top;
+            }
+            const Value value = applyRealRare(step->rareOp, x, y);
+            if (value.kind != Kind::Real)
+                return false;
+            top = value.real;
+            break;
+        }
+        case NumberCode::Negate: top = -top; break;
+        case NumberCode::Absolute: top = std::fabs(top); break;
+        case NumberCode::Min: {
+            const double chosen = *below--;
+            if (!(top < chosen))
+                top = chosen;
+            break;
+        }
+        case NumberCode::Max: {
+            const double chosen = *below--;
+            if (numberOrder(top, chosen) < 1)
+                top = chosen;
+            break;
+        }
+        case NumberCode::Clamp: {
+            const double high = top;
+            const double low = *below--;
+            const double x = *below--;
+            if (numberOrder(low, high) >= 1)
+                return false;
+            if (x < low)
+                top = low;
+            else if (x <= high)
+                top = x;
+            break;
+        }
+        case NumberCode::RoundDigits:
+            if (!std::isfinite(top))
+                return false;
+            switch (step->roundMode) {
+            case RoundMode::Zero: top = 0.0; break;
+            case RoundMode::Negative: top = std::round(top / step->k) * step->k; break;
+            case RoundMode::Keep: break;
+            case RoundMode::Positive: {
+                const double scaled = top * step->k;
+                if (std::isfinite(scaled))
+                    top = std::round(scaled) / step->k;
+                break;
+            }
+            }
+            break;
+        case NumberCode::Compare:
+        case NumberCode::CompareChain: {
+            const double previous = *below--;
+            const bool holdsNow = (step->orders >> (numberOrder(previous, top) + 1)) & 1u;
+            if (step->code == NumberCode::Compare) {
+                top = holdsNow ? 1.0 : 0.0;
+            } else if (!holdsNow) {
+                top = 0.0;
+                step = steps + step->target - 1;
+            }
+            break;
+        }
+        case NumberCode::Not: top = top != 0.0 ? 0.0 : 1.0; break;
+        case NumberCode::JumpIfFalse: {
+            const bool holdsNow = top != 0.0;
+            top = *below--;
+            if (!holdsNow)
+                step = steps + step->target - 1;
+            break;
+        }
+        case NumberCode::JumpIfFalseKeep:
+            if (!(top != 0.0))
+                step = steps + step->target - 1;
+            else
+                top = *below--;
+            break;
+        case NumberCode::JumpIfTrueKeep:
+            if (top != 0.0)
+                step = steps + step->target - 1;
+            else
+                top = *below--;
+            break;
+        case NumberCode::Jump: step = steps + step->target - 1; break;
+        case NumberCode::Fail: return false;
+        case NumberCode::End:
+            if (!std::isfinite(top))
+                return false;
+            *result = top;
+            return true;
+        }
+    }
+}
+
 std::shared_ptr<const ExpressionProgram::Code> emptyCode()
 {
     static const auto code = std::make_shared<const ExpressionProgram::Code>();
@@ -543,6 +1223,7 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     }
     code->nodes.squeeze();
     code->lists.squeeze();
+    code->numberSteps = NumberCompiler(*code).compile();
     m_code = std::move(code);
 }
 
@@ -561,5 +1242,13 @@ QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup
 }
 
 const QStringList &ExpressionProgram::references() const { return m_code->names; }
+
+bool ExpressionProgram::isNumeric() const { return !m_code->numberSteps.isEmpty(); }
+
+bool ExpressionProgram::evaluateNumber(double value, double *result) const
+{
+    const QList<NumberStep> &steps = m_code->numberSteps;
+    return !steps.isEmpty() && runNumber(steps.constData(), value, result);
+}
 
 } // namespace tmsl

@@ -43,6 +43,17 @@ public:
     // The same as evaluate with a look-up by name, asking by position in references().
     QVariant evaluate(const QVariant &value, const PositionLookup &lookup) const;
 
+    // Whether the text reads no point and evaluateNumber can answer for some double samples: the
+    // text computes on the sample with numbers only (no point, no integer result from it, "and"
+    // and "or" only as conditions).
+    bool isNumeric() const;
+    // For a caller holding a double (or a float widened to one): true and *result set to exactly
+    // evaluate(QVariant(value)).toDouble() when that evaluation gives a double, with any look-up
+    // or none. False, with *result untouched, whenever it gives anything else (no value, an
+    // integer, a bool) and for every sample when the text is not numeric; the caller then uses
+    // evaluate. Allocates nothing and is as thread-safe as evaluate.
+    bool evaluateNumber(double value, double *result) const;
+
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;
 

@@ -231,6 +231,13 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         const auto number = toReal(value);
         if (!number)
             return {};
+        if (preparedExpression.text() != expression)
+            preparedExpression = ExpressionProgram(expression);
+        // A double sample on a numeric text needs no QVariant on the way through; anything the
+        // numeric form cannot answer exactly is left to the full evaluation.
+        double result = 0.0;
+        if (preparedExpression.evaluateNumber(*number, &result))
+            return result;
         input = *number;
         break;
     }

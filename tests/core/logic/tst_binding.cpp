@@ -250,6 +250,12 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("value if value > 3 else -value"), QStringLiteral("value & 0xFF"),
                            QStringLiteral("1 / (value - 21)")}
             << readings;
+        QTest::newRow("numeric formulas on reals")
+            << QStringList{QStringLiteral("(value - 32) / 1.8"), QStringLiteral("100 / value if value != 0 else 0"),
+                           QStringLiteral("round(value, 1) if 0 <= value < 100 else -1.5"), QStringLiteral("value ** 2")}
+            << (QVariantList(readings) << QVariant(0.0) << QVariant(-0.0) << QVariant(1e200) << QVariant(QStringLiteral("0"))
+                                       << QVariant(QStringLiteral("-40.0")) << QVariant(float(98.6f))
+                                       << QVariant(QStringLiteral("nan")) << QVariant(QStringLiteral("-inf")));
         QTest::newRow("faults") << QStringList{QStringLiteral("value *"), QStringLiteral("T['x']"),
                                                QStringLiteral("((((value))))")}
                                 << readings;

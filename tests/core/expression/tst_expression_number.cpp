@@ -1,0 +1,265 @@
+#include "core/expression/expression_program.h"
+#include "tests/core/expression/expression_cases.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace tmsl;
+using namespace expression_cases;
+
+namespace {
+
+// Samples a device may deliver, with the edges of the double range and the non-finite ones.
+QList<double> numberSamples()
+{
+    using Limits = std::numeric_limits<double>;
+    return {
+        0.0, -0.0, 1.0, -1.0, 0.1, 0.5, -0.5, 1.5, 2.5, -2.5, 1.8, 32.0, 100.0, 250.0, -40.0, 3.0, 7.0, 10.0,
+        1e15 + 0.3, 9007199254740992.0, 9007199254740993.0, 9223372036854775808.0, -9223372036854775808.0,
+        1e300, -1e300, 1e308, Limits::max(), -Limits::max(), Limits::min(), -Limits::min(), Limits::denorm_min(),
+        1e-300, Limits::quiet_NaN(), -Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity(),
+    };
+}
+
+QString corpusDir()
+{
+    QDir dir(test::testDataDir(__FILE__));
+    for (int up = 0; up < 5; ++up) {
+        if (dir.exists(QStringLiteral("fuzz/corpus/expression")))
+            return dir.filePath(QStringLiteral("fuzz/corpus/expression"));
+        dir.cdUp();
+    }
+    return {};
+}
+
+QString shown(double number)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    return QString::number(number, 'g', 17) + QStringLiteral(" (0x") + QString::number(bits, 16) + u')';
+}
+
+// Empty when evaluateNumber answers exactly as evaluate for the sample, with a look-up and
+// without: the same double bit for bit, or false (and the result untouched) for anything else.
+// A text outside the numeric form never has an answer.
+QString numberDifference(const ExpressionProgram &program, double sample)
+{
+    if (!program.isNumeric()) {
+        double result = 0.0;
+        return program.evaluateNumber(sample, &result) ? QStringLiteral("answered for a text that is not numeric") : QString();
+    }
+    const Expression::Lookup someLookup = [](const QString &) { return QVariant(); };
+    const QVariant expected = program.evaluate(QVariant(sample));
+    const QVariant expectedWithLookup = program.evaluate(QVariant(sample), someLookup);
+    constexpr double untouched = 12345.678;
+    double actual = untouched;
+    const bool answered = program.evaluateNumber(sample, &actual);
+    const QString where = QStringLiteral("sample ") + shown(sample) + QStringLiteral(": ");
+    for (const QVariant &wanted : {expected, expectedWithLookup}) {
+        if (wanted.typeId() == QMetaType::Double) {
+            const double number = wanted.toDouble();
+            if (!answered)
+                return where + QStringLiteral("no number instead of ") + shown(number);
+            if (std::memcmp(&number, &actual, sizeof number) != 0)
+                return where + shown(actual) + QStringLiteral(" instead of ") + shown(number);
+        } else if (answered) {
+            return where + shown(actual) + QStringLiteral(" instead of no number (")
+                   + QString::fromLatin1(wanted.metaType().name()) + u')';
+        } else if (std::memcmp(&actual, &untouched, sizeof actual) != 0) {
+            return where + QStringLiteral("result written without an answer");
+        }
+    }
+    return {};
+}
+
+QString numberDifference(const QString &text)
+{
+    const ExpressionProgram program(text);
+    for (const double sample : numberSamples()) {
+        const QString problem = numberDifference(program, sample);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+QStringList caseTexts()
+{
+    QStringList texts;
+    for (const EvaluationRow &row : evaluationRows())
+        texts.append(row.text);
+    texts.append(syntaxErrors());
+    for (const ReferenceRow &row : referenceRows())
+        texts.append(row.text);
+    for (const RenameRow &row : renameRows())
+        texts.append({row.text, row.expected});
+    texts.removeDuplicates();
+    return texts;
+}
+
+// Random texts over the whole language, heavy on the sample, so that most of them are numeric
+// and every operator meets reals, integers, bools, zeros and non-finite values.
+class TextGenerator {
+public:
+    explicit TextGenerator(quint32 seed) : m_random(seed) {}
+
+    QString text() { return expression(4); }
+
+private:
+    int pick(int count) { return int(m_random.bounded(count)); }
+
+    QString leaf()
+    {
+        static const char *const kLeaves[] = {
+            "value", "value", "value", "0", "1", "2", "-3", "0.0", "-0.0", "0.1", "1.8", "32", "100", "2.5",
+            "1e999", "True", "False", "9223372036854775807", "9007199254740993", "1e-320", "(1e999 - 1e999)", "0x10",
+        };
+        return QString::fromLatin1(kLeaves[pick(int(std::size(kLeaves)))]);
+    }
+
+    QString expression(int depth)
+    {
+        if (depth == 0 || pick(5) == 0)
+            return leaf();
+        const QString a = expression(depth - 1);
+        const QString b = expression(depth - 1);
+        static const char *const kBinary[] = {" + ", " - ", " * ", " / ", " // ", " % ", " ** ", " & ", " | ", " ^ ", " << ",
+                                              " >> ", " < ", " <= ", " == ", " != ", " > ", " >= ", " and ", " or "};
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return u'(' + a + QString::fromLatin1(kBinary[pick(int(std::size(kBinary)))]) + b + u')';
+        case 4: {
+            static const char *const kUnary[] = {"-", "+", "~", "not "};
+            return u'(' + QString::fromLatin1(kUnary[pick(int(std::size(kUnary)))]) + a + u')';
+        }
+        case 5:
+            return u'(' + a + QStringLiteral(" if ") + expression(depth - 1) + QStringLiteral(" else ") + b + u')';
+        case 6:
+            return QStringLiteral("ifelse(") + expression(depth - 1) + u',' + a + u',' + b + u')';
+        case 7:
+            return QStringLiteral("abs(") + a + u')';
+        case 8:
+            return (pick(2) ? QStringLiteral("min(") : QStringLiteral("max(")) + a + u',' + b
+                   + (pick(2) ? u',' + expression(depth - 1) : QString()) + u')';
+        case 9: {
+            static const char *const kDigits[] = {"", ", 0", ", 2", ", -1", ", -400", ", 400", ", 1.5", ", True", ", value"};
+            return QStringLiteral("round(") + a + QString::fromLatin1(kDigits[pick(int(std::size(kDigits)))]) + u')';
+        }
+        case 10:
+            return QStringLiteral("clamp(") + a + u',' + b + u',' + expression(depth - 1) + u')';
+        default:
+            return u'(' + a + QStringLiteral(" < ") + b + QStringLiteral(" <= ") + expression(depth - 1) + u')';
+        }
+    }
+
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+class TstExpressionNumber : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Formulas of conversions and conditions: they take the numeric form and answer as evaluate.
+    void numericTextsAnswerAsEvaluate_data()
+    {
+        QTest::addColumn<QString>("expression");
+        for (const char *text : {
+                 "value * 0.1", "(value - 32) / 1.8", "100 / value if value != 0 else 0", "value", "-value", "+value",
+                 "value * 2", "2 - value", "1 / value", "value // 0.5", "7 // value", "value % 3", "-7.5 % value",
+                 "value ** 2", "2 ** value", "value ** 0.5", "value ** -1", "value / 0", "value // 0", "value & 1",
+                 "value + 9223372036854775807 + 1", "(value > 0) * 2.5", "(value > 0) / 2", "abs(value) * 1.0",
+                 "min(value, 0.5)", "max(value, -1.5, 2.5)", "clamp(value, -1.0, 1.0)", "clamp(value, 1.0, -1.0)",
+                 "round(value, 2)", "round(value, -2)", "round(value, 400)", "round(value, -400)", "round(value, True)",
+                 "value if value > 0 else 0", "value if 0 < value < 10 else -1.0", "ifelse(value, value, 1.5)",
+                 "value * 3 if value > 1 and value < 5 or value == -1 else value", "value if not value else 2.5",
+                 "value if value < 0 < 1 / value else 1.5", "value if (1 / value > 1) or True else 0.5",
+                 "1.5 if value == 9007199254740992 else 2.5", "1.5 if value < True else 2.5",
+                 "value > 1", "not value", "(1 // 0) + value", "1.5 if 1 // 0 else value", "value if True else 1 // 0",
+                 "value * 1e999", "value - value", "ifelse(value > 0, 1, 2.5)", "(value if value else 1.0) ** 2",
+                 "min(value, 1.0) if value else max(value, 1.0)"}) {
+            QTest::newRow(text) << QString::fromLatin1(text);
+        }
+    }
+    void numericTextsAnswerAsEvaluate()
+    {
+        QFETCH(QString, expression);
+        QVERIFY(ExpressionProgram(expression).isNumeric());
+        const QString problem = numberDifference(expression);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Texts whose result could be an integer, a bool or depend on a point are left to evaluate.
+    void otherTextsAreLeftToEvaluate_data()
+    {
+        QTest::addColumn<QString>("expression");
+        for (const char *text : {"", "value +", "T['a'] * value", "round(value)", "value and 2.5", "value or 1.0",
+                                 "~value", "value if value > 0 else 0.5 if True else T['x']", "round(value, 1.5)",
+                                 "round(value, value)", "min(value, 1)", "clamp(value, 0, 10)",
+                                 "(value > 0) + True", "-(value > 1)", "(value if value else 1) * 2",
+                                 "value < 9007199254740993"}) {
+            QTest::newRow(text) << QString::fromLatin1(text);
+        }
+    }
+    void otherTextsAreLeftToEvaluate()
+    {
+        QFETCH(QString, expression);
+        const ExpressionProgram program(expression);
+        QVERIFY(!program.isNumeric());
+        double result = 0.0;
+        for (const double sample : numberSamples())
+            QVERIFY(!program.evaluateNumber(sample, &result));
+    }
+
+    void agreesWithEvaluateOnCaseTexts()
+    {
+        for (const QString &text : caseTexts()) {
+            const QString problem = numberDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+    }
+
+    void agreesWithEvaluateOnFuzzCorpus()
+    {
+        const QString dir = corpusDir();
+        QVERIFY2(!dir.isEmpty(), "fuzz/corpus/expression not found");
+        const QStringList files = QDir(dir).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            QFile file(QDir(dir).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString problem = numberDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(name + QStringLiteral(": ") + problem));
+        }
+    }
+
+    void agreesWithEvaluateOnGeneratedTexts()
+    {
+        TextGenerator generator(20261217);
+        int numeric = 0;
+        constexpr int kTexts = 20000;
+        for (int i = 0; i < kTexts; ++i) {
+            const QString text = generator.text();
+            numeric += ExpressionProgram(text).isNumeric() ? 1 : 0;
+            const QString problem = numberDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+        // Otherwise the comparison above would mostly check refusals.
+        QVERIFY2(numeric * 4 > kTexts, qPrintable(QString::number(numeric)));
+    }
+};
+
+TMSL_TEST_APPLESS_MAIN(TstExpressionNumber)
+#include "tst_expression_number.moc"
