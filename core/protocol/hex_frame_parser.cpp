@@ -380,7 +380,8 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
     return frames;
 }
 
-bool HexFrameParser::appendAwaitingFooter(const QByteArray &bytes)
+// Inlined into frames so that a trickled byte costs one call, without saved registers.
+Q_ALWAYS_INLINE bool HexFrameParser::appendAwaitingFooter(const QByteArray &bytes)
 {
     QByteArray::DataPointer &pending = m_buffer.pending.data_ptr();
     const QByteArrayView footer(m_config.footer);
@@ -413,6 +414,11 @@ QList<QByteArray> HexFrameParser::frames(const QByteArray &bytes)
 {
     if (m_buffer.footerSearchFormat == this && m_footerDelimited && appendAwaitingFooter(bytes))
         return {};
+    return appendAndScan(bytes);
+}
+
+QList<QByteArray> HexFrameParser::appendAndScan(const QByteArray &bytes)
+{
     appendPending(m_buffer.pending, bytes);
     return scan(m_buffer, m_matcher, false);
 }

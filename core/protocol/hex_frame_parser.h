@@ -109,6 +109,7 @@ private:
     // (true). Otherwise pending is left as it was (false). Call only while the last scan left this
     // parser waiting for the footer of the frame at the start of pending.
     bool appendAwaitingFooter(const QByteArray &bytes);
+    QList<QByteArray> appendAndScan(const QByteArray &bytes);
     bool hasLengthInformation() const;
 
     HexFrameConfig m_config;
