@@ -85,7 +85,7 @@ int clampedLength(qint64 length)
 
 // Appends in place while pending owns room for the bytes: QByteArray::append goes through a
 // general insert that costs far more than the byte or two a serial read often brings.
-Q_NEVER_INLINE void appendPending(QByteArray &pending, const QByteArray &bytes)
+Q_NEVER_INLINE void hexAppendPending(QByteArray &pending, const QByteArray &bytes)
 {
     QByteArray::DataPointer &data = pending.data_ptr();
     const qsizetype size = bytes.size();
@@ -130,7 +130,7 @@ Q_NEVER_INLINE bool hexAppendAwaitingFooter(HexFrameParser::Buffer &buffer, QByt
 {
     if (hexFooterAcrossJoin(buffer.pending, bytes, footer, from))
         return false;
-    appendPending(buffer.pending, bytes);
+    hexAppendPending(buffer.pending, bytes);
     buffer.footerSearchFrom = std::max<qint64>(0, buffer.pending.size() - footer.size() + 1);
     return true;
 }
@@ -419,7 +419,7 @@ QList<QByteArray> HexFrameParser::frames(const QByteArray &bytes)
 
 QList<QByteArray> HexFrameParser::appendAndScan(const QByteArray &bytes)
 {
-    appendPending(m_buffer.pending, bytes);
+    hexAppendPending(m_buffer.pending, bytes);
     return scan(m_buffer, m_matcher, false);
 }
 
@@ -623,7 +623,7 @@ HexFrameParser::Match HexFrameGroupParser::match(QByteArrayView bytes) const
 
 QList<QByteArray> HexFrameGroupParser::frames(const QByteArray &bytes)
 {
-    appendPending(m_buffer.pending, bytes);
+    hexAppendPending(m_buffer.pending, bytes);
     return HexFrameParser::scan(m_buffer, m_matcher, false);
 }
 
