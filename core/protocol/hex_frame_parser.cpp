@@ -83,6 +83,58 @@ int clampedLength(qint64 length)
     return int(std::min<qint64>(length, INT_MAX));
 }
 
+// Appends in place while pending owns room for the bytes: QByteArray::append goes through a
+// general insert that costs far more than the byte or two a serial read often brings.
+Q_NEVER_INLINE void hexAppendPending(QByteArray &pending, const QByteArray &bytes)
+{
+    QByteArray::DataPointer &data = pending.data_ptr();
+    const qsizetype size = bytes.size();
+    if (size == 0 || data.needsDetach() || data.freeSpaceAtEnd() < size) {
+        pending.append(bytes);
+        return;
+    }
+    if (size == 1)
+        data->copyAppend(1, bytes.front());
+    else
+        data->copyAppend(bytes.constData(), bytes.constData() + size);
+    // The allocation keeps a byte past the capacity for the terminator.
+    data.data()[data.size] = '\0';
+}
+
+// Whether footer starts at or after from in old followed by added, searched before the bytes are
+// joined. Only starts from the footer's length less one before the join on are looked at one by
+// one: the caller has searched the old bytes before them already.
+Q_NEVER_INLINE bool hexFooterAcrossJoin(QByteArrayView old, QByteArrayView added, QByteArrayView footer, qsizetype from)
+{
+    const qsizetype oldSize = old.size();
+    const qsizetype size = oldSize + added.size();
+    const qsizetype footerSize = footer.size();
+    for (qsizetype start = from; start < oldSize && start + footerSize <= size; ++start) {
+        qsizetype matched = 0;
+        while (matched < footerSize) {
+            const qsizetype at = start + matched;
+            if ((at < oldSize ? old[at] : added[at - oldSize]) != footer[matched])
+                break;
+            ++matched;
+        }
+        if (matched == footerSize)
+            return true;
+    }
+    const qsizetype addedFrom = std::max<qsizetype>(0, from - oldSize);
+    return addedFrom + footerSize <= added.size() && added.indexOf(footer, addedFrom) >= 0;
+}
+
+// The general case of HexFrameParser::appendAwaitingFooter: any chunk, any state of pending.
+Q_NEVER_INLINE bool hexAppendAwaitingFooter(HexFrameParser::Buffer &buffer, QByteArrayView footer, const QByteArray &bytes,
+                                            qint64 from)
+{
+    if (hexFooterAcrossJoin(buffer.pending, bytes, footer, from))
+        return false;
+    hexAppendPending(buffer.pending, bytes);
+    buffer.footerSearchFrom = std::max<qint64>(0, buffer.pending.size() - footer.size() + 1);
+    return true;
+}
+
 } // namespace
 
 HexFrameMatch matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config)
@@ -122,6 +174,7 @@ HexFrameParser::HexFrameParser(HexFrameConfig config)
         }
         return {};
     })
+    , m_footerDelimited(m_config.fixedLength == 0 && m_config.lengthOffset < 0 && !m_config.footer.isEmpty())
 {
 }
 
@@ -327,21 +380,46 @@ QList<QByteArray> HexFrameParser::scan(Buffer &buffer, const Matcher &matcher, b
     return frames;
 }
 
+// Inlined into frames so that a trickled byte costs one call, without saved registers.
+Q_ALWAYS_INLINE bool HexFrameParser::appendAwaitingFooter(const QByteArray &bytes)
+{
+    QByteArray::DataPointer &pending = m_buffer.pending.data_ptr();
+    const QByteArrayView footer(m_config.footer);
+    const qsizetype size = pending.size + bytes.size();
+    const qint64 from = std::max<qint64>(m_config.header.size(), m_buffer.footerSearchFrom);
+    if (size > m_config.maxFrameLength)
+        return false;
+    if (bytes.size() != 1 || from != size - footer.size() || pending.needsDetach() || pending.freeSpaceAtEnd() < 1)
+        return hexAppendAwaitingFooter(m_buffer, footer, bytes, from);
+    // The one byte of a trickle can only complete a footer that ends with it; the bytes before it
+    // are compared only when it is the footer's last byte.
+    const char byte = *bytes.constData();
+    char *const data = pending.data();
+    if (byte == footer.back()) {
+        // Compared here rather than by memcmp: a call would cost every byte the saving of registers.
+        qsizetype matched = 0;
+        while (matched < footer.size() - 1 && data[from + matched] == footer[matched])
+            ++matched;
+        if (matched == footer.size() - 1)
+            return false;
+    }
+    data[size - 1] = byte;
+    data[size] = '\0'; // the allocation keeps a byte past the capacity for it
+    pending.size = size;
+    m_buffer.footerSearchFrom = size - footer.size() + 1;
+    return true;
+}
+
 QList<QByteArray> HexFrameParser::frames(const QByteArray &bytes)
 {
-    m_buffer.pending.append(bytes);
-    // A frame that ends only at its footer may trickle in a byte per call. While the new bytes
-    // complete no footer and keep the frame within the maximum, a scan would find the same frame
-    // start and the same waiting state: only the footer search moves on.
-    if (m_buffer.footerSearchFormat == this && m_config.fixedLength == 0 && m_config.lengthOffset < 0
-        && m_buffer.pending.size() <= m_config.maxFrameLength) {
-        const qint64 from = std::max<qint64>(m_config.header.size(), m_buffer.footerSearchFrom);
-        const QByteArrayView pending(m_buffer.pending);
-        if (from > pending.size() || pending.indexOf(m_config.footer, from) < 0) {
-            m_buffer.footerSearchFrom = std::max<qint64>(0, pending.size() - m_config.footer.size() + 1);
-            return {};
-        }
-    }
+    if (m_buffer.footerSearchFormat == this && m_footerDelimited && appendAwaitingFooter(bytes))
+        return {};
+    return appendAndScan(bytes);
+}
+
+QList<QByteArray> HexFrameParser::appendAndScan(const QByteArray &bytes)
+{
+    hexAppendPending(m_buffer.pending, bytes);
     return scan(m_buffer, m_matcher, false);
 }
 
@@ -545,7 +623,7 @@ HexFrameParser::Match HexFrameGroupParser::match(QByteArrayView bytes) const
 
 QList<QByteArray> HexFrameGroupParser::frames(const QByteArray &bytes)
 {
-    m_buffer.pending.append(bytes);
+    hexAppendPending(m_buffer.pending, bytes);
     return HexFrameParser::scan(m_buffer, m_matcher, false);
 }
 

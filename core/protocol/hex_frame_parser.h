@@ -103,11 +103,20 @@ public:
 
 private:
     int declaredLength(QByteArrayView bytes, qint64 footerSearchFrom) const;
+    // A frame that ends only at its footer may trickle in a byte per call. While the new bytes
+    // complete no footer and keep the frame within the maximum, a scan would find the same frame
+    // start and the same waiting state, so they are appended and only the footer search moves on
+    // (true). Otherwise pending is left as it was (false). Call only while the last scan left this
+    // parser waiting for the footer of the frame at the start of pending.
+    bool appendAwaitingFooter(const QByteArray &bytes);
+    QList<QByteArray> appendAndScan(const QByteArray &bytes);
     bool hasLengthInformation() const;
 
     HexFrameConfig m_config;
     HexFrameLayout m_layout;
     Matcher m_matcher;
+    // Frames end only at the footer: no fixed length, no length field.
+    bool m_footerDelimited = false;
     Buffer m_buffer;
 };
 

@@ -1,6 +1,10 @@
 #include "core/protocol/hex_frame_parser.h"
+#include "fuzz/hex_scan_input.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -54,6 +58,78 @@ QJsonObject groupOf(std::initializer_list<QJsonObject> templates)
 QJsonObject templateOf(const QString &id, const QString &name, const char *config)
 {
     return QJsonObject{{"id", id}, {"name", name}, {"parser", "hex"}, {"parserConfig", json(config)}};
+}
+
+// The matcher of a lone parser, for scans run beside it.
+HexFrameParser::Matcher matcherOf(const HexFrameParser &parser)
+{
+    return [&parser](QByteArrayView view) -> HexFrameParser::Match {
+        switch (matchHexFrame(view, parser.config())) {
+        case HexFrameMatch::Complete:
+            return {&parser, std::nullopt};
+        case HexFrameMatch::TooShort:
+            return {nullptr, parser.incompleteTimeout()};
+        case HexFrameMatch::Mismatch:
+            break;
+        }
+        return {};
+    };
+}
+
+enum class Split { OneByte, RandomPieces, OnePiece };
+
+// Feeds the stream to a parser in the given split and, beside it, rescans everything pending
+// from its start after every chunk (no footer search resumed). Returns the first difference in
+// frames, notice or waiting state, or an empty text when there is none.
+QString differenceFromFullScan(const HexFrameConfig &config, const QByteArray &stream, Split split, quint32 seed)
+{
+    HexFrameParser parser(config);
+    const HexFrameParser::Matcher matcher = matcherOf(parser);
+    HexFrameParser::Buffer reference;
+    QRandomGenerator random(seed);
+    const auto state = [](const QList<QByteArray> &frames, const std::optional<FrameNotice> &notice, qsizetype pending,
+                          int idle, bool flushOnMessage, int expected) {
+        return QStringLiteral("frames [%1] notice %2 pending %3 idle %4 flushOnMessage %5 expected %6")
+            .arg(hexList(frames).join(u' '), noticeText(notice))
+            .arg(pending)
+            .arg(idle)
+            .arg(flushOnMessage)
+            .arg(expected);
+    };
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype size = split == Split::OneByte        ? 1
+                               : split == Split::RandomPieces ? random.bounded(1, 40)
+                                                              : stream.size();
+        const QByteArray chunk = stream.mid(at, size);
+        at += chunk.size();
+        const QList<QByteArray> frames = parser.frames(chunk);
+        const QString got = state(frames, parser.takeFrameNotice(), parser.pendingSize(), parser.idleTimeout(),
+                                  parser.flushOnMessage(), parser.frameProgress().expected);
+        reference.pending.append(chunk);
+        reference.footerSearchFormat = nullptr;
+        const QList<QByteArray> scanned = HexFrameParser::scan(reference, matcher, false);
+        const QString want = state(scanned, std::exchange(reference.notice, std::nullopt), reference.pending.size(),
+                                   reference.idle, reference.flushOnMessage, reference.expected);
+        if (got != want)
+            return QStringLiteral("after %1 bytes: got %2, full scan %3").arg(at).arg(got, want);
+    }
+    const QList<QByteArray> flushed = parser.flush();
+    const QString got = state(flushed, parser.takeFrameNotice(), parser.pendingSize(), 0, false, 0);
+    reference.footerSearchFormat = nullptr;
+    const QList<QByteArray> scanned = HexFrameParser::scan(reference, matcher, true);
+    const QString want = state(scanned, reference.notice, reference.pending.size(), 0, false, 0);
+    return got == want ? QString() : QStringLiteral("flush: got %1, full scan %2").arg(got, want);
+}
+
+QString hexCorpusRoot()
+{
+    QDir dir(test::testDataDir(__FILE__));
+    for (int up = 0; up < 6; ++up) {
+        if (dir.exists(QStringLiteral("fuzz/corpus")))
+            return dir.filePath(QStringLiteral("fuzz/corpus"));
+        dir.cdUp();
+    }
+    return {};
 }
 
 } // namespace
@@ -536,17 +612,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         HexFrameParser parser = parserOf(config.constData());
         HexFrameParser::Buffer reference;
-        const HexFrameParser::Matcher matcher = [&](QByteArrayView view) -> HexFrameParser::Match {
-            switch (matchHexFrame(view, parser.config())) {
-            case HexFrameMatch::Complete:
-                return {&parser, std::nullopt};
-            case HexFrameMatch::TooShort:
-                return {nullptr, parser.incompleteTimeout()};
-            case HexFrameMatch::Mismatch:
-                break;
-            }
-            return {};
-        };
+        const HexFrameParser::Matcher matcher = matcherOf(parser);
         QRandomGenerator random(35);
         const char alphabet[] = {'\xAA', '\x55', '\x0D', '\x0A', '\x7E', '\x01', '\x02', '\x03', '\x06', '\x11'};
         QByteArray stream;
@@ -571,6 +637,97 @@ private Q_SLOTS:
         }
         QCOMPARE(hexList(parser.flush()), hexList(HexFrameParser::scan(reference, matcher, true)));
         QVERIFY(frameCount > 0);
+    }
+
+    // The frames, notices and waiting state after every chunk are those of a full scan of all
+    // bytes so far, however the stream is cut: over the formats and streams above, long trickled
+    // frames, and the HEX fuzz seeds (each with the format its fuzz target reads from it, and as a
+    // stream for every format here).
+    void everySplitAsTheFullScanSeesIt_data()
+    {
+        QTest::addColumn<int>("split");
+        QTest::newRow("one byte per call") << int(Split::OneByte);
+        QTest::newRow("random pieces") << int(Split::RandomPieces);
+        QTest::newRow("one piece") << int(Split::OnePiece);
+    }
+    void everySplitAsTheFullScanSeesIt()
+    {
+        QFETCH(int, split);
+        static const QList<QByteArray> formats{
+            "{}",
+            R"J({"maxFrameLength":8})J",
+            kSumByLength,
+            R"J({"header":"AA","footer":"55","checksum":"CRC8"})J",
+            R"J({"matchBytes":"01","matchOffset":2,"fixedLength":5})J",
+            R"J({"header":"AA","footer":"0D0A","checksum":"和校验"})J",
+            R"J({"header":"","footer":"7E"})J",
+            R"J({"header":"AA","footer":"010203","maxFrameLength":12})J",
+            R"J({"header":"AA","footer":"55","lengthOffset":1,"lengthSize":1})J",
+            R"J({"header":"","footer":"0D","maxFrameLength":4})J",
+            R"J({"footer":"","idleTimeout":50})J",
+            R"J({"header":"AA55","footer":"55AA","maxFrameLength":700})J",
+            R"J({"header":"AA5555","footer":"55AA55","checksum":"和校验","checksumStart":1})J",
+        };
+        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        QList<QByteArray> streams{
+            hex("00AA550155AA"), hex("AA55010255AA"), hex("AA"), hex("AA0405B3AA040500AA040501AA0405B3"),
+            hex("AA012CAA000407"), hex("AA550155AB"), hex("0102030405060D01020D"), hex("AA55FD55AA"),
+            hex("AA550102030405"), hex("AA5555AA55AA5555AA55"), hex("AA11010203550D0A55AA7E"),
+            // Long frames that trickle in: both within the maximum of most formats, the second
+            // beyond that of the format with a maximum of 700.
+            hex("AA55") + QByteArray(600, '\x11') + hex("55AA") + hex("AA55") + QByteArray(800, '\x55') + hex("55AA0D0A7E"),
+        };
+        QRandomGenerator random(35);
+        const QByteArray alphabet = hex("AA550D0A7E010203061100");
+        for (int round = 0; round < 6; ++round) {
+            QByteArray stream;
+            for (int i = 0; i < 600; ++i) {
+                stream.append(alphabet.at(random.bounded(alphabet.size())));
+                if (random.bounded(30) == 0)
+                    stream.append(hex("AA11010203550D0A55AA7E"));
+            }
+            streams.append(stream);
+        }
+
+        struct Case {
+            QString name;
+            HexFrameConfig config;
+            QByteArray stream;
+        };
+        QList<Case> cases;
+        for (const QByteArray &format : formats) {
+            const auto config = hexFrameConfig(json(format.constData()));
+            QVERIFY2(config, format.constData());
+            for (qsizetype i = 0; i < streams.size(); ++i)
+                cases.append({QStringLiteral("%1, stream %2").arg(QString::fromUtf8(format)).arg(i), *config, streams.at(i)});
+        }
+        const QString root = hexCorpusRoot();
+        QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
+        int seeds = 0;
+        for (const QString folder : {QStringLiteral("hex_scan"), QStringLiteral("hex_group"), QStringLiteral("hex_text")}) {
+            QDirIterator files(QDir(root).filePath(folder), QDir::Files);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                QFile file(path);
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+                const QByteArray seed = file.readAll();
+                ++seeds;
+                if (folder == u"hex_scan") {
+                    HexScanInput in{reinterpret_cast<const uint8_t *>(seed.constData()), size_t(seed.size())};
+                    const QJsonObject format = hexScanFormat(in);
+                    if (const auto config = hexFrameConfig(format))
+                        cases.append({path + QStringLiteral(" as read by its fuzz target"), *config, in.rest()});
+                }
+                for (const QByteArray &format : formats)
+                    cases.append({path + QStringLiteral(" with ") + QString::fromUtf8(format), *hexFrameConfig(json(format.constData())), seed});
+            }
+        }
+        QVERIFY(seeds > 0);
+        quint32 seed = 0;
+        for (const Case &item : std::as_const(cases)) {
+            const QString difference = differenceFromFullScan(item.config, item.stream, Split(split), ++seed);
+            QVERIFY2(difference.isEmpty(), qPrintable(item.name + QStringLiteral(": ") + difference));
+        }
     }
 };
 
