@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace tmsl {
 
@@ -38,7 +39,45 @@ struct SignalPlan {
     // The value table's non-empty texts by raw value, when the signal is an integer (other
     // types have no value text): one array instead of a tree of nodes to walk for every frame.
     QList<TableText> tableTexts;
+    // An integer signal that can fit a payload: the bytes it needs, and whether its factor and
+    // offset are whole so that decode gives a qint64 where no overflow intervenes. -1 for others.
+    int integerBytes = -1;
+    bool wholeScale = false;
 };
+
+// CanSignalDef::decode of an integer signal, with its length checks and scale test made once
+// when the plan was built.
+QVariant decodeInteger(const SignalPlan &signalPlan, const QByteArray &payload)
+{
+    if (payload.size() < signalPlan.integerBytes)
+        return {};
+    const CanSignalDef &def = signalPlan.def;
+    quint64 raw = def.rawBits(payload);
+    if (def.isSigned && def.length < 64 && ((raw >> (def.length - 1)) & 1))
+        raw |= ~((quint64(1) << def.length) - 1);
+    if (!def.isSigned && (raw >> 63) != 0)
+        return double(raw) * def.factor + def.offset;
+    const auto value = qint64(raw);
+    if (signalPlan.wholeScale) {
+        qint64 product = 0;
+        qint64 sum = 0;
+        if (!__builtin_mul_overflow(value, qint64(def.factor), &product)
+            && !__builtin_add_overflow(product, qint64(def.offset), &sum))
+            return QVariant::fromValue<qint64>(sum);
+    }
+    return double(value) * def.factor + def.offset;
+}
+
+// Works out what decodeInteger needs to know of the signal.
+void planInteger(SignalPlan &signalPlan)
+{
+    const CanSignalDef &def = signalPlan.def;
+    if (def.valueType != CanSignalDef::ValueType::Integer || !def.fits(std::numeric_limits<qint64>::max()))
+        return;
+    signalPlan.integerBytes = def.bytesNeeded();
+    // Raw 0 cannot overflow, so decode gives a qint64 for it exactly when the scale is whole.
+    signalPlan.wholeScale = def.decode(QByteArray(signalPlan.integerBytes, '\0')).typeId() == QMetaType::LongLong;
+}
 
 // What CanSignalDef::valueText gives for a payload the signal fits, from the flat table; null
 // where that is an empty text.
@@ -241,11 +280,15 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
                         signalPlan.tableTexts.append({it.key(), QVariant(it.value())});
                 }
             }
+            planInteger(signalPlan);
             plan.signalPlans.append(signalPlan);
         }
     }
-    for (const CanSignalDef &def : inlineDefs)
-        plan.signalPlans.append(SignalPlan{def, inlineSignalKey(id, def.name), {}, {}, {}});
+    for (const CanSignalDef &def : inlineDefs) {
+        SignalPlan signalPlan{def, inlineSignalKey(id, def.name), {}, {}, {}};
+        planInteger(signalPlan);
+        plan.signalPlans.append(signalPlan);
+    }
 
     static const QRegularExpression indexed(QStringLiteral("^(.+)_(\\d+)$"));
     QMap<QString, QList<QPair<quint64, int>>> groups;
@@ -431,22 +474,25 @@ bool CanSignalSet::definesSignal(const CanId &id, const QString &name) const
 
 namespace {
 
-// Where the value texts come from: the plan's flat tables, or the signal's own lookup that
-// the plain form keeps.
-enum class TextLookup { FlatTable, SignalTable };
+// How values and texts are read: with what the plan worked out in advance, or with the signal's
+// own decode and value table, as the plain form does.
+enum class ReadForm { Planned, Plain };
 
-void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out, TextLookup lookup)
+void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out, ReadForm form)
 {
     const qsizetype count = plan.signalPlans.size();
     for (qsizetype i = 0; i < count; ++i) {
         const SignalPlan &signalPlan = plan.signalPlans.at(i);
-        out.values[i] = signalPlan.def.decode(frame.data);
+        if (form == ReadForm::Planned && signalPlan.integerBytes >= 0)
+            out.values[i] = decodeInteger(signalPlan, frame.data);
+        else
+            out.values[i] = signalPlan.def.decode(frame.data);
         if (!out.values[i].isValid()) {
             out.complete = false;
             continue;
         }
         if (!signalPlan.textKey.isEmpty()) {
-            if (lookup == TextLookup::SignalTable) {
+            if (form == ReadForm::Plain) {
                 const QString text = signalPlan.def.valueText(frame.data);
                 if (!text.isEmpty())
                     out.textValues[i] = QVariant(text);
@@ -582,7 +628,7 @@ Message CanSignalSet::decode(const CanFrame &frame) const
     for (const void *line : plan->coldLines)
         __builtin_prefetch(line, 1);
     FrameValues values(*plan);
-    decodeValues(*plan, frame, values, TextLookup::FlatTable);
+    decodeValues(*plan, frame, values, ReadForm::Planned);
     if (values.complete)
         return completeMessage(*plan, values);
     if (plan->distinctKeys)
@@ -598,7 +644,7 @@ Message CanSignalSet::decodeKeyByKey(const CanFrame &frame) const
     if (!plan)
         return {};
     FrameValues values(*plan);
-    decodeValues(*plan, frame, values, TextLookup::SignalTable);
+    decodeValues(*plan, frame, values, ReadForm::Plain);
     return insertedMessage(*plan, values);
 }
 
