@@ -33,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         frame.isoTp = flags & 4;
         frame.transportFrames = flags & 8 ? 2 : 0;
         const Message message = set->decode(frame);
+        // The message built from the shared key table equals the one inserted key by key.
+        const Message reference = set->decodeKeyByKey(frame);
+        check(message.size() == reference.size());
+        for (qsizetype i = 0; i < reference.size(); ++i) {
+            check(message.keyAt(i) == reference.keyAt(i));
+            check(message.index.value(reference.keyAt(i)) == reference.index.value(reference.keyAt(i)));
+            check(message.pairs.at(i).second.typeId() == reference.pairs.at(i).second.typeId());
+        }
         const QString summary = set->signalsText(frame);
         // Every published value comes from a signal that the summary lists too.
         check(message.isEmpty() || !summary.isEmpty());

@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace tmsl {
 
@@ -23,13 +24,76 @@ constexpr int kMaxJ1939Length = 1785;
 constexpr int kClassicLength = 8;
 
 // One signal of a defined identifier with the keys it is published under.
+// One value-table entry with a text, as a decoded message holds it.
+struct TableText {
+    qint64 raw = 0;
+    QVariant text;
+};
+
 struct SignalPlan {
     CanSignalDef def;
     QString key;
     // Empty when the signal gives no ".text" keys.
     QString textKey;
     QString nameTextKey;
+    // The value table's non-empty texts by raw value, when the signal is an integer (other
+    // types have no value text): one array instead of a tree of nodes to walk for every frame.
+    QList<TableText> tableTexts;
+    // An integer signal that can fit a payload: the bytes it needs, and whether its factor and
+    // offset are whole so that decode gives a qint64 where no overflow intervenes. -1 for others.
+    int integerBytes = -1;
+    bool wholeScale = false;
 };
+
+// CanSignalDef::decode of an integer signal, with its length checks and scale test made once
+// when the plan was built.
+QVariant decodeInteger(const SignalPlan &signalPlan, const QByteArray &payload)
+{
+    if (payload.size() < signalPlan.integerBytes)
+        return {};
+    const CanSignalDef &def = signalPlan.def;
+    quint64 raw = def.rawBits(payload);
+    if (def.isSigned && def.length < 64 && ((raw >> (def.length - 1)) & 1))
+        raw |= ~((quint64(1) << def.length) - 1);
+    if (!def.isSigned && (raw >> 63) != 0)
+        return double(raw) * def.factor + def.offset;
+    const auto value = qint64(raw);
+    if (signalPlan.wholeScale) {
+        qint64 product = 0;
+        qint64 sum = 0;
+        if (!__builtin_mul_overflow(value, qint64(def.factor), &product)
+            && !__builtin_add_overflow(product, qint64(def.offset), &sum))
+            return QVariant::fromValue<qint64>(sum);
+    }
+    return double(value) * def.factor + def.offset;
+}
+
+// Works out what decodeInteger needs to know of the signal.
+void planInteger(SignalPlan &signalPlan)
+{
+    const CanSignalDef &def = signalPlan.def;
+    if (def.valueType != CanSignalDef::ValueType::Integer || !def.fits(std::numeric_limits<qint64>::max()))
+        return;
+    signalPlan.integerBytes = def.bytesNeeded();
+    // Raw 0 cannot overflow, so decode gives a qint64 for it exactly when the scale is whole.
+    signalPlan.wholeScale = def.decode(QByteArray(signalPlan.integerBytes, '\0')).typeId() == QMetaType::LongLong;
+}
+
+// What CanSignalDef::valueText gives for a payload the signal fits, from the flat table; null
+// where that is an empty text.
+const QVariant *tableText(const SignalPlan &signalPlan, const QByteArray &payload)
+{
+    const QList<TableText> &texts = signalPlan.tableTexts;
+    if (texts.isEmpty())
+        return nullptr;
+    const CanSignalDef &def = signalPlan.def;
+    quint64 raw = def.rawBits(payload);
+    if (def.isSigned && def.length < 64 && ((raw >> (def.length - 1)) & 1))
+        raw |= ~((quint64(1) << def.length) - 1);
+    const auto found = std::lower_bound(texts.cbegin(), texts.cend(), qint64(raw),
+                                        [](const TableText &entry, qint64 value) { return entry.raw < value; });
+    return found != texts.cend() && found->raw == qint64(raw) ? &found->text : nullptr;
+}
 
 // Indexed signals (base_1, base_2, …) gathered into one list.
 struct GroupPlan {
@@ -58,6 +122,8 @@ struct GroupPlaces {
 struct PlaceSource {
     enum Kind : quint8 { Null, Value, Text, List };
     Kind kind = Null;
+    // No later place takes the same value, so it can be moved into this one.
+    bool lastUse = false;
     qsizetype index = 0;
 };
 
@@ -71,6 +137,27 @@ struct FramePlan {
     QList<GroupPlaces> groupPlaces;
     // One a place of full: a complete frame's message is built pair by pair from these.
     QList<PlaceSource> placeSources;
+    // No key is published twice: every insert of decode has a place of its own, so any frame's
+    // message is full without the keys the frame lacks.
+    bool distinctKeys = false;
+    // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
+    // headers of full's keys and of the value texts (their reference counts are written), and the
+    // flat value tables.
+    QList<const void *> coldLines;
+};
+
+// What decode works out of one frame before the message is built.
+struct FrameValues {
+    explicit FrameValues(const FramePlan &plan)
+        : values(plan.signalPlans.size()), textValues(plan.signalPlans.size()), lists(plan.groups.size())
+    {
+    }
+    QVarLengthArray<QVariant, 32> values;
+    // The value-table texts as the message holds them; null where a signal has none.
+    QVarLengthArray<QVariant, 32> textValues;
+    QVarLengthArray<QVariant, 8> lists;
+    // Every signal has a value and every value-table signal a text.
+    bool complete = true;
 };
 
 bool isWireFrameOnly(const CanFrame &frame)
@@ -128,23 +215,50 @@ void fillFullMessage(FramePlan &plan)
             places.prefixed = insertPlace(plan.full, group.prefixedKey);
         plan.groupPlaces.append(places);
     }
+    qsizetype inserts = 0;
+    for (const SignalPlaces &places : std::as_const(plan.signalPlaces))
+        inserts += places.textKey >= 0 ? 4 : 2;
+    for (const GroupPlaces &places : std::as_const(plan.groupPlaces))
+        inserts += (places.base >= 0 ? 1 : 0) + (places.prefixed >= 0 ? 1 : 0);
+    plan.distinctKeys = inserts == plan.full.size();
+    const auto addHeader = [&plan](QString shared) {
+        // The copy shares the original's header.
+        if (const void *header = shared.data_ptr().d_ptr())
+            plan.coldLines.append(header);
+    };
+    for (qsizetype place = 0; place < plan.full.size(); ++place)
+        addHeader(plan.full.keyAt(place));
+    for (const SignalPlan &signalPlan : std::as_const(plan.signalPlans)) {
+        if (signalPlan.tableTexts.isEmpty())
+            continue;
+        plan.coldLines.append(signalPlan.tableTexts.constData());
+        for (const TableText &entry : signalPlan.tableTexts)
+            addHeader(entry.text.toString());
+    }
     // The writes in the same order as well, so a repeated key ends with its last value.
     plan.placeSources.fill(PlaceSource{}, plan.full.size());
     for (qsizetype i = 0; i < plan.signalPlaces.size(); ++i) {
         const SignalPlaces &places = plan.signalPlaces.at(i);
-        plan.placeSources[places.key] = {PlaceSource::Value, i};
-        plan.placeSources[places.name] = {PlaceSource::Value, i};
+        plan.placeSources[places.key] = {PlaceSource::Value, false, i};
+        plan.placeSources[places.name] = {PlaceSource::Value, false, i};
         if (places.textKey >= 0) {
-            plan.placeSources[places.textKey] = {PlaceSource::Text, i};
-            plan.placeSources[places.nameTextKey] = {PlaceSource::Text, i};
+            plan.placeSources[places.textKey] = {PlaceSource::Text, false, i};
+            plan.placeSources[places.nameTextKey] = {PlaceSource::Text, false, i};
         }
     }
     for (qsizetype g = 0; g < plan.groupPlaces.size(); ++g) {
         const GroupPlaces &places = plan.groupPlaces.at(g);
         if (places.base >= 0)
-            plan.placeSources[places.base] = {PlaceSource::List, g};
+            plan.placeSources[places.base] = {PlaceSource::List, false, g};
         if (places.prefixed >= 0)
-            plan.placeSources[places.prefixed] = {PlaceSource::List, g};
+            plan.placeSources[places.prefixed] = {PlaceSource::List, false, g};
+    }
+    QSet<QPair<int, qsizetype>> usedLater;
+    for (qsizetype place = plan.placeSources.size() - 1; place >= 0; --place) {
+        PlaceSource &source = plan.placeSources[place];
+        const QPair<int, qsizetype> value{int(source.kind), source.index};
+        source.lastUse = source.kind != PlaceSource::Null && !usedLater.contains(value);
+        usedLater.insert(value);
     }
 }
 
@@ -155,16 +269,26 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
     QSet<QString> produced;
     if (message) {
         for (const CanSignalDef &def : message->signalDefs) {
-            SignalPlan signalPlan{def, prefix % u'.' % def.name, {}, {}};
+            SignalPlan signalPlan{def, prefix % u'.' % def.name, {}, {}, {}};
             if (!def.valueTable.isEmpty()) {
                 signalPlan.textKey = signalPlan.key % u".text";
                 signalPlan.nameTextKey = def.name % u".text";
             }
+            if (def.valueType == CanSignalDef::ValueType::Integer) {
+                for (auto it = def.valueTable.cbegin(); it != def.valueTable.cend(); ++it) {
+                    if (!it.value().isEmpty())
+                        signalPlan.tableTexts.append({it.key(), QVariant(it.value())});
+                }
+            }
+            planInteger(signalPlan);
             plan.signalPlans.append(signalPlan);
         }
     }
-    for (const CanSignalDef &def : inlineDefs)
-        plan.signalPlans.append(SignalPlan{def, inlineSignalKey(id, def.name), {}, {}});
+    for (const CanSignalDef &def : inlineDefs) {
+        SignalPlan signalPlan{def, inlineSignalKey(id, def.name), {}, {}, {}};
+        planInteger(signalPlan);
+        plan.signalPlans.append(signalPlan);
+    }
 
     static const QRegularExpression indexed(QStringLiteral("^(.+)_(\\d+)$"));
     QMap<QString, QList<QPair<quint64, int>>> groups;
@@ -211,6 +335,16 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
 struct CanSignalSet::Plans {
     QHash<quint64, FramePlan> byKey;
 };
+
+namespace {
+
+const FramePlan *planOf(const CanSignalSet::Plans *plans, const CanId &definition)
+{
+    const auto found = plans->byKey.constFind(canIdKey(definition));
+    return found == plans->byKey.constEnd() ? nullptr : &*found;
+}
+
+} // namespace
 
 std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const QString &inlineText, QString *error)
 {
@@ -338,32 +472,40 @@ bool CanSignalSet::definesSignal(const CanId &id, const QString &name) const
     return false;
 }
 
-Message CanSignalSet::decode(const CanFrame &frame) const
-{
-    if (isWireFrameOnly(frame) || !m_plans || m_plans->byKey.isEmpty())
-        return {};
-    const auto found = m_plans->byKey.constFind(canIdKey(definitionId(CanId{frame.id, frame.extended})));
-    if (found == m_plans->byKey.constEnd())
-        return {};
-    const FramePlan &plan = *found;
+namespace {
 
+// How values and texts are read: with what the plan worked out in advance, or with the signal's
+// own decode and value table, as the plain form does.
+enum class ReadForm { Planned, Plain };
+
+void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out, ReadForm form)
+{
     const qsizetype count = plan.signalPlans.size();
-    QVarLengthArray<QVariant, 32> values(count);
-    QVarLengthArray<QString, 32> texts(count);
-    bool complete = true;
     for (qsizetype i = 0; i < count; ++i) {
         const SignalPlan &signalPlan = plan.signalPlans.at(i);
-        values[i] = signalPlan.def.decode(frame.data);
-        if (!values[i].isValid()) {
-            complete = false;
+        if (form == ReadForm::Planned && signalPlan.integerBytes >= 0)
+            out.values[i] = decodeInteger(signalPlan, frame.data);
+        else
+            out.values[i] = signalPlan.def.decode(frame.data);
+        if (!out.values[i].isValid()) {
+            out.complete = false;
             continue;
         }
         if (!signalPlan.textKey.isEmpty()) {
-            texts[i] = signalPlan.def.valueText(frame.data);
-            complete = complete && !texts[i].isEmpty();
+            if (form == ReadForm::Plain) {
+                const QString text = signalPlan.def.valueText(frame.data);
+                if (!text.isEmpty())
+                    out.textValues[i] = QVariant(text);
+                else
+                    out.complete = false;
+            } else if (const QVariant *text = tableText(signalPlan, frame.data)) {
+                // The value is valid, so the signal fits the payload.
+                out.textValues[i] = *text;
+            } else {
+                out.complete = false;
+            }
         }
     }
-    QVarLengthArray<QVariant, 8> lists(plan.groups.size());
     for (qsizetype g = 0; g < plan.groups.size(); ++g) {
         const GroupPlan &group = plan.groups.at(g);
         QVariantList list;
@@ -372,7 +514,7 @@ Message CanSignalSet::decode(const CanFrame &frame) const
             const quint64 index = group.members.at(i).first;
             QVariant newest;
             for (; i < group.members.size() && group.members.at(i).first == index; ++i) {
-                const QVariant &value = values.at(group.members.at(i).second);
+                const QVariant &value = out.values.at(group.members.at(i).second);
                 if (value.isValid())
                     newest = value;
             }
@@ -380,57 +522,130 @@ Message CanSignalSet::decode(const CanFrame &frame) const
                 list.append(newest);
         }
         if (list.size() >= 2)
-            lists[g] = QVariant(list);
+            out.lists[g] = QVariant(list);
     }
+}
 
-    if (complete) {
-        // Every key of the full message is present: its pairs are written once each, in place
-        // order, and its key index is shared with the plan.
-        QVarLengthArray<QVariant, 32> textValues(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!texts.at(i).isEmpty())
-                textValues[i] = QVariant(texts.at(i));
-        }
-        MessagePairs pairs;
-        pairs.reserve(plan.placeSources.size());
-        for (qsizetype place = 0; place < plan.placeSources.size(); ++place) {
-            const PlaceSource &source = plan.placeSources.at(place);
-            const QString &key = plan.full.keyAt(place);
-            switch (source.kind) {
-            case PlaceSource::Value: pairs.emplace_back(key, values.at(source.index)); break;
-            case PlaceSource::Text: pairs.emplace_back(key, textValues.at(source.index)); break;
-            case PlaceSource::List: pairs.emplace_back(key, lists.at(source.index)); break;
-            case PlaceSource::Null: pairs.emplace_back(key, QVariant()); break;
-            }
-        }
-        Message message = plan.full;
-        message.pairs = std::move(pairs);
-        return message;
+// The value a place takes from the frame; null for a place nothing writes.
+QVariant *placeValue(const PlaceSource &source, FrameValues &in)
+{
+    switch (source.kind) {
+    case PlaceSource::Value: return &in.values[source.index];
+    case PlaceSource::Text: return &in.textValues[source.index];
+    case PlaceSource::List: return &in.lists[source.index];
+    case PlaceSource::Null: break;
     }
+    return nullptr;
+}
 
+// Every key of the full message is present: its pairs are written once each, in place order,
+// and its key index is shared with the plan.
+Message completeMessage(const FramePlan &plan, FrameValues &in)
+{
+    MessagePairs pairs;
+    pairs.reserve(plan.placeSources.size());
+    for (qsizetype place = 0; place < plan.placeSources.size(); ++place) {
+        const PlaceSource &source = plan.placeSources.at(place);
+        const QString &key = plan.full.keyAt(place);
+        QVariant *value = placeValue(source, in);
+        if (!value)
+            pairs.emplace_back(key, QVariant());
+        else if (source.lastUse)
+            pairs.emplace_back(key, std::move(*value));
+        else
+            pairs.emplace_back(key, *value);
+    }
+    Message message = plan.full;
+    message.pairs = std::move(pairs);
+    return message;
+}
+
+// A frame lacking some values or texts, when every key has a place of its own: the places it
+// has, in order, under the plan's shared key table.
+Message selectedMessage(const FramePlan &plan, FrameValues &in)
+{
+    const qsizetype places = plan.placeSources.size();
+    QVarLengthArray<quint64, 4> held((places + 63) / 64);
+    std::fill(held.begin(), held.end(), quint64(0));
+    MessagePairs pairs;
+    pairs.reserve(places);
+    for (qsizetype place = 0; place < places; ++place) {
+        const PlaceSource &source = plan.placeSources.at(place);
+        QVariant *value = placeValue(source, in);
+        if (!value || !value->isValid())
+            continue;
+        if (source.lastUse)
+            pairs.emplace_back(plan.full.keyAt(place), std::move(*value));
+        else
+            pairs.emplace_back(plan.full.keyAt(place), *value);
+        held[place / 64] |= quint64(1) << (place % 64);
+    }
+    return Message::selectPlaces(plan.full, std::move(pairs), held);
+}
+
+// The message built as its definition reads: one insert per published key, in signal order and
+// then group order, a repeated key keeping its first place and its last value.
+Message insertedMessage(const FramePlan &plan, const FrameValues &in)
+{
+    const qsizetype count = plan.signalPlans.size();
     Message message;
     message.reserve(count * 2 + plan.groups.size() * 2);
     for (qsizetype i = 0; i < count; ++i) {
         const SignalPlan &signalPlan = plan.signalPlans.at(i);
-        if (!values.at(i).isValid())
+        if (!in.values.at(i).isValid())
             continue;
-        message.insert(signalPlan.key, values.at(i));
-        message.insert(signalPlan.def.name, values.at(i));
-        if (!texts.at(i).isEmpty()) {
-            message.insert(signalPlan.textKey, texts.at(i));
-            message.insert(signalPlan.nameTextKey, texts.at(i));
+        message.insert(signalPlan.key, in.values.at(i));
+        message.insert(signalPlan.def.name, in.values.at(i));
+        if (in.textValues.at(i).isValid()) {
+            message.insert(signalPlan.textKey, in.textValues.at(i));
+            message.insert(signalPlan.nameTextKey, in.textValues.at(i));
         }
     }
     for (qsizetype g = 0; g < plan.groups.size(); ++g) {
-        if (!lists.at(g).isValid())
+        if (!in.lists.at(g).isValid())
             continue;
         const GroupPlan &group = plan.groups.at(g);
         if (group.publishBase)
-            message.insert(group.base, lists.at(g));
+            message.insert(group.base, in.lists.at(g));
         if (group.publishPrefixed)
-            message.insert(group.prefixedKey, lists.at(g));
+            message.insert(group.prefixedKey, in.lists.at(g));
     }
     return message;
+}
+
+} // namespace
+
+Message CanSignalSet::decode(const CanFrame &frame) const
+{
+    if (isWireFrameOnly(frame) || !m_plans || m_plans->byKey.isEmpty())
+        return {};
+    const FramePlan *plan = planOf(m_plans.get(), definitionId(CanId{frame.id, frame.extended}));
+    if (!plan)
+        return {};
+    // With many messages a frame's keys and texts are seldom cached, and the locked reference
+    // count increments of its pairs would wait for them one by one: their lines are requested
+    // together first, while the values are worked out.
+    for (const void *line : plan->coldLines)
+        __builtin_prefetch(line, 1);
+    FrameValues values(*plan);
+    decodeValues(*plan, frame, values, ReadForm::Planned);
+    if (values.complete)
+        return completeMessage(*plan, values);
+    if (plan->distinctKeys)
+        return selectedMessage(*plan, values);
+    return insertedMessage(*plan, values);
+}
+
+Message CanSignalSet::decodeKeyByKey(const CanFrame &frame) const
+{
+    if (isWireFrameOnly(frame) || !m_plans || m_plans->byKey.isEmpty())
+        return {};
+    const FramePlan *plan = planOf(m_plans.get(), definitionId(CanId{frame.id, frame.extended}));
+    if (!plan)
+        return {};
+    FrameValues values(*plan);
+    decodeValues(*plan, frame, values, ReadForm::Plain);
+    return insertedMessage(*plan, values);
 }
 
 QString CanSignalSet::signalsText(const CanFrame &frame) const

@@ -89,6 +89,10 @@ public:
     // The frame's values under their keys; empty for error, remote and ISO-TP wire frames and
     // for frames without a definition. Never fails.
     Message decode(const CanFrame &frame) const;
+    // The same message read with each signal's own decode and value table and built with one
+    // insert per published key, in signal order and then group order: slower, kept as the plain
+    // form that decode must always equal.
+    Message decodeKeyByKey(const CanFrame &frame) const;
     // "Speed=12.5 km/h, Gear=Drive"; empty where decode is empty.
     QString signalsText(const CanFrame &frame) const;
     // Every value key a binding can select, each once.

@@ -9,6 +9,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <bit>
+#include <span>
+#include <utility>
 
 namespace tmsl {
 
@@ -64,6 +67,8 @@ private:
 
     qsizetype position(const QString &key) const
     {
+        if (!m_placeTable.isEmpty())
+            return heldPosition(m_placeTable.value(key, 0) - 1);
         if (!m_hash.isEmpty())
             return m_hash.value(key, 0) - 1;
         const MessagePairs &pairs = list();
@@ -86,9 +91,58 @@ private:
             m_hash.insert(pairs.at(i).first, i + 1);
     }
 
+    // The position among the held places of a place of the shared table; -1 when not held.
+    qsizetype heldPosition(qsizetype place) const
+    {
+        if (place < 0)
+            return -1;
+        const qsizetype word = place / 64;
+        const quint64 bit = quint64(1) << (place % 64);
+        const quint64 bits = word == 0 ? m_heldPlaces : m_moreHeldPlaces.value(word - 1);
+        if (!(bits & bit))
+            return -1;
+        qsizetype before = std::popcount(bits & (bit - 1));
+        if (word > 0) {
+            before += std::popcount(m_heldPlaces);
+            for (qsizetype i = 0; i + 1 < word; ++i)
+                before += std::popcount(m_moreHeldPlaces.at(i));
+        }
+        return before;
+    }
+
+    // Before a message with a shared table takes an insert: it gets the index of its own pairs.
+    void ownKeys()
+    {
+        m_placeTable = {};
+        m_heldPlaces = 0;
+        m_moreHeldPlaces = {};
+        added();
+    }
+
+    void copyKeys(const MessageIndex &other)
+    {
+        m_hash = other.m_hash;
+        m_placeTable = other.m_placeTable;
+        m_heldPlaces = other.m_heldPlaces;
+        m_moreHeldPlaces = other.m_moreHeldPlaces;
+    }
+
+    void moveKeys(MessageIndex &other) noexcept
+    {
+        m_hash = std::move(other.m_hash);
+        m_placeTable = std::move(other.m_placeTable);
+        m_heldPlaces = std::exchange(other.m_heldPlaces, 0);
+        m_moreHeldPlaces = std::move(other.m_moreHeldPlaces);
+    }
+
     qptrdiff m_pairsOffset;
     // Position + 1 of each key, so that the 0 a lookup inserts means "new key".
     QHash<QString, qsizetype> m_hash;
+    // A message made by Message::selectPlaces: the key table of its shape (shared, not copied)
+    // and which of the shape's places it holds, places 0-63 in the first word.
+    QHash<QString, qsizetype> m_placeTable;
+    quint64 m_heldPlaces = 0;
+    QList<quint64> m_moreHeldPlaces;
 };
 
 // One decoded record: fields in insertion order, with an index by key (exact, case-sensitive).
@@ -98,24 +152,44 @@ struct Message {
     MessageIndex index{&pairs};
 
     Message() = default;
-    Message(const Message &other) : pairs(other.pairs) { index.m_hash = other.index.m_hash; }
-    Message(Message &&other) noexcept : pairs(std::move(other.pairs)) { index.m_hash = std::move(other.index.m_hash); }
+    Message(const Message &other) : pairs(other.pairs) { index.copyKeys(other.index); }
+    Message(Message &&other) noexcept : pairs(std::move(other.pairs)) { index.moveKeys(other.index); }
     Message &operator=(const Message &other)
     {
         pairs = other.pairs;
-        index.m_hash = other.index.m_hash;
+        index.copyKeys(other.index);
         return *this;
     }
     Message &operator=(Message &&other) noexcept
     {
         pairs = std::move(other.pairs);
-        index.m_hash = std::move(other.index.m_hash);
+        index.moveKeys(other.index);
         return *this;
+    }
+
+    // The message of those places of shape that held marks (bit p % 64 of word p / 64), in place
+    // order: pairs must hold exactly shape's pairs at the marked places, with their own values.
+    // shape's keys are distinct, so the result equals inserting those pairs one by one; its
+    // key index is shape's table, shared, so building it hashes and searches no key.
+    static Message selectPlaces(const Message &shape, MessagePairs pairs, std::span<const quint64> held)
+    {
+        Message message;
+        message.pairs = std::move(pairs);
+        // A small shape has no table; the few keys are then compared in place as usual.
+        if (shape.index.m_hash.isEmpty() || held.empty())
+            return message;
+        message.index.m_placeTable = shape.index.m_hash;
+        message.index.m_heldPlaces = held.front();
+        if (held.size() > 1)
+            message.index.m_moreHeldPlaces = QList<quint64>(held.begin() + 1, held.end());
+        return message;
     }
 
     // Replaces the value of an existing key where it stands; otherwise appends.
     void insert(const QString &key, const QVariant &value)
     {
+        if (!index.m_placeTable.isEmpty())
+            index.ownKeys();
         if (!index.m_hash.isEmpty()) {
             // One probe finds the key or makes its slot.
             qsizetype &slot = index.m_hash[key];
