@@ -437,7 +437,8 @@ QJsonObject automationWriteProperties(const QJsonObject &point)
 
 namespace {
 
-// findPoint(name) answers as findDataPoint: a single write searches the list, a pass its index.
+// findPoint(name, binding) gives the reading binding of the device point findDataPoint finds (nothing
+// for another point) and its "binding" object: a single write searches the list, a pass its index.
 template <typename FindPoint>
 std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, const FindPoint &findPoint,
                                               const RouteResolver &resolver, QString *error, const QString &widgetType,
@@ -454,9 +455,8 @@ std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, con
         return std::nullopt;
     };
 
-    const QJsonObject point = findPoint(pointName);
-    const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-    const std::optional<BindingEntry> entry = isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
+    QJsonObject binding;
+    const std::optional<BindingEntry> entry = findPoint(pointName, binding);
     if (!entry || entry->parseMode != mode)
         return refuse(translated("请选择同一协议的可写设备数据点"));
     const bool modbus = mode == ParseMode::Modbus;
@@ -552,7 +552,11 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
                                              const QJsonArray &widgets, const QString &parserType, QString *error,
                                              const QString &widgetType, ModbusParserChoice choice)
 {
-    const auto findPoint = [&](const QString &name) { return findDataPoint(logic, name); };
+    const auto findPoint = [&](const QString &name, QJsonObject &binding) -> std::optional<BindingEntry> {
+        const QJsonObject point = findDataPoint(logic, name);
+        binding = point.value(QLatin1String("binding")).toObject();
+        return isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
+    };
     return completePointWrite(properties, findPoint, RouteResolver(widgets, parserType), error, widgetType, choice);
 }
 
@@ -560,7 +564,12 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
                                              const RouteResolver &resolver, QString *error, const QString &widgetType,
                                              ModbusParserChoice choice)
 {
-    const auto findPoint = [&](const QString &name) { return points.find(name); };
+    // The index parses each point's binding once for the whole pass.
+    const auto findPoint = [&](const QString &name, QJsonObject &binding) -> std::optional<BindingEntry> {
+        const QJsonObject point = points.find(name);
+        binding = point.value(QLatin1String("binding")).toObject();
+        return isDeviceDataPoint(point) ? points.readingBinding(points.firstRow(name)) : std::nullopt;
+    };
     return completePointWrite(properties, findPoint, resolver, error, widgetType, choice);
 }
 
