@@ -180,11 +180,12 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
             if (!problem.isEmpty())
                 return fail(error, translated("数据点 %1 · %2").arg(name, problem));
         }
-        const QJsonObject probe{{QStringLiteral("id"), pointInputId(name)},
-                                {QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
-                                {QStringLiteral("binding"), binding}};
-        if (!validateModbus(probe, error))
+        const QString probeId = pointInputId(name);
+        const QString probeType = WidgetType::NumericDisplay.toString();
+        if (!validateModbusFields(probeId, probeType, QJsonObject(), binding, error))
             return false;
+        const QJsonObject probe{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
+                                {QStringLiteral("binding"), binding}};
         probes.append(probe);
     }
     return true;

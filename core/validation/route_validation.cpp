@@ -132,15 +132,17 @@ private:
         return known->first;
     }
 
+    // The card id and sub-channel read from object go to cardId and endpoint (as toString() gives
+    // them) whenever the check gets past their types, so the caller need not read them again.
     bool referenceCheck(const QJsonObject &object, const QString &idKey, const QString &endpointKey,
-                        RouteTransport transport, QString *error)
+                        RouteTransport transport, QString *error, QString &cardId, QString &endpoint)
     {
         const QJsonValue idValue = object.value(idKey);
         const QJsonValue endpointValue = object.value(endpointKey);
         if (!(idValue.isUndefined() || idValue.isString()) || !(endpointValue.isUndefined() || endpointValue.isString()))
             return fail(error, translated("连接和子通道必须是文本"));
-        const QString cardId = idValue.toString();
-        const QString endpoint = endpointValue.toString();
+        cardId = idValue.toString();
+        endpoint = endpointValue.toString();
         if (!endpoint.isEmpty() && transport != RouteTransport::Messages && transport != RouteTransport::Bytes
             && transport != RouteTransport::Can && transport != RouteTransport::Modbus)
             return fail(error, translated("当前模式不支持子通道"));
@@ -198,10 +200,10 @@ private:
                 return false;
         }
         const RouteTransport transport = bindingRouteTransport(parseMode);
-        if (!referenceCheck(binding, kSourceCardId, kSourceEndpoint, transport, error))
+        QString cardId;
+        QString endpoint;
+        if (!referenceCheck(binding, kSourceCardId, kSourceEndpoint, transport, error, cardId, endpoint))
             return false;
-        const QString cardId = binding.value(kSourceCardId).toString();
-        const QString endpoint = binding.value(kSourceEndpoint).toString();
         if (!canRouteCheck(transport, cardId, endpoint, RoutePurpose::Binding, error))
             return false;
         if (transport == RouteTransport::Modbus && m_strict && !m_paste) {
@@ -254,11 +256,15 @@ private:
         // A send card of the old form carries no mode and sends its text as a message.
         if (!m_strict && type == WidgetType::DataSendCard && !properties.contains(QLatin1String("commandMode")))
             transport = RouteTransport::Messages;
-        if ((writePoint.isEmpty() || checkWrite)
-            && !referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error))
-            return false;
-        const QString targetId = command.value(kCommandTargetId).toString();
-        const QString endpoint = command.value(kCommandEndpoint).toString();
+        QString targetId;
+        QString endpoint;
+        if (writePoint.isEmpty() || checkWrite) {
+            if (!referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error, targetId, endpoint))
+                return false;
+        } else {
+            targetId = command.value(kCommandTargetId).toString();
+            endpoint = command.value(kCommandEndpoint).toString();
+        }
         if (writePoint.isEmpty() && !canRouteCheck(transport, targetId, endpoint, RoutePurpose::Send, error))
             return false;
         if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == WidgetType::PushButton))
@@ -324,9 +330,10 @@ private:
             return false;
 
         const RouteTransport receiveTransport = widgetReceiveTransport(type);
-        if (!referenceCheck(properties, kSourceCardId, kSourceEndpoint, receiveTransport, error)
-            || !canRouteCheck(receiveTransport, properties.value(kSourceCardId).toString(),
-                              properties.value(kSourceEndpoint).toString(), RoutePurpose::ReceiveSource, error))
+        QString sourceCardId;
+        QString sourceEndpoint;
+        if (!referenceCheck(properties, kSourceCardId, kSourceEndpoint, receiveTransport, error, sourceCardId, sourceEndpoint)
+            || !canRouteCheck(receiveTransport, sourceCardId, sourceEndpoint, RoutePurpose::ReceiveSource, error))
             return false;
 
         RouteInputIds inputIds(properties);

@@ -178,7 +178,9 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
                                                                                    : QStringLiteral("parserConfig");
     issues.add(QStringLiteral("widget.parser"), parserLocation, parserProblem);
 
-    issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusConfigurationProblem(widget));
+    QString modbusProblem;
+    validateModbusFields(id, type, properties, widget.value(QLatin1String("binding")).toObject(), &modbusProblem);
+    issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusProblem);
     return issues.take();
 }
 
