@@ -306,7 +306,11 @@ QString expressionProblem(const QString &expression, const QSet<QString> &pointN
     return {};
 }
 
-QString projectLogicProblem(const QJsonObject &logic)
+namespace {
+
+// hasReading(row, binding): whether the point at row of "points", of that binding, has a reading binding.
+template <typename HasReading>
+QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasReading)
 {
     for (const QLatin1String key : {QLatin1String("points"), QLatin1String("alarms")}) {
         if (logic.contains(key) && !logic.value(key).isArray())
@@ -317,8 +321,8 @@ QString projectLogicProblem(const QJsonObject &logic)
 
     const QJsonArray points = arrayOf(logic, QLatin1String("points"));
     QSet<QString> names;
-    for (const QJsonValue &value : points) {
-        const QJsonObject point = value.toObject();
+    for (qsizetype row = 0; row < points.size(); ++row) {
+        const QJsonObject point = points.at(row).toObject();
         const QString name = point.value(QLatin1String("name")).toString().trimmed();
         if (name.isEmpty() || names.contains(name))
             return translated("数据点名称不能为空或重复");
@@ -340,7 +344,7 @@ QString projectLogicProblem(const QJsonObject &logic)
         if (!point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !pointHasReadingBinding(binding))
+        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !hasReading(row, binding))
             return translated("数据点 %1 的来源绑定不完整").arg(name);
         const QString conversion = binding.value(QLatin1String("expression")).toString().trimmed();
         if (!conversion.isEmpty()) {
@@ -392,6 +396,19 @@ QString projectLogicProblem(const QJsonObject &logic)
             return translated("联动规则 %1 · %2").arg(name, problem);
     }
     return {};
+}
+
+} // namespace
+
+QString projectLogicProblem(const QJsonObject &logic)
+{
+    return projectLogicProblemWith(logic, [](qsizetype, const QJsonObject &binding) { return pointHasReadingBinding(binding); });
+}
+
+QString projectLogicProblem(const QJsonObject &logic, const DataPointIndex &points)
+{
+    // The index parses the full binding, whose presence is exactly what pointHasReadingBinding answers.
+    return projectLogicProblemWith(logic, [&](qsizetype row, const QJsonObject &) { return points.readingBinding(row).has_value(); });
 }
 
 QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic)

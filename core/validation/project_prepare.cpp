@@ -273,6 +273,7 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         if (!createParser(receiveFormat.parser, receiveFormat.config, &parserError))
             return fail(error, parserError);
     }
+    std::optional<DataPointIndex> points;
     Run run;
     run.paste = paste;
     run.mode = mode;
@@ -336,7 +337,10 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         if (!editingLogicStructure(run.logic, error))
             return false;
     } else {
-        const QString logicProblem = projectLogicProblem(run.logic);
+        // A strict whole check parses every device point's binding again later: one index serves both.
+        if (mode == ValidationMode::Strict && !paste)
+            points.emplace(run.logic);
+        const QString logicProblem = points ? projectLogicProblem(run.logic, *points) : projectLogicProblem(run.logic);
         if (!logicProblem.isEmpty())
             return fail(error, logicProblem);
     }
@@ -368,7 +372,6 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
     if (!editing) {
         QJsonArray pointProbes;
         std::optional<RouteResolver> resolver;
-        std::optional<DataPointIndex> points;
         if (!appendPointProbes(run, prepared, pointProbes, resolver, points, error)
             || !checkWidgetReferences(run, records, error))
             return false;

@@ -338,6 +338,31 @@ private Q_SLOTS:
             QCOMPARE(indexed.endpoint, single.endpoint);
         }
     }
+
+    // The logic check with bindings parsed by an index answers as the one that only asks whether
+    // each binding reads.
+    void indexedLogicCheckMatchesTheListCheck()
+    {
+        const char *const pointRows[] = {
+            "{'name': 'a', 'binding': {'parseMode': 'Modbus', 'sourceCardId': 'ser'}}",
+            "{'name': 'a', 'binding': {'parseMode': '工程数据点', 'key': 'b'}}",
+            "{'name': 'a', 'binding': {'parseMode': '键值匹配'}}",
+            "{'name': 'a', 'binding': {'parseMode': 'S7', 's7': {'address': 'DB1.DBW0', 'dataType': 'INT'}}}",
+            "{'name': 'a', 'binding': {'parseMode': 'S7', 's7': {'address': 'nonsense'}}}",
+            "{'name': 'a', 'binding': {'parseMode': 'CAN信号', 'canId': '123', 'canStartBit': 0, 'canBitLength': 8}}",
+            "{'name': 'a', 'binding': {'parseMode': 'Modbus', 'mbPollEnableParameter': 3}}",
+            "{'name': 'a', 'binding': {'key': 'x', 'expression': 'value*('}}",
+            "{'name': 'a'}",
+            "{'name': 'a', 'binding': 'text'}",
+        };
+        for (const char *row : pointRows) {
+            QJsonObject logic = parsed(kLogic);
+            QJsonArray list = logic.value(QLatin1String("points")).toArray();
+            list.insert(2, parsed(row));
+            logic.insert(QStringLiteral("points"), list);
+            QCOMPARE(projectLogicProblem(logic, DataPointIndex(logic)), projectLogicProblem(logic));
+        }
+    }
 };
 
 TMSL_TEST_GUILESS_MAIN(TstPrepareEquivalence)
