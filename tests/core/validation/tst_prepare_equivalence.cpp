@@ -1,8 +1,9 @@
 // Preparation gives the same answer, message and prepared tree as the recorded reference: every
-// fixture project and a generated corpus (every widget type with each kind of binding and send
-// setting, a large routed project) in every mode, against tests/core/fixtures/prepare/equivalence.txt.
-// The reference was recorded before the passes were rewritten for speed; set
-// TMSL_PREPARE_RECORD=<file> to write the lines of the present code instead of comparing.
+// fixture project, the fuzz corpus of project documents and a generated corpus (every widget type
+// with each kind of binding and send setting, a large routed project) in every mode, against
+// tests/core/fixtures/prepare/equivalence.txt. The reference was recorded before the passes were
+// rewritten for speed; set TMSL_PREPARE_RECORD=<file> to write the lines of the present code
+// instead of comparing.
 #include "core/catalog/widget_meta.h"
 #include "core/document/route_resolution.h"
 #include "core/logic/data_points.h"
@@ -250,6 +251,17 @@ QStringList referenceLines()
         if (!document.isObject())
             continue;
         appendRuns(lines, QStringLiteral("fixture:") + QDir(root).relativeFilePath(path), document.object());
+    }
+    // The fuzz corpus of project documents, a digest of the runs of each.
+    const QDir corpus(QDir(root).filePath(QStringLiteral("../../../fuzz/corpus/project_prepare")));
+    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList runs;
+        appendRuns(runs, name, QJsonDocument::fromJson(file.readAll()).object());
+        const QByteArray digest = QCryptographicHash::hash(runs.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1);
+        lines.append(QStringLiteral("corpus:%1\t%2").arg(name.left(12), QString::fromLatin1(digest.toHex().left(16))));
     }
     // Every widget type with each binding, then with each send and reference setting. The runs of
     // one type are kept as a digest of their lines, which keeps the reference file small.
