@@ -123,9 +123,14 @@ QString receiveFormatProblem(const QString &id, const QString &type, const QJson
 
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project)
 {
-    const QString id = widget.value(QLatin1String("id")).toString();
-    const QString type = widget.value(QLatin1String("type")).toString();
-    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    return widgetProtocolIssues(widget, widget.value(QLatin1String("id")).toString(),
+                                widget.value(QLatin1String("type")).toString(),
+                                widget.value(QLatin1String("properties")).toObject(), project);
+}
+
+QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const QString &id, const QString &type,
+                                         const QJsonObject &properties, const Project &project)
+{
     WidgetIssueList issues(id);
 
     if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
