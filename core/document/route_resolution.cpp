@@ -86,27 +86,27 @@ struct RouteResolver::Index {
     Index(const QJsonArray &tree, const QString &defaultParser)
         : widgets(tree)
     {
-        QList<QPair<QString, QJsonObject>> walk;
         visitWidgets(tree, [&](const QJsonObject &widget) {
-            QString id = widget.value(QLatin1String("id")).toString();
             if (isConnectionCard(widget.value(QLatin1String("type")).toString())) {
-                cards.append(RouteCard(widget, defaultParser));
-                firstByCardId.insert(id, QJsonObject());
+                RouteCard card(widget, defaultParser);
+                firstByCardId.insert(card.id, QJsonObject());
+                cards.append(std::move(card));
             }
-            walk.append({std::move(id), widget});
             return true;
         });
         if (firstByCardId.isEmpty())
             return;
+        // Cards usually stand early in the tree, so this second walk mostly stops after a few widgets.
         qsizetype open = firstByCardId.size();
-        for (const auto &[id, widget] : std::as_const(walk)) {
-            const auto found = firstByCardId.find(id);
+        visitWidgets(tree, [&](const QJsonObject &widget) {
+            const auto found = firstByCardId.find(widget.value(QLatin1String("id")).toString());
             if (found != firstByCardId.end() && found->isEmpty()) {
                 *found = widget;
                 if (--open == 0)
-                    break;
+                    return false;
             }
-        }
+            return true;
+        });
     }
 
     QJsonObject widgetById(const QString &id) const

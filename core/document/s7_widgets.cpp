@@ -82,20 +82,25 @@ bool usesS7(const QJsonArray &widgets)
 
 bool validateWidgets(const QJsonArray &widgets, QString *error, DocumentScope scope)
 {
+    return validateWidgets(widgetRecords(widgets), error, scope);
+}
+
+bool validateWidgets(const QList<WidgetRecord> &records, QString *error, DocumentScope scope)
+{
     QSet<QString> cards;
     QString problem;
     // Cards are collected first, so a card may stand anywhere in the tree.
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("type")).toString() != WidgetType::S7ConfigCard)
-            return true;
-        const QString id = widget.value(QLatin1String("id")).toString();
-        if (id.isEmpty() || cards.contains(id)) {
+    for (const WidgetRecord &record : records) {
+        if (record.type != WidgetType::S7ConfigCard)
+            continue;
+        if (record.id.isEmpty() || cards.contains(record.id)) {
             problem = translated("S7 连接卡片需要唯一的控件 ID");
-            return false;
+            break;
         }
-        cards.insert(id);
-        return config(widget.value(QLatin1String("properties")).toObject(), &problem).has_value();
-    });
+        cards.insert(record.id);
+        if (!config(record.properties, &problem))
+            break;
+    }
     const auto checkReference = [&](const QString &card, const QJsonObject &pointObject) -> std::optional<Point> {
         if (card.isEmpty() || (scope == DocumentScope::Whole && !cards.contains(card))) {
             problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(card);
@@ -104,38 +109,42 @@ bool validateWidgets(const QJsonArray &widgets, QString *error, DocumentScope sc
         return point(pointObject, &problem);
     };
     const WidgetRegistry &registry = WidgetRegistry::instance();
-    if (problem.isEmpty()) {
-        visitWidgets(widgets, [&](const QJsonObject &widget) {
-            const QString type = widget.value(QLatin1String("type")).toString();
-            const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-            const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
-            const WidgetMeta *meta = registry.find(type);
-            if (bindsS7(binding, properties, meta)
-                && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
-                                   binding.value(QLatin1String("s7")).toObject()))
+    const auto checkWidget = [&](const WidgetRecord &record) {
+        const QString &type = record.type;
+        const QJsonObject &properties = record.properties;
+        const QJsonObject &binding = record.binding;
+        const WidgetMeta *meta = registry.find(type);
+        if (bindsS7(binding, properties, meta)
+            && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
+                               binding.value(QLatin1String("s7")).toObject()))
+            return false;
+        if (sendsS7(type, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
+            const std::optional<Point> target = checkReference(properties.value(QLatin1String("commandTargetId")).toString(),
+                                                               properties.value(QLatin1String("s7Command")).toObject());
+            if (!target)
                 return false;
-            if (sendsS7(type, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
-                const std::optional<Point> target = checkReference(properties.value(QLatin1String("commandTargetId")).toString(),
-                                                                   properties.value(QLatin1String("s7Command")).toObject());
-                if (!target)
-                    return false;
-                if (target->address.area == Inputs) {
-                    problem = translated("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
-                    return false;
-                }
-                problem = writeValueProblem(properties, target->dataType, type);
-                if (!problem.isEmpty())
-                    return false;
+            if (target->address.area == Inputs) {
+                problem = translated("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
+                return false;
             }
-            const int curves = s7CurveCount(type, properties);
-            for (int curve = 0; curve < curves; ++curve) {
-                if (properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7
-                    && !checkReference(properties.value(curveKey(curve, CurveSourceCard)).toString(),
-                                       properties.value(curveKey(curve, CurvePoint)).toObject()))
-                    return false;
-            }
-            return true;
-        });
+            problem = writeValueProblem(properties, target->dataType, type);
+            if (!problem.isEmpty())
+                return false;
+        }
+        const int curves = s7CurveCount(type, properties);
+        for (int curve = 0; curve < curves; ++curve) {
+            if (properties.value(curveKey(curve, CurveParseMode)).toString() == ParseMode::S7
+                && !checkReference(properties.value(curveKey(curve, CurveSourceCard)).toString(),
+                                   properties.value(curveKey(curve, CurvePoint)).toObject()))
+                return false;
+        }
+        return true;
+    };
+    if (problem.isEmpty()) {
+        for (const WidgetRecord &record : records) {
+            if (!checkWidget(record))
+                break;
+        }
     }
     if (problem.isEmpty())
         return true;

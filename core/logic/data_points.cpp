@@ -69,17 +69,49 @@ QJsonObject findDataPoint(const QJsonObject &logic, const QString &name)
     return {};
 }
 
+struct DataPointIndex::Readings {
+    QJsonArray points;
+    // Filled on demand: a pass asks for a few rows of many.
+    QList<std::optional<std::optional<BindingEntry>>> parsed;
+};
+
 DataPointIndex::DataPointIndex(const QJsonObject &logic)
+    : m_readings(std::make_shared<Readings>())
 {
     const QJsonArray points = logic.value(QLatin1String("points")).toArray();
+    m_readings->points = points;
+    m_readings->parsed.resize(points.size());
     m_first.reserve(points.size());
-    for (const QJsonValue &value : points) {
-        QJsonObject point = value.toObject();
+    for (qsizetype row = 0; row < points.size(); ++row) {
+        QJsonObject point = points.at(row).toObject();
         QString name = point.value(QLatin1String("name")).toString();
         // The first point of a name wins, as the linear search finds it.
         if (!m_first.contains(name))
-            m_first.insert(std::move(name), std::move(point));
+            m_first.insert(std::move(name), First{std::move(point), row});
     }
+}
+
+QJsonObject DataPointIndex::find(const QString &name) const
+{
+    const auto found = m_first.constFind(name);
+    return found == m_first.constEnd() ? QJsonObject() : found->point;
+}
+
+qsizetype DataPointIndex::firstRow(const QString &name) const
+{
+    const auto found = m_first.constFind(name);
+    return found == m_first.constEnd() ? -1 : found->row;
+}
+
+const std::optional<BindingEntry> &DataPointIndex::readingBinding(qsizetype row) const
+{
+    static const std::optional<BindingEntry> none;
+    if (row < 0 || row >= m_readings->parsed.size())
+        return none;
+    std::optional<std::optional<BindingEntry>> &slot = m_readings->parsed[row];
+    if (!slot)
+        slot.emplace(pointReadingBinding(m_readings->points.at(row).toObject().value(QLatin1String("binding"))));
+    return *slot;
 }
 
 QJsonObject pointsByName(const QJsonObject &logic)
@@ -161,7 +193,12 @@ QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &wid
 QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
                                DataRoute *route)
 {
-    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
+    return dataPointSourceProblem(pointReadingBinding(binding), resolver, choice, route);
+}
+
+QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const RouteResolver &resolver,
+                               ModbusParserChoice choice, DataRoute *route)
+{
     // A device point never reads another point.
     if (!entry || entry->parseMode == ParseMode::DataPoint)
         return translated("来源绑定不完整");

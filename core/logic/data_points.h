@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 #include <optional>
 
 namespace tmsl {
@@ -22,14 +24,26 @@ class Project;
 // The first point whose "name" equals name exactly; an empty object when none.
 QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
 // The points of a logic object by name, for a pass that looks many names up: find() answers
-// exactly as findDataPoint on the same logic object.
+// exactly as findDataPoint on the same logic object. Copies share the parsed bindings, so one
+// index can serve every step of a preparation.
 class DataPointIndex {
 public:
     explicit DataPointIndex(const QJsonObject &logic);
-    QJsonObject find(const QString &name) const { return m_first.value(name); }
+    QJsonObject find(const QString &name) const;
+    // The row in "points" of the point find() answers with; -1 when there is none.
+    qsizetype firstRow(const QString &name) const;
+    // pointReadingBinding of the "binding" of the point at row of "points", parsed on the first
+    // call only; nothing for a row out of range.
+    const std::optional<BindingEntry> &readingBinding(qsizetype row) const;
 
 private:
-    QHash<QString, QJsonObject> m_first;
+    struct First {
+        QJsonObject point;
+        qsizetype row = -1;
+    };
+    struct Readings;
+    QHash<QString, First> m_first;
+    std::shared_ptr<Readings> m_readings;
 };
 // Every point under its "name"; a later point of the same name replaces an earlier one.
 QJsonObject pointsByName(const QJsonObject &logic);
@@ -56,6 +70,9 @@ QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &wid
 // The same over a resolver that serves a whole project pass.
 QString dataPointSourceProblem(const QJsonObject &binding, const RouteResolver &resolver, ModbusParserChoice choice,
                                DataRoute *route = nullptr);
+// The same for a reading binding already parsed by pointReadingBinding.
+QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const RouteResolver &resolver,
+                               ModbusParserChoice choice, DataRoute *route = nullptr);
 
 // The widget tree with legacy "@data:" input ids of push buttons rewritten to "@point:" or
 // "@widget:" where the name is unambiguous.

@@ -306,7 +306,11 @@ QString expressionProblem(const QString &expression, const QSet<QString> &pointN
     return {};
 }
 
-QString projectLogicProblem(const QJsonObject &logic)
+namespace {
+
+// hasReading(row, binding): whether the point at row of "points", of that binding, has a reading binding.
+template <typename HasReading>
+QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasReading)
 {
     for (const QLatin1String key : {QLatin1String("points"), QLatin1String("alarms")}) {
         if (logic.contains(key) && !logic.value(key).isArray())
@@ -317,8 +321,8 @@ QString projectLogicProblem(const QJsonObject &logic)
 
     const QJsonArray points = arrayOf(logic, QLatin1String("points"));
     QSet<QString> names;
-    for (const QJsonValue &value : points) {
-        const QJsonObject point = value.toObject();
+    for (qsizetype row = 0; row < points.size(); ++row) {
+        const QJsonObject point = points.at(row).toObject();
         const QString name = point.value(QLatin1String("name")).toString().trimmed();
         if (name.isEmpty() || names.contains(name))
             return translated("数据点名称不能为空或重复");
@@ -340,7 +344,7 @@ QString projectLogicProblem(const QJsonObject &logic)
         if (!point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !pointHasReadingBinding(binding))
+        if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !hasReading(row, binding))
             return translated("数据点 %1 的来源绑定不完整").arg(name);
         const QString conversion = binding.value(QLatin1String("expression")).toString().trimmed();
         if (!conversion.isEmpty()) {
@@ -394,6 +398,19 @@ QString projectLogicProblem(const QJsonObject &logic)
     return {};
 }
 
+} // namespace
+
+QString projectLogicProblem(const QJsonObject &logic)
+{
+    return projectLogicProblemWith(logic, [](qsizetype, const QJsonObject &binding) { return pointHasReadingBinding(binding); });
+}
+
+QString projectLogicProblem(const QJsonObject &logic, const DataPointIndex &points)
+{
+    // The index parses the full binding, whose presence is exactly what pointHasReadingBinding answers.
+    return projectLogicProblemWith(logic, [&](qsizetype row, const QJsonObject &) { return points.readingBinding(row).has_value(); });
+}
+
 QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic)
 {
     return ruleProblem(rule, pointsByName(logic), pointNameSet(logic));
@@ -437,7 +454,8 @@ QJsonObject automationWriteProperties(const QJsonObject &point)
 
 namespace {
 
-// findPoint(name) answers as findDataPoint: a single write searches the list, a pass its index.
+// findPoint(name, binding) gives the reading binding of the device point findDataPoint finds (nothing
+// for another point) and its "binding" object: a single write searches the list, a pass its index.
 template <typename FindPoint>
 std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, const FindPoint &findPoint,
                                               const RouteResolver &resolver, QString *error, const QString &widgetType,
@@ -454,9 +472,8 @@ std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, con
         return std::nullopt;
     };
 
-    const QJsonObject point = findPoint(pointName);
-    const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
-    const std::optional<BindingEntry> entry = isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
+    QJsonObject binding;
+    const std::optional<BindingEntry> entry = findPoint(pointName, binding);
     if (!entry || entry->parseMode != mode)
         return refuse(translated("请选择同一协议的可写设备数据点"));
     const bool modbus = mode == ParseMode::Modbus;
@@ -552,7 +569,11 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
                                              const QJsonArray &widgets, const QString &parserType, QString *error,
                                              const QString &widgetType, ModbusParserChoice choice)
 {
-    const auto findPoint = [&](const QString &name) { return findDataPoint(logic, name); };
+    const auto findPoint = [&](const QString &name, QJsonObject &binding) -> std::optional<BindingEntry> {
+        const QJsonObject point = findDataPoint(logic, name);
+        binding = point.value(QLatin1String("binding")).toObject();
+        return isDeviceDataPoint(point) ? pointReadingBinding(binding) : std::nullopt;
+    };
     return completePointWrite(properties, findPoint, RouteResolver(widgets, parserType), error, widgetType, choice);
 }
 
@@ -560,7 +581,12 @@ std::optional<QJsonObject> resolvePointWrite(const QJsonObject &properties, cons
                                              const RouteResolver &resolver, QString *error, const QString &widgetType,
                                              ModbusParserChoice choice)
 {
-    const auto findPoint = [&](const QString &name) { return points.find(name); };
+    // The index parses each point's binding once for the whole pass.
+    const auto findPoint = [&](const QString &name, QJsonObject &binding) -> std::optional<BindingEntry> {
+        const QJsonObject point = points.find(name);
+        binding = point.value(QLatin1String("binding")).toObject();
+        return isDeviceDataPoint(point) ? points.readingBinding(points.firstRow(name)) : std::nullopt;
+    };
     return completePointWrite(properties, findPoint, resolver, error, widgetType, choice);
 }
 

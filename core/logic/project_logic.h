@@ -41,6 +41,9 @@ QString expressionProblem(const QString &expression, const QSet<QString> &pointN
 
 // The first problem of the logic object, empty when it is valid.
 QString projectLogicProblem(const QJsonObject &logic);
+// The same, asking points (an index of the same logic object) whether each device point has a
+// reading binding, so that a pass which needs the parsed bindings later parses each once.
+QString projectLogicProblem(const QJsonObject &logic, const DataPointIndex &points);
 // The first problem of one rule against the points of logic (repeated rule names are not seen).
 QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic);
 

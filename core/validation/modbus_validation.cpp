@@ -212,14 +212,18 @@ bool bindingFieldTypes(const QJsonObject &binding, const QString &label, QString
 
 bool validateModbus(const QJsonObject &widget, QString *error)
 {
-    const QString id = widget.value(QLatin1String("id")).toString();
-    const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+    return validateModbusFields(widget.value(QLatin1String("id")).toString(), widget.value(QLatin1String("type")).toString(),
+                                widget.value(QLatin1String("properties")).toObject(),
+                                widget.value(QLatin1String("binding")).toObject(), error);
+}
+
+bool validateModbusFields(const QString &id, const QString &type, const QJsonObject &properties,
+                          const QJsonObject &binding, QString *error)
+{
     const QStringList areas = ModbusArea::options();
     // An empty binding passes every binding check, and most buttons and cards carry none.
     if (!binding.isEmpty() && (!validModbusMapBinding(binding, id, error) || !checkBinding(binding, id, areas, error)))
         return false;
-    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-    const QString type = widget.value(QLatin1String("type")).toString();
     return checkCommand(properties, type, id, error) && checkCurves(properties, type, id, areas, error);
 }
 

@@ -20,6 +20,11 @@ bool bindingFieldTypes(const QJsonObject &binding, const QString &label, QString
 // one message in error (may be null); the node's "id" names it in the message.
 bool validateModbus(const QJsonObject &widget, QString *error = nullptr);
 
+// validateModbus of a node whose "id", "type", "properties" and "binding" are read already (as
+// toString() and toObject() give them), for a pass that has them at hand.
+bool validateModbusFields(const QString &id, const QString &type, const QJsonObject &properties,
+                          const QJsonObject &binding, QString *error = nullptr);
+
 // The message of validateModbus; empty when the node is acceptable.
 QString modbusConfigurationProblem(const QJsonObject &widget);
 

@@ -2,6 +2,7 @@
 
 #include "core/catalog/chart_curves.h"
 #include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_records.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/format_version.h"
 #include "core/document/route_resolution.h"
@@ -26,6 +27,8 @@
 #include "core/validation/widget_validation.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace tmsl {
 
@@ -103,6 +106,16 @@ bool canCheck(const QJsonObject &binding, const QString &label, QString *error)
     return failOwned(error, label, problem);
 }
 
+QSet<QString> recordIdsOfType(const QList<WidgetRecord> &records, QStringView type)
+{
+    QSet<QString> ids;
+    for (const WidgetRecord &record : records) {
+        if (record.type == type)
+            ids.insert(record.id);
+    }
+    return ids;
+}
+
 QSet<QString> idsOfTypes(const QJsonArray &widgets, std::initializer_list<QStringView> types)
 {
     QSet<QString> ids;
@@ -142,14 +155,15 @@ bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id,
     return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
 }
 
-// Device data points are checked as if a display were bound to each of them.
-bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes, QString *error)
+// Device data points are checked as if a display were bound to each of them. The resolver and
+// the point index built here serve the route check after it.
+bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes,
+                       std::optional<RouteResolver> &resolver, std::optional<DataPointIndex> &points, QString *error)
 {
     const bool strict = run.mode == ValidationMode::Strict;
-    // One walk of the tree serves every point's route.
-    std::optional<RouteResolver> resolver;
-    for (const QJsonValue &value : run.logic.value(QLatin1String("points")).toArray()) {
-        const QJsonObject point = value.toObject();
+    const QJsonArray pointList = run.logic.value(QLatin1String("points")).toArray();
+    for (qsizetype row = 0; row < pointList.size(); ++row) {
+        const QJsonObject point = pointList.at(row).toObject();
         if (isProjectParameter(point) || !point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
@@ -159,27 +173,33 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
         if (strict && !run.paste) {
             if (!resolver)
                 resolver.emplace(prepared, run.defaultParser);
-            const QString problem = dataPointSourceProblem(binding, *resolver, ModbusParserChoice::ChooseAtConnect);
+            if (!points)
+                points.emplace(run.logic);
+            const QString problem =
+                dataPointSourceProblem(points->readingBinding(row), *resolver, ModbusParserChoice::ChooseAtConnect);
             if (!problem.isEmpty())
                 return fail(error, translated("数据点 %1 · %2").arg(name, problem));
         }
-        const QJsonObject probe{{QStringLiteral("id"), pointInputId(name)},
-                                {QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
-                                {QStringLiteral("binding"), binding}};
-        if (!validateModbus(probe, error))
+        const QString probeId = pointInputId(name);
+        const QString probeType = WidgetType::NumericDisplay.toString();
+        if (!validateModbusFields(probeId, probeType, QJsonObject(), binding, error))
             return false;
+        const QJsonObject probe{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
+                                {QStringLiteral("binding"), binding}};
         probes.append(probe);
     }
     return true;
 }
 
-bool checkWidgetReferences(const Run &run, const QJsonArray &prepared, QString *error)
+// records: the widgetRecords of the prepared tree.
+bool checkWidgetReferences(const Run &run, const QList<WidgetRecord> &records, QString *error)
 {
     const bool strict = run.mode == ValidationMode::Strict;
-    return visitWidgets(prepared, [&](const QJsonObject &widget) {
-        const QString type = widget.value(QLatin1String("type")).toString();
-        const QString id = widget.value(QLatin1String("id")).toString();
-        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    return std::all_of(records.begin(), records.end(), [&](const WidgetRecord &record) {
+        const QJsonObject &widget = record.widget;
+        const QString &type = record.type;
+        const QString &id = record.id;
+        const QJsonObject &properties = record.properties;
         const QList<ProjectIssue> issues = widgetConfigurationIssues(widget, run.enumTables);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
@@ -187,7 +207,7 @@ bool checkWidgetReferences(const Run &run, const QJsonArray &prepared, QString *
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const bool localSwitch = type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties);
         if (!localSwitch && !channelChart
-            && !bindingCheck(run, widget.value(QLatin1String("binding")).toObject(), id, -1, error))
+            && !bindingCheck(run, record.binding, id, -1, error))
             return false;
         if (type == WidgetType::RealtimeChart || (channelChart && strict)) {
             const int curves = chartCurveCount(type, properties);
@@ -253,6 +273,7 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         if (!createParser(receiveFormat.parser, receiveFormat.config, &parserError))
             return fail(error, parserError);
     }
+    std::optional<DataPointIndex> points;
     Run run;
     run.paste = paste;
     run.mode = mode;
@@ -316,7 +337,10 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         if (!editingLogicStructure(run.logic, error))
             return false;
     } else {
-        const QString logicProblem = projectLogicProblem(run.logic);
+        // A strict whole check parses every device point's binding again later: one index serves both.
+        if (mode == ValidationMode::Strict && !paste)
+            points.emplace(run.logic);
+        const QString logicProblem = points ? projectLogicProblem(run.logic, *points) : projectLogicProblem(run.logic);
         if (!logicProblem.isEmpty())
             return fail(error, logicProblem);
     }
@@ -332,13 +356,38 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
                 return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
         }
     }
-    if (!paste)
-        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {WidgetType::LineEdit}), run.pointNames);
+    // One walk of the prepared tree serves the migration's id look-up and the checks below; the
+    // walk is repeated only when the migration changed the tree.
+    QList<WidgetRecord> records;
+    if (!editing)
+        records = widgetRecords(prepared);
+    if (!paste) {
+        const QJsonArray unmigrated = prepared;
+        prepared = migrateLegacyInputIds(prepared, editing ? idsOfTypes(prepared, {WidgetType::LineEdit})
+                                                           : recordIdsOfType(records, WidgetType::LineEdit),
+                                         run.pointNames);
+        if (!editing && prepared != unmigrated)
+            records = widgetRecords(prepared);
+    }
     if (!editing) {
+        QJsonArray pointProbes;
+        std::optional<RouteResolver> resolver;
+        if (!appendPointProbes(run, prepared, pointProbes, resolver, points, error)
+            || !checkWidgetReferences(run, records, error))
+            return false;
+        // The probes stand after the tree at its top level, in the checks of the routes and S7.
         QJsonArray probes = prepared;
-        if (!appendPointProbes(run, prepared, probes, error) || !checkWidgetReferences(run, prepared, error)
-            || !validateRoutes(probes, run.defaultParser, run.logic, error, scope, mode)
-            || !S7::validateWidgets(probes, error, scope))
+        for (const QJsonValue &probe : std::as_const(pointProbes))
+            probes.append(probe);
+        records.append(widgetRecords(pointProbes));
+        RouteLookups lookups;
+        // The probes add no cards, but an empty tree resolves differently from one of probes only.
+        if (resolver && prepared.isEmpty() == probes.isEmpty())
+            lookups.resolver = &*resolver;
+        if (points)
+            lookups.points = &*points;
+        if (!validateRoutes(probes, records, run.defaultParser, run.logic, lookups, error, scope, mode)
+            || !S7::validateWidgets(records, error, scope))
             return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/catalog/chart_curves.h"
 #include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_records.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/route_resolution.h"
 #include "core/encoder/command_encoder.h"
@@ -28,24 +29,56 @@ const QString kCommandTargetId = QStringLiteral("commandTargetId");
 const QString kCommandEndpoint = QStringLiteral("commandEndpoint");
 const QString kParseMode = QStringLiteral("parseMode");
 
+// One route question of a pass: what resolves() asks the resolver.
+struct ResolutionKey {
+    RouteFilter filter;
+    QString cardId;
+    QString endpoint;
+    RoutePurpose purpose;
+    ModbusParserChoice choice;
+
+    friend bool operator==(const ResolutionKey &, const ResolutionKey &) = default;
+};
+
+size_t qHash(const ResolutionKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, qint32(key.filter.transport), key.filter.modbusSlave, key.filter.modbusFunction,
+                      key.filter.modbusCriteria, key.cardId, key.endpoint, qint32(key.purpose), qint32(key.choice));
+}
+
+// The send input ids of one widget, read on first use: two checks may ask for them.
+class RouteInputIds {
+public:
+    explicit RouteInputIds(const QJsonObject &properties) : m_properties(properties) {}
+    const QStringList &get()
+    {
+        if (!m_ids)
+            m_ids = CommandEncoder::commandInputIds(m_properties);
+        return *m_ids;
+    }
+
+private:
+    const QJsonObject &m_properties;
+    std::optional<QStringList> m_ids;
+};
+
 class RouteValidator {
 public:
-    RouteValidator(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic, bool paste,
-                   bool strict)
-        : m_widgets(widgets), m_defaultParser(defaultParser), m_logic(logic), m_paste(paste), m_strict(strict)
+    RouteValidator(const QJsonArray &widgets, const QList<WidgetRecord> &records, const QString &defaultParser,
+                   const QJsonObject &logic, bool paste, bool strict, const RouteLookups &lookups)
+        : m_widgets(widgets), m_records(records), m_defaultParser(defaultParser), m_logic(logic), m_paste(paste),
+          m_strict(strict), m_shared(lookups)
     {
-        visitWidgets(widgets, [this](const QJsonObject &widget) {
-            const QString type = widget.value(QLatin1String("type")).toString();
-            const QString id = widget.value(QLatin1String("id")).toString();
+        for (const WidgetRecord &record : records) {
+            const QString &type = record.type;
             if (supportsRouteTransport(type, RouteTransport::Messages) || supportsRouteTransport(type, RouteTransport::S7))
-                m_cards.insert(id, widget);
+                m_cards.insert(record.id, record.widget);
             if (type == WidgetType::CanConfigCard
-                && !widget.value(QLatin1String("properties")).toObject().value(QLatin1String("canChannels")).toArray().isEmpty())
+                && !record.properties.value(QLatin1String("canChannels")).toArray().isEmpty())
                 m_multiChannel = true;
             if (type == WidgetType::LineEdit || type == WidgetType::ComboBox)
-                m_inputs.insert(id, type);
-            return true;
-        });
+                m_inputs.insert(record.id, type);
+        }
         const QStringList names = dataPointNames(logic, false);
         m_names = QSet<QString>(names.cbegin(), names.cend());
         const QStringList parameters = dataPointNames(logic, true);
@@ -54,13 +87,19 @@ public:
 
     bool run(QString *error)
     {
-        return visitWidgets(m_widgets, [&](const QJsonObject &widget) { return checkWidget(widget, error); });
+        for (const WidgetRecord &record : m_records) {
+            if (!checkWidget(record, error))
+                return false;
+        }
+        return true;
     }
 
 private:
     // Built on first use: most documents never need a resolution.
     const RouteResolver &resolver()
     {
+        if (m_shared.resolver)
+            return *m_shared.resolver;
         if (!m_resolver)
             m_resolver.emplace(m_widgets, m_defaultParser);
         return *m_resolver;
@@ -68,26 +107,42 @@ private:
 
     const DataPointIndex &points()
     {
+        if (m_shared.points)
+            return *m_shared.points;
         if (!m_points)
             m_points.emplace(m_logic);
         return *m_points;
     }
 
+    // Many widgets name the same card in the same way: each distinct question is resolved once
+    // per pass, since the answer depends on nothing else.
     bool resolves(const RouteFilter &filter, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
                   QString *problem, ModbusParserChoice choice)
     {
-        return resolver().resolve(filter, DataRoute{cardId, endpoint}, purpose, problem, choice).has_value();
+        const ResolutionKey key{filter, cardId, endpoint, purpose, choice};
+        auto known = m_resolutions.constFind(key);
+        if (known == m_resolutions.constEnd()) {
+            QString answer;
+            const bool resolved = resolver().resolve(filter, DataRoute{cardId, endpoint}, purpose, &answer, choice).has_value();
+            known = m_resolutions.insert(key, {resolved, answer});
+        }
+        // A resolved route leaves the problem as it was, as the resolver does.
+        if (!known->first && problem)
+            *problem = known->second;
+        return known->first;
     }
 
+    // The card id and sub-channel read from object go to cardId and endpoint (as toString() gives
+    // them) whenever the check gets past their types, so the caller need not read them again.
     bool referenceCheck(const QJsonObject &object, const QString &idKey, const QString &endpointKey,
-                        RouteTransport transport, QString *error)
+                        RouteTransport transport, QString *error, QString &cardId, QString &endpoint)
     {
         const QJsonValue idValue = object.value(idKey);
         const QJsonValue endpointValue = object.value(endpointKey);
         if (!(idValue.isUndefined() || idValue.isString()) || !(endpointValue.isUndefined() || endpointValue.isString()))
             return fail(error, translated("连接和子通道必须是文本"));
-        const QString cardId = idValue.toString();
-        const QString endpoint = endpointValue.toString();
+        cardId = idValue.toString();
+        endpoint = endpointValue.toString();
         if (!endpoint.isEmpty() && transport != RouteTransport::Messages && transport != RouteTransport::Bytes
             && transport != RouteTransport::Can && transport != RouteTransport::Modbus)
             return fail(error, translated("当前模式不支持子通道"));
@@ -145,10 +200,10 @@ private:
                 return false;
         }
         const RouteTransport transport = bindingRouteTransport(parseMode);
-        if (!referenceCheck(binding, kSourceCardId, kSourceEndpoint, transport, error))
+        QString cardId;
+        QString endpoint;
+        if (!referenceCheck(binding, kSourceCardId, kSourceEndpoint, transport, error, cardId, endpoint))
             return false;
-        const QString cardId = binding.value(kSourceCardId).toString();
-        const QString endpoint = binding.value(kSourceEndpoint).toString();
         if (!canRouteCheck(transport, cardId, endpoint, RoutePurpose::Binding, error))
             return false;
         if (transport == RouteTransport::Modbus && m_strict && !m_paste) {
@@ -160,11 +215,11 @@ private:
     }
 
     // Whether a send would put anything on the wire, so its missing route matters.
-    static bool sendsSomething(const QJsonObject &properties, const QString &writePoint)
+    static bool sendsSomething(const QJsonObject &properties, const QString &writePoint, RouteInputIds &inputIds)
     {
         const QString mode = properties.value(QLatin1String("commandMode")).toString();
         return !writePoint.isEmpty() || CommandEncoder::usesFrameFields(properties)
-            || CommandEncoder::usesFrameSequence(properties) || !CommandEncoder::commandInputIds(properties).isEmpty()
+            || CommandEncoder::usesFrameSequence(properties) || !inputIds.get().isEmpty()
             || mode == u"Modbus"
             || (mode == u"S7"
                 && !properties.value(QLatin1String("s7Command")).toObject().value(QLatin1String("address")).toString().isEmpty())
@@ -172,7 +227,8 @@ private:
             || !properties.value(QLatin1String("releaseCommand")).toString().trimmed().isEmpty();
     }
 
-    bool sendCheck(const QString &id, const QString &type, const QJsonObject &properties, QString *error)
+    bool sendCheck(const QString &id, const QString &type, const QJsonObject &properties, RouteInputIds &inputIds,
+                   QString *error)
     {
         QJsonObject command = properties;
         const QString commandMode = properties.value(QLatin1String("commandMode")).toString();
@@ -200,15 +256,19 @@ private:
         // A send card of the old form carries no mode and sends its text as a message.
         if (!m_strict && type == WidgetType::DataSendCard && !properties.contains(QLatin1String("commandMode")))
             transport = RouteTransport::Messages;
-        if ((writePoint.isEmpty() || checkWrite)
-            && !referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error))
-            return false;
-        const QString targetId = command.value(kCommandTargetId).toString();
-        const QString endpoint = command.value(kCommandEndpoint).toString();
+        QString targetId;
+        QString endpoint;
+        if (writePoint.isEmpty() || checkWrite) {
+            if (!referenceCheck(command, kCommandTargetId, kCommandEndpoint, transport, error, targetId, endpoint))
+                return false;
+        } else {
+            targetId = command.value(kCommandTargetId).toString();
+            endpoint = command.value(kCommandEndpoint).toString();
+        }
         if (writePoint.isEmpty() && !canRouteCheck(transport, targetId, endpoint, RoutePurpose::Send, error))
             return false;
         if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == WidgetType::PushButton))
-            && sendsSomething(properties, writePoint)) {
+            && sendsSomething(properties, writePoint, inputIds)) {
             QString problem;
             if (!resolves(filter, targetId, endpoint, RoutePurpose::Send, &problem, ModbusParserChoice::ChooseAtConnect))
                 return fail(error, translated("%1 · %2").arg(id, problem));
@@ -216,10 +276,11 @@ private:
         return true;
     }
 
-    bool documentReferences(const QString &id, const QString &type, const QJsonObject &properties, QString *error)
+    bool documentReferences(const QString &id, const QString &type, const QJsonObject &properties, RouteInputIds &inputIdList,
+                            QString *error)
     {
         if (type == WidgetType::PushButton) {
-            const QStringList inputIds = CommandEncoder::commandInputIds(properties);
+            const QStringList &inputIds = inputIdList.get();
             for (qsizetype row = 0; row < inputIds.size(); ++row) {
                 const QString &inputId = inputIds.at(row);
                 if (m_strict && isLegacyPointInput(inputId) && m_inputs.value(inputId) == WidgetType::LineEdit)
@@ -249,12 +310,13 @@ private:
         return true;
     }
 
-    bool checkWidget(const QJsonObject &widget, QString *error)
+    bool checkWidget(const WidgetRecord &record, QString *error)
     {
-        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-        const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
-        const QString type = widget.value(QLatin1String("type")).toString();
-        const QString id = widget.value(QLatin1String("id")).toString();
+        const QJsonObject &widget = record.widget;
+        const QJsonObject &properties = record.properties;
+        const QJsonObject &binding = record.binding;
+        const QString &type = record.type;
+        const QString &id = record.id;
 
         const bool sends = widgetSendsCommands(type, properties);
         if (type == WidgetType::ToggleSwitch && !sends)
@@ -268,15 +330,17 @@ private:
             return false;
 
         const RouteTransport receiveTransport = widgetReceiveTransport(type);
-        if (!referenceCheck(properties, kSourceCardId, kSourceEndpoint, receiveTransport, error)
-            || !canRouteCheck(receiveTransport, properties.value(kSourceCardId).toString(),
-                              properties.value(kSourceEndpoint).toString(), RoutePurpose::ReceiveSource, error))
+        QString sourceCardId;
+        QString sourceEndpoint;
+        if (!referenceCheck(properties, kSourceCardId, kSourceEndpoint, receiveTransport, error, sourceCardId, sourceEndpoint)
+            || !canRouteCheck(receiveTransport, sourceCardId, sourceEndpoint, RoutePurpose::ReceiveSource, error))
             return false;
 
-        if (sends && !sendCheck(id, type, properties, error))
+        RouteInputIds inputIds(properties);
+        if (sends && !sendCheck(id, type, properties, inputIds, error))
             return false;
 
-        if (!m_paste && !documentReferences(id, type, properties, error))
+        if (!m_paste && !documentReferences(id, type, properties, inputIds, error))
             return false;
 
         if (type == WidgetType::RealtimeChart || (channelChart && m_strict)) {
@@ -298,16 +362,19 @@ private:
     }
 
     const QJsonArray &m_widgets;
+    const QList<WidgetRecord> &m_records;
     const QString &m_defaultParser;
     const QJsonObject &m_logic;
     const bool m_paste;
     const bool m_strict;
+    const RouteLookups m_shared;
     QHash<QString, QJsonObject> m_cards;
     bool m_multiChannel = false;
     QHash<QString, QString> m_inputs;
     QSet<QString> m_names;
     QSet<QString> m_parameters;
     std::optional<RouteResolver> m_resolver;
+    QHash<ResolutionKey, QPair<bool, QString>> m_resolutions;
     std::optional<DataPointIndex> m_points;
 };
 
@@ -316,8 +383,15 @@ private:
 bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic, QString *error,
                     DocumentScope scope, ValidationMode mode)
 {
-    RouteValidator validator(widgets, defaultParser, logic, scope == DocumentScope::Pasted,
-                             mode == ValidationMode::Strict);
+    return validateRoutes(widgets, widgetRecords(widgets), defaultParser, logic, RouteLookups(), error, scope, mode);
+}
+
+bool validateRoutes(const QJsonArray &widgets, const QList<WidgetRecord> &records, const QString &defaultParser,
+                    const QJsonObject &logic, const RouteLookups &lookups, QString *error, DocumentScope scope,
+                    ValidationMode mode)
+{
+    RouteValidator validator(widgets, records, defaultParser, logic, scope == DocumentScope::Pasted,
+                             mode == ValidationMode::Strict, lookups);
     return validator.run(error);
 }
 

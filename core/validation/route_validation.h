@@ -3,7 +3,10 @@
 // The route and reference check of a whole prepared widget tree: every card a widget names, every
 // sub-channel, point, parameter and input row it refers to must exist in the same document.
 
+#include "core/catalog/widget_records.h"
 #include "core/document/project.h"
+#include "core/document/route_resolution.h"
+#include "core/logic/data_points.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,5 +22,19 @@ namespace tmsl {
 bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, const QJsonObject &logic,
                     QString *error = nullptr, DocumentScope scope = DocumentScope::Whole,
                     ValidationMode mode = ValidationMode::Load);
+
+// Look-ups that a preparation has built already and the check may use instead of its own: a
+// resolver over a tree with the same cards, as many widgets or more (an empty tree resolves
+// differently), and an index of the same logic object. Null members are built when needed.
+struct RouteLookups {
+    const RouteResolver *resolver = nullptr;
+    const DataPointIndex *points = nullptr;
+};
+
+// validateRoutes over records, the widgetRecords of widgets, with the given look-ups; answers
+// exactly as the form above.
+bool validateRoutes(const QJsonArray &widgets, const QList<WidgetRecord> &records, const QString &defaultParser,
+                    const QJsonObject &logic, const RouteLookups &lookups, QString *error, DocumentScope scope,
+                    ValidationMode mode);
 
 } // namespace tmsl

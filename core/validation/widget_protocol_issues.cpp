@@ -123,9 +123,14 @@ QString receiveFormatProblem(const QString &id, const QString &type, const QJson
 
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project)
 {
-    const QString id = widget.value(QLatin1String("id")).toString();
-    const QString type = widget.value(QLatin1String("type")).toString();
-    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    return widgetProtocolIssues(widget, widget.value(QLatin1String("id")).toString(),
+                                widget.value(QLatin1String("type")).toString(),
+                                widget.value(QLatin1String("properties")).toObject(), project);
+}
+
+QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const QString &id, const QString &type,
+                                         const QJsonObject &properties, const Project &project)
+{
     WidgetIssueList issues(id);
 
     if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
@@ -178,7 +183,9 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Projec
                                                                                    : QStringLiteral("parserConfig");
     issues.add(QStringLiteral("widget.parser"), parserLocation, parserProblem);
 
-    issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusConfigurationProblem(widget));
+    QString modbusProblem;
+    validateModbusFields(id, type, properties, widget.value(QLatin1String("binding")).toObject(), &modbusProblem);
+    issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusProblem);
     return issues.take();
 }
 

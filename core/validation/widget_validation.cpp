@@ -187,7 +187,9 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
         if (!editingPropertyTypes(*meta, widget, error))
             return false;
     } else {
-        const QList<ProjectIssue> issues = widgetProtocolIssues(widget, project);
+        const QList<ProjectIssue> issues =
+            widgetProtocolIssues(widget, idValue.toString(), typeValue.toString(),
+                                 properties != widget.constEnd() ? properties->toObject() : QJsonObject(), project);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+// The fields of a widget that every whole-tree check reads, read from the JSON once, so that the
+// checks of one preparation share a single walk of the tree instead of each walking and reading it.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace tmsl {
+
+struct WidgetRecord {
+    QJsonObject widget;
+    QString type;          // "type" as text, empty when absent or not text
+    QString id;            // "id" likewise
+    QJsonObject properties; // "properties", empty when absent or not an object
+    QJsonObject binding;   // "binding" likewise
+};
+
+// One record for every widget that visitWidgets visits, in the same order (a parent before its
+// children, elements that are not objects as empty records). The records hold copies that share
+// the tree's data: a later change of the tree does not reach them.
+QList<WidgetRecord> widgetRecords(const QJsonArray &widgets);
+
+} // namespace tmsl
