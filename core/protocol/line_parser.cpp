@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace tmsl {
@@ -603,7 +604,7 @@ QString LineParser::sharedKey(qsizetype field, QStringView key) const
     return text;
 }
 
-QString LineParser::columnKey(qsizetype column)
+const QStringList &LineParser::columnKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
@@ -611,6 +612,12 @@ QString LineParser::columnKey(qsizetype column)
             list.append(QStringLiteral("ch") + QString::number(i));
         return list;
     }();
+    return keys;
+}
+
+QString LineParser::columnKey(qsizetype column)
+{
+    const QStringList &keys = columnKeys();
     return column < keys.size() ? keys.at(column) : QStringLiteral("ch") + QString::number(column);
 }
 
@@ -699,8 +706,9 @@ Message LineParser::parseAsciiRecord(QLatin1StringView text) const
 
 Message LineParser::parseByteFields(QLatin1StringView text) const
 {
-    // One pass finds the separators and the first key-value separator of each field. The latter
-    // is no blank, so finding it before the field is stripped finds the same one.
+    // memchr finds the separators and the first key-value separator of each field. The latter is
+    // no blank, so finding it before the field is stripped finds the same one; nor is it part of
+    // the separator, so the line holds one exactly when a field does.
     struct Field {
         const char *begin;
         const char *end;
@@ -708,30 +716,32 @@ Message LineParser::parseByteFields(QLatin1StringView text) const
     };
     QVarLengthArray<Field, 16> fields;
     const char separator = m_asciiSeparator.front();
-    // Without a key-value separator the separator stands in: it is tested first, so never matches.
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    const auto find = [](const char *from, const char *to, char byte) {
+        return static_cast<const char *>(std::memchr(from, byte, size_t(to - from)));
+    };
     const char kv = m_asciiKvSeparator.isEmpty() ? separator : m_asciiKvSeparator.front();
-    const char *begin = text.data();
-    const char *const end = begin + text.size();
-    const char *kvAt = nullptr;
-    bool keyValue = false;
-    for (const char *at = begin; at != end; ++at) {
-        if (*at == separator) {
-            fields.append({begin, at, kvAt});
-            begin = at + 1;
-            kvAt = nullptr;
-        } else if (*at == kv && !kvAt) {
-            kvAt = at;
-            keyValue = true;
-        }
+    const bool keyValue = !m_asciiKvSeparator.isEmpty() && find(at, end, kv);
+    while (true) {
+        const char *const found = find(at, end, separator);
+        const char *const fieldEnd = found ? found : end;
+        const char *const kvAt = keyValue ? find(at, fieldEnd, kv) : nullptr;
+        fields.append({at, fieldEnd, kvAt});
+        if (!found)
+            break;
+        at = found + 1;
     }
-    fields.append({begin, end, kvAt});
 
     Message message;
     message.reserve(fields.size());
     if (!keyValue) {
         // Column names are distinct by construction.
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            message.appendNew(columnKey(i), sharedValue(i, stripped(QLatin1StringView(fields[i].begin, fields[i].end))));
+        const QStringList &names = columnKeys();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QVariant value = sharedValue(i, stripped(QLatin1StringView(fields[i].begin, fields[i].end)));
+            message.appendNew(i < names.size() ? names.at(i) : columnKey(i), std::move(value));
+        }
         return message;
     }
     // While every key is the shared one of the last line and those were distinct, the keys need no

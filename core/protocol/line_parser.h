@@ -72,6 +72,8 @@ private:
     Message parseByteFields(QLatin1StringView text) const;
     QVariant sharedValue(qsizetype field, QLatin1StringView text) const;
     static QString columnKey(qsizetype column);
+    // The shared names of the first kSharedKeys columns.
+    static const QStringList &columnKeys();
 
     enum class JsonScan { Invalid, Incomplete, Complete };
     JsonScan scanJson(QByteArrayView head);

@@ -141,11 +141,11 @@ struct Message {
     void appendNew(QString key, QVariant value)
     {
         Q_ASSERT(!contains(key));
-        pairs.append({std::move(key), std::move(value)});
-        if (index.m_hash.isEmpty())
-            index.added();
-        else
+        pairs.emplaceBack(std::move(key), std::move(value));
+        if (!index.m_hash.isEmpty())
             index.m_hash.insert(pairs.last().first, pairs.size());
+        else if (pairs.size() > MessageIndex::kLinearKeys)
+            index.added();
     }
 
     // The stored value (even when null or invalid), or defaultValue when the key is absent.

@@ -98,53 +98,6 @@ std::optional<double> realFrom(const PlainShape &shape, qsizetype size)
     return value;
 }
 
-// A real whose digits form an integer below 2^53 and whose power of ten is at most 22 in either
-// direction: both are exact doubles, so one multiplication or division rounds exactly once and
-// gives the correctly rounded value that from_chars gives too. Empty for every other spelling.
-std::optional<double> exactReal(const PlainShape &shape, qsizetype size)
-{
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char *at = shape.bytes;
-    const char *const end = at + size;
-    const bool negative = *at == '-';
-    if (negative)
-        ++at;
-    quint64 mantissa = 0;
-    int digits = 0;
-    int fractionDigits = 0;
-    bool fraction = false;
-    for (; at != end && *at != 'e' && *at != 'E'; ++at) {
-        if (*at == '.') {
-            fraction = true;
-            continue;
-        }
-        // 15 digits stay below 10^15 < 2^53.
-        if (++digits > 15)
-            return std::nullopt;
-        mantissa = mantissa * 10 + quint64(*at - '0');
-        fractionDigits += fraction ? 1 : 0;
-    }
-    int exponent = 0;
-    if (at != end) {
-        ++at;
-        const bool negativeExponent = *at == '-';
-        if (*at == '-' || *at == '+')
-            ++at;
-        if (end - at > 3)
-            return std::nullopt;
-        for (; at != end; ++at)
-            exponent = exponent * 10 + (*at - '0');
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    const int power = exponent - fractionDigits;
-    if (power < -22 || power > 22)
-        return std::nullopt;
-    const double magnitude = power >= 0 ? double(mantissa) * kPowers[power] : double(mantissa) / kPowers[-power];
-    return negative ? -magnitude : magnitude;
-}
-
 template <typename Text>
 std::optional<qlonglong> integerOf(Text text)
 {
@@ -210,29 +163,73 @@ bool hasIntegerShape(QLatin1StringView text)
 
 std::optional<std::variant<qlonglong, double>> number(QLatin1StringView text)
 {
-    // The usual short integer in one pass; an integer shape that fails here is too long for the
-    // plain reading.
-    const char *const bytes = text.data();
+    // One pass over the bytes finds the shape and gathers the digits. A real whose digits form an
+    // integer below 2^53 and whose power of ten is at most 22 either way is computed from those
+    // two exact doubles with one rounding, which gives the correctly rounded value that
+    // from_chars gives too; other plain reals are left to from_chars.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto digitAt = [](const char *at) { return unsigned(quint8(*at)) - unsigned('0'); };
     const qsizetype size = text.size();
-    const qsizetype first = size > 0 && bytes[0] == '-' ? 1 : 0;
-    if (size - first >= 1 && size - first <= 18) {
-        qlonglong value = 0;
-        bool digits = true;
-        for (qsizetype i = first; i < size && digits; ++i) {
-            const unsigned digit = unsigned(quint8(bytes[i])) - unsigned('0');
-            digits = digit <= 9;
-            value = value * 10 + qlonglong(digit);
+    if (size == 0 || size > kLongest)
+        return std::nullopt;
+    const char *at = text.data();
+    const char *const end = at + size;
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    // Up to 32 digits may wrap around; the sum is used only for at most 18.
+    quint64 mantissa = 0;
+    const char *const integerStart = at;
+    for (; at != end && digitAt(at) <= 9; ++at)
+        mantissa = mantissa * 10 + digitAt(at);
+    const qsizetype integerDigits = at - integerStart;
+    if (integerDigits == 0)
+        return std::nullopt;
+    if (at == end) {
+        // An integer too long for 64 bits without a check is left to Qt, never read as a real.
+        if (integerDigits > 18)
+            return std::nullopt;
+        return negative ? -qlonglong(mantissa) : qlonglong(mantissa);
+    }
+    qsizetype fractionDigits = 0;
+    if (*at == '.') {
+        const char *const fractionStart = ++at;
+        for (; at != end && digitAt(at) <= 9; ++at)
+            mantissa = mantissa * 10 + digitAt(at);
+        fractionDigits = at - fractionStart;
+        if (fractionDigits == 0)
+            return std::nullopt;
+    }
+    int exponent = 0;
+    qsizetype exponentDigits = 0;
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        const bool negativeExponent = at != end && *at == '-';
+        if (at != end && (*at == '-' || *at == '+'))
+            ++at;
+        const char *const exponentStart = at;
+        for (; at != end && digitAt(at) <= 9; ++at) {
+            if (at - exponentStart < 4)
+                exponent = exponent * 10 + int(digitAt(at));
         }
-        if (digits)
-            return first ? -value : value;
+        exponentDigits = at - exponentStart;
+        if (exponentDigits == 0)
+            return std::nullopt;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (at != end)
+        return std::nullopt;
+    const qsizetype power = exponent - fractionDigits;
+    if (integerDigits + fractionDigits <= 15 && exponentDigits <= 4 && power >= -22 && power <= 22) {
+        const double magnitude = power >= 0 ? double(mantissa) * kPowers[power] : double(mantissa) / kPowers[-power];
+        return negative ? -magnitude : magnitude;
     }
     PlainShape shape;
-    if (!plainShape(text, shape) || shape.integerOnly)
+    if (!plainShape(text, shape))
         return std::nullopt;
-    std::optional<double> real = exactReal(shape, size);
-    if (!real)
-        real = realFrom(shape, size);
-    if (real)
+    if (const std::optional<double> real = realFrom(shape, size))
         return *real;
     return std::nullopt;
 }
