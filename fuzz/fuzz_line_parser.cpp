@@ -67,6 +67,38 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+bool isAsciiText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QStringView strippedAscii(QStringView text)
+{
+    const auto blank = [](QChar c) {
+        return (c.unicode() >= 0x09 && c.unicode() <= 0x0D) || (c.unicode() >= 0x1C && c.unicode() <= 0x20);
+    };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool sameMessage(const Message &a, const Message &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.pairs.at(i).first != b.pairs.at(i).first || !sameValue(a.pairs.at(i).second, b.pairs.at(i).second))
+            return false;
+    }
+    return true;
+}
+
 // Feeds the chunks and checks the invariants every owner relies on.
 QList<DecodedRecord> feed(LineParser &parser, const QList<QByteArray> &chunks, qsizetype maximumHeld)
 {
@@ -128,7 +160,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!sameValue(LineParser::autoNumber(field), qtAutoNumber(field))
             || !sameValue(LineParser::autoNumber(field.trimmed()), qtAutoNumber(field.trimmed())))
             __builtin_trap();
+        const QByteArray latin1 = field.toLatin1();
+        if (isAsciiText(field)
+            && !sameValue(LineParser::autoNumber(QLatin1StringView(latin1.constData(), latin1.size())), qtAutoNumber(field)))
+            __builtin_trap();
         start = i + 1;
+    }
+
+    // ASCII lines are cut and read from their bytes: each gives the record that parseRecord makes
+    // of its decoded, trimmed text.
+    LineParser lineByLine(config, 65536);
+    LineParser reference(config, 65536);
+    // The terminator as the parser looks for it: in the line encoding.
+    const QByteArray terminator = encodeText(config.terminator, config.encoding);
+    for (const QByteArray &line : stream.split('\n')) {
+        const QByteArray head = line.trimmed();
+        if (!isAsciiText(QString::fromLatin1(line)) || line.contains(terminator) || head.startsWith('{')
+            || head.startsWith('['))
+            continue;
+        const QList<DecodedRecord> records = lineByLine.decodeRecords(line + terminator);
+        const QString decoded = LineParser::decode(line, config.encoding);
+        const QStringView trimmed = strippedAscii(decoded);
+        const Message expected = trimmed.isEmpty() ? Message() : reference.parseRecord(trimmed, line);
+        if (records.size() > 1 || records.isEmpty() != expected.isEmpty()
+            || (!records.isEmpty() && !sameMessage(records.front().message, expected)))
+            __builtin_trap();
     }
 
     LineParser whole(config, 65536);

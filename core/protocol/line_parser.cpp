@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace tmsl {
@@ -29,7 +30,7 @@ constexpr std::array<bool, 256> kJsonBytes = [] {
     return set;
 }();
 
-bool isStrippedSpace(char16_t c)
+constexpr bool isStrippedSpace(char16_t c)
 {
     if (c <= 0x7F)
         return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
@@ -45,6 +46,48 @@ QStringView stripped(QStringView text)
     while (end > begin && isStrippedSpace(text[end - 1].unicode()))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+// isStrippedSpace of the ASCII characters, by byte.
+constexpr std::array<bool, 128> kStrippedAscii = [] {
+    std::array<bool, 128> set{};
+    for (char16_t c = 0; c < 128; ++c)
+        set[c] = isStrippedSpace(c);
+    return set;
+}();
+
+// stripped for ASCII text, whose characters are its bytes.
+inline QLatin1StringView stripped(QLatin1StringView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && kStrippedAscii[quint8(*begin)])
+        ++begin;
+    while (end > begin && kStrippedAscii[quint8(end[-1])])
+        --end;
+    return QLatin1StringView(begin, end);
+}
+
+// A QString equal to ASCII text, compared without Qt's general comparison.
+inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
+{
+    if (text.size() != ascii.size())
+        return false;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const char *bytes = ascii.data();
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        if (units[i] != char16_t(quint8(bytes[i])))
+            return false;
+    }
+    return true;
+}
+
+bool isAsciiLine(QByteArrayView bytes)
+{
+    quint8 high = 0;
+    for (const char byte : bytes)
+        high |= quint8(byte);
+    return high < 0x80;
 }
 
 constexpr int kMaximumJsonDepth = 512;
@@ -349,6 +392,14 @@ LineParser::LineParser(LineFrameConfig config, qsizetype maximumHeld)
     for (const char byte : std::as_const(m_terminator))
         allBlank = allBlank && isLineBlank(byte);
     m_terminatorSplitsOnBlank = !allBlank && isLineBlank(m_terminator.front());
+    m_asciiSeparators = isAscii(m_config.separator) && isAscii(m_config.kvSeparator);
+    if (m_asciiSeparators) {
+        m_asciiSeparator = m_config.separator.toLatin1();
+        m_asciiKvSeparator = m_config.kvSeparator.toLatin1();
+        m_kvByteInLine = m_asciiKvSeparator.size() == 1 && !isStrippedSpace(char16_t(m_asciiKvSeparator.front()))
+                         && !m_asciiSeparator.contains(m_asciiKvSeparator.front());
+        m_byteFields = m_asciiSeparator.size() == 1 && (m_asciiKvSeparator.isEmpty() || m_kvByteInLine);
+    }
 }
 
 void LineParser::reset()
@@ -474,6 +525,14 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
         const QByteArrayView lineBytes = all.sliced(pos, found - pos);
         pos = found + terminatorSize;
         m_scan = {};
+        // Every encoding decodes ASCII bytes to the same characters, so such a line (the usual
+        // kind) is cut and read from its bytes without a QString of the whole line.
+        if (m_asciiSeparators && isAsciiLine(lineBytes)) {
+            const QLatin1StringView trimmed = stripped(QLatin1StringView(lineBytes.data(), lineBytes.size()));
+            if (!trimmed.isEmpty())
+                publish(parseAsciiRecord(trimmed));
+            continue;
+        }
         const QString text = decode(lineBytes, m_config.encoding);
         const QStringView trimmed = stripped(text);
         if (!trimmed.isEmpty())
@@ -541,14 +600,11 @@ QString LineParser::sharedKey(qsizetype field, QStringView key) const
     if (field < m_lastKeys.size() && m_lastKeys.at(field) == key)
         return m_lastKeys.at(field);
     QString text = key.toString();
-    if (field < m_lastKeys.size())
-        m_lastKeys[field] = text;
-    else if (field == m_lastKeys.size() && field < kSharedKeys)
-        m_lastKeys.append(text);
+    keepKey(field, text);
     return text;
 }
 
-QString LineParser::columnKey(qsizetype column)
+const QStringList &LineParser::columnKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
@@ -556,6 +612,12 @@ QString LineParser::columnKey(qsizetype column)
             list.append(QStringLiteral("ch") + QString::number(i));
         return list;
     }();
+    return keys;
+}
+
+QString LineParser::columnKey(qsizetype column)
+{
+    const QStringList &keys = columnKeys();
     return column < keys.size() ? keys.at(column) : QStringLiteral("ch") + QString::number(column);
 }
 
@@ -577,6 +639,199 @@ QVariant LineParser::autoNumber(QStringView text)
     if (ok)
         return real;
     return text.toString();
+}
+
+Message LineParser::parseAsciiRecord(QLatin1StringView text) const
+{
+    // The steps of parseRecord on bytes. The text is trimmed, so a checked sentence starts at its
+    // first byte and its "*" is the last one.
+    Message message;
+    const qsizetype length = text.size();
+    const char *const bytes = text.data();
+    if (length >= 4 && (bytes[0] == '$' || bytes[0] == '!') && bytes[length - 3] == '*'
+        && hexDigitValue(char16_t(bytes[length - 2])) >= 0 && hexDigitValue(char16_t(bytes[length - 1])) >= 0) {
+        const int stated = hexDigitValue(char16_t(bytes[length - 2])) * 16 + hexDigitValue(char16_t(bytes[length - 1]));
+        quint8 checksum = 0;
+        for (qsizetype i = 1; i < length - 3; ++i)
+            checksum ^= quint8(bytes[i]);
+        if (checksum != stated)
+            return message;
+        text = text.sliced(1, length - 4);
+    }
+    if (m_byteFields)
+        return parseByteFields(text);
+
+    QVarLengthArray<QLatin1StringView, 16> parts;
+    const QByteArrayView line(text.data(), text.size());
+    const QByteArrayView separator(m_asciiSeparator);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype found = separator.isEmpty() ? -1 : line.indexOf(separator, from);
+        if (found < 0) {
+            parts.append(stripped(text.sliced(from)));
+            break;
+        }
+        parts.append(stripped(text.sliced(from, found - from)));
+        from = found + separator.size();
+    }
+
+    const QByteArrayView kv(m_asciiKvSeparator);
+    bool keyValue = false;
+    if (m_kvByteInLine) {
+        // A single byte that is neither a blank nor in the separator is in a part exactly when it
+        // is in the line.
+        keyValue = line.contains(kv.front());
+    } else if (!kv.isEmpty()) {
+        for (const QLatin1StringView part : parts)
+            keyValue = keyValue || QByteArrayView(part.data(), part.size()).contains(kv);
+    }
+    message.reserve(parts.size());
+    if (keyValue) {
+        qsizetype field = 0;
+        for (const QLatin1StringView part : parts) {
+            const qsizetype at = QByteArrayView(part.data(), part.size()).indexOf(kv);
+            if (at < 0)
+                continue;
+            bool shared = false;
+            const QString key = sharedKey(field, stripped(part.first(at)), &shared);
+            message.insert(key, sharedValue(field, stripped(part.sliced(at + kv.size()))));
+            ++field;
+        }
+        return message;
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        message.appendNew(columnKey(i), sharedValue(i, parts[i]));
+    return message;
+}
+
+Message LineParser::parseByteFields(QLatin1StringView text) const
+{
+    // memchr finds the separators and the first key-value separator of each field. The latter is
+    // no blank, so finding it before the field is stripped finds the same one; nor is it part of
+    // the separator, so the line holds one exactly when a field does.
+    struct Field {
+        const char *begin;
+        const char *end;
+        const char *kv;
+    };
+    QVarLengthArray<Field, 16> fields;
+    const char separator = m_asciiSeparator.front();
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    const auto find = [](const char *from, const char *to, char byte) {
+        return static_cast<const char *>(std::memchr(from, byte, size_t(to - from)));
+    };
+    const char kv = m_asciiKvSeparator.isEmpty() ? separator : m_asciiKvSeparator.front();
+    const bool keyValue = !m_asciiKvSeparator.isEmpty() && find(at, end, kv);
+    while (true) {
+        const char *const found = find(at, end, separator);
+        const char *const fieldEnd = found ? found : end;
+        const char *const kvAt = keyValue ? find(at, fieldEnd, kv) : nullptr;
+        fields.append({at, fieldEnd, kvAt});
+        if (!found)
+            break;
+        at = found + 1;
+    }
+
+    Message message;
+    message.reserve(fields.size());
+    if (!keyValue) {
+        // Column names are distinct by construction.
+        const QStringList &names = columnKeys();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QVariant value = sharedValue(i, stripped(QLatin1StringView(fields[i].begin, fields[i].end)));
+            message.appendNew(i < names.size() ? names.at(i) : columnKey(i), std::move(value));
+        }
+        return message;
+    }
+    // While every key is the shared one of the last line and those were distinct, the keys need no
+    // search; after the first other key insert searches as usual.
+    bool knownDistinct = true;
+    qsizetype index = 0;
+    for (const Field &field : fields) {
+        if (!field.kv)
+            continue;
+        bool shared = false;
+        QString key = sharedKey(index, stripped(QLatin1StringView(field.begin, field.kv)), &shared);
+        QVariant value = sharedValue(index, stripped(QLatin1StringView(field.kv + 1, field.end)));
+        knownDistinct = knownDistinct && shared && sharedKeyIsDistinct(index);
+        if (knownDistinct)
+            message.appendNew(std::move(key), std::move(value));
+        else
+            message.insert(key, value);
+        ++index;
+    }
+    return message;
+}
+
+bool LineParser::sharedKeyIsDistinct(qsizetype field) const
+{
+    // Called for the fields in order, so only the next one needs a look at those before it.
+    if (field < m_distinctKeys)
+        return true;
+    if (field > m_distinctKeys)
+        return false;
+    for (qsizetype i = 0; i < field; ++i) {
+        if (m_lastKeys.at(i) == m_lastKeys.at(field))
+            return false;
+    }
+    ++m_distinctKeys;
+    return true;
+}
+
+void LineParser::keepKey(qsizetype field, const QString &key) const
+{
+    if (field < m_lastKeys.size())
+        m_lastKeys[field] = key;
+    else if (field == m_lastKeys.size() && field < kSharedKeys)
+        m_lastKeys.append(key);
+    else
+        return;
+    m_distinctKeys = std::min(m_distinctKeys, field);
+}
+
+QString LineParser::sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const
+{
+    if (field < m_lastKeys.size() && equalsAscii(m_lastKeys.at(field), key)) {
+        *shared = true;
+        return m_lastKeys.at(field);
+    }
+    *shared = false;
+    QString text(key);
+    keepKey(field, text);
+    return text;
+}
+
+QVariant LineParser::sharedValue(qsizetype field, QLatin1StringView text) const
+{
+    if (const auto plain = PlainNumber::number(text))
+        return std::visit([](auto number) { return QVariant(number); }, *plain);
+    // What is left is mostly a state word that the device repeats line after line: the records
+    // share one copy of it, as they share their keys.
+    // A place not filled yet holds an invalid value, never a match.
+    if (field < m_lastValues.size() && m_lastValues.at(field).value.isValid()
+        && equalsAscii(m_lastValues.at(field).text, text))
+        return m_lastValues.at(field).value;
+    QVariant value = autoNumber(text);
+    if (field < kSharedKeys) {
+        if (field >= m_lastValues.size())
+            m_lastValues.resize(field + 1);
+        m_lastValues[field] = {value.metaType().id() == QMetaType::QString ? value.toString() : QString(text), value};
+    }
+    return value;
+}
+
+QVariant LineParser::autoNumber(QLatin1StringView asciiText)
+{
+    if (const auto plain = PlainNumber::number(asciiText))
+        return std::visit([](auto number) { return QVariant(number); }, *plain);
+    // Every spelling Qt reads as a number holds a digit, or is a NaN or infinity text and so
+    // holds an "n": a text with neither is a text without asking Qt.
+    bool mayBeNumber = false;
+    for (const char c : asciiText)
+        mayBeNumber = mayBeNumber || (c >= '0' && c <= '9') || c == 'n' || c == 'N';
+    const QString text(asciiText);
+    return mayBeNumber ? autoNumber(QStringView(text)) : QVariant(text);
 }
 
 } // namespace tmsl

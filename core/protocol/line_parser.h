@@ -43,6 +43,8 @@ public:
 
     // A field value: a base-10 64-bit integer, else a double (C locale), else the text.
     static QVariant autoNumber(QStringView text);
+    // The same for text that is ASCII (every byte below 0x80), read from the bytes themselves.
+    static QVariant autoNumber(QLatin1StringView asciiText);
 
     static QString decode(QByteArrayView bytes, QStringView encoding) { return decodeText(bytes, encoding); }
 
@@ -59,7 +61,19 @@ private:
 
     static constexpr qsizetype kSharedKeys = 64;
     QString sharedKey(qsizetype field, QStringView key) const;
+    // shared tells whether the key is the one kept from the last line.
+    QString sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const;
+    void keepKey(qsizetype field, const QString &key) const;
+    // Whether the kept key of field differs from all kept keys before it.
+    bool sharedKeyIsDistinct(qsizetype field) const;
+    // parseRecord for a line of ASCII bytes, which every encoding decodes to the same characters.
+    Message parseAsciiRecord(QLatin1StringView text) const;
+    // Its fields when both separators are single bytes that a line search finds.
+    Message parseByteFields(QLatin1StringView text) const;
+    QVariant sharedValue(qsizetype field, QLatin1StringView text) const;
     static QString columnKey(qsizetype column);
+    // The shared names of the first kSharedKeys columns.
+    static const QStringList &columnKeys();
 
     enum class JsonScan { Invalid, Incomplete, Complete };
     JsonScan scanJson(QByteArrayView head);
@@ -73,6 +87,19 @@ private:
     bool m_discarding = false;
     Scan m_scan;
     mutable QStringList m_lastKeys; // keys of the last key-value record, to share their text
+    mutable qsizetype m_distinctKeys = 0; // how many of the first m_lastKeys are known distinct
+    // Separators as bytes when they are ASCII, so ASCII lines are cut without decoding them.
+    QByteArray m_asciiSeparator;
+    QByteArray m_asciiKvSeparator;
+    bool m_asciiSeparators = false;
+    bool m_kvByteInLine = false; // a one-byte key-value separator that a line search finds
+    bool m_byteFields = false;   // ... and a one-byte separator
+    // The last field values that were not plain numbers (texts above all), by field, to share them.
+    struct SharedValue {
+        QString text;
+        QVariant value;
+    };
+    mutable QList<SharedValue> m_lastValues;
 };
 
 } // namespace tmsl

@@ -210,6 +210,18 @@ struct Message {
         index.added();
     }
 
+    // Appends a field whose key the caller knows to be absent (a decoder's distinct column names),
+    // without the search insert makes. A key already present would break the index.
+    void appendNew(QString key, QVariant value)
+    {
+        Q_ASSERT(!contains(key));
+        pairs.emplaceBack(std::move(key), std::move(value));
+        if (!index.m_hash.isEmpty())
+            index.m_hash.insert(pairs.last().first, pairs.size());
+        else if (pairs.size() > MessageIndex::kLinearKeys)
+            index.added();
+    }
+
     // The stored value (even when null or invalid), or defaultValue when the key is absent.
     QVariant value(const QString &key, const QVariant &defaultValue = {}) const
     {

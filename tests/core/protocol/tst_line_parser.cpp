@@ -42,6 +42,17 @@ QString exactly(const QVariant &value)
     return QString::fromLatin1(value.typeName()) + u':' + value.toString();
 }
 
+// The reading of the same characters as received ASCII bytes, or text when they are not ASCII.
+QString exactlyFromBytes(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return exactly(qtAutoNumber(text));
+    }
+    const QByteArray bytes = text.toLatin1();
+    return exactly(LineParser::autoNumber(QLatin1StringView(bytes.constData(), bytes.size())));
+}
+
 QString corpusRoot()
 {
     QDir dir(test::testDataDir(__FILE__));
@@ -90,6 +101,66 @@ QString describe(const QList<Message> &messages)
         records.append(fields.join(u';'));
     }
     return records.join(QStringLiteral(" | "));
+}
+
+// Type, exact value and null-ness of every key and value, in order.
+QString exactly(const Message &message)
+{
+    QString text;
+    for (const auto &[key, value] : message.pairs) {
+        text += (key.isNull() ? QStringLiteral("<null>") : key) + u'\x1F' + exactly(value)
+                + (value.metaType().id() == QMetaType::QString && value.toString().isNull() ? QStringLiteral("<null>")
+                                                                                           : QString())
+                + u'\x1E';
+    }
+    return text;
+}
+
+// The blanks a line loses at both ends, for ASCII text.
+QStringView strippedAscii(QStringView text)
+{
+    const auto blank = [](QChar c) {
+        return (c.unicode() >= 0x09 && c.unicode() <= 0x0D) || (c.unicode() >= 0x1C && c.unicode() <= 0x20);
+    };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Feeds ASCII lines one by one and compares each record with the one parseRecord makes of the
+// decoded, trimmed text: the path every line took before ASCII lines were read from their bytes.
+// Both parsers see the same sequence, so the keys and values they keep from line to line match.
+void compareWithDecodedText(const LineFrameConfig &lineConfig, const QList<QByteArray> &lines)
+{
+    LineParser parser(lineConfig, 1 << 20);
+    LineParser reference(lineConfig, 1 << 20);
+    const QByteArray terminator = lineConfig.terminator.toUtf8();
+    for (const QByteArray &line : lines) {
+        const QList<DecodedRecord> records = parser.decodeRecords(line + terminator);
+        const QString text = LineParser::decode(line, lineConfig.encoding);
+        const QStringView trimmed = strippedAscii(text);
+        const Message expected = trimmed.isEmpty() ? Message() : reference.parseRecord(trimmed, line);
+        if (records.size() > 1 || (records.isEmpty() != expected.isEmpty())
+            || (!records.isEmpty() && exactly(records.front().message) != exactly(expected)))
+            qFatal("line %s with separator '%s', key-value separator '%s': %s instead of %s",
+                   line.toHex(' ').constData(), qPrintable(lineConfig.separator), qPrintable(lineConfig.kvSeparator),
+                   qPrintable(records.isEmpty() ? QString() : exactly(records.front().message)),
+                   qPrintable(exactly(expected)));
+        QCOMPARE(parser.bufferedSize(), 0);
+    }
+}
+
+// Whether a line goes through the line reader (not the JSON one) and is ASCII.
+bool isPlainAsciiLine(const QByteArray &line, const QByteArray &terminator)
+{
+    for (const char byte : line) {
+        if (quint8(byte) > 0x7F)
+            return false;
+    }
+    const QByteArray head = line.trimmed();
+    return !line.contains(terminator) && !head.startsWith('{') && !head.startsWith('[');
 }
 
 LineFrameConfig config(const QString &separator = QStringLiteral(","), const QString &terminator = QStringLiteral("\n"),
@@ -256,6 +327,16 @@ private Q_SLOTS:
             " 1", "1 ", " 1.5", "1.5 ", "\t2", "2\t", "0x10", "0X1F", "0x", "1A", "0b1", "0o7", "nan", "NaN", "-nan",
             "inf", "-inf", "+inf", "Inf", "INF", "infinity", "-Infinity", "1e3f", "1.0d", "12abc", "abc", "true", "",
             "٣.٥", "1\u00a0", "½"};
+        // Reals that are computed from an exact mantissa and power of ten, and the edges of that.
+        QTest::newRow("short reals and their edges") << QStringList{
+            "40.5", "-40.5", "1e3", "1e22", "1e-22", "1e23", "1e-23", "123456789012345", "1234567890123456.5",
+            "123456789012345.6", "12345678901234.56e8", "0.000000000000001", "0.1e-22", "0.1e-21", "9007199254740993e0",
+            "9007199254740993.5", "-0.0e5", "0.0e-400", "00000000000000012.5", "1.5e-0007", "1e0000", "1e0001", "2.5e+022",
+            "7e-22", "3.3e21", "4.35", "0.3", "-1.7976931348623157e308", "5e-324", "1.0000000000000002", "1.00000000000000022"};
+        // Texts that hold no digit are texts, unless Qt reads them as NaN or infinity.
+        QTest::newRow("words") << QStringList{
+            "OK", "n", "N", "N/A", "none", "NAN", "nAn", "+nan", "-NaN", "Infinity", "iNF", "+INFINITY", "infinit", "nan1",
+            ".", "-.", "e", "E5", "x", "-", "Ok!", "\x01", "\x7f", "inf inf"};
     }
 
     void numbersReadAsQtReadsThem()
@@ -263,6 +344,9 @@ private Q_SLOTS:
         QFETCH(QStringList, spellings);
         for (const QString &text : std::as_const(spellings))
             QCOMPARE(exactly(LineParser::autoNumber(text)), exactly(qtAutoNumber(text)));
+        // Received ASCII bytes are read straight from the bytes: the same values.
+        for (const QString &text : std::as_const(spellings))
+            QCOMPARE(exactlyFromBytes(text), exactly(qtAutoNumber(text)));
     }
 
     void numbersReadAsQtReadsThemOverRandomAndCorpusSpellings()
@@ -290,6 +374,7 @@ private Q_SLOTS:
                 text += QString::number(random.bounded(random.bounded(2) ? 30 : 330));
             }
             QCOMPARE(exactly(LineParser::autoNumber(text)), exactly(qtAutoNumber(text)));
+            QCOMPARE(exactlyFromBytes(text), exactly(qtAutoNumber(text)));
         }
         // Every field of every seed the fuzz targets keep.
         const QString root = corpusRoot();
@@ -305,6 +390,8 @@ private Q_SLOTS:
                 QCOMPARE(exactly(LineParser::autoNumber(field)), exactly(qtAutoNumber(field)));
                 const QString trimmed = field.trimmed();
                 QCOMPARE(exactly(LineParser::autoNumber(trimmed)), exactly(qtAutoNumber(trimmed)));
+                QCOMPARE(exactlyFromBytes(field), exactly(qtAutoNumber(field)));
+                QCOMPARE(exactlyFromBytes(trimmed), exactly(qtAutoNumber(trimmed)));
                 ++fields;
             }
         }
@@ -342,6 +429,85 @@ private Q_SLOTS:
             QCOMPARE(describe(run(bytewise, bytes).messages), describe(expected));
             QCOMPARE(bytewise.bufferedSize(), whole.bufferedSize());
         }
+    }
+
+    void asciiLinesGiveTheRecordsOfTheirDecodedText_data()
+    {
+        QTest::addColumn<LineFrameConfig>("lineConfig");
+        QTest::newRow("comma, equals") << config();
+        QTest::newRow("semicolon, colon, gbk") << config(";", "\r\n", ":", "gbk");
+        QTest::newRow("tab, ascii") << config("\t", "\n", "=", "ascii");
+        QTest::newRow("space") << config(" ");
+        QTest::newRow("two-byte separator") << config("||");
+        QTest::newRow("separator holding the key-value separator") << config("=,");
+        QTest::newRow("key-value separator equal to the separator") << config(",", "\n", ",");
+        QTest::newRow("blank key-value separator") << config(",", "\n", " ");
+        QTest::newRow("two-byte key-value separator") << config(",", "\n", "==");
+        QTest::newRow("no key-value separator") << config(",", "\n", "");
+        QTest::newRow("no separator") << config("", "\n");
+        QTest::newRow("non-ASCII separator") << config(QStringLiteral("，"));
+    }
+
+    void asciiLinesGiveTheRecordsOfTheirDecodedText()
+    {
+        QFETCH(LineFrameConfig, lineConfig);
+        const QByteArray separator = lineConfig.separator.toUtf8();
+        const QByteArray kv = lineConfig.kvSeparator.toUtf8();
+        const QByteArray terminator = lineConfig.terminator.toUtf8();
+
+        // The bench lines and their neighbours, then random lines from pieces that reach every
+        // branch: repeated, changed and duplicated keys, blanks, words, odd numbers, checksums.
+        QList<QByteArray> lines{"temp=253,hum=40.5,st=OK", "temp=254,hum=40.6,st=OK", "temp=254,hum=40.6,st=BAD",
+                                "253,40.5,-7,1e3,OK,12,9", "253,40.5,-7,1e3,OK,12,9", "a=1,a=2", "a=1,b=2,a=3",
+                                "a=1,b=2,a=3", "a=1,b=2", "b=1,a=2", "x, y=1", "1,,abc", "=5", " k = v ", "$GPGGA,1,2*55",
+                                "$GPGGA,1,2*56", "!AB*03", "  \x1c$GPGGA,1,2*55\x1f ", "a=1=2", "a==1", "k=,k=", ",,,"};
+        static const QList<QByteArray> keys{"temp", "hum", "st", "a", "b", "", " k", "ch0", "k k", "1", "temp"};
+        static const QList<QByteArray> values{
+            "253", "-7", "40.5", "1e3", "OK", "", " OK ", "nan", "-inf", "Infinity", "+5", "0x10", "1e400", "1e-400",
+            "123456789012345678901", "9007199254740993", "0.1", "1.5e-7", "-0", "007", "1 000", "N/A", "\x01", "e5", "1e22",
+            "1e23", "12345678901234567890.5", "4.9e-324"};
+        QRandomGenerator random(20251217);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray line;
+            const int fields = random.bounded(1, random.bounded(6) == 0 ? 80 : 9);
+            for (int i = 0; i < fields; ++i) {
+                if (i > 0)
+                    line += random.bounded(12) == 0 ? QByteArray(",") : separator;
+                if (random.bounded(8) == 0)
+                    line += ' ';
+                if (random.bounded(4) != 0)
+                    line += keys.at(random.bounded(keys.size())) + (random.bounded(10) == 0 ? QByteArray("=") : kv);
+                line += values.at(random.bounded(values.size()));
+                if (random.bounded(8) == 0)
+                    line += '\t';
+            }
+            if (random.bounded(10) == 0) {
+                quint8 checksum = 0;
+                for (const char byte : std::as_const(line))
+                    checksum ^= quint8(byte);
+                line = '$' + line + '*' + QByteArray::number(checksum ^ quint8(random.bounded(2)), 16).rightJustified(2, '0');
+            }
+            lines.append(line);
+            // A device repeats its line with other numbers, so keep some lines twice.
+            if (random.bounded(2) == 0)
+                lines.append(line);
+        }
+        // And every line of the fuzz seeds of this parser.
+        const QString root = corpusRoot();
+        QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
+        QDirIterator files(root + QStringLiteral("/line_parser"), QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QByteArray &line : file.readAll().split('\n'))
+                lines.append(line);
+        }
+        QList<QByteArray> plain;
+        for (const QByteArray &line : std::as_const(lines)) {
+            if (isPlainAsciiLine(line, terminator))
+                plain.append(line);
+        }
+        compareWithDecodedText(lineConfig, plain);
     }
 };
 
