@@ -215,6 +215,8 @@ struct Message {
     void appendNew(QString key, QVariant value)
     {
         Q_ASSERT(!contains(key));
+        if (!index.m_placeTable.isEmpty())
+            index.ownKeys();
         pairs.emplaceBack(std::move(key), std::move(value));
         if (!index.m_hash.isEmpty())
             index.m_hash.insert(pairs.last().first, pairs.size());
