@@ -38,17 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The full scan of the same stream, which the parser may skip while a frame trickles in: both
     // give the same frames, notices and waiting state after every chunk.
     HexFrameParser::Buffer reference;
-    const HexFrameParser::Matcher matcher = [&](QByteArrayView view) -> HexFrameParser::Match {
-        switch (matchHexFrame(view, *config)) {
-        case HexFrameMatch::Complete:
-            return {&parser, std::nullopt};
-        case HexFrameMatch::TooShort:
-            return {nullptr, parser.incompleteTimeout()};
-        case HexFrameMatch::Mismatch:
-            break;
-        }
-        return {};
-    };
+    const HexFrameParser::Matcher matcher = loneParserMatcher(parser);
     for (qsizetype at = 0; at < stream.size();) {
         seed = seed * 1103515245u + 12345u;
         const qsizetype length = std::min<qsizetype>(1 + (seed >> 16) % 23, stream.size() - at);

@@ -1,6 +1,7 @@
 // Text lines as devices send them: the first bytes pick separator, terminator, key-value separator,
 // encoding and chunking; the rest is the stream.
 #include "core/protocol/line_parser.h"
+#include "fuzz/line_reference.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -42,19 +43,6 @@ QStringList describe(const QList<DecodedRecord> &records)
     return list;
 }
 
-// Qt's own conversions, which the parser's faster reading of plain numbers must equal.
-QVariant qtAutoNumber(QStringView text)
-{
-    bool ok = false;
-    const qlonglong integer = text.toLongLong(&ok, 10);
-    if (ok)
-        return integer;
-    const double real = text.toDouble(&ok);
-    if (ok)
-        return real;
-    return text.toString();
-}
-
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.metaType() != b.metaType())
@@ -74,18 +62,6 @@ bool isAsciiText(QStringView text)
             return false;
     }
     return true;
-}
-
-QStringView strippedAscii(QStringView text)
-{
-    const auto blank = [](QChar c) {
-        return (c.unicode() >= 0x09 && c.unicode() <= 0x0D) || (c.unicode() >= 0x1C && c.unicode() <= 0x20);
-    };
-    while (!text.isEmpty() && blank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && blank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 bool sameMessage(const Message &a, const Message &b)

@@ -3,6 +3,7 @@
 // How the HEX scan fuzz target reads its input: a frame format, then the stream. Shared with the
 // tests that replay its corpus, so they see the formats the fuzzer saw.
 #include "core/protocol/hex_frame.h"
+#include "core/protocol/hex_frame_parser.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -63,6 +64,22 @@ inline QJsonObject hexScanFormat(HexScanInput &in)
     if (flags & 64)
         config.insert("header", QJsonValue(in.next())); // unreadable on purpose
     return config;
+}
+
+// The matcher of a lone parser, for the full scans run beside it.
+inline HexFrameParser::Matcher loneParserMatcher(const HexFrameParser &parser)
+{
+    return [&parser](QByteArrayView view) -> HexFrameParser::Match {
+        switch (matchHexFrame(view, parser.config())) {
+        case HexFrameMatch::Complete:
+            return {&parser, std::nullopt};
+        case HexFrameMatch::TooShort:
+            return {nullptr, parser.incompleteTimeout()};
+        case HexFrameMatch::Mismatch:
+            break;
+        }
+        return {};
+    };
 }
 
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -22,6 +23,19 @@ QString testDataDir(const char *sourceFile)
 {
     const QString dir = testDataDir();
     return dir.isEmpty() ? QFileInfo(QString::fromLocal8Bit(sourceFile)).absolutePath() : dir;
+}
+
+QString fuzzCorpusDir(const char *sourceFile, const QString &target)
+{
+    const QString path = QStringLiteral("fuzz/corpus/") + target;
+    QDir dir(testDataDir(sourceFile));
+    for (int up = 0; up < 6; ++up) {
+        if (dir.exists(path))
+            return dir.filePath(path);
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
 }
 
 } // namespace tmsl::test

@@ -11,5 +11,8 @@ quint16 freeTcpPort();
 QString testDataDir();
 // The same, and for a run by hand the folder of the given source file (pass __FILE__).
 QString testDataDir(const char *sourceFile);
+// The seed corpus of a fuzz target (fuzz/corpus/<target>), found upwards from the test's data
+// folder; empty when there is none.
+QString fuzzCorpusDir(const char *sourceFile, const QString &target);
 
 } // namespace tmsl::test

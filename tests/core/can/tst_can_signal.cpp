@@ -1,6 +1,7 @@
 #include "core/can/can_signal.h"
 #include "core/can/signal_body.h"
 #include "core/text/plain_number.h"
+#include "tests/core/can/signal_fields.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -55,22 +56,6 @@ QStringList numberSpellings()
             QStringLiteral("2.2250738585072014e-308"), QStringLiteral("-1234.5678"), QStringLiteral("16383.75")};
 }
 
-// Every field of a signal, doubles by their bits, texts with whether they are null.
-QString describeSignal(const CanSignalDef &signal)
-{
-    const auto bits = [](double value) {
-        quint64 raw = 0;
-        std::memcpy(&raw, &value, sizeof raw);
-        return QString::number(raw, 16);
-    };
-    QStringList parts{signal.name, QString::number(signal.startBit), QString::number(signal.length),
-                      QString::number(signal.motorola), QString::number(signal.isSigned),
-                      QString::number(int(signal.valueType)), bits(signal.factor), bits(signal.offset),
-                      bits(signal.minimum), bits(signal.maximum), signal.unit, QString::number(signal.unit.isNull()),
-                      QString::number(signal.valueTable.size()), signal.startValue ? bits(*signal.startValue) : QString()};
-    return parts.join(u'|');
-}
-
 // Signal lines of every DBC fixture and seed, then random mutations of them.
 QStringList signalBodyCorpus()
 {
@@ -82,13 +67,9 @@ QStringList signalBodyCorpus()
         "S : 0|8@1+ (1,0)\n[0|1]", "S : 0|8@1+ \"\\", "1S : 0|8@1+", "S : 0|8@2+", "S : 0|8@1x", "S : 0 | 8 @ 1 a",
         "S : 0|8@1+ () []", "S : 0|8@1+ (,) [|]", "S : 0|8@1+ (1,0)[0|1]\"u\"X", "S\u00a0: 0|8@1+", "名 : 0|8@1+",
         "S : 0|8@1+ (1,0) [0|1] \"度\" 接收"};
-    QDir dir(test::testDataDir(__FILE__));
-    QStringList roots{dir.filePath(QStringLiteral("../fixtures/can"))};
-    for (int up = 0; up < 6 && !dir.exists(QStringLiteral("fuzz/corpus")); ++up)
-        dir.cdUp();
-    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/dbc")));
-    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_signal_set")));
-    roots.append(dir.filePath(QStringLiteral("fuzz/corpus/can_text")));
+    QStringList roots{QDir(test::testDataDir(__FILE__)).filePath(QStringLiteral("../fixtures/can"))};
+    for (const char *target : {"dbc", "can_signal_set", "can_text"})
+        roots.append(test::fuzzCorpusDir(__FILE__, QString::fromLatin1(target)));
     for (const QString &root : std::as_const(roots)) {
         QDirIterator files(root, QDir::Files);
         while (files.hasNext()) {
@@ -661,7 +642,7 @@ private Q_SLOTS:
             QVERIFY2(ok == expectedOk, qPrintable(body));
             QVERIFY2(error == expectedError, qPrintable(body));
             QVERIFY2(multiplexed == multiplexer.startsWith(u'm'), qPrintable(body));
-            QVERIFY2(describeSignal(signal) == describeSignal(expected), qPrintable(body));
+            QVERIFY2(test::signalFields(signal) == test::signalFields(expected), qPrintable(body));
         }
     }
 

@@ -112,6 +112,14 @@ QString compareDecodes(const CanSignalSet &set, const CanFrame &frame)
         if (!problem.isEmpty())
             return QStringLiteral("after inserting %1: %2").arg(added.at(i), problem);
     }
+    // A decoder's append of a new key takes the same index as an insert.
+    Message appendedFast = fast;
+    Message appendedReference = reference;
+    appendedFast.appendNew(QStringLiteral("appended"), 1);
+    appendedReference.insert(QStringLiteral("appended"), 1);
+    problem = difference(appendedFast, appendedReference, absent);
+    if (!problem.isEmpty())
+        return QStringLiteral("after an append: ") + problem;
     // The decoded message itself still answers as before the copies took inserts.
     problem = difference(fast, reference, absent + added);
     return problem.isEmpty() ? QString() : QStringLiteral("original after inserts: ") + problem;
@@ -234,18 +242,6 @@ QPair<QByteArray, QString> generatedDatabase(Profile profile, QRandomGenerator &
 
 Q_DECLARE_METATYPE(Profile)
 
-namespace {
-
-QDir repositoryRoot()
-{
-    QDir dir(test::testDataDir(__FILE__));
-    for (int up = 0; up < 6 && !dir.exists(QStringLiteral("fuzz/corpus")); ++up)
-        dir.cdUp();
-    return dir;
-}
-
-} // namespace
-
 class TstCanSignalSetDecode : public QObject {
     Q_OBJECT
 
@@ -253,9 +249,8 @@ private Q_SLOTS:
     void fixtureDatabasesDecodeAsInsertedKeyByKey()
     {
         QDir fixtures(test::testDataDir(__FILE__));
-        const QDir root = repositoryRoot();
         const QStringList folders{fixtures.filePath(QStringLiteral("../fixtures/can")),
-                                  root.filePath(QStringLiteral("fuzz/corpus/dbc"))};
+                                  test::fuzzCorpusDir(__FILE__, QStringLiteral("dbc"))};
         QRandomGenerator random(35);
         int sets = 0;
         for (const QString &folder : folders) {
@@ -279,7 +274,7 @@ private Q_SLOTS:
     {
         // The signal-set fuzz seeds: a flags byte, then inline lines, assignments and payload
         // separated by NUL bytes.
-        QDirIterator files(repositoryRoot().filePath(QStringLiteral("fuzz/corpus/can_signal_set")), QDir::Files);
+        QDirIterator files(test::fuzzCorpusDir(__FILE__, QStringLiteral("can_signal_set")), QDir::Files);
         QRandomGenerator random(36);
         while (files.hasNext()) {
             const QString path = files.next();

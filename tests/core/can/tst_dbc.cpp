@@ -1,6 +1,7 @@
 #include "core/can/dbc.h"
 
 #include "core/protocol/line_parser.h"
+#include "tests/core/can/signal_fields.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -60,24 +61,6 @@ QString describe(const CanDatabase &database)
         }
     }
     return lines.join(u'\n');
-}
-
-// Every field of a signal, doubles by their bits, texts with whether they are null.
-QString signalFields(const CanSignalDef &signal)
-{
-    const auto bits = [](double value) {
-        quint64 raw = 0;
-        std::memcpy(&raw, &value, sizeof raw);
-        return QString::number(raw, 16);
-    };
-    QStringList parts{signal.name, QString::number(signal.startBit), QString::number(signal.length),
-                      QString::number(signal.motorola), QString::number(signal.isSigned),
-                      QString::number(int(signal.valueType)), bits(signal.factor), bits(signal.offset),
-                      bits(signal.minimum), bits(signal.maximum), signal.unit, QString::number(signal.unit.isNull()),
-                      signal.startValue ? bits(*signal.startValue) : QString()};
-    for (auto it = signal.valueTable.cbegin(); it != signal.valueTable.cend(); ++it)
-        parts << QString::number(it.key()) + u'=' + it.value() + u'/' + QString::number(it.value().isNull());
-    return parts.join(u'|');
 }
 
 } // namespace
@@ -365,7 +348,7 @@ private Q_SLOTS:
             const QList<CanSignalDef> &signalDefs = database->messages.at(m).signalDefs;
             QCOMPARE(signalDefs.size(), expected.at(m).size());
             for (qsizetype s = 0; s < signalDefs.size(); ++s)
-                QCOMPARE(signalFields(signalDefs.at(s)), signalFields(expected.at(m).at(s)));
+                QCOMPARE(test::signalFields(signalDefs.at(s)), test::signalFields(expected.at(m).at(s)));
         }
     }
 

@@ -29,17 +29,6 @@ QList<double> numberSamples()
     };
 }
 
-QString corpusDir()
-{
-    QDir dir(test::testDataDir(__FILE__));
-    for (int up = 0; up < 5; ++up) {
-        if (dir.exists(QStringLiteral("fuzz/corpus/expression")))
-            return dir.filePath(QStringLiteral("fuzz/corpus/expression"));
-        dir.cdUp();
-    }
-    return {};
-}
-
 QString shown(double number)
 {
     quint64 bits = 0;
@@ -232,7 +221,7 @@ private Q_SLOTS:
 
     void agreesWithEvaluateOnFuzzCorpus()
     {
-        const QString dir = corpusDir();
+        const QString dir = test::fuzzCorpusDir(__FILE__, QStringLiteral("expression"));
         QVERIFY2(!dir.isEmpty(), "fuzz/corpus/expression not found");
         const QStringList files = QDir(dir).entryList(QDir::Files);
         QVERIFY(!files.isEmpty());

@@ -76,17 +76,6 @@ QStringList tableTexts()
     return texts;
 }
 
-QString corpusDir()
-{
-    QDir dir(test::testDataDir(__FILE__));
-    for (int up = 0; up < 5; ++up) {
-        if (dir.exists(QStringLiteral("fuzz/corpus/expression")))
-            return dir.filePath(QStringLiteral("fuzz/corpus/expression"));
-        dir.cdUp();
-    }
-    return {};
-}
-
 // Empty when both forms agree on the text for every sample and look-up, else the first difference.
 // Results must be identical; the look-up must be asked for the same names in the same order.
 QString difference(const QString &text)
@@ -141,7 +130,7 @@ private Q_SLOTS:
 
     void agreesWithEvaluatorOnFuzzCorpus()
     {
-        const QString dir = corpusDir();
+        const QString dir = test::fuzzCorpusDir(__FILE__, QStringLiteral("expression"));
         QVERIFY2(!dir.isEmpty(), "fuzz/corpus/expression not found");
         const QStringList files = QDir(dir).entryList(QDir::Files);
         QVERIFY(!files.isEmpty());

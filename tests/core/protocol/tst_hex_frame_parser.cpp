@@ -60,22 +60,6 @@ QJsonObject templateOf(const QString &id, const QString &name, const char *confi
     return QJsonObject{{"id", id}, {"name", name}, {"parser", "hex"}, {"parserConfig", json(config)}};
 }
 
-// The matcher of a lone parser, for scans run beside it.
-HexFrameParser::Matcher matcherOf(const HexFrameParser &parser)
-{
-    return [&parser](QByteArrayView view) -> HexFrameParser::Match {
-        switch (matchHexFrame(view, parser.config())) {
-        case HexFrameMatch::Complete:
-            return {&parser, std::nullopt};
-        case HexFrameMatch::TooShort:
-            return {nullptr, parser.incompleteTimeout()};
-        case HexFrameMatch::Mismatch:
-            break;
-        }
-        return {};
-    };
-}
-
 enum class Split { OneByte, RandomPieces, OnePiece };
 
 // Feeds the stream to a parser in the given split and, beside it, rescans everything pending
@@ -84,7 +68,7 @@ enum class Split { OneByte, RandomPieces, OnePiece };
 QString differenceFromFullScan(const HexFrameConfig &config, const QByteArray &stream, Split split, quint32 seed)
 {
     HexFrameParser parser(config);
-    const HexFrameParser::Matcher matcher = matcherOf(parser);
+    const HexFrameParser::Matcher matcher = loneParserMatcher(parser);
     HexFrameParser::Buffer reference;
     QRandomGenerator random(seed);
     const auto state = [](const QList<QByteArray> &frames, const std::optional<FrameNotice> &notice, qsizetype pending,
@@ -119,17 +103,6 @@ QString differenceFromFullScan(const HexFrameConfig &config, const QByteArray &s
     const QList<QByteArray> scanned = HexFrameParser::scan(reference, matcher, true);
     const QString want = state(scanned, reference.notice, reference.pending.size(), 0, false, 0);
     return got == want ? QString() : QStringLiteral("flush: got %1, full scan %2").arg(got, want);
-}
-
-QString hexCorpusRoot()
-{
-    QDir dir(test::testDataDir(__FILE__));
-    for (int up = 0; up < 6; ++up) {
-        if (dir.exists(QStringLiteral("fuzz/corpus")))
-            return dir.filePath(QStringLiteral("fuzz/corpus"));
-        dir.cdUp();
-    }
-    return {};
 }
 
 } // namespace
@@ -612,7 +585,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         HexFrameParser parser = parserOf(config.constData());
         HexFrameParser::Buffer reference;
-        const HexFrameParser::Matcher matcher = matcherOf(parser);
+        const HexFrameParser::Matcher matcher = loneParserMatcher(parser);
         QRandomGenerator random(35);
         const char alphabet[] = {'\xAA', '\x55', '\x0D', '\x0A', '\x7E', '\x01', '\x02', '\x03', '\x06', '\x11'};
         QByteArray stream;
@@ -701,7 +674,7 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < streams.size(); ++i)
                 cases.append({QStringLiteral("%1, stream %2").arg(QString::fromUtf8(format)).arg(i), *config, streams.at(i)});
         }
-        const QString root = hexCorpusRoot();
+        const QString root = test::fuzzCorpusDir(__FILE__, QString());
         QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
         int seeds = 0;
         for (const QString folder : {QStringLiteral("hex_scan"), QStringLiteral("hex_group"), QStringLiteral("hex_text")}) {

@@ -1,4 +1,5 @@
 #include "core/protocol/line_parser.h"
+#include "fuzz/line_reference.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -15,20 +16,6 @@
 using namespace tmsl;
 
 namespace {
-
-// The conversion of a field as it was before numbers were read straight from the characters:
-// Qt's own integer and C-locale double conversions.
-QVariant qtAutoNumber(QStringView text)
-{
-    bool ok = false;
-    const qlonglong integer = text.toLongLong(&ok, 10);
-    if (ok)
-        return integer;
-    const double real = text.toDouble(&ok);
-    if (ok)
-        return real;
-    return text.toString();
-}
 
 // Type and exact value: doubles by their bits, so -0 and 0 differ.
 QString exactly(const QVariant &value)
@@ -51,17 +38,6 @@ QString exactlyFromBytes(const QString &text)
     }
     const QByteArray bytes = text.toLatin1();
     return exactly(LineParser::autoNumber(QLatin1StringView(bytes.constData(), bytes.size())));
-}
-
-QString corpusRoot()
-{
-    QDir dir(test::testDataDir(__FILE__));
-    for (int up = 0; up < 6; ++up) {
-        if (dir.exists(QStringLiteral("fuzz/corpus")))
-            return dir.filePath(QStringLiteral("fuzz/corpus"));
-        dir.cdUp();
-    }
-    return {};
 }
 
 QString describe(const QVariant &value)
@@ -113,19 +89,6 @@ QString exactly(const Message &message)
                                                                                            : QString())
                 + u'\x1E';
     }
-    return text;
-}
-
-// The blanks a line loses at both ends, for ASCII text.
-QStringView strippedAscii(QStringView text)
-{
-    const auto blank = [](QChar c) {
-        return (c.unicode() >= 0x09 && c.unicode() <= 0x0D) || (c.unicode() >= 0x1C && c.unicode() <= 0x20);
-    };
-    while (!text.isEmpty() && blank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && blank(text.back()))
-        text.chop(1);
     return text;
 }
 
@@ -377,7 +340,7 @@ private Q_SLOTS:
             QCOMPARE(exactlyFromBytes(text), exactly(qtAutoNumber(text)));
         }
         // Every field of every seed the fuzz targets keep.
-        const QString root = corpusRoot();
+        const QString root = test::fuzzCorpusDir(__FILE__, QString());
         QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
         static const QRegularExpression fieldSeparators(QStringLiteral("[,;=:\\n\\r\\x{1F}\\x{1E}\\[\\]{}\"|]"));
         qsizetype fields = 0;
@@ -493,7 +456,7 @@ private Q_SLOTS:
                 lines.append(line);
         }
         // And every line of the fuzz seeds of this parser.
-        const QString root = corpusRoot();
+        const QString root = test::fuzzCorpusDir(__FILE__, QString());
         QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
         QDirIterator files(root + QStringLiteral("/line_parser"), QDir::Files);
         while (files.hasNext()) {
