@@ -25,7 +25,8 @@ class Project;
 QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
 // The points of a logic object by name, for a pass that looks many names up: find() answers
 // exactly as findDataPoint on the same logic object. Copies share the parsed bindings, so one
-// index can serve every step of a preparation.
+// index can serve every step of a preparation. The const look-ups fill that shared cache without
+// a lock, so an index and its copies belong to one thread (each preparation builds its own).
 class DataPointIndex {
 public:
     explicit DataPointIndex(const QJsonObject &logic);
