@@ -196,11 +196,10 @@ bool checkWidgetReferences(const Run &run, const QList<WidgetRecord> &records, Q
 {
     const bool strict = run.mode == ValidationMode::Strict;
     return std::all_of(records.begin(), records.end(), [&](const WidgetRecord &record) {
-        const QJsonObject &widget = record.widget;
         const QString &type = record.type;
         const QString &id = record.id;
         const QJsonObject &properties = record.properties;
-        const QList<ProjectIssue> issues = widgetConfigurationIssues(widget, run.enumTables);
+        const QList<ProjectIssue> issues = widgetConfigurationIssues(id, type, properties, run.enumTables);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
         const bool channelChart = type == WidgetType::DigitalTimingChart
@@ -294,8 +293,11 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
             return fail(error, translated("无效控件树"));
         prepared = projectSendConfiguration(storedWidgets.toArray(), false);
     }
+    // The load form's check reads each widget's fields for the records of the later passes too.
+    QList<WidgetRecord> records;
     if (!editing && hasWidgets
-        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error))
+        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error,
+                            ValidationMode::Load, &records))
         return false;
     const bool oldFormat = version == u"1.0" || version == u"1.1";
     if (oldFormat) {
@@ -356,10 +358,9 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
                 return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
         }
     }
-    // One walk of the prepared tree serves the migration's id look-up and the checks below; the
-    // walk is repeated only when the migration changed the tree.
-    QList<WidgetRecord> records;
-    if (!editing)
+    // The records of the widget check serve the migration's id look-up and the checks below; the
+    // tree is walked again only when a migration changed it.
+    if (!editing && oldFormat)
         records = widgetRecords(prepared);
     if (!paste) {
         const QJsonArray unmigrated = prepared;

@@ -312,7 +312,6 @@ private:
 
     bool checkWidget(const WidgetRecord &record, QString *error)
     {
-        const QJsonObject &widget = record.widget;
         const QJsonObject &properties = record.properties;
         const QJsonObject &binding = record.binding;
         const QString &type = record.type;
@@ -325,7 +324,7 @@ private:
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const QString parseMode = binding.value(kParseMode).toString();
-        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(widget)
+        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(type, properties, binding)
             && !bindingCheck(binding, parseMode, id, error))
             return false;
 
@@ -350,8 +349,7 @@ private:
                 const QString curveMode = curveBinding.value(kParseMode).toString();
                 if (curveMode == ParseMode::DataPoint)
                     continue;
-                const QJsonObject probe{{QStringLiteral("type"), type}, {QStringLiteral("binding"), curveBinding}};
-                if (!BindingEntry::accepts(probe))
+                if (!BindingEntry::accepts(type, QJsonObject(), curveBinding))
                     continue;
                 const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
                 if (!bindingCheck(curveBinding, curveMode, label, error))
