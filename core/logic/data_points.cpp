@@ -9,6 +9,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tmsl {
@@ -215,6 +216,21 @@ QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const R
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
 {
     return migrateInputList(widgets, lineEditIds, pointNames, 0);
+}
+
+bool hasLegacyInputIdsToMigrate(const QList<WidgetRecord> &records, const QSet<QString> &lineEditIds,
+                                const QSet<QString> &pointNames)
+{
+    // The migration rewrites the settings of push buttons only, each as below.
+    return std::any_of(records.begin(), records.end(), [&](const WidgetRecord &record) {
+        if (record.type != WidgetType::PushButton)
+            return false;
+        QJsonObject properties = record.properties;
+        CommandEncoder::mapInputIds(properties, [&](const QString &inputId) {
+            return migratedInputId(inputId, lineEditIds, pointNames);
+        });
+        return properties != record.properties;
+    });
 }
 
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/widget_records.h"
 #include "core/document/route_resolution.h"
 #include "core/encoder/input_ids.h"
 #include "core/logic/binding.h"
@@ -78,5 +79,9 @@ QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const R
 // The widget tree with legacy "@data:" input ids of push buttons rewritten to "@point:" or
 // "@widget:" where the name is unambiguous.
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames);
+// Whether migrateLegacyInputIds would change the tree whose widgetRecords are records; when not, a
+// pass that has the records already need not rebuild the tree.
+bool hasLegacyInputIdsToMigrate(const QList<WidgetRecord> &records, const QSet<QString> &lineEditIds,
+                                const QSet<QString> &pointNames);
 
 } // namespace tmsl

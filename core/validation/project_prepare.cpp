@@ -96,9 +96,10 @@ bool checkEnumTables(const QJsonObject &enumTables, QString *error)
     return true;
 }
 
-bool canCheck(const QJsonObject &binding, const QString &label, QString *error)
+// parseMode: the binding's "parseMode" as text.
+bool canCheck(const QJsonObject &binding, const QString &parseMode, const QString &label, QString *error)
 {
-    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::CanSignal)
+    if (parseMode != ParseMode::CanSignal)
         return true;
     QString problem;
     if (canBindingPrefix(binding, &problem))
@@ -144,9 +145,10 @@ struct Run {
 
 bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id, int curve, QString *error)
 {
-    if (!canCheck(binding, id, error))
+    const QString parseMode = binding.value(QLatin1String("parseMode")).toString();
+    if (!canCheck(binding, parseMode, id, error))
         return false;
-    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::DataPoint)
+    if (parseMode != ParseMode::DataPoint)
         return true;
     const QString key = binding.value(QLatin1String("key")).toString();
     if (key.isEmpty() || run.pointNames.contains(key) || run.paste)
@@ -155,9 +157,10 @@ bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id,
     return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
 }
 
-// Device data points are checked as if a display were bound to each of them. The resolver and
-// the point index built here serve the route check after it.
-bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes,
+// Device data points are checked as if a display were bound to each of them; probeRecords gets the
+// records widgetRecords would read from the probes. The resolver and the point index built here
+// serve the route check after it.
+bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes, QList<WidgetRecord> &probeRecords,
                        std::optional<RouteResolver> &resolver, std::optional<DataPointIndex> &points, QString *error)
 {
     const bool strict = run.mode == ValidationMode::Strict;
@@ -168,7 +171,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
         const QString name = point.value(QLatin1String("name")).toString();
-        if (!canCheck(binding, name, error))
+        if (!canCheck(binding, binding.value(QLatin1String("parseMode")).toString(), name, error))
             return false;
         if (strict && !run.paste) {
             if (!resolver)
@@ -187,6 +190,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
         const QJsonObject probe{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
                                 {QStringLiteral("binding"), binding}};
         probes.append(probe);
+        probeRecords.append(WidgetRecord{probe, probeType, probeId, QJsonObject(), binding});
     }
     return true;
 }
@@ -362,25 +366,30 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
     // tree is walked again only when a migration changed it.
     if (!editing && oldFormat)
         records = widgetRecords(prepared);
-    if (!paste) {
-        const QJsonArray unmigrated = prepared;
-        prepared = migrateLegacyInputIds(prepared, editing ? idsOfTypes(prepared, {WidgetType::LineEdit})
-                                                           : recordIdsOfType(records, WidgetType::LineEdit),
-                                         run.pointNames);
-        if (!editing && prepared != unmigrated)
-            records = widgetRecords(prepared);
+    if (editing && !paste) {
+        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {WidgetType::LineEdit}), run.pointNames);
+    } else if (!paste) {
+        // The records tell first whether any button has an id to migrate; most documents have none.
+        const QSet<QString> lineEditIds = recordIdsOfType(records, WidgetType::LineEdit);
+        if (hasLegacyInputIdsToMigrate(records, lineEditIds, run.pointNames)) {
+            const QJsonArray unmigrated = prepared;
+            prepared = migrateLegacyInputIds(prepared, lineEditIds, run.pointNames);
+            if (prepared != unmigrated)
+                records = widgetRecords(prepared);
+        }
     }
     if (!editing) {
         QJsonArray pointProbes;
         std::optional<RouteResolver> resolver;
-        if (!appendPointProbes(run, prepared, pointProbes, resolver, points, error)
+        QList<WidgetRecord> probeRecords;
+        if (!appendPointProbes(run, prepared, pointProbes, probeRecords, resolver, points, error)
             || !checkWidgetReferences(run, records, error))
             return false;
         // The probes stand after the tree at its top level, in the checks of the routes and S7.
         QJsonArray probes = prepared;
         for (const QJsonValue &probe : std::as_const(pointProbes))
             probes.append(probe);
-        records.append(widgetRecords(pointProbes));
+        records.append(probeRecords);
         RouteLookups lookups;
         // The probes add no cards, but an empty tree resolves differently from one of probes only.
         if (resolver && prepared.isEmpty() == probes.isEmpty())

@@ -165,12 +165,15 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
     const QJsonValue typeValue = widget.value(QLatin1String("type"));
     if (!element.isObject() || !typeValue.isString())
         return fail(error, translated("控件缺少有效类型"));
-    const WidgetMeta *meta = WidgetRegistry::instance().find(typeValue.toString());
+    // Each text is copied out of the tree once: the checks and the record share the copies.
+    const QString typeText = typeValue.toString();
+    const WidgetMeta *meta = WidgetRegistry::instance().find(typeText);
     if (!meta)
-        return fail(error, translated("未知控件类型: %1").arg(typeValue.toString()));
+        return fail(error, translated("未知控件类型: %1").arg(typeText));
 
     const QJsonValue idValue = widget.value(QLatin1String("id"));
-    const QString idText = editing ? idValue.toString().trimmed() : idValue.toString();
+    const QString storedId = idValue.toString();
+    const QString idText = editing ? storedId.trimmed() : storedId;
     if (editing && idText.isEmpty())
         return fail(error, translated("控件 ID 无效或重复"));
     if (!idValue.isUndefined() && !idValue.isNull()) {
@@ -189,7 +192,7 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
             return false;
     } else {
         const QList<ProjectIssue> issues =
-            widgetProtocolIssues(idText, typeValue.toString(),
+            widgetProtocolIssues(storedId, typeText,
                                  properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
                                  binding != widget.constEnd() ? binding->toObject() : QJsonObject(), project);
         if (!issues.isEmpty())
@@ -205,7 +208,7 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
         return fail(error, translated("无效选项卡索引"));
     // Parent before children, as widgetRecords lists them.
     if (records) {
-        records->append(WidgetRecord{widget, typeValue.toString(), idValue.toString(),
+        records->append(WidgetRecord{widget, typeText, storedId,
                                      properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
                                      binding != widget.constEnd() ? binding->toObject() : QJsonObject()});
     }
