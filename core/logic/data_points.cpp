@@ -181,8 +181,9 @@ std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
 
 bool pointHasReadingBinding(const QJsonValue &binding)
 {
-    return BindingEntry::accepts(QJsonObject{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
-                                             {QStringLiteral("binding"), binding.toObject()}});
+    // As for a numeric display without settings bound the same way.
+    static const QString displayType = WidgetType::NumericDisplay.toString();
+    return BindingEntry::accepts(displayType, QJsonObject(), binding.toObject());
 }
 
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,

@@ -40,6 +40,20 @@ struct ResolutionKey {
     friend bool operator==(const ResolutionKey &, const ResolutionKey &) = default;
 };
 
+// Whether a card carries a reference's transport, with or without a sub-channel.
+struct RouteCardQuestion {
+    QString cardId;
+    RouteTransport transport;
+    bool endpoint;
+
+    friend bool operator==(const RouteCardQuestion &, const RouteCardQuestion &) = default;
+};
+
+size_t qHash(const RouteCardQuestion &question, size_t seed = 0)
+{
+    return qHashMulti(seed, question.cardId, qint32(question.transport), question.endpoint);
+}
+
 size_t qHash(const ResolutionKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, qint32(key.filter.transport), key.filter.modbusSlave, key.filter.modbusFunction,
@@ -158,7 +172,12 @@ private:
         }
         RouteFilter filter;
         filter.transport = transport == RouteTransport::Modbus ? RouteTransport::Bytes : transport;
-        if (routeCardSupports(*card, filter, !endpoint.isEmpty(), m_defaultParser))
+        // Many widgets name the same card the same way, and the answer depends on nothing else.
+        const RouteCardQuestion question{cardId, filter.transport, !endpoint.isEmpty()};
+        auto known = m_cardAnswers.constFind(question);
+        if (known == m_cardAnswers.constEnd())
+            known = m_cardAnswers.insert(question, routeCardSupports(*card, filter, question.endpoint, m_defaultParser));
+        if (*known)
             return true;
         if (transport == RouteTransport::Modbus)
             return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(cardId));
@@ -194,7 +213,8 @@ private:
 
     bool bindingCheck(const QJsonObject &binding, const QString &parseMode, const QString &label, QString *error)
     {
-        if (parseMode == u"Modbus") {
+        // The parameters are checked only in a strict whole check: only then are they read.
+        if (parseMode == u"Modbus" && m_strict && !m_paste) {
             if (!parameterCheck(label, binding.value(ModbusPoll::EnableParameter).toString(), false, error)
                 || !parameterCheck(label, binding.value(ModbusPoll::PeriodParameter).toString(), true, error))
                 return false;
@@ -373,6 +393,7 @@ private:
     QSet<QString> m_parameters;
     std::optional<RouteResolver> m_resolver;
     QHash<ResolutionKey, QPair<bool, QString>> m_resolutions;
+    QHash<RouteCardQuestion, bool> m_cardAnswers;
     std::optional<DataPointIndex> m_points;
 };
 
