@@ -287,6 +287,10 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
     const bool hasWidgets = widgetsIt != document.constEnd();
     const QJsonValue storedWidgets = hasWidgets ? *widgetsIt : QJsonValue();
     QSet<QString> widgetIds;
+    // Most widgets stand at the top level: the set seldom grows past this, and each growth hashes
+    // every id again.
+    if (widgetsIt != document.constEnd() && widgetsIt->isArray())
+        widgetIds.reserve(widgetsIt->toArray().size());
     if (editing && hasWidgets && !validateWidgets(storedWidgets, 0, widgetIds, scratch, error, ValidationMode::Editing))
         return false;
     QJsonArray prepared;

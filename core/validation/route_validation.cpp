@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <optional>
 
 namespace tmsl {
@@ -40,19 +41,14 @@ struct ResolutionKey {
     friend bool operator==(const ResolutionKey &, const ResolutionKey &) = default;
 };
 
-// Whether a card carries a reference's transport, with or without a sub-channel.
-struct RouteCardQuestion {
-    QString cardId;
-    RouteTransport transport;
-    bool endpoint;
-
-    friend bool operator==(const RouteCardQuestion &, const RouteCardQuestion &) = default;
+// A connection card a reference may name, with what the checks ask of it answered once a pass:
+// many widgets name the same card the same way.
+struct RouteCard {
+    QJsonObject widget;
+    bool can = false; // a CAN connection card
+    // Whether it carries a transport (the index), with and without a sub-channel; unset until asked.
+    std::array<std::optional<bool>, 12> supports;
 };
-
-size_t qHash(const RouteCardQuestion &question, size_t seed = 0)
-{
-    return qHashMulti(seed, question.cardId, qint32(question.transport), question.endpoint);
-}
 
 size_t qHash(const ResolutionKey &key, size_t seed = 0)
 {
@@ -86,7 +82,7 @@ public:
         for (const WidgetRecord &record : records) {
             const QString &type = record.type;
             if (supportsRouteTransport(type, RouteTransport::Messages) || supportsRouteTransport(type, RouteTransport::S7))
-                m_cards.insert(record.id, record.widget);
+                m_cards.insert(record.id, RouteCard{record.widget, type == WidgetType::CanConfigCard, {}});
             if (type == WidgetType::CanConfigCard
                 && !record.properties.value(QLatin1String("canChannels")).toArray().isEmpty())
                 m_multiChannel = true;
@@ -164,20 +160,19 @@ private:
             return true;
         if (cardId == DataRoute::Broadcast && transport != RouteTransport::S7 && transport != RouteTransport::ModbusSlave)
             return true;
-        const auto card = m_cards.constFind(cardId);
-        if (card == m_cards.constEnd()) {
+        const auto card = m_cards.find(cardId);
+        if (card == m_cards.end()) {
             if (m_paste)
                 return true;
             return fail(error, translated("连接引用不存在：%1").arg(cardId));
         }
         RouteFilter filter;
         filter.transport = transport == RouteTransport::Modbus ? RouteTransport::Bytes : transport;
-        // Many widgets name the same card the same way, and the answer depends on nothing else.
-        const RouteCardQuestion question{cardId, filter.transport, !endpoint.isEmpty()};
-        auto known = m_cardAnswers.constFind(question);
-        if (known == m_cardAnswers.constEnd())
-            known = m_cardAnswers.insert(question, routeCardSupports(*card, filter, question.endpoint, m_defaultParser));
-        if (*known)
+        // The answer depends on nothing else.
+        std::optional<bool> &supports = card->supports[qsizetype(filter.transport) * 2 + (endpoint.isEmpty() ? 0 : 1)];
+        if (!supports)
+            supports = routeCardSupports(card->widget, filter, !endpoint.isEmpty(), m_defaultParser);
+        if (*supports)
             return true;
         if (transport == RouteTransport::Modbus)
             return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(cardId));
@@ -187,11 +182,11 @@ private:
     bool canRouteCheck(RouteTransport transport, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
                        QString *error)
     {
-        const auto card = m_cards.constFind(cardId);
-        const bool known = !cardId.isEmpty() && card != m_cards.constEnd();
+        const auto card = cardId.isEmpty() ? m_cards.constEnd() : m_cards.constFind(cardId);
+        const bool known = card != m_cards.constEnd();
         if (m_paste && !known)
             return true;
-        const bool namesCanCard = known && card->value(QLatin1String("type")).toString() == WidgetType::CanConfigCard;
+        const bool namesCanCard = known && card->can;
         const bool resolvesImplicitly = cardId.isEmpty() && transport == RouteTransport::Can
             && (!endpoint.isEmpty() || (purpose != RoutePurpose::ReceiveSource && m_multiChannel));
         if (!namesCanCard && !resolvesImplicitly)
@@ -386,14 +381,13 @@ private:
     const bool m_paste;
     const bool m_strict;
     const RouteLookups m_shared;
-    QHash<QString, QJsonObject> m_cards;
+    QHash<QString, RouteCard> m_cards;
     bool m_multiChannel = false;
     QHash<QString, QString> m_inputs;
     QSet<QString> m_names;
     QSet<QString> m_parameters;
     std::optional<RouteResolver> m_resolver;
     QHash<ResolutionKey, QPair<bool, QString>> m_resolutions;
-    QHash<RouteCardQuestion, bool> m_cardAnswers;
     std::optional<DataPointIndex> m_points;
 };
 

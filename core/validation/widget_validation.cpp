@@ -177,9 +177,13 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
     if (editing && idText.isEmpty())
         return fail(error, translated("控件 ID 无效或重复"));
     if (!idValue.isUndefined() && !idValue.isNull()) {
-        if (!idValue.isString() || idText.isEmpty() || idText == u"@all" || ids.contains(idText))
+        if (!idValue.isString() || idText.isEmpty() || idText == u"@all")
             return fail(error, translated("控件 ID 无效或重复"));
+        // One hash of the id: an insert that does not grow the set found it there already.
+        const qsizetype known = ids.size();
         ids.insert(idText);
+        if (ids.size() == known)
+            return fail(error, translated("控件 ID 无效或重复"));
     }
 
     const auto properties = widget.constFind(QLatin1String("properties"));
