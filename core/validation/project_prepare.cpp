@@ -400,6 +400,7 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
             lookups.resolver = &*resolver;
         if (points)
             lookups.points = &*points;
+        lookups.pointNames = &run.pointNames;
         if (!validateRoutes(probes, records, run.defaultParser, run.logic, lookups, error, scope, mode)
             || !S7::validateWidgets(records, error, scope))
             return false;

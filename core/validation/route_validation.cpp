@@ -89,8 +89,12 @@ public:
             if (type == WidgetType::LineEdit || type == WidgetType::ComboBox)
                 m_inputs.insert(record.id, type);
         }
-        const QStringList names = dataPointNames(logic, false);
-        m_names = QSet<QString>(names.cbegin(), names.cend());
+        if (lookups.pointNames) {
+            m_names = *lookups.pointNames;
+        } else {
+            const QStringList names = dataPointNames(logic, false);
+            m_names = QSet<QString>(names.cbegin(), names.cend());
+        }
         const QStringList parameters = dataPointNames(logic, true);
         m_parameters = QSet<QString>(parameters.cbegin(), parameters.cend());
     }
@@ -142,6 +146,18 @@ private:
         return known->first;
     }
 
+    // The card of an id, or null. A reference is looked up by its check and again by the route
+    // check after it, and neighbouring widgets often name the same card: the last answer is kept.
+    RouteCard *findCard(const QString &cardId)
+    {
+        if (!m_lastCardId || *m_lastCardId != cardId) {
+            const auto found = m_cards.find(cardId);
+            m_lastCard = found == m_cards.end() ? nullptr : &*found;
+            m_lastCardId = cardId;
+        }
+        return m_lastCard;
+    }
+
     // The card id and sub-channel read from object go to cardId and endpoint (as toString() gives
     // them) whenever the check gets past their types, so the caller need not read them again.
     bool referenceCheck(const QJsonObject &object, const QString &idKey, const QString &endpointKey,
@@ -160,8 +176,8 @@ private:
             return true;
         if (cardId == DataRoute::Broadcast && transport != RouteTransport::S7 && transport != RouteTransport::ModbusSlave)
             return true;
-        const auto card = m_cards.find(cardId);
-        if (card == m_cards.end()) {
+        RouteCard *const card = findCard(cardId);
+        if (!card) {
             if (m_paste)
                 return true;
             return fail(error, translated("连接引用不存在：%1").arg(cardId));
@@ -182,8 +198,8 @@ private:
     bool canRouteCheck(RouteTransport transport, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
                        QString *error)
     {
-        const auto card = cardId.isEmpty() ? m_cards.constEnd() : m_cards.constFind(cardId);
-        const bool known = card != m_cards.constEnd();
+        const RouteCard *const card = cardId.isEmpty() ? nullptr : findCard(cardId);
+        const bool known = card;
         if (m_paste && !known)
             return true;
         const bool namesCanCard = known && card->can;
@@ -381,7 +397,9 @@ private:
     const bool m_paste;
     const bool m_strict;
     const RouteLookups m_shared;
-    QHash<QString, RouteCard> m_cards;
+    QHash<QString, RouteCard> m_cards; // not changed after construction, so pointers into it stay valid
+    std::optional<QString> m_lastCardId;
+    RouteCard *m_lastCard = nullptr;
     bool m_multiChannel = false;
     QHash<QString, QString> m_inputs;
     QSet<QString> m_names;
