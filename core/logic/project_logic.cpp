@@ -154,6 +154,27 @@ QString ruleProblem(const QJsonObject &rule, const QJsonObject &table, const QSe
     return {};
 }
 
+// Whether dataPointOrder orders every point of a list whose names are unique: no formula reaches,
+// through others, an unknown name or itself. A point without a formula reaches nothing, so only
+// the points with one start a walk; which start finds a fault does not matter, as a finished point
+// had none within its reach.
+bool pointFormulasOrderable(const QJsonArray &points)
+{
+    QHash<QString, QString> expressions;
+    expressions.reserve(points.size());
+    QStringList starts;
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        const QString name = point.value(QLatin1String("name")).toString();
+        const QString expression = point.value(QLatin1String("expression")).toString();
+        expressions.insert(name, expression);
+        if (!expression.isEmpty())
+            starts.append(name);
+    }
+    OrderWalk walk(expressions);
+    return std::all_of(starts.cbegin(), starts.cend(), [&](const QString &name) { return walk.visit(name); });
+}
+
 QSet<QString> pointNameSet(const QJsonObject &logic)
 {
     const QJsonArray points = arrayOf(logic, QLatin1String("points"));
@@ -375,7 +396,8 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
         if (!problem.isEmpty())
             return problem;
     }
-    if (dataPointOrder(logic).size() != points.size())
+    // The names are unique here, so the full order would hold every point exactly when this holds.
+    if (!pointFormulasOrderable(points))
         return translated("数据点表达式存在循环引用");
 
     QSet<QString> alarms;
