@@ -69,10 +69,11 @@ bool bindingComplete(QStringView mode, const QString &key, const QString &jsonPa
 
 bool supportsBindingMode(const QString &type, QStringView mode)
 {
-    if (!industrialCapabilities(type, {}).structured)
+    // These modes suit every type, so the catalogue is asked only for the others.
+    if (mode == ParseMode::None || mode == ParseMode::KeyValue || mode == ParseMode::JsonPath
+        || mode == ParseMode::DataPoint)
         return true;
-    return mode == ParseMode::None || mode == ParseMode::KeyValue || mode == ParseMode::JsonPath
-        || mode == ParseMode::DataPoint;
+    return !industrialCapabilities(type, {}).structured;
 }
 
 const QStringList &rawBindingDataTypes()
