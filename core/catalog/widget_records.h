@@ -18,6 +18,13 @@ struct WidgetRecord {
     QJsonObject binding;   // "binding" likewise
 };
 
+} // namespace tmsl
+
+// Its members are implicitly shared Qt values, so a growing list moves records without copies.
+Q_DECLARE_TYPEINFO(tmsl::WidgetRecord, Q_RELOCATABLE_TYPE);
+
+namespace tmsl {
+
 // One record for every widget that visitWidgets visits, in the same order (a parent before its
 // children, elements that are not objects as empty records). The records hold copies that share
 // the tree's data: a later change of the tree does not reach them.

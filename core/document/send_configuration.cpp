@@ -63,9 +63,9 @@ bool convert(QJsonArray &widgets, bool save, int depth)
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         QJsonObject widget = widgets.at(index).toObject();
         QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-        const QString type = widget.value(QLatin1String("type")).toString();
         bool changed = false;
         if (save) {
+            const QString type = widget.value(QLatin1String("type")).toString();
             if (needsSendConfiguration(type, properties)) {
                 toSaveForm(type, properties);
                 changed = true;

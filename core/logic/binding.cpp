@@ -69,10 +69,11 @@ bool bindingComplete(QStringView mode, const QString &key, const QString &jsonPa
 
 bool supportsBindingMode(const QString &type, QStringView mode)
 {
-    if (!industrialCapabilities(type, {}).structured)
+    // These modes suit every type, so the catalogue is asked only for the others.
+    if (mode == ParseMode::None || mode == ParseMode::KeyValue || mode == ParseMode::JsonPath
+        || mode == ParseMode::DataPoint)
         return true;
-    return mode == ParseMode::None || mode == ParseMode::KeyValue || mode == ParseMode::JsonPath
-        || mode == ParseMode::DataPoint;
+    return !industrialCapabilities(type, {}).structured;
 }
 
 const QStringList &rawBindingDataTypes()
@@ -98,16 +99,17 @@ struct BindingEntryHead {
     QString sourceEndpoint;
 };
 
-std::optional<BindingEntryHead> bindingEntryHead(const QJsonObject &widget)
+std::optional<BindingEntryHead> bindingEntryHead(const QString &widgetType, const QJsonObject &properties,
+                                                const QJsonObject &widgetBinding)
 {
     BindingEntryHead head;
-    head.binding = widget.value(QLatin1String("binding")).toObject();
+    head.binding = widgetBinding;
     const QJsonObject &binding = head.binding;
     if (binding.isEmpty())
         return std::nullopt;
     head.mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
-    head.type = textOf(widget, QLatin1String("type"));
-    head.properties = widget.value(QLatin1String("properties")).toObject();
+    head.type = widgetType;
+    head.properties = properties;
     const QString &mode = head.mode;
     const QString &type = head.type;
 
@@ -136,11 +138,25 @@ std::optional<BindingEntryHead> bindingEntryHead(const QJsonObject &widget)
     return head;
 }
 
+std::optional<BindingEntryHead> bindingEntryHead(const QJsonObject &widget)
+{
+    const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+    if (binding.isEmpty())
+        return std::nullopt;
+    return bindingEntryHead(textOf(widget, QLatin1String("type")), widget.value(QLatin1String("properties")).toObject(),
+                            binding);
+}
+
 } // namespace
 
 bool BindingEntry::accepts(const QJsonObject &widget)
 {
     return bindingEntryHead(widget).has_value();
+}
+
+bool BindingEntry::accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding)
+{
+    return bindingEntryHead(type, properties, binding).has_value();
 }
 
 std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)

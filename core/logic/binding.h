@@ -87,6 +87,9 @@ struct BindingEntry {
     static std::optional<BindingEntry> fromWidget(const QJsonObject &widget);
     // Whether fromWidget gives an entry, without building it.
     static bool accepts(const QJsonObject &widget);
+    // The same for a widget whose "type" (as text, empty when not text), "properties" and "binding"
+    // (empty when not objects) the caller has read already.
+    static bool accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding);
 
     // The value after the conversion expression; invalid when the conversion fails. Without an
     // expression, and for an invalid or null value, the value itself.

@@ -9,6 +9,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tmsl {
@@ -180,8 +181,9 @@ std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
 
 bool pointHasReadingBinding(const QJsonValue &binding)
 {
-    return BindingEntry::accepts(QJsonObject{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
-                                             {QStringLiteral("binding"), binding.toObject()}});
+    // As for a numeric display without settings bound the same way.
+    static const QString displayType = WidgetType::NumericDisplay.toString();
+    return BindingEntry::accepts(displayType, QJsonObject(), binding.toObject());
 }
 
 QString dataPointSourceProblem(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParser,
@@ -215,6 +217,21 @@ QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const R
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames)
 {
     return migrateInputList(widgets, lineEditIds, pointNames, 0);
+}
+
+bool hasLegacyInputIdsToMigrate(const QList<WidgetRecord> &records, const QSet<QString> &lineEditIds,
+                                const QSet<QString> &pointNames)
+{
+    // The migration rewrites the settings of push buttons only, each as below.
+    return std::any_of(records.begin(), records.end(), [&](const WidgetRecord &record) {
+        if (record.type != WidgetType::PushButton)
+            return false;
+        QJsonObject properties = record.properties;
+        CommandEncoder::mapInputIds(properties, [&](const QString &inputId) {
+            return migratedInputId(inputId, lineEditIds, pointNames);
+        });
+        return properties != record.properties;
+    });
 }
 
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/widget_records.h"
 #include "core/document/route_resolution.h"
 #include "core/encoder/input_ids.h"
 #include "core/logic/binding.h"
@@ -25,7 +26,8 @@ class Project;
 QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
 // The points of a logic object by name, for a pass that looks many names up: find() answers
 // exactly as findDataPoint on the same logic object. Copies share the parsed bindings, so one
-// index can serve every step of a preparation.
+// index can serve every step of a preparation. The const look-ups fill that shared cache without
+// a lock, so an index and its copies belong to one thread (each preparation builds its own).
 class DataPointIndex {
 public:
     explicit DataPointIndex(const QJsonObject &logic);
@@ -77,5 +79,9 @@ QString dataPointSourceProblem(const std::optional<BindingEntry> &entry, const R
 // The widget tree with legacy "@data:" input ids of push buttons rewritten to "@point:" or
 // "@widget:" where the name is unambiguous.
 QJsonArray migrateLegacyInputIds(QJsonArray widgets, const QSet<QString> &lineEditIds, const QSet<QString> &pointNames);
+// Whether migrateLegacyInputIds would change the tree whose widgetRecords are records; when not, a
+// pass that has the records already need not rebuild the tree.
+bool hasLegacyInputIdsToMigrate(const QList<WidgetRecord> &records, const QSet<QString> &lineEditIds,
+                                const QSet<QString> &pointNames);
 
 } // namespace tmsl

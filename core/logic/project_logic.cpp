@@ -31,7 +31,10 @@ QJsonArray arrayOf(const QJsonObject &object, QLatin1String key)
 // Post-order walk over the references of the points' formulas, by name.
 class OrderWalk {
 public:
-    explicit OrderWalk(const QHash<QString, QString> &expressions) : m_expressions(expressions) {}
+    explicit OrderWalk(const QHash<QString, QString> &expressions) : m_expressions(expressions)
+    {
+        m_done.reserve(expressions.size());
+    }
 
     bool visit(const QString &name)
     {
@@ -151,10 +154,33 @@ QString ruleProblem(const QJsonObject &rule, const QJsonObject &table, const QSe
     return {};
 }
 
+// Whether dataPointOrder orders every point of a list whose names are unique: no formula reaches,
+// through others, an unknown name or itself. A point without a formula reaches nothing, so only
+// the points with one start a walk; which start finds a fault does not matter, as a finished point
+// had none within its reach.
+bool pointFormulasOrderable(const QJsonArray &points)
+{
+    QHash<QString, QString> expressions;
+    expressions.reserve(points.size());
+    QStringList starts;
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        const QString name = point.value(QLatin1String("name")).toString();
+        const QString expression = point.value(QLatin1String("expression")).toString();
+        expressions.insert(name, expression);
+        if (!expression.isEmpty())
+            starts.append(name);
+    }
+    OrderWalk walk(expressions);
+    return std::all_of(starts.cbegin(), starts.cend(), [&](const QString &name) { return walk.visit(name); });
+}
+
 QSet<QString> pointNameSet(const QJsonObject &logic)
 {
+    const QJsonArray points = arrayOf(logic, QLatin1String("points"));
     QSet<QString> names;
-    for (const QJsonValue &point : arrayOf(logic, QLatin1String("points")))
+    names.reserve(points.size());
+    for (const QJsonValue &point : points)
         names.insert(point.toObject().value(QLatin1String("name")).toString());
     return names;
 }
@@ -164,8 +190,10 @@ QSet<QString> pointNameSet(const QJsonObject &logic)
 QStringList dataPointOrder(const QJsonObject &logic)
 {
     // Each name once, a later point replacing an earlier one of the same name.
+    const QJsonArray points = arrayOf(logic, QLatin1String("points"));
     QHash<QString, QString> expressions;
-    for (const QJsonValue &value : arrayOf(logic, QLatin1String("points"))) {
+    expressions.reserve(points.size());
+    for (const QJsonValue &value : points) {
         const QJsonObject point = value.toObject();
         expressions.insert(point.value(QLatin1String("name")).toString(), point.value(QLatin1String("expression")).toString());
     }
@@ -321,14 +349,20 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
 
     const QJsonArray points = arrayOf(logic, QLatin1String("points"));
     QSet<QString> names;
+    // Sized once: each growth of a set hashes every name again.
+    names.reserve(points.size());
     for (qsizetype row = 0; row < points.size(); ++row) {
         const QJsonObject point = points.at(row).toObject();
         const QString name = point.value(QLatin1String("name")).toString().trimmed();
-        if (name.isEmpty() || names.contains(name))
+        if (name.isEmpty())
+            return translated("数据点名称不能为空或重复");
+        // An insert that does not grow the set found the name there already.
+        const qsizetype known = names.size();
+        names.insert(name);
+        if (names.size() == known)
             return translated("数据点名称不能为空或重复");
         if (point.contains(QLatin1String("group")) && !point.value(QLatin1String("group")).isString())
             return translated("数据点 %1 的分类 group 必须是字符串").arg(name);
-        names.insert(name);
         if (point.contains(QLatin1String("staleAfterMs"))) {
             const std::optional<qint64> stale = wholeNumber<qint64>(point.value(QLatin1String("staleAfterMs")));
             if (!stale || *stale < 0 || *stale > kMaxStaleAfterMs)
@@ -362,7 +396,8 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
         if (!problem.isEmpty())
             return problem;
     }
-    if (dataPointOrder(logic).size() != points.size())
+    // The names are unique here, so the full order would hold every point exactly when this holds.
+    if (!pointFormulasOrderable(points))
         return translated("数据点表达式存在循环引用");
 
     QSet<QString> alarms;

@@ -74,12 +74,17 @@ bool isAbsentOrNull(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-// The rows of an FC16 register write: "commandInputs", or the older "mbWriteInputs" when the
-// properties have no "commandInputs".
-bool checkBinding(const QJsonObject &binding, const QString &id, const QStringList &areas, QString *error)
+// The keys without which validModbusMapBinding has nothing to refuse.
+bool isModbusMapKey(const QString &key)
 {
-    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::Modbus)
-        return true;
+    return key.startsWith(u"mb")
+        && (key == ModbusPoll::EnableParameter || key == ModbusPoll::PeriodParameter || key == u"mbScale"
+            || key == u"mbOffset" || key == u"mbAccess" || key == u"mbMapKey" || key == u"mbWriteFunc");
+}
+
+// The checks of a binding whose "parseMode" is Modbus.
+bool checkModbusBinding(const QJsonObject &binding, const QString &id, const QStringList &areas, QString *error)
+{
     const QJsonValue area = binding.value(QLatin1String("mbArea"));
     if (!isAbsentOrNull(area) && !(area.isString() && areas.contains(area.toString())))
         return fail(error, translated("控件 %1 的 mbArea 只能是 %2").arg(id, listText(areas)));
@@ -221,9 +226,23 @@ bool validateModbusFields(const QString &id, const QString &type, const QJsonObj
                           const QJsonObject &binding, QString *error)
 {
     const QStringList areas = ModbusArea::options();
-    // An empty binding passes every binding check, and most buttons and cards carry none.
-    if (!binding.isEmpty() && (!validModbusMapBinding(binding, id, error) || !checkBinding(binding, id, areas, error)))
-        return false;
+    // An empty binding passes every binding check, and most buttons and cards carry none. A binding
+    // has a few keys: one walk over them finds what the checks need instead of a search per key.
+    if (!binding.isEmpty()) {
+        bool mapKeys = false;
+        QJsonValue parseMode;
+        for (auto it = binding.constBegin(); it != binding.constEnd(); ++it) {
+            const QString key = it.key();
+            if (key == u"parseMode")
+                parseMode = it.value();
+            else if (!mapKeys && isModbusMapKey(key))
+                mapKeys = true;
+        }
+        if (mapKeys && !validModbusMapBinding(binding, id, error))
+            return false;
+        if (parseMode.toString() == ParseMode::Modbus && !checkModbusBinding(binding, id, areas, error))
+            return false;
+    }
     return checkCommand(properties, type, id, error) && checkCurves(properties, type, id, areas, error);
 }
 

@@ -78,8 +78,13 @@ bool prepareInto(const QJsonObject &document, Project *target, QString *error, V
     QJsonObject copy = document;
     if (!prepareProject(copy, mode, scope, error))
         return false;
-    if (target)
+    if (target) {
+        // The preparation left the widgets in the memory form, where the send conversion of
+        // fromTrustedJson finds nothing to change: they are taken over as they are.
+        const QJsonArray widgets = copy.take(QLatin1String("widgets")).toArray();
         *target = Project::fromTrustedJson(copy);
+        target->widgets = widgets;
+    }
     return true;
 }
 

@@ -96,9 +96,10 @@ bool checkEnumTables(const QJsonObject &enumTables, QString *error)
     return true;
 }
 
-bool canCheck(const QJsonObject &binding, const QString &label, QString *error)
+// parseMode: the binding's "parseMode" as text.
+bool canCheck(const QJsonObject &binding, const QString &parseMode, const QString &label, QString *error)
 {
-    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::CanSignal)
+    if (parseMode != ParseMode::CanSignal)
         return true;
     QString problem;
     if (canBindingPrefix(binding, &problem))
@@ -144,9 +145,10 @@ struct Run {
 
 bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id, int curve, QString *error)
 {
-    if (!canCheck(binding, id, error))
+    const QString parseMode = binding.value(QLatin1String("parseMode")).toString();
+    if (!canCheck(binding, parseMode, id, error))
         return false;
-    if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::DataPoint)
+    if (parseMode != ParseMode::DataPoint)
         return true;
     const QString key = binding.value(QLatin1String("key")).toString();
     if (key.isEmpty() || run.pointNames.contains(key) || run.paste)
@@ -155,9 +157,10 @@ bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id,
     return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
 }
 
-// Device data points are checked as if a display were bound to each of them. The resolver and
-// the point index built here serve the route check after it.
-bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes,
+// Device data points are checked as if a display were bound to each of them; probeRecords gets the
+// records widgetRecords would read from the probes. The resolver and the point index built here
+// serve the route check after it.
+bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &probes, QList<WidgetRecord> &probeRecords,
                        std::optional<RouteResolver> &resolver, std::optional<DataPointIndex> &points, QString *error)
 {
     const bool strict = run.mode == ValidationMode::Strict;
@@ -168,7 +171,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
         const QString name = point.value(QLatin1String("name")).toString();
-        if (!canCheck(binding, name, error))
+        if (!canCheck(binding, binding.value(QLatin1String("parseMode")).toString(), name, error))
             return false;
         if (strict && !run.paste) {
             if (!resolver)
@@ -187,6 +190,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
         const QJsonObject probe{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
                                 {QStringLiteral("binding"), binding}};
         probes.append(probe);
+        probeRecords.append(WidgetRecord{probe, probeType, probeId, QJsonObject(), binding});
     }
     return true;
 }
@@ -196,11 +200,10 @@ bool checkWidgetReferences(const Run &run, const QList<WidgetRecord> &records, Q
 {
     const bool strict = run.mode == ValidationMode::Strict;
     return std::all_of(records.begin(), records.end(), [&](const WidgetRecord &record) {
-        const QJsonObject &widget = record.widget;
         const QString &type = record.type;
         const QString &id = record.id;
         const QJsonObject &properties = record.properties;
-        const QList<ProjectIssue> issues = widgetConfigurationIssues(widget, run.enumTables);
+        const QList<ProjectIssue> issues = widgetConfigurationIssues(id, type, properties, run.enumTables);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
         const bool channelChart = type == WidgetType::DigitalTimingChart
@@ -284,6 +287,10 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
     const bool hasWidgets = widgetsIt != document.constEnd();
     const QJsonValue storedWidgets = hasWidgets ? *widgetsIt : QJsonValue();
     QSet<QString> widgetIds;
+    // Most widgets stand at the top level: the set seldom grows past this, and each growth hashes
+    // every id again.
+    if (widgetsIt != document.constEnd() && widgetsIt->isArray())
+        widgetIds.reserve(widgetsIt->toArray().size());
     if (editing && hasWidgets && !validateWidgets(storedWidgets, 0, widgetIds, scratch, error, ValidationMode::Editing))
         return false;
     QJsonArray prepared;
@@ -294,8 +301,11 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
             return fail(error, translated("无效控件树"));
         prepared = projectSendConfiguration(storedWidgets.toArray(), false);
     }
+    // The load form's check reads each widget's fields for the records of the later passes too.
+    QList<WidgetRecord> records;
     if (!editing && hasWidgets
-        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error))
+        && !validateWidgets(storedWidgets.isArray() ? QJsonValue(prepared) : storedWidgets, 0, widgetIds, scratch, error,
+                            ValidationMode::Load, &records))
         return false;
     const bool oldFormat = version == u"1.0" || version == u"1.1";
     if (oldFormat) {
@@ -356,36 +366,41 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
                 return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
         }
     }
-    // One walk of the prepared tree serves the migration's id look-up and the checks below; the
-    // walk is repeated only when the migration changed the tree.
-    QList<WidgetRecord> records;
-    if (!editing)
+    // The records of the widget check serve the migration's id look-up and the checks below; the
+    // tree is walked again only when a migration changed it.
+    if (!editing && oldFormat)
         records = widgetRecords(prepared);
-    if (!paste) {
-        const QJsonArray unmigrated = prepared;
-        prepared = migrateLegacyInputIds(prepared, editing ? idsOfTypes(prepared, {WidgetType::LineEdit})
-                                                           : recordIdsOfType(records, WidgetType::LineEdit),
-                                         run.pointNames);
-        if (!editing && prepared != unmigrated)
-            records = widgetRecords(prepared);
+    if (editing && !paste) {
+        prepared = migrateLegacyInputIds(prepared, idsOfTypes(prepared, {WidgetType::LineEdit}), run.pointNames);
+    } else if (!paste) {
+        // The records tell first whether any button has an id to migrate; most documents have none.
+        const QSet<QString> lineEditIds = recordIdsOfType(records, WidgetType::LineEdit);
+        if (hasLegacyInputIdsToMigrate(records, lineEditIds, run.pointNames)) {
+            const QJsonArray unmigrated = prepared;
+            prepared = migrateLegacyInputIds(prepared, lineEditIds, run.pointNames);
+            if (prepared != unmigrated)
+                records = widgetRecords(prepared);
+        }
     }
     if (!editing) {
         QJsonArray pointProbes;
         std::optional<RouteResolver> resolver;
-        if (!appendPointProbes(run, prepared, pointProbes, resolver, points, error)
+        QList<WidgetRecord> probeRecords;
+        if (!appendPointProbes(run, prepared, pointProbes, probeRecords, resolver, points, error)
             || !checkWidgetReferences(run, records, error))
             return false;
         // The probes stand after the tree at its top level, in the checks of the routes and S7.
         QJsonArray probes = prepared;
         for (const QJsonValue &probe : std::as_const(pointProbes))
             probes.append(probe);
-        records.append(widgetRecords(pointProbes));
+        records.append(probeRecords);
         RouteLookups lookups;
         // The probes add no cards, but an empty tree resolves differently from one of probes only.
         if (resolver && prepared.isEmpty() == probes.isEmpty())
             lookups.resolver = &*resolver;
         if (points)
             lookups.points = &*points;
+        lookups.pointNames = &run.pointNames;
         if (!validateRoutes(probes, records, run.defaultParser, run.logic, lookups, error, scope, mode)
             || !S7::validateWidgets(records, error, scope))
             return false;

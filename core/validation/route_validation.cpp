@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <optional>
 
 namespace tmsl {
@@ -38,6 +39,15 @@ struct ResolutionKey {
     ModbusParserChoice choice;
 
     friend bool operator==(const ResolutionKey &, const ResolutionKey &) = default;
+};
+
+// A connection card a reference may name, with what the checks ask of it answered once a pass:
+// many widgets name the same card the same way.
+struct RouteCard {
+    QJsonObject widget;
+    bool can = false; // a CAN connection card
+    // Whether it carries a transport (the index), with and without a sub-channel; unset until asked.
+    std::array<std::optional<bool>, 12> supports;
 };
 
 size_t qHash(const ResolutionKey &key, size_t seed = 0)
@@ -72,15 +82,19 @@ public:
         for (const WidgetRecord &record : records) {
             const QString &type = record.type;
             if (supportsRouteTransport(type, RouteTransport::Messages) || supportsRouteTransport(type, RouteTransport::S7))
-                m_cards.insert(record.id, record.widget);
+                m_cards.insert(record.id, RouteCard{record.widget, type == WidgetType::CanConfigCard, {}});
             if (type == WidgetType::CanConfigCard
                 && !record.properties.value(QLatin1String("canChannels")).toArray().isEmpty())
                 m_multiChannel = true;
             if (type == WidgetType::LineEdit || type == WidgetType::ComboBox)
                 m_inputs.insert(record.id, type);
         }
-        const QStringList names = dataPointNames(logic, false);
-        m_names = QSet<QString>(names.cbegin(), names.cend());
+        if (lookups.pointNames) {
+            m_names = *lookups.pointNames;
+        } else {
+            const QStringList names = dataPointNames(logic, false);
+            m_names = QSet<QString>(names.cbegin(), names.cend());
+        }
         const QStringList parameters = dataPointNames(logic, true);
         m_parameters = QSet<QString>(parameters.cbegin(), parameters.cend());
     }
@@ -132,6 +146,18 @@ private:
         return known->first;
     }
 
+    // The card of an id, or null. A reference is looked up by its check and again by the route
+    // check after it, and neighbouring widgets often name the same card: the last answer is kept.
+    RouteCard *findCard(const QString &cardId)
+    {
+        if (!m_lastCardId || *m_lastCardId != cardId) {
+            const auto found = m_cards.find(cardId);
+            m_lastCard = found == m_cards.end() ? nullptr : &*found;
+            m_lastCardId = cardId;
+        }
+        return m_lastCard;
+    }
+
     // The card id and sub-channel read from object go to cardId and endpoint (as toString() gives
     // them) whenever the check gets past their types, so the caller need not read them again.
     bool referenceCheck(const QJsonObject &object, const QString &idKey, const QString &endpointKey,
@@ -150,15 +176,19 @@ private:
             return true;
         if (cardId == DataRoute::Broadcast && transport != RouteTransport::S7 && transport != RouteTransport::ModbusSlave)
             return true;
-        const auto card = m_cards.constFind(cardId);
-        if (card == m_cards.constEnd()) {
+        RouteCard *const card = findCard(cardId);
+        if (!card) {
             if (m_paste)
                 return true;
             return fail(error, translated("连接引用不存在：%1").arg(cardId));
         }
         RouteFilter filter;
         filter.transport = transport == RouteTransport::Modbus ? RouteTransport::Bytes : transport;
-        if (routeCardSupports(*card, filter, !endpoint.isEmpty(), m_defaultParser))
+        // The answer depends on nothing else.
+        std::optional<bool> &supports = card->supports[qsizetype(filter.transport) * 2 + (endpoint.isEmpty() ? 0 : 1)];
+        if (!supports)
+            supports = routeCardSupports(card->widget, filter, !endpoint.isEmpty(), m_defaultParser);
+        if (*supports)
             return true;
         if (transport == RouteTransport::Modbus)
             return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(cardId));
@@ -168,11 +198,11 @@ private:
     bool canRouteCheck(RouteTransport transport, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
                        QString *error)
     {
-        const auto card = m_cards.constFind(cardId);
-        const bool known = !cardId.isEmpty() && card != m_cards.constEnd();
+        const RouteCard *const card = cardId.isEmpty() ? nullptr : findCard(cardId);
+        const bool known = card;
         if (m_paste && !known)
             return true;
-        const bool namesCanCard = known && card->value(QLatin1String("type")).toString() == WidgetType::CanConfigCard;
+        const bool namesCanCard = known && card->can;
         const bool resolvesImplicitly = cardId.isEmpty() && transport == RouteTransport::Can
             && (!endpoint.isEmpty() || (purpose != RoutePurpose::ReceiveSource && m_multiChannel));
         if (!namesCanCard && !resolvesImplicitly)
@@ -194,7 +224,8 @@ private:
 
     bool bindingCheck(const QJsonObject &binding, const QString &parseMode, const QString &label, QString *error)
     {
-        if (parseMode == u"Modbus") {
+        // The parameters are checked only in a strict whole check: only then are they read.
+        if (parseMode == u"Modbus" && m_strict && !m_paste) {
             if (!parameterCheck(label, binding.value(ModbusPoll::EnableParameter).toString(), false, error)
                 || !parameterCheck(label, binding.value(ModbusPoll::PeriodParameter).toString(), true, error))
                 return false;
@@ -312,7 +343,6 @@ private:
 
     bool checkWidget(const WidgetRecord &record, QString *error)
     {
-        const QJsonObject &widget = record.widget;
         const QJsonObject &properties = record.properties;
         const QJsonObject &binding = record.binding;
         const QString &type = record.type;
@@ -325,7 +355,7 @@ private:
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const QString parseMode = binding.value(kParseMode).toString();
-        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(widget)
+        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(type, properties, binding)
             && !bindingCheck(binding, parseMode, id, error))
             return false;
 
@@ -350,8 +380,7 @@ private:
                 const QString curveMode = curveBinding.value(kParseMode).toString();
                 if (curveMode == ParseMode::DataPoint)
                     continue;
-                const QJsonObject probe{{QStringLiteral("type"), type}, {QStringLiteral("binding"), curveBinding}};
-                if (!BindingEntry::accepts(probe))
+                if (!BindingEntry::accepts(type, QJsonObject(), curveBinding))
                     continue;
                 const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
                 if (!bindingCheck(curveBinding, curveMode, label, error))
@@ -368,7 +397,9 @@ private:
     const bool m_paste;
     const bool m_strict;
     const RouteLookups m_shared;
-    QHash<QString, QJsonObject> m_cards;
+    QHash<QString, RouteCard> m_cards; // not changed after construction, so pointers into it stay valid
+    std::optional<QString> m_lastCardId;
+    RouteCard *m_lastCard = nullptr;
     bool m_multiChannel = false;
     QHash<QString, QString> m_inputs;
     QSet<QString> m_names;

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 namespace tmsl {
@@ -29,6 +30,7 @@ bool validateRoutes(const QJsonArray &widgets, const QString &defaultParser, con
 struct RouteLookups {
     const RouteResolver *resolver = nullptr;
     const DataPointIndex *points = nullptr;
+    const QSet<QString> *pointNames = nullptr; // dataPointNames of the same logic object
 };
 
 // validateRoutes over records, the widgetRecords of widgets, with the given look-ups; answers

@@ -27,9 +27,15 @@ double numberOr(const QJsonValue &value, double fallback)
 
 QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables)
 {
-    const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-    const QString type = widget.value(QLatin1String("type")).toString();
-    WidgetIssueList issues(widget.value(QLatin1String("id")).toString());
+    return widgetConfigurationIssues(widget.value(QLatin1String("id")).toString(),
+                                     widget.value(QLatin1String("type")).toString(),
+                                     widget.value(QLatin1String("properties")).toObject(), enumTables);
+}
+
+QList<ProjectIssue> widgetConfigurationIssues(const QString &id, const QString &type, const QJsonObject &properties,
+                                              const QJsonObject &enumTables)
+{
+    WidgetIssueList issues(id);
 
     if (properties.value(QLatin1String("commandMode")).toString() == u"CAN" && CommandEncoder::waitsForReply(properties)) {
         QString error;

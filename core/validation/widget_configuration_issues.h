@@ -12,5 +12,9 @@ namespace tmsl {
 // ranges, line input rules, enumeration table, LED mode, mapping and effects, charge thresholds),
 // in that order; all checks run. Empty when the settings are sound. Children are not visited.
 QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables);
+// The same for a widget whose "id" and "type" (as text) and "properties" (empty when not an object)
+// the caller has read already.
+QList<ProjectIssue> widgetConfigurationIssues(const QString &id, const QString &type, const QJsonObject &properties,
+                                              const QJsonObject &enumTables);
 
 } // namespace tmsl

@@ -94,11 +94,10 @@ void checkSendSequence(const QString &id, const QString &type, const QJsonObject
     }
 }
 
+// groupIt: the properties' receive template group, or their end.
 QString receiveFormatProblem(const QString &id, const QString &type, const QJsonObject &properties,
-                             const Project &project)
+                             QJsonObject::const_iterator groupIt, const Project &project)
 {
-    const QString idsKey = FrameTemplates::ReceiveIds;
-    const auto groupIt = properties.constFind(idsKey);
     const bool hasGroup =
         groupIt != properties.constEnd() && !(groupIt->isArray() && groupIt->toArray().isEmpty());
     if (!supportsRouteTransport(type, RouteTransport::Bytes))
@@ -123,13 +122,14 @@ QString receiveFormatProblem(const QString &id, const QString &type, const QJson
 
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project)
 {
-    return widgetProtocolIssues(widget, widget.value(QLatin1String("id")).toString(),
+    return widgetProtocolIssues(widget.value(QLatin1String("id")).toString(),
                                 widget.value(QLatin1String("type")).toString(),
-                                widget.value(QLatin1String("properties")).toObject(), project);
+                                widget.value(QLatin1String("properties")).toObject(),
+                                widget.value(QLatin1String("binding")).toObject(), project);
 }
 
-QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const QString &id, const QString &type,
-                                         const QJsonObject &properties, const Project &project)
+QList<ProjectIssue> widgetProtocolIssues(const QString &id, const QString &type, const QJsonObject &properties,
+                                         const QJsonObject &binding, const Project &project)
 {
     WidgetIssueList issues(id);
 
@@ -178,13 +178,14 @@ QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const QStrin
 
     checkSendSequence(id, type, properties, project.frameTemplates, issues);
 
-    const QString parserProblem = receiveFormatProblem(id, type, properties, project);
-    const QString parserLocation = properties.contains(FrameTemplates::ReceiveIds) ? QString(FrameTemplates::ReceiveIds)
-                                                                                   : QStringLiteral("parserConfig");
+    const auto groupIt = properties.constFind(FrameTemplates::ReceiveIds);
+    const QString parserProblem = receiveFormatProblem(id, type, properties, groupIt, project);
+    const QString parserLocation = groupIt != properties.constEnd() ? QString(FrameTemplates::ReceiveIds)
+                                                                    : QStringLiteral("parserConfig");
     issues.add(QStringLiteral("widget.parser"), parserLocation, parserProblem);
 
     QString modbusProblem;
-    validateModbusFields(id, type, properties, widget.value(QLatin1String("binding")).toObject(), &modbusProblem);
+    validateModbusFields(id, type, properties, binding, &modbusProblem);
     issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusProblem);
     return issues.take();
 }

@@ -18,9 +18,9 @@ class Project;
 // a parameter instead of sending is only checked for its parameter name. Children are not visited;
 // project supplies the frame templates and the inherited receive format. Never fails.
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project);
-// The same for a widget whose "id" and "type" (as toString() gives them) and "properties" (as
-// toObject() gives them) a pass has read already.
-QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const QString &id, const QString &type,
-                                         const QJsonObject &properties, const Project &project);
+// The same for a widget whose "id" and "type" (as toString() gives them) and "properties" and
+// "binding" (as toObject() gives them) a pass has read already.
+QList<ProjectIssue> widgetProtocolIssues(const QString &id, const QString &type, const QJsonObject &properties,
+                                         const QJsonObject &binding, const Project &project);
 
 } // namespace tmsl

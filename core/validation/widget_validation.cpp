@@ -159,42 +159,50 @@ bool validGeometry(const QJsonObject &widget, QString *error)
 }
 
 bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, const Project &project, QString *error,
-                    bool editing)
+                    bool editing, QList<WidgetRecord> *records)
 {
     const QJsonObject widget = element.toObject();
     const QJsonValue typeValue = widget.value(QLatin1String("type"));
     if (!element.isObject() || !typeValue.isString())
         return fail(error, translated("控件缺少有效类型"));
-    const WidgetMeta *meta = WidgetRegistry::instance().find(typeValue.toString());
+    // Each text is copied out of the tree once: the checks and the record share the copies.
+    const QString typeText = typeValue.toString();
+    const WidgetMeta *meta = WidgetRegistry::instance().find(typeText);
     if (!meta)
-        return fail(error, translated("未知控件类型: %1").arg(typeValue.toString()));
+        return fail(error, translated("未知控件类型: %1").arg(typeText));
 
     const QJsonValue idValue = widget.value(QLatin1String("id"));
-    const QString idText = editing ? idValue.toString().trimmed() : idValue.toString();
+    const QString storedId = idValue.toString();
+    const QString idText = editing ? storedId.trimmed() : storedId;
     if (editing && idText.isEmpty())
         return fail(error, translated("控件 ID 无效或重复"));
     if (!idValue.isUndefined() && !idValue.isNull()) {
-        if (!idValue.isString() || idText.isEmpty() || idText == u"@all" || ids.contains(idText))
+        if (!idValue.isString() || idText.isEmpty() || idText == u"@all")
             return fail(error, translated("控件 ID 无效或重复"));
+        // One hash of the id: an insert that does not grow the set found it there already.
+        const qsizetype known = ids.size();
         ids.insert(idText);
+        if (ids.size() == known)
+            return fail(error, translated("控件 ID 无效或重复"));
     }
 
     const auto properties = widget.constFind(QLatin1String("properties"));
     if (properties != widget.constEnd() && !properties->isObject())
         return fail(error, translated("控件属性必须是对象"));
 
+    const auto binding = widget.constFind(QLatin1String("binding"));
     if (editing) {
         if (!editingPropertyTypes(*meta, widget, error))
             return false;
     } else {
         const QList<ProjectIssue> issues =
-            widgetProtocolIssues(widget, idValue.toString(), typeValue.toString(),
-                                 properties != widget.constEnd() ? properties->toObject() : QJsonObject(), project);
+            widgetProtocolIssues(storedId, typeText,
+                                 properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
+                                 binding != widget.constEnd() ? binding->toObject() : QJsonObject(), project);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
     }
 
-    const auto binding = widget.constFind(QLatin1String("binding"));
     if (binding != widget.constEnd() && !binding->isNull() && !binding->isObject())
         return fail(error, translated("控件绑定必须是对象"));
     if (!validGeometry(widget, error))
@@ -202,10 +210,16 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
     const auto tabIndex = widget.constFind(QLatin1String("tabIndex"));
     if (tabIndex != widget.constEnd() && !(isStrictInt(*tabIndex) && tabIndex->toDouble() >= 0))
         return fail(error, translated("无效选项卡索引"));
+    // Parent before children, as widgetRecords lists them.
+    if (records) {
+        records->append(WidgetRecord{widget, typeText, storedId,
+                                     properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
+                                     binding != widget.constEnd() ? binding->toObject() : QJsonObject()});
+    }
     const auto children = widget.constFind(QLatin1String("children"));
     if (children != widget.constEnd())
         return validateWidgets(*children, depth + 1, ids, project, error,
-                               editing ? ValidationMode::Editing : ValidationMode::Load);
+                               editing ? ValidationMode::Editing : ValidationMode::Load, records);
     return true;
 }
 
@@ -229,13 +243,13 @@ int listDepth(const QJsonArray &widgets, int depth)
 } // namespace
 
 bool validateWidgets(const QJsonValue &widgets, int depth, QSet<QString> &ids, const Project &project, QString *error,
-                     ValidationMode mode)
+                     ValidationMode mode, QList<WidgetRecord> *records)
 {
     const bool editing = mode == ValidationMode::Editing;
     if (!widgets.isArray() || depth >= kMaxWidgetDepth || depth < 0)
         return fail(error, translated("无效控件树"));
     for (const QJsonValue &element : widgets.toArray()) {
-        if (!validateWidget(element, depth, ids, project, error, editing))
+        if (!validateWidget(element, depth, ids, project, error, editing, records))
             return false;
     }
     return true;

@@ -212,6 +212,8 @@ private Q_SLOTS:
         QCOMPARE(button.value(u"properties").toObject().value(u"commandInputs").toArray().at(0).toObject().value(u"inputId").toString(),
                  migrated);
         QCOMPARE(result.at(1), widgets.at(1));
+        // The question asked of the records answers as the migration does.
+        QCOMPARE(hasLegacyInputIdsToMigrate(widgetRecords(widgets), lineEdits, points), result != widgets);
     }
 
     void commandTexts_data()

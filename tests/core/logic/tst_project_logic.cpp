@@ -201,6 +201,12 @@ private Q_SLOTS:
         QTest::newRow("cycle") << object(R"({"points": [{"name": "a", "expression": "T['b']"}, {"name": "b", "expression": "T['a']"}]})")
                                << QStringLiteral("数据点表达式存在循环引用");
         QTest::newRow("self") << object(R"({"points": [{"name": "a", "expression": "T['a'] + 1"}]})") << QStringLiteral("数据点表达式存在循环引用");
+        QTest::newRow("cycle after a plain point")
+            << object(R"({"points": [{"name": "p", "initialValue": 1}, {"name": "a", "expression": "T['p'] + T['b']"}, {"name": "b", "expression": "T['a']"}]})")
+            << QStringLiteral("数据点表达式存在循环引用");
+        QTest::newRow("chain ending at a later plain point")
+            << object(R"({"points": [{"name": "a", "expression": "T['b'] * 2"}, {"name": "b", "expression": "T['p']"}, {"name": "p", "initialValue": 1}]})")
+            << QString();
         QTest::newRow("alarm unnamed") << object(R"({"alarms": [{"text": "x", "condition": "1"}]})") << QStringLiteral("报警名称不能为空或重复");
         QTest::newRow("alarm level 0") << object(R"({"alarms": [{"id": "A", "level": 0, "condition": "1"}]})")
                                        << QStringLiteral("报警级别必须为 1、2 或 3，3 级最高");

@@ -5,6 +5,7 @@
 // rewritten for speed; set TMSL_PREPARE_RECORD=<file> to write the lines of the present code
 // instead of comparing.
 #include "core/catalog/widget_meta.h"
+#include "core/document/project.h"
 #include "core/document/route_resolution.h"
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
@@ -293,6 +294,27 @@ QStringList referenceLines()
     return lines;
 }
 
+// The documents a project is built from in the check below: the fixture projects and the large ones.
+QList<QJsonObject> projectDocuments()
+{
+    QList<QJsonObject> documents;
+    QDirIterator it(QFINDTESTDATA(QStringLiteral("fixtures")), {QStringLiteral("*.json"), QStringLiteral("*.qdsn")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            documents.append(QJsonDocument::fromJson(file.readAll()).object());
+    }
+    for (const QString version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.5")})
+        documents.append(largeProject(version));
+    // A button in the save form, which the preparation turns back into the memory form.
+    QJsonObject saved = smallProject(parsed(
+        "{'id': 'b', 'type': 'PushButton', 'properties': {'commandMode': 'requiresSendConfiguration',"
+        " 'sendConfiguration': {'commandMode': 'HEX', 'commandTargetId': 'tcp'}, 'command': 'AA'}}"));
+    documents.append(saved);
+    return documents;
+}
+
 } // namespace
 
 class TstPrepareEquivalence : public QObject {
@@ -315,6 +337,30 @@ private Q_SLOTS:
         for (qsizetype row = 0; row < std::min(lines.size(), expected.size()); ++row)
             QCOMPARE(lines.at(row), expected.at(row));
         QCOMPARE(lines.size(), expected.size());
+    }
+
+    // A project built by the public entry points holds the prepared document exactly as building
+    // it from that document does, widgets included.
+    void projectsHoldThePreparedDocument()
+    {
+        int built = 0;
+        for (const QJsonObject &document : projectDocuments()) {
+            for (const PrepareRun &run : kRuns) {
+                QJsonObject prepared = document;
+                if (!prepareProject(prepared, run.mode, run.scope, nullptr))
+                    continue;
+                Project project;
+                const bool ok = run.mode == ValidationMode::Editing ? Project::fromJsonForEditing(document, &project)
+                    : run.mode == ValidationMode::Strict            ? Project::validate(document, &project, nullptr, run.scope)
+                                                                    : Project::fromJson(document, &project, nullptr, run.scope);
+                QVERIFY(ok);
+                const Project expected = Project::fromTrustedJson(prepared);
+                QCOMPARE(project.widgets, expected.widgets);
+                QCOMPARE(project.toJson(), expected.toJson());
+                ++built;
+            }
+        }
+        QVERIFY2(built > 0, "no document was prepared");
     }
 
     // A pass that looks points up in an index, with bindings parsed once, completes every write

@@ -1,4 +1,5 @@
 #include "core/catalog/widget_meta.h"
+#include "core/catalog/widget_records.h"
 #include "core/document/project.h"
 #include "core/validation/widget_validation.h"
 
@@ -18,6 +19,26 @@ QJsonValue parse(const QByteArray &json)
 }
 
 const char kIdProblem[] = "控件 ID 无效或重复";
+
+// The records a successful check hands on are the ones a separate walk of the tree reads.
+void compareRecordsWithWalk(const QJsonValue &tree, bool editing)
+{
+    QSet<QString> ids;
+    QList<WidgetRecord> records{WidgetRecord{QJsonObject{{QStringLiteral("kept"), true}}, {}, {}, {}, {}}};
+    QVERIFY(validateWidgets(tree, 0, ids, Project(), nullptr,
+                            editing ? ValidationMode::Editing : ValidationMode::Load, &records));
+    const QList<WidgetRecord> walked = widgetRecords(tree.toArray());
+    QCOMPARE(records.size(), walked.size() + 1);
+    for (qsizetype index = 0; index < walked.size(); ++index) {
+        const WidgetRecord &record = records.at(index + 1);
+        const WidgetRecord &expected = walked.at(index);
+        QCOMPARE(record.widget, expected.widget);
+        QCOMPARE(record.type, expected.type);
+        QCOMPARE(record.id, expected.id);
+        QCOMPARE(record.properties, expected.properties);
+        QCOMPARE(record.binding, expected.binding);
+    }
+}
 
 } // namespace
 
@@ -168,8 +189,10 @@ private Q_SLOTS:
         QString error = QStringLiteral("untouched");
         const bool accepted = validateWidgets(tree, 0, ids, Project(), &error, editing ? ValidationMode::Editing : ValidationMode::Load);
         QCOMPARE(accepted ? QString() : error, problem);
-        if (accepted)
+        if (accepted) {
             QCOMPARE(error, QStringLiteral("untouched"));
+            compareRecordsWithWalk(tree, editing);
+        }
     }
 
     void depthLimit_data()
@@ -193,6 +216,8 @@ private Q_SLOTS:
             QCOMPARE(validateWidgets(tree, 0, ids, Project(), &error, editing ? ValidationMode::Editing : ValidationMode::Load),
                      accepted);
             QCOMPARE(error, accepted ? QString() : QStringLiteral("无效控件树"));
+            if (accepted)
+                compareRecordsWithWalk(tree, editing);
         }
     }
 
