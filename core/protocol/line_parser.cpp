@@ -819,16 +819,20 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
     }
 }
 
-void LineParser::appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const
+// This and the key lookups below are inlined into the field loop, which takes them for every field.
+Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const
 {
     if (const auto plain = PlainNumber::number(text)) {
         std::visit([&](auto number) { message.emplaceNew(std::move(key), number); }, *plain);
         return;
     }
-    message.emplaceNew(std::move(key), sharedOtherValue(field, text));
+    if (const QVariant *kept = keptValue(field, text))
+        message.emplaceNew(std::move(key), *kept);
+    else
+        message.emplaceNew(std::move(key), keepValue(field, text));
 }
 
-bool LineParser::sharedKeyIsDistinct(qsizetype field) const
+Q_ALWAYS_INLINE bool LineParser::sharedKeyIsDistinct(qsizetype field) const
 {
     // Called for the fields in order, so only the next one needs a look at those before it.
     if (field < m_distinctKeys)
@@ -854,7 +858,7 @@ void LineParser::keepKey(qsizetype field, const QString &key) const
     m_distinctKeys = std::min(m_distinctKeys, field);
 }
 
-QString LineParser::sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const
+Q_ALWAYS_INLINE QString LineParser::sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const
 {
     if (field < m_lastKeys.size() && equalsAscii(m_lastKeys.at(field), key)) {
         *shared = true;
@@ -875,12 +879,24 @@ QVariant LineParser::sharedValue(qsizetype field, QLatin1StringView text) const
 
 QVariant LineParser::sharedOtherValue(qsizetype field, QLatin1StringView text) const
 {
+    if (const QVariant *kept = keptValue(field, text))
+        return *kept;
+    return keepValue(field, text);
+}
+
+Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1StringView text) const
+{
     // What is left is mostly a state word that the device repeats line after line: the records
     // share one copy of it, as they share their keys.
     // A place not filled yet holds an invalid value, never a match.
     if (field < m_lastValues.size() && m_lastValues.at(field).value.isValid()
         && equalsAscii(m_lastValues.at(field).text, text))
-        return m_lastValues.at(field).value;
+        return &m_lastValues.at(field).value;
+    return nullptr;
+}
+
+QVariant LineParser::keepValue(qsizetype field, QLatin1StringView text) const
+{
     QVariant value = autoNumber(text);
     if (field < kSharedKeys) {
         if (field >= m_lastValues.size())

@@ -74,6 +74,10 @@ private:
     QVariant sharedValue(qsizetype field, QLatin1StringView text) const;
     // sharedValue of a text that is no plain number.
     QVariant sharedOtherValue(qsizetype field, QLatin1StringView text) const;
+    // Its shared value when the field held the same text last time, else nullptr.
+    const QVariant *keptValue(qsizetype field, QLatin1StringView text) const;
+    // Its value read afresh, kept for the next line.
+    QVariant keepValue(qsizetype field, QLatin1StringView text) const;
     // Appends key with sharedValue(field, text), a number made in its place; key is new.
     void appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const;
     static QString columnKey(qsizetype column);
