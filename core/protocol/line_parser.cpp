@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -56,8 +57,9 @@ constexpr std::array<bool, 128> kStrippedAscii = [] {
     return set;
 }();
 
-// stripped for ASCII text, whose characters are its bytes.
-inline QLatin1StringView stripped(QLatin1StringView text)
+// stripped for ASCII text, whose characters are its bytes. Taken once or twice a field, where a
+// call would cost more than the look at its ends.
+Q_ALWAYS_INLINE QLatin1StringView stripped(QLatin1StringView text)
 {
     const char *begin = text.data();
     const char *end = begin + text.size();
@@ -80,6 +82,17 @@ inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
             return false;
     }
     return true;
+}
+
+constexpr quint64 kLineEveryByte = 0x0101010101010101ULL;
+
+// The bytes of word equal to the byte that pattern repeats, as the top bit of each; exact, since
+// no sum carries into the next byte.
+inline quint64 lineBytesEqual(quint64 word, quint64 pattern)
+{
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const quint64 x = word ^ pattern;
+    return ~(((x & low7) + low7) | x | low7);
 }
 
 bool isAsciiLine(QByteArrayView bytes)
@@ -448,6 +461,9 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
 {
     QList<DecodedRecord> records;
     m_buffer.append(chunk);
+    // A stream keeps its line length, so the last call's count sizes the list once; a record
+    // takes at least a byte, so a short chunk does not take a long list.
+    records.reserve(std::min(m_lastRecordCount, m_buffer.size()));
     const QByteArrayView all(m_buffer);
     const qsizetype size = all.size();
     const qsizetype terminatorSize = m_terminator.size();
@@ -529,8 +545,15 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
         // kind) is cut and read from its bytes without a QString of the whole line.
         if (m_asciiSeparators && isAsciiLine(lineBytes)) {
             const QLatin1StringView trimmed = stripped(QLatin1StringView(lineBytes.data(), lineBytes.size()));
-            if (!trimmed.isEmpty())
-                publish(parseAsciiRecord(trimmed));
+            if (!trimmed.isEmpty()) {
+                // Built where it stays, so the record is not moved into the list.
+                DecodedRecord &record = records.emplaceBack();
+                parseAsciiRecord(trimmed, record.message);
+                if (record.message.isEmpty())
+                    records.removeLast();
+                else
+                    record.end = endOffset();
+            }
             continue;
         }
         const QString text = decode(lineBytes, m_config.encoding);
@@ -539,6 +562,7 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
             publish(parseRecord(trimmed, lineBytes));
     }
     m_buffer.remove(0, pos);
+    m_lastRecordCount = records.size();
     return records;
 }
 
@@ -641,11 +665,10 @@ QVariant LineParser::autoNumber(QStringView text)
     return text.toString();
 }
 
-Message LineParser::parseAsciiRecord(QLatin1StringView text) const
+void LineParser::parseAsciiRecord(QLatin1StringView text, Message &message) const
 {
     // The steps of parseRecord on bytes. The text is trimmed, so a checked sentence starts at its
     // first byte and its "*" is the last one.
-    Message message;
     const qsizetype length = text.size();
     const char *const bytes = text.data();
     if (length >= 4 && (bytes[0] == '$' || bytes[0] == '!') && bytes[length - 3] == '*'
@@ -655,11 +678,13 @@ Message LineParser::parseAsciiRecord(QLatin1StringView text) const
         for (qsizetype i = 1; i < length - 3; ++i)
             checksum ^= quint8(bytes[i]);
         if (checksum != stated)
-            return message;
+            return;
         text = text.sliced(1, length - 4);
     }
-    if (m_byteFields)
-        return parseByteFields(text);
+    if (m_byteFields) {
+        parseByteFields(text, message);
+        return;
+    }
 
     QVarLengthArray<QLatin1StringView, 16> parts;
     const QByteArrayView line(text.data(), text.size());
@@ -697,18 +722,17 @@ Message LineParser::parseAsciiRecord(QLatin1StringView text) const
             message.insert(key, sharedValue(field, stripped(part.sliced(at + kv.size()))));
             ++field;
         }
-        return message;
+        return;
     }
     for (qsizetype i = 0; i < parts.size(); ++i)
         message.appendNew(columnKey(i), sharedValue(i, parts[i]));
-    return message;
 }
 
-Message LineParser::parseByteFields(QLatin1StringView text) const
+void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
 {
-    // memchr finds the separators and the first key-value separator of each field. The latter is
-    // no blank, so finding it before the field is stripped finds the same one; nor is it part of
-    // the separator, so the line holds one exactly when a field does.
+    // One pass over the bytes finds the separators and the first key-value separator of each
+    // field. The latter is no blank, so finding it before the field is stripped finds the same
+    // one; nor is it part of the separator, so the line holds one exactly when a field does.
     struct Field {
         const char *begin;
         const char *end;
@@ -716,33 +740,65 @@ Message LineParser::parseByteFields(QLatin1StringView text) const
     };
     QVarLengthArray<Field, 16> fields;
     const char separator = m_asciiSeparator.front();
-    const char *at = text.data();
-    const char *const end = at + text.size();
-    const auto find = [](const char *from, const char *to, char byte) {
-        return static_cast<const char *>(std::memchr(from, byte, size_t(to - from)));
-    };
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    // Without a key-value separator the separator stands in, which the first test always takes.
     const char kv = m_asciiKvSeparator.isEmpty() ? separator : m_asciiKvSeparator.front();
-    const bool keyValue = !m_asciiKvSeparator.isEmpty() && find(at, end, kv);
-    while (true) {
-        const char *const found = find(at, end, separator);
-        const char *const fieldEnd = found ? found : end;
-        const char *const kvAt = keyValue ? find(at, fieldEnd, kv) : nullptr;
-        fields.append({at, fieldEnd, kvAt});
-        if (!found)
-            break;
-        at = found + 1;
+    const char *fieldBegin = begin;
+    const char *kvAt = nullptr;
+    bool keyValue = false;
+    const auto take = [&](const char *at) {
+        if (*at == separator) {
+            fields.append({fieldBegin, at, kvAt});
+            fieldBegin = at + 1;
+            kvAt = nullptr;
+        } else if (!kvAt) {
+            kvAt = at;
+            keyValue = true;
+        }
+    };
+    // Eight bytes at a time: a word holds few separators, so most bytes cost no step of their own.
+    const char *at = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+        const quint64 separators = kLineEveryByte * quint8(separator);
+        const quint64 kvs = kLineEveryByte * quint8(kv);
+        for (; end - at >= 8; at += 8) {
+            quint64 word;
+            std::memcpy(&word, at, 8);
+            quint64 hits = lineBytesEqual(word, separators) | lineBytesEqual(word, kvs);
+            while (hits) {
+                take(at + (std::countr_zero(hits) >> 3));
+                hits &= hits - 1;
+            }
+        }
+        // The rest as the top bytes of the line's last word.
+        if (at != end && end - begin >= 8) {
+            const char *const last = end - 8;
+            quint64 word;
+            std::memcpy(&word, last, 8);
+            quint64 hits = (lineBytesEqual(word, separators) | lineBytesEqual(word, kvs)) & (~quint64(0) << (8 * (at - last)));
+            while (hits) {
+                take(last + (std::countr_zero(hits) >> 3));
+                hits &= hits - 1;
+            }
+            at = end;
+        }
     }
+    for (; at != end; ++at) {
+        if (*at == separator || *at == kv)
+            take(at);
+    }
+    fields.append({fieldBegin, end, kvAt});
 
-    Message message;
     message.reserve(fields.size());
     if (!keyValue) {
         // Column names are distinct by construction.
         const QStringList &names = columnKeys();
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            QVariant value = sharedValue(i, stripped(QLatin1StringView(fields[i].begin, fields[i].end)));
-            message.appendNew(i < names.size() ? names.at(i) : columnKey(i), std::move(value));
+            appendValue(message, i < names.size() ? names.at(i) : columnKey(i), i,
+                        stripped(QLatin1StringView(fields[i].begin, fields[i].end)));
         }
-        return message;
+        return;
     }
     // While every key is the shared one of the last line and those were distinct, the keys need no
     // search; after the first other key insert searches as usual.
@@ -753,18 +809,30 @@ Message LineParser::parseByteFields(QLatin1StringView text) const
             continue;
         bool shared = false;
         QString key = sharedKey(index, stripped(QLatin1StringView(field.begin, field.kv)), &shared);
-        QVariant value = sharedValue(index, stripped(QLatin1StringView(field.kv + 1, field.end)));
+        const QLatin1StringView value = stripped(QLatin1StringView(field.kv + 1, field.end));
         knownDistinct = knownDistinct && shared && sharedKeyIsDistinct(index);
         if (knownDistinct)
-            message.appendNew(std::move(key), std::move(value));
+            appendValue(message, std::move(key), index, value);
         else
-            message.insert(key, value);
+            message.insert(key, sharedValue(index, value));
         ++index;
     }
-    return message;
 }
 
-bool LineParser::sharedKeyIsDistinct(qsizetype field) const
+// This and the key lookups below are inlined into the field loop, which takes them for every field.
+Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const
+{
+    if (const auto plain = PlainNumber::number(text)) {
+        std::visit([&](auto number) { message.emplaceNew(std::move(key), number); }, *plain);
+        return;
+    }
+    if (const QVariant *kept = keptValue(field, text))
+        message.emplaceNew(std::move(key), *kept);
+    else
+        message.emplaceNew(std::move(key), keepValue(field, text));
+}
+
+Q_ALWAYS_INLINE bool LineParser::sharedKeyIsDistinct(qsizetype field) const
 {
     // Called for the fields in order, so only the next one needs a look at those before it.
     if (field < m_distinctKeys)
@@ -790,7 +858,7 @@ void LineParser::keepKey(qsizetype field, const QString &key) const
     m_distinctKeys = std::min(m_distinctKeys, field);
 }
 
-QString LineParser::sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const
+Q_ALWAYS_INLINE QString LineParser::sharedKey(qsizetype field, QLatin1StringView key, bool *shared) const
 {
     if (field < m_lastKeys.size() && equalsAscii(m_lastKeys.at(field), key)) {
         *shared = true;
@@ -806,12 +874,29 @@ QVariant LineParser::sharedValue(qsizetype field, QLatin1StringView text) const
 {
     if (const auto plain = PlainNumber::number(text))
         return std::visit([](auto number) { return QVariant(number); }, *plain);
+    return sharedOtherValue(field, text);
+}
+
+QVariant LineParser::sharedOtherValue(qsizetype field, QLatin1StringView text) const
+{
+    if (const QVariant *kept = keptValue(field, text))
+        return *kept;
+    return keepValue(field, text);
+}
+
+Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1StringView text) const
+{
     // What is left is mostly a state word that the device repeats line after line: the records
     // share one copy of it, as they share their keys.
     // A place not filled yet holds an invalid value, never a match.
     if (field < m_lastValues.size() && m_lastValues.at(field).value.isValid()
         && equalsAscii(m_lastValues.at(field).text, text))
-        return m_lastValues.at(field).value;
+        return &m_lastValues.at(field).value;
+    return nullptr;
+}
+
+QVariant LineParser::keepValue(qsizetype field, QLatin1StringView text) const
+{
     QVariant value = autoNumber(text);
     if (field < kSharedKeys) {
         if (field >= m_lastValues.size())

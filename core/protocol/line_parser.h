@@ -67,10 +67,19 @@ private:
     // Whether the kept key of field differs from all kept keys before it.
     bool sharedKeyIsDistinct(qsizetype field) const;
     // parseRecord for a line of ASCII bytes, which every encoding decodes to the same characters.
-    Message parseAsciiRecord(QLatin1StringView text) const;
+    // Fills message, which is empty, where the caller keeps it.
+    void parseAsciiRecord(QLatin1StringView text, Message &message) const;
     // Its fields when both separators are single bytes that a line search finds.
-    Message parseByteFields(QLatin1StringView text) const;
+    void parseByteFields(QLatin1StringView text, Message &message) const;
     QVariant sharedValue(qsizetype field, QLatin1StringView text) const;
+    // sharedValue of a text that is no plain number.
+    QVariant sharedOtherValue(qsizetype field, QLatin1StringView text) const;
+    // Its shared value when the field held the same text last time, else nullptr.
+    const QVariant *keptValue(qsizetype field, QLatin1StringView text) const;
+    // Its value read afresh, kept for the next line.
+    QVariant keepValue(qsizetype field, QLatin1StringView text) const;
+    // Appends key with sharedValue(field, text), a number made in its place; key is new.
+    void appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const;
     static QString columnKey(qsizetype column);
     // The shared names of the first kSharedKeys columns.
     static const QStringList &columnKeys();
@@ -100,6 +109,7 @@ private:
         QVariant value;
     };
     mutable QList<SharedValue> m_lastValues;
+    qsizetype m_lastRecordCount = 0; // records of the last call, to size the next list
 };
 
 } // namespace tmsl

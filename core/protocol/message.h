@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <span>
+#include <tuple>
 #include <utility>
 
 namespace tmsl {
@@ -212,12 +213,17 @@ struct Message {
 
     // Appends a field whose key the caller knows to be absent (a decoder's distinct column names),
     // without the search insert makes. A key already present would break the index.
-    void appendNew(QString key, QVariant value)
+    void appendNew(QString key, QVariant value) { emplaceNew(std::move(key), std::move(value)); }
+
+    // appendNew with the value made from valueArgs in its place, without a QVariant to move there.
+    template <typename... ValueArgs>
+    void emplaceNew(QString key, ValueArgs &&...valueArgs)
     {
         Q_ASSERT(!contains(key));
         if (!index.m_placeTable.isEmpty())
             index.ownKeys();
-        pairs.emplaceBack(std::move(key), std::move(value));
+        pairs.emplaceBack(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                          std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...));
         if (!index.m_hash.isEmpty())
             index.m_hash.insert(pairs.last().first, pairs.size());
         else if (pairs.size() > MessageIndex::kLinearKeys)

@@ -409,6 +409,8 @@ private Q_SLOTS:
         QTest::newRow("no key-value separator") << config(",", "\n", "");
         QTest::newRow("no separator") << config("", "\n");
         QTest::newRow("non-ASCII separator") << config(QStringLiteral("，"));
+        // Bytes at the ends of the ASCII range, which the line is searched for eight at a time.
+        QTest::newRow("control and DEL separators") << config("\x7f", "\n", "\x01");
     }
 
     void asciiLinesGiveTheRecordsOfTheirDecodedText()
