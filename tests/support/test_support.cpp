@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -36,6 +37,22 @@ QString fuzzCorpusDir(const char *sourceFile, const QString &target)
             break;
     }
     return {};
+}
+
+QList<std::pair<QString, QByteArray>> fuzzCorpus(const char *sourceFile, const QString &target)
+{
+    const QString path = fuzzCorpusDir(sourceFile, target);
+    if (path.isEmpty())
+        return {};
+    const QDir dir(path);
+    QList<std::pair<QString, QByteArray>> seeds;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        seeds.append({name, file.readAll()});
+    }
+    return seeds;
 }
 
 } // namespace tmsl::test

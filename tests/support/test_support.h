@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace tmsl::test {
 
@@ -14,5 +18,7 @@ QString testDataDir(const char *sourceFile);
 // The seed corpus of a fuzz target (fuzz/corpus/<target>), found upwards from the test's data
 // folder; empty when there is none.
 QString fuzzCorpusDir(const char *sourceFile, const QString &target);
+// The seeds of that corpus by file name, in name order; empty when it is missing or unreadable.
+QList<std::pair<QString, QByteArray>> fuzzCorpus(const char *sourceFile, const QString &target);
 
 } // namespace tmsl::test

@@ -3,8 +3,6 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -221,15 +219,10 @@ private Q_SLOTS:
 
     void agreesWithEvaluateOnFuzzCorpus()
     {
-        const QString dir = test::fuzzCorpusDir(__FILE__, QStringLiteral("expression"));
-        QVERIFY2(!dir.isEmpty(), "fuzz/corpus/expression not found");
-        const QStringList files = QDir(dir).entryList(QDir::Files);
-        QVERIFY(!files.isEmpty());
-        for (const QString &name : files) {
-            QFile file(QDir(dir).filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QString text = QString::fromUtf8(file.readAll());
-            const QString problem = numberDifference(text);
+        const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
+        QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
+        for (const auto &[name, bytes] : seeds) {
+            const QString problem = numberDifference(QString::fromUtf8(bytes));
             QVERIFY2(problem.isEmpty(), qPrintable(name + QStringLiteral(": ") + problem));
         }
     }
