@@ -86,6 +86,17 @@ inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
 
 constexpr quint64 kLineEveryByte = 0x0101010101010101ULL;
 
+// Whether the size bytes at a and b are equal: the few bytes of a key, compared where a call to
+// memcmp would cost more.
+Q_ALWAYS_INLINE bool sameBytes(const char *a, const char *b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The bytes of word equal to the byte that pattern repeats, as the top bit of each; exact, since
 // no sum carries into the next byte.
 inline quint64 lineBytesEqual(quint64 word, quint64 pattern)
@@ -97,10 +108,18 @@ inline quint64 lineBytesEqual(quint64 word, quint64 pattern)
 
 bool isAsciiLine(QByteArrayView bytes)
 {
-    quint8 high = 0;
-    for (const char byte : bytes)
-        high |= quint8(byte);
-    return high < 0x80;
+    // Eight bytes at a time: a line is ASCII when no byte has its top bit.
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    quint64 high = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        high |= word;
+    }
+    for (; at != end; ++at)
+        high |= quint8(*at);
+    return (high & (kLineEveryByte * 0x80)) == 0;
 }
 
 constexpr int kMaximumJsonDepth = 512;
@@ -800,6 +819,39 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
         }
         return;
     }
+    // The same keys as the last line, which were distinct: the line takes them whole.
+    if (const qsizetype runKeys = m_runKeyEnds.size()) {
+        const char *const stored = m_runKeyBytes.constData();
+        qsizetype count = 0;
+        qsizetype from = 0;
+        bool same = true;
+        for (const Field &field : fields) {
+            if (!field.kv)
+                continue;
+            if (count == runKeys) {
+                same = false;
+                break;
+            }
+            const QLatin1StringView key = stripped(QLatin1StringView(field.begin, field.kv));
+            const qsizetype to = m_runKeyEnds[count];
+            if (key.size() != to - from || !sameBytes(key.data(), stored + from, key.size())) {
+                same = false;
+                break;
+            }
+            from = to;
+            ++count;
+        }
+        if (same && count == runKeys) {
+            qsizetype index = 0;
+            for (const Field &field : fields) {
+                if (!field.kv)
+                    continue;
+                appendValue(message, m_lastKeys.at(index), index, stripped(QLatin1StringView(field.kv + 1, field.end)));
+                ++index;
+            }
+            return;
+        }
+    }
     // While every key is the shared one of the last line and those were distinct, the keys need no
     // search; after the first other key insert searches as usual.
     bool knownDistinct = true;
@@ -816,6 +868,19 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
         else
             message.insert(key, sharedValue(index, value));
         ++index;
+    }
+    // Every key was kept in its place (keepKey keeps the first kSharedKeys) and none replaced the
+    // value of an earlier one: the next line may take them whole.
+    m_runKeyBytes.clear();
+    m_runKeyEnds.clear();
+    if (index <= kSharedKeys && message.size() == index) {
+        for (const Field &field : fields) {
+            if (!field.kv)
+                continue;
+            const QLatin1StringView key = stripped(QLatin1StringView(field.begin, field.kv));
+            m_runKeyBytes.append(key.data(), key.size());
+            m_runKeyEnds.append(m_runKeyBytes.size());
+        }
     }
 }
 
@@ -849,6 +914,11 @@ Q_ALWAYS_INLINE bool LineParser::sharedKeyIsDistinct(qsizetype field) const
 
 void LineParser::keepKey(qsizetype field, const QString &key) const
 {
+    // A changed key among those of the last line's run ends that run.
+    if (field < m_runKeyEnds.size()) {
+        m_runKeyBytes.clear();
+        m_runKeyEnds.clear();
+    }
     if (field < m_lastKeys.size())
         m_lastKeys[field] = key;
     else if (field == m_lastKeys.size() && field < kSharedKeys)

@@ -4,6 +4,7 @@
 #include "core/text/text_codec.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace tmsl {
 
@@ -97,6 +98,11 @@ private:
     Scan m_scan;
     mutable QStringList m_lastKeys; // keys of the last key-value record, to share their text
     mutable qsizetype m_distinctKeys = 0; // how many of the first m_lastKeys are known distinct
+    // The keys of the last key-value line cut by bytes, when they were distinct and are the first
+    // m_lastKeys: their bytes one after the other and where each ends. A line with the same key
+    // bytes at every place takes those keys as they are, without a look at each of them.
+    mutable QByteArray m_runKeyBytes;
+    mutable QVarLengthArray<qsizetype, 16> m_runKeyEnds;
     // Separators as bytes when they are ASCII, so ASCII lines are cut without decoding them.
     QByteArray m_asciiSeparator;
     QByteArray m_asciiKvSeparator;

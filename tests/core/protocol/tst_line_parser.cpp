@@ -425,7 +425,11 @@ private Q_SLOTS:
         QList<QByteArray> lines{"temp=253,hum=40.5,st=OK", "temp=254,hum=40.6,st=OK", "temp=254,hum=40.6,st=BAD",
                                 "253,40.5,-7,1e3,OK,12,9", "253,40.5,-7,1e3,OK,12,9", "a=1,a=2", "a=1,b=2,a=3",
                                 "a=1,b=2,a=3", "a=1,b=2", "b=1,a=2", "x, y=1", "1,,abc", "=5", " k = v ", "$GPGGA,1,2*55",
-                                "$GPGGA,1,2*56", "!AB*03", "  \x1c$GPGGA,1,2*55\x1f ", "a=1=2", "a==1", "k=,k=", ",,,"};
+                                "$GPGGA,1,2*56", "!AB*03", "  \x1c$GPGGA,1,2*55\x1f ", "a=1=2", "a==1", "k=,k=", ",,,",
+                                // Keys like the last line's: fewer, more, with a field between,
+                                // with blanks, or the same bytes cut at another place.
+                                "p=1,q=2", "p=3,q=4", "p=5", "p=6,q=7", "p=8,q=9,r=0", "p=1,q=2", "p=1, 7 ,q=2",
+                                " p = 1 ,q=2", "pq=1,r=2", "p=1,qr=2", "p=1,qr=2", "p=1,p=2", "p=1,p=2", "p=1,q=2"};
         static const QList<QByteArray> keys{"temp", "hum", "st", "a", "b", "", " k", "ch0", "k k", "1", "temp"};
         static const QList<QByteArray> values{
             "253", "-7", "40.5", "1e3", "OK", "", " OK ", "nan", "-inf", "Infinity", "+5", "0x10", "1e400", "1e-400",
