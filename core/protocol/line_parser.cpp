@@ -812,7 +812,7 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
     message.reserve(fields.size());
     if (!keyValue) {
         // Column names are distinct by construction.
-        const QStringList &names = columnKeys();
+        const QStringList &names = *m_columnKeys;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             appendValue(message, i < names.size() ? names.at(i) : columnKey(i), i,
                         stripped(QLatin1StringView(fields[i].begin, fields[i].end)));

@@ -109,6 +109,7 @@ private:
     bool m_asciiSeparators = false;
     bool m_kvByteInLine = false; // a one-byte key-value separator that a line search finds
     bool m_byteFields = false;   // ... and a one-byte separator
+    const QStringList *m_columnKeys = &columnKeys(); // taken once, not at every line
     // The last field values that were not plain numbers (texts above all), by field, to share them.
     struct SharedValue {
         QString text;
