@@ -234,6 +234,8 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
 {
     if (isNoValue(value) || QStringView(expression).trimmed().isEmpty())
         return value;
+    if (preparedExpression.text() != expression)
+        preparedExpression = ExpressionProgram(expression);
     QVariant input;
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -247,8 +249,6 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         const auto number = toReal(value);
         if (!number)
             return {};
-        if (preparedExpression.text() != expression)
-            preparedExpression = ExpressionProgram(expression);
         // A double sample on a numeric text needs no QVariant on the way through; anything the
         // numeric form cannot answer exactly is left to the full evaluation.
         double result = 0.0;
@@ -258,8 +258,6 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         break;
     }
     }
-    if (preparedExpression.text() != expression)
-        preparedExpression = ExpressionProgram(expression);
     return preparedExpression.evaluate(input);
 }
 
