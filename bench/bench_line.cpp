@@ -76,6 +76,47 @@ void lineSplitFloor(benchmark::State &state)
 }
 BENCHMARK(lineSplitFloor)->Unit(benchmark::kMillisecond);
 
+// The records alone: each chunk's records rebuilt, field by field, from the parser's own records
+// of the same lines (the same keys, shared as the parser shares them, and the same values), so the
+// figure is what a record costs to make, hand out and free without reading a byte.
+void recordFloor(benchmark::State &state, const QByteArray &line)
+{
+    const QList<QByteArray> chunks = chunksOf(line, 10000);
+    LineParser parser({}, 65536);
+    QList<QList<DecodedRecord>> decoded;
+    for (const QByteArray &chunk : chunks)
+        decoded.append(parser.decodeRecords(chunk));
+    qint64 records = 0;
+    for (auto _ : state) {
+        for (const QList<DecodedRecord> &model : decoded) {
+            QList<DecodedRecord> built;
+            built.reserve(model.size());
+            for (const DecodedRecord &from : model) {
+                DecodedRecord &record = built.emplaceBack();
+                record.message.reserve(from.message.size());
+                for (const auto &[key, value] : from.message.pairs)
+                    record.message.emplaceNew(key, value);
+                record.end = from.end;
+            }
+            records += built.size();
+            benchmark::DoNotOptimize(built.data());
+        }
+    }
+    state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+}
+
+void keyValueRecordFloor(benchmark::State &state)
+{
+    recordFloor(state, kKeyValueLine);
+}
+BENCHMARK(keyValueRecordFloor)->Unit(benchmark::kMillisecond);
+
+void csvRecordFloor(benchmark::State &state)
+{
+    recordFloor(state, kCsvLine);
+}
+BENCHMARK(csvRecordFloor)->Unit(benchmark::kMillisecond);
+
 // At least 100k records/s.
 void jsonLines(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #include "core/protocol/line_parser.h"
 
 #include "core/text/hex_digit.h"
+#include "core/text/interned_text.h"
 #include "core/text/plain_number.h"
 
 #include <QVarLengthArray>
@@ -647,12 +648,39 @@ QString LineParser::sharedKey(qsizetype field, QStringView key) const
     return text;
 }
 
+namespace {
+
+// "ch0" ... "ch63", each in a row ended by zeros: static text, so the keys that point at it are
+// copied and freed without touching a reference count (every record holds each of them).
+constexpr qsizetype kColumnNameRow = 5;
+using ColumnNames = std::array<std::array<char16_t, kColumnNameRow>, 64>;
+constexpr ColumnNames kColumnNames = [] {
+    ColumnNames names{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto &name = names[i];
+        name[0] = u'c';
+        name[1] = u'h';
+        if (i < 10) {
+            name[2] = char16_t(u'0' + i);
+        } else {
+            name[2] = char16_t(u'0' + i / 10);
+            name[3] = char16_t(u'0' + i % 10);
+        }
+    }
+    return names;
+}();
+
+} // namespace
+
 const QStringList &LineParser::columnKeys()
 {
+    static_assert(kSharedKeys == qsizetype(kColumnNames.size()));
     static const QStringList keys = [] {
         QStringList list;
-        for (int i = 0; i < kSharedKeys; ++i)
-            list.append(QStringLiteral("ch") + QString::number(i));
+        for (const auto &name : kColumnNames) {
+            const qsizetype size = name[3] ? 4 : 3;
+            list.append(QString::fromRawData(reinterpret_cast<const QChar *>(name.data()), size));
+        }
         return list;
     }();
     return keys;
@@ -935,7 +963,7 @@ Q_ALWAYS_INLINE QString LineParser::sharedKey(qsizetype field, QLatin1StringView
         return m_lastKeys.at(field);
     }
     *shared = false;
-    QString text(key);
+    QString text = InternedText::latin1(key);
     keepKey(field, text);
     return text;
 }
