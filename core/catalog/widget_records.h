@@ -16,6 +16,9 @@ struct WidgetRecord {
     QString id;            // "id" likewise
     QJsonObject properties; // "properties", empty when absent or not an object
     QJsonObject binding;   // "binding" likewise
+    // Read by several checks of each widget, so read here once: as toString() gives them.
+    QString commandMode;   // "commandMode" of the properties
+    QString parseMode;     // "parseMode" of the binding
 };
 
 } // namespace tmsl
@@ -24,6 +27,13 @@ struct WidgetRecord {
 Q_DECLARE_TYPEINFO(tmsl::WidgetRecord, Q_RELOCATABLE_TYPE);
 
 namespace tmsl {
+
+// The record of one widget node (an empty record when it is not an object).
+WidgetRecord widgetRecord(const QJsonObject &widget);
+
+// The record of a node whose fields are read already; reads the texts the checks share.
+WidgetRecord widgetRecord(const QJsonObject &widget, const QString &type, const QString &id,
+                          const QJsonObject &properties, const QJsonObject &binding);
 
 // One record for every widget that visitWidgets visits, in the same order (a parent before its
 // children, elements that are not objects as empty records). The records hold copies that share

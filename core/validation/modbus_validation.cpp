@@ -1,6 +1,7 @@
 #include "core/validation/modbus_validation.h"
 
 #include "core/catalog/chart_curves.h"
+#include "core/catalog/widget_records.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/format_version.h"
 #include "core/encoder/command_encoder.h"
@@ -100,9 +101,11 @@ bool checkModbusBinding(const QJsonObject &binding, const QString &id, const QSt
         && checkChoicePair(binding, QString(), id, error);
 }
 
-bool checkCommand(const QJsonObject &properties, const QString &type, const QString &id, QString *error)
+// commandMode: the properties' "commandMode" as text.
+bool checkCommand(const QJsonObject &properties, const QString &commandMode, const QString &type, const QString &id,
+                  QString *error)
 {
-    if (properties.value(QLatin1String("commandMode")).toString() != u"Modbus")
+    if (commandMode != u"Modbus")
         return true;
     const QJsonValue bit = properties.value(QLatin1String("mbBit"));
     if (type != WidgetType::ToggleSwitch) {
@@ -217,33 +220,30 @@ bool bindingFieldTypes(const QJsonObject &binding, const QString &label, QString
 
 bool validateModbus(const QJsonObject &widget, QString *error)
 {
-    return validateModbusFields(widget.value(QLatin1String("id")).toString(), widget.value(QLatin1String("type")).toString(),
-                                widget.value(QLatin1String("properties")).toObject(),
-                                widget.value(QLatin1String("binding")).toObject(), error);
+    return validateModbusFields(widgetRecord(widget), error);
 }
 
-bool validateModbusFields(const QString &id, const QString &type, const QJsonObject &properties,
-                          const QJsonObject &binding, QString *error)
+bool validateModbusFields(const WidgetRecord &record, QString *error)
 {
+    const QString &id = record.id;
+    const QString &type = record.type;
+    const QJsonObject &properties = record.properties;
+    const QJsonObject &binding = record.binding;
     const QStringList areas = ModbusArea::options();
     // An empty binding passes every binding check, and most buttons and cards carry none. A binding
-    // has a few keys: one walk over them finds what the checks need instead of a search per key.
+    // has a few keys: one walk over them tells whether any point-map key is there, instead of a
+    // search per key.
     if (!binding.isEmpty()) {
         bool mapKeys = false;
-        QJsonValue parseMode;
-        for (auto it = binding.constBegin(); it != binding.constEnd(); ++it) {
-            const QString key = it.key();
-            if (key == u"parseMode")
-                parseMode = it.value();
-            else if (!mapKeys && isModbusMapKey(key))
-                mapKeys = true;
-        }
+        for (auto it = binding.constBegin(); it != binding.constEnd() && !mapKeys; ++it)
+            mapKeys = isModbusMapKey(it.key());
         if (mapKeys && !validModbusMapBinding(binding, id, error))
             return false;
-        if (parseMode.toString() == ParseMode::Modbus && !checkModbusBinding(binding, id, areas, error))
+        if (record.parseMode == ParseMode::Modbus && !checkModbusBinding(binding, id, areas, error))
             return false;
     }
-    return checkCommand(properties, type, id, error) && checkCurves(properties, type, id, areas, error);
+    return checkCommand(properties, record.commandMode, type, id, error)
+        && checkCurves(properties, type, id, areas, error);
 }
 
 QString modbusConfigurationProblem(const QJsonObject &widget)

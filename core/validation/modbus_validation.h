@@ -8,6 +8,8 @@
 
 namespace tmsl {
 
+struct WidgetRecord;
+
 // The point-map settings of one binding: poll parameters, scale, offset, access, map key and write
 // function. False with one message in error (may be null); label names the owner in it.
 bool validModbusMapBinding(const QJsonObject &binding, const QString &label, QString *error = nullptr);
@@ -20,10 +22,9 @@ bool bindingFieldTypes(const QJsonObject &binding, const QString &label, QString
 // one message in error (may be null); the node's "id" names it in the message.
 bool validateModbus(const QJsonObject &widget, QString *error = nullptr);
 
-// validateModbus of a node whose "id", "type", "properties" and "binding" are read already (as
-// toString() and toObject() give them), for a pass that has them at hand.
-bool validateModbusFields(const QString &id, const QString &type, const QJsonObject &properties,
-                          const QJsonObject &binding, QString *error = nullptr);
+// validateModbus of a node whose fields are read already into its record, for a pass that has
+// them at hand.
+bool validateModbusFields(const WidgetRecord &record, QString *error = nullptr);
 
 // The message of validateModbus; empty when the node is acceptable.
 QString modbusConfigurationProblem(const QJsonObject &widget);

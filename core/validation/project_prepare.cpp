@@ -143,9 +143,10 @@ struct Run {
     QSet<QString> pointNames;
 };
 
-bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &id, int curve, QString *error)
+// parseMode: the binding's "parseMode" as text.
+bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &parseMode, const QString &id, int curve,
+                  QString *error)
 {
-    const QString parseMode = binding.value(QLatin1String("parseMode")).toString();
     if (!canCheck(binding, parseMode, id, error))
         return false;
     if (parseMode != ParseMode::DataPoint)
@@ -185,12 +186,13 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
         }
         const QString probeId = pointInputId(name);
         const QString probeType = WidgetType::NumericDisplay.toString();
-        if (!validateModbusFields(probeId, probeType, QJsonObject(), binding, error))
+        WidgetRecord record = widgetRecord(QJsonObject(), probeType, probeId, QJsonObject(), binding);
+        if (!validateModbusFields(record, error))
             return false;
-        const QJsonObject probe{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
-                                {QStringLiteral("binding"), binding}};
-        probes.append(probe);
-        probeRecords.append(WidgetRecord{probe, probeType, probeId, QJsonObject(), binding});
+        record.widget = QJsonObject{{QStringLiteral("id"), probeId}, {QStringLiteral("type"), probeType},
+                                    {QStringLiteral("binding"), binding}};
+        probes.append(record.widget);
+        probeRecords.append(std::move(record));
     }
     return true;
 }
@@ -203,19 +205,21 @@ bool checkWidgetReferences(const Run &run, const QList<WidgetRecord> &records, Q
         const QString &type = record.type;
         const QString &id = record.id;
         const QJsonObject &properties = record.properties;
-        const QList<ProjectIssue> issues = widgetConfigurationIssues(id, type, properties, run.enumTables);
+        const QList<ProjectIssue> issues = widgetConfigurationIssues(record, run.enumTables);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const bool localSwitch = type == WidgetType::ToggleSwitch && !widgetSendsCommands(type, properties);
         if (!localSwitch && !channelChart
-            && !bindingCheck(run, record.binding, id, -1, error))
+            && !bindingCheck(run, record.binding, record.parseMode, id, -1, error))
             return false;
         if (type == WidgetType::RealtimeChart || (channelChart && strict)) {
             const int curves = chartCurveCount(type, properties);
             for (int curve = 0; curve < curves; ++curve) {
-                if (!bindingCheck(run, chartCurveBinding(properties, curve), id, curve, error))
+                const QJsonObject curveBinding = chartCurveBinding(properties, curve);
+                if (!bindingCheck(run, curveBinding, curveBinding.value(QLatin1String("parseMode")).toString(), id,
+                                  curve, error))
                     return false;
             }
         }

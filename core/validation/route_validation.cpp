@@ -246,9 +246,10 @@ private:
     }
 
     // Whether a send would put anything on the wire, so its missing route matters.
-    static bool sendsSomething(const QJsonObject &properties, const QString &writePoint, RouteInputIds &inputIds)
+    // mode: the properties' "commandMode" as text.
+    static bool sendsSomething(const QJsonObject &properties, const QString &mode, const QString &writePoint,
+                               RouteInputIds &inputIds)
     {
-        const QString mode = properties.value(QLatin1String("commandMode")).toString();
         return !writePoint.isEmpty() || CommandEncoder::usesFrameFields(properties)
             || CommandEncoder::usesFrameSequence(properties) || !inputIds.get().isEmpty()
             || mode == u"Modbus"
@@ -258,11 +259,13 @@ private:
             || !properties.value(QLatin1String("releaseCommand")).toString().trimmed().isEmpty();
     }
 
-    bool sendCheck(const QString &id, const QString &type, const QJsonObject &properties, RouteInputIds &inputIds,
-                   QString *error)
+    bool sendCheck(const WidgetRecord &record, RouteInputIds &inputIds, QString *error)
     {
+        const QString &id = record.id;
+        const QString &type = record.type;
+        const QJsonObject &properties = record.properties;
         QJsonObject command = properties;
-        const QString commandMode = properties.value(QLatin1String("commandMode")).toString();
+        const QString &commandMode = record.commandMode;
         const QString writeKey = writePointKey(commandMode);
         const QString writePoint = writeKey.isEmpty() ? QString() : properties.value(writeKey).toString();
         const bool checkWrite = !writePoint.isEmpty() && m_strict && !m_paste;
@@ -299,7 +302,7 @@ private:
         if (writePoint.isEmpty() && !canRouteCheck(transport, targetId, endpoint, RoutePurpose::Send, error))
             return false;
         if (m_strict && !m_paste && (filter.modbusCriteria || (targetId.isEmpty() && type == WidgetType::PushButton))
-            && sendsSomething(properties, writePoint, inputIds)) {
+            && sendsSomething(properties, commandMode, writePoint, inputIds)) {
             QString problem;
             if (!resolves(filter, targetId, endpoint, RoutePurpose::Send, &problem, ModbusParserChoice::ChooseAtConnect))
                 return fail(error, translated("%1 · %2").arg(id, problem));
@@ -354,7 +357,7 @@ private:
 
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
-        const QString parseMode = binding.value(kParseMode).toString();
+        const QString &parseMode = record.parseMode;
         if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(type, properties, binding)
             && !bindingCheck(binding, parseMode, id, error))
             return false;
@@ -367,7 +370,7 @@ private:
             return false;
 
         RouteInputIds inputIds(properties);
-        if (sends && !sendCheck(id, type, properties, inputIds, error))
+        if (sends && !sendCheck(record, inputIds, error))
             return false;
 
         if (!m_paste && !documentReferences(id, type, properties, inputIds, error))

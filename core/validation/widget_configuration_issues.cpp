@@ -1,6 +1,7 @@
 #include "core/validation/widget_configuration_issues.h"
 
 #include "core/can/can_channels.h"
+#include "core/catalog/widget_records.h"
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/tcp_targets.h"
 #include "core/text/line_input.h"
@@ -27,17 +28,16 @@ double numberOr(const QJsonValue &value, double fallback)
 
 QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables)
 {
-    return widgetConfigurationIssues(widget.value(QLatin1String("id")).toString(),
-                                     widget.value(QLatin1String("type")).toString(),
-                                     widget.value(QLatin1String("properties")).toObject(), enumTables);
+    return widgetConfigurationIssues(widgetRecord(widget), enumTables);
 }
 
-QList<ProjectIssue> widgetConfigurationIssues(const QString &id, const QString &type, const QJsonObject &properties,
-                                              const QJsonObject &enumTables)
+QList<ProjectIssue> widgetConfigurationIssues(const WidgetRecord &record, const QJsonObject &enumTables)
 {
-    WidgetIssueList issues(id);
+    const QString &type = record.type;
+    const QJsonObject &properties = record.properties;
+    WidgetIssueList issues(record.id);
 
-    if (properties.value(QLatin1String("commandMode")).toString() == u"CAN" && CommandEncoder::waitsForReply(properties)) {
+    if (record.commandMode == u"CAN" && CommandEncoder::waitsForReply(properties)) {
         QString error;
         if (!CommandEncoder::replyExpectation(properties, &error))
             issues.prefixed(QStringLiteral("widget.reply"), QStringLiteral("waitForReply"), error);
@@ -70,7 +70,8 @@ QList<ProjectIssue> widgetConfigurationIssues(const QString &id, const QString &
     }
 
     const bool led = type == WidgetType::LEDIndicator;
-    const bool multiState = usesMultiStateLed(properties);
+    // Only an LED has a state mode.
+    const bool multiState = led && usesMultiStateLed(properties);
     if (led && properties.contains(QLatin1String("stateMode")) && !multiState
         && properties.value(QLatin1String("stateMode")).toString() != u"开关量")
         issues.add(QStringLiteral("widget.stateMode"), QStringLiteral("stateMode"), translated("小灯状态模式无效"));

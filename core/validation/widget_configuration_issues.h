@@ -8,13 +8,13 @@
 
 namespace tmsl {
 
+struct WidgetRecord;
+
 // Every problem of the widget node's own settings (reply wait, TCP targets, CAN channels, colour
 // ranges, line input rules, enumeration table, LED mode, mapping and effects, charge thresholds),
 // in that order; all checks run. Empty when the settings are sound. Children are not visited.
 QList<ProjectIssue> widgetConfigurationIssues(const QJsonObject &widget, const QJsonObject &enumTables);
-// The same for a widget whose "id" and "type" (as text) and "properties" (empty when not an object)
-// the caller has read already.
-QList<ProjectIssue> widgetConfigurationIssues(const QString &id, const QString &type, const QJsonObject &properties,
-                                              const QJsonObject &enumTables);
+// The same for a widget whose fields the caller has read already into its record.
+QList<ProjectIssue> widgetConfigurationIssues(const WidgetRecord &record, const QJsonObject &enumTables);
 
 } // namespace tmsl

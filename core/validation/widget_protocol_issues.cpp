@@ -3,6 +3,7 @@
 #include "core/can/isotp.h"
 #include "core/can/j1939.h"
 #include "core/catalog/widget_properties.h"
+#include "core/catalog/widget_records.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/encoder/command_encoder.h"
@@ -122,18 +123,17 @@ QString receiveFormatProblem(const QString &id, const QString &type, const QJson
 
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project)
 {
-    return widgetProtocolIssues(widget.value(QLatin1String("id")).toString(),
-                                widget.value(QLatin1String("type")).toString(),
-                                widget.value(QLatin1String("properties")).toObject(),
-                                widget.value(QLatin1String("binding")).toObject(), project);
+    return widgetProtocolIssues(widgetRecord(widget), project);
 }
 
-QList<ProjectIssue> widgetProtocolIssues(const QString &id, const QString &type, const QJsonObject &properties,
-                                         const QJsonObject &binding, const Project &project)
+QList<ProjectIssue> widgetProtocolIssues(const WidgetRecord &record, const Project &project)
 {
+    const QString &id = record.id;
+    const QString &type = record.type;
+    const QJsonObject &properties = record.properties;
     WidgetIssueList issues(id);
 
-    if (properties.value(QLatin1String("commandMode")).toString() == u"HEX")
+    if (record.commandMode == u"HEX")
         checkSendExpressions(properties, issues);
 
     if (type == WidgetType::ToggleSwitch) {
@@ -185,7 +185,7 @@ QList<ProjectIssue> widgetProtocolIssues(const QString &id, const QString &type,
     issues.add(QStringLiteral("widget.parser"), parserLocation, parserProblem);
 
     QString modbusProblem;
-    validateModbusFields(id, type, properties, binding, &modbusProblem);
+    validateModbusFields(record, &modbusProblem);
     issues.add(QStringLiteral("widget.modbus"), QStringLiteral("properties"), modbusProblem);
     return issues.take();
 }

@@ -11,6 +11,7 @@
 namespace tmsl {
 
 class Project;
+struct WidgetRecord;
 
 // Every problem of the widget's protocol settings (HEX send expressions, parameter switch, rotary
 // encoder pulses, push button trigger and release action, CAN address and ISO-TP rules, frame
@@ -18,9 +19,7 @@ class Project;
 // a parameter instead of sending is only checked for its parameter name. Children are not visited;
 // project supplies the frame templates and the inherited receive format. Never fails.
 QList<ProjectIssue> widgetProtocolIssues(const QJsonObject &widget, const Project &project);
-// The same for a widget whose "id" and "type" (as toString() gives them) and "properties" and
-// "binding" (as toObject() gives them) a pass has read already.
-QList<ProjectIssue> widgetProtocolIssues(const QString &id, const QString &type, const QJsonObject &properties,
-                                         const QJsonObject &binding, const Project &project);
+// The same for a widget whose fields a pass has read already into its record.
+QList<ProjectIssue> widgetProtocolIssues(const WidgetRecord &record, const Project &project);
 
 } // namespace tmsl

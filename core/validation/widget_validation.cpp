@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <optional>
 
 namespace tmsl {
 
@@ -191,14 +192,16 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
         return fail(error, translated("控件属性必须是对象"));
 
     const auto binding = widget.constFind(QLatin1String("binding"));
+    // The load form's checks and the record share the fields read here.
+    std::optional<WidgetRecord> record;
     if (editing) {
         if (!editingPropertyTypes(*meta, widget, error))
             return false;
     } else {
-        const QList<ProjectIssue> issues =
-            widgetProtocolIssues(storedId, typeText,
-                                 properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
-                                 binding != widget.constEnd() ? binding->toObject() : QJsonObject(), project);
+        record = widgetRecord(widget, typeText, storedId,
+                              properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
+                              binding != widget.constEnd() ? binding->toObject() : QJsonObject());
+        const QList<ProjectIssue> issues = widgetProtocolIssues(*record, project);
         if (!issues.isEmpty())
             return fail(error, issues.constFirst().message);
     }
@@ -212,9 +215,12 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
         return fail(error, translated("无效选项卡索引"));
     // Parent before children, as widgetRecords lists them.
     if (records) {
-        records->append(WidgetRecord{widget, typeText, storedId,
-                                     properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
-                                     binding != widget.constEnd() ? binding->toObject() : QJsonObject()});
+        if (!record) {
+            record = widgetRecord(widget, typeText, storedId,
+                                  properties != widget.constEnd() ? properties->toObject() : QJsonObject(),
+                                  binding != widget.constEnd() ? binding->toObject() : QJsonObject());
+        }
+        records->append(std::move(*record));
     }
     const auto children = widget.constFind(QLatin1String("children"));
     if (children != widget.constEnd())

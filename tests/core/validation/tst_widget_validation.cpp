@@ -24,7 +24,7 @@ const char kIdProblem[] = "控件 ID 无效或重复";
 void compareRecordsWithWalk(const QJsonValue &tree, bool editing)
 {
     QSet<QString> ids;
-    QList<WidgetRecord> records{WidgetRecord{QJsonObject{{QStringLiteral("kept"), true}}, {}, {}, {}, {}}};
+    QList<WidgetRecord> records{WidgetRecord{QJsonObject{{QStringLiteral("kept"), true}}, {}, {}, {}, {}, {}, {}}};
     QVERIFY(validateWidgets(tree, 0, ids, Project(), nullptr,
                             editing ? ValidationMode::Editing : ValidationMode::Load, &records));
     const QList<WidgetRecord> walked = widgetRecords(tree.toArray());
@@ -37,6 +37,14 @@ void compareRecordsWithWalk(const QJsonValue &tree, bool editing)
         QCOMPARE(record.id, expected.id);
         QCOMPARE(record.properties, expected.properties);
         QCOMPARE(record.binding, expected.binding);
+        QCOMPARE(record.commandMode, expected.commandMode);
+        QCOMPARE(record.parseMode, expected.parseMode);
+        // The shared texts are what each check read from the node itself before.
+        const QJsonObject node = expected.widget;
+        QCOMPARE(expected.commandMode,
+                 node.value(QLatin1String("properties")).toObject().value(QLatin1String("commandMode")).toString());
+        QCOMPARE(expected.parseMode,
+                 node.value(QLatin1String("binding")).toObject().value(QLatin1String("parseMode")).toString());
     }
 }
 
