@@ -161,6 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (records.size() > 1 || records.isEmpty() != expected.isEmpty()
             || (!records.isEmpty() && !sameMessage(records.front().message, expected)))
             __builtin_trap();
+        // A blank line drops the leading blank of a terminator such as " END" with its own blanks,
+        // so the rest of that terminator waits as the start of a line: the next line starts afresh
+        // (reset keeps the keys shared between lines).
+        if (lineByLine.bufferedSize() != 0)
+            lineByLine.reset();
     }
 
     LineParser whole(config, 65536);

@@ -166,7 +166,7 @@ private Q_SLOTS:
             {"id": "b1", "type": "TcpConfigCard", "properties": []}])").array();
         for (const QJsonValue &card : more)
             cards.append(card);
-        for (const QString parser : {QStringLiteral("line"), QStringLiteral("modbus"), QStringLiteral("modbus_tcp"), QString()}) {
+        for (const QString &parser : {QStringLiteral("line"), QStringLiteral("modbus"), QStringLiteral("modbus_tcp"), QString()}) {
             for (const QJsonValue &value : std::as_const(cards)) {
                 const QJsonObject card = value.toObject();
                 const RouteCard facts(card, parser);
@@ -202,7 +202,7 @@ private Q_SLOTS:
             {"id": "", "type": "UdpConfigCard"},
             {"id": "box", "type": "Label"}])").array();
         const RouteResolver resolver(widgets, QStringLiteral("line"));
-        for (const QString id : {QStringLiteral("ser"), QStringLiteral("tcp"), QStringLiteral("box"), QString(), QStringLiteral("none")}) {
+        for (const QString &id : {QStringLiteral("ser"), QStringLiteral("tcp"), QStringLiteral("box"), QString(), QStringLiteral("none")}) {
             QJsonObject first;
             visitWidgets(widgets, [&](const QJsonObject &widget) {
                 if (widget.value(u"id").toString() != id)

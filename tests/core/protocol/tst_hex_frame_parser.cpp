@@ -677,7 +677,7 @@ private Q_SLOTS:
         const QString root = test::fuzzCorpusDir(__FILE__, QString());
         QVERIFY2(!root.isEmpty(), "fuzz/corpus not found");
         int seeds = 0;
-        for (const QString folder : {QStringLiteral("hex_scan"), QStringLiteral("hex_group"), QStringLiteral("hex_text")}) {
+        for (const QString &folder : {QStringLiteral("hex_scan"), QStringLiteral("hex_group"), QStringLiteral("hex_text")}) {
             QDirIterator files(QDir(root).filePath(folder), QDir::Files);
             while (files.hasNext()) {
                 const QString path = files.next();

@@ -283,7 +283,7 @@ QStringList referenceLines()
         const QByteArray digest = QCryptographicHash::hash(typeLines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1);
         lines.append(QStringLiteral("type:%1\t%2").arg(meta.type, QString::fromLatin1(digest.toHex().left(16))));
     }
-    for (const QString version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.4"), QStringLiteral("1.5")})
+    for (const QString &version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.4"), QStringLiteral("1.5")})
         appendRuns(lines, QStringLiteral("large:") + version, largeProject(version));
     QJsonObject pasted = largeProject(QStringLiteral("1.5"));
     pasted.remove(QStringLiteral("logic"));
@@ -305,7 +305,7 @@ QList<QJsonObject> projectDocuments()
         if (file.open(QIODevice::ReadOnly))
             documents.append(QJsonDocument::fromJson(file.readAll()).object());
     }
-    for (const QString version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.5")})
+    for (const QString &version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.5")})
         documents.append(largeProject(version));
     // A button in the save form, which the preparation turns back into the memory form.
     QJsonObject saved = smallProject(parsed(
@@ -374,7 +374,7 @@ private Q_SLOTS:
         const RouteResolver resolver(widgets, parser);
         for (const char *text : kProperties) {
             const QJsonObject properties = parsed(text);
-            for (const QString type : {WidgetType::PushButton.toString(), WidgetType::ToggleSwitch.toString()}) {
+            for (const QString &type : {WidgetType::PushButton.toString(), WidgetType::ToggleSwitch.toString()}) {
                 for (const ModbusParserChoice choice : {ModbusParserChoice::Configured, ModbusParserChoice::ChooseAtConnect}) {
                     QString single;
                     QString indexed;
