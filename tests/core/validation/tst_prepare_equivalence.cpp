@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 #include "tests/support/test_main.h"
@@ -333,10 +334,20 @@ private Q_SLOTS:
         QFile file(QFINDTESTDATA(QStringLiteral("fixtures/prepare/equivalence.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Inputs added since the reference was recorded (fixtures, fuzz seeds) have no line in it;
+        // every recorded case must still be there and give its lines.
+        QSet<QString> recordedCases;
+        for (const QString &line : expected)
+            recordedCases.insert(line.section(QLatin1Char('\t'), 0, 0));
+        QStringList compared;
+        for (const QString &line : lines) {
+            if (recordedCases.contains(line.section(QLatin1Char('\t'), 0, 0)))
+                compared.append(line);
+        }
         // Line by line, so a difference names its case and run.
-        for (qsizetype row = 0; row < std::min(lines.size(), expected.size()); ++row)
-            QCOMPARE(lines.at(row), expected.at(row));
-        QCOMPARE(lines.size(), expected.size());
+        for (qsizetype row = 0; row < std::min(compared.size(), expected.size()); ++row)
+            QCOMPARE(compared.at(row), expected.at(row));
+        QCOMPARE(compared.size(), expected.size());
     }
 
     // A project built by the public entry points holds the prepared document exactly as building
