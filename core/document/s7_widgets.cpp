@@ -20,16 +20,27 @@ namespace tmsl::S7 {
 namespace {
 
 // The mode words are compared first: they rule out most widgets without a registry look-up.
+// parseMode: the binding's "parseMode" as toString() gives it.
+bool bindsS7(const QString &parseMode, const QJsonObject &properties, const WidgetMeta *meta)
+{
+    return parseMode == ParseMode::S7 && meta && !meta->bindProperty().isEmpty()
+        && widgetReadsStoredBinding(*meta, properties);
+}
+
 bool bindsS7(const QJsonObject &binding, const QJsonObject &properties, const WidgetMeta *meta)
 {
-    return binding.value(QLatin1String("parseMode")).toString() == ParseMode::S7 && meta
-        && !meta->bindProperty().isEmpty() && widgetReadsStoredBinding(*meta, properties);
+    return bindsS7(binding.value(QLatin1String("parseMode")).toString(), properties, meta);
+}
+
+// commandMode: the properties' "commandMode" as toString() gives it.
+bool sendsS7(const QString &type, const QString &commandMode, const QJsonObject &properties, const WidgetMeta *meta)
+{
+    return commandMode == ParseMode::S7 && meta && meta->prop(u"commandMode") && widgetSendsCommands(type, properties);
 }
 
 bool sendsS7(const QString &type, const QJsonObject &properties, const WidgetMeta *meta)
 {
-    return properties.value(QLatin1String("commandMode")).toString() == ParseMode::S7 && meta
-        && meta->prop(u"commandMode") && widgetSendsCommands(type, properties);
+    return sendsS7(type, properties.value(QLatin1String("commandMode")).toString(), properties, meta);
 }
 
 // The number of curves of a chart whose S7 curves count, 0 for every other widget.
@@ -114,11 +125,11 @@ bool validateWidgets(const QList<WidgetRecord> &records, QString *error, Documen
         const QJsonObject &properties = record.properties;
         const QJsonObject &binding = record.binding;
         const WidgetMeta *meta = registry.find(type);
-        if (bindsS7(binding, properties, meta)
+        if (bindsS7(record.parseMode, properties, meta)
             && !checkReference(binding.value(QLatin1String("sourceCardId")).toString(),
                                binding.value(QLatin1String("s7")).toObject()))
             return false;
-        if (sendsS7(type, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
+        if (sendsS7(type, record.commandMode, properties, meta) && properties.value(S7WritePoint).toString().isEmpty()) {
             const std::optional<Point> target = checkReference(properties.value(QLatin1String("commandTargetId")).toString(),
                                                                properties.value(QLatin1String("s7Command")).toObject());
             if (!target)

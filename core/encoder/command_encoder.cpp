@@ -213,6 +213,9 @@ QString valueText(const QJsonValue &value, const QString &fallback)
         return fallback;
     if (value.isArray() || value.isObject())
         return {};
+    // A text is its own variant text; the variant is built only for numbers and truth values.
+    if (value.isString())
+        return value.toString();
     // The variant's text: shortest decimal numbers, "true" and "false".
     return value.toVariant().toString();
 }

@@ -202,6 +202,9 @@ bool usesFrameFields(const QJsonObject &widget);
 bool usesFrameSequence(const QJsonObject &widget);
 QList<CommandInputReference> commandInputReferences(const QJsonObject &widget);
 QStringList commandInputIds(const QJsonObject &widget);
+// The same for a caller that has read the mode already: modeText must be what
+// prop(widget, "commandMode") gives.
+QStringList commandInputIds(const QJsonObject &widget, QStringView modeText);
 bool supportsPeriodicInputs(const QJsonObject &widget);
 // Rewrites every input id in place; rename is never called with an empty id, and keys are
 // rewritten only when the id changes.
@@ -363,6 +366,8 @@ bool waitsForReply(const QJsonObject &widget);
 // Nothing, with one message in error, for a bad reply CAN id or HEX pattern.
 std::optional<ReplyExpectation> replyExpectation(const QJsonObject &widget, QString *error = nullptr);
 RouteFilter sendRouteFilter(const QJsonObject &widget, QStringView widgetType);
+// The same with the mode read already: modeText must be what prop(widget, "commandMode") gives.
+RouteFilter sendRouteFilter(const QJsonObject &widget, QStringView widgetType, QStringView modeText);
 RouteFilter sendRouteFilter(const EncodedCommand &command);
 
 // ---- Descriptions ----

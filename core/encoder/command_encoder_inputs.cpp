@@ -89,13 +89,40 @@ void appendBindingReferences(QList<CommandInputReference> &references, const QJs
     }
 }
 
+InputListMode inputsListMode(const QJsonObject &widget, QStringView modeText);
+QList<CommandInput> inputsOfMode(const QJsonObject &widget, InputListMode mode);
+
+bool inputsUseFrameFields(const QJsonObject &widget, QStringView modeText)
+{
+    if (!FrameTemplates::isBinarySend(modeText))
+        return false;
+    const QJsonValue enabled = widget.value(FrameTemplates::SendFieldsEnabled);
+    return enabled.isBool() && enabled.toBool();
+}
+
+// A mode text of "HEX" comes only from the text "HEX", as the check on the value itself asks.
+bool inputsUseFrameSequence(const QJsonObject &widget, QStringView modeText)
+{
+    if (modeText != u"HEX")
+        return false;
+    const QJsonValue sequence = widget.value(FrameTemplates::SendSequence);
+    return sequence.isArray() && !sequence.toArray().isEmpty();
+}
+
 } // namespace
 
 // ---- Inputs ----
 
 InputListMode inputListMode(const QJsonObject &widget)
 {
-    switch (commandMode(modeText(widget))) {
+    return inputsListMode(widget, modeText(widget));
+}
+
+namespace {
+
+InputListMode inputsListMode(const QJsonObject &widget, QStringView modeText)
+{
+    switch (commandMode(modeText)) {
     case CommandMode::Text:
         return InputListMode::Text;
     case CommandMode::Json:
@@ -114,6 +141,8 @@ InputListMode inputListMode(const QJsonObject &widget)
     }
 }
 
+} // namespace
+
 bool usesTemplate(InputListMode mode)
 {
     return mode == InputListMode::Text || mode == InputListMode::Json || mode == InputListMode::Hex
@@ -131,7 +160,13 @@ QString singleInputProperty(InputListMode mode)
 
 QList<CommandInput> commandInputs(const QJsonObject &widget)
 {
-    const InputListMode mode = inputListMode(widget);
+    return inputsOfMode(widget, inputListMode(widget));
+}
+
+namespace {
+
+QList<CommandInput> inputsOfMode(const QJsonObject &widget, InputListMode mode)
+{
     if (mode == InputListMode::None)
         return {};
     if (mode == InputListMode::ModbusSingle || mode == InputListMode::S7Single) {
@@ -170,6 +205,8 @@ QList<CommandInput> commandInputs(const QJsonObject &widget)
     }
     return rows;
 }
+
+} // namespace
 
 namespace {
 
@@ -224,15 +261,12 @@ QList<TemplatePart> templateParts(const QString &text)
 
 bool usesFrameFields(const QJsonObject &widget)
 {
-    const QJsonValue enabled = widget.value(FrameTemplates::SendFieldsEnabled);
-    return FrameTemplates::isBinarySend(modeText(widget)) && enabled.isBool() && enabled.toBool();
+    return inputsUseFrameFields(widget, modeText(widget));
 }
 
 bool usesFrameSequence(const QJsonObject &widget)
 {
-    const QJsonValue mode = widget.value(QLatin1String("commandMode"));
-    const QJsonValue sequence = widget.value(FrameTemplates::SendSequence);
-    return mode.isString() && mode.toString() == u"HEX" && sequence.isArray() && !sequence.toArray().isEmpty();
+    return inputsUseFrameSequence(widget, modeText(widget));
 }
 
 QList<CommandInputReference> commandInputReferences(const QJsonObject &widget)
@@ -268,15 +302,20 @@ QList<CommandInputReference> commandInputReferences(const QJsonObject &widget)
 
 QStringList commandInputIds(const QJsonObject &widget)
 {
+    return commandInputIds(widget, modeText(widget));
+}
+
+QStringList commandInputIds(const QJsonObject &widget, QStringView modeText)
+{
     QStringList ids;
-    if (usesFrameSequence(widget) || usesFrameFields(widget)) {
+    if (inputsUseFrameSequence(widget, modeText) || inputsUseFrameFields(widget, modeText)) {
         for (const CommandInputReference &reference : commandInputReferences(widget))
             ids.append(reference.inputId);
         ids.removeDuplicates();
         return ids;
     }
     // The rows in their order, without building the location of each as the references do.
-    const QList<CommandInput> rows = commandInputs(widget);
+    const QList<CommandInput> rows = inputsOfMode(widget, inputsListMode(widget, modeText));
     ids.reserve(rows.size());
     for (const CommandInput &row : rows)
         ids.append(row.inputId);

@@ -168,8 +168,13 @@ ReplyMatch ReplyExpectation::matchCanPayload(const QByteArray &payload, bool *pe
 
 RouteFilter sendRouteFilter(const QJsonObject &widget, QStringView widgetType)
 {
+    return sendRouteFilter(widget, widgetType, prop(widget, QStringLiteral("commandMode")));
+}
+
+RouteFilter sendRouteFilter(const QJsonObject &widget, QStringView widgetType, QStringView modeText)
+{
     RouteFilter filter{RouteTransport::Bytes, 0, 0, false};
-    switch (commandMode(prop(widget, QStringLiteral("commandMode")))) {
+    switch (commandMode(modeText)) {
     case CommandMode::Modbus: {
         filter.transport = RouteTransport::Modbus;
         filter.modbusSlave = qint32(integerProp(widget, QStringLiteral("mbSlave"), 1).value_or(1));

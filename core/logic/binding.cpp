@@ -99,15 +99,26 @@ struct BindingEntryHead {
     QString sourceEndpoint;
 };
 
+// How much of the head a caller needs: the yes/no question reads only the fields its answer
+// depends on.
+enum class BindingHeadUse { Decision, Entry };
+
+// knownMode: the binding's "parseMode" as toString() gives it, or null when not read yet.
 std::optional<BindingEntryHead> bindingEntryHead(const QString &widgetType, const QJsonObject &properties,
-                                                const QJsonObject &widgetBinding)
+                                                const QJsonObject &widgetBinding,
+                                                BindingHeadUse use = BindingHeadUse::Entry,
+                                                const QString *knownMode = nullptr)
 {
     BindingEntryHead head;
     head.binding = widgetBinding;
     const QJsonObject &binding = head.binding;
     if (binding.isEmpty())
         return std::nullopt;
-    head.mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
+    // An empty text may stand for an absent or non-text mode, which reads as key-value.
+    if (knownMode && !knownMode->isEmpty())
+        head.mode = *knownMode;
+    else
+        head.mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
     head.type = widgetType;
     head.properties = properties;
     const QString &mode = head.mode;
@@ -125,14 +136,18 @@ std::optional<BindingEntryHead> bindingEntryHead(const QString &widgetType, cons
     if (!supportsBindingMode(type, mode))
         return std::nullopt;
 
-    head.key = textOf(binding, QLatin1String("key"));
-    head.jsonPath = textOf(binding, QLatin1String("jsonPath"));
+    const bool entry = use == BindingHeadUse::Entry;
+    if (entry || mode == ParseMode::KeyValue || mode == ParseMode::DataPoint || mode == ParseMode::CanField)
+        head.key = textOf(binding, QLatin1String("key"));
+    if (entry || mode == ParseMode::JsonPath)
+        head.jsonPath = textOf(binding, QLatin1String("jsonPath"));
     if (mode == ParseMode::CanSignal)
         head.canSignal = canSignalOf(binding);
     if (!bindingComplete(mode, head.key, head.jsonPath, binding, head.canSignal.has_value()))
         return std::nullopt;
 
-    head.sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
+    if (entry || mode == ParseMode::S7)
+        head.sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
     if (mode == ParseMode::S7 && !head.sourceEndpoint.isEmpty())
         return std::nullopt;
     return head;
@@ -156,7 +171,13 @@ bool BindingEntry::accepts(const QJsonObject &widget)
 
 bool BindingEntry::accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding)
 {
-    return bindingEntryHead(type, properties, binding).has_value();
+    return bindingEntryHead(type, properties, binding, BindingHeadUse::Decision).has_value();
+}
+
+bool BindingEntry::accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding,
+                           const QString &parseMode)
+{
+    return bindingEntryHead(type, properties, binding, BindingHeadUse::Decision, &parseMode).has_value();
 }
 
 std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)

@@ -90,6 +90,9 @@ struct BindingEntry {
     // The same for a widget whose "type" (as text, empty when not text), "properties" and "binding"
     // (empty when not objects) the caller has read already.
     static bool accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding);
+    // The same with the binding's "parseMode" read already, as QJsonValue::toString() gives it.
+    static bool accepts(const QString &type, const QJsonObject &properties, const QJsonObject &binding,
+                        const QString &parseMode);
 
     // The value after the conversion expression; invalid when the conversion fails. Without an
     // expression, and for an invalid or null value, the value itself.

@@ -66,8 +66,12 @@ bool checkBit(const QJsonValue &value, int lowest, const QString &id, QString *e
 
 bool checkChoicePair(const QJsonObject &object, const QString &prefix, const QString &id, QString *error)
 {
-    return validateChoice(object, prefix + QLatin1String("mbDataType"), cachedDataTypes(), id, error)
-        && validateChoice(object, prefix + QLatin1String("mbRegOrder"), cachedRegisterOrders(), id, error);
+    // Most pairs have no prefix: their keys are made once.
+    static const QString dataTypeKey = QStringLiteral("mbDataType");
+    static const QString orderKey = QStringLiteral("mbRegOrder");
+    const bool plain = prefix.isEmpty();
+    return validateChoice(object, plain ? dataTypeKey : prefix + dataTypeKey, cachedDataTypes(), id, error)
+        && validateChoice(object, plain ? orderKey : prefix + orderKey, cachedRegisterOrders(), id, error);
 }
 
 bool isAbsentOrNull(const QJsonValue &value)

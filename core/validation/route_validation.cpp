@@ -56,19 +56,28 @@ size_t qHash(const ResolutionKey &key, size_t seed = 0)
                       key.filter.modbusCriteria, key.cardId, key.endpoint, qint32(key.purpose), qint32(key.choice));
 }
 
+// The send mode as the encoder reads it. A text mode is the record's text; only an empty one
+// (absent, or a number or truth value that the encoder reads as text) is read again.
+QString routeSendModeText(const WidgetRecord &record)
+{
+    if (!record.commandMode.isEmpty())
+        return record.commandMode;
+    return CommandEncoder::prop(record.properties, QStringLiteral("commandMode"));
+}
+
 // The send input ids of one widget, read on first use: two checks may ask for them.
 class RouteInputIds {
 public:
-    explicit RouteInputIds(const QJsonObject &properties) : m_properties(properties) {}
+    explicit RouteInputIds(const WidgetRecord &record) : m_record(record) {}
     const QStringList &get()
     {
         if (!m_ids)
-            m_ids = CommandEncoder::commandInputIds(m_properties);
+            m_ids = CommandEncoder::commandInputIds(m_record.properties, routeSendModeText(m_record));
         return *m_ids;
     }
 
 private:
-    const QJsonObject &m_properties;
+    const WidgetRecord &m_record;
     std::optional<QStringList> m_ids;
 };
 
@@ -285,7 +294,9 @@ private:
             }
             command = *answer;
         }
-        const RouteFilter filter = CommandEncoder::sendRouteFilter(command, type);
+        // A resolved write sends the answer's settings; otherwise they are the record's own.
+        const RouteFilter filter = checkWrite ? CommandEncoder::sendRouteFilter(command, type)
+                                              : CommandEncoder::sendRouteFilter(properties, type, routeSendModeText(record));
         RouteTransport transport = filter.transport;
         // A send card of the old form carries no mode and sends its text as a message.
         if (!m_strict && type == WidgetType::DataSendCard && !properties.contains(QLatin1String("commandMode")))
@@ -358,7 +369,7 @@ private:
         const bool channelChart = type == WidgetType::DigitalTimingChart
             && properties.value(TimingSource::Property).toString() == TimingSource::Channels;
         const QString &parseMode = record.parseMode;
-        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(type, properties, binding)
+        if (parseMode != ParseMode::DataPoint && !channelChart && BindingEntry::accepts(type, properties, binding, parseMode)
             && !bindingCheck(binding, parseMode, id, error))
             return false;
 
@@ -369,7 +380,7 @@ private:
             || !canRouteCheck(receiveTransport, sourceCardId, sourceEndpoint, RoutePurpose::ReceiveSource, error))
             return false;
 
-        RouteInputIds inputIds(properties);
+        RouteInputIds inputIds(record);
         if (sends && !sendCheck(record, inputIds, error))
             return false;
 
@@ -383,7 +394,7 @@ private:
                 const QString curveMode = curveBinding.value(kParseMode).toString();
                 if (curveMode == ParseMode::DataPoint)
                     continue;
-                if (!BindingEntry::accepts(type, QJsonObject(), curveBinding))
+                if (!BindingEntry::accepts(type, QJsonObject(), curveBinding, curveMode))
                     continue;
                 const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
                 if (!bindingCheck(curveBinding, curveMode, label, error))
