@@ -376,7 +376,7 @@ void MqttLink::annotateMessage(Message &message, const DataSource &source) const
 {
     if (message.size() != 1 || message.keyAt(0) != kTopicValueKey)
         return;
-    const QVariant value = message.pairs.constFirst().second; // a copy: insert may grow the pairs
+    const QVariant value = message.pairs.first().second; // a copy: insert may grow the pairs
     message.insert(source.endpoint, value);
 }
 

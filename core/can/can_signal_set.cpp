@@ -542,7 +542,9 @@ QVariant *placeValue(const PlaceSource &source, FrameValues &in)
 // and its key index is shared with the plan.
 Message completeMessage(const FramePlan &plan, FrameValues &in)
 {
-    MessagePairs pairs;
+    // Filled where it is returned: a small message holds its pairs in itself.
+    Message message;
+    MessagePairs &pairs = message.pairs;
     pairs.reserve(plan.placeSources.size());
     for (qsizetype place = 0; place < plan.placeSources.size(); ++place) {
         const PlaceSource &source = plan.placeSources.at(place);
@@ -555,8 +557,7 @@ Message completeMessage(const FramePlan &plan, FrameValues &in)
         else
             pairs.emplace_back(key, *value);
     }
-    Message message = plan.full;
-    message.pairs = std::move(pairs);
+    message.takeKeysOf(plan.full);
     return message;
 }
 
@@ -567,7 +568,8 @@ Message selectedMessage(const FramePlan &plan, FrameValues &in)
     const qsizetype places = plan.placeSources.size();
     QVarLengthArray<quint64, 4> held((places + 63) / 64);
     std::fill(held.begin(), held.end(), quint64(0));
-    MessagePairs pairs;
+    Message message;
+    MessagePairs &pairs = message.pairs;
     pairs.reserve(places);
     for (qsizetype place = 0; place < places; ++place) {
         const PlaceSource &source = plan.placeSources.at(place);
@@ -580,7 +582,8 @@ Message selectedMessage(const FramePlan &plan, FrameValues &in)
             pairs.emplace_back(plan.full.keyAt(place), *value);
         held[place / 64] |= quint64(1) << (place % 64);
     }
-    return Message::selectPlaces(plan.full, std::move(pairs), held);
+    message.takePlacesOf(plan.full, held);
+    return message;
 }
 
 // The message built as its definition reads: one insert per published key, in signal order and

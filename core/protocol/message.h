@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QVarLengthArray>
 #include <QMetaType>
 #include <QPair>
 #include <QString>
@@ -16,7 +17,29 @@
 
 namespace tmsl {
 
-using MessagePairs = QList<QPair<QString, QVariant>>;
+// The fields of a message. Most records have a few: they are kept in the message itself, so
+// making one allocates nothing; more move to the heap.
+class MessagePairs : public QVarLengthArray<std::pair<QString, QVariant>, 8> {
+    using Base = QVarLengthArray<std::pair<QString, QVariant>, 8>;
+
+public:
+    using Base::Base;
+    MessagePairs() = default;
+    MessagePairs(const MessagePairs &) = default;
+    MessagePairs(MessagePairs &&) noexcept = default;
+    MessagePairs &operator=(const MessagePairs &) = default;
+    // Qt 6.4's move assignment takes the other's heap block without freeing its own: the target
+    // first gives its block back.
+    MessagePairs &operator=(MessagePairs &&other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            squeeze();
+            Base::operator=(std::move(other));
+        }
+        return *this;
+    }
+};
 
 // The positions of a message's keys, read like a QHash<QString, qsizetype> (constFind, constEnd,
 // contains, value). A small message has no table: its few keys are compared in place, which costs
@@ -54,9 +77,8 @@ public:
 
 private:
     friend struct Message;
-    // The pairs live in the same message object; keeping their distance instead of their address
-    // lets containers move messages with a plain memory copy. Every message computes it afresh in
-    // its constructors, so it is the same constant in all of them.
+    // The pairs live in the same message object, so their distance from the index is the same
+    // constant in every message; every message computes it afresh in its constructors.
     explicit MessageIndex(const MessagePairs *pairs)
         : m_pairsOffset(reinterpret_cast<const char *>(pairs) - reinterpret_cast<const char *>(this))
     {
@@ -139,8 +161,8 @@ private:
     qptrdiff m_pairsOffset;
     // Position + 1 of each key, so that the 0 a lookup inserts means "new key".
     QHash<QString, qsizetype> m_hash;
-    // A message made by Message::selectPlaces: the key table of its shape (shared, not copied)
-    // and which of the shape's places it holds, places 0-63 in the first word.
+    // A message given its places by Message::takePlacesOf: the key table of its shape (shared,
+    // not copied) and which of the shape's places it holds, places 0-63 in the first word.
     QHash<QString, qsizetype> m_placeTable;
     quint64 m_heldPlaces = 0;
     QList<quint64> m_moreHeldPlaces;
@@ -168,22 +190,23 @@ struct Message {
         return *this;
     }
 
-    // The message of those places of shape that held marks (bit p % 64 of word p / 64), in place
-    // order: pairs must hold exactly shape's pairs at the marked places, with their own values.
-    // shape's keys are distinct, so the result equals inserting those pairs one by one; its
-    // key index is shape's table, shared, so building it hashes and searches no key.
-    static Message selectPlaces(const Message &shape, MessagePairs pairs, std::span<const quint64> held)
+    // For a decoder that filled pairs itself, and only them, with exactly shape's keys in shape's
+    // order: the message takes shape's key index, shared, instead of building its own.
+    void takeKeysOf(const Message &shape) { index.copyKeys(shape.index); }
+
+    // For a decoder that filled pairs itself, and only them, with those places of shape that
+    // held marks (bit p % 64 of word p / 64), in place order, with their own values. shape's keys
+    // are distinct, so the message equals inserting those pairs one by one; its key index is
+    // shape's table, shared, so it hashes and searches no key.
+    void takePlacesOf(const Message &shape, std::span<const quint64> held)
     {
-        Message message;
-        message.pairs = std::move(pairs);
         // A small shape has no table; the few keys are then compared in place as usual.
         if (shape.index.m_hash.isEmpty() || held.empty())
-            return message;
-        message.index.m_placeTable = shape.index.m_hash;
-        message.index.m_heldPlaces = held.front();
+            return;
+        index.m_placeTable = shape.index.m_hash;
+        index.m_heldPlaces = held.front();
         if (held.size() > 1)
-            message.index.m_moreHeldPlaces = QList<quint64>(held.begin() + 1, held.end());
-        return message;
+            index.m_moreHeldPlaces = QList<quint64>(held.begin() + 1, held.end());
     }
 
     // Replaces the value of an existing key where it stands; otherwise appends.
@@ -222,7 +245,7 @@ struct Message {
         Q_ASSERT(!contains(key));
         if (!index.m_placeTable.isEmpty())
             index.ownKeys();
-        pairs.emplaceBack(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+        pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
                           std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...));
         if (!index.m_hash.isEmpty())
             index.m_hash.insert(pairs.last().first, pairs.size());
@@ -291,7 +314,7 @@ struct FrameProgress {
 
 } // namespace tmsl
 
-Q_DECLARE_TYPEINFO(tmsl::Message, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(tmsl::DecodedRecord, Q_RELOCATABLE_TYPE);
+// Message and DecodedRecord are not relocatable: a message with few fields holds them inside
+// itself, and the array keeps a pointer to them.
 Q_DECLARE_METATYPE(tmsl::Message)
 Q_DECLARE_METATYPE(tmsl::FrameNotice)

@@ -34,7 +34,7 @@ private Q_SLOTS:
         message.insert(QStringLiteral("a"), 1);
         message.insert(QStringLiteral("b"), 2);
         message.insert(QStringLiteral("a"), 3);
-        const QList<QPair<QString, QVariant>> expected{{QStringLiteral("a"), 3}, {QStringLiteral("b"), 2}};
+        const MessagePairs expected{{QStringLiteral("a"), 3}, {QStringLiteral("b"), 2}};
         QCOMPARE(message.pairs, expected);
         QCOMPARE(message.size(), 2);
         QVERIFY(message.contains(QStringLiteral("b")));
@@ -146,6 +146,21 @@ private Q_SLOTS:
         std::swap(assigned, moved);
         QVERIFY(intact(assigned, 7, 15));
         QVERIFY(intact(moved, 2, 12));
+
+        // Assignments between messages that hold their fields in themselves and on the heap,
+        // every way round (a lost block shows as a leak).
+        for (const int from : {0, 3, 8, 9, 15}) {
+            for (const int to : {0, 3, 8, 9, 15}) {
+                Message target = make(1, to);
+                target = make(2, from);
+                QVERIFY(intact(target, 2, from));
+                Message copied = make(3, to);
+                const Message source = make(4, from);
+                copied = source;
+                QVERIFY(intact(copied, 4, from));
+                QVERIFY(intact(source, 4, from));
+            }
+        }
     }
 
     void recordTypesAreMetaTypes()
