@@ -481,9 +481,10 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
 {
     QList<DecodedRecord> records;
     m_buffer.append(chunk);
-    // A stream keeps its line length, so the last call's count sizes the list once; a record
-    // takes at least a byte, so a short chunk does not take a long list.
-    records.reserve(std::min(m_lastRecordCount, m_buffer.size()));
+    // A stream keeps its line length, so the last call's count (with room for the few more a
+    // chunk may hold) sizes the list once; a record takes at least a byte, so a short chunk does
+    // not take a long list.
+    records.reserve(std::min(m_lastRecordCount + m_lastRecordCount / 4 + 1, m_buffer.size()));
     const QByteArrayView all(m_buffer);
     const qsizetype size = all.size();
     const qsizetype terminatorSize = m_terminator.size();

@@ -174,7 +174,8 @@ struct Message {
     MessagePairs pairs;
     MessageIndex index{&pairs};
 
-    Message() = default;
+    // Written out, so that a value-initialised message does not clear its field storage first.
+    Message() {}
     Message(const Message &other) : pairs(other.pairs) { index.copyKeys(other.index); }
     Message(Message &&other) noexcept : pairs(std::move(other.pairs)) { index.moveKeys(other.index); }
     Message &operator=(const Message &other)
@@ -277,6 +278,13 @@ struct Message {
 // out. frame holds the record's own bytes when the parser knows them; when it is empty the
 // record's unit is the input from the previous record's end up to this end.
 struct DecodedRecord {
+    // Written out, so that a record made in a list does not clear its message's storage first.
+    DecodedRecord() {}
+    DecodedRecord(Message message, qint64 end, QByteArray frame)
+        : message(std::move(message)), end(end), frame(std::move(frame))
+    {
+    }
+
     Message message;
     qint64 end = 0;
     QByteArray frame;
