@@ -484,7 +484,7 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
     // A stream keeps its line length, so the last call's count (with room for the few more a
     // chunk may hold) sizes the list once; a record takes at least a byte, so a short chunk does
     // not take a long list.
-    records.reserve(std::min(m_lastRecordCount + m_lastRecordCount / 4 + 1, m_buffer.size()));
+    records.reserve(std::min(m_lastRecordCount + (m_lastRecordCount + 3) / 4, m_buffer.size()));
     const QByteArrayView all(m_buffer);
     const qsizetype size = all.size();
     const qsizetype terminatorSize = m_terminator.size();
