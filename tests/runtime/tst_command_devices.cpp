@@ -154,7 +154,8 @@ struct DeviceGround {
         auto *line = dialog->findChild<QLabel *>(QStringLiteral("sendConfirmationSummary"));
         const QString text = line ? line->text() : QStringLiteral("<no summary>");
         dialog->reject();
-        QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 2000);
+        if (!QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 2000))
+            return QStringLiteral("<dialog not closed>");
         return text;
     }
 

@@ -118,7 +118,8 @@ struct CanGround {
         sender.stopAll();
         link.close();
         observer.close();
-        QTest::qWaitFor([this] { return !link.isClosing() && !observer.isClosing(); }, 5000);
+        // Waited for so that the links are gone before the next test; nothing to check here.
+        static_cast<void>(QTest::qWaitFor([this] { return !link.isClosing() && !observer.isClosing(); }, 5000));
     }
 
     qsizetype observedWithId(quint32 id) const

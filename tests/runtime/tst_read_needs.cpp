@@ -297,7 +297,8 @@ private Q_SLOTS:
                               [&result](const ModbusResult &done) { result = done; })
                     .isEmpty())
                 return result;
-            QTest::qWaitFor([&result] { return result.has_value(); }, 5000);
+            if (!QTest::qWaitFor([&result] { return result.has_value(); }, 5000))
+                return std::optional<ModbusResult>();
             return result;
         };
 

@@ -16,11 +16,6 @@ using Status = HmiWidget::BindingStatus;
 
 namespace {
 
-QJsonObject objectFrom(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 DataSource sourceOf(const QString &link, const QString &endpoint = {}, const QString &identity = {})
 {
     DataSource source;

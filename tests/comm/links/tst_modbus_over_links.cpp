@@ -65,7 +65,8 @@ struct Setup {
                                           [&result](const ModbusResult &done) { result = done; })
                 .isEmpty())
             return std::nullopt;
-        QTest::qWaitFor([&result] { return result.has_value(); }, timeoutMs + 3000);
+        if (!QTest::qWaitFor([&result] { return result.has_value(); }, timeoutMs + 3000))
+            return std::nullopt;
         return result;
     }
 };

@@ -85,7 +85,8 @@ std::optional<ModbusResult> exchangeWith(ModbusMaster *master, const ModbusReque
                         [&result](const ModbusResult &done) { result = done; })
             .isEmpty())
         return std::nullopt;
-    QTest::qWaitFor([&result] { return result.has_value(); }, 4000);
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 4000))
+        return std::nullopt;
     return result;
 }
 

@@ -387,20 +387,20 @@ private Q_SLOTS:
         QCOMPARE(slave.store().value(u"hr", 1), quint16(20 ^ 4));
         QCOMPARE(changed.size(), 1);
 
-        ModbusRequest coil{3, 5, 7, 0xFF00};
+        ModbusRequest coil{3, 5, 7, 0xFF00, {}};
         QVERIFY(slave.execute(coil));
         QCOMPARE(slave.store().value(u"co", 7), quint16(1));
         ModbusRequest registers{3, 16, 4, 2, {11, 12}};
         QVERIFY(slave.execute(registers));
         QCOMPARE(slave.store().value(u"hr", 5), quint16(12));
-        ModbusRequest single{3, 6, 9, 1234};
+        ModbusRequest single{3, 6, 9, 1234, {}};
         QVERIFY(slave.execute(single));
         QCOMPARE(slave.store().value(u"hr", 9), quint16(1234));
         QCOMPARE(changed.size(), 4);
 
         ModbusRequest otherSlave = single;
         otherSlave.slave = 1;
-        ModbusRequest read{3, 3, 0, 2};
+        ModbusRequest read{3, 3, 0, 2, {}};
         QVERIFY(!slave.acceptsCommand(otherSlave));
         QVERIFY(!slave.acceptsCommand(read));
         QVERIFY(!slave.execute(otherSlave));
