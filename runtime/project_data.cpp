@@ -50,8 +50,14 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
 // down; a stream delivers the same link, endpoint and identity with every reading.
 void assignText(QString &to, const QString &from)
 {
-    if (!to.isSharedWith(from))
-        to = from;
+    // Nothing to do when both hold the same data: shared, or the same literal or null text, which
+    // share no counted block and so are never "shared with" each other.
+    const QString::DataPointer &held = to.data_ptr();
+    const QString::DataPointer &given = from.data_ptr();
+    if (to.isSharedWith(from)
+        || (!held.isMutable() && !given.isMutable() && held.data() == given.data() && held.size == given.size))
+        return;
+    to = from;
 }
 
 void assignSource(DataSource &to, const DataSource &from)

@@ -242,7 +242,9 @@ void RuntimeContext::registerWidget(const QString &id, HmiWidget *widget)
 
 HmiWidget *RuntimeContext::registeredWidget(const QString &id) const
 {
-    return m_widgets.value(id).data();
+    // Without copying the guard, whose reference count a copy would touch.
+    const auto found = m_widgets.constFind(id);
+    return found == m_widgets.constEnd() ? nullptr : found->data();
 }
 
 std::optional<std::pair<QVariant, QString>> RuntimeContext::inputValue(const QString &inputId) const

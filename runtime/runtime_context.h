@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -319,6 +320,30 @@ private:
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
+    // The hashes of a small record's keys, made once per record: a key binding whose key hashes
+    // to none of them skips the record without comparing texts.
+    struct RecordKeyHashes {
+        explicit RecordKeyHashes(const Message &message);
+        // False only when the record, as it was hashed and still is, surely lacks a key of that hash.
+        bool mayHold(const Message &message, size_t keyHash) const
+        {
+            // A record changed since it was hashed is looked up as it stands.
+            if (count < 0 || message.pairs.size() != count || message.pairs.constData() != pairs)
+                return true;
+            if (!(bits & (quint64(1) << (keyHash % 64))))
+                return false;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (hashes[size_t(i)] == keyHash)
+                    return true;
+            }
+            return false;
+        }
+
+        const void *pairs = nullptr;
+        qsizetype count = -1; // -1: too many keys to hash, every key is looked up
+        quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
+        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+    };
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source);
     // applyWidgetSample for the widget the registry has just given for the entry.
@@ -361,6 +386,8 @@ private:
         DataRoute route;
         // "键值匹配": a record without the key holds nothing for the binding.
         bool readsKey = false;
+        // Of the key, as RecordKeyHashes hashes the record's keys.
+        size_t keyHash = 0;
         // Points and widgets that take a present but empty reading as "no data".
         bool takesEmptyReadings = false;
     };

@@ -18,6 +18,11 @@ namespace {
 constexpr quint32 kDispatchPriorityMask = 0x1C000000u;
 constexpr int kDispatchPriorityShift = 26;
 
+size_t dispatchKeyHash(const QString &key)
+{
+    return qHash(QStringView(key), size_t(0));
+}
+
 bool dispatchIsEmpty(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
@@ -106,15 +111,39 @@ bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &me
 
 RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEntry &entry)
 {
-    return {DataRoute{entry.sourceCardId, entry.sourceEndpoint}, entry.parseMode == ParseMode::KeyValue,
-            !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType)};
+    BindingDispatch dispatch;
+    dispatch.route = DataRoute{entry.sourceCardId, entry.sourceEndpoint};
+    dispatch.readsKey = entry.parseMode == ParseMode::KeyValue;
+    dispatch.keyHash = dispatchKeyHash(entry.key);
+    dispatch.takesEmptyReadings = !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType);
+    return dispatch;
+}
+
+RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
+{
+    const qsizetype size = message.pairs.size();
+    if (size > qsizetype(hashes.size()))
+        return;
+    for (qsizetype i = 0; i < size; ++i) {
+        hashes[size_t(i)] = dispatchKeyHash(message.pairs.at(i).first);
+        bits |= quint64(1) << (hashes[size_t(i)] % 64);
+    }
+    pairs = message.pairs.constData();
+    count = size;
 }
 
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
-    for (qsizetype i = 0; i < m_bindings.size(); ++i)
+    const RecordKeyHashes keys(message);
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        // Most bindings of a project read keys that this record lacks, which the hashes of its few
+        // keys mostly tell without a look-up.
+        const BindingDispatch &dispatch = m_bindingDispatch.at(i);
+        if (dispatch.readsKey && !keys.mayHold(message, dispatch.keyHash))
+            continue;
         applyBindingMessage(i, message, source);
+    }
 }
 
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source)
@@ -252,14 +281,14 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
     }
     // The effective sample is taken before showing it: the insertion of another widget's entry
     // during a nested walk may move this one.
-    DataPointSample effective;
-    {
+    // Made in place, so that the held sample is copied once and nothing is assigned.
+    const DataPointSample effective = [&] {
         RoutedSample &routed = m_routedSamples[entry.widgetId];
         routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
                       steadyClockMs());
         const DataPointSample *held = routed.heldAsIs();
-        effective = held ? *held : routed.sample();
-    }
+        return held ? *held : routed.sample();
+    }();
     applyWidgetSample(entry, effective, widget);
 }
 

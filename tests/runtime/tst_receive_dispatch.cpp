@@ -1,5 +1,6 @@
 #include "comm/comm_hub.h"
 #include "core/document/project.h"
+#include "core/protocol/line_parser.h"
 #include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
 #include "tests/comm/support/script_link.h"
@@ -7,6 +8,7 @@
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -404,6 +406,79 @@ private Q_SLOTS:
         QCOMPARE(widget.bindingStatus(), Status::Live);
         QVERIFY(widget.problem().isEmpty());
         QCOMPARE(widget.values, (QList<QVariant>{3, 4}));
+    }
+
+    // Generated records of every size, built by insertion or decoded from lines (which share their
+    // key tables), reach exactly the key bindings whose key the record's own look-up finds, in
+    // binding order and with the value it gives. The key pool is large enough that keys share
+    // lengths, leading characters and hash bits.
+    void keyBindingsTakeWhatTheRecordLooksUp()
+    {
+        QStringList pool;
+        for (int i = 0; i < 40; ++i)
+            pool.append(QStringLiteral("k%1").arg(i));
+        pool << "temp" << "tmep" << "hum" << "st" << "K1" << "a.b";
+        const QStringList unicodeKeys{"温度", "", " k1"};
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "temp", "sourceCardId": "tcp1"}}])");
+        RecordingWidget widget("NumericDisplay");
+        QStringList bound;
+        for (qsizetype i = 0; i < pool.size(); ++i) {
+            bound.append(pool.at(i));
+            if (i % 7 == 0)
+                bound.append(pool.at(i));
+        }
+        bound << "温度" << " k1" << "missing" << "k400";
+        for (const QString &key : std::as_const(bound)) {
+            const QJsonObject binding{{"parseMode", "键值匹配"}, {"key", key}, {"sourceCardId", "tcp1"}};
+            run.bind(widget, "w", QJsonDocument(binding).toJson());
+        }
+        run.context.setActive(true);
+
+        QRandomGenerator random(35);
+        const DataSource source = sourceOf("tcp1");
+        for (int round = 0; round < 400; ++round) {
+            QStringList keys = pool;
+            if (round % 3 == 0)
+                keys += unicodeKeys;
+            std::shuffle(keys.begin(), keys.end(), random);
+            keys = keys.mid(0, random.bounded(0, 15));
+            Message message;
+            if (round % 2 == 0 && !keys.contains("") && !keys.contains("温度") && !keys.contains(" k1")) {
+                QByteArray line;
+                for (const QString &key : std::as_const(keys))
+                    line += (line.isEmpty() ? "" : ",") + key.toLatin1() + '=' + QByteArray::number(random.bounded(1000));
+                LineParser parser(LineFrameConfig{});
+                const QList<DecodedRecord> records = parser.decodeRecords(line + '\n');
+                if (records.size() == 1)
+                    message = records.constFirst().message;
+            } else {
+                for (const QString &key : std::as_const(keys)) {
+                    const int kind = random.bounded(3);
+                    message.insert(key, kind == 0   ? QVariant(random.bounded(1000))
+                                        : kind == 1 ? QVariant(random.bounded(1000) / 8.0)
+                                                    : QVariant(QStringLiteral("t%1").arg(random.bounded(9))));
+                }
+                // Now and then a key given again, which replaces its value in place.
+                if (!keys.isEmpty() && random.bounded(4) == 0)
+                    message.insert(keys.constFirst(), QVariant(-1));
+            }
+            const QString shape = QStringLiteral("round %1, %2 keys").arg(round).arg(message.size());
+            QList<QVariant> expected;
+            for (const QString &key : std::as_const(bound)) {
+                const auto found = message.index.constFind(key);
+                if (found != message.index.constEnd())
+                    expected.append(message.pairs.at(*found).second);
+            }
+            widget.values.clear();
+            run.unit(message, source);
+            QVERIFY2(widget.values.size() == expected.size(), qPrintable(shape));
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QVERIFY2(widget.values.at(i).typeId() == expected.at(i).typeId(), qPrintable(shape));
+                QVERIFY2(widget.values.at(i) == expected.at(i), qPrintable(shape));
+            }
+            if (message.contains("temp"))
+                QVERIFY2(run.context.projectData()->sample("p").value == message.value("temp"), qPrintable(shape));
+        }
     }
 };
 
