@@ -996,7 +996,8 @@ Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1St
 
 QVariant LineParser::keepValue(qsizetype field, QLatin1StringView text) const
 {
-    QVariant value = autoNumber(text);
+    // Only texts that are no plain number come here.
+    QVariant value = otherAutoNumber(text);
     if (field < kSharedKeys) {
         if (field >= m_lastValues.size())
             m_lastValues.resize(field + 1);
@@ -1009,6 +1010,11 @@ QVariant LineParser::autoNumber(QLatin1StringView asciiText)
 {
     if (const auto plain = PlainNumber::number(asciiText))
         return std::visit([](auto number) { return QVariant(number); }, *plain);
+    return otherAutoNumber(asciiText);
+}
+
+QVariant LineParser::otherAutoNumber(QLatin1StringView asciiText)
+{
     // Every spelling Qt reads as a number holds a digit, or is a NaN or infinity text and so
     // holds an "n": a text with neither is a text without asking Qt.
     bool mayBeNumber = false;

@@ -77,7 +77,9 @@ private:
     QVariant sharedOtherValue(qsizetype field, QLatin1StringView text) const;
     // Its shared value when the field held the same text last time, else nullptr.
     const QVariant *keptValue(qsizetype field, QLatin1StringView text) const;
-    // Its value read afresh, kept for the next line.
+    // autoNumber of an ASCII text that PlainNumber::number does not read.
+    static QVariant otherAutoNumber(QLatin1StringView asciiText);
+    // Its value read afresh, kept for the next line; text is no plain number.
     QVariant keepValue(qsizetype field, QLatin1StringView text) const;
     // Appends key with sharedValue(field, text), a number made in its place; key is new.
     void appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const;
