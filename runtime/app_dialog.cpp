@@ -1,7 +1,9 @@
 #include "runtime/app_dialog.h"
 
 #include "kit/label/label.h"
+#include "kit/tooltip/tool_tip_filter.h"
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -67,6 +69,28 @@ QWidget *visibleWindow(QWidget *widget)
             return scene->views().constFirst()->window();
     }
     return window;
+}
+
+void requestWindowActivation(QWidget *widget)
+{
+    if (!widget)
+        return;
+    QWidget *window = widget->window();
+    window->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QApplication::setActiveWindow(window);
+}
+
+void lumoraToolTip(QWidget *widget, const QString &text)
+{
+    if (!widget)
+        return;
+    if (!text.isEmpty())
+        widget->setToolTip(text);
+    if (widget->findChild<LumoraQt::ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto *filter = new LumoraQt::ToolTipFilter(widget, 300, LumoraQt::ToolTipPosition::Top);
+    widget->installEventFilter(filter);
 }
 
 } // namespace tmsl

@@ -38,4 +38,13 @@ private:
 // a graphics proxy, the window of the first view of that scene. Null for a null widget.
 QWidget *visibleWindow(QWidget *widget);
 
+// Activates the widget's window; on the offscreen platform it also becomes the application's
+// active window, which Qt does not do there on its own. Nothing for a null widget.
+void requestWindowActivation(QWidget *widget);
+
+// Gives the widget the kit's tool tip: a non-empty text becomes its tool tip (an empty one keeps
+// the present text) and one kit tool tip filter (300 ms, centred above) serves it, however often
+// this is called. Nothing for a null widget.
+void lumoraToolTip(QWidget *widget, const QString &text);
+
 } // namespace tmsl
