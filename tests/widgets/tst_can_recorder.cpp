@@ -116,6 +116,7 @@ private Q_SLOTS:
     void rowsCarryEveryFrameField();
     void captureWithoutFramesLeavesNothingOnDisk();
     void unusableFolderFailsOnceAndStops();
+    void framesHandedOverAfterAFailureAreCounted();
     void backlogAboveTheLimitDropsTheBatchAndStops();
     void stopWritesEveryQueuedBatch();
     void restartLeavesTheOldCaptureWhole();
@@ -387,6 +388,29 @@ void TestCanRecorder::unusableFolderFailsOnceAndStops()
     QVERIFY(waitForCaptures(finished, 2));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(test::rowCount(test::readCaptures(good).first()), 2);
+}
+
+void TestCanRecorder::framesHandedOverAfterAFailureAreCounted()
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    CanRecorder recorder;
+    QSignalSpy finished(&recorder, &CanRecorder::finished);
+    QSignalSpy failed(&recorder, &CanRecorder::failed);
+    recorder.start(dir.filePath(QStringLiteral("plain/captures")), 10);
+    recorder.append(numberedFrames(3), false, cardSource(), QStringLiteral("CAN0"), nullptr);
+    // The writer has failed, but its report has not reached this thread yet.
+    QMetaObject::invokeMethod(recorder.writer(), [] {}, Qt::BlockingQueuedConnection);
+    QVERIFY(recorder.active());
+    recorder.append(numberedFrames(4), false, cardSource(), QStringLiteral("CAN0"), nullptr);
+
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QCOMPARE(failed.at(0), (QVariantList{QString::fromUtf8(kFolderFailure), quint64(7), true}));
+    QVERIFY(waitForCaptures(finished, 1));
+    QCOMPARE(failed.size(), 1);
 }
 
 void TestCanRecorder::backlogAboveTheLimitDropsTheBatchAndStops()
