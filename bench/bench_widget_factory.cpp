@@ -46,8 +46,14 @@ HmiWidget *constructDirectly(const WidgetMeta &meta, QWidget *parent)
     return new PlaceholderWidget(meta, parent);
 }
 
+// The registry and the catalogue are built on first use; no run pays for that.
+void warmUp()
+{
+    delete buildHmiWidget(QStringLiteral("Label"), {}, nullptr, {});
+}
+
 struct TableFactoryScope {
-    TableFactoryScope() : previous(installHmiWidgetFactory()) {}
+    TableFactoryScope() : previous(installHmiWidgetFactory()) { warmUp(); }
     ~TableFactoryScope() { setHmiWidgetFactory(std::move(previous)); }
     HmiWidgetFactory previous;
 };
@@ -74,6 +80,7 @@ BENCHMARK(BM_FactoryMixed)->Unit(benchmark::kMillisecond);
 // The floor: the same classes, constructed and given their merged properties once.
 void BM_DirectConstruction(benchmark::State &state)
 {
+    warmUp();
     const QStringList &types = mixedTypes();
     std::vector<const WidgetMeta *> metas;
     std::vector<QJsonObject> merged;
