@@ -30,9 +30,9 @@ constexpr int kBoundWidgets = 300;
 // A container with two page hosts, as the page containers of the widget library have.
 class BenchPageContainer : public HmiWidget {
 public:
-    explicit BenchPageContainer(const WidgetMeta &meta, const QJsonObject &properties)
-        : HmiWidget(meta, properties)
+    explicit BenchPageContainer(const WidgetMeta &meta, const QJsonObject &properties) : HmiWidget(meta)
     {
+        setProperties(properties);
         for (QWidget *&page : m_pages) {
             page = new QWidget(this);
             page->setGeometry(0, 30, 300, 200);
@@ -40,6 +40,9 @@ public:
         m_pages[1]->hide();
     }
     QWidget *childHost(int index) const override { return m_pages[qBound(0, index, 1)]; }
+
+protected:
+    void apply() override {}
 
 private:
     QWidget *m_pages[2] = {nullptr, nullptr};

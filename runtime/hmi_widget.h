@@ -14,110 +14,171 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
-class QLabel;
+class QAbstractButton;
+class QSpinBox;
+
+namespace LumoraQt {
+class ComboBox;
+class InfoBadge;
+} // namespace LumoraQt
 
 namespace tmsl {
 
 class RuntimeContext;
 struct BindingEntry;
 
-// The base of every widget of a running project. It lives beside the runtime context because the
-// context drives it: values, binding states and problems come in through the virtual members
-// below, whose defaults do nothing, so the context works with any widget.
+// The base of every widget a project places: on the design canvas (never attached), in the
+// preview and in the player. It lives beside the runtime context because the context drives it:
+// values, binding states and problems come in through the virtual members below, commands go out
+// through requestSend. Without a context every runtime operation is a quiet no-op.
 class HmiWidget : public QWidget {
     Q_OBJECT
 public:
-    // The state of the widget's reading binding, as the badge and the widget show it.
-    enum class BindingStatus : qint32 { None = 0, Waiting = 1, Live = 2, Expired = 3 };
+    // The state of the widget's reading binding; the widget shows it in its own way.
+    enum class BindingStatus : qint32 { Unbound = 0, Waiting = 1, Live = 2, Expired = 3 };
 
-    HmiWidget(WidgetMeta meta, QJsonObject properties, QWidget *parent = nullptr);
+    // The description must outlive the widget (the registry's entries live until the process ends).
+    explicit HmiWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~HmiWidget() override;
 
     const WidgetMeta &meta() const { return m_meta; }
     const QString &typeName() const { return m_meta.type; }
     const QJsonObject &properties() const { return m_properties; }
-    void setProperties(const QJsonObject &properties) { m_properties = properties; }
-
-    // The property's own value, or, when it is missing or null, the default of its definition;
-    // null when the type defines no such property.
-    QJsonValue prop(const QString &key) const;
-    // prop as text: strings unchanged, numbers in their shortest form, booleans "true"/"false".
-    QString text(const QString &key) const;
-
+    const QJsonObject &enumTables() const { return m_enumTables; }
+    const QString &assetBaseDir() const { return m_assetBaseDir; }
     // The context the widget is attached to; null when detached or when the context is gone.
-    RuntimeContext *context() const { return m_context.data(); }
-    // Detaches from a previous context, binds to this one, then calls onAttached.
+    RuntimeContext *context() const;
+    BindingStatus bindingStatus() const { return m_bindingStatus; }
+    // The problem badge, or null before the first problem.
+    LumoraQt::InfoBadge *bindingBadge() const { return m_badge; }
+
+    // Property readers. The key is Latin-1. A key that is absent or null falls back to the default
+    // of the type's definition, and reads as null when the type has none. Nothing is cached: widgets
+    // read their properties anew in every apply().
+    QJsonValue prop(const char *key) const;
+    // Strings unchanged; other values as their variant text ("1", "2.5", "true"); null, arrays and
+    // objects empty.
+    QString text(const char *key) const;
+    // Booleans unchanged; anything else true when its number is not 0 (so the string "true" is false).
+    bool flag(const char *key) const;
+    // Strings as base-10 32-bit integers (0 when they are not one); numbers truncated toward zero
+    // (0 outside the int range); anything else 0.
+    int integer(const char *key) const;
+    // Strings parsed as numbers (0 when they are not one); numbers unchanged; anything else 0.
+    double real(const char *key) const;
+
+    // Stores the folder relative asset paths resolve against; apply() runs when it changed.
+    void setAssetBaseDir(const QString &folder);
+    // Stores the project's enumeration tables for types with an "enumTable" property; apply() runs
+    // when they changed. Other types ignore them.
+    void setEnumTables(const QJsonObject &tables);
+
+    // The same context does nothing; another one detaches first; null detaches. Ends with
+    // onAttached().
     void attach(RuntimeContext *context);
-    // Calls onDetached, drops every connection made while attached and forgets the context;
-    // nothing when not attached.
+    // Stops the periodic job; when attached runs onDetached(), ends every kept connection in order
+    // and forgets the context.
     void detach();
 
-    // For types with an "enumTable" property: stores differing project tables and re-applies.
-    void setEnumTables(const QJsonObject &tables);
-    const QJsonObject &enumTables() const { return m_enumTables; }
-    // The size to give the widget for a stored geometry: unchanged, or for widgets that fit their
-    // content the height raised to contentMinimumHeight (also set as minimum when unconstrained).
-    QSize sizeForGeometry(QSize size);
+    // Calls bindingStatusChanged only on a real change.
+    void setBindingStatus(BindingStatus status);
+    // Shows the problem on the badge (tool tip "problem · detail", or the problem alone); an empty
+    // problem hides it. The badge is created with the first non-empty problem.
+    void setBindingProblem(const QString &problem, const QString &detail = {});
+    // Keeps the badge 2 px inside the right edge and 1 px below the top.
+    void positionBindingBadge();
 
-    // Hands the command to the attached context's requestSend with the widget's
-    // "confirmBeforeSend" and "showSendConfirmationDetails" and, for an empty label, its
-    // "commandMode" as the operation label. Nothing when detached.
-    void requestSend(const CommandResult &result, const QString &label = {}, std::function<void()> done = {},
+    // Hands the command to the context with the widget's confirmation flags and, for an empty mode,
+    // its "commandMode". Detached, the command is dropped and done is not called.
+    void requestSend(const CommandResult &command, std::function<void()> done = {}, const QString &mode = {},
                      int intervalMs = 0, std::function<CommandResult()> rebuild = {});
-    // Whether the context's periodic sender has a job for this widget.
+    // The widget's periodic job, under its id at the moment of the call; false when detached.
     bool isPeriodicSending() const;
-    // Ends the widget's periodic job; nothing when detached or when none runs.
-    void stopPeriodicSend();
+    bool isPeriodicStarting() const;
+    // True when a job was stopped.
+    bool stopPeriodicSend();
+    // The project's shared frame templates; one empty object when detached.
+    const QJsonObject &frameTemplates() const;
 
-    // The widget that hosts the children of a page or section; null for widgets without any.
-    virtual QWidget *childHost(int index) const;
+    // Per-widget view options in the settings store, under the context's preferences group.
+    // Nothing is read or written when detached or when the group is empty.
+    QVariant viewPreference(const QString &key, const QVariant &fallback) const;
+    void saveViewPreference(const QString &key, const QVariant &value);
+    // Each restores the stored choice first, then saves every change; the connection ends at detach.
+    void rememberViewOption(LumoraQt::ComboBox *box, const QString &key);
+    void rememberViewOption(QAbstractButton *button, const QString &key);
+    void rememberViewOption(QSpinBox *box, const QString &key);
+
+    // Sizing of widgets whose height follows their content.
+    int contentMinimumHeight(int width);
+    // The size to give the widget for a stored or requested size: unchanged unless the widget fits
+    // its content height, then at least as tall as its content (also its minimum height when no
+    // maximum height is set).
+    QSize sizeForGeometry(const QSize &size);
+    // Raises the minimum height to the content's; the height follows only when the widget sat at
+    // its minimum.
+    void updateMinimumHeight();
+
+    // The connection card and sub-channel whose records a data widget takes: "sourceCardId" and
+    // "sourceEndpoint".
+    std::pair<QString, QString> receiveRoute() const;
+
+    // ---- Virtual operations ----
+
+    // Stops the periodic job, stores the normalised properties and calls apply(). The object is the
+    // complete property set (the factory merged the type's defaults in).
+    virtual void setProperties(const QJsonObject &properties);
+    // A bound value, already converted by the binding (invalid: no usable value).
+    virtual void applyBoundValue(const QVariant &value, const BindingEntry &binding);
+    // The value the operator entered or selected; none in the base.
+    virtual std::optional<QVariant> inputValue() const;
+    // The widget that hosts the children of a page; null for widgets without any.
+    virtual QWidget *childHost(int page) const;
     // The page a container shows; -1 for widgets without pages.
     virtual int currentPage() const;
-    // The current input value of an input widget; none in the base.
-    virtual std::optional<QVariant> inputValue() const;
-    // An evaluated bound value with its binding; the base ignores it.
-    virtual void applyBoundValue(const QVariant &value, const BindingEntry &binding);
+    // The distance from the top to the area where children sit.
+    virtual int contentTop() const;
+    // Whether the height follows the content.
+    virtual bool fitsContentHeight() const;
+
+protected:
+    // Rebuilds the whole appearance and state from the properties, tables and asset folder; runs
+    // many times.
+    virtual void apply() = 0;
+    // Connect to the context here and keep each connection with keepConnection.
+    virtual void onAttached();
+    // Runs before the kept connections end.
+    virtual void onDetached();
+    virtual void bindingStatusChanged(BindingStatus status);
+    // Re-flows the content for a width before its height is measured.
+    virtual void arrangeForWidth(int width);
+    // The widget's own periodic job started or stopped; only types with "sendIntervalMs".
+    virtual void periodicSendChanged(bool running);
+
+public:
     // A held momentary press sends its release and lets go; nothing for other widgets.
     virtual void finishMomentaryRelease();
     // Sends the widget's press as if operated; false for widgets that cannot be triggered.
     virtual bool triggerProgrammatically();
 
-    BindingStatus bindingStatus() const { return m_bindingStatus; }
-    // Stores the status and calls bindingStatusChanged when it changed.
-    void setBindingStatus(BindingStatus status);
-    // Shows the problem badge with the title (and " · " and the detail when there is one) as its
-    // tool tip; an empty title hides it.
-    void setBindingProblem(const QString &title, const QString &detail = {});
-    // The badge, or null before its first use.
-    QLabel *bindingBadge() const { return m_badge; }
-
 protected:
-    virtual void onAttached() {}
-    virtual void onDetached() {}
-    virtual void bindingStatusChanged(BindingStatus status) { Q_UNUSED(status); }
-    // The widget's own periodic job started, stopped or sent its first frame; only for types with
-    // a "sendIntervalMs" property, while attached.
-    virtual void periodicSendChanged() {}
-    // The project enum tables changed: show the current value again through them.
-    virtual void enumTablesChanged() {}
-    // Above 0 for widgets that fit their content height.
-    virtual int contentMinimumHeight() const { return 0; }
-    // A connection dropped on detach.
+    // A connection that detach ends.
     void keepConnection(const QMetaObject::Connection &connection) { m_connections.append(connection); }
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeBadge();
+    void endConnections();
 
-    WidgetMeta m_meta;
+    const WidgetMeta &m_meta;
     QJsonObject m_properties;
     QJsonObject m_enumTables;
+    QString m_assetBaseDir;
     QPointer<RuntimeContext> m_context;
-    bool m_attached = false;
     QList<QMetaObject::Connection> m_connections;
-    BindingStatus m_bindingStatus = BindingStatus::None;
-    QLabel *m_badge = nullptr;
+    BindingStatus m_bindingStatus = BindingStatus::Unbound;
+    LumoraQt::InfoBadge *m_badge = nullptr;
 };
 
 // True when the kit's effective theme is dark.

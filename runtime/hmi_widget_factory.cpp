@@ -1,12 +1,20 @@
 #include "runtime/hmi_widget_factory.h"
 
 #include "core/catalog/widget_meta.h"
-#include "core/catalog/widget_properties.h"
 #include "runtime/hmi_widget.h"
 
 namespace tmsl {
 
 namespace {
+
+// The runtime's own stand-in: shows nothing of its own.
+class RuntimePlaceholderWidget : public HmiWidget {
+public:
+    using HmiWidget::HmiWidget;
+
+protected:
+    void apply() override {}
+};
 
 HmiWidgetFactory &factorySlot()
 {
@@ -40,7 +48,9 @@ HmiWidget *createPlaceholderHmiWidget(const QString &type, const QJsonObject &pr
     QJsonObject merged = meta->defaultProperties();
     for (auto it = properties.begin(); it != properties.end(); ++it)
         merged.insert(it.key(), it.value());
-    auto *widget = new HmiWidget(*meta, normalizedWidgetProperties(type, std::move(merged)), parent);
+    auto *widget = new RuntimePlaceholderWidget(*meta, parent);
+    widget->setObjectName(type);
+    widget->setProperties(merged);
     widget->resize(meta->width, meta->height);
     return widget;
 }

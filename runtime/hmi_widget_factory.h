@@ -27,8 +27,9 @@ HmiWidget *createHmiWidget(const QString &type, const QJsonObject &properties, Q
 // runtime's own. GUI thread only, and not while a surface builds.
 HmiWidgetFactory setHmiWidgetFactory(HmiWidgetFactory factory);
 
-// The runtime's own factory: null for an unlisted type, otherwise a plain HmiWidget of that type
-// with the type's defaults under the normalised properties, sized as the type's description says.
+// The runtime's own factory: null for an unlisted type, otherwise a widget of that type that shows
+// nothing, with the type's defaults under the normalised properties, sized as the type's
+// description says.
 HmiWidget *createPlaceholderHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
                                       const QString &assetBaseDir);
 

@@ -268,7 +268,7 @@ std::optional<std::pair<QVariant, QString>> RuntimeContext::inputValue(const QSt
     const std::optional<QVariant> value = widget->inputValue();
     if (!value)
         return std::nullopt;
-    return std::pair(*value, widget->text(QStringLiteral("title")).trimmed());
+    return std::pair(*value, widget->text("title").trimmed());
 }
 
 QString RuntimeContext::widgetPreferencesGroup(const HmiWidget &widget) const

@@ -341,7 +341,7 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
         return;
     }
     if ((type == WidgetType::ProgressBar || type == WidgetType::GaugeMeter)
-        && !widget->prop(QStringLiteral("colorRanges")).toArray().isEmpty()) {
+        && !widget->prop("colorRanges").toArray().isEmpty()) {
         widget->applyBoundValue(value, entry);
         return;
     }

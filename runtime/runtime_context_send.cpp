@@ -311,7 +311,7 @@ void RuntimeContext::runSendAction(const SendAction &action)
         return;
     const QString taskId = widget->property("tmslWidgetId").toString();
     QString taskName =
-        widget->text(widget->typeName() == WidgetType::PushButton ? QStringLiteral("text") : QStringLiteral("title"))
+        widget->text(widget->typeName() == WidgetType::PushButton ? "text" : "title")
             .trimmed();
     if (taskName.isEmpty())
         taskName = taskId;

@@ -6,6 +6,7 @@
 
 #include "core/catalog/widget_meta.h"
 #include "core/logic/binding.h"
+#include "kit/notice/info_badge.h"
 #include "runtime/automation_engine.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/runtime_context.h"
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -24,16 +26,20 @@ namespace tmsl::test {
 
 class RecordingWidget : public HmiWidget {
 public:
-    explicit RecordingWidget(const QString &type, QJsonObject properties = {}, QWidget *parent = nullptr)
-        : HmiWidget(metaFor(type), std::move(properties), parent)
+    explicit RecordingWidget(const QString &type, const QJsonObject &properties = {}, QWidget *parent = nullptr)
+        : HmiWidget(metaFor(type), parent)
     {
+        setProperties(properties);
     }
 
-    static WidgetMeta metaFor(const QString &type)
+    // The registry's description, or one made for a type it lacks; a made one is kept until the
+    // process ends, as the widget holds on to it.
+    static const WidgetMeta &metaFor(const QString &type)
     {
         if (const WidgetMeta *meta = WidgetRegistry::instance().find(type))
             return *meta;
-        WidgetMeta meta;
+        static std::map<QString, WidgetMeta> made;
+        WidgetMeta &meta = made[type];
         meta.type = type;
         return meta;
     }
@@ -65,21 +71,29 @@ public:
     // How often a stop asked for a momentary release, and what to run then.
     int releases = 0;
     std::function<void()> onRelease;
-    // How often the widget's own periodic job was reported changed.
+    // How often the widget's own periodic job was reported changed, and the states reported.
     int periodicChanges = 0;
+    QList<bool> periodicStates;
+    // How often apply() ran.
+    int applies = 0;
     int triggers = 0;
     std::function<bool()> onTrigger;
 
     // The problem the badge shows (its tool tip); empty while the badge is hidden or absent.
     QString problem() const
     {
-        const QLabel *badge = bindingBadge();
+        const LumoraQt::InfoBadge *badge = bindingBadge();
         return badge && !badge->isHidden() ? badge->toolTip() : QString();
     }
 
 protected:
     void bindingStatusChanged(BindingStatus status) override { statuses.append(status); }
-    void periodicSendChanged() override { ++periodicChanges; }
+    void apply() override { ++applies; }
+    void periodicSendChanged(bool running) override
+    {
+        ++periodicChanges;
+        periodicStates.append(running);
+    }
 };
 
 // A container with two pages, each a plain child widget that hosts the widgets of its "tabIndex";
@@ -87,8 +101,8 @@ protected:
 // the automation engine of its context when the page changes.
 class RecordingPageContainer : public RecordingWidget {
 public:
-    explicit RecordingPageContainer(const QString &type, QJsonObject properties = {}, QWidget *parent = nullptr)
-        : RecordingWidget(type, std::move(properties), parent)
+    explicit RecordingPageContainer(const QString &type, const QJsonObject &properties = {}, QWidget *parent = nullptr)
+        : RecordingWidget(type, properties, parent)
     {
         for (QWidget *&page : pages) {
             page = new QWidget(this);

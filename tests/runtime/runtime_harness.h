@@ -17,6 +17,7 @@
 #include "comm/links/tcp_client_link.h"
 #include "core/document/project.h"
 #include "core/text/vocabulary.h"
+#include "runtime/app_dialog.h"
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
@@ -27,15 +28,21 @@
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/socat_pair.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
-#include <QUuid>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <QUuid>
 
 #include <memory>
 #include <utility>
@@ -386,6 +393,92 @@ public:
 
     std::vector<std::unique_ptr<TransportPeer>> peers;
     std::unique_ptr<RuntimeSurface> surface;
+};
+
+// The send confirmation shown for the widget, found by its name under the widget's window; null
+// when none is open.
+inline AppDialog *shownConfirmation(QWidget *widget)
+{
+    QWidget *window = visibleWindow(widget);
+    auto *dialog = window ? window->findChild<AppDialog *>(QStringLiteral("sendConfirmationDialog")) : nullptr;
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Answers the next send confirmation of the widget from the event loop, as the operator would:
+// its yes button (accept) or its Cancel button. Call it before the send or right after; it keeps
+// looking for the dialog for at most 5 s, so a dialog that a nested loop shows is reached as well.
+inline void answerConfirmation(QWidget *widget, bool accept)
+{
+    const QPointer<QWidget> guard(widget);
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [guard, accept, weak = std::weak_ptr(attempt)](int left) {
+        AppDialog *dialog = guard ? shownConfirmation(guard) : nullptr;
+        if (dialog) {
+            QTest::mouseClick(accept ? dialog->yesButton() : dialog->cancelButton(),
+                              Qt::LeftButton);
+            return;
+        }
+        const auto next = weak.lock();
+        if (left > 0 && next)
+            QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
+    };
+    QTimer::singleShot(0, [attempt] { (*attempt)(500); });
+}
+
+// The notifications a running surface asks its window to show, in order.
+class NotificationSpy {
+public:
+    explicit NotificationSpy(RuntimeSurface *surface) : m_spy(surface, &RuntimeSurface::notificationRequested) {}
+
+    qsizetype count() const { return m_spy.size(); }
+    // Title, text, level and duration of notification i.
+    QString title(qsizetype i) const { return m_spy.at(i).at(0).toString(); }
+    QString text(qsizetype i) const { return m_spy.at(i).at(1).toString(); }
+    QString level(qsizetype i) const { return m_spy.at(i).at(2).toString(); }
+    int duration(qsizetype i) const { return m_spy.at(i).at(3).toInt(); }
+    // The texts of every notification so far.
+    QStringList texts() const
+    {
+        QStringList all;
+        for (qsizetype i = 0; i < m_spy.size(); ++i)
+            all.append(text(i));
+        return all;
+    }
+    void clear() { m_spy.clear(); }
+    bool wait(int timeoutMs = 5000) { return m_spy.size() > 0 || m_spy.wait(timeoutMs); }
+
+private:
+    QSignalSpy m_spy;
+};
+
+// A settings store of the test's own: the test locations of QStandardPaths and an organisation
+// named after the test, emptied at the start and at the end.
+class IsolatedSettings {
+public:
+    explicit IsolatedSettings(const QString &organisation)
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_organisation = QCoreApplication::organizationName();
+        m_application = QCoreApplication::applicationName();
+        QCoreApplication::setOrganizationName(organisation);
+        QCoreApplication::setApplicationName(organisation);
+        QSettings().clear();
+    }
+    ~IsolatedSettings()
+    {
+        QSettings().clear();
+        QCoreApplication::setOrganizationName(m_organisation);
+        QCoreApplication::setApplicationName(m_application);
+    }
+    IsolatedSettings(const IsolatedSettings &) = delete;
+    IsolatedSettings &operator=(const IsolatedSettings &) = delete;
+
+    // Every key stored so far.
+    static QStringList keys() { return QSettings().allKeys(); }
+
+private:
+    QString m_organisation;
+    QString m_application;
 };
 
 } // namespace tmsl::test

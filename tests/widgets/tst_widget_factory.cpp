@@ -1,0 +1,275 @@
+// The widget library's factory, the placeholder, the page-index rule and the harness that builds
+// running projects through the real factory.
+#include "core/catalog/industrial_catalog.h"
+#include "core/catalog/widget_meta.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "kit/label/label.h"
+#include "runtime/hmi_widget_factory.h"
+#include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "tests/support/test_main.h"
+#include "tests/widgets/widget_harness.h"
+#include "widgets/language.h"
+#include "widgets/widget_factory.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QTest>
+
+#include <memory>
+#include <typeinfo>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+std::unique_ptr<HmiWidget> build(const QString &type, const QJsonObject &properties = {},
+                                 const QString &assets = {})
+{
+    return std::unique_ptr<HmiWidget>(buildHmiWidget(type, properties, nullptr, assets));
+}
+
+const WidgetMeta *firstIndustrialType()
+{
+    for (const WidgetMeta &meta : WidgetRegistry::instance().all()) {
+        if (isIndustrialCategory(meta.category))
+            return &meta;
+    }
+    return nullptr;
+}
+
+CommandResult setCommand()
+{
+    const QJsonObject widget{{"commandMode", "文本"}, {"commandTemplate", "SET {value}"}, {"commandTargetId", "tcp1"}};
+    return CommandEncoder::encode(widget, QStringLiteral("1"), nullptr, {});
+}
+
+} // namespace
+
+class TestWidgetFactory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void unknownTypesGiveNoWidget_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("empty") << "";
+        QTest::newRow("lower case") << "pushbutton";
+        QTest::newRow("misspelt") << "PushButon";
+        QTest::newRow("trailing blank") << "PushButton ";
+    }
+    void unknownTypesGiveNoWidget()
+    {
+        QFETCH(QString, type);
+        QWidget parent;
+        QCOMPARE(buildHmiWidget(type, {}, &parent, "/srv/assets"), nullptr);
+        QVERIFY(parent.children().isEmpty());
+    }
+
+    void everyRegisteredTypeIsBuiltAtItsSize()
+    {
+        for (const WidgetMeta &meta : WidgetRegistry::instance().all()) {
+            const std::unique_ptr<HmiWidget> widget = build(meta.type);
+            QVERIFY2(widget, qPrintable(meta.type));
+            QCOMPARE(widget->objectName(), meta.type);
+            QCOMPARE(&widget->meta(), &meta);
+            QVERIFY(!widget->signalsBlocked());
+            if (!widget->fitsContentHeight())
+                QCOMPARE(widget->size(), QSize(meta.width, meta.height));
+        }
+    }
+
+    void theLayoutTypesShareOneClass()
+    {
+        const std::unique_ptr<HmiWidget> row = build("HBoxLayout");
+        const std::unique_ptr<HmiWidget> column = build("VBoxLayout");
+        const std::unique_ptr<HmiWidget> flex = build("FlexLayout");
+        const std::unique_ptr<HmiWidget> secondRow = build("HBoxLayout");
+        QCOMPARE(typeid(*row), typeid(*column));
+        QCOMPARE(typeid(*row), typeid(*flex));
+        QCOMPARE(row->objectName(), QStringLiteral("HBoxLayout"));
+        QCOMPARE(column->objectName(), QStringLiteral("VBoxLayout"));
+        QCOMPARE(flex->objectName(), QStringLiteral("FlexLayout"));
+        QCOMPARE(secondRow->objectName(), row->objectName());
+        QCOMPARE(flex->text("direction"), QStringLiteral("row"));
+    }
+
+    void typesWithoutAClassGetTheFallback()
+    {
+        // The industrial widget class takes over this row when it arrives.
+        const WidgetMeta *industrial = firstIndustrialType();
+        QVERIFY(industrial);
+        const std::unique_ptr<HmiWidget> symbol = build(industrial->type);
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(symbol.get()));
+        QCOMPARE(symbol->objectName(), industrial->type);
+
+        const std::unique_ptr<HmiWidget> chart = build("RealtimeChart");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
+    }
+
+    void aWritePointDropsTheDefaultModbusFunction_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QJsonValue>("stored");
+
+        QTest::newRow("write point, no function") << QJsonObject{{"mbWritePoint", "P1"}} << QJsonValue(QJsonValue::Null);
+        QTest::newRow("write point and function")
+            << QJsonObject{{"mbWritePoint", "P1"}, {"mbFunc", "06 写单寄存器"}} << QJsonValue("06 写单寄存器");
+        QTest::newRow("empty write point") << QJsonObject{{"mbWritePoint", ""}} << QJsonValue("03 读保持寄存器");
+        QTest::newRow("no write point") << QJsonObject{} << QJsonValue("03 读保持寄存器");
+    }
+    void aWritePointDropsTheDefaultModbusFunction()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QJsonValue, stored);
+
+        const std::unique_ptr<HmiWidget> button = build(QString(WidgetType::PushButton), properties);
+        // A null row: no "mbFunc" stored.
+        QCOMPARE(button->properties().contains("mbFunc"), !stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(button->properties().value("mbFunc"), stored);
+        // The reader still falls back on the type's default.
+        QCOMPARE(button->prop("mbFunc"), stored.isNull() ? QJsonValue("03 读保持寄存器") : stored);
+    }
+
+    void propertiesOverlayTheTypeDefaults()
+    {
+        const WidgetMeta *meta = WidgetRegistry::instance().find(QString(WidgetType::PushButton));
+        const std::unique_ptr<HmiWidget> button =
+            build(QString(WidgetType::PushButton), QJsonObject{{"text", "启动"}, {"extra", 7}});
+        const QJsonObject defaults = meta->defaultProperties();
+        for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+            if (it.key() != u"text")
+                QCOMPARE(button->properties().value(it.key()), it.value());
+        }
+        QCOMPARE(button->properties().value("text"), QJsonValue("启动"));
+        QCOMPARE(button->properties().value("extra"), QJsonValue(7));
+    }
+
+    void theAssetFolderIsSetOnlyWhenGiven()
+    {
+        QCOMPARE(build("ImageDisplay", {}, "/srv/project")->assetBaseDir(), QStringLiteral("/srv/project"));
+        QCOMPARE(build("ImageDisplay")->assetBaseDir(), QString());
+    }
+
+    void clampTabIndexKeepsIndicesAmongThePages_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("clamped");
+
+        QTest::newRow("negative") << -3 << 5 << 0;
+        QTest::newRow("past the end") << 7 << 5 << 4;
+        QTest::newRow("inside") << 2 << 5 << 2;
+        QTest::newRow("last") << 4 << 5 << 4;
+        QTest::newRow("no pages") << 2 << 0 << 0;
+        QTest::newRow("one page") << 2 << 1 << 0;
+        QTest::newRow("negative count") << 1 << -4 << 0;
+    }
+    void clampTabIndexKeepsIndicesAmongThePages()
+    {
+        QFETCH(int, index);
+        QFETCH(int, count);
+        QFETCH(int, clamped);
+        QCOMPARE(clampTabIndex(index, count), clamped);
+    }
+
+    void thePlaceholderNamesTheType_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lines");
+
+        QTest::newRow("Chinese") << "zh_CN" << "仪表盘\n此运行时尚未实现该控件类型";
+        QTest::newRow("English") << "en_US" << "Gauge\nThis runtime does not implement this widget type yet";
+    }
+    void thePlaceholderNamesTheType()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lines);
+
+        installLanguage(QCoreApplication::instance(), language);
+        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+        auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->label()->text(), lines);
+    }
+
+    void thePlaceholderIsADashedFrameAroundItsLabel()
+    {
+        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
+        QVERIFY(placeholder);
+        QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
+        QCOMPARE(placeholder->metaObject(), &HmiWidget::staticMetaObject);
+        QCOMPARE(placeholder->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+        QCOMPARE(placeholder->layout()->count(), 1);
+        LumoraQt::CaptionLabel *label = placeholder->label();
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QVERIFY(label->wordWrap());
+        // A display name is shown as it is written.
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(placeholder->styleSheet().contains("1px dashed rgba(128, 128, 128, 0.5)"));
+        QVERIFY(placeholder->styleSheet().contains("border-radius: 6px"));
+    }
+
+    void thePlaceholderAttachesLikeAnyWidget()
+    {
+        RuntimeContext context;
+        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        widget->attach(&context);
+        QCOMPARE(widget->context(), &context);
+        widget->setBindingProblem("旧值");
+        QVERIFY(widget->bindingBadge());
+        widget->detach();
+        QCOMPARE(widget->context(), nullptr);
+    }
+
+    void theScopeBuildsRunningProjectsWithTheRealFactory()
+    {
+        {
+            WidgetFactoryScope scope;
+            const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
+            QVERIFY(dynamic_cast<PlaceholderWidget *>(gauge.get()));
+        }
+        const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
+        QVERIFY(gauge);
+        QVERIFY(!dynamic_cast<PlaceholderWidget *>(gauge.get()));
+    }
+
+    void aConfirmedSendReachesTheDeviceAndACancelledOneDoesNot()
+    {
+        WidgetFactoryScope scope;
+        RunningProject running;
+        running.build(projectOf({widgetNode("tcp1", QString(WidgetType::TcpConfigCard)),
+                                 widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40), {},
+                                            QJsonObject{{"confirmBeforeSend", true}})}));
+        HmiWidget *button = running.context()->registeredWidget("b1");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(button));
+        QCOMPARE(button->objectName(), QStringLiteral("PushButton"));
+        visibleWindow(button)->show();
+        auto peer = std::make_unique<TcpTransportPeer>();
+        TcpTransportPeer *device = peer.get();
+        QString reason;
+        QVERIFY2(running.connect(std::move(peer), "tcp1", &reason), qPrintable(reason));
+        NotificationSpy notices(running.surface.get());
+
+        int done = 0;
+        answerConfirmation(button, false);
+        button->requestSend(setCommand(), [&done] { ++done; });
+        QVERIFY(QTest::qWaitFor([&] { return !running.context()->confirmationDialog(); }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(device->device()->received(), QByteArray());
+        QCOMPARE(done, 0);
+
+        answerConfirmation(button, true);
+        button->requestSend(setCommand(), [&done] { ++done; });
+        QVERIFY(QTest::qWaitFor([&] { return device->device()->received() == "SET 1\r\n"; }, 5000));
+        QCOMPARE(done, 1);
+        QCOMPARE(notices.count(), 0);
+    }
+};
+
+TMSL_TEST_MAIN(TestWidgetFactory)
+#include "tst_widget_factory.moc"

@@ -1,0 +1,126 @@
+#include "widgets/widget_factory.h"
+
+#include "core/catalog/industrial_catalog.h"
+#include "core/catalog/widget_meta.h"
+#include "core/catalog/widget_properties.h"
+#include "core/text/translation.h"
+#include "kit/label/label.h"
+
+#include <QHash>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace tmsl {
+
+namespace {
+
+using WidgetMaker = std::function<HmiWidget *(const WidgetMeta &meta, QWidget *parent)>;
+
+template <class Widget>
+HmiWidget *make(const WidgetMeta &meta, QWidget *parent)
+{
+    return new Widget(meta, parent);
+}
+
+// One row per widget class, added with the class; the three layout types share one class.
+const QHash<QString, WidgetMaker> &factoryTable()
+{
+    static const QHash<QString, WidgetMaker> table = [] {
+        QHash<QString, WidgetMaker> rows;
+        // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        return rows;
+    }();
+    return table;
+}
+
+// Every type of the industrial categories shares one class; until it exists they get the
+// placeholder.
+const WidgetMaker &industrialMaker()
+{
+    static const WidgetMaker maker = make<PlaceholderWidget>;
+    return maker;
+}
+
+const WidgetMaker &placeholderMaker()
+{
+    static const WidgetMaker maker = make<PlaceholderWidget>;
+    return maker;
+}
+
+} // namespace
+
+HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
+                          const QString &assetBaseDir)
+{
+    // 1. to 4.
+    const WidgetMeta *meta = WidgetRegistry::instance().find(type);
+    if (!meta)
+        return nullptr;
+    const WidgetMaker &fallback = isIndustrialCategory(meta->category) ? industrialMaker() : placeholderMaker();
+    const QHash<QString, WidgetMaker> &table = factoryTable();
+    const auto row = table.constFind(type);
+    HmiWidget *widget = (row != table.cend() ? *row : fallback)(*meta, parent);
+    // 5. and 6.
+    widget->setObjectName(type);
+    QSignalBlocker blocker(widget);
+    // 7. The folder changes from empty, so apply() runs here on the type's defaults.
+    if (!assetBaseDir.isEmpty())
+        widget->setAssetBaseDir(assetBaseDir);
+    // 8.
+    QJsonObject merged = meta->defaultProperties();
+    const QJsonObject normalized = normalizedWidgetProperties(type, properties, QString());
+    for (auto it = normalized.begin(); it != normalized.end(); ++it)
+        merged.insert(it.key(), it.value());
+    // 9. A widget that writes through a data point keeps no default Modbus function of its own.
+    const QJsonValue writePoint = normalized.value(QLatin1StringView("mbWritePoint"));
+    const QString writePointText = writePoint.isString() ? writePoint.toString() : writePoint.toVariant().toString();
+    if (!writePointText.isEmpty() && !normalized.contains(QLatin1StringView("mbFunc")))
+        merged.remove(QLatin1StringView("mbFunc"));
+    // 10. and 11.
+    widget->setProperties(merged);
+    blocker.unblock();
+    // 12.
+    const QSize requested(meta->width, widget->fitsContentHeight() ? meta->minHeight : meta->height);
+    widget->resize(widget->sizeForGeometry(requested));
+    return widget;
+}
+
+HmiWidgetFactory installHmiWidgetFactory()
+{
+    return setHmiWidgetFactory(buildHmiWidget);
+}
+
+int clampTabIndex(int index, int count)
+{
+    const int last = count >= 2 ? count - 1 : 0;
+    if (index < 0)
+        return 0;
+    return qMin(index, last);
+}
+
+PlaceholderWidget::PlaceholderWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    m_label = new LumoraQt::CaptionLabel(this);
+    // The display name is the project's own text.
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    layout->addWidget(m_label);
+
+    // The frame is the placeholder's alone: a selector-free sheet would frame the label as well.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setProperty("tmslPlaceholder", true);
+    setStyleSheet(QStringLiteral("*[tmslPlaceholder=\"true\"] { border: 1px dashed rgba(128, 128, 128, 0.5);"
+                                 " border-radius: 6px; }"));
+}
+
+void PlaceholderWidget::apply()
+{
+    m_label->setText(translated(meta().displayName) + QLatin1Char('\n') + translated("此运行时尚未实现该控件类型"));
+}
+
+} // namespace tmsl
