@@ -66,7 +66,8 @@ void historyFlush(int windowMs, QList<Observed> &observed)
     for (int second = 1; second <= 3; ++second) {
         took = -1;
         clock.start();
-        writer.append(path, QJsonObject{{"time", QStringLiteral("2025-03-14T09:30:%1.000Z").arg(second, 2, 10, QChar('0'))},
+        const QString time = QStringLiteral("2025-03-14T09:30:%1.000Z").arg(second, 2, 10, QChar('0'));
+        writer.append(path, QJsonObject{{"time", time},
                                         {"entryId", QString::number(second)},
                                         {"id", "A1"},
                                         {"text", "过温"},
@@ -84,10 +85,8 @@ void periodicRule(int intervalMs, QList<Observed> &observed)
     Project project;
     project.canvasWidth = 200;
     project.canvasHeight = 100;
-    const QJsonObject counting{
-        {"trigger", "periodic"},
-        {"intervalMs", intervalMs},
-        {"actions", QJsonArray{QJsonObject{{"kind", "setParameter"}, {"target", "count"}, {"expression", "T['count'] + 1"}}}}};
+    const QJsonObject increment{{"kind", "setParameter"}, {"target", "count"}, {"expression", "T['count'] + 1"}};
+    const QJsonObject counting{{"trigger", "periodic"}, {"intervalMs", intervalMs}, {"actions", QJsonArray{increment}}};
     project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "count"}, {"initialValue", 0}}}},
                                 {"rules", QJsonArray{counting}}};
     RuntimeSurface surface;
@@ -138,8 +137,9 @@ private Q_SLOTS:
             return;
         QVERIFY(!observed.isEmpty());
         for (const Observed &one : std::as_const(observed)) {
+            const QString seen = QStringLiteral("%1 after %2 µs, due after %3 ms");
             QVERIFY2(one.took >= one.leastMs * kNsPerMs,
-                     qPrintable(QStringLiteral("%1 after %2 µs, due after %3 ms").arg(timer).arg(one.took / 1000).arg(one.leastMs)));
+                     qPrintable(seen.arg(timer).arg(one.took / 1000).arg(one.leastMs)));
         }
     }
 };
