@@ -377,6 +377,8 @@ void Link::reportFramingState(Parser *parser, const DataSource &source)
         if (!timer) {
             timer = new QTimer(this);
             timer->setSingleShot(true);
+            // Precise: a coarse one could cut a frame whose next chunk was still within the time-out.
+            timer->setTimerType(Qt::PreciseTimer);
             connect(timer, &QTimer::timeout, this, [this, parser] { idleFlush(parser); });
         }
         timer->start(idle);
@@ -536,10 +538,18 @@ std::unique_ptr<Parser> Link::makeRequestFramer(const QString &name) const
 namespace {
 
 // Reply due times come from a monotonic clock: a system clock set back would otherwise hold every
-// queued reply until the jump had passed.
+// queued reply until the jump had passed. Whole milliseconds, rounded down.
 qint64 linkReplyClockMs()
 {
-    return QDeadlineTimer::current().deadline();
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1'000'000;
+}
+
+// A delay counts from the request's arrival rounded up to the millisecond: rounded down, a request
+// that came in late in a millisecond would get its reply up to a millisecond early.
+qint64 linkReplyDueMs(int delayMs)
+{
+    const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+    return (delayMs > 0 ? now + 999'999 : now) / 1'000'000 + delayMs;
 }
 
 } // namespace
@@ -557,7 +567,7 @@ void Link::answer(Parser *parser, const QByteArray &request)
     if (answer->reply.isEmpty())
         return;
     const QByteArray bytes = answer->reply;
-    m_replies.append(PendingReply{parser, bytes, std::move(answer), linkReplyClockMs() + delayMs});
+    m_replies.append(PendingReply{parser, bytes, std::move(answer), linkReplyDueMs(delayMs)});
 }
 
 void Link::sendNextReply()
@@ -567,6 +577,8 @@ void Link::sendNextReply()
     if (!m_replyTimer) {
         m_replyTimer = new QTimer(this);
         m_replyTimer->setSingleShot(true);
+        // A coarse timer may fire up to 5 % before its interval: a reply must never leave early.
+        m_replyTimer->setTimerType(Qt::PreciseTimer);
         connect(m_replyTimer, &QTimer::timeout, this, &Link::sendReply);
     }
     const qint64 wait = m_replies.constFirst().dueMs - linkReplyClockMs();
@@ -577,6 +589,11 @@ void Link::sendReply()
 {
     if (m_replies.isEmpty())
         return;
+    // Whatever woke the timer, the reply waits for its own due time.
+    if (m_replies.constFirst().dueMs > linkReplyClockMs()) {
+        sendNextReply();
+        return;
+    }
     const PendingReply reply = m_replies.takeFirst();
     const QPointer<Link> alive(this);
     const qint64 written = writeReply(reply.parser, reply.bytes);

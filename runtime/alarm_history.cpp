@@ -298,6 +298,8 @@ QString moveHistoryAside(const QString &path, QString *error)
 AlarmHistoryWriter::AlarmHistoryWriter(QObject *parent) : QObject(parent), m_flushTimer(new QTimer(this))
 {
     m_flushTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, cutting the window that gathers entries into one write.
+    m_flushTimer->setTimerType(Qt::PreciseTimer);
     connect(m_flushTimer, &QTimer::timeout, this, [this] { flush(0); });
 }
 

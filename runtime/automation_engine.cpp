@@ -82,6 +82,8 @@ void AutomationEngine::configure(const Project &project)
         rule.actions = object.value(QLatin1String("actions")).toArray();
         if (rule.trigger == AutomationTrigger::Periodic) {
             rule.timer = new QTimer(this);
+            // A coarse timer may fire up to 5 % before the rule's interval.
+            rule.timer->setTimerType(Qt::PreciseTimer);
             rule.timer->setInterval(automationIntervalMs(object.value(QLatin1String("intervalMs"))));
             const qsizetype index = m_rules.size();
             connect(rule.timer, &QTimer::timeout, this, [this, index] { tick(index); });

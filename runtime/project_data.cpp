@@ -207,6 +207,8 @@ bool RoutedSample::expire(qint64 now, int maximumAgeMs)
 ProjectData::ProjectData(QObject *parent)
     : QObject(parent), m_expiryTimer(new QTimer(this)), m_clock(steadyClockMs)
 {
+    // Coarse is right: each pass measures every sample's age on the clock, so an early pass only
+    // finds nothing old yet.
     m_expiryTimer->setInterval(kExpiryIntervalMs);
     connect(m_expiryTimer, &QTimer::timeout, this, &ProjectData::expireSamples);
 }
@@ -215,6 +217,7 @@ ProjectData::~ProjectData() = default;
 
 void ProjectData::setMonotonicClock(std::function<qint64()> clock)
 {
+    m_clockRoundsDown = !clock;
     m_clock = clock ? std::move(clock) : std::function<qint64()>(steadyClockMs);
 }
 
@@ -429,7 +432,9 @@ void ProjectData::clearValues()
 
 void ProjectData::expireSamples()
 {
-    const qint64 now = m_clock();
+    // Both readings of steadyClockMs are rounded down to the millisecond, so a difference of n may
+    // be up to a millisecond less in truth: a sample counts as old only once it surely is.
+    const qint64 now = m_clock() - (m_clockRoundsDown ? 1 : 0);
     for (auto it = m_points.begin(); it != m_points.end(); ++it) {
         if (it->staleAfterMs > 0 && it->routed.expire(now, it->staleAfterMs))
             publishRouted(it.key(), *it);

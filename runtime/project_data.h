@@ -299,6 +299,7 @@ private:
     // Counts configure calls, so a pass interrupted by a reconfiguring slot stops there.
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
+    bool m_clockRoundsDown = true; // the clock is steadyClockMs
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.

@@ -80,6 +80,8 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // 3.
     m_projectData = new ProjectData(this);
     m_beepTimer = new QTimer(this);
+    // A coarse timer may ring up to 5 % before the period.
+    m_beepTimer->setTimerType(Qt::PreciseTimer);
     m_beepTimer->setInterval(5000);
     m_beepTimer->setProperty(kContextSoundProperty, false);
     connect(m_beepTimer, &QTimer::timeout, this, &RuntimeContext::onBeepTimeout);
@@ -96,12 +98,16 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
 
     // 8.
     m_pendingWriteTimer = new QTimer(this);
+    // Coarse is right: the pump only looks whether the writes are out yet, so a look a little early
+    // changes nothing (and Qt runs timers of 20 ms or less precisely anyway).
     m_pendingWriteTimer->setInterval(10);
     connect(m_pendingWriteTimer, &QTimer::timeout, this, &RuntimeContext::pumpPendingWrites);
 
     // 9.
     m_s7Client = new S7Client(this);
     m_s7NeedsTimer = new QTimer(this);
+    // Coarse is right: the refresh only collects which values to read; the S7 worker paces the
+    // reads themselves on its own clock.
     m_s7NeedsTimer->setInterval(100);
     connect(m_s7NeedsTimer, &QTimer::timeout, this, &RuntimeContext::refreshS7Needs);
 

@@ -201,12 +201,16 @@ SlcanBackend::SlcanBackend()
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SlcanBackend::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SlcanBackend::onPortError);
+    // Both precise: a coarse timer may fire up to 5 % early, which would give up on an adapter that
+    // still had time to answer, and query the status more often than once a second.
+    m_pollTimer->setTimerType(Qt::PreciseTimer);
     m_pollTimer->setInterval(kSlcanPollIntervalMs);
     connect(m_pollTimer, &QTimer::timeout, this, [this] {
         m_pollPending = true;
         sendNext();
     });
     m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_replyTimer, &QTimer::timeout, this,
             [this] { failChannel(translated("slcan 适配器应答超时，请重新连接")); });
 }

@@ -44,6 +44,13 @@ MqttLink::MqttLink(QObject *parent) : Link(parent)
     reconnectTimer.setObjectName(QStringLiteral("reconnectTimer"));
     connectTimer.setSingleShot(true);
     reconnectTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early (whole seconds early above 20 s): the connect
+    // time-out, the reconnect delay and the keep-alive period are all kept as given.
+    connectTimer.setTimerType(Qt::PreciseTimer);
+    reconnectTimer.setTimerType(Qt::PreciseTimer);
+    pingTimer.setTimerType(Qt::PreciseTimer);
+    // Coarse is right here: each check measures the age of every wait on the clock, so a check a
+    // little early only finds nothing due yet.
     ackTimer.setInterval(kAckCheckMs);
 
     socket = new QSslSocket;

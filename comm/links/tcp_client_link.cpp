@@ -9,6 +9,8 @@ TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint)
     : Link(parent), m_targetEndpoint(targetEndpoint)
 {
     m_connectTimer.setSingleShot(true);
+    // A coarse timer may give up to 5 % early on a peer that was still within its time-out.
+    m_connectTimer.setTimerType(Qt::PreciseTimer);
     m_connectTimer.setInterval(m_connectTimeoutMs);
     connect(&m_connectTimer, &QTimer::timeout, this, &TcpClientLink::onTimeout);
     connect(&m_socket, &QTcpSocket::connected, this, &TcpClientLink::onConnected);

@@ -44,6 +44,8 @@ ModbusMaster::ModbusMaster(Link *link, const QString &endpoint)
     : QObject(link), m_link(link), m_endpoint(endpoint), m_replyTimer(new QTimer(this))
 {
     m_replyTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a reply due just inside the time-out would be lost.
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_replyTimer, &QTimer::timeout, this, &ModbusMaster::onTimeout);
     connect(link, &Link::rawReceived, this, &ModbusMaster::onRecordBytes);
     connect(link, &Link::messageReceived, this, &ModbusMaster::onMessage);

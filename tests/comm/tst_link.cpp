@@ -206,8 +206,8 @@ private Q_SLOTS:
         link->feed(QByteArray::fromHex("AA5501"));
         QCOMPARE(recorder.events, QStringList{"wire:AA 55 01"});
         QTRY_COMPARE(recorder.only("raw:"), QStringList{"raw:AA 55 01"});
-        // Timers may fire a few per cent early, never much earlier.
-        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
+        // Never before the time-out; on a shared machine it may be late.
+        QVERIFY2(clock.elapsed() >= 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder.only("unit:"), QStringList{"unit:AA 55 01|"});
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         clock.start();
         link->feed(QByteArray::fromHex("02"));
         QTRY_COMPARE(recorder.only("raw:"), QStringList{"raw:AA 55 01 02"});
-        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 50, qPrintable(QString::number(clock.elapsed())));
     }
 
     void refusedParserChangesNothing()

@@ -73,11 +73,44 @@ private Q_SLOTS:
         // Acknowledged mode: nothing counts as sent until answered.
         QCOMPARE(sent.size(), 0);
         QTRY_COMPARE(failed.size(), 1);
-        QVERIFY(waiting.elapsed() >= 450);
+        QVERIFY(waiting.elapsed() >= 500);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("slcan 适配器应答超时，请重新连接"));
         QVERIFY(!driver.isOpen());
         QCOMPARE(refused.size(), 0);
         QCOMPARE(bench.peer.count("t0020\r"), 0);
+    }
+
+    // Only the lower bound: on a shared machine a timer may be late, never early.
+    void timersNeverFireEarly_data()
+    {
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("reply time-out") << "reply time-out" << 500;
+        QTest::newRow("status poll") << "status poll" << 1000;
+    }
+    void timersNeverFireEarly()
+    {
+        QFETCH(QString, timer);
+        QFETCH(int, intervalMs);
+        const bool poll = timer == u"status poll";
+        SlcanBench bench{poll ? SlcanPeer::Mode::AnswerAll : SlcanPeer::Mode::AnswerSOnly};
+        QVERIFY(bench.start());
+        SlcanBackend driver;
+        QElapsedTimer clock;
+        qint64 took = -1;
+        QVERIFY(driver.open(slcanSettings(bench.socat.deviceA())));
+        if (poll) {
+            // The poll starts as open returns; the query is seen here only after it crossed the pty.
+            clock.start();
+            QVERIFY(QTest::qWaitFor([&bench] { return bench.peer.count("F\r") > 0; }, intervalMs + 5000));
+            took = clock.nsecsElapsed();
+        } else {
+            connect(&driver, &CanBackend::failed, this, [&clock, &took] { took = clock.nsecsElapsed(); });
+            clock.start();
+            QVERIFY(driver.send(canFrame(0x1, false, "")));
+            QVERIFY(QTest::qWaitFor([&took] { return took >= 0; }, intervalMs + 5000));
+        }
+        QVERIFY2(took >= qint64(intervalMs) * 1'000'000, qPrintable(QStringLiteral("%1 µs").arg(took / 1000)));
     }
 
     void statusRepliesGiveTheBusState()

@@ -484,15 +484,15 @@ private Q_SLOTS:
         QVERIFY(reconnect);
 
         // Measured: the session drops, the next attempt about 1 s later; that attempt is closed at
-        // once, the next about 2 s after it (coarse timers may fire 5 % early).
+        // once, the next about 2 s after it, neither before its delay.
         stub.closeOnAccept = true;
         const qint64 lost = stub.clock.elapsed();
         stub.dropLast();
         QTRY_COMPARE_WITH_TIMEOUT(stub.connections.size(), 3, 6000);
         const qint64 first = stub.connections.at(1)->acceptedAt - lost;
         const qint64 second = stub.connections.at(2)->acceptedAt - stub.connections.at(1)->acceptedAt;
-        QVERIFY2(first >= 900 && first < 1600, qPrintable(QString::number(first)));
-        QVERIFY2(second >= 1850 && second < 2700, qPrintable(QString::number(second)));
+        QVERIFY2(first >= 1000 && first < 1600, qPrintable(QString::number(first)));
+        QVERIFY2(second >= 2000 && second < 2700, qPrintable(QString::number(second)));
 
         // The rest through the scheduled intervals, each attempt refused at once.
         QTRY_VERIFY(reconnect->isActive());
