@@ -1,5 +1,6 @@
 #include "widgets/chart_plot.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 
@@ -13,6 +14,117 @@ namespace {
 
 // Far beyond any screen, well inside int: a column of a wildly zoomed view stays defined.
 constexpr double chartColumnLimit = 1e9;
+
+// Qt::DashLine at the overlay's width: 4 widths drawn, 2 left out.
+constexpr double overlayPenWidth = 2.0;
+constexpr double overlayDash = 4.0 * overlayPenWidth;
+constexpr double overlayGap = 2.0 * overlayPenWidth;
+
+// The part [enter, leave] (fractions of the way) of the segment that lies in the rectangle; false
+// when none does.
+bool overlaySpanInside(const QPointF &from, const QPointF &to, const QRectF &rect, double *enter, double *leave)
+{
+    double first = 0.0;
+    double last = 1.0;
+    // One side: direction × t ≤ room.
+    const auto side = [&](double direction, double room) {
+        if (direction == 0.0)
+            return room >= 0.0;
+        const double t = room / direction;
+        if (direction < 0.0) {
+            if (t > last)
+                return false;
+            first = std::max(first, t);
+        } else {
+            if (t < first)
+                return false;
+            last = std::min(last, t);
+        }
+        return true;
+    };
+    const QPointF delta = to - from;
+    if (!side(-delta.x(), from.x() - rect.left()) || !side(delta.x(), rect.right() - from.x())
+        || !side(-delta.y(), from.y() - rect.top()) || !side(delta.y(), rect.bottom() - from.y()))
+        return false;
+    *enter = first;
+    *leave = last;
+    return first <= last;
+}
+
+// The dashes of an open polyline, stroked as separate lines with the solid pen set on the painter
+// (a dash through a vertex is two lines whose square caps cover the corner). Qt strokes a dashed
+// polyline as one outline, and the outline of a reduced curve (a dense zigzag over every pixel
+// column) rasterised about twenty times slower than its pieces one by one. Only the stretches inside the rectangle are dashed; the
+// pattern's phase runs on across the others, so a sample millions of pixels away costs nothing.
+void drawOverlayDashes(QPainter *painter, const QPolygonF &line, const QRectF &visible)
+{
+    if (line.isEmpty())
+        return;
+    const double period = overlayDash + overlayGap;
+    double phase = 0.0; // distance into the current period; below overlayDash inside a dash
+    QPolygonF dash{line.first()};
+    QList<QLineF> pieces;
+    const auto flush = [&] {
+        for (qsizetype k = 1; k < dash.size(); ++k)
+            pieces.append(QLineF(dash.at(k - 1), dash.at(k)));
+        dash.clear();
+    };
+    const auto skip = [&](double distance, const QPointF &resume) {
+        flush();
+        phase = std::fmod(phase + distance, period);
+        if (phase < overlayDash)
+            dash.append(resume);
+    };
+    for (qsizetype index = 1; index < line.size(); ++index) {
+        const QPointF from = line.at(index - 1);
+        const QPointF to = line.at(index);
+        const double length = QLineF(from, to).length();
+        if (!(length > 0.0))
+            continue;
+        if (!std::isfinite(length)) {
+            flush();
+            phase = 0.0;
+            dash.append(to);
+            continue;
+        }
+        const auto pointAt = [&](double distance) { return from + (to - from) * (distance / length); };
+        double enter = 0.0;
+        double leave = 0.0;
+        if (!overlaySpanInside(from, to, visible, &enter, &leave)) {
+            skip(length, to);
+            continue;
+        }
+        double travelled = enter * length;
+        if (travelled > 0.0)
+            skip(travelled, pointAt(travelled));
+        const double end = leave * length;
+        while (travelled < end) {
+            const bool inDash = phase < overlayDash;
+            const double boundary = (inDash ? overlayDash : period) - phase;
+            if (boundary > end - travelled) {
+                // The visible stretch ends inside this dash or gap; a dash goes on through it.
+                phase += end - travelled;
+                if (inDash)
+                    dash.append(end < length ? pointAt(end) : to);
+                break;
+            }
+            travelled += boundary;
+            const QPointF at = pointAt(travelled);
+            if (inDash) {
+                dash.append(at);
+                flush();
+                phase = overlayDash;
+            } else {
+                dash.append(at);
+                phase = 0.0;
+            }
+        }
+        if (end < length)
+            skip(length - end, to);
+    }
+    flush();
+    painter->drawLines(pieces);
+}
 
 } // namespace
 
@@ -31,15 +143,28 @@ void ChartPlot::fitView()
     double lowest = std::numeric_limits<double>::max();
     double highest = -std::numeric_limits<double>::max();
     qsizetype longest = 0;
-    // Infinities are skipped with NaN: one of them would make the whole range unusable.
+    // NaN never wins a comparison. Infinities are skipped as well, since one of them would make the
+    // whole range unusable; they are rare, so only a list that holds one is scanned a second time.
     const auto take = [&](const QList<double> &values) {
         longest = std::max(longest, values.size());
+        double low = lowest;
+        double high = highest;
         for (const double value : values) {
-            if (!std::isfinite(value))
-                continue;
-            lowest = std::min(lowest, value);
-            highest = std::max(highest, value);
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
+        if (std::isinf(low) || std::isinf(high)) {
+            low = lowest;
+            high = highest;
+            for (const double value : values) {
+                if (!std::isfinite(value))
+                    continue;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        lowest = low;
+        highest = high;
     };
     for (int index = 0; index < seriesValues.size(); ++index) {
         if (isSeriesVisible(index))
@@ -165,12 +290,14 @@ void ChartPlot::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(area.adjusted(1.0, 1.0, -1.0, -1.0));
+    // Dashes cut at the edge of this rectangle keep their caps outside the clip.
+    const QRectF visible = area.adjusted(-1.0, -1.0, 1.0, 1.0);
     for (int index = 0; index < overlayValues.size(); ++index) {
         if (index < overlayHidden.size() && overlayHidden.at(index))
             continue;
         const QColor color = index < overlayColors.size() ? overlayColors.at(index) : QColor();
-        painter.setPen(QPen(QBrush(color), 2.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.drawPolyline(polyline(overlayValues.at(index), area));
+        painter.setPen(QPen(QBrush(color), overlayPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        drawOverlayDashes(&painter, polyline(overlayValues.at(index), area), visible);
     }
     drawCursor(&painter, area, QColor(255, 0, 0, 180));
 }

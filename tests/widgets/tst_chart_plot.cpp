@@ -346,6 +346,47 @@ private Q_SLOTS:
         QCOMPARE(countPixels(image, inside, [&](QRgb pixel) { return QColor(pixel) == green; }), 0);
     }
 
+    // Runs of the overlay's colour along its line: dashes of 4 pen widths plus the square caps, gaps
+    // of 2 widths less the caps, the pattern running on through the polyline's vertices.
+    void overlayDashesRunAcrossVertices()
+    {
+        ChartPlot plot;
+        plot.resize(400, 300);
+        const QColor green(0, 200, 0);
+        plot.overlayValues = {QList<double>(50, 1.0), QList<double>(50, -1.0)};
+        plot.overlayColors = {green};
+        plot.fitView();
+        const QImage image = plot.grab().toImage();
+        const QRect inside = plot.plotArea().toRect().adjusted(1, 1, -1, -1);
+        int row = -1;
+        for (int y = inside.top(); y <= inside.bottom() && row < 0; ++y) {
+            if (countPixels(image, QRect(inside.left(), y, inside.width(), 1),
+                            [&](QRgb pixel) { return QColor(pixel) == green; }) > 100)
+                row = y;
+        }
+        QVERIFY(row >= 0);
+        QList<int> dashes;
+        QList<int> gaps;
+        int run = 0;
+        bool inDash = QColor(image.pixel(inside.left(), row)) == green;
+        for (int x = inside.left(); x <= inside.right() + 1; ++x) {
+            const bool green_ = x <= inside.right() && QColor(image.pixel(x, row)) == green;
+            if (green_ == inDash && x <= inside.right()) {
+                ++run;
+                continue;
+            }
+            (inDash ? dashes : gaps).append(run);
+            inDash = green_;
+            run = 1;
+        }
+        // The first and last runs are cut by the clip.
+        QVERIFY(dashes.size() > 20);
+        for (qsizetype index = 1; index + 1 < dashes.size(); ++index)
+            QVERIFY2(dashes.at(index) >= 9 && dashes.at(index) <= 10, QByteArray::number(dashes.at(index)));
+        for (qsizetype index = 1; index + 1 < gaps.size(); ++index)
+            QVERIFY2(gaps.at(index) >= 2 && gaps.at(index) <= 3, QByteArray::number(gaps.at(index)));
+    }
+
     void tinyAreaDrawsNeitherOverlaysNorCursor_data()
     {
         QTest::addColumn<QSize>("size");
