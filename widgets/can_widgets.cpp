@@ -21,6 +21,8 @@ namespace tmsl {
 
 namespace {
 
+static_assert(QTypeInfo<CanMonitorModel::Row>::isRelocatable);
+
 constexpr int kMonitorBytesPerLine = 8;
 // A cut payload shows 11 full lines and the line "…", so no row is taller than 12 lines.
 constexpr int kMonitorMaxLines = 12;

@@ -234,3 +234,6 @@ private:
 } // namespace tmsl
 
 Q_DECLARE_TYPEINFO(tmsl::CanMonitorModel::RowKey, Q_PRIMITIVE_TYPE);
+// Texts, byte arrays, a shared pointer and numbers: moved by memmove, so an insertion into the
+// published rows shifts them without constructing each one.
+Q_DECLARE_TYPEINFO(tmsl::CanMonitorModel::Row, Q_RELOCATABLE_TYPE);
