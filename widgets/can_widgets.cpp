@@ -24,6 +24,8 @@ namespace {
 static_assert(QTypeInfo<CanMonitorModel::Row>::isRelocatable);
 
 constexpr int kMonitorBytesPerLine = 8;
+// The pending key map is rebuilt once it holds this many times more keys than the maximum.
+constexpr qsizetype kMonitorStaleKeyFactor = 4;
 // A cut payload shows 11 full lines and the line "…", so no row is taller than 12 lines.
 constexpr int kMonitorMaxLines = 12;
 constexpr int kMonitorCutBytes = (kMonitorMaxLines - 1) * kMonitorBytesPerLine;
@@ -252,7 +254,16 @@ bool CanMonitorModel::displayLess(const Row &a, const Row &b)
 
 size_t qHash(const CanMonitorModel::RowKey &key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.stream, key.word);
+    // Two words through a 64-bit finaliser (MurmurHash3's): every frame looks its key up, so the
+    // hash is on the receive path. The process's seed goes in first, so colliding identifiers
+    // cannot be prepared from outside.
+    quint64 hash = (key.stream * 0x9E3779B97F4A7C15ull) ^ key.word ^ quint64(seed);
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return size_t(hash);
 }
 
 QString CanMonitorModel::shortCanChannel(const CanLink *link, const DataSource &source)
@@ -313,20 +324,35 @@ struct CanMonitorModel::Batch {
     QString description;
     QString channel;
 
-    Row newRow(const CanFrame &frame)
+    // Makes row the new row of the frame, whatever it held: a row given way is reused in place.
+    void startRow(Row &row, const CanFrame &frame)
     {
         if (!described) {
             described = true;
             description = link ? link->description() : QString();
             channel = shortCanChannel(link, source);
         }
-        Row row;
-        row.source = source;
-        row.linkDescription = description;
-        row.channel = channel;
+        // A reused row mostly holds these texts already; sharing them again would only count
+        // their references up and down.
+        if (!(row.source == source))
+            row.source = source;
+        if (row.linkDescription != description)
+            row.linkDescription = description;
+        if (row.channel != channel)
+            row.channel = channel;
         row.sent = sent;
         row.id = CanId{frame.id, frame.extended};
-        return row;
+        row.messageName.clear();
+        // The frame itself is replaced by the update that follows.
+        row.signalSet.reset();
+        row.signalsText.clear();
+        row.frameCount = 0;
+        row.sequence = 0;
+        row.lastTimeMs = 0;
+        row.periods.fill(0.0);
+        row.periodIndex = 0;
+        row.periodCount = 0;
+        row.changed = false;
     }
 };
 
@@ -354,16 +380,48 @@ void CanMonitorModel::addLog(Batch &batch, const QList<CanFrame> &frames)
     if (frames.size() > m_maxRows) {
         first = frames.size() - m_maxRows;
         m_lastSequence += quint64(first);
-        m_pendingLog.clear();
+        m_logRing.clear();
+        m_logHead = 0;
     }
     for (qsizetype i = first; i < frames.size(); ++i) {
         const CanFrame &frame = frames.at(i);
-        Row &row = m_pendingLog.emplace_back(batch.newRow(frame));
+        Row &row = nextLogSlot();
+        batch.startRow(row, frame);
         updateRow(row, frame, batch.signalSet);
         row.sequence = ++m_lastSequence;
-        if (qsizetype(m_pendingLog.size()) > m_maxRows)
-            m_pendingLog.pop_front();
     }
+}
+
+CanMonitorModel::Row &CanMonitorModel::nextLogSlot()
+{
+    if (m_logRing.size() < m_maxRows)
+        return m_logRing.emplace_back();
+    Row &oldest = m_logRing[m_logHead];
+    m_logHead = (m_logHead + 1) % m_logRing.size();
+    return oldest;
+}
+
+void CanMonitorModel::straightenLog()
+{
+    if (m_logHead == 0)
+        return;
+    std::rotate(m_logRing.begin(), m_logRing.begin() + m_logHead, m_logRing.end());
+    m_logHead = 0;
+}
+
+QList<CanMonitorModel::Row> CanMonitorModel::pendingLog() const
+{
+    QList<Row> rows;
+    rows.reserve(m_logRing.size());
+    for (qsizetype i = 0; i < m_logRing.size(); ++i)
+        rows.append(m_logRing.at((m_logHead + i) % m_logRing.size()));
+    return rows;
+}
+
+bool CanMonitorModel::isPending(const RowKey &key) const
+{
+    const auto found = m_pendingById.constFind(key);
+    return found != m_pendingById.cend() && found->set && rowKey(*found->node) == key;
 }
 
 void CanMonitorModel::addSummary(Batch &batch, const QList<CanFrame> &frames)
@@ -376,22 +434,35 @@ void CanMonitorModel::addSummary(Batch &batch, const QList<CanFrame> &frames)
             row.sequence = ++m_lastSequence;
             continue;
         }
-        auto pending = m_pendingById.find(key);
-        if (pending != m_pendingById.end()) {
-            // The latest update goes last, so the front is always the row to give way.
-            m_pendingOrder.splice(m_pendingOrder.end(), m_pendingOrder, *pending);
+        if (m_pendingById.size() >= kMonitorStaleKeyFactor * qsizetype(m_maxRows) + 64)
+            rebuildPendingIndex();
+        // One look-up that also makes the entry of a new key.
+        PendingEntry &entry = m_pendingById[key];
+        if (entry.set && rowKey(*entry.node) == key) {
+            // The latest update goes last, so the front is always the row updated longest ago.
+            m_pendingOrder.splice(m_pendingOrder.end(), m_pendingOrder, entry.node);
         } else {
-            m_pendingOrder.push_back(batch.newRow(frame));
-            pending = m_pendingById.insert(key, std::prev(m_pendingOrder.end()));
+            if (qsizetype(m_pendingOrder.size()) >= m_maxRows) {
+                // Full: the row updated longest ago gives way to the new one, which takes its node.
+                m_pendingOrder.splice(m_pendingOrder.end(), m_pendingOrder, m_pendingOrder.begin());
+            } else {
+                m_pendingOrder.emplace_back();
+            }
+            entry = {std::prev(m_pendingOrder.end()), true};
+            batch.startRow(*entry.node, frame);
         }
-        Row &row = **pending;
-        updateRow(row, frame, batch.signalSet);
-        row.sequence = ++m_lastSequence;
-        if (m_pendingById.size() > m_maxRows) {
-            m_pendingById.remove(rowKey(m_pendingOrder.front()));
-            m_pendingOrder.pop_front();
-        }
+        updateRow(*entry.node, frame, batch.signalSet);
+        entry.node->sequence = ++m_lastSequence;
     }
+}
+
+void CanMonitorModel::rebuildPendingIndex()
+{
+    m_pendingById.clear();
+    // Room for the stale keys to come, so the map does not grow step by step again.
+    m_pendingById.reserve(kMonitorStaleKeyFactor * qsizetype(m_maxRows) + 64);
+    for (auto node = m_pendingOrder.begin(); node != m_pendingOrder.end(); ++node)
+        m_pendingById.insert(rowKey(*node), PendingEntry{node, true});
 }
 
 void CanMonitorModel::updateRow(Row &row, const CanFrame &frame, const std::shared_ptr<const CanSignalSet> &signalSet)
@@ -437,21 +508,24 @@ bool CanMonitorModel::refresh()
 
 void CanMonitorModel::refreshLog()
 {
-    const qsizetype excess = std::min(m_rows.size() + qsizetype(m_pendingLog.size()) - m_maxRows, m_rows.size());
+    const qsizetype queued = m_logRing.size();
+    const qsizetype excess = std::min(m_rows.size() + queued - m_maxRows, m_rows.size());
     if (excess > 0) {
         beginRemoveRows(QModelIndex(), 0, int(excess - 1));
         m_rows.remove(0, excess);
         endRemoveRows();
     }
-    if (m_pendingLog.empty())
+    if (queued == 0)
         return;
     const int first = int(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + int(m_pendingLog.size()) - 1);
-    for (Row &row : m_pendingLog) {
+    beginInsertRows(QModelIndex(), first, first + int(queued) - 1);
+    for (qsizetype i = 0; i < queued; ++i) {
+        Row &row = m_logRing[(m_logHead + i) % queued];
         finishRow(row);
         m_rows.append(std::move(row));
     }
-    m_pendingLog.clear();
+    m_logRing.clear();
+    m_logHead = 0;
     endInsertRows();
 }
 
@@ -468,7 +542,7 @@ QList<CanMonitorModel::Row> CanMonitorModel::takePending()
 
 void CanMonitorModel::refreshSummary()
 {
-    const qsizetype pending = m_pendingById.size();
+    const qsizetype pending = qsizetype(m_pendingOrder.size());
     if ((pending > 0 && m_rows.size() + pending > m_maxRows) || (pending == 0 && m_rows.size() > m_maxRows)) {
         beginResetModel();
         m_rows.append(takePending());
@@ -571,8 +645,9 @@ void CanMonitorModel::setScrolling(bool scrolling)
 void CanMonitorModel::setMaxRows(int maxRows)
 {
     m_maxRows = std::clamp(maxRows, 1, MaxRowsLimit);
-    while (qsizetype(m_pendingLog.size()) > m_maxRows)
-        m_pendingLog.pop_front();
+    straightenLog();
+    if (m_logRing.size() > m_maxRows)
+        m_logRing.remove(0, m_logRing.size() - m_maxRows);
     refresh();
     if (m_rows.size() <= m_maxRows)
         return;
@@ -600,7 +675,8 @@ void CanMonitorModel::clear()
     m_rowIndex.clear();
     m_pendingOrder.clear();
     m_pendingById.clear();
-    m_pendingLog.clear();
+    m_logRing.clear();
+    m_logHead = 0;
     m_dirty = false;
     m_lastSequence = 0;
     endResetModel();
@@ -614,7 +690,8 @@ CanMonitorModel *CanMonitorModel::handOver(QObject *parent)
     // Splicing keeps the list positions that the key map holds valid.
     successor->m_pendingOrder.splice(successor->m_pendingOrder.end(), m_pendingOrder);
     successor->m_pendingById = std::exchange(m_pendingById, {});
-    successor->m_pendingLog = std::exchange(m_pendingLog, {});
+    successor->m_logRing = std::exchange(m_logRing, {});
+    successor->m_logHead = std::exchange(m_logHead, 0);
     successor->m_maxRows = m_maxRows;
     successor->m_lastSequence = m_lastSequence;
     successor->m_scrolling = m_scrolling;

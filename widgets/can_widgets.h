@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <array>
-#include <deque>
 #include <list>
 #include <memory>
 #include <optional>
@@ -139,9 +138,10 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     const QHash<RowKey, qint32> &rowIndex() const { return m_rowIndex; }
     // Summary rows not yet published, and whether a key is one.
-    qsizetype pendingCount() const { return qsizetype(m_pendingById.size()); }
-    bool isPending(const RowKey &key) const { return m_pendingById.contains(key); }
-    const std::deque<Row> &pendingLog() const { return m_pendingLog; }
+    qsizetype pendingCount() const { return qsizetype(m_pendingOrder.size()); }
+    bool isPending(const RowKey &key) const;
+    // Log rows not yet published, oldest first (a copy).
+    QList<Row> pendingLog() const;
     int maxRows() const { return m_maxRows; }
     quint64 lastSequence() const { return m_lastSequence; }
     bool scrolling() const { return m_scrolling; }
@@ -170,14 +170,31 @@ private:
     int lastColumn() const { return columnCount() - 1; }
     // Rows taken from the pending summary rows, in update order.
     QList<Row> takePending();
+    void rebuildPendingIndex();
+    // The slot of the next log row: a new one, or the oldest when the ring is full.
+    Row &nextLogSlot();
+    // Puts the oldest queued log row first.
+    void straightenLog();
 
     QList<Row> m_rows;
     QHash<RowKey, qint32> m_rowIndex;
     // Pending summary rows in update order (the front was updated longest ago), found by key, so
-    // the row to give way is at hand without a scan.
+    // the row to give way is at hand without a scan. A row that gave way leaves its key in the
+    // map, pointing at its node, which by then holds another key: a look-up checks the node's
+    // key, and the map is rebuilt from the list once it holds four times the maximum, so a flood
+    // of new identifiers costs no erasure per frame and the map stays bounded.
+    struct PendingEntry {
+        PendingOrder::iterator node;
+        // False only for an entry just made by the look-up itself.
+        bool set = false;
+    };
     PendingOrder m_pendingOrder;
-    QHash<RowKey, PendingOrder::iterator> m_pendingById;
-    std::deque<Row> m_pendingLog;
+    QHash<RowKey, PendingEntry> m_pendingById;
+    // Log rows not yet published: a ring of at most maxRows rows; once full, the oldest is at
+    // m_logHead and the next row overwrites it in place (no allocation per frame). m_logHead is
+    // 0 whenever the ring is not full.
+    QList<Row> m_logRing;
+    qsizetype m_logHead = 0;
     int m_maxRows = DefaultMaxRows;
     quint64 m_lastSequence = 0;
     bool m_scrolling = false;

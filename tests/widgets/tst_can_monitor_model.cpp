@@ -129,7 +129,7 @@ QString invariantProblem(const CanMonitorModel &model)
     const QList<Row> &rows = model.rows();
     if (rows.size() > model.maxRows())
         return QStringLiteral("%1 rows above the maximum %2").arg(rows.size()).arg(model.maxRows());
-    if (qsizetype(model.pendingLog().size()) > model.maxRows() || model.pendingCount() > model.maxRows())
+    if (model.pendingLog().size() > model.maxRows() || model.pendingCount() > model.maxRows())
         return QStringLiteral("more rows pending than the maximum");
     for (const Row &row : rows) {
         if (row.sequence == 0 || row.sequence > model.lastSequence())
@@ -144,7 +144,7 @@ QString invariantProblem(const CanMonitorModel &model)
         }
         return {};
     }
-    if (!model.pendingLog().empty())
+    if (!model.pendingLog().isEmpty())
         return QStringLiteral("log rows pending in the summary mode");
     if (model.rowIndex().size() != rows.size())
         return QStringLiteral("index of %1 keys for %2 rows").arg(model.rowIndex().size()).arg(rows.size());
@@ -312,7 +312,7 @@ private Q_SLOTS:
                 std::unique_ptr<CanMonitorModel> successor(model->handOver());
                 QCOMPARE(successor->rows().size(), model->rows().size());
                 QVERIFY(!model->dirty());
-                QVERIFY(model->pendingLog().empty() && model->pendingCount() == 0);
+                QVERIFY(model->pendingLog().isEmpty() && model->pendingCount() == 0);
                 proxy.setSourceModel(successor.get());
                 modelTester = std::make_unique<QAbstractItemModelTester>(successor.get(),
                                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -336,7 +336,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             five << frameAt(0x100 + i, 1000 + i);
         model.add(nullptr, five, false, canSource());
-        QCOMPARE(model.pendingLog().size(), size_t(3));
+        QCOMPARE(model.pendingLog().size(), 3);
         QVERIFY(publications.events.isEmpty());
         QVERIFY(model.refresh());
         QCOMPARE(publications.events, QStringList{QStringLiteral("insert 0-2")});
