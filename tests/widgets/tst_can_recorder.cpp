@@ -6,6 +6,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/can_capture_support.h"
+#include "tests/widgets/support/zone_scope.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 
 using namespace tmsl;
 using tmsl::test::CapturePart;
+using tmsl::test::ZoneScope;
 
 namespace {
 
@@ -26,28 +28,6 @@ const char kBacklogFailure[] = "磁盘写入跟不上 CAN 报文，自动保存�
 
 // 2023-11-14T22:13:20.123Z
 constexpr qint64 kInstant = 1700000000123;
-
-// Sets the process's time zone for as long as it lives.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
 
 QList<CanFrame> numberedFrames(int count, int first = 1)
 {
