@@ -244,6 +244,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->yesButton()->text(), QStringLiteral("确认发送"));
         QVERIFY(!dialog->yesButton()->isDefault());
         QVERIFY(dialog->cancelButton()->isDefault());
+        QCOMPARE(dialog->cancelButton()->objectName(), QStringLiteral("appDialogCancel"));
+        QCOMPARE(dialog->yesButton()->objectName(), QStringLiteral("appDialogAccept"));
         QCOMPARE(dialog->focusWidget(), dialog->cancelButton());
         QCOMPARE(dialog->preferredSize(), QSize(460, 275));
         // The unnamed route is shown as completed: the one connected link.
