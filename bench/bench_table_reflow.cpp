@@ -47,7 +47,7 @@ struct ReflowTable {
         for (int row = 0; row < reflowRows; ++row)
             for (int column = 0; column < reflowColumns; ++column)
                 table->setItem(row, column, new QTableWidgetItem(reflowText(random)));
-        configureTablePanel(table.get(), 32);
+        tmsl::configureTablePanel(table.get(), 32);
         table->resize(1000, 700);
         table->show();
         QApplication::processEvents();

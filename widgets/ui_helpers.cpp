@@ -15,7 +15,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -45,6 +44,18 @@ T *alive(const QPointer<QObject> &object)
     return qobject_cast<T *>(object.data());
 }
 
+// The option the view itself gives its delegate (protected in Qt, reached through a subclass).
+void initViewItemOption(const QTableView *view, QStyleOptionViewItem *option)
+{
+    struct Access : QTableView {
+        static void init(const QTableView *view, QStyleOptionViewItem *option)
+        {
+            (view->*&Access::initViewItemOption)(option);
+        }
+    };
+    Access::init(view, option);
+}
+
 // Lays out text the way wrapped cells show it: split at line feeds, an empty part one line
 // spacing, other parts wrapped at word boundaries (anywhere for a word wider than the cell).
 // With a painter, draws each line from origin; returns the height in whole pixels.
@@ -58,8 +69,13 @@ int layoutWrappedText(const QString &text, const QFont &font, int width, Qt::Ali
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     qreal height = 0;
     // Item views hand the delegate line feeds as Unicode line separators.
-    static const QRegularExpression lineBreak(QStringLiteral("[\n\u2028]"));
-    for (const QString &part : text.split(lineBreak)) {
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != u'\n' && text.at(end) != QChar::LineSeparator)
+            ++end;
+        const QString part = text.mid(start, end - start);
+        start = end + 1;
         if (part.isEmpty()) {
             height += lineSpacing;
             continue;
@@ -145,7 +161,13 @@ private:
     static QRect textRect(const QStyleOptionViewItem &option)
     {
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-        QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
+        // The space the cell leaves beside check box and icon, whatever the text: asked with the
+        // text, the style lays it out once more only to shrink the rectangle to it unless the
+        // decoration counts as selected, as tables have it.
+        QStyleOptionViewItem space(option);
+        space.text.clear();
+        space.showDecorationSelected = true;
+        QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &space, option.widget);
         const bool icon = option.features & QStyleOptionViewItem::HasDecoration;
         rect.setLeft(qMax(rect.left(), option.rect.left() + (icon ? 32 : 12)));
         rect.setRight(qMin(rect.right(), option.rect.right() - 10));
@@ -300,15 +322,9 @@ public:
         const int rows = model->rowCount(root);
         const int columns = model->columnCount(root);
         QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.widget = view;
-        option.font = view->font();
+        initViewItemOption(view, &option);
         option.features |= QStyleOptionViewItem::WrapText;
         option.textElideMode = Qt::ElideNone;
-        option.decorationSize = view->iconSize().isValid()
-                                    ? view->iconSize()
-                                    : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view),
-                                            view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view));
         for (int row = 0; row < rows; ++row) {
             if (view->isRowHidden(row))
                 continue;
