@@ -5,33 +5,48 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 
 namespace tmsl {
 
-// The common modal dialog of a running project: the kit's message box with a title row, a content
-// column (viewLayout) and the buttons OK "确定" and Cancel "取消" (accept and reject). Shown with
-// open(), never exec(), so the event loop of the run keeps going while it is up; the outcome
-// arrives through finished(int).
+// The common modal dialog of both programs: the kit's message box with a heading (the title, as
+// plain text), the caller's content in viewLayout(), OK "appDialogAccept" and Cancel
+// "appDialogCancel", an optional validator that can refuse OK, and a panel of a preferred size
+// (640 × 480 unless set) that shrinks with a smaller window, never below 1 × 1.
+// With a parent it covers the parent's window; without one it is a window of its own sized around
+// its panel, never larger than the primary screen's available area.
 class AppDialog : public LumoraQt::MessageBoxBase {
     Q_OBJECT
 public:
     explicit AppDialog(const QString &title, QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_titleLabel; }
-    // The size the panel opens with; it may still grow to fit its content, and shrinks to a
-    // window smaller than it.
+    // An empty function removes the validator.
+    void setValidator(std::function<bool()> validator);
+    // The validator's answer, true without one. False keeps the dialog open with its content;
+    // telling the user why is the validator's business.
+    bool validate() const override;
+    // Stores the size and fits the panel at once.
     void setPreferredSize(const QSize &size);
     QSize preferredSize() const { return m_preferredSize; }
+    // The panel's fixed size: the preferred size, bounded by the dialog less the margins of
+    // hBoxLayout().
+    void updatePanelSize();
+
+public Q_SLOTS:
+    // Shows the dialog modal without waiting for it; the result starts again at 0 (rejected).
+    void open() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void applyPreferredSize();
-
+    QSize m_preferredSize{640, 480};
+    std::function<bool()> m_validator;
     QLabel *m_titleLabel = nullptr;
-    QSize m_preferredSize;
 };
 
 // The window to parent a widget's dialogs on: the widget's window, or, for a canvas shown through

@@ -177,4 +177,11 @@ inline constexpr Word SendConfiguration = u"sendConfiguration";
 inline constexpr Word RequiresNewSender = u"requiresSendConfiguration";
 } // namespace ProjectSendKeys
 
+// "cardStyle" of cards and numeric displays; any other word paints as Standard.
+namespace CardStyle {
+inline constexpr Word Standard = u"标准";
+inline constexpr Word Outlined = u"描边";
+inline constexpr Word Transparent = u"透明";
+} // namespace CardStyle
+
 } // namespace tmsl

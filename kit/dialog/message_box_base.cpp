@@ -75,6 +75,15 @@ void MessageBoxBase::addButtonStretchOnce()
     m_stretchAdded = true;
 }
 
+void MessageBoxBase::replaceCancelButton(QPushButton *button)
+{
+    if (!button || button == m_cancelButton)
+        return;
+    delete m_cancelButton;
+    m_cancelButton = button;
+    connect(m_cancelButton, &QPushButton::clicked, this, &MessageBoxBase::onCancelButtonClicked);
+}
+
 void MessageBoxBase::onYesButtonClicked()
 {
     if (isFinishing() || !validate())

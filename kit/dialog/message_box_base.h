@@ -46,6 +46,12 @@ Q_SIGNALS:
     // After reject() of a Cancel click only; Escape and the mask reject without it.
     void cancelSignal();
 
+protected:
+    // Puts a button of the derived dialog's own in the place of Cancel: the present one is
+    // deleted, the new one becomes cancelButton() and its clicks reject and emit cancelSignal()
+    // as Cancel's did. The caller adds it to buttonLayout(). Nothing for a null button.
+    void replaceCancelButton(QPushButton *button);
+
 private:
     void onYesButtonClicked();
     void onCancelButtonClicked();

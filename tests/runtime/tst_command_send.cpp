@@ -77,13 +77,6 @@ QStringList sendNotice(const QString &text, const QString &level, const QString 
     return {title, text, level, QStringLiteral("2000")};
 }
 
-// The open confirmation, found by its name beside the widget.
-AppDialog *openConfirmation(QWidget *widget)
-{
-    auto *dialog = visibleWindow(widget)->findChild<AppDialog *>(QStringLiteral("sendConfirmationDialog"));
-    return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
 } // namespace
 
 class TestCommandSend : public QObject {
@@ -238,12 +231,14 @@ private Q_SLOTS:
         const CommandResult result = sendTextCommand({});
         ground.context()->requestSend(button, result, true, false, "文本", [&done] { ++done; });
 
-        AppDialog *dialog = openConfirmation(button);
+        AppDialog *dialog = shownConfirmation(button);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("确认下发"));
         QCOMPARE(dialog->yesButton()->text(), QStringLiteral("确认发送"));
         QVERIFY(!dialog->yesButton()->isDefault());
         QVERIFY(dialog->cancelButton()->isDefault());
+        QCOMPARE(dialog->cancelButton()->objectName(), QStringLiteral("appDialogCancel"));
+        QCOMPARE(dialog->yesButton()->objectName(), QStringLiteral("appDialogAccept"));
         QCOMPARE(dialog->focusWidget(), dialog->cancelButton());
         QCOMPARE(dialog->preferredSize(), QSize(460, 275));
         // The unnamed route is shown as completed: the one connected link.
@@ -285,7 +280,7 @@ private Q_SLOTS:
         RecordingWidget *button = ground.button();
         int done = 0;
         ground.context()->requestSend(button, sendTextCommand("tcp1"), true, true, "文本", [&done] { ++done; });
-        QPointer<AppDialog> dialog = openConfirmation(button);
+        QPointer<AppDialog> dialog = shownConfirmation(button);
         QVERIFY(dialog);
         QCOMPARE(dialog->preferredSize(), QSize(520, 440));
         auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("sendConfirmationDetails"));
@@ -348,7 +343,7 @@ private Q_SLOTS:
             content += u'\n' + CommandEncoder::describe(command, u"CAN");
 
         running.context()->requestSend(factory.widget("b1"), result, true, true, "CAN");
-        QPointer<AppDialog> dialog = openConfirmation(factory.widget("b1"));
+        QPointer<AppDialog> dialog = shownConfirmation(factory.widget("b1"));
         QVERIFY(dialog);
         auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("sendConfirmationDetails"));
         QVERIFY(details);

@@ -20,6 +20,18 @@ public:
     bool validate() const override { return false; }
 };
 
+// A derived dialog with a Cancel button of its own.
+class OwnCancelBox : public MessageBoxBase {
+public:
+    explicit OwnCancelBox(QWidget *parent) : MessageBoxBase(parent)
+    {
+        own = new PushButton(QStringLiteral("Close"), buttonGroup());
+        replaceCancelButton(own);
+        buttonLayout()->addWidget(own, 1, Qt::AlignVCenter);
+    }
+    PushButton *own = nullptr;
+};
+
 struct Host {
     QWidget window;
     explicit Host(int width)
@@ -156,6 +168,24 @@ private Q_SLOTS:
         QCOMPARE(cancel.count(), cancelSignals);
         if (cancelSignals)
             QVERIFY(finishingAtSignal);
+    }
+
+    void aReplacedCancelButtonTakesOverCancel()
+    {
+        Host host(800);
+        OwnCancelBox box(&host.window);
+        QCOMPARE(box.cancelButton(), box.own);
+        QVERIFY(!box.findChild<QPushButton *>(QStringLiteral("cancelButton")));
+        QSignalSpy cancel(&box, &MessageBoxBase::cancelSignal);
+        QTimer::singleShot(50, &box, [&box] {
+            QTest::mouseClick(box.own, Qt::LeftButton);
+            // The fade-out runs: a second click is ignored.
+            QTest::mouseClick(box.own, Qt::LeftButton);
+        });
+        QCOMPARE(box.exec(), int(QDialog::Rejected));
+        QCOMPARE(cancel.count(), 1);
+        box.hideCancelButton();
+        QVERIFY(box.own->isHidden());
     }
 
     void hidingBothButtonsAddsOneStretch()

@@ -4,22 +4,13 @@
 // a kit resource does not load.
 #include "gallery_pages.h"
 
-#include "kit/config.h"
 #include "kit/icon.h"
 #include "kit/style_sheet.h"
-#include "kit/theme.h"
+#include "tests/kit/support/kit_test.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
-#include <QCheckBox>
-#include <QDir>
 #include <QFile>
-#include <QScrollArea>
 #include <QSvgRenderer>
-#include <QTabWidget>
-#include <QVBoxLayout>
-
-#include <cstdio>
 
 using namespace LumoraQt;
 
@@ -65,19 +56,9 @@ QList<Page> pages()
 
 namespace {
 
-QStringList problems;
-QtMessageHandler previousHandler = nullptr;
-
-void collectSheetWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+QStringList checkResources()
 {
-    if (message.contains(QLatin1String("Could not parse")) && message.contains(QLatin1String("stylesheet")))
-        problems.append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-void checkResources()
-{
+    QStringList problems;
     for (const Theme theme : {Theme::Light, Theme::Dark}) {
         for (int value = 0; value <= 38; ++value) {
             const auto source = LumoraStyleSheetSource(value);
@@ -97,77 +78,7 @@ void checkResources()
         if (!QFile::exists(path))
             problems.append(QStringLiteral("resource %1 is missing").arg(path));
     }
-}
-
-// A token left in a sheet means the renderer missed it, and Qt silently drops the rule.
-void checkRenderedSheets(const QWidget *page, const QString &where)
-{
-    QList<const QWidget *> widgets{page};
-    for (const QWidget *child : page->findChildren<const QWidget *>())
-        widgets.append(child);
-    for (const QWidget *widget : widgets) {
-        const QString sheet = widget->styleSheet();
-        if (sheet.contains(QLatin1String("--ThemeColor")) || sheet.contains(QLatin1String("--FontFamilies")))
-            problems.append(QStringLiteral("%1: %2 keeps a token in its sheet").arg(where, QString::fromLatin1(widget->metaObject()->className())));
-    }
-}
-
-int writePictures(const QString &folder)
-{
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "kit_gallery: cannot create %s\n", qPrintable(folder));
-        return 1;
-    }
-    checkResources();
-    const QList<gallery::Page> pages = gallery::pages();
-    for (const Theme theme : {Theme::Light, Theme::Dark}) {
-        ThemeManager::instance()->setTheme(theme);
-        for (const gallery::Page &page : pages) {
-            QWidget *widget = page.build();
-            widget->setAttribute(Qt::WA_DontShowOnScreen);
-            widget->show();
-            QCoreApplication::processEvents();
-            // A picture shows controls at rest: transitions a page started (a switch turned on) are
-            // run to their end; endless ones (busy rings) and those a page paused on purpose stay.
-            for (QAbstractAnimation *animation : widget->findChildren<QAbstractAnimation *>()) {
-                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
-                    animation->setCurrentTime(animation->totalDuration());
-            }
-            QCoreApplication::processEvents();
-            const QString name = QStringLiteral("%1-%2").arg(page.family, themeName(theme));
-            checkRenderedSheets(widget, name);
-            const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-            if (!widget->grab().save(file))
-                problems.append(QStringLiteral("cannot write %1").arg(file));
-            delete widget;
-        }
-    }
-    for (const QString &problem : std::as_const(problems))
-        std::fprintf(stderr, "kit_gallery: %s\n", qPrintable(problem));
-    std::printf("kit_gallery: %lld pages written to %s, %lld problems\n", qint64(pages.size()) * 2,
-                qPrintable(folder), qint64(problems.size()));
-    return problems.isEmpty() ? 0 : 1;
-}
-
-int showWindow()
-{
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *dark = new QCheckBox(QStringLiteral("Dark"), &window);
-    QObject::connect(dark, &QCheckBox::toggled, [](bool on) {
-        ThemeManager::instance()->setTheme(on ? Theme::Dark : Theme::Light);
-    });
-    auto *tabs = new QTabWidget(&window);
-    for (const gallery::Page &page : gallery::pages()) {
-        auto *scroll = new QScrollArea(tabs);
-        scroll->setWidget(page.build());
-        tabs->addTab(scroll, page.family);
-    }
-    layout->addWidget(dark);
-    layout->addWidget(tabs);
-    window.resize(1320, 900);
-    window.show();
-    return QApplication::exec();
+    return problems;
 }
 
 } // namespace
@@ -175,12 +86,9 @@ int showWindow()
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    previousHandler = qInstallMessageHandler(collectSheetWarnings);
-    // The same start as the programs: the theme manager applies palette, fonts and sheets.
-    LumoraConfig::instance()->reset();
-    ThemeManager::instance()->setTheme(Theme::Light);
-    ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#009faa")));
+    test::startGallery();
     const QStringList arguments = QApplication::arguments();
-    return arguments.size() > 1 ? writePictures(arguments.at(1)) : showWindow();
+    if (arguments.size() < 2)
+        return test::showGalleryWindow(gallery::pages());
+    return test::writeGalleryPictures("kit_gallery", arguments.at(1), gallery::pages(), checkResources());
 }

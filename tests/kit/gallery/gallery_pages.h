@@ -2,6 +2,8 @@
 // function here and to pages() in gallery.cpp.
 #pragma once
 
+#include "tests/kit/support/kit_test.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,10 +16,7 @@ class RoundMenu;
 
 namespace LumoraQt::gallery {
 
-struct Page {
-    QString family;      // the picture's name: "<family>-<theme>.png"
-    QWidget *(*build)(); // a new page, styled in the theme in force
-};
+using Page = test::GalleryPage;
 
 QList<Page> pages();
 

@@ -1,12 +1,22 @@
 #include "tests/kit/support/kit_test.h"
 
 #include "kit/config.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace LumoraQt::test {
 
@@ -108,6 +118,103 @@ QString colorText(const QColor &color)
 {
     return color.isValid() ? color.name(QColor::HexRgb) + QStringLiteral("%1").arg(color.alpha(), 2, 16, QLatin1Char('0'))
                            : QStringLiteral("invalid");
+}
+
+namespace {
+
+QStringList galleryProblems;
+QtMessageHandler previousGalleryHandler = nullptr;
+
+void collectGallerySheetWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Could not parse")) && message.contains(QLatin1String("stylesheet")))
+        galleryProblems.append(message);
+    if (previousGalleryHandler)
+        previousGalleryHandler(type, context, message);
+}
+
+// A token left in a sheet means the renderer missed it, and Qt silently drops the rule.
+void checkRenderedSheets(const QWidget *page, const QString &where)
+{
+    QList<const QWidget *> widgets{page};
+    for (const QWidget *child : page->findChildren<const QWidget *>())
+        widgets.append(child);
+    for (const QWidget *widget : widgets) {
+        const QString sheet = widget->styleSheet();
+        if (sheet.contains(QLatin1String("--ThemeColor")) || sheet.contains(QLatin1String("--FontFamilies")))
+            galleryProblems.append(QStringLiteral("%1: %2 keeps a token in its sheet")
+                                       .arg(where, QString::fromLatin1(widget->metaObject()->className())));
+    }
+}
+
+} // namespace
+
+void startGallery()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    previousGalleryHandler = qInstallMessageHandler(collectGallerySheetWarnings);
+    // The same start as the programs: the theme manager applies palette, fonts and sheets.
+    LumoraConfig::instance()->reset();
+    ThemeManager::instance()->setTheme(Theme::Light);
+    ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#009faa")));
+}
+
+int writeGalleryPictures(const char *program, const QString &folder, const QList<GalleryPage> &pages,
+                         const QStringList &knownProblems)
+{
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "%s: cannot create %s\n", program, qPrintable(folder));
+        return 1;
+    }
+    galleryProblems.append(knownProblems);
+    for (const Theme theme : {Theme::Light, Theme::Dark}) {
+        ThemeManager::instance()->setTheme(theme);
+        for (const GalleryPage &page : pages) {
+            QWidget *widget = page.build();
+            widget->setAttribute(Qt::WA_DontShowOnScreen);
+            widget->show();
+            QCoreApplication::processEvents();
+            // A picture shows controls at rest: transitions a page started (a switch turned on) are
+            // run to their end; endless ones (busy rings) and those a page paused on purpose stay.
+            for (QAbstractAnimation *animation : widget->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
+                    animation->setCurrentTime(animation->totalDuration());
+            }
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("%1-%2").arg(page.family, themeName(theme));
+            checkRenderedSheets(widget, name);
+            const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+            if (!widget->grab().save(file))
+                galleryProblems.append(QStringLiteral("cannot write %1").arg(file));
+            delete widget;
+        }
+    }
+    for (const QString &problem : std::as_const(galleryProblems))
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(problem));
+    std::printf("%s: %lld pages written to %s, %lld problems\n", program, qint64(pages.size()) * 2,
+                qPrintable(folder), qint64(galleryProblems.size()));
+    return galleryProblems.isEmpty() ? 0 : 1;
+}
+
+int showGalleryWindow(const QList<GalleryPage> &pages)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *dark = new QCheckBox(QStringLiteral("Dark"), &window);
+    QObject::connect(dark, &QCheckBox::toggled, [](bool on) {
+        ThemeManager::instance()->setTheme(on ? Theme::Dark : Theme::Light);
+    });
+    auto *tabs = new QTabWidget(&window);
+    for (const GalleryPage &page : pages) {
+        auto *scroll = new QScrollArea(tabs);
+        scroll->setWidget(page.build());
+        tabs->addTab(scroll, page.family);
+    }
+    layout->addWidget(dark);
+    layout->addWidget(tabs);
+    window.resize(1320, 900);
+    window.show();
+    return QApplication::exec();
 }
 
 } // namespace LumoraQt::test

@@ -73,4 +73,23 @@ bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 2);
 // "#rrggbbaa" for failure messages.
 QString colorText(const QColor &color);
 
+// One page of a gallery: a picture of one widget family.
+struct GalleryPage {
+    QString family;      // the picture's name: "<family>-<theme>.png"
+    QWidget *(*build)(); // a new page, styled in the theme in force
+};
+
+// The start of a gallery program, the same as the programs' own: style "Fusion", every kit
+// setting at its default, theme Light, accent "#009faa"; from here on each "Could not parse
+// stylesheet" warning is a problem of the run. Call it right after creating the application.
+void startGallery();
+// Renders every page in the light and the dark theme into "<folder>/<family>-<theme>.png", with
+// the transitions a page started run to their end. Prints each problem (the given ones, sheets
+// that do not parse, rendered sheets that keep a token, pictures that cannot be written) to
+// standard error under the program's name and returns the exit code: 0 without problems, else 1.
+int writeGalleryPictures(const char *program, const QString &folder, const QList<GalleryPage> &pages,
+                         const QStringList &knownProblems = {});
+// The pages in one window of tabs with a switch for the dark theme; returns when it closes.
+int showGalleryWindow(const QList<GalleryPage> &pages);
+
 } // namespace LumoraQt::test

@@ -1,0 +1,29 @@
+// The widgets gallery. With an output folder it renders every page in the light and the dark
+// theme and writes "<family>-<theme>.png" there; without one it shows the pages in a window.
+// The written run fails (exit 1) when a sheet does not parse or a rendered sheet keeps a token.
+#include "gallery_pages.h"
+
+#include <QApplication>
+
+namespace tmsl::gallery {
+
+QList<LumoraQt::test::GalleryPage> pages()
+{
+    return {
+        {QStringLiteral("app_dialog"), &appDialogPage},
+        {QStringLiteral("table"), &tablePage},
+        {QStringLiteral("card_surface"), &cardSurfacePage},
+    };
+}
+
+} // namespace tmsl::gallery
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    LumoraQt::test::startGallery();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() < 2)
+        return LumoraQt::test::showGalleryWindow(tmsl::gallery::pages());
+    return LumoraQt::test::writeGalleryPictures("widgets_gallery", arguments.at(1), tmsl::gallery::pages());
+}

@@ -1,0 +1,24 @@
+// The widgets gallery's pages, one file per widget family (page_<family>.cpp). An issue that
+// builds a family adds its page function here and a row to pages() in gallery.cpp.
+#pragma once
+
+#include "tests/kit/support/kit_test.h"
+
+#include <QList>
+
+class QWidget;
+
+namespace tmsl::gallery {
+
+QList<LumoraQt::test::GalleryPage> pages();
+
+// Application dialogs over a window: a long wrapped title with a form whose validator refused OK
+// and shows its message, and the panel shrunk into a 480 × 272 operator panel.
+QWidget *appDialogPage();
+// A list table from configureTablePanel: wrapped CJK and Latin texts, an icon, a selected row and
+// an editor cell.
+QWidget *tablePage();
+// The three card surfaces: standard, outlined and transparent, each with a label on it.
+QWidget *cardSurfacePage();
+
+} // namespace tmsl::gallery

@@ -1,0 +1,56 @@
+#include "widgets/display_helpers.h"
+
+#include "core/text/vocabulary.h"
+#include "kit/color.h"
+#include "kit/theme.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/runtime_context.h" // completes the context type hmi_widget.h holds
+
+#include <QLocale>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tmsl {
+
+QColor accentColor()
+{
+    return LumoraQt::themeColor();
+}
+
+void paintCardSurface(QWidget *widget, const QString &style)
+{
+    if (!widget || style == CardStyle::Transparent)
+        return;
+    const bool dark = isDarkTheme();
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 18));
+    if (style == CardStyle::Outlined)
+        painter.setBrush(Qt::NoBrush);
+    else
+        painter.setBrush(dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 200));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, widget->width() - 1, widget->height() - 1), 8, 8);
+}
+
+void repaintOnThemeChange(QWidget *widget)
+{
+    if (!widget)
+        return;
+    LumoraQt::ThemeManager *manager = LumoraQt::ThemeManager::instance();
+    // The widget as context: the connections end with it.
+    QObject::connect(manager, &LumoraQt::ThemeManager::effectiveThemeChanged, widget, [widget] { widget->update(); });
+    QObject::connect(manager, &LumoraQt::ThemeManager::accentColorChanged, widget, [widget] { widget->update(); });
+}
+
+QString rangeDisplayText(const QList<ColorRange> &ranges, double value, const QString &text)
+{
+    bool ok = false;
+    const double shown = text.toDouble(&ok);
+    if (ok && (shown != value || std::isnan(shown)) && rangeColor(ranges, value) != rangeColor(ranges, shown))
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return text;
+}
+
+} // namespace tmsl
