@@ -3,6 +3,8 @@
 // The written run fails (exit 1) when a sheet does not parse or a rendered sheet keeps a token.
 #include "gallery_pages.h"
 
+#include "widgets/widget_factory.h"
+
 #include <QApplication>
 
 namespace tmsl::gallery {
@@ -13,6 +15,8 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("app_dialog"), &appDialogPage},
         {QStringLiteral("table"), &tablePage},
         {QStringLiteral("card_surface"), &cardSurfacePage},
+        {QStringLiteral("placeholder"), &placeholderPage},
+        {QStringLiteral("chart_view"), &chartViewPage},
     };
 }
 
@@ -22,6 +26,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     LumoraQt::test::startGallery();
+    tmsl::installHmiWidgetFactory();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2)
         return LumoraQt::test::showGalleryWindow(tmsl::gallery::pages());

@@ -20,5 +20,11 @@ QWidget *appDialogPage();
 QWidget *tablePage();
 // The three card surfaces: standard, outlined and transparent, each with a label on it.
 QWidget *cardSurfacePage();
+// Widgets of types without a class of their own yet: the dashed frame with the type's name and the
+// notice.
+QWidget *placeholderPage();
+// The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
+// cursor, under its value header.
+QWidget *chartViewPage();
 
 } // namespace tmsl::gallery
