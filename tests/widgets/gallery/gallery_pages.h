@@ -26,5 +26,8 @@ QWidget *placeholderPage();
 // The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
 // cursor, under its value header.
 QWidget *chartViewPage();
+// Help buttons beside two settings, and the help dialogs of a topic with three examples and of one
+// without examples, each in Chinese and in English.
+QWidget *fieldHelpPage();
 
 } // namespace tmsl::gallery
