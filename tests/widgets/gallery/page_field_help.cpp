@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 
 namespace tmsl::gallery {
 
@@ -32,7 +33,11 @@ QLabel *fieldHelpPicture(QWidget *page, FieldHelpTopic topic, const QString &lan
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(680, 720);
-    window.setStyleSheet(QStringLiteral("background: #7aa6c2;"));
+    // A palette, not a sheet: a sheet would cascade into the dialog's transparent page.
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0x7a, 0xa6, 0xc2));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
     LumoraQt::TransparentToolButton *button = createFieldHelpButton(topic, &window);
     window.show();
     button->click();
