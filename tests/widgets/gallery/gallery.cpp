@@ -17,6 +17,8 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("card_surface"), &cardSurfacePage},
         {QStringLiteral("placeholder"), &placeholderPage},
         {QStringLiteral("chart_view"), &chartViewPage},
+        {QStringLiteral("numeric_display"), &numericDisplayPage},
+        {QStringLiteral("led"), &ledPage},
     };
 }
 

@@ -26,5 +26,11 @@ QWidget *placeholderPage();
 // The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
 // cursor, under its value header.
 QWidget *chartViewPage();
+// Numeric displays with colour ranges and thresholds, a shrunk reading, HEX, badges, an expired and
+// an unknown enumeration state.
+QWidget *numericDisplayPage();
+// LED lamps in every shape lit and unlit, sizes and label positions, and multi-state lamps (known,
+// unknown, expired, elided).
+QWidget *ledPage();
 
 } // namespace tmsl::gallery
