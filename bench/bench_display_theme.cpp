@@ -1,7 +1,9 @@
 // A theme switch in a window of 1,000 display widgets (numeric displays with colour ranges, which
 // re-apply themselves on a theme change, and LED lamps), beside the same window of 1,000 plain kit
-// labels. Goal: at most 100 ms a switch, the kit's goal for 1,000 widgets; the ratio to the kit
-// labels tells the displays' own share.
+// labels and beside 1,000 kit labels with colours of their own (each its own sheet, as the
+// displays' titles, values and units have). Goal: at most 100 ms a switch, the kit's goal for
+// 1,000 widgets; the ratios to the kit labels tell the displays' own share (a numeric display is
+// five kit labels, four of them with their own colours).
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "runtime/hmi_widget.h"
@@ -54,6 +56,13 @@ QWidget *kitLabel(int index, QWidget *parent)
     return new LumoraQt::BodyLabel(QStringLiteral("标签 %1").arg(index), parent);
 }
 
+QWidget *colouredKitLabel(int index, QWidget *parent)
+{
+    auto *label = new LumoraQt::CaptionLabel(QStringLiteral("标签 %1").arg(index), parent);
+    label->setTextColor(QColor(0x60, 0x60, 0x60), QColor(0xb3, 0xb3, 0xb3));
+    return label;
+}
+
 void switchThemes(benchmark::State &state, const std::function<QWidget *(int, QWidget *)> &make)
 {
     ThemeManager::instance()->setTheme(Theme::Light);
@@ -79,5 +88,11 @@ void BM_KitLabelThemeSwitch(benchmark::State &state)
     switchThemes(state, kitLabel);
 }
 BENCHMARK(BM_KitLabelThemeSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_KitColouredLabelThemeSwitch(benchmark::State &state)
+{
+    switchThemes(state, colouredKitLabel);
+}
+BENCHMARK(BM_KitColouredLabelThemeSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
