@@ -49,8 +49,6 @@ private:
     LumoraQt::InfoBadge *m_badge = nullptr;
     LumoraQt::CaptionLabel *m_unit = nullptr;
     LumoraQt::CaptionLabel *m_thresholds = nullptr;
-    // The value label's text before any eliding: the full text for its tool tip.
-    QString m_shownText;
 };
 
 // "LEDIndicator": an on-off lamp driven by the on and off values, or a multi-state lamp whose

@@ -15,6 +15,7 @@
 #include "tests/widgets/widget_harness.h"
 #include "widgets/widget_factory.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -435,6 +436,15 @@ private Q_SLOTS:
         widget->setBindingStatus(Status::Live);
         LumoraQt::ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#ff4400")));
         QCOMPARE(valueColour(widget.get()), QColor(QStringLiteral("#ff4400")));
+
+        // The kit's restyle keeps the value's size and weight.
+        auto fitted = display(QJsonObject{{"fontSize", 40}, {"value", 75}, {"colorRanges", greenThenRed()}});
+        QVERIFY(fitted);
+        setTheme(true);
+        QApplication::processEvents();
+        QCOMPARE(valueLabel(fitted.get())->font().pixelSize(), 40);
+        QVERIFY(valueLabel(fitted.get())->font().bold());
+        QCOMPARE(valueColour(fitted.get()), kGreen);
     }
 
     void deviceTextsAreShownAsWritten()
