@@ -32,14 +32,14 @@ constexpr QStringView kNoValue = u"—";
 
 // One channel of the badge tint: base mixed with a share of the reading's colour, halves away from
 // zero.
-int tint(double base, double share, int channel)
+int badgeTintChannel(double base, double share, int channel)
 {
     return int(std::lround(base * (1.0 - share) + share * channel));
 }
 
-QColor tinted(const QColor &c, double base, double share)
+QColor badgeTint(const QColor &c, double base, double share)
 {
-    return QColor(tint(base, share, c.red()), tint(base, share, c.green()), tint(base, share, c.blue()));
+    return QColor(badgeTintChannel(base, share, c.red()), badgeTintChannel(base, share, c.green()), badgeTintChannel(base, share, c.blue()));
 }
 
 QString badgeTextSheet(const QColor &c)
@@ -213,7 +213,7 @@ void NumericDisplayWidget::showValue(const QVariant &value)
     m_badge->setText(shown);
 
     if (!m_badge->isHidden()) {
-        m_badge->setCustomBackgroundColor(tinted(colour, 255, 0.12), tinted(colour, 43, 0.2));
+        m_badge->setCustomBackgroundColor(badgeTint(colour, 255, 0.12), badgeTint(colour, 43, 0.2));
         LumoraQt::LumoraStyleSheet::setCustomStyleSheet(
             m_badge, badgeTextSheet(colour), badgeTextSheet(m_ranges.isEmpty() ? colour.lighter(160) : colour));
     }
@@ -338,7 +338,7 @@ QColor onOffColor(const QString &name)
     return QColor::fromRgb(colours.value(name, 0x3CC06A));
 }
 
-QColor withAlpha(QColor colour, int alpha)
+QColor lampColorWithAlpha(QColor colour, int alpha)
 {
     colour.setAlpha(alpha);
     return colour;
@@ -561,7 +561,7 @@ void LedWidget::paintEvent(QPaintEvent *event)
         const QRectF pill(2, 2, width() - 4, height() - 4);
         const double radius = std::min(pill.width(), pill.height()) / 2;
         if (lit) {
-            painter.setBrush(withAlpha(c, dark ? 210 : 230));
+            painter.setBrush(lampColorWithAlpha(c, dark ? 210 : 230));
             painter.setPen(QPen(c.lighter(130), 1.5));
         } else {
             painter.setBrush(dark ? QColor(0x41, 0x41, 0x41) : QColor(0xD2, 0xD2, 0xD2));
@@ -588,7 +588,7 @@ void LedWidget::paintEvent(QPaintEvent *event)
 
     if (lit) {
         QRadialGradient gradient(centre, glow);
-        gradient.setColorAt(0.5, withAlpha(c, 95));
+        gradient.setColorAt(0.5, lampColorWithAlpha(c, 95));
         gradient.setColorAt(1.0, Qt::transparent);
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
