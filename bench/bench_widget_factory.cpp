@@ -9,6 +9,7 @@
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_surface.h"
+#include "widgets/display_widgets.h"
 #include "widgets/widget_factory.h"
 
 #include <QJsonArray>
@@ -43,6 +44,10 @@ QJsonObject nodeProperties(int index)
 // The class the table gives each type; one line per class as the classes arrive.
 HmiWidget *constructDirectly(const WidgetMeta &meta, QWidget *parent)
 {
+    if (meta.type == u"NumericDisplay")
+        return new NumericDisplayWidget(meta, parent);
+    if (meta.type == u"LEDIndicator")
+        return new LedWidget(meta, parent);
     return new PlaceholderWidget(meta, parent);
 }
 

@@ -5,6 +5,7 @@
 #include "core/catalog/widget_properties.h"
 #include "core/text/translation.h"
 #include "kit/label/label.h"
+#include "widgets/display_widgets.h"
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -30,6 +31,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
     static const QHash<QString, WidgetMaker> table = [] {
         QHash<QString, WidgetMaker> rows;
         // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
+        rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         return rows;
     }();
     return table;

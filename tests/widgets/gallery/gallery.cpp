@@ -18,6 +18,8 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("placeholder"), &placeholderPage},
         {QStringLiteral("chart_view"), &chartViewPage},
         {QStringLiteral("field_help"), &fieldHelpPage},
+        {QStringLiteral("numeric_display"), &numericDisplayPage},
+        {QStringLiteral("led"), &ledPage},
     };
 }
 

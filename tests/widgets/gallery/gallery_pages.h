@@ -29,5 +29,11 @@ QWidget *chartViewPage();
 // Help buttons beside two settings, and the help dialogs of a topic with three examples and of one
 // without examples, each in Chinese and in English.
 QWidget *fieldHelpPage();
+// Numeric displays with colour ranges and thresholds, a shrunk reading, HEX, badges, an expired and
+// an unknown enumeration state.
+QWidget *numericDisplayPage();
+// LED lamps in every shape lit and unlit, sizes and label positions, and multi-state lamps (known,
+// unknown, expired, elided).
+QWidget *ledPage();
 
 } // namespace tmsl::gallery

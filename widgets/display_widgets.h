@@ -1,0 +1,91 @@
+// The display widgets that show one reading: the numeric display (a value with title and unit,
+// or a coloured badge) and the LED lamp with its label.
+#pragma once
+
+#include "core/text/value_text.h"
+#include "runtime/hmi_widget.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+namespace LumoraQt {
+class BodyLabel;
+class CaptionLabel;
+class InfoBadge;
+} // namespace LumoraQt
+
+namespace tmsl {
+
+// "NumericDisplay". The runtime hands it values unformatted, so it applies its own display format
+// and decimals; with colour ranges a rounded text never shows a different range than the value.
+class NumericDisplayWidget : public HmiWidget {
+public:
+    explicit NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override;
+
+protected:
+    void apply() override;
+    void bindingStatusChanged(BindingStatus status) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showValue(const QVariant &value);
+    void fitValueFont();
+    void updateThresholdMarkers();
+    // The contents width less the layout's side margins, never negative.
+    int availableWidth() const;
+
+    QVariant m_value;
+    QHash<QString, ValueText> m_enumTexts;
+    QList<ColorRange> m_ranges;
+    LumoraQt::CaptionLabel *m_title = nullptr;
+    LumoraQt::BodyLabel *m_valueLabel = nullptr;
+    LumoraQt::InfoBadge *m_badge = nullptr;
+    LumoraQt::CaptionLabel *m_unit = nullptr;
+    LumoraQt::CaptionLabel *m_thresholds = nullptr;
+};
+
+// "LEDIndicator": an on-off lamp driven by the on and off values, or a multi-state lamp whose
+// states come from a value-text mapping with optional effects (dark, steady, slow or fast blink).
+class LedWidget : public HmiWidget {
+public:
+    explicit LedWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override;
+
+    // The lamp's size in pixels for every shape but the pill.
+    double lampDiameter() const;
+
+protected:
+    void apply() override;
+    void bindingStatusChanged(BindingStatus status) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showEnumValue(const QVariant &value);
+    void updateBlinkTimer();
+    void updateLayoutGeometry();
+    QColor lampColor() const;
+
+    LumoraQt::BodyLabel *m_label = nullptr;
+    QTimer m_blinkTimer;
+    QHash<QString, ValueText> m_stateTexts;
+    QHash<QString, QString> m_effects;
+    QVariant m_value;
+    QString m_stateText;
+    QColor m_stateColor;
+    int m_blinkPeriod = 0;
+    bool m_multiState = false;
+    bool m_blinkPhase = true;
+    bool m_on = true;
+    bool m_known = true;
+};
+
+} // namespace tmsl
