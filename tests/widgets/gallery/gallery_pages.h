@@ -26,5 +26,8 @@ QWidget *placeholderPage();
 // The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
 // cursor, under its value header.
 QWidget *chartViewPage();
+// Serial connection cards: full, compact and single-line design faces, and both ends of the virtual
+// pair connected on a running surface.
+QWidget *serialCardPage();
 
 } // namespace tmsl::gallery
