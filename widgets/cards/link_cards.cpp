@@ -106,6 +106,8 @@ void LinkCardBase::addField(const QString &caption, QWidget *editor, bool compac
                                                : new LumoraQt::BodyLabel(this);
     label->setText(caption);
     label->setWordWrap(true);
+    // A wrapped label asks for little width: short captions stay on one line, long ones may wrap.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(caption), 80));
     fieldGrid->addWidget(label, row, 0);
     fieldGrid->addWidget(editor, row, 1);
     label->show();

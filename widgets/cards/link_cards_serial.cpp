@@ -29,6 +29,9 @@ LumoraQt::CaptionLabel *serialFrameCaption(const char *text, QWidget *parent)
 {
     auto *label = new LumoraQt::CaptionLabel(translated(text), parent);
     label->setWordWrap(true);
+    // A wrapped label asks for little width; short captions between stretching choices would
+    // break after every character.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()));
     return label;
 }
 
