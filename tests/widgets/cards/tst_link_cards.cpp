@@ -12,10 +12,12 @@
 #include "kit/tooltip/tool_tip_filter.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
+#include "widgets/language.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void layoutFollowsDisplayMode_data();
     void layoutFollowsDisplayMode();
     void relayoutKeepsTheConnectButton();
+    void connectButtonFitsEveryText_data();
     void connectButtonFitsEveryText();
     void teardownLeavesNothingRegistered_data();
     void teardownLeavesNothingRegistered();
@@ -382,22 +385,34 @@ void TstLinkCards::relayoutKeepsTheConnectButton()
     QCOMPARE(gridCaptions(card->fieldLayout()).size(), 5);
 }
 
+void TstLinkCards::connectButtonFitsEveryText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("Chinese") << "zh_CN" << QStringList{"连接", "断开", "取消"};
+    QTest::newRow("English") << "en_US" << QStringList{"Connect", "Disconnect", "Cancel"};
+}
+
 void TstLinkCards::connectButtonFitsEveryText()
 {
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    installLanguage(QCoreApplication::instance(), language);
+    const auto restore = qScopeGuard([] { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
     ProbeCard card(serialMeta());
     LumoraQt::PrimaryPushButton *button = card.connectButtonWidget();
-    const int width = button->width();
+    QCOMPARE(button->text(), texts.at(0));
     QCOMPARE(button->minimumWidth(), button->maximumWidth());
-    for (const char *text : {"连接", "断开", "取消"}) {
-        button->setText(QString::fromUtf8(text));
-        QVERIFY(button->sizeHint().width() <= button->maximumWidth());
+    int widest = 0;
+    for (const QString &text : texts) {
+        button->setText(text);
+        widest = std::max(widest, button->sizeHint().width());
     }
-    QCOMPARE(button->width(), width);
-    QCOMPARE(button->text(), QStringLiteral("取消"));
+    QCOMPARE(button->maximumWidth(), widest);
     card.setConnectedUi(true, "up", {});
-    QCOMPARE(button->text(), QStringLiteral("断开"));
+    QCOMPARE(button->text(), texts.at(1));
     card.setConnectedUi(false, "down", {});
-    QCOMPARE(button->text(), QStringLiteral("连接"));
+    QCOMPARE(button->text(), texts.at(0));
 }
 
 void TstLinkCards::teardownLeavesNothingRegistered_data()
