@@ -373,6 +373,7 @@ void TstLinkCards::relayoutKeepsTheConnectButton()
     QVERIFY(card);
     const QPointer<QWidget> button = card->connectButtonWidget();
     const QPointer<QWidget> parser = card->parserChoice();
+    const int fullHeight = card->contentMinimumHeight(360);
     for (const char *mode : {"单行", "简洁", "完整", "单行", "完整"}) {
         QJsonObject properties = card->properties();
         properties.insert("displayMode", QString::fromUtf8(mode));
@@ -383,6 +384,8 @@ void TstLinkCards::relayoutKeepsTheConnectButton()
         QVERIFY(gridCellOf(card->fieldLayout(), button).first >= 0);
     }
     QCOMPARE(gridCaptions(card->fieldLayout()).size(), 5);
+    // Rows left empty by earlier layouts take no room.
+    QCOMPARE(card->contentMinimumHeight(360), fullHeight);
 }
 
 void TstLinkCards::connectButtonFitsEveryText_data()
