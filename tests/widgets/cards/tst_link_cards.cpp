@@ -3,6 +3,7 @@
 // error notices, texts shown as typed, the layout of the settings form and teardown.
 #include "widgets/cards/link_cards.h"
 
+#include "comm/links/serial_link.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/catalog/widget_meta.h"
 #include "core/pointmap/modbus_map.h"
@@ -33,11 +34,16 @@ public:
     explicit ProbeCard(const WidgetMeta &meta) : LinkCardBase(meta) {}
     ~ProbeCard() override { detach(); }
     Link *currentLink() const override { return nullptr; }
+    using LinkCardBase::configureParser;
     using LinkCardBase::notifyError;
     using LinkCardBase::setConnectedUi;
 
 protected:
-    void apply() override { titleLabel->setText(text("title")); }
+    void apply() override
+    {
+        titleLabel->setText(text("title"));
+        resetParserSelection();
+    }
 };
 
 const WidgetMeta &serialMeta()
@@ -114,6 +120,7 @@ private Q_SLOTS:
     void pointMapSetsTheGapLimitOnlyWhenItLoads();
     void repeatedErrorTextsAreShownOnce();
     void noNoticeWithoutContext();
+    void parserErrorsGoToTheCallerWhenAsked();
     void outsideTextsShowAsTyped();
     void layoutFollowsDisplayMode_data();
     void layoutFollowsDisplayMode();
@@ -278,6 +285,30 @@ void TstLinkCards::noNoticeWithoutContext()
     // Nothing was remembered while detached, so the text shows now.
     card.notifyError("串口错误", "gone", 4000);
     QCOMPARE(run.noticeTexts(), QStringList{"gone"});
+    card.detach();
+}
+
+void TstLinkCards::parserErrorsGoToTheCallerWhenAsked()
+{
+    CardRun run;
+    run.start(QJsonArray());
+    ProbeCard card(serialMeta());
+    card.setProperties(QJsonObject{{"defaultParser", "hex"}, {"parserConfig", QJsonObject{{"header", "not hex"}}}});
+    SerialLink link(nullptr, nullptr);
+    // Detached: nothing is set up.
+    QVERIFY(!card.configureParser(&link));
+    card.attach(run.context());
+    QString error;
+    QVERIFY(!card.configureParser(&link, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(run.notices.isEmpty());
+    QVERIFY(!card.configureParser(&link));
+    QCOMPARE(run.noticeTexts(), QStringList{error});
+    QCOMPARE(run.notices.first().title, QStringLiteral("解析模式无效"));
+
+    card.setProperties(QJsonObject{{"defaultParser", "line"}});
+    QVERIFY(card.configureParser(&link, &error));
+    QCOMPARE(link.parserName(), QStringLiteral("line"));
     card.detach();
 }
 

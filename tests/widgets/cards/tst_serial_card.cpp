@@ -66,6 +66,7 @@ private Q_SLOTS:
     void modbusMasterShowsThePollerStatus();
     void simulatedSlaveAnswersAnExternalMaster();
     void virtualPairWaitsForTheOtherSide();
+    void aParserThatCannotBeMadeStopsTheConnect();
 };
 
 void TstSerialCard::virtualPortsHaveNoLineSettings()
@@ -303,6 +304,31 @@ void TstSerialCard::simulatedSlaveAnswersAnExternalMaster()
 
     const QString description = card->serialLink()->description();
     QTRY_COMPARE(card->statusLabelWidget()->text(), description + QStringLiteral(" · 从站 1 · 应答 2"));
+
+    // Every connect starts the slave's counters anew.
+    master.close();
+    card->connectButtonWidget()->click();
+    QTRY_VERIFY(!card->isConnectedUi());
+    QVERIFY(connectCard(card));
+    QCOMPARE(card->statusLabelWidget()->text(), description + QStringLiteral(" · 从站 1 · 应答 0"));
+}
+
+void TstSerialCard::aParserThatCannotBeMadeStopsTheConnect()
+{
+    CardRun run;
+    run.start(QJsonArray{cardNode("card", "SerialConfigCard",
+                                  {{"defaultPortName", "virtual:A"}, {"defaultParser", "hex"},
+                                   {"parserConfig", QJsonObject{{"header", "not hex"}}}})});
+    auto *card = run.card<SerialConfigCardWidget>("card");
+    QVERIFY(card);
+    QCOMPARE(selectedValue(card->portChoice()), QStringLiteral("virtual:A"));
+    card->connectButtonWidget()->click();
+    QCOMPARE(run.notices.size(), 1);
+    QCOMPARE(run.notices.first().title, QStringLiteral("解析模式无效"));
+    QCOMPARE(run.notices.first().level, QStringLiteral("错误"));
+    QVERIFY(!run.notices.first().text.isEmpty());
+    QVERIFY(!card->serialLink()->isConnected());
+    QVERIFY(!card->isConnectedUi());
 }
 
 void TstSerialCard::virtualPairWaitsForTheOtherSide()
