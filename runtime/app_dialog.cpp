@@ -8,6 +8,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -125,6 +126,27 @@ void requestWindowActivation(QWidget *widget)
         QApplication::setActiveWindow(window);
 }
 
+namespace {
+
+// Tool tips carry device and project texts (port names, error messages): shown as typed, never as
+// markup.
+class PlainToolTipFilter : public LumoraQt::ToolTipFilter {
+public:
+    using LumoraQt::ToolTipFilter::ToolTipFilter;
+
+protected:
+    LumoraQt::ToolTip *createToolTip(const QString &text, QWidget *parent) const override
+    {
+        auto *tip = new LumoraQt::ToolTip(parent);
+        for (QLabel *label : tip->findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        tip->setText(text);
+        return tip;
+    }
+};
+
+} // namespace
+
 void lumoraToolTip(QWidget *widget, const QString &text)
 {
     if (!widget)
@@ -133,7 +155,7 @@ void lumoraToolTip(QWidget *widget, const QString &text)
         widget->setToolTip(text);
     if (widget->findChild<LumoraQt::ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    auto *filter = new LumoraQt::ToolTipFilter(widget, 300, LumoraQt::ToolTipPosition::Top);
+    auto *filter = new PlainToolTipFilter(widget, 300, LumoraQt::ToolTipPosition::Top);
     widget->installEventFilter(filter);
 }
 

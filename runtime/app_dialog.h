@@ -59,7 +59,7 @@ void requestWindowActivation(QWidget *widget);
 
 // Gives the widget the kit's tool tip: a non-empty text becomes its tool tip (an empty one keeps
 // the present text) and one kit tool tip filter (300 ms, centred above) serves it, however often
-// this is called. Nothing for a null widget.
+// this is called. The tip shows the text as typed, never as markup. Nothing for a null widget.
 void lumoraToolTip(QWidget *widget, const QString &text);
 
 } // namespace tmsl

@@ -1,10 +1,12 @@
 #include "widgets/widget_factory.h"
 
+
 #include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 #include "core/text/translation.h"
 #include "kit/label/label.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -33,6 +35,7 @@ const QHash<QString, WidgetMaker> &factoryTable()
         // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
+        rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
         return rows;
     }();
     return table;

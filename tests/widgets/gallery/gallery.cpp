@@ -20,6 +20,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("field_help"), &fieldHelpPage},
         {QStringLiteral("numeric_display"), &numericDisplayPage},
         {QStringLiteral("led"), &ledPage},
+        {QStringLiteral("serial_card"), &serialCardPage},
     };
 }
 

@@ -35,5 +35,8 @@ QWidget *numericDisplayPage();
 // LED lamps in every shape lit and unlit, sizes and label positions, and multi-state lamps (known,
 // unknown, expired, elided).
 QWidget *ledPage();
+// Serial connection cards: full, compact and single-line design faces, and both ends of the virtual
+// pair connected on a running surface.
+QWidget *serialCardPage();
 
 } // namespace tmsl::gallery

@@ -1,0 +1,77 @@
+#pragma once
+
+// The ground of the connection card tests: a project of card nodes built live on a RuntimeSurface
+// with the real widget factory, the cards found by id, and every operator notification recorded.
+// The cards make and register their own links; tests start only the device ends of their peers
+// (SocatPair, LoopbackTcpPeer, MosquittoBroker, Snap7Server).
+
+#include "tests/widgets/widget_harness.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace tmsl::test {
+
+// One notification as the context asked for it.
+struct RecordedNotice {
+    QString title;
+    QString text;
+    QString level;
+    int durationMs = 0;
+};
+
+// A card node at a fixed place, with the given properties over the type's defaults.
+inline QJsonObject cardNode(const QString &id, const QString &type, const QJsonObject &properties = {})
+{
+    return widgetNode(id, type, geometryOf(10, 10, 360, 320), {}, properties);
+}
+
+class CardRun {
+public:
+    CardRun()
+    {
+        run.surface = std::make_unique<RuntimeSurface>();
+        QObject::connect(run.context(), &RuntimeContext::notificationRequested, run.surface.get(),
+                         [this](const QString &title, const QString &text, const QString &level, int durationMs) {
+                             notices.append({title, text, level, durationMs});
+                         });
+    }
+
+    // Builds the project live: every card is attached and makes its links.
+    void start(const Project &project) { run.build(project); }
+    void start(const QJsonArray &cards) { start(projectOf(cards, 800, 600)); }
+    // Detaches and deletes every card, as stopping a run does.
+    void stop() { run.surface->clear(); }
+
+    // The widget built for the project id, as the card class; null when there is none of that class.
+    template <class Card>
+    Card *card(const QString &id) const
+    {
+        for (HmiWidget *widget : run.surface->widgets()) {
+            if (widget->property("tmslWidgetId").toString() == id)
+                return qobject_cast<Card *>(widget);
+        }
+        return nullptr;
+    }
+
+    RuntimeContext *context() const { return run.context(); }
+    CommHub *hub() const { return run.context()->hub(); }
+    // The texts of every notice so far.
+    QStringList noticeTexts() const
+    {
+        QStringList texts;
+        for (const RecordedNotice &notice : notices)
+            texts.append(notice.text);
+        return texts;
+    }
+
+    WidgetFactoryScope factory;
+    RunningProject run;
+    QList<RecordedNotice> notices;
+};
+
+} // namespace tmsl::test

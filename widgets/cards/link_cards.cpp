@@ -1,0 +1,365 @@
+#include "widgets/cards/link_cards.h"
+
+#include "comm/comm_hub.h"
+#include "comm/link.h"
+#include "comm/modbus/modbus_slave.h"
+#include "comm/modbus/modbus_slave_store.h"
+#include "core/pointmap/modbus_map.h"
+#include "core/protocol/frame_templates.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "kit/label/label.h"
+#include "runtime/app_dialog.h"
+#include "runtime/runtime_context.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+const QColor kCardConnectedLight(0x10, 0x7C, 0x10);
+const QColor kCardConnectedDark(0x6C, 0xCB, 0x5F);
+const QColor kCardIdleLight(0x80, 0x80, 0x80);
+const QColor kCardIdleDark(0xA0, 0xA0, 0xA0);
+
+bool isModbusParserName(const QString &name)
+{
+    return name == QLatin1StringView("modbus") || name == QLatin1StringView("modbus_tcp");
+}
+
+} // namespace
+
+QStringList enumOptions(const WidgetMeta &meta, QStringView key)
+{
+    const PropDef *def = meta.prop(key);
+    return def ? def->options : QStringList();
+}
+
+LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
+{
+    // 1.
+    m_mainLayout = new QVBoxLayout(this);
+    m_mainLayout->setContentsMargins(14, 10, 14, 12);
+    m_mainLayout->setSpacing(8);
+
+    // 2. Title and status show the project's and the devices' own texts.
+    auto *header = new QHBoxLayout;
+    titleLabel = new LumoraQt::StrongBodyLabel(this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    statusLabel = new LumoraQt::CaptionLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lumoraToolTip(statusLabel, QString());
+    header->addWidget(titleLabel, 0);
+    header->addWidget(statusLabel, 1);
+
+    // 3.
+    stripStatusLabel = new LumoraQt::CaptionLabel(this);
+    stripStatusLabel->setTextFormat(Qt::PlainText);
+    stripStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lumoraToolTip(stripStatusLabel, QString());
+    stripStatusLabel->hide();
+
+    // 4.
+    fieldGrid = new QGridLayout;
+    fieldGrid->setHorizontalSpacing(10);
+    fieldGrid->setVerticalSpacing(6);
+    fieldGrid->setColumnStretch(1, 1);
+
+    // 5.
+    parserCombo = new LumoraQt::ComboBox(this);
+    addValueItems(parserCombo, enumOptions(meta, u"defaultParser"));
+    parserCombo->hide();
+
+    // 6. Measured with the installed language, so switching texts never resizes the button.
+    connectButton = new LumoraQt::PrimaryPushButton(this);
+    int buttonWidth = 0;
+    for (const char *caption : {"连接", "断开", "取消"}) {
+        connectButton->setText(translated(caption));
+        buttonWidth = std::max(buttonWidth, connectButton->sizeHint().width());
+    }
+    connectButton->setFixedWidth(buttonWidth);
+    connectButton->hide();
+
+    // 7.
+    m_mainLayout->addLayout(header);
+    m_mainLayout->addLayout(fieldGrid);
+    m_mainLayout->addStretch();
+
+    // 8.
+    setConnectedUi(false, translated("未连接"), QString());
+}
+
+void LinkCardBase::addField(const QString &caption, QWidget *editor, bool compact)
+{
+    const int row = fieldGrid->rowCount();
+    LumoraQt::LumoraLabelBase *label = compact ? static_cast<LumoraQt::LumoraLabelBase *>(new LumoraQt::CaptionLabel(this))
+                                               : new LumoraQt::BodyLabel(this);
+    label->setText(caption);
+    label->setWordWrap(true);
+    // A wrapped label asks for little width: short captions stay on one line, long ones may wrap.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(caption), 80));
+    fieldGrid->addWidget(label, row, 0);
+    fieldGrid->addWidget(editor, row, 1);
+    label->show();
+    editor->show();
+    fieldLabels.append(label);
+    lastFieldEditor = editor;
+    lastFieldRow = row;
+}
+
+void LinkCardBase::clearFields()
+{
+    // 1. Editors only leave the grid; the card keeps them for the next layout.
+    while (QLayoutItem *item = fieldGrid->takeAt(0)) {
+        if (QLayout *row = item->layout()) {
+            while (QLayoutItem *inner = row->takeAt(0)) {
+                if (QWidget *widget = inner->widget(); widget && widget != connectButton)
+                    widget->hide();
+                delete inner;
+            }
+        } else if (QWidget *widget = item->widget(); widget && widget != connectButton) {
+            widget->hide();
+        }
+        delete item;
+    }
+    // 2.
+    qDeleteAll(fieldLabels);
+    fieldLabels.clear();
+    // 3.
+    lastFieldEditor = nullptr;
+    lastFieldRow = -1;
+}
+
+void LinkCardBase::finishFields()
+{
+    if (lastFieldEditor) {
+        fieldGrid->removeWidget(lastFieldEditor);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(fieldGrid->horizontalSpacing());
+        row->addWidget(lastFieldEditor, 1);
+        row->addWidget(connectButton, 0);
+        fieldGrid->addLayout(row, lastFieldRow, 1);
+    }
+    connectButton->show();
+    updateMinimumHeight();
+}
+
+void LinkCardBase::finishStrip(int column)
+{
+    fieldGrid->addWidget(connectButton, 0, column);
+    connectButton->show();
+    updateMinimumHeight();
+}
+
+void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const QString &detail)
+{
+    connected = isConnected;
+    statusText = status;
+    detailText = detail;
+    connectButton->setText(translated(isConnected ? "断开" : "连接"));
+    for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
+        if (isConnected)
+            label->setTextColor(kCardConnectedLight, kCardConnectedDark);
+        else
+            label->setTextColor(kCardIdleLight, kCardIdleDark);
+    }
+    showStatus();
+}
+
+void LinkCardBase::showStatus()
+{
+    // 1.
+    QString text = statusText;
+    QString toolTipOverride;
+    bool extended = false;
+    // 2.
+    RuntimeContext *ctx = context();
+    if (ctx && connected) {
+        if (Link *link = currentLink()) {
+            if (link->isConnected() && link->answersModbus() && link->modbusSlave()) {
+                text += QStringLiteral(" · ") + link->modbusSlave()->status();
+                extended = true;
+            } else if (link->isConnected() && link->parsesModbus() && link->canSend()) {
+                ModbusPoller *poller = ctx->modbusPoller();
+                const QString pollStatus = poller ? poller->status(link) : QString();
+                // A link the poller has no channel for gives no status: the poller is idle for it.
+                if (!pollStatus.isEmpty() && poller->isActive()) {
+                    text += QStringLiteral(" · ") + pollStatus;
+                    extended = true;
+                    const QString tip = poller->toolTip(link);
+                    if (tip != pollStatus)
+                        toolTipOverride = tip;
+                }
+            }
+        }
+    }
+    // 3.
+    const QString tip = toolTipOverride.isEmpty() ? detailText : toolTipOverride;
+    for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
+        label->setText(text);
+        label->setToolTip(tip);
+    }
+    // 4.
+    stripStatusLabel->setMinimumWidth(extended ? stripStatusLabel->fontMetrics().horizontalAdvance(statusText) : 0);
+}
+
+void LinkCardBase::notifyError(const QString &title, const QString &text, int durationMs)
+{
+    RuntimeContext *ctx = context();
+    if (!ctx)
+        return;
+    if (errorNotice.shouldShow(text, durationMs))
+        ctx->notify(title, text, QString(NotifyType::Error), durationMs);
+}
+
+bool LinkCardBase::configureParser(Link *link, QString *error)
+{
+    // 1.
+    RuntimeContext *ctx = context();
+    if (!ctx || !link)
+        return false;
+    // 2. to 5.
+    const QString choice = selectedValue(parserCombo);
+    const QStringList ids = choice == kTemplateChoice ? FrameTemplates::receiveIds(properties()) : QStringList();
+    const LinkParser::Format defaultFormat{ctx->hub()->inheritedParser(), ctx->hub()->inheritedParserConfig()};
+    const LinkParser::Format format = FrameTemplates::linkFormat(ctx->frameTemplates(), ids, choice,
+                                                                 prop("parserConfig").toObject(), defaultFormat);
+    // 6. The slave goes first so that the Modbus modes cut requests instead of replies.
+    link->setModbusSlave(slave);
+    if (slave)
+        slave->resetCounts();
+    // 7. to 9.
+    QString reason;
+    const bool ok = link->setParser(format.parser, format.config, &reason);
+    if (!ok) {
+        if (error)
+            *error = reason;
+        else
+            notifyError(translated("解析模式无效"), reason, 4000);
+    }
+    return ok;
+}
+
+void LinkCardBase::resetParserSelection()
+{
+    if (!FrameTemplates::receiveIds(properties()).isEmpty()) {
+        const int index = parserCombo->findData(kTemplateChoice.toString());
+        if (index >= 0) {
+            parserCombo->setCurrentIndex(index);
+            return;
+        }
+    }
+    selectValue(parserCombo, text("defaultParser"));
+}
+
+ModbusPoller::Settings LinkCardBase::pollingSettings(const QString &mapFile) const
+{
+    ModbusPoller::Settings settings;
+    settings.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
+    settings.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
+    settings.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+    RuntimeContext *ctx = context();
+    const QString folder = ctx ? ctx->assetBaseDir() : assetBaseDir();
+    if (const std::optional<ModbusMap> map = ModbusMap::loadAttachment(folder, mapFile))
+        settings.registerGapLimit = map->device.maxGapRegisters;
+    return settings;
+}
+
+void LinkCardBase::updatePolling()
+{
+    RuntimeContext *ctx = context();
+    if (!ctx || !ctx->modbusPoller())
+        return;
+    ctx->modbusPoller()->setLinkCard(this, currentLink(), pollingSettings(text("modbusMapFile")));
+    showStatus();
+}
+
+void LinkCardBase::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDarkTheme()) {
+        painter.setPen(QColor(255, 255, 255, 20));
+        painter.setBrush(QColor(255, 255, 255, 13));
+    } else {
+        painter.setPen(QColor(0, 0, 0, 18));
+        painter.setBrush(QColor(255, 255, 255, 200));
+    }
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 8, 8);
+}
+
+void LinkCardBase::onAttached()
+{
+    RuntimeContext *ctx = context();
+    if (!ctx)
+        return;
+    CommHub *hub = ctx->hub();
+    const QString projectParser = hub->inheritedParser();
+    // 1.
+    showInheritedParser(parserCombo, projectParser);
+    // 2.
+    const QStringList ids = FrameTemplates::receiveIds(properties());
+    if (ids.size() >= 2) {
+        parserCombo->addItem(translated("接收模板组 · %1 个").arg(ids.size()), QIcon(), kTemplateChoice.toString());
+    } else if (ids.size() == 1) {
+        if (const std::optional<FrameTemplates::Entry> entry = FrameTemplates::find(ctx->frameTemplates(), ids.first()))
+            parserCombo->addItem(translated("模板 · %1").arg(entry->name), QIcon(), kTemplateChoice.toString());
+    }
+    // 3.
+    resetParserSelection();
+    // 4.
+    const auto effective = [&projectParser](const QString &value) {
+        return value.isEmpty() || value == LinkParser::Inherit ? projectParser : value;
+    };
+    const bool slaveRole = text("modbusRole") == QStringView(u"从站") && ids.isEmpty()
+                           && isModbusParserName(effective(text("defaultParser")));
+    // 5.
+    for (int i = 0; i < parserCombo->count(); ++i) {
+        const QString value = effective(parserCombo->itemData(i).toString());
+        parserCombo->setItemEnabled(i, !slaveRole || isModbusParserName(value));
+    }
+    // 6.
+    if (slaveRole) {
+        slave = new ModbusSlave(ModbusSlave::settingsFromProperties(properties()),
+                                ModbusSlaveStore::fromProperties(properties()), this);
+        hub->addModbusSlave(slave, property("tmslWidgetId").toString());
+        connect(slave, &ModbusSlave::statusChanged, this, &LinkCardBase::showStatus);
+    }
+    // 7.
+    if (ModbusPoller *poller = ctx->modbusPoller())
+        keepConnection(connect(poller, &ModbusPoller::statusChanged, this, &LinkCardBase::showStatus));
+    // 8.
+    updatePolling();
+}
+
+void LinkCardBase::onDetached()
+{
+    // 1.
+    const int templateItem = parserCombo->findData(kTemplateChoice.toString());
+    if (templateItem >= 0)
+        parserCombo->removeItem(templateItem);
+    // 2.
+    if (RuntimeContext *ctx = context(); ctx && ctx->modbusPoller())
+        ctx->modbusPoller()->removeLinkCard(this);
+    // 3.
+    delete slave;
+    slave = nullptr;
+    // 4.
+    setConnectedUi(false, translated("未连接"), QString());
+    // 5.
+    errorNotice.timer.invalidate();
+}
+
+} // namespace tmsl

@@ -1,0 +1,275 @@
+#include "widgets/cards/link_cards.h"
+
+#include "comm/comm_hub.h"
+#include "comm/links/serial_link.h"
+#include "core/text/translation.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "kit/icon.h"
+#include "kit/label/label.h"
+#include "runtime/app_dialog.h"
+#include "runtime/runtime_context.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tmsl {
+
+namespace {
+
+LumoraQt::ComboBox *serialChoiceBox(QWidget *parent, const WidgetMeta &meta, QStringView key)
+{
+    auto *box = new LumoraQt::ComboBox(parent);
+    addValueItems(box, enumOptions(meta, key));
+    return box;
+}
+
+LumoraQt::CaptionLabel *serialFrameCaption(const char *text, QWidget *parent)
+{
+    auto *label = new LumoraQt::CaptionLabel(translated(text), parent);
+    label->setWordWrap(true);
+    // A wrapped label asks for little width; short captions between stretching choices would
+    // break after every character.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()));
+    return label;
+}
+
+} // namespace
+
+SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *parent) : LinkCardBase(meta, parent)
+{
+    portRow = new QWidget(this);
+    portCombo = new LumoraQt::ComboBox(portRow);
+    portCombo->setObjectName(QStringLiteral("serialPort"));
+    portCombo->setPlaceholderText(translated("选择串口"));
+    refreshButton = new LumoraQt::ToolButton(LumoraQt::icon(LumoraQt::LumoraIcon::Sync), portRow);
+    lumoraToolTip(refreshButton, translated("搜索串口"));
+    keepSquareBeside(refreshButton, portCombo);
+    // 1.
+    auto *portLayout = new QHBoxLayout(portRow);
+    portLayout->setContentsMargins(0, 0, 0, 0);
+    portLayout->setSpacing(4);
+    portLayout->addWidget(portCombo, 1);
+    portLayout->addWidget(refreshButton, 0);
+    portRow->hide();
+
+    // 2.
+    baudCombo = serialChoiceBox(this, meta, u"defaultBaud");
+    baudCombo->hide();
+
+    // 3.
+    frameRow = new QWidget(this);
+    dataBitsCombo = serialChoiceBox(frameRow, meta, u"defaultDatabits");
+    parityCombo = serialChoiceBox(frameRow, meta, u"defaultParity");
+    stopBitsCombo = serialChoiceBox(frameRow, meta, u"defaultStopbits");
+    auto *frameLayout = new QHBoxLayout(frameRow);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(6);
+    frameLayout->addWidget(dataBitsCombo, 1);
+    frameLayout->addWidget(serialFrameCaption("校验", frameRow), 0);
+    frameLayout->addWidget(parityCombo, 1);
+    frameLayout->addWidget(serialFrameCaption("停止位", frameRow), 0);
+    frameLayout->addWidget(stopBitsCombo, 1);
+    frameRow->hide();
+
+    // 4.
+    flowCombo = serialChoiceBox(this, meta, u"defaultFlow");
+    flowCombo->hide();
+
+    // 5. Port scanning works on the design canvas too.
+    connect(refreshButton, &QAbstractButton::clicked, this, &SerialConfigCardWidget::refreshPorts);
+    connect(portCombo, &LumoraQt::ComboBox::currentIndexChanged, this,
+            [this] { setFieldsEnabled(!link || !link->isConnected()); });
+}
+
+SerialConfigCardWidget::~SerialConfigCardWidget()
+{
+    detach();
+}
+
+Link *SerialConfigCardWidget::currentLink() const
+{
+    return link;
+}
+
+void SerialConfigCardWidget::apply()
+{
+    // 1.
+    titleLabel->setText(text("title"));
+    // 2. A running card keeps the port the operator chose.
+    if (!link) {
+        portCombo->clear();
+        const QString portName = text("defaultPortName");
+        if (!portName.isEmpty()) {
+            portCombo->addItem(SerialLink::portLabel(portName), QIcon(), portName);
+            portCombo->setCurrentIndex(0);
+        }
+    }
+    // 3.
+    selectValue(baudCombo, text("defaultBaud"));
+    selectValue(dataBitsCombo, text("defaultDatabits"));
+    selectValue(parityCombo, text("defaultParity"));
+    selectValue(stopBitsCombo, text("defaultStopbits"));
+    selectValue(flowCombo, text("defaultFlow"));
+    // 4.
+    resetParserSelection();
+    updatePolling();
+    clearFields();
+    frameRow->hide();
+    flowCombo->hide();
+    parserCombo->hide();
+
+    const QString mode = text("displayMode");
+    if (mode == QStringView(u"单行")) {
+        // 5.
+        titleLabel->hide();
+        statusLabel->hide();
+        fieldGrid->setColumnStretch(0, 1);
+        fieldGrid->setColumnStretch(1, 0);
+        mainLayout()->setContentsMargins(8, 4, 8, 4);
+        baudCombo->setFixedWidth(90);
+        fieldGrid->addWidget(portRow, 0, 0);
+        fieldGrid->addWidget(baudCombo, 0, 1);
+        fieldGrid->addWidget(stripStatusLabel, 0, 3);
+        portRow->show();
+        baudCombo->show();
+        stripStatusLabel->show();
+        finishStrip(2);
+        return;
+    }
+    // 6.
+    titleLabel->show();
+    statusLabel->show();
+    fieldGrid->setColumnStretch(0, 0);
+    fieldGrid->setColumnStretch(1, 1);
+    mainLayout()->setContentsMargins(14, 10, 14, 12);
+    baudCombo->setMinimumWidth(0);
+    baudCombo->setMaximumWidth(QWIDGETSIZE_MAX);
+    addField(translated("串口"), portRow);
+    addField(translated("波特率"), baudCombo);
+    if (mode != QStringView(u"简洁")) {
+        addField(translated("数据位"), frameRow, true);
+        addField(translated("流控制"), flowCombo);
+        addField(translated("解析模式"), parserCombo);
+    }
+    finishFields();
+}
+
+void SerialConfigCardWidget::refreshPorts()
+{
+    // 1.
+    QString keep = selectedValue(portCombo);
+    if (portCombo->currentIndex() < 0)
+        keep = text("defaultPortName");
+    // 2.
+    portCombo->clear();
+    for (const QString &name : SerialLink::selectablePorts())
+        portCombo->addItem(SerialLink::portLabel(name), QIcon(), name);
+    // 3.
+    const int index = keep.isEmpty() ? -1 : portCombo->findData(keep);
+    portCombo->setCurrentIndex(index);
+    // 4.
+    setFieldsEnabled(!link || !link->isConnected());
+}
+
+void SerialConfigCardWidget::setFieldsEnabled(bool enabled)
+{
+    portCombo->setEnabled(enabled);
+    refreshButton->setEnabled(enabled);
+    parserCombo->setEnabled(enabled);
+    // The virtual pair has no line settings.
+    const bool lineSettings = enabled && !SerialLink::isVirtualPort(selectedValue(portCombo));
+    baudCombo->setEnabled(lineSettings);
+    frameRow->setEnabled(lineSettings);
+    flowCombo->setEnabled(lineSettings);
+}
+
+void SerialConfigCardWidget::toggleConnection()
+{
+    if (!link)
+        return;
+    // 1.
+    if (link->isConnected()) {
+        link->close();
+        return;
+    }
+    // 2.
+    SerialSettings settings;
+    settings.portName = selectedValue(portCombo);
+    bool isNumber = false;
+    const int baud = selectedValue(baudCombo).toInt(&isNumber, 10);
+    settings.baudRate = isNumber ? baud : 0;
+    settings.dataBits = selectedValue(dataBitsCombo);
+    settings.parity = selectedValue(parityCombo);
+    settings.stopBits = selectedValue(stopBitsCombo);
+    settings.flowControl = selectedValue(flowCombo);
+    // 3. Not subject to repeat suppression.
+    if (settings.portName.isEmpty()) {
+        if (RuntimeContext *ctx = context())
+            ctx->notify(translated("提示"), translated("请先选择串口"), QString(NotifyType::Warning), 2000);
+        return;
+    }
+    // 4.
+    if (!configureParser(link))
+        return;
+    // 5.
+    QString error;
+    m_opening = true;
+    const bool opened = link->open(settings, &error);
+    m_opening = false;
+    if (!opened)
+        notifyError(translated("打开串口失败"), error, 4000);
+}
+
+void SerialConfigCardWidget::refreshConnection()
+{
+    const bool isConnected = link && link->isConnected();
+    QString status;
+    if (isConnected)
+        status = link->canSend() ? link->description() : translated("等待另一端");
+    else
+        status = translated("未连接");
+    setConnectedUi(isConnected, status, QString());
+    setFieldsEnabled(!isConnected);
+}
+
+void SerialConfigCardWidget::onAttached()
+{
+    RuntimeContext *ctx = context();
+    if (!ctx)
+        return;
+    // 1.
+    link = new SerialLink(this, ctx->hub()->virtualSerialPair());
+    ctx->hub()->addLink(link, property("tmslWidgetId").toString());
+    // 2.
+    refreshPorts();
+    // 3.
+    keepConnection(connect(connectButton, &QAbstractButton::clicked, this, &SerialConfigCardWidget::toggleConnection));
+    keepConnection(connect(link, &Link::connectedChanged, this, &SerialConfigCardWidget::refreshConnection));
+    keepConnection(connect(link, &Link::canSendChanged, this, &SerialConfigCardWidget::refreshConnection));
+    keepConnection(connect(link, &Link::errorOccurred, this, [this](const QString &message) {
+        if (!m_opening)
+            notifyError(translated("串口错误"), message, 4000);
+    }));
+    // 4.
+    LinkCardBase::onAttached();
+}
+
+void SerialConfigCardWidget::onDetached()
+{
+    // 1.
+    if (link) {
+        SerialLink *closing = link;
+        link = nullptr;
+        closing->close();
+        if (RuntimeContext *ctx = context())
+            ctx->hub()->removeLink(closing);
+        delete closing;
+    }
+    // 2.
+    LinkCardBase::onDetached();
+    setFieldsEnabled(true);
+}
+
+} // namespace tmsl
