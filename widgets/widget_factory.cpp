@@ -1,6 +1,5 @@
 #include "widgets/widget_factory.h"
 
-
 #include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
