@@ -1,5 +1,7 @@
 #include "widgets/widget_factory.h"
 
+#include "widgets/alarm_widgets.h"
+
 #include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
@@ -30,6 +32,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
     static const QHash<QString, WidgetMaker> table = [] {
         QHash<QString, WidgetMaker> rows;
         // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
+        rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         return rows;
     }();
     return table;

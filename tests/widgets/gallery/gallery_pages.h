@@ -26,5 +26,8 @@ QWidget *placeholderPage();
 // The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
 // cursor, under its value header.
 QWidget *chartViewPage();
+// Alarm lists of a running project in current and history mode with rows of every level, and the
+// alarm banner designed, without alarms and with a level-3 alarm.
+QWidget *alarmViewPage();
 
 } // namespace tmsl::gallery
