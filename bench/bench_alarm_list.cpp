@@ -84,7 +84,7 @@ void runRefresh(benchmark::State &state, bool history)
     state.counters["rows"] = ground.table()->rowCount();
 }
 
-// The same texts into a plain table: clear, then one item per cell.
+// The same texts into a plain table: cleared, sized once, then one item per cell.
 void runBareFill(benchmark::State &state, bool history)
 {
     AlarmGround ground(history);
@@ -105,11 +105,10 @@ void runBareFill(benchmark::State &state, bool history)
     QApplication::processEvents();
     for (auto _ : state) {
         table.setRowCount(0);
-        for (const QStringList &cells : std::as_const(rows)) {
-            const int row = table.rowCount();
-            table.insertRow(row);
+        table.setRowCount(int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row) {
             for (int column = 0; column < 5; ++column)
-                table.setItem(row, column, new QTableWidgetItem(cells.at(column)));
+                table.setItem(row, column, new QTableWidgetItem(rows.at(row).at(column)));
         }
     }
 }

@@ -18,6 +18,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -404,31 +405,39 @@ void AlarmListWidget::refresh()
     int stateWidth = 0;
     int reselect = -1;
     const bool dark = isDarkTheme();
+    // Rows are gathered first and the table sized once: a row inserted at a time costs the view
+    // and the word-wrap watcher a model change each. Widths are measured once per distinct text,
+    // since names and states repeat from row to row.
+    struct PendingRow {
+        QDateTime time;
+        int level;
+        QString name;
+        QString state;
+        QString text;
+        QString key;
+    };
+    QList<PendingRow> rows;
+    QHash<QString, int> measured;
+    auto widthOf = [&](const QString &text) {
+        auto found = measured.constFind(text);
+        if (found == measured.cend())
+            found = measured.insert(text, qMax(advance(f13, text), advance(ft, text)));
+        return *found;
+    };
     auto addRow = [&](const QDateTime &time, int level, const QString &name, const QString &state, const QString &text,
                       const QString &key) {
-        const int row = table->rowCount();
-        table->insertRow(row);
-        const QString timeText =
-            time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
-        const QString cells[] = {timeText, levelText(level), name, state, text};
-        for (int column = 0; column < 5; ++column) {
-            auto *item = new QTableWidgetItem(cells[column]);
-            item->setToolTip(plainToolTip(cells[column]));
-            table->setItem(row, column, item);
-        }
-        nameWidth = qMax(nameWidth, qMax(advance(f13, name), advance(ft, name)));
-        stateWidth = qMax(stateWidth, qMax(advance(f13, state), advance(ft, state)));
-        QTableWidgetItem *nameItem = table->item(row, 2);
-        nameItem->setData(Qt::UserRole, name);
-        nameItem->setData(Qt::UserRole + 1, key);
-        table->item(row, 1)->setForeground(QBrush(alarmLevelColor(level, dark)));
+        nameWidth = qMax(nameWidth, widthOf(name));
+        stateWidth = qMax(stateWidth, widthOf(state));
+        // A later row with the same key wins.
         if (rememberedKey.isValid() && rememberedKey.toString() == key)
-            reselect = row;
+            reselect = int(rows.size());
+        rows.append({time, level, name, state, text, key});
     };
     // 4.
     if (RuntimeContext *running = context()) {
         if (modeBox->currentIndex() != 0) {
             const QJsonArray records = historyRecords(true);
+            rows.reserve(records.size());
             for (qsizetype i = records.size() - 1; i >= 0; --i) {
                 const QJsonObject record = records.at(i).toObject();
                 QString key = record.value(QString(AlarmHistoryKey::EntryId)).toString();
@@ -443,6 +452,7 @@ void AlarmListWidget::refresh()
         } else {
             const auto [lower, upper] = filterTimeBounds();
             const QList<AlarmState> alarms = running->projectData()->alarms();
+            rows.reserve(alarms.size());
             for (const AlarmState &alarm : alarms) {
                 const CurrentAlarmRow row = currentAlarmRow(alarm);
                 if (!row.listed
@@ -450,6 +460,25 @@ void AlarmListWidget::refresh()
                     continue;
                 addRow(row.time, alarm.level, alarm.id, row.state, alarm.text, QStringLiteral("current:") + alarm.id);
             }
+        }
+    }
+    table->setRowCount(int(rows.size()));
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    for (int row = 0; row < rows.size(); ++row) {
+        const PendingRow &pending = rows.at(row);
+        const QString timeText = pending.time.isValid() ? pending.time.toLocalTime().toString(timeFormat) : QString();
+        const QString cells[] = {timeText, levelText(pending.level), pending.name, pending.state, pending.text};
+        for (int column = 0; column < 5; ++column) {
+            // Each item is complete before the table takes it, so it is announced once.
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(plainToolTip(cells[column]));
+            if (column == 1)
+                item->setForeground(QBrush(alarmLevelColor(pending.level, dark)));
+            if (column == 2) {
+                item->setData(Qt::UserRole, pending.name);
+                item->setData(Qt::UserRole + 1, pending.key);
+            }
+            table->setItem(row, column, item);
         }
     }
     // 5. Automatic widths only grow and never touch a column the user sized.

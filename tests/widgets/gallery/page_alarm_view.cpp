@@ -59,14 +59,14 @@ QWidget *alarmViewPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     RuntimeContext *running = alarmContext(page, true);
-    layout->addWidget(attached("AlarmList", running, page, QSize(860, 210)));
-    HmiWidget *history = attached("AlarmList", running, page, QSize(860, 210));
+    layout->addWidget(attached("AlarmList", running, page, QSize(860, 250)));
+    HmiWidget *history = attached("AlarmList", running, page, QSize(860, 250));
     history->findChild<LumoraQt::ComboBox *>(QStringLiteral("alarmMode"))->setCurrentIndex(1);
     layout->addWidget(history);
     layout->addWidget(attached("AlarmBanner", nullptr, page, QSize(860, 50)));
     layout->addWidget(attached("AlarmBanner", alarmContext(page, false), page, QSize(860, 50)));
     layout->addWidget(attached("AlarmBanner", running, page, QSize(860, 50)));
-    page->resize(880, 640);
+    page->resize(880, 720);
     return page;
 }
 
