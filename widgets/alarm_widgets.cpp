@@ -62,11 +62,10 @@ QDateTime parseHistoryTime(const QJsonValue &value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-// A level stored as text or as a fractional number still reads as a whole level; anything else
-// that is not a number reads 0.
+// Anything but a whole number reads 0.
 int historyLevel(const QJsonValue &value)
 {
-    return value.toVariant().toInt();
+    return value.toInt();
 }
 
 QString levelText(int level)

@@ -582,6 +582,20 @@ private Q_SLOTS:
         banner->findChild<LumoraQt::PushButton *>("alarmSilence")->click();
     }
 
+    void detachingSwitchesTheFilterOffAndKeepsTheRows()
+    {
+        AlarmRun run;
+        run.set("p", "1");
+        auto *toggle = run.listButton("alarmFilterToggle");
+        toggle->setChecked(true);
+        run.list->detach();
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(run.names(), QStringList({"over"})); // until the next refresh
+        QVERIFY(!run.listButton("alarmAcknowledgeSelected")->isEnabled());
+        run.list->refresh();
+        QCOMPARE(run.table()->rowCount(), 0);
+    }
+
     void toolbarReadsInItsOrder()
     {
         WidgetFactoryScope factory;
