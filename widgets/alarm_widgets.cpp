@@ -9,6 +9,7 @@
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/theme.h"
 #include "kit/view/item_views.h"
 #include "runtime/alarm_history.h"
 #include "runtime/project_data.h"
@@ -302,6 +303,13 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiW
         refresh();
     });
     connect(table, &QTableWidget::itemSelectionChanged, this, &AlarmListWidget::updateSelection);
+    connect(LumoraQt::ThemeManager::instance(), &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] {
+        const bool dark = isDarkTheme();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *item = table->item(row, 1))
+                item->setForeground(QBrush(alarmLevelColor(item->data(Qt::UserRole).toInt(), dark)));
+        }
+    });
     connect(acknowledgeSelectedButton, &QAbstractButton::clicked, this, &AlarmListWidget::acknowledgeSelected);
     connect(exportFilteredButton, &QAbstractButton::clicked, this, [this] { exportHistory(true); });
     connect(exportAllButton, &QAbstractButton::clicked, this, [this] { exportHistory(false); });
@@ -471,8 +479,11 @@ void AlarmListWidget::refresh()
             // Each item is complete before the table takes it, so it is announced once.
             auto *item = new QTableWidgetItem(cells[column]);
             item->setToolTip(plainToolTip(cells[column]));
-            if (column == 1)
+            if (column == 1) {
                 item->setForeground(QBrush(alarmLevelColor(pending.level, dark)));
+                // Kept for the recolouring at a theme change.
+                item->setData(Qt::UserRole, pending.level);
+            }
             if (column == 2) {
                 item->setData(Qt::UserRole, pending.name);
                 item->setData(Qt::UserRole + 1, pending.key);

@@ -2,6 +2,7 @@
 #include "kit/combo/combo_box.h"
 #include "kit/config.h"
 #include "kit/label/label.h"
+#include "kit/theme.h"
 #include "kit/view/item_views.h"
 #include "runtime/alarm_history.h"
 #include "runtime/project_data.h"
@@ -283,8 +284,10 @@ private Q_SLOTS:
         QCOMPARE(run.table()->item(2, 1)->foreground().color(), QColor("#0078d4"));
         QCOMPARE(run.cell(2, 3), "活动 · 已确认"); // needs no acknowledgement
 
-        // The dark theme lightens the level colours of the next rebuild.
+        // The dark theme lightens the level colours at once.
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        QCOMPARE(run.table()->item(0, 1)->foreground().color(), QColor("#d13438").lighter(150));
+        QCOMPARE(run.table()->item(1, 1)->foreground().color(), QColor("#b96a00").lighter(150));
         run.list->refresh();
         QCOMPARE(run.table()->item(0, 1)->foreground().color(), QColor("#d13438").lighter(150));
 
