@@ -27,13 +27,14 @@ constexpr int alarmCount = 200;
 
 // 200 alarms on one parameter; five raise-and-clear cycles leave 2,000 history records.
 struct AlarmGround {
-    QTemporaryDir home;
     std::unique_ptr<tmsl::RuntimeContext> context;
     std::unique_ptr<tmsl::HmiWidget> list;
 
     explicit AlarmGround(bool history)
     {
-        // The history file goes to a folder of the benchmark's own.
+        // The history files go to a folder of the benchmark's own, which outlives the history
+        // writer's last save at exit.
+        static QTemporaryDir home;
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         QStandardPaths::setTestModeEnabled(false);
         QJsonArray alarms;

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +49,14 @@ QString eventText(const QString &event)
     if (event == AlarmEvent::Silenced)
         return translated("消音");
     return event;
+}
+
+QString eventWord(QHash<QString, QString> &words, const QString &event)
+{
+    auto found = words.constFind(event);
+    if (found == words.cend())
+        found = words.insert(event, eventText(event));
+    return *found;
 }
 
 // Alarm ids and texts come from the project; a tool tip label would read markup in them.
@@ -131,6 +140,32 @@ QString csvValueText(const QJsonValue &value)
     return QString();
 }
 
+// The state words, translated once per rebuild rather than once per row.
+struct StateWords {
+    QString unknown = translated("数据未知");
+    QString active = translated("活动");
+    QString cleared = translated("已恢复");
+    QString acknowledged = translated(" · 已确认");
+    QString unacknowledged = translated(" · 未确认");
+    QString silenced = translated(" · 已消音");
+};
+
+CurrentAlarmRow stateRow(const AlarmState &alarm, const StateWords &words)
+{
+    CurrentAlarmRow row;
+    if (!alarm.active && alarm.acknowledged)
+        row.time = alarm.invalidSince;
+    else
+        row.time = alarm.raisedAt.isValid() ? alarm.raisedAt : alarm.invalidSince;
+    row.listed = alarm.active || !alarm.acknowledged || !alarm.conditionValid;
+    row.state = !alarm.conditionValid ? words.unknown : alarm.active ? words.active : words.cleared;
+    if (alarm.active || !alarm.acknowledged)
+        row.state += alarm.acknowledged ? words.acknowledged : words.unacknowledged;
+    if (alarm.silenced)
+        row.state += words.silenced;
+    return row;
+}
+
 } // namespace
 
 QColor alarmLevelColor(int level, bool dark)
@@ -141,23 +176,7 @@ QColor alarmLevelColor(int level, bool dark)
 
 CurrentAlarmRow currentAlarmRow(const AlarmState &alarm)
 {
-    CurrentAlarmRow row;
-    if (!alarm.active && alarm.acknowledged)
-        row.time = alarm.invalidSince;
-    else
-        row.time = alarm.raisedAt.isValid() ? alarm.raisedAt : alarm.invalidSince;
-    row.listed = alarm.active || !alarm.acknowledged || !alarm.conditionValid;
-    if (!alarm.conditionValid)
-        row.state = translated("数据未知");
-    else if (alarm.active)
-        row.state = translated("活动");
-    else
-        row.state = translated("已恢复");
-    if (alarm.active || !alarm.acknowledged)
-        row.state += alarm.acknowledged ? translated(" · 已确认") : translated(" · 未确认");
-    if (alarm.silenced)
-        row.state += translated(" · 已消音");
-    return row;
+    return stateRow(alarm, StateWords());
 }
 
 QByteArray alarmHistoryCsv(const QJsonArray &records)
@@ -406,8 +425,9 @@ void AlarmListWidget::refresh()
     const QSignalBlocker blocker(table);
     table->setRowCount(0);
     // 3.
-    const QFontMetrics f13(kitFont13());
-    const QFontMetrics ft(table->font());
+    const QFont fonts[2] = {kitFont13(), table->font()};
+    const QFontMetrics f13(fonts[0]);
+    const QFontMetrics ft(fonts[1]);
     int nameWidth = 0;
     int stateWidth = 0;
     int reselect = -1;
@@ -424,11 +444,16 @@ void AlarmListWidget::refresh()
         QString key;
     };
     QList<PendingRow> rows;
-    QHash<QString, int> measured;
+    // A history holds at most a few thousand distinct texts; the bound only guards the memory.
+    if (fonts[0] != measuredFonts[0] || fonts[1] != measuredFonts[1] || measuredWidths.size() > 8192) {
+        measuredWidths.clear();
+        measuredFonts[0] = fonts[0];
+        measuredFonts[1] = fonts[1];
+    }
     auto widthOf = [&](const QString &text) {
-        auto found = measured.constFind(text);
-        if (found == measured.cend())
-            found = measured.insert(text, qMax(advance(f13, text), advance(ft, text)));
+        auto found = measuredWidths.constFind(text);
+        if (found == measuredWidths.cend())
+            found = measuredWidths.insert(text, qMax(advance(f13, text), advance(ft, text)));
         return *found;
     };
     auto addRow = [&](const QDateTime &time, int level, const QString &name, const QString &state, const QString &text,
@@ -445,6 +470,7 @@ void AlarmListWidget::refresh()
         if (modeBox->currentIndex() != 0) {
             const QJsonArray records = historyRecords(true);
             rows.reserve(records.size());
+            QHash<QString, QString> eventWords;
             for (qsizetype i = records.size() - 1; i >= 0; --i) {
                 const QJsonObject record = records.at(i).toObject();
                 QString key = record.value(QString(AlarmHistoryKey::EntryId)).toString();
@@ -453,15 +479,16 @@ void AlarmListWidget::refresh()
                 addRow(parseHistoryTime(record.value(QString(AlarmHistoryKey::Time))),
                        historyLevel(record.value(QString(AlarmHistoryKey::Level))),
                        record.value(QString(AlarmHistoryKey::Id)).toString(),
-                       eventText(record.value(QString(AlarmHistoryKey::Event)).toString()),
+                       eventWord(eventWords, record.value(QString(AlarmHistoryKey::Event)).toString()),
                        record.value(QString(AlarmHistoryKey::Text)).toString(), key);
             }
         } else {
             const auto [lower, upper] = filterTimeBounds();
             const QList<AlarmState> alarms = running->projectData()->alarms();
             rows.reserve(alarms.size());
+            const StateWords words;
             for (const AlarmState &alarm : alarms) {
-                const CurrentAlarmRow row = currentAlarmRow(alarm);
+                const CurrentAlarmRow row = stateRow(alarm, words);
                 if (!row.listed
                     || !matchesFilter(alarm.id, alarm.text, alarm.level, row.time, lower, upper, &alarm, QString()))
                     continue;
@@ -471,10 +498,25 @@ void AlarmListWidget::refresh()
     }
     table->setRowCount(int(rows.size()));
     const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    // The system zone read once: converting each time to local time asks the C library, which
+    // looks at the zone file again for every row.
+    const QTimeZone localZone = QTimeZone::systemTimeZone();
+    qint64 lastInstant = 0;
+    QString lastTimeText;
+    const QString levelFormat = translated("%1 级");
     for (int row = 0; row < rows.size(); ++row) {
         const PendingRow &pending = rows.at(row);
-        const QString timeText = pending.time.isValid() ? pending.time.toLocalTime().toString(timeFormat) : QString();
-        const QString cells[] = {timeText, levelText(pending.level), pending.name, pending.state, pending.text};
+        QString timeText;
+        if (pending.time.isValid()) {
+            // Alarms raised by one change share their time, and so do the records they leave.
+            const qint64 instant = pending.time.toMSecsSinceEpoch();
+            if (instant != lastInstant || lastTimeText.isNull()) {
+                lastInstant = instant;
+                lastTimeText = pending.time.toTimeZone(localZone).toString(timeFormat);
+            }
+            timeText = lastTimeText;
+        }
+        const QString cells[] = {timeText, levelFormat.arg(pending.level), pending.name, pending.state, pending.text};
         for (int column = 0; column < 5; ++column) {
             // Each item is complete before the table takes it, so it is announced once.
             auto *item = new QTableWidgetItem(cells[column]);

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QPointer>
@@ -121,6 +123,10 @@ private:
     QTimer *refreshTimer = nullptr;
     std::array<bool, 5> userSizedColumns{};
     bool adjustingColumns = false;
+    // Text widths of earlier refreshes for the fonts they were measured with: shaping the same
+    // names again on every rebuild is most of its cost.
+    QHash<QString, int> measuredWidths;
+    QFont measuredFonts[2];
 };
 
 class AlarmBannerWidget : public HmiWidget {
