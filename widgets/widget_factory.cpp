@@ -5,6 +5,7 @@
 #include "core/catalog/widget_properties.h"
 #include "core/text/translation.h"
 #include "kit/label/label.h"
+#include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/display_widgets.h"
 
@@ -35,6 +36,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
+        rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
+        rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         return rows;
     }();
     return table;

@@ -21,6 +21,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("numeric_display"), &numericDisplayPage},
         {QStringLiteral("led"), &ledPage},
         {QStringLiteral("serial_card"), &serialCardPage},
+        {QStringLiteral("alarm_view"), &alarmViewPage},
     };
 }
 

@@ -38,5 +38,8 @@ QWidget *ledPage();
 // Serial connection cards: full, compact and single-line design faces, and both ends of the virtual
 // pair connected on a running surface.
 QWidget *serialCardPage();
+// Alarm lists of a running project in current and history mode with rows of every level, and the
+// alarm banner designed, without alarms and with a level-3 alarm.
+QWidget *alarmViewPage();
 
 } // namespace tmsl::gallery

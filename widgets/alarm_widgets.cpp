@@ -1,0 +1,671 @@
+#include "widgets/alarm_widgets.h"
+
+#include "core/io/save_file.h"
+#include "core/text/translation.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "kit/config.h"
+#include "kit/dialog/dialog.h"
+#include "kit/edit/line_edit.h"
+#include "kit/label/label.h"
+#include "kit/layout/flow_layout.h"
+#include "kit/theme.h"
+#include "kit/view/item_views.h"
+#include "runtime/alarm_history.h"
+#include "runtime/project_data.h"
+#include "runtime/runtime_context.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/ui_helpers.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+namespace tmsl {
+
+namespace {
+
+const QColor kNeutralLight(QStringLiteral("#273549"));
+const QColor kNeutralDark(QStringLiteral("#e8edf4"));
+
+QString eventText(const QString &event)
+{
+    if (event == AlarmEvent::Raised)
+        return translated("触发");
+    if (event == AlarmEvent::Cleared)
+        return translated("恢复");
+    if (event == AlarmEvent::Acknowledged)
+        return translated("确认");
+    if (event == AlarmEvent::Silenced)
+        return translated("消音");
+    return event;
+}
+
+QString eventWord(QHash<QString, QString> &words, const QString &event)
+{
+    auto found = words.constFind(event);
+    if (found == words.cend())
+        found = words.insert(event, eventText(event));
+    return *found;
+}
+
+// Alarm ids and texts come from the project; a tool tip label would read markup in them.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+}
+
+QDateTime parseHistoryTime(const QJsonValue &value)
+{
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+// Anything but a whole number reads 0.
+int historyLevel(const QJsonValue &value)
+{
+    return value.toInt();
+}
+
+QString levelText(int level)
+{
+    return translated("%1 级").arg(level);
+}
+
+// The pair of buttons the list and the banner share; they act only while the widget is attached.
+QList<QWidget *> controls(HmiWidget *widget, QLayout *layout)
+{
+    auto *acknowledgeAll = new LumoraQt::PushButton(translated("确认全部"), widget);
+    acknowledgeAll->setObjectName(QStringLiteral("alarmAcknowledgeAll"));
+    auto *silence = new LumoraQt::PushButton(translated("消音"), widget);
+    silence->setObjectName(QStringLiteral("alarmSilence"));
+    layout->addWidget(acknowledgeAll);
+    layout->addWidget(silence);
+    QObject::connect(acknowledgeAll, &QAbstractButton::clicked, widget, [widget] {
+        if (RuntimeContext *context = widget->context())
+            context->projectData()->acknowledge(QString());
+    });
+    QObject::connect(silence, &QAbstractButton::clicked, widget, [widget] {
+        if (RuntimeContext *context = widget->context())
+            context->projectData()->silence();
+    });
+    return {acknowledgeAll, silence};
+}
+
+int advance(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text);
+}
+
+QFont kitFont13()
+{
+    QFont font;
+    const QList<QString> families = LumoraQt::LumoraConfig::instance()->fontFamilies();
+    if (!families.isEmpty())
+        font.setFamilies(QStringList(families.begin(), families.end()));
+    font.setPixelSize(13);
+    return font;
+}
+
+QByteArray csvField(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return '"' + quoted.toUtf8() + '"';
+}
+
+// A JSON value as the text of one CSV field: numbers in their shortest form, absent keys empty.
+QString csvValueText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isArray() || value.isObject())
+        return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return QString();
+}
+
+// The state words, translated once per rebuild rather than once per row.
+struct StateWords {
+    QString unknown = translated("数据未知");
+    QString active = translated("活动");
+    QString cleared = translated("已恢复");
+    QString acknowledged = translated(" · 已确认");
+    QString unacknowledged = translated(" · 未确认");
+    QString silenced = translated(" · 已消音");
+};
+
+CurrentAlarmRow stateRow(const AlarmState &alarm, const StateWords &words)
+{
+    CurrentAlarmRow row;
+    if (!alarm.active && alarm.acknowledged)
+        row.time = alarm.invalidSince;
+    else
+        row.time = alarm.raisedAt.isValid() ? alarm.raisedAt : alarm.invalidSince;
+    row.listed = alarm.active || !alarm.acknowledged || !alarm.conditionValid;
+    row.state = !alarm.conditionValid ? words.unknown : alarm.active ? words.active : words.cleared;
+    if (alarm.active || !alarm.acknowledged)
+        row.state += alarm.acknowledged ? words.acknowledged : words.unacknowledged;
+    if (alarm.silenced)
+        row.state += words.silenced;
+    return row;
+}
+
+} // namespace
+
+QColor alarmLevelColor(int level, bool dark)
+{
+    QColor color(level >= 3 ? QStringLiteral("#d13438") : level == 2 ? QStringLiteral("#b96a00") : QStringLiteral("#0078d4"));
+    return dark ? color.lighter(150) : color;
+}
+
+CurrentAlarmRow currentAlarmRow(const AlarmState &alarm)
+{
+    return stateRow(alarm, StateWords());
+}
+
+QByteArray alarmHistoryCsv(const QJsonArray &records)
+{
+    QByteArray csv("\xEF\xBB\xBF" "time,level,id,event,text\r\n");
+    static const Word keys[] = {AlarmHistoryKey::Time, AlarmHistoryKey::Level, AlarmHistoryKey::Id,
+                                AlarmHistoryKey::Event, AlarmHistoryKey::Text};
+    for (const QJsonValue &entry : records) {
+        const QJsonObject record = entry.toObject();
+        QByteArray line;
+        for (const Word &key : keys) {
+            QString text = csvValueText(record.value(QString(key)));
+            // Times are written again as the same instant in UTC; text that is no time stays.
+            if (QStringView(key) == QStringView(AlarmHistoryKey::Time)) {
+                const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+                if (time.isValid())
+                    text = time.toUTC().toString(Qt::ISODateWithMs);
+            }
+            if (!line.isEmpty())
+                line += ',';
+            line += csvField(text);
+        }
+        csv += line + "\r\n";
+    }
+    return csv;
+}
+
+AlarmSummary alarmSummary(const QList<AlarmState> &alarms)
+{
+    AlarmSummary summary;
+    if (alarms.isEmpty()) {
+        summary.text = translated("未配置报警");
+        return summary;
+    }
+    int active = 0;
+    int unacknowledged = 0;
+    int noData = 0;
+    int highest = 0;
+    QDateTime highestRaised;
+    QString highestText;
+    for (const AlarmState &alarm : alarms) {
+        active += alarm.active ? 1 : 0;
+        unacknowledged += alarm.acknowledged ? 0 : 1;
+        noData += alarm.conditionValid ? 0 : 1;
+        if (!alarm.active && alarm.acknowledged)
+            continue;
+        // An invalid raise time is earlier than any valid one; two invalid ones are equal.
+        const bool notEarlier = !highestRaised.isValid() || (alarm.raisedAt.isValid() && alarm.raisedAt >= highestRaised);
+        if (alarm.level > highest || (alarm.level == highest && notEarlier)) {
+            highest = alarm.level;
+            highestRaised = alarm.raisedAt;
+            highestText = alarm.text;
+        }
+    }
+    summary.text = translated("%1 条活动 · %2 条未确认").arg(QString::number(active), QString::number(unacknowledged));
+    if (highest > 0)
+        summary.text += translated(" · 最高 %1 级：%2").arg(QString::number(highest), highestText);
+    if (noData > 0)
+        summary.text += translated(" · %1 条数据未知").arg(noData);
+    summary.level = highest > 0 ? highest : 0;
+    return summary;
+}
+
+AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
+{
+    rootLayout = new QVBoxLayout(this);
+    rootLayout->setContentsMargins(6, 6, 6, 6);
+    rootLayout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    toolbarLayout = new LumoraQt::FlowLayout(0, 6, 4, nullptr, false, false);
+    rootLayout->addLayout(toolbarLayout, 0);
+
+    modeBox = new LumoraQt::ComboBox(this);
+    modeBox->setObjectName(QStringLiteral("alarmMode"));
+    modeBox->addItem(translated("当前报警"), QIcon(), QStringLiteral("current"));
+    modeBox->addItem(translated("历史记录"), QIcon(), QStringLiteral("history"));
+    modeBox->setCurrentIndex(0);
+    toolbarLayout->addWidget(modeBox);
+
+    acknowledgeSelectedButton = new LumoraQt::PushButton(translated("确认所选"), this);
+    acknowledgeSelectedButton->setObjectName(QStringLiteral("alarmAcknowledgeSelected"));
+    toolbarLayout->addWidget(acknowledgeSelectedButton);
+    modeControls = {acknowledgeSelectedButton};
+    modeControls += controls(this, toolbarLayout);
+
+    filterToggle = new LumoraQt::PushButton(translated("筛选"), this);
+    filterToggle->setObjectName(QStringLiteral("alarmFilterToggle"));
+    filterToggle->setCheckable(true);
+    toolbarLayout->addWidget(filterToggle);
+
+    exportFilteredButton = new LumoraQt::PushButton(translated("导出筛选结果"), this);
+    exportFilteredButton->setObjectName(QStringLiteral("alarmExportFiltered"));
+    toolbarLayout->addWidget(exportFilteredButton);
+
+    exportAllButton = new LumoraQt::PushButton(translated("导出全部历史"), this);
+    exportAllButton->setObjectName(QStringLiteral("alarmExportAllHistory"));
+    lumoraToolTip(exportAllButton, translated("忽略当前筛选，导出全部历史记录。"));
+    toolbarLayout->addWidget(exportAllButton);
+
+    filterPanel = new QWidget(this);
+    filterPanel->setObjectName(QStringLiteral("alarmFilterPanel"));
+    auto *filterLayout = new QVBoxLayout(filterPanel);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->setSpacing(4);
+    filterRowLayout = new LumoraQt::FlowLayout(0, 6, 4, nullptr, false, false);
+    filterLayout->addLayout(filterRowLayout);
+    rootLayout->addWidget(filterPanel, 0);
+    filterPanel->hide();
+
+    table = new LumoraQt::TableWidget(this);
+    table->setObjectName(QStringLiteral("alarmTable"));
+    table->setColumnCount(5);
+    enableHorizontalWheelScroll(table);
+    rootLayout->addWidget(table, 1);
+    table->setHorizontalHeaderLabels({translated("时间"), translated("级别"), translated("名称"), translated("状态"),
+                                      translated("报警文字")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    enableTableWordWrap(table, 36);
+    QHeaderView *header = table->horizontalHeader();
+    header->setMinimumSectionSize(48);
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    connect(header, &QHeaderView::sectionResized, this, [this](int index, int, int) {
+        if (!adjustingColumns && index >= 0 && index < int(userSizedColumns.size()))
+            userSizedColumns[size_t(index)] = true;
+    });
+
+    initColumnWidths();
+
+    refreshTimer = new QTimer(this);
+    refreshTimer->setInterval(60000);
+    connect(refreshTimer, &QTimer::timeout, this, &AlarmListWidget::refresh);
+
+    connect(filterToggle, &QAbstractButton::toggled, this, &AlarmListWidget::showFilters);
+    connect(modeBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this] {
+        table->setCurrentCell(-1, -1);
+        table->clearSelection();
+        updateMode();
+        updateFilters();
+        refresh();
+    });
+    connect(table, &QTableWidget::itemSelectionChanged, this, &AlarmListWidget::updateSelection);
+    connect(LumoraQt::ThemeManager::instance(), &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] {
+        const bool dark = isDarkTheme();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *item = table->item(row, 1))
+                item->setForeground(QBrush(alarmLevelColor(item->data(Qt::UserRole).toInt(), dark)));
+        }
+    });
+    connect(acknowledgeSelectedButton, &QAbstractButton::clicked, this, &AlarmListWidget::acknowledgeSelected);
+    connect(exportFilteredButton, &QAbstractButton::clicked, this, [this] { exportHistory(true); });
+    connect(exportAllButton, &QAbstractButton::clicked, this, [this] { exportHistory(false); });
+
+    updateMode();
+    updateFilters();
+    updateSelection();
+}
+
+void AlarmListWidget::apply()
+{
+    refresh();
+}
+
+void AlarmListWidget::onAttached()
+{
+    rememberViewOption(modeBox, QStringLiteral("mode"));
+    ProjectData *data = context()->projectData();
+    keepConnection(connect(data, &ProjectData::alarmsChanged, this, &AlarmListWidget::refresh));
+    keepConnection(connect(data, &ProjectData::historyChanged, this, [this] {
+        if (modeBox->currentIndex() == 1)
+            refresh();
+    }));
+    updateFilters();
+    refresh();
+}
+
+void AlarmListWidget::onDetached()
+{
+    refreshTimer->stop();
+    filterToggle->setChecked(false);
+}
+
+void AlarmListWidget::resizeEvent(QResizeEvent *event)
+{
+    HmiWidget::resizeEvent(event);
+}
+
+void AlarmListWidget::updateMode()
+{
+    const bool history = modeBox->currentIndex() == 1;
+    for (QWidget *control : std::as_const(modeControls)) {
+        control->setVisible(!history);
+        control->setEnabled(!history);
+    }
+    exportFilteredButton->setVisible(history);
+    exportAllButton->setVisible(history);
+    if (QTableWidgetItem *item = table->horizontalHeaderItem(3))
+        item->setText(history ? translated("事件") : translated("状态"));
+}
+
+void AlarmListWidget::updateSelection()
+{
+    const QTableWidgetItem *item = table->currentRow() >= 0 ? table->item(table->currentRow(), 2) : nullptr;
+    acknowledgeSelectedButton->setEnabled(context() && modeBox->currentIndex() == 0 && item && item->isSelected());
+}
+
+void AlarmListWidget::acknowledgeSelected()
+{
+    RuntimeContext *running = context();
+    const QTableWidgetItem *item = table->currentRow() >= 0 ? table->item(table->currentRow(), 2) : nullptr;
+    if (!running || modeBox->currentIndex() != 0 || !item || !item->isSelected())
+        return;
+    running->projectData()->acknowledge(item->data(Qt::UserRole).toString());
+}
+
+void AlarmListWidget::initColumnWidths()
+{
+    const QFontMetrics f13(kitFont13());
+    const QFontMetrics ft(table->font());
+    const QFontMetrics fh(table->horizontalHeader()->font());
+    const QString samples[] = {QStringLiteral("2026-12-30 23:59:59.999"), levelText(3), QStringLiteral("bms_alarm_00"),
+                               translated("活动") + translated(" · 未确认"), translated("报警文字")};
+    adjustingColumns = true;
+    for (int column = 0; column < 5; ++column) {
+        const QTableWidgetItem *headerItem = table->horizontalHeaderItem(column);
+        const QString heading = headerItem ? headerItem->text() : QString();
+        const QString &sample = samples[column];
+        const int width = qMax(qMax(advance(f13, heading), advance(fh, heading)) + 34,
+                               qMax(advance(ft, sample), advance(f13, sample)) + 48);
+        table->horizontalHeader()->resizeSection(column, width);
+    }
+    adjustingColumns = false;
+}
+
+void AlarmListWidget::refresh()
+{
+    // 1.
+    QVariant rememberedKey;
+    if (const QTableWidgetItem *item = table->currentRow() >= 0 ? table->item(table->currentRow(), 2) : nullptr;
+        item && item->isSelected())
+        rememberedKey = item->data(Qt::UserRole + 1);
+    // 2. The rebuild's own selection changes reach updateSelection once, at the end.
+    const QSignalBlocker blocker(table);
+    table->setRowCount(0);
+    // 3.
+    const QFont fonts[2] = {kitFont13(), table->font()};
+    const QFontMetrics f13(fonts[0]);
+    const QFontMetrics ft(fonts[1]);
+    int nameWidth = 0;
+    int stateWidth = 0;
+    int reselect = -1;
+    const bool dark = isDarkTheme();
+    // Rows are gathered first and the table sized once: a row inserted at a time costs the view
+    // and the word-wrap watcher a model change each. Widths are measured once per distinct text,
+    // since names and states repeat from row to row.
+    struct PendingRow {
+        QDateTime time;
+        int level;
+        QString name;
+        QString state;
+        QString text;
+        QString key;
+    };
+    QList<PendingRow> rows;
+    // A history holds at most a few thousand distinct texts; the bound only guards the memory.
+    if (fonts[0] != measuredFonts[0] || fonts[1] != measuredFonts[1] || measuredWidths.size() > 8192) {
+        measuredWidths.clear();
+        measuredFonts[0] = fonts[0];
+        measuredFonts[1] = fonts[1];
+    }
+    auto widthOf = [&](const QString &text) {
+        auto found = measuredWidths.constFind(text);
+        if (found == measuredWidths.cend())
+            found = measuredWidths.insert(text, qMax(advance(f13, text), advance(ft, text)));
+        return *found;
+    };
+    auto addRow = [&](const QDateTime &time, int level, const QString &name, const QString &state, const QString &text,
+                      const QString &key) {
+        nameWidth = qMax(nameWidth, widthOf(name));
+        stateWidth = qMax(stateWidth, widthOf(state));
+        // A later row with the same key wins.
+        if (rememberedKey.isValid() && rememberedKey.toString() == key)
+            reselect = int(rows.size());
+        rows.append({time, level, name, state, text, key});
+    };
+    // 4.
+    if (RuntimeContext *running = context()) {
+        if (modeBox->currentIndex() != 0) {
+            const QJsonArray records = historyRecords(true);
+            rows.reserve(records.size());
+            QHash<QString, QString> eventWords;
+            for (qsizetype i = records.size() - 1; i >= 0; --i) {
+                const QJsonObject record = records.at(i).toObject();
+                QString key = record.value(QString(AlarmHistoryKey::EntryId)).toString();
+                if (key.isEmpty())
+                    key = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+                addRow(parseHistoryTime(record.value(QString(AlarmHistoryKey::Time))),
+                       historyLevel(record.value(QString(AlarmHistoryKey::Level))),
+                       record.value(QString(AlarmHistoryKey::Id)).toString(),
+                       eventWord(eventWords, record.value(QString(AlarmHistoryKey::Event)).toString()),
+                       record.value(QString(AlarmHistoryKey::Text)).toString(), key);
+            }
+        } else {
+            const auto [lower, upper] = filterTimeBounds();
+            const QList<AlarmState> alarms = running->projectData()->alarms();
+            rows.reserve(alarms.size());
+            const StateWords words;
+            for (const AlarmState &alarm : alarms) {
+                const CurrentAlarmRow row = stateRow(alarm, words);
+                if (!row.listed
+                    || !matchesFilter(alarm.id, alarm.text, alarm.level, row.time, lower, upper, &alarm, QString()))
+                    continue;
+                addRow(row.time, alarm.level, alarm.id, row.state, alarm.text, QStringLiteral("current:") + alarm.id);
+            }
+        }
+    }
+    table->setRowCount(int(rows.size()));
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    // The system zone read once: converting each time to local time asks the C library, which
+    // looks at the zone file again for every row.
+    const QTimeZone localZone = QTimeZone::systemTimeZone();
+    qint64 lastInstant = 0;
+    QString lastTimeText;
+    const QString levelFormat = translated("%1 级");
+    for (int row = 0; row < rows.size(); ++row) {
+        const PendingRow &pending = rows.at(row);
+        QString timeText;
+        if (pending.time.isValid()) {
+            // Alarms raised by one change share their time, and so do the records they leave.
+            const qint64 instant = pending.time.toMSecsSinceEpoch();
+            if (instant != lastInstant || lastTimeText.isNull()) {
+                lastInstant = instant;
+                lastTimeText = pending.time.toTimeZone(localZone).toString(timeFormat);
+            }
+            timeText = lastTimeText;
+        }
+        const QString cells[] = {timeText, levelFormat.arg(pending.level), pending.name, pending.state, pending.text};
+        for (int column = 0; column < 5; ++column) {
+            // Each item is complete before the table takes it, so it is announced once.
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(plainToolTip(cells[column]));
+            if (column == 1) {
+                item->setForeground(QBrush(alarmLevelColor(pending.level, dark)));
+                // Kept for the recolouring at a theme change.
+                item->setData(Qt::UserRole, pending.level);
+            }
+            if (column == 2) {
+                item->setData(Qt::UserRole, pending.name);
+                item->setData(Qt::UserRole + 1, pending.key);
+            }
+            table->setItem(row, column, item);
+        }
+    }
+    // 5. Automatic widths only grow and never touch a column the user sized.
+    if (table->rowCount() > 0) {
+        adjustingColumns = true;
+        if (!userSizedColumns[2])
+            table->setColumnWidth(2, qMax(table->columnWidth(2), qMin(nameWidth + 48, 280)));
+        if (!userSizedColumns[3])
+            table->setColumnWidth(3, qMax(table->columnWidth(3), qMin(stateWidth + 48, 260)));
+        adjustingColumns = false;
+    }
+    // 6.
+    table->clearSelection();
+    table->setCurrentCell(-1, -1);
+    if (reselect >= 0) {
+        table->setCurrentCell(reselect, 2);
+        table->selectRow(reselect);
+    }
+    // 7.
+    updateSelection();
+}
+
+QJsonArray AlarmListWidget::historyRecords(bool filtered) const
+{
+    RuntimeContext *running = context();
+    if (!running)
+        return {};
+    const QJsonArray history = running->projectData()->history();
+    if (!filtered)
+        return history;
+    const auto [lower, upper] = filterTimeBounds();
+    QJsonArray accepted;
+    for (const QJsonValue &entry : history) {
+        const QJsonObject record = entry.toObject();
+        if (matchesFilter(record.value(QString(AlarmHistoryKey::Id)).toString(),
+                          record.value(QString(AlarmHistoryKey::Text)).toString(),
+                          historyLevel(record.value(QString(AlarmHistoryKey::Level))),
+                          parseHistoryTime(record.value(QString(AlarmHistoryKey::Time))), lower, upper, nullptr,
+                          record.value(QString(AlarmHistoryKey::Event)).toString()))
+            accepted.append(entry);
+    }
+    return accepted;
+}
+
+void AlarmListWidget::exportHistory(bool filtered)
+{
+    if (!context())
+        return;
+    const QJsonArray records = historyRecords(filtered);
+    const FileDialogs &dialogs = fileDialogs();
+    // The dialog runs a nested event loop, in which a stopped project or a rebuilt preview may
+    // detach or delete this widget.
+    const QPointer<AlarmListWidget> guard(this);
+    const QString path = dialogs.saveFileName ? dialogs.saveFileName(visibleWindow(this), translated("导出报警历史"),
+                                                                     QStringLiteral("alarms.csv"),
+                                                                     QStringLiteral("CSV (*.csv)"))
+                                              : QString();
+    if (!guard || path.isEmpty())
+        return;
+    const QByteArray csv = alarmHistoryCsv(records);
+    QSaveFile file(path);
+    QString error;
+    bool saved = false;
+    if (file.open(QIODevice::WriteOnly))
+        saved = writeSaveFile(file, csv, &error);
+    else
+        error = saveFailureReason(file, errno);
+    if (saved)
+        return;
+    if (RuntimeContext *running = context())
+        running->notify(translated("导出报警历史"), error, QString(NotifyType::Error), 2000);
+}
+
+std::pair<QDateTime, QDateTime> AlarmListWidget::filterTimeBounds() const
+{
+    return {};
+}
+
+bool AlarmListWidget::matchesFilter(const QString &, const QString &, int, const QDateTime &, const QDateTime &,
+                                    const QDateTime &, const AlarmState *, const QString &) const
+{
+    return true;
+}
+
+void AlarmListWidget::updateFilters() {}
+
+void AlarmListWidget::resetFilters() {}
+
+void AlarmListWidget::showFilters(bool on)
+{
+    filterPanel->setVisible(on);
+}
+
+bool AlarmListWidget::filtersFitInline() const
+{
+    return true;
+}
+
+AlarmBannerWidget::AlarmBannerWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    summaryLabel = new LumoraQt::BodyLabel(this);
+    summaryLabel->setObjectName(QStringLiteral("alarmSummary"));
+    // The summary carries the project's alarm texts.
+    summaryLabel->setTextFormat(Qt::PlainText);
+    summaryLabel->setWordWrap(true);
+    layout->addWidget(summaryLabel, 1);
+    controls(this, layout);
+}
+
+void AlarmBannerWidget::apply()
+{
+    refresh();
+}
+
+void AlarmBannerWidget::onAttached()
+{
+    keepConnection(connect(context()->projectData(), &ProjectData::alarmsChanged, this, &AlarmBannerWidget::refresh));
+    refresh();
+}
+
+void AlarmBannerWidget::refresh()
+{
+    RuntimeContext *running = context();
+    if (!running) {
+        summaryLabel->setText(translated("报警栏 · 运行后显示工程报警"));
+        return;
+    }
+    const AlarmSummary summary = alarmSummary(running->projectData()->alarms());
+    summaryLabel->setText(summary.text);
+    if (summary.level > 0)
+        summaryLabel->setTextColor(alarmLevelColor(summary.level, false), alarmLevelColor(summary.level, true));
+    else
+        summaryLabel->setTextColor(kNeutralLight, kNeutralDark);
+}
+
+} // namespace tmsl
