@@ -18,6 +18,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("placeholder"), &placeholderPage},
         {QStringLiteral("chart_view"), &chartViewPage},
         {QStringLiteral("field_help"), &fieldHelpPage},
+        {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
     };
 }
 

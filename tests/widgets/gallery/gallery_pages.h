@@ -29,5 +29,7 @@ QWidget *chartViewPage();
 // Help buttons beside two settings, and the help dialogs of a topic with three examples and of one
 // without examples, each in Chinese and in English.
 QWidget *fieldHelpPage();
+// The CAN bit-timing calculator at 500k over a window, its first row selected.
+QWidget *canTimingDialogPage();
 
 } // namespace tmsl::gallery
