@@ -133,6 +133,11 @@ CanTimingDialog::CanTimingDialog(const CanSettings &settings, QWidget *parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    // The kit's header sheet keeps room for a sort arrow at the right of every label, which the
+    // header's own size hint leaves out unless it shows sort indicators; with none on any section
+    // this only makes the headers wide enough to read.
+    table->horizontalHeader()->setSortIndicatorShown(true);
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     viewLayout()->addWidget(table, 1);
 
     statusLabel = new LumoraQt::CaptionLabel(panel);
