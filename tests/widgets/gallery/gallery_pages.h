@@ -41,5 +41,7 @@ QWidget *serialCardPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// The CAN bit-timing calculator at 500k over a window, its first row selected.
+QWidget *canTimingDialogPage();
 
 } // namespace tmsl::gallery
