@@ -18,6 +18,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("placeholder"), &placeholderPage},
         {QStringLiteral("chart_view"), &chartViewPage},
         {QStringLiteral("field_help"), &fieldHelpPage},
+        {QStringLiteral("project_data_view"), &projectDataViewPage},
     };
 }
 

@@ -29,5 +29,8 @@ QWidget *chartViewPage();
 // Help buttons beside two settings, and the help dialogs of a topic with three examples and of one
 // without examples, each in Chinese and in English.
 QWidget *fieldHelpPage();
+// The project data monitor with two groups and ungrouped points, a row in an alerted quality and
+// its problem under the table.
+QWidget *projectDataViewPage();
 
 } // namespace tmsl::gallery
