@@ -93,6 +93,12 @@ struct RowMeta {
     bool isParameter = false;
     bool qualityAlert = false;  // the alert state the quality cell's colour shows
     bool qualityStyled = false; // the colour was set since the row was built or the theme changed
+    // The last source text of a device point and what it was made from: describing the binding
+    // again for every sample would cost the most of a refresh.
+    QString sourceLink;
+    QString sourceEndpoint;
+    QString sourceText;
+    bool sourceKnown = false;
 
     RowMeta() = default;
     RowMeta(RowMeta &&) noexcept = default;
@@ -108,19 +114,26 @@ bool darkTheme()
 
 // The source column: what delivered the point's value, filling a binding that leaves the
 // connection or endpoint open with the one that actually delivered the sample.
-QString sourceText(const RowMeta &row, const DataPointSample &sample)
+QString sourceText(RowMeta &row, const DataPointSample &sample)
 {
     if (row.isParameter)
         return translated("工程参数");
     if (!row.expression.isEmpty())
         return row.expression;
+    const QString endpoint =
+        sample.quality != DataQuality::SourceNotUnique ? sample.source.endpoint : QString();
+    if (row.sourceKnown && row.sourceLink == sample.source.linkId && row.sourceEndpoint == endpoint)
+        return row.sourceText;
     QJsonObject binding = row.binding;
     if (binding.value(QLatin1String("sourceCardId")).toString().isEmpty() && !sample.source.linkId.isEmpty())
         binding.insert(QLatin1String("sourceCardId"), sample.source.linkId);
-    if (sample.quality != DataQuality::SourceNotUnique && !sample.source.endpoint.isEmpty()
-        && binding.value(QLatin1String("sourceEndpoint")).toString().isEmpty())
-        binding.insert(QLatin1String("sourceEndpoint"), sample.source.endpoint);
-    return dataPointSourceText(binding);
+    if (!endpoint.isEmpty() && binding.value(QLatin1String("sourceEndpoint")).toString().isEmpty())
+        binding.insert(QLatin1String("sourceEndpoint"), endpoint);
+    row.sourceLink = sample.source.linkId;
+    row.sourceEndpoint = endpoint;
+    row.sourceText = dataPointSourceText(binding);
+    row.sourceKnown = true;
+    return row.sourceText;
 }
 
 // One monitor window's state, shared by its slots and released with the last of them.

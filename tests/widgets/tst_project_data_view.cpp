@@ -303,6 +303,27 @@ private Q_SLOTS:
         QCOMPARE(cell(window, point, 4), expected);
     }
 
+    void sourceColumnFollowsTheUniquenessOfTheSource()
+    {
+        const auto data = dataOf(plantLogic());
+        QWidget *window = openMonitor(plantLogic(), data.get());
+        const DataSource first = sourceOf("tcp1", "10.0.0.5:502");
+        data->setSample("temp", 1, first, DataQuality::Valid);
+        data->evaluate();
+        QTRY_COMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
+        const DataSource second = sourceOf("tcp1", "10.0.0.6:502");
+        data->setSample("temp", 2, second, DataQuality::Valid);
+        data->evaluate();
+        QTRY_COMPARE(cell(window, "temp", 3), QStringLiteral("来源不唯一"));
+        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · temp"));
+        // The competitor goes; the held source is unique again and shows its endpoint.
+        data->invalidateStream(second.streamId);
+        data->setSample("temp", 3, first, DataQuality::Valid);
+        data->evaluate();
+        QTRY_COMPARE(cell(window, "temp", 3), QStringLiteral("有效"));
+        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
+    }
+
     void burstOfChangesRefreshesEachRowOnceAfterTheFirst()
     {
         const auto data = dataOf(plantLogic());
