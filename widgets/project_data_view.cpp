@@ -412,6 +412,9 @@ void openProjectDataMonitor(const QJsonObject &logic, ProjectData *data, QWidget
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
 
+    // The content was created after the bar; keep the bar on top of it.
+    window->titleBar()->raise();
+
     monitor->groupFilter = groupFilter;
     monitor->searchEdit = searchEdit;
     monitor->table = table;

@@ -605,11 +605,13 @@ private Q_SLOTS:
         QTableWidget *table = readings(window);
         table->setCurrentCell(rowOf(table, "setpoint"), 0);
         QString title;
+        bool plainTitle = false;
         QString shownValue;
         QString refusal;
         bool stayedOpen = false;
         whenDialogShown(window, [&](AppDialog *dialog) {
             title = dialog->titleLabel()->text();
+            plainTitle = dialog->titleLabel()->textFormat() == Qt::PlainText;
             auto *edit = dialog->findChild<QLineEdit *>();
             shownValue = edit->text();
             edit->setText("abc");
@@ -624,6 +626,7 @@ private Q_SLOTS:
         });
         window->findChild<QAbstractButton *>(QStringLiteral("projectDataEditParameter"))->click();
         QCOMPARE(title, QStringLiteral("修改工程参数 · setpoint"));
+        QVERIFY(plainTitle);
         QCOMPARE(shownValue, QStringLiteral("20.5"));
         QVERIFY(stayedOpen);
         QCOMPARE(refusal, QStringLiteral("工程参数的值与类型不匹配"));
