@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <memory>
 
@@ -136,6 +137,22 @@ QString sourceText(RowMeta &row, const DataPointSample &sample)
     return row.sourceText;
 }
 
+// "HH:mm:ss.zzz" in local time. Converting each time through the time zone costs more than the
+// rest of a row, and every zone changes its offset only on a quarter hour, so the offset is kept
+// for the quarter hour of the last time converted.
+QString localTimeText(const QDateTime &time)
+{
+    static qint64 quarter = std::numeric_limits<qint64>::min();
+    static int offset = 0;
+    const qint64 seconds = time.toSecsSinceEpoch();
+    const qint64 timeQuarter = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
+    if (timeQuarter != quarter) {
+        offset = time.toLocalTime().offsetFromUtc();
+        quarter = timeQuarter;
+    }
+    return time.toOffsetFromUtc(offset).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 // One monitor window's state, shared by its slots and released with the last of them.
 struct Monitor {
     QPointer<ProjectData> data;
@@ -164,7 +181,7 @@ struct Monitor {
             meta.unit,
             dataQualityText(sample.quality),
             sourceText(meta, sample),
-            sample.time.isValid() ? sample.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) : QString(),
+            sample.time.isValid() ? localTimeText(sample.time) : QString(),
             meta.group,
         };
         const QTableWidgetItem *sourceItem = table->item(row, SourceColumn);

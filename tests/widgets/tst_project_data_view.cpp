@@ -15,11 +15,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -322,6 +324,32 @@ private Q_SLOTS:
         data->evaluate();
         QTRY_COMPARE(cell(window, "temp", 3), QStringLiteral("有效"));
         QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
+    }
+
+    void sampleTimesShowInLocalTimeAcrossAnOffsetChange()
+    {
+        if (!QFile::exists("/usr/share/zoneinfo/Europe/Berlin"))
+            QSKIP("no time zone data");
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const auto restore = qScopeGuard([previous] {
+            if (previous.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", previous);
+        });
+        const QJsonObject logic = logicOf(R"({"points": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})");
+        const auto data = dataOf(logic);
+        QWidget *window = openMonitor(logic, data.get());
+        const DataSource device = sourceOf("tcp1", "a:1");
+        // Summer time starts at 01:00 UTC on 29 March 2026.
+        data->setSample("a", 1, device, DataQuality::Valid, QDateTime::fromString("2026-03-29T00:59:59.500Z", Qt::ISODateWithMs));
+        data->setSample("b", 1, device, DataQuality::Valid, QDateTime::fromString("2026-03-29T01:00:00.250Z", Qt::ISODateWithMs));
+        data->setSample("c", 1, device, DataQuality::Valid, QDateTime::fromString("2026-01-10T12:00:00.000Z", Qt::ISODateWithMs));
+        data->evaluate();
+        QTRY_COMPARE(cell(window, "a", 5), QStringLiteral("01:59:59.500"));
+        QCOMPARE(cell(window, "b", 5), QStringLiteral("03:00:00.250"));
+        QCOMPARE(cell(window, "c", 5), QStringLiteral("13:00:00.000"));
     }
 
     void burstOfChangesRefreshesEachRowOnceAfterTheFirst()
