@@ -5,6 +5,7 @@
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
+#include "core/text/translation.h"
 #include "kit/theme.h"
 #include "runtime/project_data.h"
 #include "tests/widgets/widget_harness.h"
@@ -246,6 +247,32 @@ private Q_SLOTS:
         QVERIFY(table->columnWidth(1) >= 110);
         QVERIFY(table->columnWidth(3) >= 90);
         QVERIFY(table->columnWidth(5) >= 110);
+    }
+
+    void englishInterfaceTexts()
+    {
+        TableTranslator english;
+        QVERIFY(english.loadTable(QString::fromLatin1(kEnglishTable)));
+        QCoreApplication::installTranslator(&english);
+        const auto removeTable = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+        const auto data = dataOf(plantLogic());
+        QWidget *window = openMonitor(plantLogic(), data.get());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Project data monitor"));
+        QTableWidget *table = readings(window);
+        QStringList headers;
+        for (int column = 0; column < 7; ++column)
+            headers.append(table->horizontalHeaderItem(column)->text());
+        QCOMPARE(headers, QStringList({"Data points", "Last valid value", "Unit", "Quality", "Source", "Last sample",
+                                       "Group"}));
+        auto *groups = window->findChild<QWidget *>(QStringLiteral("projectDataGroupFilter"));
+        QCOMPARE(groups->accessibleName(), QStringLiteral("Group"));
+        QCOMPARE(comboTexts(groups).mid(0, 2), QStringList({"All groups", "Ungrouped"}));
+        QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("projectDataSearchEdit"))->placeholderText(),
+                 QStringLiteral("Search by point name, group, source, or unit"));
+        QCOMPARE(window->findChild<QAbstractButton *>(QStringLiteral("projectDataEditParameter"))->text(),
+                 QStringLiteral("Edit project parameter…"));
+        QCOMPARE(cell(window, "setpoint", 4), QStringLiteral("Project parameter"));
+        QCOMPARE(cell(window, "temp", 4), QStringLiteral("Only matching connection · temp"));
     }
 
     void closeButtonClosesTheWindow()
