@@ -17,8 +17,10 @@
 #include "runtime/project_data.h"
 #include "widgets/ui_helpers.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -31,14 +33,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QDialog>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace tmsl {
 
@@ -159,7 +158,7 @@ struct Monitor {
     QList<RowMeta> rows;
     QHash<QString, int> rowIndex;
     QSet<QString> pendingNames;
-    QTimer *flushTimer = nullptr;
+    QPointer<QTimer> flushTimer;
     QPointer<LumoraQt::LumoraWidget> window;
     QPointer<LumoraQt::ComboBox> groupFilter;
     QPointer<LumoraQt::LineEdit> searchEdit;
