@@ -23,6 +23,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("serial_card"), &serialCardPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
+        {QStringLiteral("project_data_view"), &projectDataViewPage},
     };
 }
 

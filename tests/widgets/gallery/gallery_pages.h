@@ -43,5 +43,8 @@ QWidget *serialCardPage();
 QWidget *alarmViewPage();
 // The CAN bit-timing calculator at 500k over a window, its first row selected.
 QWidget *canTimingDialogPage();
+// The project data monitor with two groups and ungrouped points, a row in an alerted quality and
+// its problem under the table.
+QWidget *projectDataViewPage();
 
 } // namespace tmsl::gallery
