@@ -3,6 +3,7 @@
 // counts the records. The peer in the same run is a bare SerialLink registered with a hub, fed
 // the same way. A 921,600-baud line carries 5,760 such lines a second; the card is to add no work
 // per record, so its CPU time per line stays at the bare link's.
+#include "bench/serial_line_feed.h"
 #include "comm/comm_hub.h"
 #include "comm/links/serial_link.h"
 #include "core/document/project.h"
@@ -16,63 +17,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
 
-#include <chrono>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace tmsl;
 
 namespace {
-
-constexpr double kLineLimit = 921600.0 / 10.0 / 16.0;
-constexpr int kLines = 20000;
-constexpr int kLinesPerWrite = 64;
-
-// Feeds kLines lines into the writer while the event loop counts the hub's records.
-void feedLines(benchmark::State &state, CommHub *hub, int writer)
-{
-    QByteArray block;
-    for (int i = 0; i < kLinesPerWrite; ++i)
-        block += QByteArrayLiteral("t=12345,h=67890\n");
-    int records = 0;
-    QEventLoop loop;
-    const QMetaObject::Connection counter = QObject::connect(hub, &CommHub::messageReceived, [&] {
-        if (++records == kLines)
-            loop.quit();
-    });
-    double elapsed = 0;
-    qint64 lines = 0;
-    for (auto _ : state) {
-        records = 0;
-        const auto start = std::chrono::steady_clock::now();
-        std::thread feeder([&] {
-            for (int sent = 0; sent < kLines; sent += kLinesPerWrite) {
-                qsizetype offset = 0;
-                while (offset < block.size()) {
-                    const ssize_t written = ::write(writer, block.constData() + offset, size_t(block.size() - offset));
-                    if (written <= 0)
-                        return;
-                    offset += written;
-                }
-            }
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        feeder.join();
-        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        lines += records;
-    }
-    QObject::disconnect(counter);
-    const double rate = double(lines) / elapsed;
-    state.counters["lines/s"] = rate;
-    state.counters["ratio_to_921600_baud"] = rate / kLineLimit;
-}
 
 int openWriter(const test::SocatPair &socat)
 {
@@ -109,7 +62,7 @@ void CardSerialReceive(benchmark::State &state)
             if (!card->serialLink() || !card->serialLink()->isConnected() || writer < 0)
                 state.SkipWithError("the card did not connect");
             else
-                feedLines(state, surface.context()->hub(), writer);
+                bench::feedSerialLines(state, surface.context()->hub(), &CommHub::messageReceived, writer);
             if (writer >= 0)
                 ::close(writer);
         }
@@ -140,7 +93,7 @@ void BareSerialReceive(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    feedLines(state, &hub, writer);
+    bench::feedSerialLines(state, &hub, &CommHub::messageReceived, writer);
     ::close(writer);
     link.close();
     hub.removeLink(&link);
