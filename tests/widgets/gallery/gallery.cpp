@@ -22,6 +22,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("led"), &ledPage},
         {QStringLiteral("serial_card"), &serialCardPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
+        {QStringLiteral("user_guide"), &userGuidePage},
     };
 }
 

@@ -41,5 +41,7 @@ QWidget *serialCardPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// The user guide window in Chinese and in English, at its start and at the HEX send conversions.
+QWidget *userGuidePage();
 
 } // namespace tmsl::gallery
