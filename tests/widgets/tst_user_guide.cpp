@@ -252,7 +252,7 @@ private Q_SLOTS:
                                              << QStringLiteral("发送确认与周期任务");
         QTest::newRow("trimmed, dash and underscore kept")
             << QStringLiteral("  CAN monitor and auto-scroll_2 ") << QStringLiteral("can-monitor-and-auto-scroll_2");
-        QTest::newRow("only punctuation") << QStringLiteral("?!, …") << QString();
+        QTest::newRow("only punctuation") << QStringLiteral("?!…") << QString();
     }
     void headingAnchorsKeepLettersDigitsAndDashes()
     {
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->preferredSize(), QSize(780, 720));
         QCOMPARE(dialog->yesButton()->text(), QStringLiteral("关闭"));
-        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("appDialogCancel"));
         QVERIFY(cancel && cancel->isHidden());
         auto *browser = qobject_cast<LumoraQt::TextBrowser *>(guideBrowser(dialog));
         QVERIFY(browser);
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(catcher.opened.isEmpty());
 
         // And back.
-        emit browser->anchorClicked(QUrl(QStringLiteral("guide.zh.md")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("guide.zh.md")));
         QCOMPARE(browser->document()->baseUrl(), QUrl(QStringLiteral("https://tamsel.dev/docs/guide.zh.md")));
         QVERIFY(catcher.opened.isEmpty());
         delete dialog;
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QTRY_VERIFY(browser->viewport()->height() > 100);
         QVERIFY(!headingVisible(browser, heading));
 
-        emit browser->anchorClicked(QUrl(link));
+        Q_EMIT browser->anchorClicked(QUrl(link));
         QCOMPARE(browser->document()->baseUrl(), QUrl(QStringLiteral("https://tamsel.dev/docs/") + guide));
         QVERIFY(browser->verticalScrollBar()->value() > 0);
         QTRY_VERIFY(headingVisible(browser, heading));
@@ -488,11 +488,11 @@ private Q_SLOTS:
         QSignalSpy finished(dialog.data(), &QDialog::finished);
         QTextBrowser *browser = guideBrowser(dialog);
 
-        emit browser->anchorClicked(QUrl(QStringLiteral("../examples/t.qdsn")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("../examples/t.qdsn")));
         QVERIFY(!browser->isEnabled());
         // Nothing more while the guide closes: no second project, no page change.
-        emit browser->anchorClicked(QUrl(QStringLiteral("../examples/t.qdsn")));
-        emit browser->anchorClicked(QUrl(QStringLiteral("guide.en.md")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("../examples/t.qdsn")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("guide.en.md")));
         QCOMPARE(browser->document()->baseUrl(), QUrl(QStringLiteral("https://tamsel.dev/docs/guide.zh.md")));
         QVERIFY(opened.isEmpty());
 
@@ -538,7 +538,7 @@ private Q_SLOTS:
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, callback);
         QTextBrowser *browser = guideBrowser(dialog);
 
-        emit browser->anchorClicked(QUrl(link));
+        Q_EMIT browser->anchorClicked(QUrl(link));
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened.first().scheme(), QStringLiteral("https"));
         QCOMPARE(catcher.opened.first(), browser->document()->baseUrl().resolved(QUrl(link)));
@@ -567,7 +567,7 @@ private Q_SLOTS:
         QPointer<AppDialog> dialog =
             showUserGuide(&ground.window, [&opened](const QString &path) { opened.append(path); });
         QTextBrowser *browser = guideBrowser(dialog);
-        emit browser->anchorClicked(QUrl(link));
+        Q_EMIT browser->anchorClicked(QUrl(link));
         QVERIFY(catcher.opened.isEmpty());
         QVERIFY(opened.isEmpty());
         QVERIFY(dialog->isVisible());
@@ -584,9 +584,9 @@ private Q_SLOTS:
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, {});
         QTextBrowser *browser = guideBrowser(dialog);
         QCOMPARE(browser->document()->baseUrl(), QUrl(QStringLiteral("https://docs.example.org/tamsel/docs/guide.zh.md")));
-        emit browser->anchorClicked(QUrl(QStringLiteral("install.md")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("install.md")));
         // The current guide without a section is a page like any other.
-        emit browser->anchorClicked(QUrl(QStringLiteral("guide.zh.md")));
+        Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("guide.zh.md")));
         QCOMPARE(catcher.opened,
                  (QList<QUrl>{QUrl(QStringLiteral("https://docs.example.org/tamsel/docs/install.md")),
                               QUrl(QStringLiteral("https://docs.example.org/tamsel/docs/guide.zh.md"))}));

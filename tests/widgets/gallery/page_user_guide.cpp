@@ -44,7 +44,7 @@ QLabel *userGuidePicture(QWidget *page, const QString &language, const QString &
     QCoreApplication::processEvents();
     if (!sectionLink.isEmpty()) {
         auto *browser = dialog->findChild<QTextBrowser *>(QStringLiteral("userGuideDocument"));
-        emit browser->anchorClicked(QUrl(sectionLink));
+        Q_EMIT browser->anchorClicked(QUrl(sectionLink));
         QCoreApplication::processEvents();
     }
     auto *picture = new QLabel(page);
