@@ -5,7 +5,9 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "kit/edit/text_edit.h"
+#include "kit/theme.h"
 #include "runtime/app_dialog.h"
+#include "widgets/display_helpers.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -54,6 +56,27 @@ void setHeadingAnchors(QTextDocument *document)
         format.setAnchor(true);
         format.setAnchorNames({name});
         cursor.mergeCharFormat(format);
+    }
+}
+
+// Links in the accent colour of the theme in force: the Markdown reader writes the application
+// palette's link colour into the text, which is unreadable on the dark theme.
+void colourGuideLinks(QTextDocument *document)
+{
+    QList<QTextFragment> links;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().anchorHref().isEmpty())
+                links.append(it.fragment());
+        }
+    }
+    QTextCharFormat colour;
+    colour.setForeground(accentColor());
+    QTextCursor cursor(document);
+    for (const QTextFragment &link : links) {
+        cursor.setPosition(link.position());
+        cursor.setPosition(link.position() + link.length(), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(colour);
     }
 }
 
@@ -162,6 +185,7 @@ void loadUserGuide(QTextBrowser *browser, const QString &fileName)
                              .arg(online.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                   fieldHelpText("在线详情").toHtmlEscaped()));
     }
+    colourGuideLinks(document);
     document->setDocumentMargin(guideDocumentMargin);
     document->setBaseUrl(online);
     moveToStart(browser);
@@ -189,6 +213,11 @@ AppDialog *showUserGuide(QWidget *parent, std::function<void(const QString &path
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     dialog->viewLayout()->addWidget(browser, 1);
+
+    LumoraQt::ThemeManager *theme = LumoraQt::ThemeManager::instance();
+    const auto recolour = [browser] { colourGuideLinks(browser->document()); };
+    QObject::connect(theme, &LumoraQt::ThemeManager::effectiveThemeChanged, browser, recolour);
+    QObject::connect(theme, &LumoraQt::ThemeManager::accentColorChanged, browser, recolour);
 
     const QString fileName = QString::fromLatin1(language() == kLanguageEnglish ? kEnglishGuide : kChineseGuide);
     loadUserGuide(browser, fileName);

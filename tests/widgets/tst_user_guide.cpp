@@ -7,7 +7,9 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "kit/edit/text_edit.h"
+#include "kit/theme.h"
 #include "runtime/app_dialog.h"
+#include "widgets/display_helpers.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/test_main.h"
@@ -219,6 +221,20 @@ QPoint linkPoint(QTextBrowser *browser, const QString &href)
     return {-1, -1};
 }
 
+// The colours of every link of the document.
+QSet<QRgb> linkColours(const QTextDocument *document)
+{
+    QSet<QRgb> colours;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.anchorHref().isEmpty())
+                colours.insert(format.foreground().color().rgba());
+        }
+    }
+    return colours;
+}
+
 // Whether the heading's first line lies within the visible part of the browser.
 bool headingVisible(QTextBrowser *browser, const QString &heading)
 {
@@ -401,6 +417,22 @@ private Q_SLOTS:
         QPointer<AppDialog> again = showUserGuide(&ground.window, {});
         QVERIFY(again);
         delete again;
+    }
+
+    void linksTakeTheAccentColourOfTheTheme()
+    {
+        test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
+        GuideGround ground;
+        QPointer<AppDialog> dialog = showUserGuide(&ground.window, {});
+        QTextDocument *document = guideBrowser(dialog)->document();
+        QCOMPARE(linkColours(document), QSet<QRgb>{accentColor().rgba()});
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        QCOMPARE(linkColours(document), QSet<QRgb>{accentColor().rgba()});
+        // A guide loaded later takes the colour too.
+        Q_EMIT guideBrowser(dialog)->anchorClicked(QUrl(QStringLiteral("guide.en.md")));
+        QCOMPARE(linkColours(guideBrowser(dialog)->document()), QSet<QRgb>{accentColor().rgba()});
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
+        delete dialog;
     }
 
     void englishInterfaceShowsTheEnglishGuide()
