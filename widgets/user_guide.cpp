@@ -169,6 +169,8 @@ void loadUserGuide(QTextBrowser *browser, const QString &fileName)
 {
     const QUrl online = documentationUrl(fileName);
     QTextDocument *document = browser->document();
+    // No undo history: every reload would otherwise keep the formats of the last one.
+    document->setUndoRedoEnabled(false);
 
     QFile file(QLatin1StringView(kGuideResourceFolder) + fileName);
     if (file.open(QIODevice::ReadOnly)) {
@@ -178,14 +180,19 @@ void loadUserGuide(QTextBrowser *browser, const QString &fileName)
         if (lineEnd >= 0)
             text.remove(0, lineEnd + 1);
         document->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+        // One edit block, so the document reports one change instead of one per heading and link.
+        QTextCursor batch(document);
+        batch.beginEditBlock();
         setHeadingAnchors(document);
+        colourGuideLinks(document);
+        batch.endEditBlock();
     } else {
         // Escaped, so an odd address setting can never become markup.
         browser->setHtml(QStringLiteral("<a href=\"%1\">%2</a>")
                              .arg(online.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                   fieldHelpText("在线详情").toHtmlEscaped()));
+        colourGuideLinks(document);
     }
-    colourGuideLinks(document);
     document->setDocumentMargin(guideDocumentMargin);
     document->setBaseUrl(online);
     moveToStart(browser);
