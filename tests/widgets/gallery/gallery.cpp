@@ -24,6 +24,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
+        {QStringLiteral("user_guide"), &userGuidePage},
     };
 }
 

@@ -46,5 +46,7 @@ QWidget *canTimingDialogPage();
 // The project data monitor with two groups and ungrouped points, a row in an alerted quality and
 // its problem under the table.
 QWidget *projectDataViewPage();
+// The user guide window in Chinese and in English, at its start and at the HEX send conversions.
+QWidget *userGuidePage();
 
 } // namespace tmsl::gallery
