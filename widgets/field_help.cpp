@@ -160,7 +160,7 @@ void showHelp(const HelpContent &content, QWidget *parent)
     dialog->viewLayout()->addWidget(link, 0, Qt::AlignLeft);
 
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(translated("关闭"));
+    dialog->yesButton()->setText(translated("关闭", kDialogButton));
     dialog->yesButton()->setObjectName(QStringLiteral("fieldHelpClose"));
     dialog->yesButton()->setDefault(true);
 

@@ -421,7 +421,7 @@ void openProjectDataMonitor(const QJsonObject &logic, ProjectData *data, QWidget
     auto *editButton = new LumoraQt::PushButton(translated("修改工程参数…"), window);
     editButton->setObjectName(QStringLiteral("projectDataEditParameter"));
     editButton->setEnabled(false);
-    auto *closeButton = new LumoraQt::PrimaryPushButton(translated("关闭"), window);
+    auto *closeButton = new LumoraQt::PrimaryPushButton(translated("关闭", kDialogButton), window);
     closeButton->setObjectName(QStringLiteral("appDialogAccept"));
     buttons->addWidget(editButton);
     buttons->addStretch(1);

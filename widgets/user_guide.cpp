@@ -212,7 +212,7 @@ AppDialog *showUserGuide(QWidget *parent, std::function<void(const QString &path
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setPreferredSize(guideDialogSize);
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(fieldHelpText("关闭"));
+    dialog->yesButton()->setText(translated("关闭", kDialogButton));
 
     auto *browser = new LumoraQt::TextBrowser(dialog->widget());
     browser->setObjectName(QStringLiteral("userGuideDocument"));

@@ -41,11 +41,17 @@ bool TableTranslator::loadTable(const QString &path)
     return true;
 }
 
-QString TableTranslator::translate(const char *, const char *sourceText, const char *, int) const
+QString TableTranslator::translate(const char *, const char *sourceText, const char *disambiguation, int) const
 {
     if (!sourceText || m_table.isEmpty())
         return {};
-    return m_table.value(QString::fromUtf8(sourceText));
+    const QString source = QString::fromUtf8(sourceText);
+    if (disambiguation && *disambiguation) {
+        const auto found = m_table.constFind(source + QLatin1Char('|') + QString::fromUtf8(disambiguation));
+        if (found != m_table.constEnd())
+            return *found;
+    }
+    return m_table.value(source);
 }
 
 bool TableTranslator::isEmpty() const
@@ -61,6 +67,11 @@ QString language()
 QString translated(const char *sourceText)
 {
     return QCoreApplication::translate("tmsl", sourceText);
+}
+
+QString translated(const char *sourceText, const char *disambiguation)
+{
+    return QCoreApplication::translate("tmsl", sourceText, disambiguation);
 }
 
 QString translated(const QString &sourceText)

@@ -21,7 +21,9 @@ public:
     // not an object, returns false and keeps the current table.
     bool loadTable(const QString &path);
 
-    // Context, disambiguation and plural count are ignored; a miss gives a null text.
+    // A disambiguated text is looked up as "source|disambiguation" first, then as the plain source
+    // text, so one Chinese word can stand for two English ones ("关闭" is "Off" as a state and
+    // "Close" as a dialog button). Context and plural count are ignored; a miss gives a null text.
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
                       int n = -1) const override;
     bool isEmpty() const override;
@@ -35,6 +37,11 @@ QString language();
 
 // A source text translated in the context "tmsl" by the installed translators.
 QString translated(const char *sourceText);
+// The disambiguation of a dialog's button text whose plain entry means something else.
+inline constexpr const char *kDialogButton = "dialog button";
+
+// The same with a disambiguation, for a source text that means two things.
+QString translated(const char *sourceText, const char *disambiguation);
 // The same for a text; an empty text comes back without a lookup.
 QString translated(const QString &sourceText);
 

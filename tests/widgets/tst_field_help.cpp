@@ -168,6 +168,16 @@ private Q_SLOTS:
         QCOMPARE(button->accessibleName(), QStringLiteral("Help for CAN multi-frame transport"));
     }
 
+    void theCloseButtonReadsCloseInEnglish()
+    {
+        LanguageScope english(kLanguageEnglish.toString());
+        HelpGround ground(FieldHelpTopic::DataExpression);
+        QPointer<AppDialog> dialog = ground.open();
+        QVERIFY(dialog);
+        // "关闭" alone is the switch state "Off".
+        QCOMPARE(dialog->yesButton()->text(), QStringLiteral("Close"));
+    }
+
     void everyHelpTextHasAnEnglishEntry()
     {
         LanguageScope english(kLanguageEnglish.toString());

@@ -65,6 +65,19 @@ private Q_SLOTS:
         QVERIFY(translator.translate("tmsl", nullptr).isNull());
     }
 
+    void disambiguatedEntryComesFirst()
+    {
+        QTemporaryDir dir;
+        TableTranslator translator;
+        QVERIFY(translator.loadTable(writeTable(dir, "en.json", R"({"关闭": "Off", "关闭|dialog button": "Close"})")));
+        QCOMPARE(translator.translate("tmsl", "关闭", "dialog button"), QStringLiteral("Close"));
+        QCOMPARE(translator.translate("tmsl", "关闭", ""), QStringLiteral("Off"));
+        QCOMPARE(translator.translate("tmsl", "关闭"), QStringLiteral("Off"));
+        // A disambiguation without an entry of its own falls back to the plain text.
+        QCOMPARE(translator.translate("tmsl", "关闭", "menu"), QStringLiteral("Off"));
+        QVERIFY(translator.translate("tmsl", "打开", "dialog button").isNull());
+    }
+
     void badTableKeepsThePreviousOne_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -80,6 +93,9 @@ private Q_SLOTS:
         QVERIFY(!translator.loadTable(writeTable(dir, "bad.json", json)));
         QVERIFY(!translator.loadTable(dir.filePath(QStringLiteral("missing.json"))));
         QCOMPARE(translator.translate("tmsl", "上位机"), QStringLiteral("HMI"));
+        // One Chinese word, two meanings: the switch state and the dialog button.
+        QCOMPARE(translator.translate("tmsl", "关闭"), QStringLiteral("Off"));
+        QCOMPARE(translator.translate("tmsl", "关闭", kDialogButton), QStringLiteral("Close"));
     }
 
     void builtInTableHoldsTheExamples()
@@ -87,6 +103,9 @@ private Q_SLOTS:
         TableTranslator translator;
         QVERIFY(translator.loadTable(QString::fromLatin1(kEnglishTable)));
         QCOMPARE(translator.translate("tmsl", "上位机"), QStringLiteral("HMI"));
+        // One Chinese word, two meanings: the switch state and the dialog button.
+        QCOMPARE(translator.translate("tmsl", "关闭"), QStringLiteral("Off"));
+        QCOMPARE(translator.translate("tmsl", "关闭", kDialogButton), QStringLiteral("Close"));
         QCOMPARE(translator.translate("tmsl", "请输入整数"), QStringLiteral("Enter a whole number"));
         QCOMPARE(translator.translate("tmsl", "枚举映射第 %1 行无效：使用 数值=文字|#RRGGBB，数值不能重复"),
                  QStringLiteral("Invalid enum mapping at line %1: use value=text|#RRGGBB with unique numeric values"));
