@@ -70,6 +70,7 @@ class TstTcpCard : public QObject {
 
 private Q_SLOTS:
     void init() { setTcpConnectionsDialogOpener(nullptr); }
+    void theDesignFaceMakesNoLink();
     void clientConnectsReceivesSendsAndFailsWhenThePeerLeaves();
     void aClosedPortFailsWithTheSocketTextAndOneNotice();
     void theButtonCancelsAnAttempt();
@@ -86,6 +87,25 @@ private Q_SLOTS:
     void changedTargetsEndEverySessionEqualOnesKeepThem();
     void oneConnectionsDialogAtMost();
 };
+
+void TstTcpCard::theDesignFaceMakesNoLink()
+{
+    WidgetFactoryScope factory;
+    std::unique_ptr<HmiWidget> widget(createHmiWidget("TcpConfigCard", QJsonObject{{"defaultPort", 502}}, nullptr, {}));
+    auto *card = qobject_cast<TcpConfigCardWidget *>(widget.get());
+    QVERIFY(card);
+    QCOMPARE(card->modeChoice()->count(), 2);
+    QCOMPARE(card->modeChoice()->currentText(), QStringLiteral("客户端"));
+    QCOMPARE(card->hostEditor()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(card->portEditor()->value(), 502);
+    QCOMPARE(card->portEditor()->minimum(), 1);
+    QCOMPARE(card->portEditor()->maximum(), 65535);
+    card->connectEndpoint(0);
+    card->connectButtonWidget()->click();
+    QVERIFY(!card->sessionLink(0));
+    QCOMPARE(card->connectionState(0), 0);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("未连接"));
+}
 
 void TstTcpCard::clientConnectsReceivesSendsAndFailsWhenThePeerLeaves()
 {
