@@ -36,6 +36,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
+        rows.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>);
+        rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         return rows;

@@ -4,15 +4,19 @@
 // answers as a simulated slave) and reports the live connection state.
 #pragma once
 
+#include "core/protocol/tcp_targets.h"
 #include "core/text/word.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/modbus_poller.h"
 #include "widgets/ui_helpers.h"
 
 #include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -21,8 +25,10 @@ namespace LumoraQt {
 class BodyLabel;
 class CaptionLabel;
 class ComboBox;
+class LineEdit;
 class LumoraLabelBase;
 class PrimaryPushButton;
+class SpinBox;
 class StrongBodyLabel;
 class ToolButton;
 } // namespace LumoraQt
@@ -32,6 +38,8 @@ namespace tmsl {
 class Link;
 class ModbusSlave;
 class SerialLink;
+class TcpConfigCardWidget;
+class UdpLink;
 
 // The item data of the parser choice that stands for the card's receive frame templates.
 inline constexpr Word kTemplateChoice = u"@frame-template";
@@ -146,6 +154,111 @@ private:
     SerialLink *link = nullptr;
     // True while the button opens the port: what the port reports then is the open failure.
     bool m_opening = false;
+};
+
+// Opens the TCP connections dialog of a target-list card without blocking and returns it; the
+// runtime views install it. Without one the card's button opens nothing.
+using TcpConnectionsDialogOpener = QDialog *(*)(TcpConfigCardWidget *card);
+void setTcpConnectionsDialogOpener(TcpConnectionsDialogOpener opener);
+
+// A TCP client of one host, a TCP server on one port, or, with "tcpTargets", a client of several
+// devices with one session each, driven through the connections dialog. Links are made at connect
+// time, not at attach time.
+class TcpConfigCardWidget : public LinkCardBase {
+    Q_OBJECT
+public:
+    struct Session {
+        Link *link = nullptr;
+        QString error;
+    };
+
+    explicit TcpConfigCardWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+    ~TcpConfigCardWidget() override;
+
+    Link *currentLink() const override;
+    bool isServer() const;
+
+    // 0 idle, 1 connecting, 2 connected, 3 failed; 0 for an index outside the sessions.
+    int connectionState(int index) const;
+    void connectEndpoint(int index);
+    void disconnectEndpoint(int index);
+    // Empty on success, else why nothing changed.
+    QString setTargetAddresses(const QMap<int, TcpTarget> &changes);
+
+    void toggleConnection();
+    void refreshConnectionUi(int index);
+    void finishDisconnect(int index, const QString &reason);
+    void setFieldsEnabled(bool enabled);
+    void closeManager();
+
+    // Read access for the connections dialog, tests and the gallery.
+    const QList<TcpTarget> &currentTargets() const { return targets; }
+    const QList<TcpTarget> &projectTargetList() const { return projectTargets; }
+    int sessionCount() const { return sessions.size(); }
+    QString sessionError(int index) const;
+    Link *sessionLink(int index) const;
+    QDialog *openManager() const { return manager; }
+    LumoraQt::ComboBox *modeChoice() const { return modeCombo; }
+    LumoraQt::LineEdit *hostEditor() const { return hostEdit; }
+    LumoraQt::SpinBox *portEditor() const { return portSpin; }
+
+Q_SIGNALS:
+    void connectionChanged(int index);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void apply() override;
+    void onAttached() override;
+    void onDetached() override;
+
+private:
+    bool hasTargets() const { return !targets.isEmpty(); }
+    bool validIndex(int index) const { return index >= 0 && index < sessions.size(); }
+    void dropLink(int index);
+    void endpointChanged();
+    void onConnectedChanged(int index, Link *link, bool isConnected);
+    void onErrorOccurred(int index, Link *link, const QString &message);
+    void queueDisconnectCheck(int index, Link *link);
+
+    LumoraQt::ComboBox *modeCombo = nullptr;
+    LumoraQt::LineEdit *hostEdit = nullptr;
+    LumoraQt::SpinBox *portSpin = nullptr;
+    QList<TcpTarget> projectTargets;
+    QList<TcpTarget> targets;
+    QList<Session> sessions;
+    QPointer<QDialog> manager;
+    int plainButtonWidth = 0;
+};
+
+// One UDP socket bound to a local port, optionally aimed at one remote host and port.
+class UdpConfigCardWidget : public LinkCardBase {
+    Q_OBJECT
+public:
+    explicit UdpConfigCardWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+    ~UdpConfigCardWidget() override;
+
+    Link *currentLink() const override;
+    void toggleConnection();
+    void refreshState();
+
+    // Read access for tests and the gallery.
+    LumoraQt::SpinBox *localPortEditor() const { return localPortSpin; }
+    LumoraQt::LineEdit *remoteHostEditor() const { return remoteHostEdit; }
+    LumoraQt::SpinBox *remotePortEditor() const { return remotePortSpin; }
+    QWidget *remoteRowWidget() const { return remoteRow; }
+    UdpLink *udpLink() const { return link; }
+
+protected:
+    void apply() override;
+    void onAttached() override;
+    void onDetached() override;
+
+private:
+    LumoraQt::SpinBox *localPortSpin = nullptr;
+    LumoraQt::LineEdit *remoteHostEdit = nullptr;
+    LumoraQt::SpinBox *remotePortSpin = nullptr;
+    QWidget *remoteRow = nullptr;
+    UdpLink *link = nullptr;
 };
 
 } // namespace tmsl

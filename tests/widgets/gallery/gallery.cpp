@@ -21,6 +21,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("numeric_display"), &numericDisplayPage},
         {QStringLiteral("led"), &ledPage},
         {QStringLiteral("serial_card"), &serialCardPage},
+        {QStringLiteral("net_cards"), &netCardsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},

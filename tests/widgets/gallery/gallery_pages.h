@@ -38,6 +38,9 @@ QWidget *ledPage();
 // Serial connection cards: full, compact and single-line design faces, and both ends of the virtual
 // pair connected on a running surface.
 QWidget *serialCardPage();
+// TCP and UDP connection cards: client, server and target-list design faces, and a listening
+// server, a client, a bound UDP card and a target list on a running surface.
+QWidget *netCardsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
