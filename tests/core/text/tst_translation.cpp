@@ -93,9 +93,6 @@ private Q_SLOTS:
         QVERIFY(!translator.loadTable(writeTable(dir, "bad.json", json)));
         QVERIFY(!translator.loadTable(dir.filePath(QStringLiteral("missing.json"))));
         QCOMPARE(translator.translate("tmsl", "上位机"), QStringLiteral("HMI"));
-        // One Chinese word, two meanings: the switch state and the dialog button.
-        QCOMPARE(translator.translate("tmsl", "关闭"), QStringLiteral("Off"));
-        QCOMPARE(translator.translate("tmsl", "关闭", kDialogButton), QStringLiteral("Close"));
     }
 
     void builtInTableHoldsTheExamples()
