@@ -13,6 +13,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,35 +30,9 @@
 #include <QTextDocument>
 
 using namespace tmsl;
+using tmsl::test::LanguageScope;
 
 namespace {
-
-// Switches the interface language for one test and back to Chinese at its end.
-class LanguageScope {
-public:
-    explicit LanguageScope(const QString &code)
-    {
-        applyLanguage(nullptr, code);
-        if (code == kLanguageEnglish) {
-            m_translator = new TableTranslator;
-            QVERIFY(m_translator->loadTable(QString::fromLatin1(kEnglishTable)));
-            QCoreApplication::installTranslator(m_translator);
-        }
-    }
-    ~LanguageScope()
-    {
-        if (m_translator) {
-            QCoreApplication::removeTranslator(m_translator);
-            delete m_translator;
-        }
-        applyLanguage(nullptr, kLanguageChinese.toString());
-    }
-    LanguageScope(const LanguageScope &) = delete;
-    LanguageScope &operator=(const LanguageScope &) = delete;
-
-private:
-    TableTranslator *m_translator = nullptr;
-};
 
 // Catches every address handed to the desktop, so nothing leaves the machine and nothing local
 // is started.
