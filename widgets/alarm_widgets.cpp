@@ -416,7 +416,6 @@ void AlarmListWidget::initColumnWidths()
 
 void AlarmListWidget::refresh()
 {
-    // 1.
     QVariant rememberedKey;
     if (const QTableWidgetItem *item = table->currentRow() >= 0 ? table->item(table->currentRow(), 2) : nullptr;
         item && item->isSelected())
@@ -424,7 +423,6 @@ void AlarmListWidget::refresh()
     // 2. The rebuild's own selection changes reach updateSelection once, at the end.
     const QSignalBlocker blocker(table);
     table->setRowCount(0);
-    // 3.
     const QFont fonts[2] = {kitFont13(), table->font()};
     const QFontMetrics f13(fonts[0]);
     const QFontMetrics ft(fonts[1]);
@@ -465,7 +463,6 @@ void AlarmListWidget::refresh()
             reselect = int(rows.size());
         rows.append({time, level, name, state, text, key});
     };
-    // 4.
     if (RuntimeContext *running = context()) {
         if (modeBox->currentIndex() != 0) {
             const QJsonArray records = historyRecords(true);
@@ -542,14 +539,12 @@ void AlarmListWidget::refresh()
             table->setColumnWidth(3, qMax(table->columnWidth(3), qMin(stateWidth + 48, 260)));
         adjustingColumns = false;
     }
-    // 6.
     table->clearSelection();
     table->setCurrentCell(-1, -1);
     if (reselect >= 0) {
         table->setCurrentCell(reselect, 2);
         table->selectRow(reselect);
     }
-    // 7.
     updateSelection();
 }
 

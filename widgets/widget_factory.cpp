@@ -78,7 +78,6 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     // 7. The folder changes from empty, so apply() runs here on the type's defaults.
     if (!assetBaseDir.isEmpty())
         widget->setAssetBaseDir(assetBaseDir);
-    // 8.
     QJsonObject merged = meta->defaultProperties();
     const QJsonObject normalized = normalizedWidgetProperties(type, properties, QString());
     for (auto it = normalized.begin(); it != normalized.end(); ++it)
@@ -91,7 +90,6 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     // 10. and 11.
     widget->setProperties(merged);
     blocker.unblock();
-    // 12.
     const QSize requested(meta->width, widget->fitsContentHeight() ? meta->minHeight : meta->height);
     widget->resize(widget->sizeForGeometry(requested));
     return widget;

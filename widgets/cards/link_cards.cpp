@@ -45,7 +45,6 @@ QStringList enumOptions(const WidgetMeta &meta, QStringView key)
 
 LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    // 1.
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(14, 10, 14, 12);
     m_mainLayout->setSpacing(8);
@@ -62,20 +61,17 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
     header->addWidget(titleLabel, 0);
     header->addWidget(statusLabel, 1);
 
-    // 3.
     stripStatusLabel = new LumoraQt::CaptionLabel(this);
     stripStatusLabel->setTextFormat(Qt::PlainText);
     stripStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lumoraToolTip(stripStatusLabel, QString());
     stripStatusLabel->hide();
 
-    // 4.
     fieldGrid = new QGridLayout;
     fieldGrid->setHorizontalSpacing(10);
     fieldGrid->setVerticalSpacing(6);
     fieldGrid->setColumnStretch(1, 1);
 
-    // 5.
     parserCombo = new LumoraQt::ComboBox(this);
     addValueItems(parserCombo, enumOptions(meta, u"defaultParser"));
     parserCombo->hide();
@@ -90,12 +86,10 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
     connectButton->setFixedWidth(buttonWidth);
     connectButton->hide();
 
-    // 7.
     m_mainLayout->addLayout(header);
     m_mainLayout->addLayout(fieldGrid);
     m_mainLayout->addStretch();
 
-    // 8.
     setConnectedUi(false, translated("未连接"), QString());
 }
 
@@ -132,10 +126,8 @@ void LinkCardBase::clearFields()
         }
         delete item;
     }
-    // 2.
     qDeleteAll(fieldLabels);
     fieldLabels.clear();
-    // 3.
     lastFieldEditor = nullptr;
     lastFieldRow = -1;
 }
@@ -179,11 +171,9 @@ void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const
 
 void LinkCardBase::showStatus()
 {
-    // 1.
     QString text = statusText;
     QString toolTipOverride;
     bool extended = false;
-    // 2.
     RuntimeContext *ctx = context();
     if (ctx && connected) {
         if (Link *link = currentLink()) {
@@ -204,13 +194,11 @@ void LinkCardBase::showStatus()
             }
         }
     }
-    // 3.
     const QString tip = toolTipOverride.isEmpty() ? detailText : toolTipOverride;
     for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
         label->setText(text);
         label->setToolTip(tip);
     }
-    // 4.
     stripStatusLabel->setMinimumWidth(extended ? stripStatusLabel->fontMetrics().horizontalAdvance(statusText) : 0);
 }
 
@@ -225,7 +213,6 @@ void LinkCardBase::notifyError(const QString &title, const QString &text, int du
 
 bool LinkCardBase::configureParser(Link *link, QString *error)
 {
-    // 1.
     RuntimeContext *ctx = context();
     if (!ctx || !link)
         return false;
@@ -307,9 +294,7 @@ void LinkCardBase::onAttached()
         return;
     CommHub *hub = ctx->hub();
     const QString projectParser = hub->inheritedParser();
-    // 1.
     showInheritedParser(parserCombo, projectParser);
-    // 2.
     const QStringList ids = FrameTemplates::receiveIds(properties());
     if (ids.size() >= 2) {
         parserCombo->addItem(translated("接收模板组 · %1 个").arg(ids.size()), QIcon(), kTemplateChoice.toString());
@@ -317,48 +302,37 @@ void LinkCardBase::onAttached()
         if (const std::optional<FrameTemplates::Entry> entry = FrameTemplates::find(ctx->frameTemplates(), ids.first()))
             parserCombo->addItem(translated("模板 · %1").arg(entry->name), QIcon(), kTemplateChoice.toString());
     }
-    // 3.
     resetParserSelection();
-    // 4.
     const auto effective = [&projectParser](const QString &value) {
         return value.isEmpty() || value == LinkParser::Inherit ? projectParser : value;
     };
     const bool slaveRole = text("modbusRole") == QStringView(u"从站") && ids.isEmpty()
                            && isModbusParserName(effective(text("defaultParser")));
-    // 5.
     for (int i = 0; i < parserCombo->count(); ++i) {
         const QString value = effective(parserCombo->itemData(i).toString());
         parserCombo->setItemEnabled(i, !slaveRole || isModbusParserName(value));
     }
-    // 6.
     if (slaveRole) {
         slave = new ModbusSlave(ModbusSlave::settingsFromProperties(properties()),
                                 ModbusSlaveStore::fromProperties(properties()), this);
         hub->addModbusSlave(slave, property("tmslWidgetId").toString());
         connect(slave, &ModbusSlave::statusChanged, this, &LinkCardBase::showStatus);
     }
-    // 7.
     if (ModbusPoller *poller = ctx->modbusPoller())
         keepConnection(connect(poller, &ModbusPoller::statusChanged, this, &LinkCardBase::showStatus));
-    // 8.
     updatePolling();
 }
 
 void LinkCardBase::onDetached()
 {
-    // 1.
     const int templateItem = parserCombo->findData(kTemplateChoice.toString());
     if (templateItem >= 0)
         parserCombo->removeItem(templateItem);
-    // 2.
     if (RuntimeContext *ctx = context(); ctx && ctx->modbusPoller())
         ctx->modbusPoller()->removeLinkCard(this);
-    // 3.
     delete slave;
     slave = nullptr;
-    // 4.
     setConnectedUi(false, translated("未连接"), QString());
-    // 5.
     errorNotice.timer.invalidate();
 }
 

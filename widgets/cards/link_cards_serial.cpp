@@ -46,7 +46,6 @@ SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *
     refreshButton = new LumoraQt::ToolButton(LumoraQt::icon(LumoraQt::LumoraIcon::Sync), portRow);
     lumoraToolTip(refreshButton, translated("搜索串口"));
     keepSquareBeside(refreshButton, portCombo);
-    // 1.
     auto *portLayout = new QHBoxLayout(portRow);
     portLayout->setContentsMargins(0, 0, 0, 0);
     portLayout->setSpacing(4);
@@ -54,11 +53,9 @@ SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *
     portLayout->addWidget(refreshButton, 0);
     portRow->hide();
 
-    // 2.
     baudCombo = serialChoiceBox(this, meta, u"defaultBaud");
     baudCombo->hide();
 
-    // 3.
     frameRow = new QWidget(this);
     dataBitsCombo = serialChoiceBox(frameRow, meta, u"defaultDatabits");
     parityCombo = serialChoiceBox(frameRow, meta, u"defaultParity");
@@ -73,7 +70,6 @@ SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *
     frameLayout->addWidget(stopBitsCombo, 1);
     frameRow->hide();
 
-    // 4.
     flowCombo = serialChoiceBox(this, meta, u"defaultFlow");
     flowCombo->hide();
 
@@ -95,7 +91,6 @@ Link *SerialConfigCardWidget::currentLink() const
 
 void SerialConfigCardWidget::apply()
 {
-    // 1.
     titleLabel->setText(text("title"));
     // 2. A running card keeps the port the operator chose.
     if (!link) {
@@ -106,13 +101,11 @@ void SerialConfigCardWidget::apply()
             portCombo->setCurrentIndex(0);
         }
     }
-    // 3.
     selectValue(baudCombo, text("defaultBaud"));
     selectValue(dataBitsCombo, text("defaultDatabits"));
     selectValue(parityCombo, text("defaultParity"));
     selectValue(stopBitsCombo, text("defaultStopbits"));
     selectValue(flowCombo, text("defaultFlow"));
-    // 4.
     resetParserSelection();
     updatePolling();
     clearFields();
@@ -122,7 +115,6 @@ void SerialConfigCardWidget::apply()
 
     const QString mode = text("displayMode");
     if (mode == QStringView(u"单行")) {
-        // 5.
         titleLabel->hide();
         statusLabel->hide();
         fieldGrid->setColumnStretch(0, 1);
@@ -138,7 +130,6 @@ void SerialConfigCardWidget::apply()
         finishStrip(2);
         return;
     }
-    // 6.
     titleLabel->show();
     statusLabel->show();
     fieldGrid->setColumnStretch(0, 0);
@@ -158,18 +149,14 @@ void SerialConfigCardWidget::apply()
 
 void SerialConfigCardWidget::refreshPorts()
 {
-    // 1.
     QString keep = selectedValue(portCombo);
     if (portCombo->currentIndex() < 0)
         keep = text("defaultPortName");
-    // 2.
     portCombo->clear();
     for (const QString &name : SerialLink::selectablePorts())
         portCombo->addItem(SerialLink::portLabel(name), QIcon(), name);
-    // 3.
     const int index = keep.isEmpty() ? -1 : portCombo->findData(keep);
     portCombo->setCurrentIndex(index);
-    // 4.
     setFieldsEnabled(!link || !link->isConnected());
 }
 
@@ -189,12 +176,10 @@ void SerialConfigCardWidget::toggleConnection()
 {
     if (!link)
         return;
-    // 1.
     if (link->isConnected()) {
         link->close();
         return;
     }
-    // 2.
     SerialSettings settings;
     settings.portName = selectedValue(portCombo);
     bool isNumber = false;
@@ -210,10 +195,8 @@ void SerialConfigCardWidget::toggleConnection()
             ctx->notify(translated("提示"), translated("请先选择串口"), QString(NotifyType::Warning), 2000);
         return;
     }
-    // 4.
     if (!configureParser(link))
         return;
-    // 5.
     QString error;
     m_opening = true;
     const bool opened = link->open(settings, &error);
@@ -239,12 +222,9 @@ void SerialConfigCardWidget::onAttached()
     RuntimeContext *ctx = context();
     if (!ctx)
         return;
-    // 1.
     link = new SerialLink(this, ctx->hub()->virtualSerialPair());
     ctx->hub()->addLink(link, property("tmslWidgetId").toString());
-    // 2.
     refreshPorts();
-    // 3.
     keepConnection(connect(connectButton, &QAbstractButton::clicked, this, &SerialConfigCardWidget::toggleConnection));
     keepConnection(connect(link, &Link::connectedChanged, this, &SerialConfigCardWidget::refreshConnection));
     keepConnection(connect(link, &Link::canSendChanged, this, &SerialConfigCardWidget::refreshConnection));
@@ -252,13 +232,11 @@ void SerialConfigCardWidget::onAttached()
         if (!m_opening)
             notifyError(translated("串口错误"), message, 4000);
     }));
-    // 4.
     LinkCardBase::onAttached();
 }
 
 void SerialConfigCardWidget::onDetached()
 {
-    // 1.
     if (link) {
         SerialLink *closing = link;
         link = nullptr;
@@ -267,7 +245,6 @@ void SerialConfigCardWidget::onDetached()
             ctx->hub()->removeLink(closing);
         delete closing;
     }
-    // 2.
     LinkCardBase::onDetached();
     setFieldsEnabled(true);
 }

@@ -37,10 +37,8 @@ void setTcpConnectionsDialogOpener(TcpConnectionsDialogOpener opener)
 
 TcpConfigCardWidget::TcpConfigCardWidget(const WidgetMeta &meta, QWidget *parent) : LinkCardBase(meta, parent)
 {
-    // 1.
     sessions.append(Session{});
     plainButtonWidth = connectButton->minimumWidth();
-    // 2.
     modeCombo = new LumoraQt::ComboBox(this);
     addValueItems(modeCombo, enumOptions(meta, u"defaultMode"));
     modeCombo->hide();
@@ -49,12 +47,10 @@ TcpConfigCardWidget::TcpConfigCardWidget(const WidgetMeta &meta, QWidget *parent
     portSpin = new LumoraQt::SpinBox(this);
     portSpin->setRange(1, 65535);
     portSpin->hide();
-    // 3.
     connect(modeCombo, &LumoraQt::ComboBox::currentIndexChanged, this, [this] {
         hostEdit->setPlaceholderText(isServer() ? QStringLiteral("0.0.0.0") : QString());
         endpointChanged();
     });
-    // 4.
     connect(hostEdit, &QLineEdit::textChanged, this, &TcpConfigCardWidget::endpointChanged);
     connect(portSpin, &QSpinBox::valueChanged, this, &TcpConfigCardWidget::endpointChanged);
 }
@@ -97,11 +93,9 @@ Link *TcpConfigCardWidget::sessionLink(int index) const
 
 void TcpConfigCardWidget::connectEndpoint(int index)
 {
-    // 1.
     RuntimeContext *ctx = context();
     if (!ctx || !validIndex(index) || sessions.at(index).link)
         return;
-    // 2.
     TcpTarget target;
     if (hasTargets()) {
         target = targets.at(index);
@@ -112,10 +106,8 @@ void TcpConfigCardWidget::connectEndpoint(int index)
     const bool server = isServer();
     Link *link = nullptr;
     if (server) {
-        // 3.
         link = new TcpServerLink(this);
     } else if (target.host.isEmpty()) {
-        // 4.
         const QString text = translated("TCP 参数无效: 请填写服务器地址");
         notifyError(translated("TCP 错误"), text, 4000);
         finishDisconnect(index, text);
@@ -125,7 +117,6 @@ void TcpConfigCardWidget::connectEndpoint(int index)
         // match after an address edit for the run.
         link = new TcpClientLink(this, hasTargets() ? projectTargets.at(index).endpoint() : QString());
     }
-    // 6.
     QString error;
     if (!configureParser(link, &error)) {
         delete link;
@@ -134,26 +125,20 @@ void TcpConfigCardWidget::connectEndpoint(int index)
         finishDisconnect(index, error);
         return;
     }
-    // 7.
     sessions[index] = Session{link, QString()};
-    // 8.
     ctx->hub()->addLink(link, property("tmslWidgetId").toString());
-    // 9.
     if (hasTargets()) {
         if (ModbusPoller *poller = ctx->modbusPoller())
             poller->setLinkCard(link, link, pollingSettings(effectiveTcpTargetMap(properties(), target)));
     } else {
         updatePolling();
     }
-    // 10.
     connect(link, &Link::connectedChanged, this,
             [this, index, link](bool isConnected) { onConnectedChanged(index, link, isConnected); });
     connect(link, &Link::errorOccurred, this,
             [this, index, link](const QString &message) { onErrorOccurred(index, link, message); });
-    // 11.
     refreshConnectionUi(index);
     if (server) {
-        // 12.
         auto *serverLink = static_cast<TcpServerLink *>(link);
         connect(serverLink, &TcpServerLink::clientCountChanged, this, [this, serverLink](int count) {
             if (currentLink() == serverLink)
@@ -164,7 +149,6 @@ void TcpConfigCardWidget::connectEndpoint(int index)
             finishDisconnect(index, error);
         }
     } else {
-        // 13.
         static_cast<TcpClientLink *>(link)->connectTo(target.host, quint16(target.port));
     }
 }
@@ -182,9 +166,7 @@ QString TcpConfigCardWidget::setTargetAddresses(const QMap<int, TcpTarget> &chan
         if (it.key() < 0 || it.key() >= targets.size())
             return translated("连接配置已更改");
     }
-    // 1.
     QList<TcpTarget> copy = targets;
-    // 2.
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (sessionLink(it.key()))
             return translated("请先断开要修改的连接。");
@@ -193,11 +175,9 @@ QString TcpConfigCardWidget::setTargetAddresses(const QMap<int, TcpTarget> &chan
         target.port = it.value().port;
         target.modbusMapFile = it.value().modbusMapFile;
     }
-    // 3.
     const QString problem = normalizeTcpTargets(copy);
     if (!problem.isEmpty())
         return problem;
-    // 4.
     const QList<TcpTarget> before = targets;
     targets = copy;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -206,7 +186,6 @@ QString TcpConfigCardWidget::setTargetAddresses(const QMap<int, TcpTarget> &chan
             refreshConnectionUi(it.key());
         }
     }
-    // 5.
     return QString();
 }
 
@@ -230,7 +209,6 @@ void TcpConfigCardWidget::toggleConnection()
 void TcpConfigCardWidget::refreshConnectionUi(int index)
 {
     if (hasTargets()) {
-        // 1.
         int connectedCount = 0;
         bool anyLink = false;
         for (const Session &session : std::as_const(sessions)) {
@@ -242,7 +220,6 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
         connectButton->setText(translated("连接管理…"));
         parserCombo->setEnabled(!anyLink);
     } else {
-        // 2.
         const Session &session = sessions.first();
         switch (connectionState(0)) {
         case 2:
@@ -261,7 +238,6 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
         }
         setFieldsEnabled(!session.link);
     }
-    // 3.
     Q_EMIT connectionChanged(index);
 }
 
@@ -276,21 +252,17 @@ void TcpConfigCardWidget::finishDisconnect(int index, const QString &reason)
 
 void TcpConfigCardWidget::dropLink(int index)
 {
-    // 1.
     Link *link = std::exchange(sessions[index].link, nullptr);
     if (!link)
         return;
     // 2. The session no longer holds the link, so what closing reports is ignored.
     link->close();
-    // 3.
     if (RuntimeContext *ctx = context()) {
         ctx->hub()->removeLink(link);
         if (hasTargets() && ctx->modbusPoller())
             ctx->modbusPoller()->removeLinkCard(link);
     }
-    // 4.
     delete link;
-    // 5.
     if (!hasTargets())
         updatePolling();
 }
@@ -344,7 +316,6 @@ void TcpConfigCardWidget::onErrorOccurred(int index, Link *link, const QString &
     // 1. Failures of a target while connecting are shown by the connections dialog.
     if (!hasTargets() || link->isConnected())
         notifyError(translated("TCP 错误"), message, 4000);
-    // 2.
     if (!link->isConnected()) {
         sessions[index].error = message;
         if (qobject_cast<TcpClientLink *>(link))
@@ -367,7 +338,6 @@ void TcpConfigCardWidget::queueDisconnectCheck(int index, Link *link)
 
 void TcpConfigCardWidget::apply()
 {
-    // 1.
     const QList<TcpTarget> newTargets = clientTcpTargets(properties());
     // 2. Equal lists keep the run's address edits and sessions.
     if (newTargets != projectTargets) {
@@ -378,15 +348,12 @@ void TcpConfigCardWidget::apply()
         targets = newTargets;
         sessions = QList<Session>(std::max<qsizetype>(1, targets.size()));
     }
-    // 3.
     titleLabel->setText(text("title"));
     selectValue(modeCombo, text("defaultMode"));
     hostEdit->setText(text("defaultHost"));
     portSpin->setValue(integer("defaultPort"));
-    // 4.
     resetParserSelection();
     updatePolling();
-    // 5.
     RuntimeContext *ctx = context();
     if (hasTargets() && ctx && ctx->modbusPoller()) {
         for (int i = 0; i < sessions.size(); ++i) {
@@ -395,24 +362,18 @@ void TcpConfigCardWidget::apply()
                                                  pollingSettings(effectiveTcpTargetMap(properties(), targets.at(i))));
         }
     }
-    // 6.
     clearFields();
     parserCombo->hide();
-    // 7.
     if (!hasTargets()) {
         addField(translated("模式"), modeCombo);
         addField(translated("地址"), hostEdit);
         addField(translated("端口"), portSpin);
     }
-    // 8.
     const bool compact = text("displayMode") == QStringView(u"简洁");
     if (!compact)
         addField(translated("解析模式"), parserCombo);
-    // 9.
     refreshConnectionUi(0);
-    // 10.
     connectButton->setFixedWidth(hasTargets() ? connectButton->sizeHint().width() : plainButtonWidth);
-    // 11.
     if (hasTargets() && compact) {
         finishStrip(1);
         fieldGrid->setAlignment(connectButton, Qt::AlignRight | Qt::AlignVCenter);
@@ -430,16 +391,13 @@ void TcpConfigCardWidget::onAttached()
 
 void TcpConfigCardWidget::onDetached()
 {
-    // 1.
     closeManager();
-    // 2.
     for (int i = 0; i < sessions.size(); ++i) {
         dropLink(i);
         sessions[i].error.clear();
     }
     // 3. Address edits last for one run.
     targets = projectTargets;
-    // 4.
     LinkCardBase::onDetached();
     refreshConnectionUi(0);
 }

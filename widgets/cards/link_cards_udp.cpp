@@ -53,17 +53,14 @@ void UdpConfigCardWidget::apply()
     localPortSpin->setValue(integer("defaultLocalPort"));
     remoteHostEdit->setText(text("defaultHost"));
     remotePortSpin->setValue(integer("defaultPort"));
-    // 2.
     resetParserSelection();
     updatePolling();
     clearFields();
     parserCombo->hide();
-    // 3.
     addField(translated("本地端口"), localPortSpin);
     addField(translated("远程"), remoteRow);
     if (text("displayMode") != QStringView(u"简洁"))
         addField(translated("解析模式"), parserCombo);
-    // 4.
     finishFields();
 }
 
@@ -71,7 +68,6 @@ void UdpConfigCardWidget::toggleConnection()
 {
     if (!link)
         return;
-    // 1.
     if (link->isConnected()) {
         link->close();
         return;
@@ -86,14 +82,11 @@ void UdpConfigCardWidget::toggleConnection()
 
 void UdpConfigCardWidget::refreshState()
 {
-    // 1.
     const bool isConnected = link && link->isConnected();
-    // 2.
     localPortSpin->setEnabled(!isConnected);
     remoteHostEdit->setEnabled(!isConnected);
     remotePortSpin->setEnabled(!isConnected);
     parserCombo->setEnabled(!isConnected);
-    // 3.
     setConnectedUi(isConnected, isConnected ? link->description() : translated("未连接"), QString());
 }
 
@@ -102,22 +95,18 @@ void UdpConfigCardWidget::onAttached()
     RuntimeContext *ctx = context();
     if (!ctx)
         return;
-    // 1.
     link = new UdpLink(this);
     ctx->hub()->addLink(link, property("tmslWidgetId").toString());
-    // 2.
     keepConnection(connect(connectButton, &QAbstractButton::clicked, this, &UdpConfigCardWidget::toggleConnection));
     keepConnection(connect(link, &Link::connectedChanged, this, &UdpConfigCardWidget::refreshState));
     keepConnection(connect(link, &Link::canSendChanged, this, &UdpConfigCardWidget::refreshState));
     keepConnection(connect(link, &Link::errorOccurred, this,
                            [this](const QString &message) { notifyError(QStringLiteral("UDP"), message, 4000); }));
-    // 3.
     LinkCardBase::onAttached();
 }
 
 void UdpConfigCardWidget::onDetached()
 {
-    // 1.
     if (link) {
         UdpLink *closing = std::exchange(link, nullptr);
         closing->close();
@@ -125,7 +114,6 @@ void UdpConfigCardWidget::onDetached()
             ctx->hub()->removeLink(closing);
         delete closing;
     }
-    // 2.
     LinkCardBase::onDetached();
     refreshState();
 }
