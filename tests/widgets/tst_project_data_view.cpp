@@ -10,6 +10,7 @@
 #include "runtime/project_data.h"
 #include "tests/widgets/widget_harness.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/zone_scope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -357,14 +358,7 @@ private Q_SLOTS:
     {
         if (!QFile::exists("/usr/share/zoneinfo/Europe/Berlin"))
             QSKIP("no time zone data");
-        const QByteArray previous = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        const auto restore = qScopeGuard([previous] {
-            if (previous.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", previous);
-        });
+        const test::ZoneScope zone("Europe/Berlin");
         const QJsonObject logic = logicOf(R"({"points": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})");
         const auto data = dataOf(logic);
         QWidget *window = openMonitor(logic, data.get());
