@@ -51,5 +51,11 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// Line edits: empty, titled, clamped and refused values in error state with their tool tips
+// written beneath, and a long title.
+QWidget *lineEditPage();
+// Combo boxes as drop-down, segments and radio group, each with and without a choice, and a
+// choice scrolled into view among many options.
+QWidget *comboBoxPage();
 
 } // namespace tmsl::gallery
