@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -832,6 +833,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(run.received(), QByteArray("SET 1\r\n"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(widget->currentIndex(), 1, 2000);
         QCOMPARE(widget->findChild<LumoraQt::SegmentedWidget *>()->currentItem(), QStringLiteral("1"));
+    }
+
+    void theChoiceIsScrolledIntoView()
+    {
+        QWidget canvas;
+        canvas.resize(400, 100);
+        QJsonArray many;
+        for (int i = 1; i <= 8; ++i)
+            many.append(QJsonObject{{"label", QStringLiteral("档位%1").arg(i)}, {"value", QString::number(i)}});
+        HmiWidget *built = buildHmiWidget("ComboBox", {{"selectionStyle", "单选组"}, {"options", many}, {"currentIndex", 7}},
+                                          &canvas, {});
+        built->setGeometry(0, 0, 200, 36);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        auto *area = built->findChild<LumoraQt::SingleDirectionScrollArea *>("hmiOptionScroll");
+        auto *last = built->findChild<LumoraQt::RadioButton *>("hmiOption7");
+        QVERIFY(area && last);
+        const auto shown = [area, last] {
+            const QRect rect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+            return area->viewport()->rect().contains(rect);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 2000);
+        QVERIFY(area->horizontalScrollBar()->value() > 0);
+
+        // An option wider than the view shows from its left edge.
+        QJsonArray wide{QJsonObject{{"label", "短"}}, QJsonObject{{"label", "一个非常非常非常非常长的选项名称"}}};
+        auto *widget = static_cast<ComboBoxWidget *>(built);
+        QJsonObject properties = widget->properties();
+        properties.insert("selectionStyle", "分段");
+        properties.insert("options", wide);
+        properties.insert("currentIndex", 1);
+        widget->setProperties(properties);
+        widget->setGeometry(0, 0, 120, 36);
+        auto *segments = built->findChild<LumoraQt::SegmentedWidget *>();
+        area = built->findChild<LumoraQt::SingleDirectionScrollArea *>();
+        QVERIFY(segments && area);
+        QWidget *item = segments->item("1");
+        QTRY_VERIFY_WITH_TIMEOUT(item->width() + 16 > area->viewport()->width(), 2000);
+        QVERIFY(item->x() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(area->horizontalScrollBar()->value(), item->x(), 2000);
     }
 };
 
