@@ -7,6 +7,7 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/controls/button_widgets.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -32,7 +33,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
 {
     static const QHash<QString, WidgetMaker> table = [] {
         QHash<QString, WidgetMaker> rows;
-        // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("ToggleSwitch"), make<ToggleSwitchWidget>);
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);

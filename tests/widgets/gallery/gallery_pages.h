@@ -51,5 +51,8 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// Push buttons in the four styles enabled and disabled, and a held hold-to-jog button; toggle
+// switches in the four styles off, on and disabled.
+QWidget *buttonsPage();
 
 } // namespace tmsl::gallery
