@@ -4,8 +4,10 @@
 #include "widgets/controls/button_widgets.h"
 #include "widgets/widget_factory.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -44,7 +46,11 @@ QWidget *buttonsPage()
     // A hold-to-jog button while the operator holds it.
     auto *held = static_cast<PushButtonWidget *>(
         placed(grid, 0, 4, "PushButton", {{"text", QStringLiteral("点动 (按住)")}, {"triggerMode", "按住点动"}}, buttonSize));
-    held->button()->setDown(true);
+    // Pressed as the mouse presses it, so the kit paints its pressed look; the button is not attached
+    // and sends nothing.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(held->button(), &press);
 
     const QSize switchSize(170, 36);
     const QStringList switchStyles{QStringLiteral("开关"), QStringLiteral("复选框"), QStringLiteral("自锁按钮"),
