@@ -6,9 +6,11 @@
 
 #include "core/logic/binding.h"
 #include "core/text/vocabulary.h"
+#include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/widget_factory.h"
 
@@ -266,17 +268,24 @@ private Q_SLOTS:
 
     void aPeriodicButtonShowsItsJobAndTheSecondClickStopsIt()
     {
+        // The texts the button shows after each change the sender announces; outlives the run.
+        QStringList shown;
         ButtonRun run;
         QString reason;
         QVERIFY2(run.start(textButton("单击发送", {{"sendIntervalMs", 100}}), &reason), qPrintable(reason));
         PushButtonWidget *widget = run.button();
         QCOMPARE(run.kitButton()->text(), QStringLiteral("启动"));
 
+        const QPointer<QPushButton> kit = run.kitButton();
+        QObject::connect(run.running.context()->periodicSender(), &PeriodicSender::changed, kit, [&shown, kit] {
+            if (kit)
+                shown.append(kit->text());
+        });
+
         QTest::mouseClick(run.kitButton(), Qt::LeftButton);
         QVERIFY(widget->isPeriodicSending());
-        QCOMPARE(run.kitButton()->text(), widget->isPeriodicStarting() ? QStringLiteral("取消启动")
-                                                                        : QStringLiteral("停止周期发送"));
         QTRY_COMPARE_WITH_TIMEOUT(run.kitButton()->text(), QStringLiteral("停止周期发送"), 5000);
+        QCOMPARE(shown, (QStringList{QStringLiteral("取消启动"), QStringLiteral("停止周期发送")}));
         QTRY_VERIFY_WITH_TIMEOUT(run.received().size() >= 3, 5000);
         QCOMPARE(run.received(), QByteArray(run.received().size(), 'P'));
 
@@ -287,6 +296,7 @@ private Q_SLOTS:
         QTest::mouseClick(run.kitButton(), Qt::LeftButton);
         QVERIFY(!widget->isPeriodicSending());
         QCOMPARE(run.kitButton()->text(), QStringLiteral("42.0"));
+        QCOMPARE(shown.size(), 3);
         const QByteArray sent = run.received();
         QCOMPARE(run.settled(), sent);
         QTest::qWait(200);
@@ -304,6 +314,30 @@ private Q_SLOTS:
         QCOMPARE(run.notices->text(0), QStringLiteral("请配置发送内容"));
         QVERIFY(!run.button()->isPeriodicSending());
         QCOMPARE(run.settled(), QByteArray());
+    }
+
+    void theJobTextsAreTranslated()
+    {
+        LanguageScope english(kLanguageEnglish.toString());
+        QStringList shown;
+        ButtonRun run;
+        QString reason;
+        QVERIFY2(run.start(textButton("单击发送", {{"sendIntervalMs", 100}}), &reason), qPrintable(reason));
+        const QPointer<QPushButton> kit = run.kitButton();
+        QObject::connect(run.running.context()->periodicSender(), &PeriodicSender::changed, kit, [&shown, kit] {
+            if (kit)
+                shown.append(kit->text());
+        });
+        QTest::mouseClick(run.kitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(run.kitButton()->text(), QStringLiteral("Stop sending"), 5000);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Cancel start"), QStringLiteral("Stop sending")}));
+        QTest::mouseClick(run.kitButton(), Qt::LeftButton);
+        QCOMPARE(run.kitButton()->text(), QStringLiteral("启动"));
+
+        run.button()->setProperties(textButton("单击发送", {{"sendIntervalMs", 100}, {"command", ""}}));
+        QTest::mouseClick(run.kitButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(run.notices->count() > 0, 5000);
+        QCOMPARE(run.notices->text(0), QStringLiteral("Configure a command to send"));
     }
 
     void aButtonWithoutCommandOnlyNotifies()
