@@ -266,6 +266,54 @@ private Q_SLOTS:
         QCOMPARE(run.notices->count(), qsizetype(1));
     }
 
+    void aReleaseThatCannotBeEncodedIsReportedOnce()
+    {
+        ButtonRun run;
+        QString reason;
+        QVERIFY2(run.start(textButton("按住点动", {{"commandMode", "HEX"}, {"command", "50"}, {"releaseCommand", "ZZ"}}),
+                           &reason),
+                 qPrintable(reason));
+        QTest::mousePress(run.kitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(run.received(), QByteArray("P"), 5000);
+        QVERIFY(run.button()->isHeld());
+        QTest::mouseRelease(run.kitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(run.notices->count(), qsizetype(1), 5000);
+        QCOMPARE(run.notices->level(0), QStringLiteral("错误"));
+        // Not retried by any later trigger.
+        run.button()->finishMomentaryRelease();
+        run.button()->setProperties(run.button()->properties());
+        QCOMPARE(run.settled(), QByteArray("P"));
+        QCOMPARE(run.notices->count(), qsizetype(1));
+    }
+
+    void anUnresolvablePointWriteIsReportedAndSendsNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("click") << "单击发送";
+        QTest::newRow("press") << "按下即发";
+        QTest::newRow("hold to jog") << "按住点动";
+    }
+    void anUnresolvablePointWriteIsReportedAndSendsNothing()
+    {
+        QFETCH(QString, trigger);
+        ButtonRun run;
+        QString reason;
+        QVERIFY2(run.start(textButton(trigger, {{"commandMode", "Modbus"}, {"mbWritePoint", "不存在的点"},
+                                                {"mbFunc", "06 写单寄存器"}, {"notify", true}}),
+                           &reason),
+                 qPrintable(reason));
+        const CommandResult command = run.button()->pressCommand();
+        QVERIFY(!command.command);
+        QVERIFY(command.error.contains(QStringLiteral("不存在的点")));
+
+        QTest::mouseClick(run.kitButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(run.notices->count() > 0, 5000);
+        QCOMPARE(run.notices->level(0), QStringLiteral("错误"));
+        QCOMPARE(run.notices->text(0), command.error);
+        QVERIFY(!run.button()->isHeld());
+        QCOMPARE(run.settled(), QByteArray());
+    }
+
     void aPeriodicButtonShowsItsJobAndTheSecondClickStopsIt()
     {
         // The texts the button shows after each change the sender announces; outlives the run.
