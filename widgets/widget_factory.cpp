@@ -8,6 +8,7 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/controls/edit_widgets.h"
+#include "widgets/controls/button_widgets.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -33,9 +34,10 @@ const QHash<QString, WidgetMaker> &factoryTable()
 {
     static const QHash<QString, WidgetMaker> table = [] {
         QHash<QString, WidgetMaker> rows;
-        // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
         rows.insert(QStringLiteral("LineEdit"), make<LineEditWidget>);
         rows.insert(QStringLiteral("ComboBox"), make<ComboBoxWidget>);
+        rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("ToggleSwitch"), make<ToggleSwitchWidget>);
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);

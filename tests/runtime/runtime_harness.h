@@ -234,8 +234,8 @@ private:
 };
 
 // A device on a CAN bus: the virtual bus under a name of its own, the card's CanLink on a session
-// thread and a bare virtual driver sending as the device. A payload is the data of one frame with
-// the identifier given at construction.
+// thread and a bare virtual driver that sends as the device and hears what the link sends. A
+// payload is the data of one frame with the identifier given at construction.
 class CanTransportPeer : public TransportPeer {
 public:
     explicit CanTransportPeer(quint32 id = 0x123) : m_id(id) {}
@@ -245,7 +245,11 @@ public:
         m_settings.adapter = QStringLiteral("虚拟 CAN");
         m_settings.channel = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::Id128);
         m_device = CanBackend::create(m_settings.adapter, reason);
-        return m_device && m_device->open(m_settings, reason);
+        if (!m_device)
+            return false;
+        QObject::connect(m_device.get(), &CanBackend::framesReceived, m_device.get(),
+                         [this](const QList<CanFrame> &frames) { m_heard.append(frames); });
+        return m_device->open(m_settings, reason);
     }
     bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
     {
@@ -267,12 +271,17 @@ public:
         return m_device->send(frame, reason);
     }
     Link *link() const override { return m_link.get(); }
+    // The frames the device heard on the bus (the link's sends), oldest first.
+    const QList<CanFrame> &heard() const { return m_heard; }
+    // Closes and forgets the card's link, as a lost adapter does; the device stays on the bus.
+    void dropLink() { m_link.reset(); }
 
 private:
     quint32 m_id;
     CanSettings m_settings;
     std::unique_ptr<CanBackend> m_device;
     std::unique_ptr<CanLink> m_link;
+    QList<CanFrame> m_heard;
 };
 
 // An MQTT broker: mosquitto on a free port, the card's MqttLink subscribed to one topic and

@@ -10,6 +10,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
+#include "widgets/controls/button_widgets.h"
 #include "widgets/language.h"
 #include "widgets/widget_factory.h"
 
@@ -246,7 +247,7 @@ private Q_SLOTS:
                                  widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40), {},
                                             QJsonObject{{"confirmBeforeSend", true}})}));
         HmiWidget *button = running.context()->registeredWidget("b1");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(button));
+        QVERIFY(dynamic_cast<PushButtonWidget *>(button));
         QCOMPARE(button->objectName(), QStringLiteral("PushButton"));
         visibleWindow(button)->show();
         auto peer = std::make_unique<TcpTransportPeer>();

@@ -28,6 +28,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("user_guide"), &userGuidePage},
         {QStringLiteral("line_edit"), &lineEditPage},
         {QStringLiteral("combo_box"), &comboBoxPage},
+        {QStringLiteral("buttons"), &buttonsPage},
     };
 }
 

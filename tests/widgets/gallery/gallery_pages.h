@@ -57,5 +57,8 @@ QWidget *lineEditPage();
 // Combo boxes as drop-down, segments and radio group, each with and without a choice, and a
 // choice scrolled into view among many options.
 QWidget *comboBoxPage();
+// Push buttons in the four styles enabled and disabled, and a held hold-to-jog button; toggle
+// switches in the four styles off, on and disabled.
+QWidget *buttonsPage();
 
 } // namespace tmsl::gallery
