@@ -26,6 +26,9 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
         {QStringLiteral("user_guide"), &userGuidePage},
+        {QStringLiteral("gauge"), &gaugePage},
+        {QStringLiteral("image"), &imagePage},
+        {QStringLiteral("widget_icons"), &widgetIconPage},
     };
 }
 

@@ -52,4 +52,12 @@ QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
 
+// Dials with and without colour ranges and an expired one, progress bars and rings at several
+// values.
+QWidget *gaugePage();
+// Image displays in every scale mode, turned and mirrored, and the frames without an image.
+QWidget *imagePage();
+// The designer's widget type icons at 16 and 24 px, with a few kit icons and an unknown name.
+QWidget *widgetIconPage();
+
 } // namespace tmsl::gallery
