@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/display_helpers.h"
 #include "widgets/widget_factory.h"
@@ -523,16 +524,21 @@ private Q_SLOTS:
 
     void withoutAnImageTheFrameTellsWhy_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("missing file") << "img/none.png" << "无法加载图片";
-        QTest::newRow("not an image") << "notes.txt" << "无法加载图片";
-        QTest::newRow("no path") << "" << "未选择图片";
+        QTest::newRow("missing file") << "zh_CN" << "img/none.png" << "无法加载图片";
+        QTest::newRow("not an image") << "zh_CN" << "notes.txt" << "无法加载图片";
+        QTest::newRow("no path") << "zh_CN" << "" << "未选择图片";
+        QTest::newRow("missing file, English") << "en_US" << "img/none.png" << "Cannot load image";
+        QTest::newRow("no path, English") << "en_US" << "" << "No image selected";
     }
     void withoutAnImageTheFrameTellsWhy()
     {
+        QFETCH(QString, language);
         QFETCH(QString, path);
         QFETCH(QString, notice);
+        LanguageScope scope(language);
         QTemporaryDir assets;
         QVERIFY(assets.isValid());
         QFile text(assets.filePath(QStringLiteral("notes.txt")));

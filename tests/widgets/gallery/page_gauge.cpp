@@ -1,5 +1,6 @@
 #include "gallery_pages.h"
 
+#include "core/logic/binding.h"
 #include "runtime/hmi_widget.h"
 #include "widgets/controls/widget_icon.h"
 #include "widgets/widget_factory.h"
@@ -97,9 +98,10 @@ QWidget *gaugePage()
                              {{"title", "压力"}, {"unit", "bar"}, {"value", 64}, {"colorRanges", gaugeRanges()}}, dial);
     expired->setBindingStatus(HmiWidget::BindingStatus::Expired);
     // A long reading under ranges shrinks to fit; a small dial keeps its minimum pen.
-    put(grid, 0, 3, "GaugeMeter",
-        {{"title", "计数"}, {"value", 123456789}, {"minimum", 0}, {"maximum", 1e9}, {"colorRanges", gaugeRanges()}},
-        QSize(120, 120));
+    HmiWidget *counter = put(grid, 0, 3, "GaugeMeter",
+                             {{"title", "计数"}, {"minimum", 0}, {"maximum", 1e9}, {"colorRanges", gaugeRanges()}},
+                             QSize(120, 120));
+    counter->applyBoundValue(723456789.25, BindingEntry());
 
     const QSize bar(250, 20);
     put(grid, 1, 0, "ProgressBar", {{"value", 0}}, bar);
@@ -112,7 +114,7 @@ QWidget *gaugePage()
     put(grid, 3, 0, "ProgressRingDisplay", {{"value", 0}}, QSize(120, 130));
     put(grid, 3, 1, "ProgressRingDisplay", {{"label", "液位"}, {"value", 40}}, QSize(120, 130));
     put(grid, 3, 2, "ProgressRingDisplay", {{"label", "完成"}, {"value", 100}}, QSize(120, 130));
-    put(grid, 3, 3, "ProgressRingDisplay", {{"label", "小"}, {"value", 75}}, QSize(100, 60));
+    put(grid, 3, 3, "ProgressRingDisplay", {{"label", "小"}, {"value", 75}}, QSize(80, 80));
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(4, 1);
     page->resize(900, 560);
