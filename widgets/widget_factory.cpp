@@ -7,8 +7,9 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
-#include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/button_widgets.h"
+#include "widgets/controls/edit_widgets.h"
+#include "widgets/controls/gauge_widgets.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -45,6 +46,10 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
+        rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);
+        rows.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>);
+        rows.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>);
+        rows.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>);
         return rows;
     }();
     return table;

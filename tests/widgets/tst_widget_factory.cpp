@@ -181,8 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("lines");
 
-        QTest::newRow("Chinese") << "zh_CN" << "仪表盘\n此运行时尚未实现该控件类型";
-        QTest::newRow("English") << "en_US" << "Gauge\nThis runtime does not implement this widget type yet";
+        QTest::newRow("Chinese") << "zh_CN" << "数字时序图\n此运行时尚未实现该控件类型";
+        QTest::newRow("English") << "en_US" << "Digital timing chart\nThis runtime does not implement this widget type yet";
     }
     void thePlaceholderNamesTheType()
     {
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
 
         installLanguage(QCoreApplication::instance(), language);
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void thePlaceholderIsADashedFrameAroundItsLabel()
     {
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
         QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
@@ -218,7 +218,7 @@ private Q_SLOTS:
     void thePlaceholderAttachesLikeAnyWidget()
     {
         RuntimeContext context;
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         widget->attach(&context);
         QCOMPARE(widget->context(), &context);
         widget->setBindingProblem("旧值");
@@ -231,12 +231,12 @@ private Q_SLOTS:
     {
         {
             WidgetFactoryScope scope;
-            const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
-            QVERIFY(dynamic_cast<PlaceholderWidget *>(gauge.get()));
+            const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+            QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
         }
-        const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
-        QVERIFY(gauge);
-        QVERIFY(!dynamic_cast<PlaceholderWidget *>(gauge.get()));
+        const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+        QVERIFY(chart);
+        QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
     }
 
     void aConfirmedSendReachesTheDeviceAndACancelledOneDoesNot()

@@ -29,6 +29,9 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("line_edit"), &lineEditPage},
         {QStringLiteral("combo_box"), &comboBoxPage},
         {QStringLiteral("buttons"), &buttonsPage},
+        {QStringLiteral("gauge"), &gaugePage},
+        {QStringLiteral("image"), &imagePage},
+        {QStringLiteral("widget_icons"), &widgetIconPage},
     };
 }
 

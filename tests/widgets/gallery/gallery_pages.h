@@ -61,4 +61,12 @@ QWidget *comboBoxPage();
 // switches in the four styles off, on and disabled.
 QWidget *buttonsPage();
 
+// Dials with and without colour ranges and an expired one, progress bars and rings at several
+// values.
+QWidget *gaugePage();
+// Image displays in every scale mode, turned and mirrored, and the frames without an image.
+QWidget *imagePage();
+// The designer's widget type icons at 16 and 24 px, with a few kit icons and an unknown name.
+QWidget *widgetIconPage();
+
 } // namespace tmsl::gallery
