@@ -7,6 +7,7 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/cards/s7_config_card.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -38,6 +39,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
         rows.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>);
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
+        rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
+        rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         return rows;
