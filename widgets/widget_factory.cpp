@@ -7,6 +7,7 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/cards/s7_config_card.h"
 #include "widgets/controls/button_widgets.h"
 #include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/gauge_widgets.h"
@@ -44,6 +45,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
         rows.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>);
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
+        rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
+        rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);

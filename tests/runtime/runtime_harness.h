@@ -290,6 +290,14 @@ class MqttTransportPeer : public TransportPeer {
 public:
     explicit MqttTransportPeer(QString topic = QStringLiteral("plant/temp")) : m_topic(std::move(topic)) {}
     QString cardType() const override { return QString(WidgetType::MqttConfigCard); }
+    // The card's own link reaches the broker with these once the peer has started.
+    QJsonObject cardProperties() const override
+    {
+        return QJsonObject{{"defaultHost", "127.0.0.1"}, {"defaultPort", int(m_broker.openPort)},
+                           {"defaultSubscribe", m_topic}, {"defaultPublish", QString(m_topic + QStringLiteral("/cmd"))}};
+    }
+    // The started broker, for tests that drive the card's own connection.
+    MosquittoBroker &broker() { return m_broker; }
     bool start(QString *reason) override
     {
         for (const char *program : {"mosquitto", "mosquitto_pub"}) {
@@ -342,16 +350,17 @@ private:
 };
 
 // A PLC: the snap7 server in the test process on a free loopback port (never 102), DB1 of 64
-// bytes. An S7 card reads through the context's S7 client rather than a hub link; until the card
-// configures the client itself, connectCard does it under the card id.
+// bytes. An S7 card reads through the context's S7 client rather than a hub link. A real card
+// connects by itself at run start; where the placeholder stands in for it (no widget library),
+// connectCard configures and opens the session under the card id.
 class S7ServerPeer {
 public:
     QString cardType() const { return QString(WidgetType::S7ConfigCard); }
-    // Reads every 100 ms, reconnects 300 ms after a loss.
+    // Connects at run start, reads every 100 ms, reconnects 300 ms after a loss.
     QJsonObject cardProperties() const
     {
         return QJsonObject{{"host", "127.0.0.1"}, {"port", server.port()}, {"period", 100}, {"timeout", 1000},
-                           {"reconnectInterval", 300}, {"autoReconnect", true}};
+                           {"reconnectInterval", 300}, {"autoReconnect", true}, {"autoConnect", true}};
     }
     bool start(QString *reason)
     {

@@ -22,6 +22,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("led"), &ledPage},
         {QStringLiteral("serial_card"), &serialCardPage},
         {QStringLiteral("net_cards"), &netCardsPage},
+        {QStringLiteral("mqtt_s7_cards"), &mqttS7CardsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},

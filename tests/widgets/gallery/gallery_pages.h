@@ -41,6 +41,9 @@ QWidget *serialCardPage();
 // TCP and UDP connection cards: client, server and target-list design faces, and a listening
 // server, a client, a bound UDP card and a target list on a running surface.
 QWidget *netCardsPage();
+// MQTT cards full and compact, S7 cards narrow and wide, as design faces and connected on a running
+// surface (mosquitto and the snap7 server on loopback), and an S7 card with an invalid address.
+QWidget *mqttS7CardsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
