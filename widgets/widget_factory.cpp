@@ -7,6 +7,7 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/containers/container_widgets.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -40,6 +41,13 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
+        rows.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>);
+        rows.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>);
+        rows.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>);
+        rows.insert(QStringLiteral("Separator"), make<SeparatorWidget>);
         return rows;
     }();
     return table;

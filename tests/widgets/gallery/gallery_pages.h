@@ -51,5 +51,8 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// Page containers in the four navigation styles with a shown page each, the dashed boxes with and
+// without title, a group frame, standard and outlined cards with titles, and both separators.
+QWidget *containersPage();
 
 } // namespace tmsl::gallery
