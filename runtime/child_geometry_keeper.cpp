@@ -1,9 +1,12 @@
 #include "runtime/child_geometry_keeper.h"
 
 #include <QEvent>
-#include <QHash>
+#include <QVarLengthArray>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace tmsl {
 
@@ -60,8 +63,8 @@ void ChildGeometryKeeper::applyAll()
     ++m_applications;
     if (!m_container)
         return;
-    // Most children share a few hosts: map each host's origin once per application.
-    QHash<const QWidget *, QPoint> offsets;
+    // Most children share a few hosts (the pages): map each host's origin once per application.
+    QVarLengthArray<std::pair<const QWidget *, QPoint>, 16> offsets;
     for (const Entry &entry : std::as_const(m_entries)) {
         QWidget *child = entry.child.data();
         QWidget *parent = child ? child->parentWidget() : nullptr;
@@ -69,14 +72,21 @@ void ChildGeometryKeeper::applyAll()
             continue;
         QPoint offset;
         if (parent != m_container) {
-            auto known = offsets.constFind(parent);
+            auto known = std::find_if(offsets.cbegin(), offsets.cend(),
+                                      [parent](const auto &mapped) { return mapped.first == parent; });
             if (known == offsets.cend()) {
                 // Mapping needs the container above the parent; a child taken elsewhere is not ours.
                 if (!m_container->isAncestorOf(parent))
                     continue;
-                known = offsets.insert(parent, parent->mapTo(m_container, QPoint(0, 0)));
+                offsets.append({parent, parent->mapTo(m_container, QPoint(0, 0))});
+                // A child moved to another page by its container is followed there as well.
+                if (!m_hosts.contains(parent)) {
+                    m_hosts.append(parent);
+                    parent->installEventFilter(this);
+                }
+                known = offsets.cend() - 1;
             }
-            offset = *known;
+            offset = known->second;
         }
         const QRect target = entry.designGeometry.translated(-offset);
         // An unchanged geometry sends no event, so an application never triggers the next one.
