@@ -217,7 +217,9 @@ private Q_SLOTS:
         QVERIFY(!documentTabs->tabsClosable());
         QVERIFY(!documentTabs->isMovable());
 
-        // The start page alone changes the shown page, not the navigation.
+        // Unchanged properties, or the start page alone, keep the navigation.
+        change(container.widget, {});
+        QCOMPARE(container->navigationWidget(), documentTabs);
         change(container.widget, {{"currentTab", 2}});
         QCOMPARE(container->navigationWidget(), documentTabs);
         QCOMPARE(container->currentPage(), 2);
@@ -470,23 +472,32 @@ private Q_SLOTS:
         QCOMPARE(container->navigationPageAt(QPoint(-5, -5)), -1);
     }
 
+    void anEntryScrolledOutOfViewIsNeverHit_data()
+    {
+        navigationHitsOnlyItsEntries_data();
+    }
     void anEntryScrolledOutOfViewIsNeverHit()
     {
+        QFETCH(QString, style);
         QStringList names;
         for (int i = 0; i < 12; ++i)
             names.append(QStringLiteral("很长的页面名称%1").arg(i));
         Shown<TabContainerWidget> container =
-            pages({{"navigationStyle", "下划线导航"}, {"tabNames", names.join('\n')}}, QSize(200, 200));
+            pages({{"navigationStyle", style}, {"tabNames", names.join('\n')}}, QSize(200, 200));
         QVERIFY(container.widget);
-        auto *pivot = container->findChild<LumoraQt::Pivot *>("hmiPageNavigation");
-        QVERIFY(pivot);
-        QWidget *last = pivot->item("11");
-        QVERIFY(last->visibleRegion().isEmpty());
+        QWidget *last = nullptr;
+        if (auto *pivot = container->findChild<LumoraQt::Pivot *>("hmiPageNavigation"))
+            last = pivot->item("11");
+        else if (auto *bar = container->findChild<LumoraQt::TabBar *>("hmiDocumentTabs"))
+            last = bar->tabItem(11);
+        QVERIFY(last);
+        QTRY_VERIFY(last->visibleRegion().isEmpty());
         QCOMPARE(container->navigationPageAt(centreIn(last, container.widget)), -1);
+        // Shown from elsewhere, its entry scrolls into view (the document bar on its next turn).
         container->pageStack()->setCurrentIndex(11);
         QTRY_VERIFY(!last->visibleRegion().isEmpty());
-        QCOMPARE(container->navigationPageAt(last->mapTo(container.widget, last->visibleRegion().boundingRect().center())),
-                 11);
+        const QPoint onLast = last->mapTo(container.widget, last->visibleRegion().boundingRect().center());
+        QCOMPARE(container->navigationPageAt(onLast), 11);
     }
 
     void thePageStackSheetFollowsTheTheme()
