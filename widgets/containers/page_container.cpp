@@ -125,13 +125,13 @@ QTabWidget *TabContainerWidget::pageStack() const
 void TabContainerWidget::restyle()
 {
     const bool dark = isDarkTheme();
+    const auto pick = [dark](const char *light, const char *darkColour) {
+        return QString::fromLatin1(dark ? darkColour : light);
+    };
     const QString sheet = QString::fromLatin1(kPageStackSheet)
-                              .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"),
-                                   dark ? QStringLiteral("#c8c8c8") : QStringLiteral("#5c5c5c"),
-                                   dark ? QStringLiteral("rgba(255,255,255,0.05)") : QStringLiteral("rgba(0,0,0,0.04)"),
-                                   dark ? QStringLiteral("#f3f3f3") : QStringLiteral("#202020"),
-                                   dark ? QStringLiteral("#2d2d2d") : QStringLiteral("#ffffff"),
-                                   dark ? QStringLiteral("rgba(255,255,255,0.03)") : QStringLiteral("rgba(255,255,255,0.6)"),
+                              .arg(pick("rgba(0,0,0,0.14)", "rgba(255,255,255,0.14)"), pick("#5c5c5c", "#c8c8c8"),
+                                   pick("rgba(0,0,0,0.04)", "rgba(255,255,255,0.05)"), pick("#202020", "#f3f3f3"),
+                                   pick("#ffffff", "#2d2d2d"), pick("rgba(255,255,255,0.6)", "rgba(255,255,255,0.03)"),
                                    accentColor().name());
     tabs->setStyleSheet(sheet);
 }

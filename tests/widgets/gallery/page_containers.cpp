@@ -40,8 +40,9 @@ QWidget *containersPage()
     const char *styles[] = {"经典选项卡", "下划线导航", "分段导航", "文档页签"};
     for (int i = 0; i < 4; ++i) {
         const QString style = QString::fromUtf8(styles[i]);
-        HmiWidget *container = placed(page, QStringLiteral("TabWidget"),
-                                      {{"navigationStyle", style}, {"tabNames", "总览\n参数设置\n报警记录"}, {"currentTab", i % 3}},
+        const QJsonObject properties{
+            {"navigationStyle", style}, {"tabNames", "总览\n参数设置\n报警记录"}, {"currentTab", i % 3}};
+        HmiWidget *container = placed(page, QStringLiteral("TabWidget"), properties,
                                       QRect(20 + (i % 2) * 450, 20 + (i / 2) * 180, 430, 160));
         labelFirstPage(container, style);
     }
@@ -49,7 +50,8 @@ QWidget *containersPage()
     placed(page, QStringLiteral("VBoxLayout"), {{"title", ""}}, QRect(240, 390, 120, 120));
     placed(page, QStringLiteral("GroupBox"), {{"title", "电机参数"}}, QRect(380, 390, 240, 120));
     placed(page, QStringLiteral("CardContainer"), {{"title", "运行状态"}}, QRect(640, 390, 260, 120));
-    placed(page, QStringLiteral("CardContainer"), {{"title", "描边卡片"}, {"cardStyle", "描边"}}, QRect(640, 530, 260, 110));
+    placed(page, QStringLiteral("CardContainer"), {{"title", "描边卡片"}, {"cardStyle", "描边"}},
+           QRect(640, 530, 260, 110));
     placed(page, QStringLiteral("Separator"), {}, QRect(20, 540, 580, 2));
     placed(page, QStringLiteral("Separator"), {{"orientation", "vertical"}}, QRect(610, 390, 2, 250));
     return page;
