@@ -8,6 +8,7 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
+#include "widgets/containers/container_widgets.h"
 #include "widgets/controls/button_widgets.h"
 #include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/gauge_widgets.h"
@@ -53,6 +54,13 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>);
         rows.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>);
         rows.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>);
+        rows.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>);
+        rows.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>);
+        rows.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>);
+        rows.insert(QStringLiteral("Separator"), make<SeparatorWidget>);
         return rows;
     }();
     return table;

@@ -33,6 +33,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("gauge"), &gaugePage},
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("widget_icons"), &widgetIconPage},
+        {QStringLiteral("containers"), &containersPage},
     };
 }
 

@@ -71,5 +71,8 @@ QWidget *gaugePage();
 QWidget *imagePage();
 // The designer's widget type icons at 16 and 24 px, with a few kit icons and an unknown name.
 QWidget *widgetIconPage();
+// Page containers in the four navigation styles with a shown page each, the dashed boxes with and
+// without title, a group frame, standard and outlined cards with titles, and both separators.
+QWidget *containersPage();
 
 } // namespace tmsl::gallery
