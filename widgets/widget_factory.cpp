@@ -8,6 +8,7 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/display_widgets.h"
+#include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -97,6 +98,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
 
 HmiWidgetFactory installHmiWidgetFactory()
 {
+    setTcpConnectionsDialogOpener([](TcpConfigCardWidget *card) -> QDialog * { return openTcpConnectionsDialog(card); });
     return setHmiWidgetFactory(buildHmiWidget);
 }
 
