@@ -51,5 +51,9 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// The periodic task list with a job to two links, a job skipping an invalid input (selected) and a
+// job to one link; the TCP connections manager with rows connected, failed, connecting and one
+// re-addressed for the run.
+QWidget *taskViewsPage();
 
 } // namespace tmsl::gallery
