@@ -555,9 +555,10 @@ private Q_SLOTS:
         const QList<TcpTarget> before = plant.card->currentTargets();
 
         plant.card->hide();
-        // Closing already: OK in the fading editor applies nothing.
-        if (editor)
-            editor->yesButton()->click();
+        // Closing already: the fading editor's validator applies nothing.
+        QVERIFY(editor);
+        QVERIFY(!editor->isEnabled());
+        QVERIFY(!editor->validate());
         QTRY_VERIFY(!manager);
         QTRY_VERIFY(!editor);
         QCOMPARE(plant.card->currentTargets(), before);
