@@ -12,6 +12,7 @@
 #include "tests/comm/support/script_link.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -434,6 +435,24 @@ private Q_SLOTS:
         QVERIFY(button->isHidden());
         delete dialog;
         hub.removeLink(&link);
+    }
+
+    void theListSpeaksEnglish()
+    {
+        LanguageScope english(kLanguageEnglish.toString());
+        Ground ground;
+        LumoraQt::PushButton *button = createPeriodicTasksButton(ground.sender.get(), &ground.window);
+        AppDialog *dialog = ground.open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Periodic tasks"));
+        QCOMPARE(dialog->yesButton()->text(), QStringLiteral("Close"));
+        QVERIFY(labelWithText(dialog, QStringLiteral("No active periodic tasks")));
+        QCOMPARE(buttonOf(dialog, "stopAllPeriodicTasks")->text(), QStringLiteral("Stop all"));
+        QCOMPARE(tableOf(dialog)->horizontalHeaderItem(2)->text(), QStringLiteral("Interval (ms)"));
+        QVERIFY(ground.start(QStringLiteral("w1"), QStringLiteral("灯")));
+        QCOMPARE(button->text(), QStringLiteral("Periodic tasks · 1"));
+        QCOMPARE(cell(tableOf(dialog), 0, 3), QStringLiteral("Running"));
+        QCOMPARE(periodicTaskStateText(taskOf(false, 0, QStringLiteral("x"))), QStringLiteral("Waiting for valid input"));
     }
 
     void aCanLinkCycleIsListedAndStoppedOnItsLink()

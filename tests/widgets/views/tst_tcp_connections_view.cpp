@@ -15,6 +15,7 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/cards/card_fixture.h"
+#include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/support/mouse_events.h"
 
 #include <QDir>
@@ -563,6 +564,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor);
         QCOMPARE(plant.card->currentTargets(), before);
         QVERIFY(!plant.card->openManager());
+    }
+
+    void theManagerAndItsEditorSpeakEnglish()
+    {
+        LanguageScope english(kLanguageEnglish.toString());
+        Plant plant;
+        QVERIFY(plant.start());
+        ConnectionsDialog *manager = plant.openManager();
+        QVERIFY(manager);
+        QCOMPARE(manager->windowTitle(), QStringLiteral("TCP Connection Manager"));
+        QCOMPARE(buttonOf(manager, "tcpEditAddresses")->text(), QStringLiteral("Edit address…"));
+        QCOMPARE(cell(tableOf(manager), 0, 2), QStringLiteral("Not connected"));
+        selectRows(tableOf(manager), {1, 2});
+        buttonOf(manager, "tcpEditAddresses")->click();
+        AppDialog *editor = manager->openAddressEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit address"));
+        editor->findChild<QPlainTextEdit *>(QStringLiteral("tcpEditAddressLines"))->setPlainText(QStringLiteral("x"));
+        editor->yesButton()->click();
+        QCOMPARE(editorError(editor)->text(), QStringLiteral("Enter 2 lines of addresses."));
     }
 
     void aGoneCardOrAnUnknownRowChangesNothing()
