@@ -64,15 +64,10 @@ public:
     {
         if (!m_sender)
             return;
-        // 1.
         const quint64 selectedId = idOf(firstSelectedItem());
-        // 2.
         const QList<PeriodicTask> tasks = m_sender->tasks();
-        // 3.
         const bool wasBlocked = m_table->blockSignals(true);
-        // 4.
         m_table->setRowCount(int(tasks.size()));
-        // 5.
         int selectedRow = -1;
         for (int row = 0; row < tasks.size(); ++row) {
             const PeriodicTask &task = tasks.at(row);
@@ -101,7 +96,6 @@ public:
             if (selectedId != 0 && task.id == selectedId)
                 selectedRow = row;
         }
-        // 6.
         QItemSelectionModel *selection = m_table->selectionModel();
         if (selectedRow >= 0) {
             if (m_table->currentRow() != selectedRow || !selection->hasSelection())
@@ -109,12 +103,9 @@ public:
         } else {
             selection->clear();
         }
-        // 7.
         m_notice->setVisible(tasks.isEmpty());
         m_stopAll->setEnabled(!tasks.isEmpty());
-        // 8.
         updateDetails();
-        // 9.
         m_table->blockSignals(wasBlocked);
     }
 
@@ -188,21 +179,16 @@ private:
 
     void updateDetails()
     {
-        // 1.
         const QTableWidgetItem *item = firstSelectedItem();
-        // 2.
         const QString preview = item ? item->data(TaskPreviewRole).toString() : QString();
         if (m_preview->toPlainText() != preview)
             m_preview->setPlainText(preview);
-        // 3.
         const bool showPreview = item && !preview.isEmpty();
         m_previewCaption->setVisible(showPreview);
         m_preview->setVisible(showPreview);
-        // 4.
         const QString reason = item ? item->data(TaskSkipReasonRole).toString() : QString();
         m_skipReason->setText(reason);
         m_skipReason->setVisible(!reason.isEmpty());
-        // 5.
         m_stopSelected->setEnabled(item != nullptr);
     }
 
@@ -266,10 +252,8 @@ LumoraQt::PushButton *createPeriodicTasksButton(PeriodicSender *sender, QWidget 
 
 void openPeriodicTasks(PeriodicSender *sender, QWidget *parent)
 {
-    // 1.
     if (!sender)
         return;
-    // 2.
     if (parent) {
         const QList<AppDialog *> open =
             parent->findChildren<AppDialog *>(QLatin1String(TaskDialogName), Qt::FindDirectChildrenOnly);
@@ -281,7 +265,6 @@ void openPeriodicTasks(PeriodicSender *sender, QWidget *parent)
             }
         }
     }
-    // 3.
     auto *dialog = new AppDialog(translated("周期任务"), parent);
     dialog->setObjectName(QLatin1String(TaskDialogName));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -289,7 +272,6 @@ void openPeriodicTasks(PeriodicSender *sender, QWidget *parent)
     dialog->hideCancelButton();
     dialog->yesButton()->setText(translated("关闭", kDialogButton));
     auto *list = new PeriodicTaskList(sender, dialog);
-    // 4.
     list->refresh();
     if (list->table()->rowCount() > 0)
         list->table()->selectRow(0);

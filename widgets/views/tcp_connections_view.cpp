@@ -93,7 +93,6 @@ QTableWidgetItem *connectionItem(const QString &text = {})
 ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
     : AppDialog(translated("TCP 连接管理"), parent), card(card)
 {
-    // 1.
     setObjectName(QStringLiteral("tcpConnectionsDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setPreferredSize(QSize(790, 650));
@@ -145,7 +144,6 @@ ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
     viewLayout()->addWidget(buttonRow);
     viewLayout()->addWidget(table, 1);
 
-    // 2.
     const QList<TcpTarget> &targets = card->currentTargets();
     table->setRowCount(int(targets.size()));
     for (int row = 0; row < targets.size(); ++row) {
@@ -155,7 +153,6 @@ ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
         refreshRow(row);
     }
 
-    // 3.
     connect(card, &TcpConfigCardWidget::connectionChanged, this, [this](int index) {
         if (closing)
             return;
@@ -184,7 +181,6 @@ ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
             editAddresses();
     });
 
-    // 4.
     if (table->rowCount() > 0)
         table->setCurrentCell(0, 0);
     updateActions();
@@ -221,13 +217,11 @@ void ConnectionsDialog::refreshRow(int row)
     const QList<TcpTarget> &projectTargets = card->projectTargetList();
     if (row >= targets.size() || row >= projectTargets.size())
         return;
-    // 1. and 2.
     const QString current = targets.at(row).endpoint();
     const QString project = projectTargets.at(row).endpoint();
     QTableWidgetItem *address = table->item(row, TargetAddressColumn);
     address->setText(current);
     address->setToolTip(connectionToolTip(current == project ? current : translated("%1\n工程地址 %2").arg(current, project)));
-    // 3.
     const int state = card->connectionState(row);
     QTableWidgetItem *status = table->item(row, TargetStateColumn);
     status->setText(connectionStateText(state));
@@ -236,7 +230,6 @@ void ConnectionsDialog::refreshRow(int row)
         status->setForeground(colour);
     else
         status->setData(Qt::ForegroundRole, QVariant());
-    // 4.
     const QString reason = state == 3 ? card->sessionError(row) : QString();
     QTableWidgetItem *failure = table->item(row, TargetReasonColumn);
     failure->setText(reason);
@@ -247,15 +240,12 @@ void ConnectionsDialog::updateActions()
 {
     if (!card || closing)
         return;
-    // 1.
     const QList<int> rows = selectedRows();
     const auto n = rows.size();
     const auto busy = std::count_if(rows.cbegin(), rows.cend(), [this](int row) { return isBusyState(card->connectionState(row)); });
-    // 2. to 4.
     connectSelectedButton->setEnabled(busy < n);
     disconnectSelectedButton->setEnabled(busy > 0);
     editAddressesButton->setEnabled(busy == 0 && n > 0);
-    // 5.
     bool idle = false;
     for (int row = 0; row < table->rowCount() && !idle; ++row)
         idle = !isBusyState(card->connectionState(row));
@@ -264,17 +254,14 @@ void ConnectionsDialog::updateActions()
 
 void ConnectionsDialog::editAddresses()
 {
-    // 1.
     if (!card || closing || addressEditor || !editAddressesButton->isEnabled())
         return;
-    // 2.
     QList<int> rows = selectedRows();
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty())
         return;
     const bool single = rows.size() == 1;
 
-    // 3.
     auto *editor = new AppDialog(translated("修改地址"), this);
     editor->setObjectName(QStringLiteral("tcpEditAddressesDialog"));
     editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -283,7 +270,7 @@ void ConnectionsDialog::editAddresses()
     table->setEnabled(false);
     buttonRow->setEnabled(false);
 
-    // 4. The editor covers the manager's window as a sibling, so it does not go with the manager.
+    // The editor covers the manager's window as a sibling, so it does not go with the manager.
     connect(editor, &QDialog::finished, this, [this] {
         addressEditor = nullptr;
         if (closing)
@@ -297,7 +284,6 @@ void ConnectionsDialog::editAddresses()
         editor->deleteLater();
     });
 
-    // 5.
     QVBoxLayout *layout = editor->viewLayout();
     auto *note = new LumoraQt::BodyLabel(translated("修改仅用于本次运行。"), editor);
     note->setWordWrap(true);
@@ -309,7 +295,6 @@ void ConnectionsDialog::editAddresses()
     LumoraQt::LineEdit *mapEdit = nullptr;
     LumoraQt::PlainTextEdit *linesEdit = nullptr;
     if (single) {
-        // 6.
         const TcpTarget target = targets.value(rows.first());
         auto *form = new QFormLayout;
         form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -368,7 +353,6 @@ void ConnectionsDialog::editAddresses()
             guardedMap->setText(baseFolder.isEmpty() ? QDir::cleanPath(chosen) : base.relativeFilePath(chosen));
         });
     } else {
-        // 7.
         auto *hint = new LumoraQt::BodyLabel(
             translated("按表格顺序填写所选 %1 台设备的地址，每行一个。端口沿用当前设置。").arg(rows.size()), editor);
         hint->setWordWrap(true);
@@ -383,7 +367,6 @@ void ConnectionsDialog::editAddresses()
         layout->addWidget(linesEdit, 1);
     }
 
-    // 8.
     auto *error = new LumoraQt::CaptionLabel(editor);
     error->setObjectName(QStringLiteral("tcpEditAddressError"));
     error->setWordWrap(true);
@@ -393,21 +376,16 @@ void ConnectionsDialog::editAddresses()
 
     const QPointer<ConnectionsDialog> manager = this;
     editor->setValidator([manager, rows, hostEdit, portSpin, mapEdit, linesEdit, error] {
-        // 1.
         if (!manager || !manager->card || manager->closing)
             return false;
         TcpConfigCardWidget *card = manager->card;
-        // 2.
         QStringList lines = hostEdit ? QStringList{hostEdit->text()} : linesEdit->toPlainText().split(QLatin1Char('\n'));
-        // 3.
         while (lines.size() > rows.size() && lines.last().trimmed().isEmpty())
             lines.removeLast();
         QString problem;
         if (lines.size() != rows.size()) {
-            // 4.
             problem = translated("请填写 %1 行地址。").arg(rows.size());
         } else {
-            // 5.
             if (portSpin)
                 portSpin->interpretText();
             QMap<int, TcpTarget> changes;
@@ -422,7 +400,6 @@ void ConnectionsDialog::editAddresses()
             }
             problem = card->setTargetAddresses(changes);
         }
-        // 6.
         error->setText(problem);
         error->setVisible(!problem.isEmpty());
         return problem.isEmpty();
@@ -438,18 +415,14 @@ void ConnectionsDialog::editAddresses()
 
 void ConnectionsDialog::done(int result)
 {
-    // 1.
     if (closing)
         return;
-    // 2.
     closing = true;
     buttonRow->setEnabled(false);
-    // 3.
     if (addressEditor) {
         addressEditor->setEnabled(false);
         addressEditor->reject();
     }
-    // 4.
     AppDialog::done(result);
 }
 
