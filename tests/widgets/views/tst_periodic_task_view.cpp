@@ -6,12 +6,16 @@
 #include "comm/can/can_link.h"
 #include "comm/comm_hub.h"
 #include "comm/links/tcp_client_link.h"
+#include "core/encoder/command_encoder.h"
 #include "kit/button/button.h"
 #include "runtime/app_dialog.h"
 #include "runtime/periodic_sender.h"
+#include "runtime/runtime_context.h"
+#include "widgets/cards/link_cards.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/cards/card_fixture.h"
 #include "tests/widgets/support/language_scope.h"
 
 #include <QApplication>
@@ -393,48 +397,54 @@ private Q_SLOTS:
         QVERIFY(!ground.list());
     }
 
-    void aTcpJobCountsUpBetweenChangeSignalsAndStopsFromTheList()
+    void aButtonOfARunningProjectRepeatsToATcpDeviceUntilStoppedFromTheList()
     {
         LoopbackTcpPeer device;
-        QVERIFY(device.port() != 0);
-        CommHub hub;
-        TcpClientLink link(nullptr, QStringLiteral("127.0.0.1:%1").arg(device.port()));
-        hub.addLink(&link, QStringLiteral("tcp1"));
-        link.connectTo(QStringLiteral("127.0.0.1"), device.port());
+        CardRun run;
+        run.start(QJsonArray{cardNode("tcp1", "TcpConfigCard", {{"defaultHost", "127.0.0.1"}, {"defaultPort", int(device.port())}}),
+                             widgetNode("b1", "PushButton", geometryOf(400, 10, 120, 40), {}, {{"text", " 心跳 "}})});
+        run.run.surface->resize(1100, 760);
+        run.run.surface->show();
+        auto *card = run.card<TcpConfigCardWidget>("tcp1");
+        auto *button = run.card<HmiWidget>("b1");
+        QVERIFY(card && button);
+        card->connectEndpoint(0);
         QVERIFY(device.waitForClient());
-        QTRY_VERIFY(link.isConnected());
-        PeriodicSender sender(&hub);
-        QWidget window;
-        window.resize(1100, 760);
-        window.show();
-        LumoraQt::PushButton *button = createPeriodicTasksButton(&sender, &window);
+        QTRY_COMPARE(card->connectionState(0), 2);
+        PeriodicSender *sender = run.context()->periodicSender();
+        LumoraQt::PushButton *tasksButton = createPeriodicTasksButton(sender, run.run.surface.get());
+        QVERIFY(tasksButton->isHidden());
 
-        const EncodedCommand command = bytesCommand("P\n");
-        QString error;
-        QVERIFY2(sender.start(QStringLiteral("w1"), QStringLiteral("心跳"), command, QStringLiteral("文本"),
-                              hub.sendTargets(command), 100, {}, &error, {}),
-                 qPrintable(error));
-        QCOMPARE(button->text(), QStringLiteral("周期任务 · 1"));
-        QVERIFY(!button->isHidden());
-        button->click();
-        auto *dialog = window.findChild<AppDialog *>(QStringLiteral("periodicTasksDialog"));
+        const QJsonObject send{{"commandMode", "文本"}, {"commandTemplate", "PING"}, {"commandTargetId", "tcp1"}};
+        run.context()->requestSend(button, CommandEncoder::encode(send, QString(), nullptr, {}), false, false,
+                                   QStringLiteral("文本"), {}, 100);
+        QTRY_VERIFY(!tasksButton->isHidden());
+        QCOMPARE(tasksButton->text(), QStringLiteral("周期任务 · 1"));
+        tasksButton->click();
+        auto *dialog = visibleWindow(tasksButton)->findChild<AppDialog *>(QStringLiteral("periodicTasksDialog"));
         QVERIFY(dialog);
         QTableWidget *table = tableOf(dialog);
-        QCOMPARE(cell(table, 0, 3), QStringLiteral("运行中"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(cell(table, 0, 0), QStringLiteral("心跳"));
+        QCOMPARE(table->item(0, 0)->toolTip(), QStringLiteral("b1"));
+        QCOMPARE(cell(table, 0, 2), QStringLiteral("100"));
+        QTRY_COMPARE(cell(table, 0, 3), QStringLiteral("运行中"));
 
         // Later cycles are not announced; the list still shows them.
-        QSignalSpy changed(&sender, &PeriodicSender::changed);
+        QSignalSpy changed(sender, &PeriodicSender::changed);
         const quint64 before = cell(table, 0, 4).toULongLong();
-        QTRY_VERIFY_WITH_TIMEOUT(cell(table, 0, 4).toULongLong() >= before + 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(cell(table, 0, 4).toULongLong() >= before + 2, 3000);
         QCOMPARE(changed.count(), 0);
-        QVERIFY(device.received().count("P\n") >= 2);
+        QVERIFY(device.received().count("PING") >= 2);
 
         buttonOf(dialog, "stopPeriodicTask")->click();
-        QCOMPARE(sender.count(), 0);
+        QCOMPARE(sender->count(), 0);
         QCOMPARE(table->rowCount(), 0);
-        QVERIFY(button->isHidden());
+        QVERIFY(tasksButton->isHidden());
+        const qsizetype sent = device.received().count("PING");
+        QTest::qWait(300);
+        QCOMPARE(device.received().count("PING"), sent);
         delete dialog;
-        hub.removeLink(&link);
     }
 
     void theListSpeaksEnglish()
