@@ -13,6 +13,7 @@
 #include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/gauge_widgets.h"
 #include "widgets/display_widgets.h"
+#include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -118,6 +119,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
 
 HmiWidgetFactory installHmiWidgetFactory()
 {
+    setTcpConnectionsDialogOpener([](TcpConfigCardWidget *card) -> QDialog * { return openTcpConnectionsDialog(card); });
     return setHmiWidgetFactory(buildHmiWidget);
 }
 

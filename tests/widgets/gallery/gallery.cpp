@@ -34,6 +34,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("widget_icons"), &widgetIconPage},
         {QStringLiteral("containers"), &containersPage},
+        {QStringLiteral("task_views"), &taskViewsPage},
     };
 }
 

@@ -74,5 +74,9 @@ QWidget *widgetIconPage();
 // Page containers in the four navigation styles with a shown page each, the dashed boxes with and
 // without title, a group frame, standard and outlined cards with titles, and both separators.
 QWidget *containersPage();
+// The periodic task list with a job to two links, a job skipping an invalid input (selected) and a
+// job to one link; the TCP connections manager with rows connected, failed, connecting and one
+// re-addressed for the run.
+QWidget *taskViewsPage();
 
 } // namespace tmsl::gallery
