@@ -7,6 +7,7 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/controls/slider_spin_label.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -40,6 +41,9 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
+        rows.insert(QStringLiteral("Slider"), make<SliderWidget>);
+        rows.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>);
+        rows.insert(QStringLiteral("Label"), make<LabelWidget>);
         return rows;
     }();
     return table;

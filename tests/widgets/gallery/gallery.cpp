@@ -26,6 +26,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
         {QStringLiteral("user_guide"), &userGuidePage},
+        {QStringLiteral("inputs"), &inputsPage},
     };
 }
 

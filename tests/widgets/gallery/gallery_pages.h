@@ -51,5 +51,8 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// Sliders with and without their limits, spin boxes in both modes with a suffix, labels in three
+// alignments and the date and time input.
+QWidget *inputsPage();
 
 } // namespace tmsl::gallery
