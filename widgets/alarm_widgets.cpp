@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
@@ -814,8 +815,8 @@ void AlarmListWidget::showFilters(bool on)
 
     // 1.
     QWidget *window = visibleWindow(this);
-    QScreen *screen = window ? window->screen() : this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
     // 2.
     auto *dialog = new LumoraQt::Dialog(translated("报警筛选"), QString(), window);
     dialog->setObjectName(QStringLiteral("alarmFilterDialog"));
@@ -827,7 +828,8 @@ void AlarmListWidget::showFilters(bool on)
     auto *area = new LumoraQt::ScrollArea(dialog);
     area->enableTransparentBackground(true);
     area->setWidgetResizable(true);
-    area->setMinimumSize(qMin(520, available.width() - 108), qMin(190, available.height() - 185));
+    if (available.isValid())
+        area->setMinimumSize(qMin(520, available.width() - 108), qMin(190, available.height() - 185));
     area->setWidget(filterPanel);
     filterPanel->show();
     dialog->viewLayout()->addWidget(area, 1);
@@ -848,6 +850,8 @@ void AlarmListWidget::showFilters(bool on)
     filterDialog = dialog;
     dialog->show();
     // 6. A dialog larger than the area keeps its top-left corner inside it.
+    if (!available.isValid())
+        return;
     const QRect frame = dialog->geometry();
     const int y = qMin(qMax(frame.y(), available.top()), qMax(available.bottom() - frame.height() + 1, available.top()));
     const int x = qMin(qMax(frame.x(), available.left()), qMax(available.right() - frame.width() + 1, available.left()));

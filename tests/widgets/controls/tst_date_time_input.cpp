@@ -173,6 +173,9 @@ private Q_SLOTS:
         input.show();
         QVERIFY(QTest::qWaitForWindowExposed(&input));
         QSignalSpy changed(&input, &DateTimeInput::dateTimeChanged);
+        // The buttons stand square beside their fields.
+        QTRY_COMPARE(input.calendarButton()->size(), QSize(input.dateEdit()->height(), input.dateEdit()->height()));
+        QTRY_COMPARE(input.timePickerButton()->size(), QSize(input.timeEdit()->height(), input.timeEdit()->height()));
 
         input.showTimePicker();
         QPointer<LumoraQt::PickerPanel> picker = input.timePickerPopup();
