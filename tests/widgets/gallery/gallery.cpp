@@ -23,6 +23,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("serial_card"), &serialCardPage},
         {QStringLiteral("net_cards"), &netCardsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
+        {QStringLiteral("alarm_filters"), &alarmFiltersPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
         {QStringLiteral("user_guide"), &userGuidePage},

@@ -44,6 +44,9 @@ QWidget *netCardsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// An alarm list with its filter panel inline: keyword, level and an inverted custom range with its
+// warning.
+QWidget *alarmFiltersPage();
 // The CAN bit-timing calculator at 500k over a window, its first row selected.
 QWidget *canTimingDialogPage();
 // The project data monitor with two groups and ungrouped points, a row in an alerted quality and
