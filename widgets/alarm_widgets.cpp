@@ -13,8 +13,8 @@
 #include "kit/theme.h"
 #include "kit/view/item_views.h"
 #include "runtime/alarm_history.h"
-#include "runtime/project_data.h"
 #include "runtime/app_dialog.h"
+#include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "widgets/controls/date_time_input.h"
 #include "widgets/field_help.h"
@@ -22,13 +22,13 @@
 #include "widgets/ui_helpers.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
