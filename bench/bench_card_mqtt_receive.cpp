@@ -3,6 +3,7 @@
 // fed the same stream. Goals: at least 50k messages/s into the card, and the card's time per message
 // no more than 1.1 times the bare link's. ConnectStall probes the GUI thread with a 1 ms timer while
 // an S7 card and an MQTT card connect to listeners that never accept: no gap over one frame (16 ms).
+#include "bench/bench_support.h"
 #include "comm/comm_hub.h"
 #include "comm/links/mqtt_link.h"
 #include "core/document/project.h"
@@ -19,10 +20,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -172,34 +171,6 @@ void BareMqttReceive(benchmark::State &state)
 }
 BENCHMARK(BareMqttReceive)->Unit(benchmark::kMillisecond);
 
-// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
-class GapProbe {
-public:
-    GapProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start(1);
-    }
-    void stop() { m_timer.stop(); }
-    qint64 worst() const { return m_worst; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
 void ConnectStall(benchmark::State &state)
 {
     test::NeverAcceptingListener s7Listener;
@@ -229,7 +200,7 @@ void ConnectStall(benchmark::State &state)
         if (!plc || !mqtt) {
             state.SkipWithError("the cards are missing");
         } else {
-            GapProbe probe;
+            bench::GapProbe probe;
             probe.start();
             for (auto _ : state) {
                 plc->connectButtonWidget()->click();

@@ -4,6 +4,7 @@
 // disconnects them all (not timed). The peer in the same run is 32 bare TcpClientLinks doing the
 // same. The card is to cost no more than 1.2 times the bare links, and a 1 ms timer on the GUI
 // thread is never held up longer than one frame (16 ms) while the attempts run.
+#include "bench/bench_support.h"
 #include "comm/links/tcp_client_link.h"
 #include "core/document/project.h"
 #include "runtime/runtime_surface.h"
@@ -14,11 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -53,48 +51,6 @@ struct Devices {
     }
 };
 
-// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
-class GapProbe {
-public:
-    GapProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start(1);
-    }
-    void stop() { m_timer.stop(); }
-    qint64 worst() const { return m_worst; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-// Runs the event loop until done() holds or 10 s have passed.
-template <class Done>
-bool waitUntil(Done done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 void CardTcpConnect(benchmark::State &state)
 {
     Devices devices;
@@ -119,7 +75,7 @@ void CardTcpConnect(benchmark::State &state)
         if (!card || card->sessionCount() != kLive + kHanging) {
             state.SkipWithError("no target-list card");
         } else {
-            GapProbe probe;
+            bench::GapProbe probe;
             probe.start();
             const auto liveConnected = [card] {
                 for (int i = 0; i < kLive; ++i) {
@@ -131,7 +87,7 @@ void CardTcpConnect(benchmark::State &state)
             for (auto _ : state) {
                 for (int i = 0; i < card->sessionCount(); ++i)
                     card->connectEndpoint(i);
-                if (!waitUntil(liveConnected)) {
+                if (!bench::waitUntil(liveConnected, 10000)) {
                     state.SkipWithError("the live targets did not connect");
                     break;
                 }
@@ -161,7 +117,7 @@ void BareTcpConnect(benchmark::State &state)
     std::vector<std::unique_ptr<TcpClientLink>> links;
     for (int i = 0; i < devices.ports.size(); ++i)
         links.push_back(std::make_unique<TcpClientLink>(nullptr, QStringLiteral("127.0.0.1:%1").arg(devices.ports.at(i))));
-    GapProbe probe;
+    bench::GapProbe probe;
     probe.start();
     const auto liveConnected = [&links] {
         for (int i = 0; i < kLive; ++i) {
@@ -173,7 +129,7 @@ void BareTcpConnect(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < devices.ports.size(); ++i)
             links.at(size_t(i))->connectTo(QStringLiteral("127.0.0.1"), devices.ports.at(i));
-        if (!waitUntil(liveConnected)) {
+        if (!bench::waitUntil(liveConnected, 10000)) {
             state.SkipWithError("the live peers did not connect");
             break;
         }

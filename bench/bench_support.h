@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace tmsl::bench {
@@ -36,5 +37,34 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
+
+// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs: what an operator
+// would feel as a stall.
+class GapProbe {
+public:
+    GapProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(1);
+    }
+    void stop() { m_timer.stop(); }
+    qint64 worst() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
 
 } // namespace tmsl::bench

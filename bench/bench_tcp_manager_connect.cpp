@@ -4,6 +4,7 @@
 // state change repaints its row in the manager. The peer in the same run connects the same card
 // without a manager. The manager is to cost no more than 1.2 times that, and a 1 ms timer on the
 // GUI thread is never held up longer than one frame (16 ms) meanwhile.
+#include "bench/bench_support.h"
 #include "core/document/project.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/loopback_tcp_peer.h"
@@ -14,12 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -56,42 +54,6 @@ struct Devices {
     }
 };
 
-// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
-class GapProbe {
-public:
-    GapProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start(1);
-    }
-    qint64 worst() const { return m_worst; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-template <class Done>
-bool waitUntil(Done done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 // Connects every target of a running card, through its manager or directly, once per iteration.
 void connectAll(benchmark::State &state, bool throughManager)
 {
@@ -118,7 +80,8 @@ void connectAll(benchmark::State &state, bool throughManager)
         if (!card || card->sessionCount() != kLive + kHanging || !button) {
             state.SkipWithError("no target-list card with its manager");
         } else {
-            GapProbe probe;
+            bench::GapProbe probe;
+            probe.start();
             const auto liveConnected = [card] {
                 for (int i = 0; i < kLive; ++i) {
                     if (card->connectionState(i) != 2)
@@ -133,7 +96,7 @@ void connectAll(benchmark::State &state, bool throughManager)
                     for (int i = 0; i < card->sessionCount(); ++i)
                         card->connectEndpoint(i);
                 }
-                if (!waitUntil(liveConnected)) {
+                if (!bench::waitUntil(liveConnected, 10000)) {
                     state.SkipWithError("the live targets did not connect");
                     break;
                 }

@@ -272,10 +272,9 @@ void LinkCardBase::updatePolling()
     showStatus();
 }
 
-void LinkCardBase::paintEvent(QPaintEvent *event)
+void paintLinkCardFace(QWidget *card)
 {
-    Q_UNUSED(event);
-    QPainter painter(this);
+    QPainter painter(card);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDarkTheme()) {
         painter.setPen(QColor(255, 255, 255, 20));
@@ -284,7 +283,21 @@ void LinkCardBase::paintEvent(QPaintEvent *event)
         painter.setPen(QColor(0, 0, 0, 18));
         painter.setBrush(QColor(255, 255, 255, 200));
     }
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 8, 8);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, card->width() - 1, card->height() - 1), 8, 8);
+}
+
+void LinkCardBase::retireLink(Link *link)
+{
+    link->close();
+    if (RuntimeContext *ctx = context())
+        ctx->hub()->removeLink(link);
+    delete link;
+}
+
+void LinkCardBase::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    paintLinkCardFace(this);
 }
 
 void LinkCardBase::onAttached()

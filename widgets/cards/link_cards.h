@@ -51,6 +51,9 @@ inline constexpr Word kTemplateChoice = u"@frame-template";
 // The options of the type's property definition under key; empty when the type has none.
 QStringList enumOptions(const WidgetMeta &meta, QStringView key);
 
+// The face every connection card paints under its fields: a rounded, lightly bordered surface.
+void paintLinkCardFace(QWidget *card);
+
 // What every connection card shares: title, status line, the settings grid, the parser choice, the
 // connect button, error notices with repeat suppression, parser set-up and Modbus polling or the
 // simulated slave. A subclass adds its editors and links; its onAttached makes and registers its
@@ -86,6 +89,8 @@ protected:
     void showStatus();
     void notifyError(const QString &title, const QString &text, int durationMs);
     bool configureParser(Link *link, QString *error = nullptr);
+    // Closes a link of the card's, takes it out of the run's hub and deletes it.
+    void retireLink(Link *link);
     void resetParserSelection();
     void updatePolling();
 

@@ -195,13 +195,8 @@ void MqttConfigCardWidget::onAttached()
 
 void MqttConfigCardWidget::onDetached()
 {
-    if (link) {
-        MqttLink *closing = std::exchange(link, nullptr);
-        closing->close();
-        if (RuntimeContext *ctx = context())
-            ctx->hub()->removeLink(closing);
-        delete closing;
-    }
+    if (link)
+        retireLink(std::exchange(link, nullptr));
     LinkCardBase::onDetached();
     refreshState();
 }

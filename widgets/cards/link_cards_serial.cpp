@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -237,14 +239,8 @@ void SerialConfigCardWidget::onAttached()
 
 void SerialConfigCardWidget::onDetached()
 {
-    if (link) {
-        SerialLink *closing = link;
-        link = nullptr;
-        closing->close();
-        if (RuntimeContext *ctx = context())
-            ctx->hub()->removeLink(closing);
-        delete closing;
-    }
+    if (link)
+        retireLink(std::exchange(link, nullptr));
     LinkCardBase::onDetached();
     setFieldsEnabled(true);
 }

@@ -107,13 +107,8 @@ void UdpConfigCardWidget::onAttached()
 
 void UdpConfigCardWidget::onDetached()
 {
-    if (link) {
-        UdpLink *closing = std::exchange(link, nullptr);
-        closing->close();
-        if (RuntimeContext *ctx = context())
-            ctx->hub()->removeLink(closing);
-        delete closing;
-    }
+    if (link)
+        retireLink(std::exchange(link, nullptr));
     LinkCardBase::onDetached();
     refreshState();
 }

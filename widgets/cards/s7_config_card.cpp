@@ -10,10 +10,10 @@
 #include "kit/spin/spin_box.h"
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/display_helpers.h"
 
 #include <QGridLayout>
-#include <QPainter>
 
 namespace tmsl {
 
@@ -248,16 +248,7 @@ void S7ConfigCardWidget::onDetached()
 void S7ConfigCardWidget::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDarkTheme()) {
-        painter.setPen(QColor(255, 255, 255, 20));
-        painter.setBrush(QColor(255, 255, 255, 13));
-    } else {
-        painter.setPen(QColor(0, 0, 0, 18));
-        painter.setBrush(QColor(255, 255, 255, 200));
-    }
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 8, 8);
+    paintLinkCardFace(this);
 }
 
 void S7ConfigCardWidget::resizeEvent(QResizeEvent *event)

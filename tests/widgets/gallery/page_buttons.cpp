@@ -1,4 +1,5 @@
 #include "gallery_pages.h"
+#include "gallery_support.h"
 
 #include "runtime/hmi_widget.h"
 #include "widgets/controls/button_widgets.h"
@@ -12,19 +13,6 @@
 #include <QWidget>
 
 namespace tmsl::gallery {
-
-namespace {
-
-HmiWidget *placed(QGridLayout *grid, int row, int column, const char *type, const QJsonObject &properties,
-                  QSize size)
-{
-    HmiWidget *widget = buildHmiWidget(QString::fromLatin1(type), properties, grid->parentWidget(), {});
-    widget->setFixedSize(size);
-    grid->addWidget(widget, row, column, Qt::AlignLeft | Qt::AlignTop);
-    return widget;
-}
-
-} // namespace
 
 QWidget *buttonsPage()
 {

@@ -1,4 +1,5 @@
 #include "gallery_pages.h"
+#include "gallery_support.h"
 
 #include "core/logic/binding.h"
 #include "runtime/hmi_widget.h"
@@ -17,15 +18,6 @@ QJsonArray threeRanges()
 {
     return QJsonArray{QJsonObject{{"color", "#00AA00"}}, QJsonObject{{"min", 60}, {"color", "#F7B900"}},
                       QJsonObject{{"min", 80}, {"color", "#D13438"}}};
-}
-
-HmiWidget *placed(QGridLayout *grid, int row, int column, const char *type, const QJsonObject &properties,
-                  QSize size)
-{
-    HmiWidget *widget = buildHmiWidget(QString::fromLatin1(type), properties, grid->parentWidget(), {});
-    widget->setFixedSize(size);
-    grid->addWidget(widget, row, column, Qt::AlignLeft | Qt::AlignTop);
-    return widget;
 }
 
 } // namespace

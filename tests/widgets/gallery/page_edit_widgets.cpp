@@ -1,4 +1,5 @@
 #include "gallery_pages.h"
+#include "gallery_support.h"
 
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
@@ -14,15 +15,6 @@
 namespace tmsl::gallery {
 
 namespace {
-
-HmiWidget *placed(QGridLayout *grid, int row, int column, const char *type, const QJsonObject &properties,
-                  QSize size)
-{
-    HmiWidget *widget = buildHmiWidget(QString::fromLatin1(type), properties, grid->parentWidget(), {});
-    widget->setFixedSize(size);
-    grid->addWidget(widget, row, column, Qt::AlignLeft | Qt::AlignTop);
-    return widget;
-}
 
 // A tool tip does not show in a still picture: its text goes under the field instead.
 void showToolTipBelow(QGridLayout *grid, int row, int column, HmiWidget *widget)
