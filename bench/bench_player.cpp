@@ -10,6 +10,7 @@
 
 #include "kit/window/title_bar.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
