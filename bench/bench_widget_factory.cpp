@@ -9,6 +9,7 @@
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_surface.h"
+#include "widgets/controls/button_widgets.h"
 #include "widgets/display_widgets.h"
 #include "widgets/widget_factory.h"
 
@@ -48,6 +49,10 @@ HmiWidget *constructDirectly(const WidgetMeta &meta, QWidget *parent)
         return new NumericDisplayWidget(meta, parent);
     if (meta.type == u"LEDIndicator")
         return new LedWidget(meta, parent);
+    if (meta.type == u"PushButton")
+        return new PushButtonWidget(meta, parent);
+    if (meta.type == u"ToggleSwitch")
+        return new ToggleSwitchWidget(meta, parent);
     return new PlaceholderWidget(meta, parent);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -9,35 +9,51 @@ class QWidget;
 
 namespace tmsl {
 
-// Keeps the stored geometry of the widgets placed inside one container. Page stacks and scroll
-// areas move and resize their pages, and a page's layout may move the children placed on it, so
-// the keeper watches every host it placed into and puts all recorded rectangles back.
+// Keeps the children of one container at their design geometry in a running project, whichever
+// page or host widget holds them and wherever that host sits inside the container (a page below a
+// navigation bar whose height changes). Design rectangles are in the container's coordinates.
+// Re-application is coalesced: any number of move, resize, show, layout, font or style events on
+// the container or a host in one event-loop turn give one applyAll on the next turn.
 class ChildGeometryKeeper : public QObject {
     Q_OBJECT
 public:
-    explicit ChildGeometryKeeper(QObject *container);
+    // A child object of the container that watches the container; dies with it.
+    explicit ChildGeometryKeeper(QWidget *container);
 
-    // The keeper of the container: its child object, created on first use. Null for a null container.
+    // The keeper among the container's direct children, created when there is none. Null for a
+    // null container.
     static ChildGeometryKeeper *of(QWidget *container);
 
-    // Makes the child a child of host, records its rectangle, watches host and applies every
-    // recorded geometry. Null child or host does nothing.
-    void place(QWidget *child, QWidget *host, const QRect &rect);
-    // Gives every recorded child that still lives in its host its rectangle.
-    void apply();
+    QWidget *container() const { return m_container; }
+
+    // Makes child a child of host, remembers its design rectangle (a child placed again keeps only
+    // its newest rectangle), watches host, applies every geometry at once and schedules another
+    // application for the turn after the host has settled. A null child or host does nothing.
+    void place(QWidget *child, QWidget *host, const QRect &designGeometry);
+    // Requests one applyAll on the next event-loop turn; further requests until then add nothing.
+    void schedule();
+    // Gives every remembered child that still exists its design rectangle, moved by the position of
+    // its parent's origin inside the container. Gone children are skipped and stay remembered; a
+    // child that was moved out of the container is left alone.
+    void applyAll();
+
+    // How often applyAll ran since construction; lets tests and benchmarks see the coalescing.
+    quint64 applications() const { return m_applications; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Placement {
+    struct Entry {
         QPointer<QWidget> child;
-        QPointer<QWidget> host;
-        QRect rect;
+        QRect designGeometry;
     };
-    QList<Placement> m_placements;
+
+    QWidget *m_container = nullptr;
+    QList<Entry> m_entries;
+    bool m_scheduled = false;
     QList<QPointer<QWidget>> m_hosts;
-    bool m_applying = false;
+    quint64 m_applications = 0;
 };
 
 } // namespace tmsl

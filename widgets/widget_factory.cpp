@@ -7,6 +7,11 @@
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/cards/s7_config_card.h"
+#include "widgets/containers/container_widgets.h"
+#include "widgets/controls/button_widgets.h"
+#include "widgets/controls/edit_widgets.h"
+#include "widgets/controls/gauge_widgets.h"
 #include "widgets/display_widgets.h"
 
 #include <QHash>
@@ -32,14 +37,30 @@ const QHash<QString, WidgetMaker> &factoryTable()
 {
     static const QHash<QString, WidgetMaker> table = [] {
         QHash<QString, WidgetMaker> rows;
-        // rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("LineEdit"), make<LineEditWidget>);
+        rows.insert(QStringLiteral("ComboBox"), make<ComboBoxWidget>);
+        rows.insert(QStringLiteral("PushButton"), make<PushButtonWidget>);
+        rows.insert(QStringLiteral("ToggleSwitch"), make<ToggleSwitchWidget>);
         rows.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>);
         rows.insert(QStringLiteral("LEDIndicator"), make<LedWidget>);
         rows.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>);
         rows.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>);
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
+        rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
+        rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
+        rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);
+        rows.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>);
+        rows.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>);
+        rows.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>);
+        rows.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>);
+        rows.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>);
+        rows.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>);
+        rows.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>);
+        rows.insert(QStringLiteral("Separator"), make<SeparatorWidget>);
         return rows;
     }();
     return table;

@@ -184,4 +184,12 @@ inline constexpr Word Outlined = u"描边";
 inline constexpr Word Transparent = u"透明";
 } // namespace CardStyle
 
+// "navigationStyle" of page containers; any other word means Classic.
+namespace NavigationStyle {
+inline constexpr Word Classic = u"经典选项卡";
+inline constexpr Word Underline = u"下划线导航";
+inline constexpr Word Segmented = u"分段导航";
+inline constexpr Word Document = u"文档页签";
+} // namespace NavigationStyle
+
 } // namespace tmsl

@@ -234,8 +234,8 @@ private:
 };
 
 // A device on a CAN bus: the virtual bus under a name of its own, the card's CanLink on a session
-// thread and a bare virtual driver sending as the device. A payload is the data of one frame with
-// the identifier given at construction.
+// thread and a bare virtual driver that sends as the device and hears what the link sends. A
+// payload is the data of one frame with the identifier given at construction.
 class CanTransportPeer : public TransportPeer {
 public:
     explicit CanTransportPeer(quint32 id = 0x123) : m_id(id) {}
@@ -245,7 +245,11 @@ public:
         m_settings.adapter = QStringLiteral("虚拟 CAN");
         m_settings.channel = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::Id128);
         m_device = CanBackend::create(m_settings.adapter, reason);
-        return m_device && m_device->open(m_settings, reason);
+        if (!m_device)
+            return false;
+        QObject::connect(m_device.get(), &CanBackend::framesReceived, m_device.get(),
+                         [this](const QList<CanFrame> &frames) { m_heard.append(frames); });
+        return m_device->open(m_settings, reason);
     }
     bool connectLink(CommHub *hub, const QString &cardId, QString *reason) override
     {
@@ -267,12 +271,17 @@ public:
         return m_device->send(frame, reason);
     }
     Link *link() const override { return m_link.get(); }
+    // The frames the device heard on the bus (the link's sends), oldest first.
+    const QList<CanFrame> &heard() const { return m_heard; }
+    // Closes and forgets the card's link, as a lost adapter does; the device stays on the bus.
+    void dropLink() { m_link.reset(); }
 
 private:
     quint32 m_id;
     CanSettings m_settings;
     std::unique_ptr<CanBackend> m_device;
     std::unique_ptr<CanLink> m_link;
+    QList<CanFrame> m_heard;
 };
 
 // An MQTT broker: mosquitto on a free port, the card's MqttLink subscribed to one topic and
@@ -281,6 +290,14 @@ class MqttTransportPeer : public TransportPeer {
 public:
     explicit MqttTransportPeer(QString topic = QStringLiteral("plant/temp")) : m_topic(std::move(topic)) {}
     QString cardType() const override { return QString(WidgetType::MqttConfigCard); }
+    // The card's own link reaches the broker with these once the peer has started.
+    QJsonObject cardProperties() const override
+    {
+        return QJsonObject{{"defaultHost", "127.0.0.1"}, {"defaultPort", int(m_broker.openPort)},
+                           {"defaultSubscribe", m_topic}, {"defaultPublish", QString(m_topic + QStringLiteral("/cmd"))}};
+    }
+    // The started broker, for tests that drive the card's own connection.
+    MosquittoBroker &broker() { return m_broker; }
     bool start(QString *reason) override
     {
         for (const char *program : {"mosquitto", "mosquitto_pub"}) {
@@ -333,16 +350,17 @@ private:
 };
 
 // A PLC: the snap7 server in the test process on a free loopback port (never 102), DB1 of 64
-// bytes. An S7 card reads through the context's S7 client rather than a hub link; until the card
-// configures the client itself, connectCard does it under the card id.
+// bytes. An S7 card reads through the context's S7 client rather than a hub link. A real card
+// connects by itself at run start; where the placeholder stands in for it (no widget library),
+// connectCard configures and opens the session under the card id.
 class S7ServerPeer {
 public:
     QString cardType() const { return QString(WidgetType::S7ConfigCard); }
-    // Reads every 100 ms, reconnects 300 ms after a loss.
+    // Connects at run start, reads every 100 ms, reconnects 300 ms after a loss.
     QJsonObject cardProperties() const
     {
         return QJsonObject{{"host", "127.0.0.1"}, {"port", server.port()}, {"period", 100}, {"timeout", 1000},
-                           {"reconnectInterval", 300}, {"autoReconnect", true}};
+                           {"reconnectInterval", 300}, {"autoReconnect", true}, {"autoConnect", true}};
     }
     bool start(QString *reason)
     {

@@ -90,15 +90,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("probe");
         // "surface", "page 0", "page 1" or the id of the parent widget itself.
         QTest::addColumn<QString>("host");
+        // Where the widget lands in its parent: design positions are in the container's
+        // coordinates, and the recording container's pages sit at (0, 30).
         QTest::addColumn<QRect>("geometry");
 
         QTest::newRow("second page of a page container") << surfaceArray(R"([{"id": "t", "type": "TabWidget",
             "geometry": {"x": 0, "y": 0, "w": 400, "h": 300},
             "children": [{"id": "l", "type": "Label", "tabIndex": 1, "geometry": {"x": 5, "y": 6, "w": 70, "h": 20}}]}])")
-                                                         << "l" << "page 1" << QRect(5, 6, 70, 20);
+                                                         << "l" << "page 1" << QRect(5, -24, 70, 20);
         QTest::newRow("no tabIndex is the first page") << surfaceArray(R"([{"id": "t", "type": "TabWidget",
             "children": [{"id": "l", "type": "Label", "geometry": {"x": 1, "y": 2, "w": 30, "h": 20}}]}])")
-                                                       << "l" << "page 0" << QRect(1, 2, 30, 20);
+                                                       << "l" << "page 0" << QRect(1, -28, 30, 20);
         QTest::newRow("child of a widget without host") << surfaceArray(R"([{"id": "n", "type": "NumericDisplay",
             "children": [{"id": "l", "type": "Label", "tabIndex": 1, "geometry": {"x": 4, "y": 4, "w": 30, "h": 20}}]}])")
                                                         << "l" << "n" << QRect(4, 4, 30, 20);
@@ -160,7 +162,8 @@ private Q_SLOTS:
         RecordingWidget *label = factory.widget("l");
         label->setGeometry(0, 0, 1, 1);
         container->pages[0]->resize(410, 310);
-        QCOMPARE(label->geometry(), QRect(8, 9, 30, 20));
+        // The page sits at (0, 30) in the container, whose coordinates the design position is in.
+        QTRY_COMPARE(label->geometry(), QRect(8, -21, 30, 20));
         QCOMPARE(container->findChildren<ChildGeometryKeeper *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     }
 

@@ -10,6 +10,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
+#include "widgets/controls/button_widgets.h"
 #include "widgets/language.h"
 #include "widgets/widget_factory.h"
 
@@ -180,8 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("lines");
 
-        QTest::newRow("Chinese") << "zh_CN" << "仪表盘\n此运行时尚未实现该控件类型";
-        QTest::newRow("English") << "en_US" << "Gauge\nThis runtime does not implement this widget type yet";
+        QTest::newRow("Chinese") << "zh_CN" << "数字时序图\n此运行时尚未实现该控件类型";
+        QTest::newRow("English") << "en_US" << "Digital timing chart\nThis runtime does not implement this widget type yet";
     }
     void thePlaceholderNamesTheType()
     {
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
 
         installLanguage(QCoreApplication::instance(), language);
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
@@ -198,7 +199,7 @@ private Q_SLOTS:
 
     void thePlaceholderIsADashedFrameAroundItsLabel()
     {
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
         QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
@@ -217,7 +218,7 @@ private Q_SLOTS:
     void thePlaceholderAttachesLikeAnyWidget()
     {
         RuntimeContext context;
-        const std::unique_ptr<HmiWidget> widget = build("GaugeMeter");
+        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
         widget->attach(&context);
         QCOMPARE(widget->context(), &context);
         widget->setBindingProblem("旧值");
@@ -230,12 +231,12 @@ private Q_SLOTS:
     {
         {
             WidgetFactoryScope scope;
-            const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
-            QVERIFY(dynamic_cast<PlaceholderWidget *>(gauge.get()));
+            const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+            QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
         }
-        const std::unique_ptr<HmiWidget> gauge(createHmiWidget("GaugeMeter", {}, nullptr, {}));
-        QVERIFY(gauge);
-        QVERIFY(!dynamic_cast<PlaceholderWidget *>(gauge.get()));
+        const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+        QVERIFY(chart);
+        QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
     }
 
     void aConfirmedSendReachesTheDeviceAndACancelledOneDoesNot()
@@ -246,7 +247,7 @@ private Q_SLOTS:
                                  widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40), {},
                                             QJsonObject{{"confirmBeforeSend", true}})}));
         HmiWidget *button = running.context()->registeredWidget("b1");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(button));
+        QVERIFY(dynamic_cast<PushButtonWidget *>(button));
         QCOMPARE(button->objectName(), QStringLiteral("PushButton"));
         visibleWindow(button)->show();
         auto peer = std::make_unique<TcpTransportPeer>();

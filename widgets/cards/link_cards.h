@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -24,9 +25,11 @@ class QVBoxLayout;
 namespace LumoraQt {
 class BodyLabel;
 class CaptionLabel;
+class CheckBox;
 class ComboBox;
 class LineEdit;
 class LumoraLabelBase;
+class PasswordLineEdit;
 class PrimaryPushButton;
 class SpinBox;
 class StrongBodyLabel;
@@ -37,6 +40,7 @@ namespace tmsl {
 
 class Link;
 class ModbusSlave;
+class MqttLink;
 class SerialLink;
 class TcpConfigCardWidget;
 class UdpLink;
@@ -259,6 +263,58 @@ private:
     LumoraQt::SpinBox *remotePortSpin = nullptr;
     QWidget *remoteRow = nullptr;
     UdpLink *link = nullptr;
+};
+
+// One MQTT broker: the subscribed topics feed the hub, commands go to the publish topic. Topic
+// levels "{session}" take the run's token, so several runs can share one broker.
+class MqttConfigCardWidget : public LinkCardBase {
+    Q_OBJECT
+public:
+    explicit MqttConfigCardWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+    ~MqttConfigCardWidget() override;
+
+    Link *currentLink() const override;
+    // A hidden row widget, child of the first widget's parent, holding the widgets with their
+    // stretches side by side.
+    static QWidget *row(const QList<QPair<QWidget *, int>> &widgets);
+
+    void toggleConnection();
+    void refreshState();
+
+    // Read access for tests and the gallery.
+    LumoraQt::LineEdit *brokerHostEditor() const { return brokerHostEdit; }
+    LumoraQt::SpinBox *brokerPortEditor() const { return brokerPortSpin; }
+    LumoraQt::LineEdit *clientIdEditor() const { return clientIdEdit; }
+    LumoraQt::LineEdit *userNameEditor() const { return usernameEdit; }
+    LumoraQt::PasswordLineEdit *passwordEditor() const { return passwordEdit; }
+    LumoraQt::LineEdit *subscribeEditor() const { return subscribeEdit; }
+    LumoraQt::LineEdit *publishEditor() const { return publishEdit; }
+    LumoraQt::ComboBox *qosChoice() const { return qosCombo; }
+    LumoraQt::CheckBox *tlsChoice() const { return tlsCheck; }
+    QWidget *brokerRowWidget() const { return brokerRow; }
+    QWidget *credentialsRowWidget() const { return credentialsRow; }
+    QWidget *qosRowWidget() const { return qosRow; }
+    MqttLink *mqttLink() const { return link; }
+
+protected:
+    void apply() override;
+    void onAttached() override;
+    void onDetached() override;
+
+private:
+    LumoraQt::LineEdit *brokerHostEdit = nullptr;
+    LumoraQt::SpinBox *brokerPortSpin = nullptr;
+    LumoraQt::LineEdit *clientIdEdit = nullptr;
+    LumoraQt::LineEdit *usernameEdit = nullptr;
+    LumoraQt::PasswordLineEdit *passwordEdit = nullptr;
+    LumoraQt::LineEdit *subscribeEdit = nullptr;
+    LumoraQt::LineEdit *publishEdit = nullptr;
+    LumoraQt::ComboBox *qosCombo = nullptr;
+    LumoraQt::CheckBox *tlsCheck = nullptr;
+    QWidget *brokerRow = nullptr;
+    QWidget *credentialsRow = nullptr;
+    QWidget *qosRow = nullptr;
+    MqttLink *link = nullptr;
 };
 
 } // namespace tmsl

@@ -22,10 +22,18 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("led"), &ledPage},
         {QStringLiteral("serial_card"), &serialCardPage},
         {QStringLiteral("net_cards"), &netCardsPage},
+        {QStringLiteral("mqtt_s7_cards"), &mqttS7CardsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
         {QStringLiteral("user_guide"), &userGuidePage},
+        {QStringLiteral("line_edit"), &lineEditPage},
+        {QStringLiteral("combo_box"), &comboBoxPage},
+        {QStringLiteral("buttons"), &buttonsPage},
+        {QStringLiteral("gauge"), &gaugePage},
+        {QStringLiteral("image"), &imagePage},
+        {QStringLiteral("widget_icons"), &widgetIconPage},
+        {QStringLiteral("containers"), &containersPage},
     };
 }
 

@@ -41,6 +41,9 @@ QWidget *serialCardPage();
 // TCP and UDP connection cards: client, server and target-list design faces, and a listening
 // server, a client, a bound UDP card and a target list on a running surface.
 QWidget *netCardsPage();
+// MQTT cards full and compact, S7 cards narrow and wide, as design faces and connected on a running
+// surface (mosquitto and the snap7 server on loopback), and an S7 card with an invalid address.
+QWidget *mqttS7CardsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
@@ -51,5 +54,25 @@ QWidget *canTimingDialogPage();
 QWidget *projectDataViewPage();
 // The user guide window in Chinese and in English, at its start and at the HEX send conversions.
 QWidget *userGuidePage();
+// Line edits: empty, titled, clamped and refused values in error state with their tool tips
+// written beneath, and a long title.
+QWidget *lineEditPage();
+// Combo boxes as drop-down, segments and radio group, each with and without a choice, and a
+// choice scrolled into view among many options.
+QWidget *comboBoxPage();
+// Push buttons in the four styles enabled and disabled, and a held hold-to-jog button; toggle
+// switches in the four styles off, on and disabled.
+QWidget *buttonsPage();
+
+// Dials with and without colour ranges and an expired one, progress bars and rings at several
+// values.
+QWidget *gaugePage();
+// Image displays in every scale mode, turned and mirrored, and the frames without an image.
+QWidget *imagePage();
+// The designer's widget type icons at 16 and 24 px, with a few kit icons and an unknown name.
+QWidget *widgetIconPage();
+// Page containers in the four navigation styles with a shown page each, the dashed boxes with and
+// without title, a group frame, standard and outlined cards with titles, and both separators.
+QWidget *containersPage();
 
 } // namespace tmsl::gallery
