@@ -4,6 +4,7 @@
 
 #include "runtime/runtime_surface.h"
 #include "tests/support/modbus_peer.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/widget_harness.h"
@@ -14,6 +15,8 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace tmsl;
@@ -73,6 +76,23 @@ int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
     return count;
 }
 
+// Publishes a retained message as the device does; empty on success, else why not.
+QString publishRetained(quint16 port, const QString &topic, const QString &payload)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")).isEmpty())
+        return QStringLiteral("mosquitto_pub is not installed");
+    QProcess publisher;
+    publisher.start(QStringLiteral("mosquitto_pub"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                                       QStringLiteral("-p"), QString::number(port), QStringLiteral("-r"),
+                                                       QStringLiteral("-t"), topic, QStringLiteral("-m"), payload});
+    if (!publisher.waitForFinished(5000)) {
+        publisher.kill();
+        publisher.waitForFinished();
+        return QStringLiteral("mosquitto_pub hangs");
+    }
+    return publisher.exitCode() == 0 ? QString() : QString::fromLocal8Bit(publisher.readAllStandardError());
+}
+
 } // namespace
 
 class TstPlayerLive : public QObject {
@@ -105,6 +125,39 @@ private Q_SLOTS:
         tcp->connectButtonWidget()->click();
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh) > 200, 10000);
         QVERIFY(!device.requests().isEmpty());
+    }
+
+    void aRetainedMqttMessageReachesTheWindow()
+    {
+        WidgetFactoryScope factory;
+        MosquittoBroker broker;
+        QString reason;
+        if (!broker.start(&reason))
+            QSKIP(qPrintable(reason));
+        const QString topic = QStringLiteral("player/live/temp");
+        reason = publishRetained(broker.openPort, topic, QStringLiteral("temp=1000"));
+        if (reason.contains(QStringLiteral("not installed")))
+            QSKIP(qPrintable(reason));
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+
+        const QJsonObject card{{"defaultHost", "127.0.0.1"},
+                               {"defaultPort", int(broker.openPort)},
+                               {"defaultParser", "line"},
+                               {"defaultSubscribe", topic}};
+        Project project = projectOf(
+            {widgetNode("mq", "MqttConfigCard", geometryOf(20, 20, 360, 170), {}, card),
+             displayNode("n1", QJsonObject{{"parseMode", "键值匹配"}, {"key", "temp"}, {"sourceCardId", "mq"}})},
+            800, 600);
+        PlayerWindow window(project, nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *mqtt = qobject_cast<MqttConfigCardWidget *>(widgetById(window, "mq"));
+        QWidget *display = widgetById(window, "n1");
+        QVERIFY(mqtt && display);
+        QCOMPARE(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh), 0);
+
+        mqtt->connectButtonWidget()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh) > 200, 10000);
     }
 };
 
