@@ -1,9 +1,11 @@
 // The alarm list's rebuild, offscreen: refresh() with 200 active alarms in current mode (goal:
 // within one 16 ms frame) and with 2,000 history records in history mode (it runs again on every
 // keystroke of the filter), each beside a plain QTableWidget filled with the same texts (goal: at
-// most 1.5 times that fill).
+// most 1.5 times that fill). The history rebuild runs once more with every filter set (keyword,
+// level, event and a relative time range), within the same goal.
 #include "core/document/project.h"
 #include "kit/combo/combo_box.h"
+#include "kit/edit/line_edit.h"
 #include "kit/view/item_views.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
@@ -85,6 +87,24 @@ void runRefresh(benchmark::State &state, bool history)
     state.counters["rows"] = ground.table()->rowCount();
 }
 
+// History mode with every filter set: each record goes through the whole predicate.
+void BM_RefreshHistoryFiltered(benchmark::State &state)
+{
+    AlarmGround ground(true);
+    auto *list = static_cast<tmsl::AlarmListWidget *>(ground.list.get());
+    list->findChild<LumoraQt::SearchLineEdit *>("alarmFilterKeyword")->setText(QStringLiteral(" CELL "));
+    list->findChild<LumoraQt::ComboBox *>("alarmFilterLevel")->setCurrentIndex(2);
+    list->findChild<LumoraQt::ComboBox *>("alarmFilterEvent")->setCurrentIndex(1);
+    list->findChild<LumoraQt::ComboBox *>("alarmFilterTimeRange")->setCurrentIndex(3);
+    if (ground.table()->rowCount() == 0) {
+        state.SkipWithError("the filters left no rows");
+        return;
+    }
+    for (auto _ : state)
+        list->refresh();
+    state.counters["rows"] = ground.table()->rowCount();
+}
+
 // The same texts into a plain table: cleared, sized once, then one item per cell.
 void runBareFill(benchmark::State &state, bool history)
 {
@@ -123,5 +143,6 @@ BENCHMARK(BM_RefreshCurrent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFillCurrent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFillHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshHistoryFiltered)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,21 +9,27 @@
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/scroll/scroll_area.h"
 #include "kit/theme.h"
 #include "kit/view/item_views.h"
 #include "runtime/alarm_history.h"
+#include "runtime/app_dialog.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "widgets/controls/date_time_input.h"
+#include "widgets/field_help.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/ui_helpers.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
 #include <QTimer>
@@ -283,6 +289,7 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiW
     filterLayout->setSpacing(4);
     filterRowLayout = new LumoraQt::FlowLayout(0, 6, 4, nullptr, false, false);
     filterLayout->addLayout(filterRowLayout);
+    buildFilterControls(filterLayout);
     rootLayout->addWidget(filterPanel, 0);
     filterPanel->hide();
 
@@ -314,6 +321,15 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiW
     connect(refreshTimer, &QTimer::timeout, this, &AlarmListWidget::refresh);
 
     connect(filterToggle, &QAbstractButton::toggled, this, &AlarmListWidget::showFilters);
+    const auto filterChanged = [this] {
+        updateFilters();
+        refresh();
+    };
+    connect(keywordEdit, &QLineEdit::textChanged, this, filterChanged);
+    for (LumoraQt::ComboBox *box : {levelBox, stateBox, eventBox, timeRangeBox})
+        connect(box, &LumoraQt::ComboBox::currentIndexChanged, this, filterChanged);
+    connect(fromInput, &DateTimeInput::dateTimeChanged, this, filterChanged);
+    connect(toInput, &DateTimeInput::dateTimeChanged, this, filterChanged);
     connect(modeBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this] {
         table->setCurrentCell(-1, -1);
         table->clearSelection();
@@ -365,6 +381,9 @@ void AlarmListWidget::onDetached()
 void AlarmListWidget::resizeEvent(QResizeEvent *event)
 {
     HmiWidget::resizeEvent(event);
+    // Growing never brings the panel back: switching the toggle on decides afresh.
+    if (filterToggle->isChecked() && !filterDialog && !filtersFitInline())
+        filterToggle->setChecked(false);
 }
 
 void AlarmListWidget::updateMode()
@@ -599,29 +618,257 @@ void AlarmListWidget::exportHistory(bool filtered)
         running->notify(translated("导出报警历史"), error, QString(NotifyType::Error), 2000);
 }
 
+AlarmListWidget::~AlarmListWidget()
+{
+    // The popup holds the panel; its finishing step must not run on a widget that is going.
+    if (filterDialog) {
+        filterDialog->disconnect(this);
+        delete filterDialog.data();
+    }
+}
+
+void AlarmListWidget::buildFilterControls(QVBoxLayout *panelLayout)
+{
+    keywordEdit = new LumoraQt::SearchLineEdit(filterPanel);
+    keywordEdit->setObjectName(QStringLiteral("alarmFilterKeyword"));
+    keywordEdit->setFixedWidth(190);
+    keywordEdit->setPlaceholderText(translated("名称或报警文字"));
+    filterRowLayout->addWidget(keywordEdit);
+
+    const auto box = [this](const char *objectName, const QList<const char *> &texts) {
+        auto *combo = new LumoraQt::ComboBox(filterPanel);
+        combo->setObjectName(QLatin1StringView(objectName));
+        for (const char *text : texts)
+            combo->addItem(translated(text));
+        combo->setCurrentIndex(0);
+        filterRowLayout->addWidget(combo);
+        return combo;
+    };
+    levelBox = box("alarmFilterLevel", {"全部级别", "1 级", "2 级", "3 级"});
+    stateBox = box("alarmFilterState", {"全部状态", "活动", "未确认", "已恢复待确认", "数据未知", "已消音", "已确认"});
+    eventBox = new LumoraQt::ComboBox(filterPanel);
+    eventBox->setObjectName(QStringLiteral("alarmFilterEvent"));
+    eventBox->addItem(translated("全部事件"), QIcon(), QString());
+    for (const Word event : {AlarmEvent::Raised, AlarmEvent::Cleared, AlarmEvent::Acknowledged, AlarmEvent::Silenced})
+        eventBox->addItem(eventText(QString(event)), QIcon(), QString(event));
+    eventBox->setCurrentIndex(0);
+    filterRowLayout->addWidget(eventBox);
+    timeRangeBox = box("alarmFilterTimeRange", {"不限时间", "最近 1 小时", "最近 24 小时", "最近 7 天", "自定义时间"});
+
+    auto *resetButton = new LumoraQt::PushButton(translated("重置筛选"), filterPanel);
+    resetButton->setObjectName(QStringLiteral("alarmFilterReset"));
+    filterRowLayout->addWidget(resetButton);
+    connect(resetButton, &QAbstractButton::clicked, this, &AlarmListWidget::resetFilters);
+    if (QWidget *help = createFieldHelpButton(FieldHelpTopic::AlarmFilters, filterPanel))
+        filterRowLayout->addWidget(help);
+
+    customRangeRow = new QWidget(filterPanel);
+    auto *rangeLayout = new LumoraQt::FlowLayout(0, 6, 4, customRangeRow, false, false);
+    const auto group = [this, rangeLayout](const char *label, const char *objectName) {
+        auto *holder = new QWidget(customRangeRow);
+        auto *layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(new LumoraQt::BodyLabel(translated(label), holder));
+        auto *input = new DateTimeInput(holder);
+        input->setObjectName(QLatin1StringView(objectName));
+        input->setAccessibleName(translated(label));
+        layout->addWidget(input);
+        rangeLayout->addWidget(holder);
+        return input;
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    fromInput = group("起始", "alarmFilterFrom");
+    fromInput->setDateTime(now.addDays(-1));
+    toInput = group("结束", "alarmFilterTo");
+    toInput->setDateTime(now);
+    panelLayout->addWidget(customRangeRow);
+
+    timeProblemLabel = new LumoraQt::BodyLabel(translated("起始时间不能晚于结束时间"), filterPanel);
+    timeProblemLabel->setObjectName(QStringLiteral("alarmFilterTimeProblem"));
+    timeProblemLabel->setWordWrap(true);
+    timeProblemLabel->setTextColor(QColor(QStringLiteral("#d13438")), QColor(QStringLiteral("#ff99a4")));
+    panelLayout->addWidget(timeProblemLabel);
+}
+
 std::pair<QDateTime, QDateTime> AlarmListWidget::filterTimeBounds() const
 {
-    return {};
+    static constexpr qint64 kRelativeSeconds[] = {3600, 86400, 604800};
+    const int range = timeRangeBox->currentIndex();
+    if (range >= 1 && range <= 3) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return {now.addSecs(-kRelativeSeconds[range - 1]), now.addMSecs(1)};
+    }
+    if (range != 4)
+        return {};
+    const QDateTime from = fromInput->dateTime();
+    const QDateTime to = toInput->dateTime();
+    if (!from.isValid() || !to.isValid() || from > to)
+        return {};
+    // The inputs show whole seconds: the end second belongs to the range, and a repeated local
+    // hour ends at its later occurrence.
+    return {from, toInput->dateTime(TransitionResolution::PreferAfter).addSecs(1)};
 }
 
-bool AlarmListWidget::matchesFilter(const QString &, const QString &, int, const QDateTime &, const QDateTime &,
-                                    const QDateTime &, const AlarmState *, const QString &) const
+bool AlarmListWidget::matchesFilter(const QString &id, const QString &text, int level, const QDateTime &time,
+                                    const QDateTime &lower, const QDateTime &upper, const AlarmState *alarm,
+                                    const QString &event) const
 {
-    return true;
+    // 1.
+    const QString keyword = keywordEdit->text().trimmed();
+    if (!keyword.isEmpty() && !id.contains(keyword, Qt::CaseInsensitive) && !text.contains(keyword, Qt::CaseInsensitive))
+        return false;
+    // 2.
+    const int wantedLevel = levelBox->currentIndex();
+    if (wantedLevel != 0 && level != wantedLevel)
+        return false;
+    // 3.
+    if (alarm) {
+        const bool known = alarm->conditionValid;
+        bool passes = true;
+        switch (stateBox->currentIndex()) {
+        case 1: passes = known && alarm->active; break;
+        case 2: passes = !alarm->acknowledged; break;
+        case 3: passes = known && !alarm->active && !alarm->acknowledged; break;
+        case 4: passes = !known; break;
+        case 5: passes = alarm->silenced; break;
+        case 6: passes = alarm->active && alarm->acknowledged; break;
+        default: break;
+        }
+        if (!passes)
+            return false;
+    } else if (eventBox->currentIndex() != 0 && eventBox->currentData().toString() != event) {
+        return false;
+    }
+    // 4.
+    if (timeRangeBox->currentIndex() == 0)
+        return true;
+    return time.isValid() && lower.isValid() && upper.isValid() && lower <= time && time < upper;
 }
 
-void AlarmListWidget::updateFilters() {}
+void AlarmListWidget::updateFilters()
+{
+    // 1.
+    const bool history = modeBox->currentIndex() == 1;
+    stateBox->setVisible(!history);
+    eventBox->setVisible(history);
+    // 2. to 4.
+    const bool custom = timeRangeBox->currentIndex() == 4;
+    customRangeRow->setVisible(custom);
+    bool problem = false;
+    QString problemText = translated("起始时间不能晚于结束时间");
+    if (custom) {
+        const QDateTime from = fromInput->dateTime();
+        const QDateTime to = toInput->dateTime();
+        if (!from.isValid() || !to.isValid()) {
+            problemText = translated("此本地时间不存在，请调整起止时间");
+            problem = true;
+        } else {
+            problem = from > to;
+        }
+    }
+    timeProblemLabel->setText(problemText);
+    timeProblemLabel->setVisible(custom && problem);
+    // 5. The hidden one of state and event does not count.
+    const int count = int(!keywordEdit->text().trimmed().isEmpty()) + int(levelBox->currentIndex() != 0)
+                      + int((history ? eventBox : stateBox)->currentIndex() != 0)
+                      + int(timeRangeBox->currentIndex() != 0);
+    filterToggle->setText(count > 0 ? translated("筛选 · %1 项").arg(count) : translated("筛选"));
+    // 6. A relative window slides at least once a minute without new alarm events.
+    const int range = timeRangeBox->currentIndex();
+    if (context() && range >= 1 && range <= 3) {
+        if (!refreshTimer->isActive())
+            refreshTimer->start();
+    } else {
+        refreshTimer->stop();
+    }
+}
 
-void AlarmListWidget::resetFilters() {}
+void AlarmListWidget::resetFilters()
+{
+    {
+        const QSignalBlocker keywordBlocker(keywordEdit);
+        const QSignalBlocker levelBlocker(levelBox);
+        const QSignalBlocker stateBlocker(stateBox);
+        const QSignalBlocker eventBlocker(eventBox);
+        const QSignalBlocker rangeBlocker(timeRangeBox);
+        keywordEdit->clear();
+        for (LumoraQt::ComboBox *box : {levelBox, stateBox, eventBox, timeRangeBox})
+            box->setCurrentIndex(0);
+    }
+    updateFilters();
+    refresh();
+}
 
 void AlarmListWidget::showFilters(bool on)
 {
-    filterPanel->setVisible(on);
+    if (!on) {
+        if (filterDialog)
+            filterDialog->reject();
+        filterPanel->hide();
+        return;
+    }
+    if (filtersFitInline()) {
+        filterPanel->show();
+        return;
+    }
+
+    // 1.
+    QWidget *window = visibleWindow(this);
+    QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // 2.
+    auto *dialog = new LumoraQt::Dialog(translated("报警筛选"), QString(), window);
+    dialog->setObjectName(QStringLiteral("alarmFilterDialog"));
+    dialog->cancelButton()->hide();
+    dialog->contentLabel()->hide();
+    dialog->yesButton()->setText(translated("关闭", kDialogButton));
+    dialog->setWindowModality(Qt::WindowModal);
+    // 3.
+    auto *area = new LumoraQt::ScrollArea(dialog);
+    area->enableTransparentBackground(true);
+    area->setWidgetResizable(true);
+    if (available.isValid())
+        area->setMinimumSize(qMin(520, available.width() - 108), qMin(190, available.height() - 185));
+    area->setWidget(filterPanel);
+    filterPanel->show();
+    dialog->viewLayout()->addWidget(area, 1);
+    // 4. However the popup ends, the panel goes home hidden and the toggle follows quietly.
+    connect(dialog, &QDialog::finished, this, [this, dialog, area] {
+        if (area->widget() == filterPanel)
+            area->takeWidget();
+        rootLayout->insertWidget(1, filterPanel, 0);
+        filterPanel->hide();
+        {
+            const QSignalBlocker blocker(filterToggle);
+            filterToggle->setChecked(false);
+        }
+        filterDialog.clear();
+        dialog->deleteLater();
+    });
+    // 5.
+    filterDialog = dialog;
+    dialog->show();
+    // 6. A dialog larger than the area keeps its top-left corner inside it.
+    if (!available.isValid())
+        return;
+    const QRect frame = dialog->geometry();
+    const int y = qMin(qMax(frame.y(), available.top()), qMax(available.bottom() - frame.height() + 1, available.top()));
+    const int x = qMin(qMax(frame.x(), available.left()), qMax(available.right() - frame.width() + 1, available.left()));
+    dialog->move(x, y);
 }
 
 bool AlarmListWidget::filtersFitInline() const
 {
-    return true;
+    const QMargins margins = rootLayout->contentsMargins();
+    const int width = this->width() - margins.left() - margins.right();
+    const QHeaderView *header = table->horizontalHeader();
+    const int needed = margins.top() + margins.bottom() + toolbarLayout->heightForWidth(width)
+                       + filterRowLayout->heightForWidth(width) + customRangeRow->layout()->totalHeightForWidth(width)
+                       + timeProblemLabel->sizeHint().height() + 2 * filterPanel->layout()->spacing()
+                       + header->sizeHint().height() + table->verticalHeader()->defaultSectionSize()
+                       + 2 * table->frameWidth() + 2 * rootLayout->spacing();
+    return needed <= height();
 }
 
 AlarmBannerWidget::AlarmBannerWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)

@@ -34,6 +34,7 @@ class TableWidget;
 
 namespace tmsl {
 
+class DateTimeInput;
 struct AlarmState;
 
 // The colour of an alarm level: 3 and above red, 2 amber, any other blue; lightened to 150 % for
@@ -64,6 +65,8 @@ class AlarmListWidget : public HmiWidget {
     Q_OBJECT
 public:
     explicit AlarmListWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+    // An open filter popup goes with the widget.
+    ~AlarmListWidget() override;
 
     // Rebuilds the table from the mode, the filters and the project's alarms or history; the
     // selected row stays selected while a row with its key is shown.
@@ -75,7 +78,10 @@ public:
     // it was and is notified.
     void exportHistory(bool filtered);
 
-    // The filter predicate and time bounds both views and the filtered export apply.
+    // The filter predicate and time bounds both views and the filtered export apply. The bounds
+    // are invalid without a time range and for a custom range that is inverted or names a local
+    // time that does not exist; invalid bounds let no row pass a time range. Current mode passes
+    // the alarm and an empty event, history mode no alarm and the record's event keyword.
     std::pair<QDateTime, QDateTime> filterTimeBounds() const;
     bool matchesFilter(const QString &id, const QString &text, int level, const QDateTime &time,
                        const QDateTime &lower, const QDateTime &upper, const AlarmState *alarm,
@@ -92,6 +98,7 @@ private:
     void updateSelection();
     void acknowledgeSelected();
     void initColumnWidths();
+    void buildFilterControls(QVBoxLayout *panelLayout);
     void updateFilters();
     void resetFilters();
     void showFilters(bool on);
@@ -109,16 +116,16 @@ private:
     LumoraQt::PushButton *exportAllButton = nullptr;
     LumoraQt::PushButton *filterToggle = nullptr;
     QWidget *filterPanel = nullptr;
-    // The filter controls live in filterPanel; until they are built every filter is at its
-    // initial value, which accepts every row.
+    // The filter values live only in these controls (inside filterPanel), so they survive detach
+    // and attach.
     LumoraQt::SearchLineEdit *keywordEdit = nullptr;
     LumoraQt::ComboBox *levelBox = nullptr;
     LumoraQt::ComboBox *stateBox = nullptr;
     LumoraQt::ComboBox *eventBox = nullptr;
     LumoraQt::ComboBox *timeRangeBox = nullptr;
     QWidget *customRangeRow = nullptr;
-    QWidget *fromInput = nullptr;
-    QWidget *toInput = nullptr;
+    DateTimeInput *fromInput = nullptr;
+    DateTimeInput *toInput = nullptr;
     LumoraQt::BodyLabel *timeProblemLabel = nullptr;
     QTimer *refreshTimer = nullptr;
     std::array<bool, 5> userSizedColumns{};

@@ -12,7 +12,9 @@
 #include "widgets/controls/button_widgets.h"
 #include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/gauge_widgets.h"
+#include "widgets/controls/slider_spin_label.h"
 #include "widgets/display_widgets.h"
+#include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
 #include <QSignalBlocker>
@@ -61,6 +63,9 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>);
         rows.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>);
         rows.insert(QStringLiteral("Separator"), make<SeparatorWidget>);
+        rows.insert(QStringLiteral("Slider"), make<SliderWidget>);
+        rows.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>);
+        rows.insert(QStringLiteral("Label"), make<LabelWidget>);
         return rows;
     }();
     return table;
@@ -118,6 +123,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
 
 HmiWidgetFactory installHmiWidgetFactory()
 {
+    setTcpConnectionsDialogOpener([](TcpConfigCardWidget *card) -> QDialog * { return openTcpConnectionsDialog(card); });
     return setHmiWidgetFactory(buildHmiWidget);
 }
 

@@ -20,8 +20,8 @@ namespace tmsl {
 HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
                           const QString &assetBaseDir);
 
-// Installs buildHmiWidget as the runtime's widget factory (createHmiWidget) and returns the factory
-// it replaces. Both programs call it at start-up.
+// Installs buildHmiWidget as the runtime's widget factory (createHmiWidget), and the TCP card's
+// connections manager, and returns the factory it replaces. Both programs call it at start-up.
 HmiWidgetFactory installHmiWidgetFactory();
 
 // A page index brought into the pages that exist: 0 for a negative index, at most count - 1 (0 when

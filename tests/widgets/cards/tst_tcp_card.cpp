@@ -489,8 +489,9 @@ void TstTcpCard::changedTargetsEndEverySessionEqualOnesKeepThem()
 
 void TstTcpCard::oneConnectionsDialogAtMost()
 {
-    setTcpConnectionsDialogOpener(openPlainDialog);
     CardRun run;
+    // After the factory, which installs the real manager.
+    setTcpConnectionsDialogOpener(openPlainDialog);
     run.start(QJsonArray{cardNode("card", "TcpConfigCard",
                                   {{"tcpTargets", QJsonArray{targetRow("a", 2001), targetRow("b", 2002)}}})});
     run.run.surface->show();

@@ -24,6 +24,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("net_cards"), &netCardsPage},
         {QStringLiteral("mqtt_s7_cards"), &mqttS7CardsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
+        {QStringLiteral("alarm_filters"), &alarmFiltersPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},
         {QStringLiteral("project_data_view"), &projectDataViewPage},
         {QStringLiteral("user_guide"), &userGuidePage},
@@ -34,6 +35,8 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("image"), &imagePage},
         {QStringLiteral("widget_icons"), &widgetIconPage},
         {QStringLiteral("containers"), &containersPage},
+        {QStringLiteral("task_views"), &taskViewsPage},
+        {QStringLiteral("inputs"), &inputsPage},
     };
 }
 

@@ -47,6 +47,9 @@ QWidget *mqttS7CardsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// An alarm list with its filter panel inline: keyword, level and an inverted custom range with its
+// warning.
+QWidget *alarmFiltersPage();
 // The CAN bit-timing calculator at 500k over a window, its first row selected.
 QWidget *canTimingDialogPage();
 // The project data monitor with two groups and ungrouped points, a row in an alerted quality and
@@ -74,5 +77,12 @@ QWidget *widgetIconPage();
 // Page containers in the four navigation styles with a shown page each, the dashed boxes with and
 // without title, a group frame, standard and outlined cards with titles, and both separators.
 QWidget *containersPage();
+// The periodic task list with a job to two links, a job skipping an invalid input (selected) and a
+// job to one link; the TCP connections manager with rows connected, failed, connecting and one
+// re-addressed for the run.
+QWidget *taskViewsPage();
+// Sliders with and without their limits, spin boxes in both modes with a suffix, labels in three
+// alignments and the date and time input.
+QWidget *inputsPage();
 
 } // namespace tmsl::gallery

@@ -1,11 +1,14 @@
 #include "gallery_pages.h"
 
 #include "core/document/project.h"
+#include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
+#include "kit/edit/line_edit.h"
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "widgets/alarm_widgets.h"
+#include "widgets/controls/date_time_input.h"
 #include "widgets/widget_factory.h"
 
 #include <QJsonDocument>
@@ -67,6 +70,26 @@ QWidget *alarmViewPage()
     layout->addWidget(attached("AlarmBanner", alarmContext(page, false), page, QSize(860, 50)));
     layout->addWidget(attached("AlarmBanner", running, page, QSize(860, 50)));
     page->resize(880, 720);
+    return page;
+}
+
+QWidget *alarmFiltersPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    RuntimeContext *running = alarmContext(page, true);
+    HmiWidget *list = attached("AlarmList", running, page, QSize(860, 400));
+    layout->addWidget(list);
+    list->findChild<LumoraQt::SearchLineEdit *>(QStringLiteral("alarmFilterKeyword"))->setText(QStringLiteral("泵"));
+    list->findChild<LumoraQt::ComboBox *>(QStringLiteral("alarmFilterLevel"))->setCurrentIndex(2);
+    list->findChild<LumoraQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"))->setCurrentIndex(4);
+    // An inverted range, so the warning shows; fixed values keep the picture the same on every run.
+    list->findChild<DateTimeInput *>(QStringLiteral("alarmFilterFrom"))
+        ->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
+    list->findChild<DateTimeInput *>(QStringLiteral("alarmFilterTo"))
+        ->setDateTime(QDateTime(QDate(2026, 3, 1), QTime(18, 30, 0)));
+    list->findChild<LumoraQt::PushButton *>(QStringLiteral("alarmFilterToggle"))->setChecked(true);
+    page->resize(880, 420);
     return page;
 }
 
