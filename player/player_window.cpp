@@ -5,6 +5,7 @@
 #include "runtime/runtime_surface.h"
 #include "widgets/project_data_view.h"
 #include "widgets/ui_helpers.h"
+#include "widgets/views/periodic_task_view.h"
 
 #include "kit/button/button.h"
 #include "kit/config.h"
@@ -26,11 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#if __has_include("widgets/views/periodic_tasks_view.h")
-#include "widgets/views/periodic_tasks_view.h"
-#define TMSL_HAVE_PERIODIC_TASKS_BUTTON 1
-#endif
 
 namespace tmsl {
 
@@ -98,18 +94,6 @@ public:
 private:
     RuntimeSurface *m_surface;
 };
-
-// The button that lists the running periodic sends; it shows itself only while there are some.
-QWidget *periodicTasksButton(RuntimeContext *context, QWidget *parent)
-{
-#ifdef TMSL_HAVE_PERIODIC_TASKS_BUTTON
-    return createPeriodicTasksButton(context->periodicSender(), parent);
-#else
-    Q_UNUSED(context);
-    Q_UNUSED(parent);
-    return nullptr;
-#endif
-}
 
 constexpr int kTitleBarButtonHeight = 26;
 constexpr int kDefaultNoticeMs = 2000;
@@ -192,10 +176,10 @@ void PlayerWindow::addTitleBarButtons(const Project &project)
         });
     }
 
-    if (QWidget *tasks = periodicTasksButton(m_surface->context(), container)) {
-        tasks->setFixedHeight(kTitleBarButtonHeight);
-        row->addWidget(tasks);
-    }
+    // Shows itself only while periodic sends exist.
+    QWidget *tasks = createPeriodicTasksButton(m_surface->context()->periodicSender(), container);
+    tasks->setFixedHeight(kTitleBarButtonHeight);
+    row->addWidget(tasks);
 
     titleLayout->insertWidget(std::max(titleLayout->count() - 1, 0), container, 0, Qt::AlignVCenter);
 }

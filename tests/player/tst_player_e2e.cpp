@@ -32,7 +32,7 @@ QStringList filesBelow(const QString &folder)
 
 const QColor kLow(0x1e, 0x88, 0xe5);
 const QColor kHigh(0xe5, 0x39, 0x35);
-const QRect kDisplay(400, 40, 300, 160);
+const QRect kDisplay(470, 40, 300, 160);
 
 // A PLC card that connects by itself and a large value display of DB1.DBW0, blue below 500 and
 // red from 500, on an 800 × 600 canvas.

@@ -3,8 +3,12 @@
 #include "player/player_startup.h"
 #include "player/player_window.h"
 
+#include "comm/comm_hub.h"
+#include "core/encoder/command_encoder.h"
+#include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
+#include "tests/comm/support/script_link.h"
 #include "tests/runtime/runtime_harness.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/widget_factory.h"
@@ -215,6 +219,35 @@ private Q_SLOTS:
             return static_cast<QWidget *>(nullptr);
         }()));
         monitor->close();
+    }
+
+    void thePeriodicTasksButtonShowsOnlyWhileTasksRun()
+    {
+        PlayerWindow window(labelProject(400, 300), nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = window.titleBar()->findChild<QPushButton *>(QStringLiteral("openPeriodicTasks"));
+        QVERIFY(button);
+        QCOMPARE(button->height(), 26);
+        QVERIFY(!button->isVisible());
+
+        CommHub *hub = window.surface()->context()->hub();
+        ScriptLink link;
+        link.setConnected(true);
+        hub->addLink(&link, QStringLiteral("script"));
+        EncodedCommand command;
+        command.kind = EncodedCommand::Bytes;
+        command.payload = "P";
+        PeriodicSender *sender = window.surface()->context()->periodicSender();
+        QString error;
+        QVERIFY2(sender->start(QStringLiteral("button1"), QStringLiteral("按钮"), command, QStringLiteral("文本"),
+                               hub->sendTargets(command), 1000, {}, &error, {}),
+                 qPrintable(error));
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("周期任务 · 1"));
+        sender->stopAll();
+        QTRY_VERIFY(!button->isVisible());
+        hub->removeLink(&link);
     }
 
     void popupsOfRunningWidgetsOpenAsTopLevelWindows()
