@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);

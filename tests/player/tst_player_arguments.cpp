@@ -36,7 +36,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("check");
         QTest::addColumn<std::optional<LumoraQt::Theme>>("theme");
 
-        using std::nullopt;
         QTest::newRow("first project in any case")
             << QStringList{"a.QDSN", "b.qdsn"} << "a.QDSN" << "" << false << std::optional<LumoraQt::Theme>();
         QTest::newRow("theme word is case-sensitive")
