@@ -1,0 +1,144 @@
+// TamselRuntime: how long "--check" takes on the designed 2,000-widget project as a whole program,
+// beside the load of the same file in process; and one frame of the scaled canvas, beside the frame
+// of an empty window of the same size.
+#include "player/player_window.h"
+#include "player_binary.h"
+#include "project_fixture.h"
+
+#include "core/document/project.h"
+#include "widgets/widget_factory.h"
+
+#include "kit/window/title_bar.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace tmsl;
+
+namespace {
+
+QTemporaryDir &benchFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// The designed project as a file, written once.
+QString designedProjectFile()
+{
+    static const QString path = [] {
+        const QString file = benchFolder().filePath(QStringLiteral("designed.qdsn"));
+        const QJsonObject document{{"version", "1.5"},
+                                   {"appName", "Bench"},
+                                   {"canvas", QJsonObject{{"width", 1200}, {"height", 800}}},
+                                   {"widgets", bench::makeWidgets()},
+                                   {"logic", bench::makeLogic()}};
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(document).toJson()) <= 0)
+            return QString();
+        return file;
+    }();
+    return path;
+}
+
+void BM_CheckProcess(benchmark::State &state)
+{
+    const QString file = designedProjectFile();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), benchFolder().filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), benchFolder().filePath(QStringLiteral("data")));
+    double totalMs = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QElapsedTimer wall;
+        wall.start();
+        process.start(QStringLiteral(TMSL_PLAYER_BINARY), {QStringLiteral("--check"), file});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            state.SkipWithError("the check did not pass");
+            return;
+        }
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        totalMs += ms;
+    }
+    // The operator waits for the whole program; this thread's CPU time would leave the child out.
+    state.counters["wallMs"] = totalMs / double(state.iterations());
+}
+BENCHMARK(BM_CheckProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadInProcess(benchmark::State &state)
+{
+    const QString file = designedProjectFile();
+    for (auto _ : state) {
+        Project project;
+        if (!Project::load(file, &project)) {
+            state.SkipWithError("the project did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(project.widgets);
+    }
+}
+BENCHMARK(BM_LoadInProcess)->Unit(benchmark::kMillisecond);
+
+// A 1200 × 800 canvas, with the widgets given, in a window whose canvas view scales it by 1.5.
+std::unique_ptr<PlayerWindow> scaledWindow(int widgets)
+{
+    installHmiWidgetFactory();
+    QJsonArray nodes;
+    for (int index = 0; index < widgets; ++index) {
+        const bool display = index % 2 == 0;
+        nodes.append(QJsonObject{
+            {"id", QStringLiteral("w%1").arg(index)},
+            {"type", display ? "NumericDisplay" : "Label"},
+            {"geometry", QJsonObject{{"x", (index % 20) * 60}, {"y", (index / 20) * 53}, {"w", 58}, {"h", 50}}},
+            {"properties", display ? QJsonObject{{"value", QString::number(index)}} : QJsonObject{{"text", "标签"}}}});
+    }
+    Project project;
+    project.canvasWidth = 1200;
+    project.canvasHeight = 800;
+    project.widgets = nodes;
+    auto window = std::make_unique<PlayerWindow>(project, nullptr, false);
+    window->show();
+    window->resize(1800, 1200 + window->titleBar()->height());
+    QCoreApplication::processEvents();
+    return window;
+}
+
+void grabFrames(benchmark::State &state, int widgets)
+{
+    const auto window = scaledWindow(widgets);
+    const qreal scale = window->canvasView()->transform().m11();
+    if (std::abs(scale - 1.5) > 0.01) {
+        state.SkipWithError("the canvas is not scaled by 1.5");
+        return;
+    }
+    for (auto _ : state) {
+        QPixmap frame = window->grab();
+        benchmark::DoNotOptimize(frame);
+    }
+}
+
+void BM_GrabScaled(benchmark::State &state)
+{
+    grabFrames(state, 300);
+}
+BENCHMARK(BM_GrabScaled)->Unit(benchmark::kMillisecond);
+
+void BM_GrabEmpty(benchmark::State &state)
+{
+    grabFrames(state, 0);
+}
+BENCHMARK(BM_GrabEmpty)->Unit(benchmark::kMillisecond);
+
+} // namespace

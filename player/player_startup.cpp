@@ -1,0 +1,201 @@
+#include "player/player_startup.h"
+
+#include "core/document/project.h"
+#include "core/document/safe_path_name.h"
+#include "core/text/translation.h"
+#include "player/player_window.h"
+#include "widgets/appearance.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/language.h"
+#include "widgets/widget_factory.h"
+
+#include "kit/config.h"
+#include "kit/dialog/message_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QTimer>
+
+// Resource initialisers live in the global namespace.
+static void registerPlayerResources()
+{
+    Q_INIT_RESOURCE(tamsel_app);
+    Q_INIT_RESOURCE(tamsel_i18n);
+    Q_INIT_RESOURCE(lumora_qss);
+    Q_INIT_RESOURCE(lumora_icons);
+}
+
+namespace tmsl {
+
+namespace {
+
+constexpr int kScreenshotDelayMs = 1000;
+
+// The start-up runs once per program; a repeat in the same process (the fuzz target) must not
+// stack another set of translators on the application for the same language.
+void installLanguageOnce(const QString &setting)
+{
+    static QString installed;
+    static bool any = false;
+    if (any && installed == setting)
+        return;
+    installLanguage(qApp, setting);
+    installed = setting;
+    any = true;
+}
+
+} // namespace
+
+QString positionalProject(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).endsWith(QStringLiteral(".qdsn"), Qt::CaseInsensitive))
+            return arguments.at(i);
+    }
+    return {};
+}
+
+QString optionValue(const QStringList &arguments, const QString &option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0 || at + 1 >= arguments.size())
+        return {};
+    return arguments.at(at + 1);
+}
+
+bool hasFlag(const QStringList &arguments, const QString &flag)
+{
+    return arguments.contains(flag);
+}
+
+std::optional<LumoraQt::Theme> themeOption(const QStringList &arguments)
+{
+    const QString value = optionValue(arguments, QStringLiteral("--theme"));
+    if (value == QStringLiteral("dark"))
+        return LumoraQt::Theme::Dark;
+    if (value == QStringLiteral("light"))
+        return LumoraQt::Theme::Light;
+    return std::nullopt;
+}
+
+QString adjacentProject(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    for (const QString &candidate : {QStringLiteral("project.qdsn"), QStringLiteral("../Resources/project.qdsn")}) {
+        const QString path = QDir::cleanPath(folder.filePath(candidate));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+QString kitSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Tamsel/lumora.json");
+}
+
+int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    registerPlayerResources();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.10.6"));
+    installHmiWidgetFactory();
+
+    LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
+    const QString settingsPath = kitSettingsPath();
+    if (QFileInfo::exists(settingsPath)) {
+        config->setFileName(settingsPath);
+        config->load();
+    }
+    LumoraQt::ThemeManager::instance()->setTheme(config->themeMode());
+    LumoraQt::ThemeManager::instance()->setAccentColor(config->themeColor());
+
+    QString projectPath = positionalProject(arguments);
+    QString adjacent;
+    QString appearanceFolder;
+    QString language;
+    if (projectPath.isEmpty()) {
+        adjacent = adjacentProject(QCoreApplication::applicationDirPath());
+        if (!adjacent.isEmpty()) {
+            appearanceFolder = QFileInfo(adjacent).absolutePath();
+            language = appearanceLanguage(appearanceFolder);
+        }
+    }
+    installLanguageOnce(language.isEmpty() ? config->localeName() : language);
+    if (!adjacent.isEmpty()) {
+        projectPath = adjacent;
+        applyAppearance(appearanceFolder);
+        QGuiApplication::setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    }
+    if (const std::optional<LumoraQt::Theme> theme = themeOption(arguments))
+        LumoraQt::ThemeManager::instance()->setTheme(*theme);
+
+    const QString screenshot = optionValue(arguments, QStringLiteral("--screenshot"));
+    const bool check = hasFlag(arguments, QStringLiteral("--check"));
+
+    if (projectPath.isEmpty()) {
+        if (check) {
+            err << "no project.qdsn found\n";
+            err.flush();
+            return 1;
+        }
+        const auto &openFileName = fileDialogs().openFileName;
+        if (openFileName)
+            projectPath = openFileName(nullptr, translated("打开工程"), QDir::currentPath(),
+                                       translated("Tamsel 工程 (*.qdsn)"));
+        if (projectPath.isEmpty())
+            return 0;
+    }
+
+    Project project;
+    QString error;
+    if (!Project::load(projectPath, &project, &error)) {
+        if (check) {
+            err << error << '\n';
+            err.flush();
+        } else {
+            LumoraQt::MessageBox box(translated("无法加载工程"), error, nullptr);
+            box.hideCancelButton();
+            box.exec();
+        }
+        return 1;
+    }
+    // The name keys the settings store and the alarm folder, so it must stay one folder name; the
+    // title and the check line keep the name as written.
+    QCoreApplication::setApplicationName(safePathName(project.appName));
+
+    PlayerWindow window(project, nullptr, !check);
+    if (!project.icon.isEmpty())
+        QApplication::setWindowIcon(window.windowIcon());
+
+    if (check) {
+        out << "ok: " << project.appName << '\n';
+        out.flush();
+        return 0;
+    }
+
+    window.show();
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(kScreenshotDelayMs, &window, [&window, &screenshot, &out, &err] {
+            const QPixmap image = window.grab(QRect(QPoint(0, 0), window.size()));
+            const bool saved = image.save(screenshot);
+            if (saved) {
+                out << "saved " << screenshot << '\n';
+                out.flush();
+            } else {
+                err << "cannot save " << screenshot << '\n';
+                err.flush();
+            }
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return QApplication::exec();
+}
+
+} // namespace tmsl

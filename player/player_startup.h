@@ -1,0 +1,40 @@
+#pragma once
+// TamselRuntime's start-up: the command line rules, the look-up of the project and the run itself.
+
+#include "kit/theme.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTextStream;
+
+namespace tmsl {
+
+// The first argument after the program name whose text ends in ".qdsn" in any case; empty when
+// there is none.
+QString positionalProject(const QStringList &arguments);
+// The argument right after the first exact occurrence of the option anywhere in the list (the
+// program name included); empty when the option is the last argument or absent.
+QString optionValue(const QStringList &arguments, const QString &option);
+// Whether the exact text occurs anywhere in the list.
+bool hasFlag(const QStringList &arguments, const QString &flag);
+// "--theme dark" or "--theme light", compared exactly; nothing for any other or missing value.
+std::optional<LumoraQt::Theme> themeOption(const QStringList &arguments);
+
+// The project file beside the program: "project.qdsn" in the folder, else "../Resources/project.qdsn"
+// from it; only regular files count. The path is cleaned; empty when neither exists.
+QString adjacentProject(const QString &programFolder);
+// The kit settings file: "Tamsel/lumora.json" under the generic configuration location.
+QString kitSettingsPath();
+
+// Runs TamselRuntime over the argument list (element 0 is the program) under the QApplication that
+// must already exist, writing its untranslated result lines to out and err. Returns the exit code:
+// 0 after a passed check, a saved screenshot, a cancelled file dialog or a closed window; 1 when a
+// check finds no project, the project does not load or the screenshot is not saved. The kit
+// settings file is read when it exists and never written. With "--check" no window or dialog is
+// shown and no event loop runs, so the function is safe to call many times in one process.
+int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+} // namespace tmsl

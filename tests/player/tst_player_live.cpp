@@ -1,0 +1,165 @@
+// The player window running a project live against real devices on loopback: the operator presses
+// a card's connect button and the bound display shows the device's value on the window.
+#include "player/player_window.h"
+
+#include "runtime/runtime_surface.h"
+#include "tests/support/modbus_peer.h"
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+#include "tests/widgets/widget_harness.h"
+#include "widgets/cards/link_cards.h"
+
+#include "kit/button/button.h"
+
+#include <QGraphicsView>
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+const QColor kLow(0x1e, 0x88, 0xe5);
+const QColor kHigh(0xe5, 0x39, 0x35);
+
+QJsonArray lowThenHigh()
+{
+    return QJsonArray{QJsonObject{{"color", kLow.name()}}, QJsonObject{{"min", 500}, {"color", kHigh.name()}}};
+}
+
+// A large value display bound as given, coloured blue below 500 and red from 500.
+QJsonObject displayNode(const QString &id, const QJsonObject &binding)
+{
+    QJsonObject node = widgetNode(id, "NumericDisplay", geometryOf(20, 200, 300, 160), {},
+                                  QJsonObject{{"displayStyle", "数值"}, {"fontSize", 72}, {"decimals", "0"},
+                                              {"colorRanges", lowThenHigh()}});
+    node.insert("binding", binding);
+    return node;
+}
+
+HmiWidget *widgetById(PlayerWindow &window, const QString &id)
+{
+    for (HmiWidget *widget : window.surface()->widgets()) {
+        if (widget->property("tmslWidgetId").toString() == id)
+            return widget;
+    }
+    return nullptr;
+}
+
+// The widget's rectangle on the window, through the view's scale.
+QRect rectOnWindow(PlayerWindow &window, QWidget *widget)
+{
+    QGraphicsView *view = window.canvasView();
+    const QRect onSurface(widget->mapTo(window.surface(), QPoint(0, 0)), widget->size());
+    const QRect onViewport = view->mapFromScene(QRectF(onSurface)).boundingRect();
+    return QRect(view->viewport()->mapTo(&window, onViewport.topLeft()), onViewport.size());
+}
+
+// The pixels of the grab inside the rectangle whose colour is near the given one.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
+                && std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Publishes a retained message as the device does; empty on success, else why not.
+QString publishRetained(quint16 port, const QString &topic, const QString &payload)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_pub")).isEmpty())
+        return QStringLiteral("mosquitto_pub is not installed");
+    QProcess publisher;
+    publisher.start(QStringLiteral("mosquitto_pub"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                                       QStringLiteral("-p"), QString::number(port), QStringLiteral("-r"),
+                                                       QStringLiteral("-t"), topic, QStringLiteral("-m"), payload});
+    if (!publisher.waitForFinished(5000)) {
+        publisher.kill();
+        publisher.waitForFinished();
+        return QStringLiteral("mosquitto_pub hangs");
+    }
+    return publisher.exitCode() == 0 ? QString() : QString::fromLocal8Bit(publisher.readAllStandardError());
+}
+
+} // namespace
+
+class TstPlayerLive : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aModbusRegisterReachesTheWindow()
+    {
+        WidgetFactoryScope factory;
+        ModbusPeer device;
+        const quint16 port = freeTcpPort();
+        QString reason;
+        if (!device.startTcp(port, &reason))
+            QSKIP(qPrintable(reason));
+
+        const QJsonObject card{{"defaultHost", "127.0.0.1"}, {"defaultPort", int(port)}, {"defaultParser", "modbus_tcp"}};
+        Project project = projectOf({widgetNode("tcp1", "TcpConfigCard", geometryOf(20, 20, 360, 160), {}, card),
+                                     displayNode("n1", QJsonObject{{"parseMode", "Modbus"},
+                                                                   {"sourceCardId", "tcp1"},
+                                                                   {"mbRegIndex", ModbusPeer::kRegisterStart}})},
+                                    800, 600);
+        PlayerWindow window(project, nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *tcp = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "tcp1"));
+        QWidget *display = widgetById(window, "n1");
+        QVERIFY(tcp && display);
+        QCOMPARE(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh), 0);
+
+        tcp->connectButtonWidget()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh) > 200, 10000);
+        QVERIFY(!device.requests().isEmpty());
+    }
+
+    void aRetainedMqttMessageReachesTheWindow()
+    {
+        WidgetFactoryScope factory;
+        MosquittoBroker broker;
+        QString reason;
+        if (!broker.start(&reason))
+            QSKIP(qPrintable(reason));
+        const QString topic = QStringLiteral("player/live/temp");
+        reason = publishRetained(broker.openPort, topic, QStringLiteral("temp=1000"));
+        if (reason.contains(QStringLiteral("not installed")))
+            QSKIP(qPrintable(reason));
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+
+        const QJsonObject card{{"defaultHost", "127.0.0.1"},
+                               {"defaultPort", int(broker.openPort)},
+                               {"defaultParser", "line"},
+                               {"defaultSubscribe", topic}};
+        Project project = projectOf(
+            {widgetNode("mq", "MqttConfigCard", geometryOf(20, 20, 360, 170), {}, card),
+             displayNode("n1", QJsonObject{{"parseMode", "键值匹配"}, {"key", "temp"}, {"sourceCardId", "mq"}})},
+            800, 600);
+        PlayerWindow window(project, nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *mqtt = qobject_cast<MqttConfigCardWidget *>(widgetById(window, "mq"));
+        QWidget *display = widgetById(window, "n1");
+        QVERIFY(mqtt && display);
+        QCOMPARE(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh), 0);
+
+        mqtt->connectButtonWidget()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh) > 200, 10000);
+    }
+};
+
+TMSL_TEST_MAIN(TstPlayerLive)
+#include "tst_player_live.moc"
