@@ -116,8 +116,11 @@ BitMapView::BitMapView(QWidget *parent) : LumoraQt::TableView(parent), m_model(n
 void BitMapView::setBits(int byteCount, const QByteArray *data, QList<BitRange> ranges, int focusBit)
 {
     m_model->show(byteCount, data, std::move(ranges));
-    if (focusBit >= 0 && focusBit / 8 < m_model->rowCount())
+    if (focusBit >= 0 && focusBit / 8 < m_model->rowCount()) {
+        // A reset lays the rows out only later; the scroll range must be there now.
+        executeDelayedItemsLayout();
         scrollTo(m_model->index(focusBit / 8, 7 - focusBit % 8), QAbstractItemView::EnsureVisible);
+    }
 }
 
 void BitMapView::setCanSignal(int byteCount, const QByteArray *data, const CanSignalDef *signal, int focusBit)
