@@ -85,4 +85,9 @@ QWidget *taskViewsPage();
 // alignments and the date and time input.
 QWidget *inputsPage();
 
+// Frame byte views: every byte kind and six field tints with a selection, a mark and both coverage
+// lines; the diagram in bytes and bits mode; coverage lines with a correct and a wrong checksum;
+// the send template fields dialog while a value is typed.
+QWidget *frameViewsPage();
+
 } // namespace tmsl::gallery
