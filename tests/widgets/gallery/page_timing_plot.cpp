@@ -60,7 +60,9 @@ QWidget *timingPlotPage()
     feed(scrolled, 12, 30.0);
     scrolled->windowLength = 30;
     scrolled->advance(30.0);
-    scrolled->setMinimumSize(560, 220);
+    // 160 px of plot hold ten of the twelve lanes.
+    scrolled->setFixedHeight(220);
+    scrolled->setMinimumWidth(560);
 
     auto *empty = new DigitalTimingPlot(page);
     empty->setMinimumSize(560, 160);
@@ -76,7 +78,7 @@ QWidget *timingPlotPage()
     recorded->setMinimumSize(560, 160);
 
     grid->addWidget(live, 0, 0);
-    grid->addWidget(scrolled, 0, 1);
+    grid->addWidget(scrolled, 0, 1, Qt::AlignTop);
     grid->addWidget(empty, 1, 0);
     grid->addWidget(recorded, 1, 1);
     page->resize(1160, 560);
