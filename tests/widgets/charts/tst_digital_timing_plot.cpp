@@ -254,6 +254,18 @@ private Q_SLOTS:
         QVERIFY(!p.plot.paused);
     }
 
+    void aFollowingWindowIsNeverBelowTheSmallestSpan()
+    {
+        Plot p(400, 300);
+        p.plot.windowLength = 0;
+        p.plot.advance(5.0);
+        QCOMPARE(p.plot.xMinimum(), 4.98);
+        QCOMPARE(p.plot.xMaximum(), 5.0);
+        // The range the kit shows is the one the plot set, so a later signal changes nothing.
+        Q_EMIT p.plot.rangeChanged();
+        QVERIFY(!p.plot.paused);
+    }
+
     void aPanWhileLiveIsPushedBackBeforeThePause()
     {
         Plot p(400, 300);
@@ -596,6 +608,31 @@ private Q_SLOTS:
             const QColor expected = lane % 2 == 0 ? band : fill;
             QCOMPARE(image.pixelColor(100, 18 + 16 * lane + 8).rgb(), expected.rgb());
         }
+    }
+
+    // Lane 0 of three is (58, 18, 284, 80): high at y 38, low at y 78; channel 0 is high from 2 s
+    // to 5 s, unknown to 7 s and low after it, over [0, 10] (x = 58 + 28.4 t).
+    void tracesAreDrawnInTheChannelColour()
+    {
+        Plot p(400, 300);
+        p.plot.append(sample(2, 1, 1));
+        p.plot.append(sample(5, 0, 0));
+        p.plot.append(sample(7, 0, 1));
+        p.plot.advance(10.0);
+        const QImage image = p.plot.grab().toImage();
+        const auto isTrace = [&image](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c.blue() > 180 && c.red() < 100;
+        };
+        QVERIFY(!isTrace(100, 38)); // 1.5 s, before the first sample
+        QVERIFY(!isTrace(100, 78));
+        QVERIFY(isTrace(150, 38)); // 3.2 s high
+        QVERIFY(!isTrace(150, 78));
+        QVERIFY(!isTrace(115, 58)); // a segment starting at 2 s has no edge
+        QVERIFY(!isTrace(230, 38)); // 6 s unknown: a gap
+        QVERIFY(!isTrace(230, 78));
+        QVERIFY(isTrace(300, 78)); // 8.5 s low
+        QVERIFY(!isTrace(300, 38));
     }
 
     void withoutChannelsThePlotAsksForThem()
