@@ -38,6 +38,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("task_views"), &taskViewsPage},
         {QStringLiteral("inputs"), &inputsPage},
         {QStringLiteral("frame_views"), &frameViewsPage},
+        {QStringLiteral("timing_plot"), &timingPlotPage},
     };
 }
 

@@ -84,6 +84,9 @@ QWidget *taskViewsPage();
 // Sliders with and without their limits, spin boxes in both modes with a suffix, labels in three
 // alignments and the date and time input.
 QWidget *inputsPage();
+// Digital timing plots: eight live lanes with gaps and a placed cursor, twelve lanes scrolled by
+// one with long measured names, one without channels and a recording.
+QWidget *timingPlotPage();
 
 // Frame byte views: every byte kind and six field tints with a selection, a mark and both coverage
 // lines; the diagram in bytes and bits mode; coverage lines with a correct and a wrong checksum;
