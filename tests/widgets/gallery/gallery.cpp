@@ -37,6 +37,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("containers"), &containersPage},
         {QStringLiteral("task_views"), &taskViewsPage},
         {QStringLiteral("inputs"), &inputsPage},
+        {QStringLiteral("industrial"), &industrialPage},
     };
 }
 

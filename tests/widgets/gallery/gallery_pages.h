@@ -84,5 +84,8 @@ QWidget *taskViewsPage();
 // Sliders with and without their limits, spin boxes in both modes with a suffix, labels in three
 // alignments and the date and time input.
 QWidget *inputsPage();
+// Every industrial type at its design sample, one kept under an expired binding and one whose
+// design value the type refuses.
+QWidget *industrialPage();
 
 } // namespace tmsl::gallery
