@@ -6,6 +6,7 @@
 #include "core/catalog/industrial_catalog.h"
 #include "core/logic/binding.h"
 #include "core/text/vocabulary.h"
+#include "kit/tooltip/tool_tip.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "tests/support/test_main.h"
@@ -15,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 #include <cmath>
@@ -423,6 +425,29 @@ private Q_SLOTS:
         RuntimeContext other;
         widget->attach(&other);
         QCOMPARE(widget->readingText(), kWaiting);
+    }
+
+    void aUnitThatLooksLikeMarkupStaysTextInTheToolTip()
+    {
+        QWidget window;
+        const std::unique_ptr<IndustrialWidget> widget =
+            build("Rotameter", {{"showToolTip", true}, {"unit", "<b>L</b>"}, {"value", 2}});
+        widget->setParent(&window);
+        window.show();
+        QCOMPARE(widget->toolTip(), QStringLiteral("2.0 <b>L</b>"));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(widget.get(), &enter);
+        auto *tip = window.findChild<LumoraQt::ToolTip *>();
+        QVERIFY(tip);
+        bool shown = false;
+        for (QLabel *label : tip->findChildren<QLabel *>()) {
+            if (label->text() == widget->toolTip()) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shown = true;
+            }
+        }
+        QVERIFY(shown);
+        widget->setParent(nullptr);
     }
 
     void theDesignCanvasShowsTheSampleValue_data()
