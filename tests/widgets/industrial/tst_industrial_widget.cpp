@@ -381,6 +381,13 @@ private Q_SLOTS:
         deliver(battery.get(), {QVariant(cells({3.7, true}))});
         QVERIFY(battery->cellVoltages().isEmpty());
         QCOMPARE(battery->lowestCell(), -1);
+        // A device may send any number of cells; every one counts for the extremes.
+        QVariantList pack(100000, 3.3);
+        pack[77777] = 3.1;
+        pack[99999] = 3.5;
+        deliver(battery.get(), {QVariant(pack)});
+        QCOMPARE(battery->cellVoltages().size(), 100000);
+        QCOMPARE(battery->sampleText(), QStringLiteral("最低 C77778 3.100 V · 最高 C100000 3.500 V · Δ 400.0 mV"));
 
         const std::unique_ptr<IndustrialWidget> bench = build("DcPowerSupply");
         bench->attach(&context);
