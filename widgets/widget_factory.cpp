@@ -4,6 +4,7 @@
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
@@ -14,6 +15,7 @@
 #include "widgets/controls/gauge_widgets.h"
 #include "widgets/controls/slider_spin_label.h"
 #include "widgets/display_widgets.h"
+#include "widgets/industrial/industrial_widget.h"
 #include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
@@ -71,11 +73,15 @@ const QHash<QString, WidgetMaker> &factoryTable()
     return table;
 }
 
-// Every type of the industrial categories shares one class; until it exists they get the
-// placeholder.
+// Every type of the industrial categories without a row shares one class. The timing chart reads
+// words, not one reading; until its own row exists it stays a placeholder.
 const WidgetMaker &industrialMaker()
 {
-    static const WidgetMaker maker = make<PlaceholderWidget>;
+    static const WidgetMaker maker = [](const WidgetMeta &meta, QWidget *parent) -> HmiWidget * {
+        if (meta.type == WidgetType::DigitalTimingChart)
+            return new PlaceholderWidget(meta, parent);
+        return new IndustrialWidget(meta, parent);
+    };
     return maker;
 }
 

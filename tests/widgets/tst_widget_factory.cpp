@@ -1,6 +1,5 @@
 // The widget library's factory, the placeholder, the page-index rule and the harness that builds
 // running projects through the real factory.
-#include "core/catalog/industrial_catalog.h"
 #include "core/catalog/widget_meta.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
@@ -30,15 +29,6 @@ std::unique_ptr<HmiWidget> build(const QString &type, const QJsonObject &propert
                                  const QString &assets = {})
 {
     return std::unique_ptr<HmiWidget>(buildHmiWidget(type, properties, nullptr, assets));
-}
-
-const WidgetMeta *firstIndustrialType()
-{
-    for (const WidgetMeta &meta : WidgetRegistry::instance().all()) {
-        if (isIndustrialCategory(meta.category))
-            return &meta;
-    }
-    return nullptr;
 }
 
 CommandResult setCommand()
@@ -98,12 +88,10 @@ private Q_SLOTS:
 
     void typesWithoutAClassGetTheFallback()
     {
-        // The industrial widget class takes over this row when it arrives.
-        const WidgetMeta *industrial = firstIndustrialType();
-        QVERIFY(industrial);
-        const std::unique_ptr<HmiWidget> symbol = build(industrial->type);
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(symbol.get()));
-        QCOMPARE(symbol->objectName(), industrial->type);
+        // The industrial types have their own class (tests/widgets/industrial); the timing chart
+        // waits for its own.
+        const std::unique_ptr<HmiWidget> timing = build("DigitalTimingChart");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(timing.get()));
 
         const std::unique_ptr<HmiWidget> chart = build("RealtimeChart");
         QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));

@@ -39,6 +39,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("inputs"), &inputsPage},
         {QStringLiteral("frame_views"), &frameViewsPage},
         {QStringLiteral("timing_plot"), &timingPlotPage},
+        {QStringLiteral("industrial"), &industrialPage},
     };
 }
 

@@ -92,5 +92,8 @@ QWidget *timingPlotPage();
 // lines; the diagram in bytes and bits mode; coverage lines with a correct and a wrong checksum;
 // the send template fields dialog while a value is typed.
 QWidget *frameViewsPage();
+// Every industrial type at its design sample, one kept under an expired binding and one whose
+// design value the type refuses.
+QWidget *industrialPage();
 
 } // namespace tmsl::gallery
