@@ -64,6 +64,18 @@ private Q_SLOTS:
         QCOMPARE(result.code, 0);
     }
 
+    void checkNeedsNoDisplay()
+    {
+        PlayerSandbox box;
+        box.withoutDisplay = true;
+        QVERIFY(box.writeJson("work/good.qdsn", demoProject()));
+        const PlayerResult result = box.run({"--check", "good.qdsn"});
+        QVERIFY(result.finished);
+        QCOMPARE(result.status, QProcess::NormalExit);
+        QCOMPARE(text(result.out), QStringLiteral("ok: Demo\n"));
+        QCOMPARE(result.code, 0);
+    }
+
     void checkPrintsTheLoadersSentence_data()
     {
         QTest::addColumn<QByteArray>("content");
