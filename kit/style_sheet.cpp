@@ -449,15 +449,23 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
+    // is already repolished by Qt, so polishing it once more would parse the same text twice.
+    bool repolished = false;
     // An empty result clears only a sheet that this manager set; other code's sheet survives.
     if (!text.isEmpty() || ownSheet) {
-        if (text != current)
+        if (text != current) {
+            repolished = widget->testAttribute(Qt::WA_WState_Polished) && !text.isEmpty();
             widget->setStyleSheet(text);
+        }
         widget->setProperty(kAppliedProperty, text);
     }
     if (isDirty(widget))
         widget->setProperty(kDirtyProperty, false);
-    LumoraStyleSheet::polish(widget);
+    if (repolished)
+        widget->update();
+    else
+        LumoraStyleSheet::polish(widget);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)
