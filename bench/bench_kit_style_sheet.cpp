@@ -1,13 +1,16 @@
 // The style-sheet engine: a sheet with every token rendered and set on 500 widgets (goal: at
 // most 50 ms), beside setting the already rendered text, which is Qt's own share; and the
 // destruction of 2,000 registered widgets while 10,000 stay registered, beside the same
-// destruction of unregistered widgets carrying the same sheet.
+// destruction of unregistered widgets carrying the same sheet. The engine's own restyle of 500
+// shown registered buttons (goal: at most 25 ms) runs beside its floor, the same rendered button
+// sheet set on each of them by hand.
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
+#include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,52 @@ void BM_ApplyRenderedText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ApplyRenderedText)->Unit(benchmark::kMillisecond);
+
+std::vector<std::unique_ptr<QPushButton>> shownButtons(QWidget *window)
+{
+    std::vector<std::unique_ptr<QPushButton>> result;
+    for (int index = 0; index < styledCount; ++index) {
+        result.push_back(std::make_unique<QPushButton>(QStringLiteral("Button"), window));
+        result.back()->move((index % 20) * 20, (index / 20) * 12);
+        result.back()->show();
+    }
+    return result;
+}
+
+// Every registered button restyled in the other theme in turn, as a theme switch does it.
+void BM_RestyleRegistered(benchmark::State &state)
+{
+    const auto window = shownWindow();
+    const auto buttons = shownButtons(window.get());
+    for (const auto &button : buttons)
+        LumoraStyleSheet::setRole(button.get(), QStringLiteral("PushButton"));
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state)
+        StyleSheetManager::instance()->updateAll(turn++ % 2 ? Theme::Light : Theme::Dark, false);
+    StyleSheetManager::instance()->updateAll(Theme::Light, false);
+}
+BENCHMARK(BM_RestyleRegistered)->Unit(benchmark::kMillisecond);
+
+void BM_ButtonSheetOnEachWidget(benchmark::State &state)
+{
+    const QString rendered[2] = {
+        LumoraStyleSheet::render(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Button, Theme::Dark), Theme::Dark),
+        LumoraStyleSheet::render(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Button, Theme::Light), Theme::Light),
+    };
+    const auto window = shownWindow();
+    const auto buttons = shownButtons(window.get());
+    for (const auto &button : buttons)
+        button->setProperty("lqw", QStringLiteral("PushButton"));
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state) {
+        const QString &text = rendered[turn++ % 2];
+        for (const auto &button : buttons)
+            button->setStyleSheet(text);
+    }
+}
+BENCHMARK(BM_ButtonSheetOnEachWidget)->Unit(benchmark::kMillisecond);
 
 constexpr int stayingCount = 10000;
 constexpr int destroyedCount = 2000;

@@ -196,6 +196,23 @@ bool isInstalled(const QString &family)
     return installedFamilies().contains(family, Qt::CaseInsensitive);
 }
 
+// One rendered sheet per source and theme: a restyle renders the same 20 KB for every widget of
+// a family. The entry holds what the rendering read, so a new accent, other fonts or another
+// raw text (a withdrawn resource) render again.
+struct RenderedSheet {
+    QString raw;
+    QRgb accent = 0;
+    QList<QString> fonts;
+    QString text;
+};
+
+RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
+{
+    static std::array<RenderedSheet, 2 * kSourceNames.size()> sheets;
+    const size_t index = size_t(int(source)) < kSourceNames.size() ? size_t(int(source)) : 0;
+    return sheets[index * 2 + (theme == Theme::Dark ? 1 : 0)];
+}
+
 } // namespace
 
 QString themeName(Theme theme)
@@ -323,18 +340,24 @@ QString LumoraStyleSheet::load(Theme theme)
 
 QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
 {
-    QString text = loadSource(source, theme);
-    if (widget) {
-        const QString custom = StyleSheetManager::instance()->customStyleSheet(widget, theme);
-        if (!custom.isEmpty()) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += custom;
-        }
+    const Theme effective = resolvedTheme(theme);
+    const QString raw = loadSource(source, effective);
+    const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
+    if (raw.isEmpty())
+        return custom.isEmpty() ? custom : render(custom, effective);
+    // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
+    RenderedSheet &sheet = renderedSheet(source, effective);
+    const QRgb accent = ThemeManager::instance()->accentColor().rgba();
+    const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+    if (sheet.text.isEmpty() || sheet.accent != accent || sheet.fonts != fonts || sheet.raw != raw) {
+        sheet.text = render(raw, effective);
+        sheet.raw = raw;
+        sheet.accent = accent;
+        sheet.fonts = fonts;
     }
-    if (text.isEmpty())
-        return text;
-    return render(text, theme);
+    if (custom.isEmpty())
+        return sheet.text;
+    return sheet.text + QLatin1Char('\n') + render(custom, effective);
 }
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
@@ -449,15 +472,23 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
+    // is already repolished by Qt, so polishing it once more would parse the same text twice.
+    bool repolished = false;
     // An empty result clears only a sheet that this manager set; other code's sheet survives.
     if (!text.isEmpty() || ownSheet) {
-        if (text != current)
+        if (text != current) {
+            repolished = widget->testAttribute(Qt::WA_WState_Polished) && !text.isEmpty();
             widget->setStyleSheet(text);
+        }
         widget->setProperty(kAppliedProperty, text);
     }
     if (isDirty(widget))
         widget->setProperty(kDirtyProperty, false);
-    LumoraStyleSheet::polish(widget);
+    if (repolished)
+        widget->update();
+    else
+        LumoraStyleSheet::polish(widget);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

@@ -183,6 +183,25 @@ private Q_SLOTS:
         QCOMPARE(manager()->sourceForWidget(&bare), LumoraStyleSheetSource::Slider);
     }
 
+    // Composing reuses the family's rendered text; it must still follow every input of rendering.
+    void composedSheetFollowsAccentFontsAndTheme()
+    {
+        const auto fresh = [](Theme theme) {
+            return LumoraStyleSheet::render(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Button, theme), theme);
+        };
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Light), fresh(Theme::Light));
+        ThemeManager::instance()->setAccentColor(QColor(Qt::blue));
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Light), fresh(Theme::Light));
+        LumoraConfig::instance()->setFontFamilies({QStringLiteral("No Such Font"), QStringLiteral("DejaVu Serif")});
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Global, Theme::Light),
+                 LumoraStyleSheet::load(Theme::Light));
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Dark), fresh(Theme::Dark));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Auto), fresh(Theme::Dark));
+        const SheetsWithdrawn withdrawn;
+        QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Dark), QString());
+    }
+
     void hiddenWidgetsUpdateWhenShown()
     {
         QWidget window;
