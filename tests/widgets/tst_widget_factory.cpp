@@ -105,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<PlaceholderWidget *>(symbol.get()));
         QCOMPARE(symbol->objectName(), industrial->type);
 
-        const std::unique_ptr<HmiWidget> chart = build("RealtimeChart");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
+        const std::unique_ptr<HmiWidget> table = build("DataTable");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(table.get()));
     }
 
     void aWritePointDropsTheDefaultModbusFunction_data()
