@@ -11,6 +11,7 @@
 #include "widgets/chart_header.h"
 #include "widgets/chart_plot.h"
 #include "widgets/file_dialogs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
 
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void shortNumberTextKeepsFourDigits();
     void pausedSamplesAreLostButQualitiesShow();
     void nonFiniteSamplesAreDroppedSilently();
+    void aRecordingErrorIsShownAndRecordingGoesOn();
     void clearEmptiesTheCurvesButKeepsReferences();
     void fewerCurvesKeepTheFirstHistories();
     void theCursorReadsTheNearestSampleHalvesToEven_data();
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void saveNamesTakeTheChosenFilter();
     void savingWritesEverySampleOfEveryCurve();
     void aFailedSaveLeavesNoFile();
+    void aFailedWriteKeepsTheOldFile();
     void savingBeforeAnySampleWritesTheNames();
     void loadedReferencesContinueThePalette();
     void aSecondLoadReplacesAFailedLoadKeeps();
@@ -291,6 +294,25 @@ void TstRealtimeChart::nonFiniteSamplesAreDroppedSilently()
     QVERIFY(!chart->refreshTimer()->isActive());
 }
 
+void TstRealtimeChart::aRecordingErrorIsShownAndRecordingGoesOn()
+{
+    auto chart = makeChart();
+    chart->appendSample(0, 1.0);
+    {
+        // The history file may not grow: once its writes reach the disk, a sample is refused.
+        FileSizeLimit limit(8);
+        for (int k = 0; k < 20000 && !chart->statusLabel()->text().startsWith(QStringLiteral("记录失败: ")); ++k)
+            chart->appendSample(0, 2.0);
+        QVERIFY2(chart->statusLabel()->text().startsWith(QStringLiteral("记录失败: ")),
+                 qPrintable(chart->statusLabel()->text()));
+        QVERIFY(chart->statusLabel()->text().size() > QStringLiteral("记录失败: ").size());
+    }
+    const qint64 before = chart->history(0)->count();
+    chart->appendSample(0, 3.0);
+    QCOMPARE(chart->history(0)->count(), before + 1);
+    QCOMPARE(chart->history(0)->last(), std::optional<double>(3.0));
+}
+
 void TstRealtimeChart::clearEmptiesTheCurvesButKeepsReferences()
 {
     QTemporaryDir folder;
@@ -447,6 +469,27 @@ void TstRealtimeChart::aFailedSaveLeavesNoFile()
     QVERIFY(!QFile::exists(missing));
 
     QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TstRealtimeChart::aFailedWriteKeepsTheOldFile()
+{
+    QTemporaryDir folder;
+    const QString existing = folder.filePath("old.csv");
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    auto chart = makeChart();
+    fill(chart.get(), 0, 20000);
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(!chart->saveHistory(existing));
+    }
+    QVERIFY2(chart->statusLabel()->text().startsWith(QStringLiteral("保存失败: ")),
+             qPrintable(chart->statusLabel()->text()));
+    QCOMPARE(readAll(existing), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"old.csv"});
 }
 
 void TstRealtimeChart::savingBeforeAnySampleWritesTheNames()
