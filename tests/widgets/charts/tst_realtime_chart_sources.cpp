@@ -213,11 +213,17 @@ void TstRealtimeChartSources::canSignalsComeFromReceivedFramesOnly()
     auto *link = qobject_cast<CanLink *>(peer.link());
     const DataSource source = frames.last().at(3).value<DataSource>();
 
-    // What the program sent itself never reaches the curve; a reassembled message does.
+    // What the program sent itself and a transport's wire frames never reach the curve; a
+    // reassembled message does.
     CanFrame frame;
     frame.id = 0x123;
     frame.data = QByteArray("\x07\x00", 2);
     Q_EMIT run.hub()->canFrames(link, {frame}, true, source);
+    QCOMPARE(recorded(chart, 0), QList<double>{261});
+    CanFrame wire = frame;
+    wire.isoTp = true;
+    QVERIFY(link->isTransportWireFrame(wire));
+    Q_EMIT run.hub()->canFrames(link, {wire}, false, source);
     QCOMPARE(recorded(chart, 0), QList<double>{261});
     frame.transportFrames = 2;
     Q_EMIT run.hub()->canFrames(link, {frame}, false, source);
