@@ -14,11 +14,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tmsl {
 
 namespace {
+
+constexpr double kCursorLimit = 1.0e15;
 
 QString chartFileFilter()
 {
@@ -43,10 +46,10 @@ void RealtimeChartWidget::onCursorCleared()
 
 void RealtimeChartWidget::showCursorValues()
 {
-    // Halves go to the even neighbour, as the read-out of a sample between two others should not
-    // always lean one way.
-    const double rounded = std::nearbyint(m_cursorPosition);
-    const qint64 x = std::isfinite(rounded) && std::fabs(rounded) < 9.0e18 ? qint64(rounded) : -1;
+    // Halves go to the even neighbour; the position is kept far inside the 64-bit range, so that
+    // the window start added to it cannot overflow.
+    const double rounded = std::nearbyint(std::clamp(m_cursorPosition, -kCursorLimit, kCursorLimit));
+    const qint64 x = std::isfinite(rounded) ? qint64(rounded) : -1;
     showStatus(translated("游标: x=%1").arg(x));
     QStringList texts;
     for (int i = 0; i < m_curves.size(); ++i) {

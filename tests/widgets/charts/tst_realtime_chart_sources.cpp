@@ -6,11 +6,13 @@
 #include "comm/can/can_link.h"
 #include "kit/button/button.h"
 #include "comm/comm_hub.h"
+#include "comm/modbus/modbus_blocks.h"
 #include "comm/s7/s7_client.h"
 #include "comm/s7/s7_worker.h"
 #include "core/pointmap/chart_history.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
+#include "runtime/modbus_poller.h"
 #include "runtime/project_data.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/chart_header.h"
@@ -258,6 +260,27 @@ void TstRealtimeChartSources::modbusRegistersArePolledForTheChart()
     QTRY_VERIFY_WITH_TIMEOUT(!recorded(chart, 0).isEmpty(), 10000);
     QCOMPARE(recorded(chart, 0).first(), double(ModbusPeer::holdingRegister(ModbusPeer::kRegisterStart + 2)));
     QVERIFY(!peer.requests().isEmpty());
+
+    // A block that could not be read turns the curve stale without touching its history.
+    Link *link = card->currentLink();
+    QVERIFY(link);
+    const qint64 count = chart->history(0)->count();
+    run.context()->modbusPoller()->setActive(false);
+    run.context()->modbusReadFailed(*link, {}, ModbusBlock{1, 3, ModbusPeer::kRegisterStart, 10, 100}, 1);
+    QCOMPARE(chart->curves().first().quality, DataQuality::Old);
+    QCOMPARE(chart->history(0)->count(), count);
+    chart->refresh();
+    QCOMPARE(headerValues(chart), QStringList{"旧值"});
+    run.context()->modbusPoller()->setActive(true);
+
+    // A register changed while running is polled for the chart from then on.
+    chart->setProperties(chartNode("chart", {QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb"},
+                                                         {"regIndex", ModbusPeer::kRegisterStart + 5},
+                                                         {"mbPeriod", 100}}})
+                             .value("properties")
+                             .toObject());
+    const double changed = ModbusPeer::holdingRegister(ModbusPeer::kRegisterStart + 5);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(chart, 0).contains(changed), 10000);
 
     // Withdrawn at detach: no more reads for the chart.
     chart->detach();
