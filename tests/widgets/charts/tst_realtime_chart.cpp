@@ -311,6 +311,18 @@ void TstRealtimeChart::aRecordingErrorIsShownAndRecordingGoesOn()
     chart->appendSample(0, 3.0);
     QCOMPARE(chart->history(0)->count(), before + 1);
     QCOMPARE(chart->history(0)->last(), std::optional<double>(3.0));
+
+    // What was refused left no hole: the saved recording holds exactly the recorded samples.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("after.csv");
+    QVERIFY(chart->saveHistory(path));
+    QStringList names;
+    QList<QList<double>> values;
+    QVERIFY(readChartFile(readAll(path), ChartFileFormat::Csv, names, values));
+    QCOMPARE(values.first().size(), before + 1);
+    QCOMPARE(values.first().first(), 1.0);
+    QCOMPARE(values.first().last(), 3.0);
+    QCOMPARE(values.first().count(2.0), before - 1);
 }
 
 void TstRealtimeChart::clearEmptiesTheCurvesButKeepsReferences()
