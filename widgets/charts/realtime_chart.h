@@ -66,24 +66,39 @@ public:
     // Four significant digits; fixed from exponent -4 to 3, otherwise scientific ("1.235e+05").
     static QString shortNumberText(double value);
 
+    // Clamps to 10 … 10000 and sets the edit and the plot's capacity.
     void setDisplayPoints(int points);
-    // The largest history count less the display points, at least 0.
+    // The largest history count less the display points, at least 0: the sample number that x 0 of
+    // the longest curve (and of every reference) stands for.
     qint64 windowStart() const;
 
-    // Hands one value of curve i from source through its conversion and routed state.
+    // Converts the value with curve i's expression (no finite number: nothing changes) and feeds it
+    // to the curve's routed state; the effective sample goes on to updateCurve.
     void receiveCurve(int i, const QVariant &value, const DataSource &source);
+    // Takes the sample's quality; a valid sample is recorded, another quality only redraws.
     void updateCurve(int i, const DataPointSample &sample);
+    // Records x in history i unless paused; a file error shows "记录失败: %1", a value that is not
+    // finite is dropped silently. Starts the redraw timer unless it runs.
     void appendSample(int i, double x);
 
+    // Hands the plot every curve's newest samples and the references' slices of the same window,
+    // fits the view and fills the header.
     void refresh();
+    // The header with each curve's newest value or its quality text.
     void showLiveValues();
+    // The header with the curves' texts and every reference's value at sample number index.
     void showValues(const QStringList &texts, qint64 index);
+    // Shows or hides header entry pos: a curve (remembered as a view preference) or a reference.
     void toggleCurve(int pos);
     void applyTheme();
 
+    // The header with the values under the cursor; the status shows its x.
     void showCursorValues();
-    // Writes every recorded sample of every curve; false with the text shown on failure.
+    // Writes every recorded sample of every curve (CSV, or JSON for a ".json" name) atomically.
+    // False with "保存失败: %1" in the status; an existing file then stays as it was.
     bool saveHistory(const QString &path);
+    // Replaces the references with the channels of a chart file. False with "加载失败: %1" in the
+    // status; the references then stay as they were.
     bool loadReference(const QString &path);
     void clearReference();
 

@@ -15,6 +15,9 @@ namespace tmsl {
 
 namespace {
 
+// The S7 client's quality of a successful read.
+constexpr QLatin1StringView kS7Good("good");
+
 bool curveRouteAccepts(const BindingEntry &binding, const DataSource &source)
 {
     return DataRoute{binding.sourceCardId, binding.sourceEndpoint}.accepts(source);
@@ -156,7 +159,7 @@ void RealtimeChartWidget::onS7Sample(const S7::Sample &sample)
         const std::optional<BindingEntry> &binding = m_curves.at(i).binding;
         if (!binding || !curveReadsS7(*binding, sample))
             continue;
-        if (sample.quality == QLatin1StringView("good")) {
+        if (sample.quality == kS7Good) {
             DataSource source;
             source.linkId = sample.card;
             receiveCurve(i, sample.value, source);
