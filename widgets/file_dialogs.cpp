@@ -16,6 +16,10 @@ FileDialogs &fileDialogs()
         [](QWidget *parent, const QString &caption, const QString &folder) {
             return QFileDialog::getExistingDirectory(parent, caption, folder);
         },
+        [](QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
+           QString *chosenFilter) {
+            return QFileDialog::getSaveFileName(parent, caption, proposed, filter, chosenFilter);
+        },
     };
     return dialogs;
 }

@@ -19,6 +19,11 @@ struct FileDialogs {
         openFileName;
     // An existing folder; empty when cancelled.
     std::function<QString(QWidget *parent, const QString &caption, const QString &folder)> existingFolder;
+    // A file name to save to and, through chosenFilter, the filter the user picked; empty when
+    // cancelled.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
+                          QString *chosenFilter)>
+        saveFileNameWithFilter;
 };
 
 // The process-wide set, GUI thread only. A function left empty by a replacement counts as a

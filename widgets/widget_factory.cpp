@@ -9,6 +9,7 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
+#include "widgets/charts/realtime_chart.h"
 #include "widgets/containers/container_widgets.h"
 #include "widgets/controls/button_widgets.h"
 #include "widgets/controls/edit_widgets.h"
@@ -68,6 +69,7 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("Slider"), make<SliderWidget>);
         rows.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>);
         rows.insert(QStringLiteral("Label"), make<LabelWidget>);
+        rows.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>);
         return rows;
     }();
     return table;

@@ -93,8 +93,8 @@ private Q_SLOTS:
         const std::unique_ptr<HmiWidget> timing = build("DigitalTimingChart");
         QVERIFY(dynamic_cast<PlaceholderWidget *>(timing.get()));
 
-        const std::unique_ptr<HmiWidget> chart = build("RealtimeChart");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
+        const std::unique_ptr<HmiWidget> table = build("DataTable");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(table.get()));
     }
 
     void aWritePointDropsTheDefaultModbusFunction_data()

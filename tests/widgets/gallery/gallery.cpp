@@ -17,6 +17,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("card_surface"), &cardSurfacePage},
         {QStringLiteral("placeholder"), &placeholderPage},
         {QStringLiteral("chart_view"), &chartViewPage},
+        {QStringLiteral("realtime_chart"), &realtimeChartPage},
         {QStringLiteral("field_help"), &fieldHelpPage},
         {QStringLiteral("numeric_display"), &numericDisplayPage},
         {QStringLiteral("led"), &ledPage},

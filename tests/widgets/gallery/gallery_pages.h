@@ -26,6 +26,9 @@ QWidget *placeholderPage();
 // The real-time chart's plot with three curves (one hidden), two dashed reference curves and the
 // cursor, under its value header.
 QWidget *chartViewPage();
+// Real-time charts: three curves (one hidden) with two comparison curves and the cursor read-out,
+// and a paused chart with a stale curve in the live read-out.
+QWidget *realtimeChartPage();
 // Help buttons beside two settings, and the help dialogs of a topic with three examples and of one
 // without examples, each in Chinese and in English.
 QWidget *fieldHelpPage();
