@@ -135,11 +135,11 @@ void answerDevicePicker(bool accept, bool *seen)
 {
     auto attempt = std::make_shared<std::function<void(int)>>();
     *attempt = [accept, seen, weak = std::weak_ptr(attempt)](int left) {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = widget->findChild<AppDialog *>(QStringLiteral("canDevicePicker"));
-            if (!dialog && widget->objectName() == QStringLiteral("canDevicePicker"))
-                dialog = qobject_cast<AppDialog *>(widget);
-            if (dialog && dialog->isVisible()) {
+        // The picker covers the card's window, which a test never shows: found by name, not by
+        // visibility. It lives only while its loop runs.
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *dialog = qobject_cast<AppDialog *>(widget);
+            if (dialog && dialog->objectName() == QStringLiteral("canDevicePicker")) {
                 *seen = true;
                 QCOMPARE(dialog->preferredSize(), QSize(420, 240));
                 if (accept)
@@ -240,8 +240,11 @@ void TstCanCard::settingsFollowTheControls_data()
     QTest::newRow("J1939 typed address as typed") << QJsonObject{{"canTransport", "J1939"}} << keep << keep << "0x21" << ""
                                                   << false << false << 0.875 << "0x21" << 50;
     QTest::newRow("ISO-TP address from the property")
-        << QJsonObject{{"canTransport", "ISO-TP"}, {"canLocalAddress", " 7E0 "}} << keep << keep << keep << "" << false
-        << false << 0.875 << "7E0" << 0;
+        << QJsonObject{{"canTransport", "ISO-TP"}, {"canLocalAddress", " 7E0 "}, {"canTpIntervalMs", 0}} << keep << keep
+        << keep << "" << false << false << 0.875 << "7E0" << 0;
+    QTest::newRow("stored ISO-TP default follows the selected transport")
+        << QJsonObject{{"canTransport", "ISO-TP"}, {"canTpIntervalMs", 0}} << keep << "J1939" << keep << "" << false << false
+        << 0.875 << "" << 50;
     QTest::newRow("no transport, no address") << QJsonObject{{"canLocalAddress", "56"}} << keep << keep << keep << ""
                                               << false << false << 0.875 << "" << 50;
     QTest::newRow("stored J1939 default follows the selected transport")
@@ -870,15 +873,16 @@ void TstCanCard::calculatorOnlyForSjaModels()
     // Another model before accepting: the edit stays.
     QVERIFY(selectValue(card->zlgModelChoice(), QStringLiteral("USBCAN-I")));
     dialog->accept();
-    QCOMPARE(card->customTimingEditor()->text(), QString());
     QTRY_VERIFY(!dialog);
+    QCOMPARE(card->customTimingEditor()->text(), QString());
 
     card->calculatorButtonWidget()->click();
     dialog = shownCalculator(card.get());
     QVERIFY(dialog);
     const QString timing = dialog->selectedTiming();
     dialog->accept();
-    QCOMPARE(card->customTimingEditor()->text(), timing);
+    QTRY_COMPARE(card->customTimingEditor()->text(), timing);
+    QVERIFY(!card->hintText().isEmpty());
 }
 
 TMSL_TEST_MAIN(TstCanCard)
