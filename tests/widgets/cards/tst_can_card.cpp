@@ -183,6 +183,7 @@ private Q_SLOTS:
     void discoveryKeepsATypedChannel();
     void forcedDiscoveriesReportWhatTheyFound();
     void twoDetectedModelsAskWhichOne();
+    void pcanDiscoveryHoldsBackChannelsWithoutAdapterChannel();
     void destroyingTheCardDuringADiscovery();
     void calculatorOnlyForSjaModels();
 };
@@ -831,6 +832,44 @@ void TstCanCard::twoDetectedModelsAskWhichOne()
     QTRY_COMPARE(run.notices.size(), 2);
     QVERIFY(seen);
     QCOMPARE(selectedValue(card->zlgModelChoice()), QStringLiteral("USBCAN-II"));
+}
+
+void TstCanCard::pcanDiscoveryHoldsBackChannelsWithoutAdapterChannel()
+{
+    TestDiscovery discovery({foundChannels({{"pcan0", "PCAN 0"}})}, true);
+    CardRun run;
+    run.start(QJsonArray{cardNode("can", "CanConfigCard",
+                                  {{"defaultAdapter", "PCAN"},
+                                   {"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}},
+                                                              QJsonObject{{"id", "CAN1"}, {"channel", "pcan1"}}}}})});
+    auto *card = run.card<CanConfigCardWidget>("can");
+    QVERIFY(discovery.waitStarted());
+    QVERIFY(card->isDiscoveryRunning());
+    QVERIFY(!card->detectButtonWidget()->isHidden());
+    QVERIFY(!card->detectButtonWidget()->isEnabled());
+    QVERIFY(!card->canConnectChannel(0));
+    QVERIFY(!card->canConnectChannel(1));
+    QVERIFY(!card->connectButtonWidget()->isEnabled());
+    discovery.release();
+    QTRY_VERIFY(!card->isDiscoveryRunning());
+    QVERIFY(card->canConnectChannel(0));
+    QVERIFY(card->connectButtonWidget()->isEnabled());
+    // The first channel takes its adapter channel from the discovered list.
+    QCOMPARE(card->channelSettings(0).channel, QStringLiteral("pcan0"));
+    QCOMPARE(card->channelSettings(1).channel, QStringLiteral("pcan1"));
+
+    // Detaching makes a running discovery stale.
+    card->refreshChannels(true);
+    QVERIFY(discovery.waitStarted());
+    const int generation = card->discoveryGeneration();
+    card->detach();
+    QVERIFY(!card->isDiscoveryRunning());
+    QVERIFY(card->discoveryGeneration() > generation);
+    QVERIFY(card->discoveredChannels().isEmpty());
+    discovery.release();
+    QTest::qWait(100);
+    QVERIFY(card->discoveredChannels().isEmpty());
+    QVERIFY(run.notices.isEmpty());
 }
 
 void TstCanCard::destroyingTheCardDuringADiscovery()
