@@ -1150,8 +1150,11 @@ void CanConfigCardWidget::showChannels()
         connecting = connecting || state == 1;
         disconnecting = disconnecting || state == 3;
         anyCanConnect = anyCanConnect || canConnectChannel(i);
-        if (state == 2 && sessions[i].link->lastBusState() != CanBusState::Normal)
-            busStates.append(channelsInUse[i].id + QLatin1Char(' ') + canBusStateText(sessions[i].link->lastBusState()));
+        if (state == 2 && sessions[i].link->lastBusState() != CanBusState::Normal) {
+            const QString busState = canBusStateText(sessions[i].link->lastBusState());
+            if (!busState.isNull())
+                busStates.append(channelsInUse[i].id + QLatin1Char(' ') + busState);
+        }
         const QString error = channelError(i);
         if (!error.isEmpty())
             errors.append(canChannelLabel(channelsInUse[i]) + kCanCardDot + error);

@@ -465,6 +465,17 @@ void TstCanCard::invalidZlgTimingMarksTheEdit()
     QVERIFY(!edit->isError());
     QVERIFY(edit->toolTip().isEmpty());
     QCOMPARE(card->hintText(), valid);
+
+    // A model outside the table: no hint, no custom timing, the edit left as it was.
+    const QString placeholder = edit->placeholderText();
+    edit->setText(QStringLiteral("zz"));
+    QVERIFY(edit->isError());
+    card->zlgModelChoice()->setCurrentIndex(-1);
+    QCOMPARE(selectedValue(card->zlgModelChoice()), QString());
+    QCOMPARE(card->hintText(), QString());
+    QVERIFY(card->customTimingRowWidget()->isHidden());
+    QVERIFY(edit->isError());
+    QCOMPARE(edit->placeholderText(), placeholder);
 }
 
 void TstCanCard::controlsCarryTheirNames()
