@@ -19,6 +19,7 @@
 #include "widgets/widget_factory.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QMutex>
 #include <QSignalSpy>
@@ -175,6 +176,7 @@ private Q_SLOTS:
     void controlsCarryTheirNames();
     void channelOperationsCheckTheirIndex();
     void connectAllOpensOnlyIdleChannels();
+    void aChangedChannelListRebuildsLinksAndClosesTheManager();
     void failedAndErrorPassiveChannelsAreSummarised();
     void singleSlcanChannelCountsTraffic();
     void unsupportedAdaptersFailWithTheirOwnText();
@@ -575,6 +577,64 @@ void TstCanCard::connectAllOpensOnlyIdleChannels()
     QVERIFY(!card->refreshTimerObject()->isActive());
     QVERIFY(card->adapterChoice()->isEnabled());
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("全部连接"));
+}
+
+namespace {
+QPointer<QDialog> openedManager;
+int managerOpenings = 0;
+QDialog *openTestManager(CanConfigCardWidget *card)
+{
+    ++managerOpenings;
+    openedManager = new QDialog(card);
+    openedManager->setAttribute(Qt::WA_DeleteOnClose);
+    openedManager->show();
+    return openedManager;
+}
+} // namespace
+
+void TstCanCard::aChangedChannelListRebuildsLinksAndClosesTheManager()
+{
+    TestDiscovery discovery({});
+    setCanChannelsDialogOpener(&openTestManager);
+    managerOpenings = 0;
+    QJsonObject properties{{"defaultAdapter", "虚拟 CAN"}, {"canChannels", channelList({"CAN0", "CAN1"})}};
+    CardRun run;
+    run.start(QJsonArray{cardNode("can", "CanConfigCard", properties)});
+    auto *card = run.card<CanConfigCardWidget>("can");
+    QVERIFY(card);
+    QCOMPARE(card->findChildren<CanLink *>().size(), 2);
+
+    card->manageChannelsButton()->click();
+    card->manageChannelsButton()->click();
+    QCOMPARE(managerOpenings, 1);
+    QVERIFY(openedManager);
+    QCOMPARE(card->channelManager(), openedManager.data());
+
+    properties.insert("canChannels", channelList({"CAN3", "CAN4", "CAN5"}));
+    card->setProperties(properties);
+    QTRY_VERIFY(!openedManager);
+    QCOMPARE(card->channelSessions().size(), 3);
+    QCOMPARE(card->findChildren<CanLink *>().size(), 3);
+    QCOMPARE(card->channelSessions()[2].link->channelId(), QStringLiteral("CAN5"));
+    QVERIFY(card->channelOverviewWidget()->findChild<QWidget *>(QStringLiteral("CAN5")));
+    QVERIFY(!card->channelOverviewWidget()->findChild<QWidget *>(QStringLiteral("CAN0")));
+
+    // Hiding the card closes an open manager.
+    card->manageChannelsButton()->click();
+    QCOMPARE(managerOpenings, 2);
+    card->hide();
+    QTRY_VERIFY(!openedManager);
+
+    // Back to one channel of its own: the single link under the card id.
+    properties.insert("canChannels", QJsonArray());
+    card->setProperties(properties);
+    QVERIFY(card->channelSessions().isEmpty());
+    QVERIFY(card->singleCanLink());
+    QCOMPARE(card->findChildren<CanLink *>().size(), 1);
+    QVERIFY(card->managementRowWidget()->isHidden());
+    QVERIFY(!card->managementRowWidget()->isAncestorOf(card->connectButtonWidget()));
+    QCOMPARE(card->shownStatusText(), QStringLiteral("未连接"));
+    setCanChannelsDialogOpener(nullptr);
 }
 
 void TstCanCard::failedAndErrorPassiveChannelsAreSummarised()
