@@ -6,7 +6,9 @@
 #include "core/text/hex_text.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
+#include "kit/combo/combo_box.h"
 #include "widgets/can_recorder.h"
+#include "widgets/ui_helpers.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -197,6 +199,21 @@ QString count(unsigned long long value)
 {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     return english.toString(qulonglong(value));
+}
+
+LumoraQt::ComboBox *comboOf(QWidget *parent, const QList<QString> &values)
+{
+    auto *box = new LumoraQt::ComboBox(parent);
+    addValueItems(box, values);
+    return box;
+}
+
+QList<QString> numbers(int last)
+{
+    QList<QString> texts;
+    for (int i = 0; i <= std::max(last, 0); ++i)
+        texts.append(QString::number(i));
+    return texts;
 }
 
 QString CanMonitorModel::Row::dataText() const

@@ -17,6 +17,12 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
+namespace LumoraQt {
+class ComboBox;
+} // namespace LumoraQt
+
 namespace tmsl {
 
 class CanLink;
@@ -26,6 +32,11 @@ struct CanSettings;
 // The number with English (United States) digit grouping: 1234567 gives "1,234,567". Called
 // qualified (tmsl::count) so it never meets std::count or a container's count().
 QString count(unsigned long long value);
+
+// A kit combo box under parent with one item per value (translated text, the value as data).
+LumoraQt::ComboBox *comboOf(QWidget *parent, const QList<QString> &values);
+// "0", "1", … up to last; a last below 0 still gives "0".
+QList<QString> numbers(int last);
 
 // The rows of the CAN monitor. In the summary mode ("按 ID 汇总") one row per row key, updated by
 // every frame of that key; in the log mode ("滚动日志") one row per frame in arrival order. add()

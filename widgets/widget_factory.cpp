@@ -7,6 +7,7 @@
 #include "core/text/vocabulary.h"
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
+#include "widgets/cards/can_config_card.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
 #include "widgets/charts/realtime_chart.h"
@@ -53,6 +54,7 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>);
         rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
         rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
+        rows.insert(QStringLiteral("CanConfigCard"), make<CanConfigCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);

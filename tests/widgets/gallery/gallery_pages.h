@@ -47,6 +47,10 @@ QWidget *netCardsPage();
 // MQTT cards full and compact, S7 cards narrow and wide, as design faces and connected on a running
 // surface (mosquitto and the snap7 server on loopback), and an S7 card with an invalid address.
 QWidget *mqttS7CardsPage();
+// CAN cards: design faces of every adapter (PCAN, ZLG of timing kinds 0 and 2, SocketCAN, virtual,
+// slcan), compact with FD and multi-channel with the overview; a connected single channel with
+// counters and a multi-channel card with two of three channels connected on a running surface.
+QWidget *canCardPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
