@@ -280,7 +280,8 @@ private Q_SLOTS:
         PlayerSandbox box;
         for (const auto &[name, bytes] : corpus) {
             QVERIFY(box.write("work/input.qdsn", bytes));
-            const PlayerResult result = box.run({"--check", "input.qdsn"});
+            // The 10,000-widget tree takes a while under the sanitizers on a busy machine.
+            const PlayerResult result = box.run({"--check", "input.qdsn"}, {}, 120000);
             QVERIFY2(result.finished, qPrintable(name));
             QVERIFY2(result.status == QProcess::NormalExit, qPrintable(name));
             QVERIFY2(result.code == 0 || result.code == 1, qPrintable(name + QString::number(result.code)));
