@@ -255,7 +255,7 @@ void TstReceiveFramePreview::examplePayloadCoversEveryConfiguredPart()
 
 namespace {
 
-// AA 55 | data length | 00 | temperature (uint16 BE) | sum.
+// AA 55 | data length, also the field "flags" | 00 | temperature (uint16 BE) | sum.
 QJsonObject temperatureFormat()
 {
     return lengthFormat(QJsonArray{field("flags", 0, 1, "uint8"), field("temperature", 2, 2, "uint16")});
@@ -378,8 +378,9 @@ void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSetting
     QSignalSpy edited(&preview, &ReceivePreview::sampleEdited);
     preview.loadFrameSample(temperatureFormat(), std::nullopt);
     QPlainTextEdit *edit = sampleEditOf(preview);
-    // Payload 01 02 03 04 (the last field ends at 4) framed with its length and sum.
-    const QByteArray expected = framed(QByteArray::fromHex("01020304"), temperatureFormat());
+    // Data 01 02 03 and the length byte's 00, less the byte at the length field's place, framed
+    // with its length and sum.
+    const QByteArray expected = framed(QByteArray::fromHex("020300"), temperatureFormat());
     QCOMPARE(edit->toPlainText(), toHexString(expected));
     QVERIFY(preview.savedSample().isNull());
     QCOMPARE(preview.statusLabel()->text(), QStringLiteral("解析通过 · %1 字节").arg(expected.size()));
@@ -391,7 +392,7 @@ void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSetting
     QJsonObject longer = temperatureFormat();
     longer.insert("fields", QJsonArray{field("temperature", 5, 2, "uint16")});
     preview.setSettings(longer, std::nullopt, false, false);
-    QCOMPARE(edit->toPlainText(), toHexString(framed(QByteArray::fromHex("01020304050607"), longer)));
+    QCOMPARE(edit->toPlainText(), toHexString(framed(QByteArray::fromHex("020304050600"), longer)));
     QVERIFY(preview.savedSample().isNull());
     QCOMPARE(edited.count(), 0);
 
@@ -464,7 +465,7 @@ void TstReceiveFramePreview::clickedByteOfAGeneratedSampleIsNotHandedOut()
 
     preview.setSample(toHexString(temperatureFrame()));
     Q_EMIT preview.bytesView()->byteClicked(2);
-    QCOMPARE(preview.selectedSampleByte(), QByteArray::fromHex("04"));
+    QCOMPARE(preview.selectedSampleByte(), QByteArray::fromHex("03"));
     Q_EMIT preview.bytesView()->byteClicked(40);
     QCOMPARE(preview.selectedSampleByte(), QByteArray());
 }
@@ -495,7 +496,7 @@ void TstReceiveFramePreview::configuredFieldsAreListedForAnInvalidSample()
     ReceivePreview preview(true);
     preview.showConfiguredFields();
     preview.setSettings(temperatureFormat(), std::nullopt, false, false);
-    preview.setSample("AA 5");
+    preview.setSample("AA ZZ");
     QCOMPARE(preview.fieldsTable()->rowCount(), 2);
     QCOMPARE(cellText(preview, 0, 0), QStringLiteral("flags"));
     QCOMPARE(cellText(preview, 0, 2), QStringLiteral("2"));
