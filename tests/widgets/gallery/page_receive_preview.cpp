@@ -62,6 +62,9 @@ QWidget *receivePreviewPage()
     text->setSample(QStringLiteral(R"({"device":"泵站 1","data":{"sensors":[{"temp":21.5},{"temp":22}]}})"));
     grid->addWidget(text, 1, 0, 1, 2);
     page->resize(1180, 860);
+    // Bring the bound rows into view, as the owners do after loading a sample.
+    decoded->locateBinding();
+    text->locateBinding();
     return page;
 }
 
