@@ -131,6 +131,7 @@ private Q_SLOTS:
     void textModeDecodesUtf8LinesAndMarksTheBoundRow_data();
     void textModeDecodesUtf8LinesAndMarksTheBoundRow();
     void textModeShowsTheParserError();
+    void clickedPartSelectsItsRowAndLocateFindsTheBinding();
 };
 
 void TstReceiveFramePreview::decodedSpansFollowTheFrameAndIssue_data()
@@ -277,6 +278,8 @@ void TstReceiveFramePreview::validFrameShowsFieldValueAndConvertedBinding()
     preview.setSample(toHexString(frame));
 
     QCOMPARE(preview.statusLabel()->text(), QStringLiteral("解析通过 · %1 字节").arg(frame.size()));
+    QCOMPARE(preview.statusLabel()->lightColor(), QColor(0x0F, 0x6D, 0x3C));
+    QCOMPARE(preview.statusLabel()->darkColor(), QColor(0x72, 0xD4, 0x99));
     const int row = rowOfKey(preview, "rx:1");
     QVERIFY(row >= 0);
     QCOMPARE(cellText(preview, row, 0), QStringLiteral("temperature"));
@@ -310,6 +313,8 @@ void TstReceiveFramePreview::checksumMismatchSelectsTheChecksumRowWithoutValues(
     preview.setSample(toHexString(frame));
 
     QCOMPARE(preview.statusLabel()->text(), QStringLiteral("解析未通过 · %1 字节").arg(frame.size()));
+    QCOMPARE(preview.statusLabel()->lightColor(), QColor(0xC4, 0x2B, 0x1C));
+    QCOMPARE(preview.statusLabel()->darkColor(), QColor(0xFF, 0x99, 0xA4));
     const int checksumRow = rowOfKey(preview, "checksum");
     QVERIFY(checksumRow >= 0);
     QCOMPARE(preview.fieldsTable()->currentRow(), checksumRow);
@@ -342,20 +347,24 @@ void TstReceiveFramePreview::sampleProblemsShowTheirStatus_data()
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("tableShown");
+    QTest::addColumn<QColor>("colour");
 
-    QTest::newRow("invalid hex") << temperatureFormat() << "AA 5G" << "示例中含有无效的 HEX 字符" << false;
-    QTest::newRow("empty") << temperatureFormat() << "" << "输入一帧报文以查看解析结果" << false;
-    QTest::newRow("header") << temperatureFormat() << "AB 55 03 00 00 FA 00" << "帧头不匹配" << true;
+    const QColor red(0xC4, 0x2B, 0x1C);
+    const QColor grey(0x54, 0x54, 0x54);
+    QTest::newRow("invalid hex") << temperatureFormat() << "AA 5G" << "示例中含有无效的 HEX 字符" << false << red;
+    QTest::newRow("empty") << temperatureFormat() << "" << "输入一帧报文以查看解析结果" << false << grey;
+    QTest::newRow("header") << temperatureFormat() << "AB 55 03 00 00 FA 00" << "帧头不匹配" << true << red;
     QTest::newRow("shorter than declared")
-        << temperatureFormat() << "AA 55 04 00 00 FA 00" << "整帧长度不符 · 收到 7 B · 应为 8 B" << true;
+        << temperatureFormat() << "AA 55 04 00 00 FA 00" << "整帧长度不符 · 收到 7 B · 应为 8 B" << true << red;
     QJsonObject withFooter = temperatureFormat();
     withFooter.insert("footer", "0D");
-    QTest::newRow("footer") << withFooter << "AA 55 03 00 00 FA FD 0E" << "帧尾不匹配" << true;
+    QTest::newRow("footer") << withFooter << "AA 55 03 00 00 FA FD 0E" << "帧尾不匹配" << true << red;
     QJsonObject badFormat = temperatureFormat();
     badFormat.insert("lengthSize", 3);
     QString error;
     QVERIFY(!hexFrameConfig(badFormat, &error));
-    QTest::newRow("format error") << badFormat << "AA 55" << error << false;
+    QTest::newRow("format error") << badFormat << "AA 55" << error << false << red;
+    QTest::newRow("format error, empty sample") << badFormat << "" << error << false << red;
 }
 
 void TstReceiveFramePreview::sampleProblemsShowTheirStatus()
@@ -364,12 +373,14 @@ void TstReceiveFramePreview::sampleProblemsShowTheirStatus()
     QFETCH(QString, sample);
     QFETCH(QString, status);
     QFETCH(bool, tableShown);
+    QFETCH(QColor, colour);
     ReceivePreview preview(true);
     preview.setSettings(format, std::nullopt, false, false);
     preview.setSample(sample);
     QCOMPARE(preview.statusLabel()->text(), status);
     QCOMPARE(preview.statusLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(preview.fieldsTable()->isVisibleTo(&preview), tableShown);
+    QCOMPARE(preview.statusLabel()->lightColor(), colour);
 }
 
 void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSettings()
@@ -481,6 +492,7 @@ void TstReceiveFramePreview::manualModeShowsPlainBytesAndTheBoundRange()
     preview.setSample("01 02 03 00 2A 06");
 
     QCOMPARE(preview.statusLabel()->text(), QStringLiteral("样例报文 · 6 字节"));
+    QCOMPARE(preview.statusLabel()->darkColor(), QColor(0xC4, 0xC4, 0xC4));
     QVERIFY(!preview.fieldsTable()->isVisibleTo(&preview));
     QVERIFY(preview.bytesView()->spans().isEmpty());
     QCOMPARE(preview.bytesView()->bytes(), QByteArray::fromHex("010203002A06"));
@@ -583,6 +595,24 @@ void TstReceiveFramePreview::textModeShowsTheParserError()
     preview.setSample("");
     preview.setSettings({}, std::nullopt, false, false);
     QCOMPARE(preview.statusLabel()->text(), QStringLiteral("未解析出字段"));
+}
+
+void TstReceiveFramePreview::clickedPartSelectsItsRowAndLocateFindsTheBinding()
+{
+    ReceivePreview preview(true);
+    preview.setSettings(temperatureFormat(), keyBinding("temperature"), false, false);
+    preview.setSample(toHexString(temperatureFrame()));
+    QSignalSpy selection(&preview, &ReceivePreview::selectionChanged);
+    Q_EMIT preview.bytesView()->partClicked("checksum");
+    QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "checksum"));
+    QCOMPARE(preview.bytesView()->selectedPart(), QStringLiteral("checksum"));
+    QVERIFY(selection.count() >= 1);
+    Q_EMIT preview.bytesView()->partClicked("no such part");
+    QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "checksum"));
+
+    preview.locateBinding();
+    QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "rx:1"));
+    QCOMPARE(preview.selectedField(), (std::pair<QString, bool>{"temperature", false}));
 }
 
 TMSL_TEST_MAIN(TstReceiveFramePreview)
