@@ -4,6 +4,7 @@
 
 #include "core/text/display_string.h"
 #include "core/text/hex_text.h"
+#include "core/encoder/command_encoder.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/vocabulary.h"
 #include "kit/label/label.h"
@@ -417,6 +418,20 @@ void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSetting
     preview.loadFrameSample(temperatureFormat(), QStringLiteral("AA 55"));
     QCOMPARE(preview.savedSample(), QStringLiteral("AA 55"));
     QCOMPARE(edited.count(), 1);
+
+    // Send defaults make the example the frame a send of those defaults would build.
+    QJsonObject withDefaults = temperatureFormat();
+    withDefaults.insert("sendDefaults", QJsonObject{{"temperature", "300"}});
+    const CommandResult sent = CommandEncoder::frameFromTemplateDefaults(withDefaults);
+    QVERIFY2(sent.command, qPrintable(sent.error));
+    preview.loadFrameSample(withDefaults, std::nullopt);
+    QCOMPARE(edit->toPlainText(), toHexString(sent.command->payload));
+    QVERIFY(preview.savedSample().isNull());
+    // Defaults the encoder refuses leave no example.
+    withDefaults.insert("sendDefaults", QJsonObject{{"temperature", 300}});
+    QVERIFY(!CommandEncoder::frameFromTemplateDefaults(withDefaults).command);
+    preview.loadFrameSample(withDefaults, std::nullopt);
+    QCOMPARE(edit->toPlainText(), QString());
 }
 
 void TstReceiveFramePreview::exampleThatCannotBeBuiltLeavesAnEmptySample_data()
