@@ -82,12 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray computed;
     const HexFrameParser::Issue issue = parser.sampleIssue(sample, &computed);
     check(issue >= HexFrameParser::NoIssue && issue <= HexFrameParser::ChecksumIssue);
-    Message message;
-    if (issue == HexFrameParser::NoIssue) {
-        const QList<Message> messages = parser.parse(sample);
-        if (!messages.isEmpty())
-            message = messages.first();
-    }
+    // Whatever the issue, the parser's records of the sample; the rows show them for issue 0 only.
+    const QList<Message> messages = parser.parse(sample);
+    const Message message = messages.isEmpty() ? Message() : messages.first();
     for (const bool showConfigured : {false, true}) {
         const QList<DecodedSpan> rows = decodeSpans(*config, sample, message, issue, showConfigured);
         qint64 previous = -1;
