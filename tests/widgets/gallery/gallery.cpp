@@ -40,6 +40,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("task_views"), &taskViewsPage},
         {QStringLiteral("inputs"), &inputsPage},
         {QStringLiteral("frame_views"), &frameViewsPage},
+        {QStringLiteral("receive_preview"), &receivePreviewPage},
         {QStringLiteral("timing_plot"), &timingPlotPage},
         {QStringLiteral("industrial"), &industrialPage},
     };

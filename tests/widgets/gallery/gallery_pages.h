@@ -99,6 +99,9 @@ QWidget *timingPlotPage();
 // lines; the diagram in bytes and bits mode; coverage lines with a correct and a wrong checksum;
 // the send template fields dialog while a value is typed.
 QWidget *frameViewsPage();
+// Receive previews: a decoded HEX frame with a bound, converted field; a frame with a wrong
+// checksum; a text preview of a JSON sample with a bound JSON path.
+QWidget *receivePreviewPage();
 // Every industrial type at its design sample, one kept under an expired binding and one whose
 // design value the type refuses.
 QWidget *industrialPage();
