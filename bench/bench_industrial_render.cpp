@@ -33,7 +33,7 @@ struct Subject {
         const int which = int(state.range(0));
         const QSize size = state.range(1) == 0 ? QSize(180, 110) : QSize(360, 220);
         widget.reset(dynamic_cast<IndustrialWidget *>(
-            buildHmiWidget(QString::fromLatin1(types[which]), QJsonObject{{"showTitle", false}}, nullptr, {})));
+            buildHmiWidget(QString::fromLatin1(types[which]), QJsonObject{{"showTitle", false}, {"showValue", false}}, nullptr, {})));
         widget->resize(size);
         widget->attach(&context);
         if (which == 0) {
@@ -66,7 +66,7 @@ void BM_FilledSvgFloor(benchmark::State &state)
 {
     Subject subject(state);
     const QByteArray document = subject.widget->renderedSvg();
-    const QRectF target(4, 4, subject.image.width() - 8, subject.image.height() - 8 - 24);
+    const QRectF target(4, 4, subject.image.width() - 8, subject.image.height() - 8);
     for (auto _ : state) {
         subject.image.fill(Qt::transparent);
         QSvgRenderer renderer(document);
