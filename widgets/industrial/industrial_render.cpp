@@ -25,9 +25,10 @@ constexpr Word kPressureGauge = u"PressureGauge";
 constexpr Word kByteMode = u"byte";
 constexpr Word kFlagsMode = u"flags";
 
+// NaN counts as 0, so no "nan" can reach the markup.
 double clamp01(double value)
 {
-    return std::clamp(value, 0.0, 1.0);
+    return value > 0 ? std::min(value, 1.0) : 0.0;
 }
 
 double flagValue(bool on)

@@ -369,6 +369,7 @@ private Q_SLOTS:
         QTest::newRow("pipe 17 outline") << "FlowPipe" << QJsonObject{{"pipeWidth", 17}} << none << "pipeOutline" << "20";
         QTest::newRow("pipe 5 clamps") << "FlowPipe" << QJsonObject{{"pipeWidth", 5}} << none << "pipeSize" << "8";
         QTest::newRow("pipe 30 clamps") << "FlowPipe" << QJsonObject{{"pipeWidth", 30}} << none << "pipeSize" << "26";
+        QTest::newRow("pipe width not a number") << "FlowPipe" << QJsonObject{{"pipeWidth", "nan"}} << none << "pipeSize" << "8";
         QTest::newRow("pipe mirrored scale") << "FlowPipe" << QJsonObject{{"pipeDirection", "镜像布局"}} << none << "mirrorScale" << "-1";
         QTest::newRow("pipe mirrored offset") << "FlowPipe" << QJsonObject{{"pipeDirection", "镜像布局"}} << none << "mirrorOffset" << "180";
         QTest::newRow("pipe forward") << "FlowPipe" << QJsonObject{{"pipeDirection", "正向布局"}} << none << "mirrorScale" << "1";
