@@ -8,11 +8,9 @@
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
 
-#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMetaType>
-#include <QPainter>
 
 #include <cmath>
 #include <cstdio>
@@ -538,33 +536,6 @@ void IndustrialWidget::hideEvent(QHideEvent *event)
 {
     m_animationTimer.stop();
     HmiWidget::hideEvent(event);
-}
-
-// The frame every type shares: the title line and the reading line. The picture between them is
-// drawn from the catalogue's template.
-void IndustrialWidget::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event);
-    updateAnimation();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QColor(isDarkTheme() ? QStringLiteral("#e8edf4") : QStringLiteral("#273549")));
-    const QFontMetrics metrics(font());
-    const int lineHeight = std::max(metrics.height(), 22);
-    const int textWidth = std::max(0, width() - 8);
-    if (flag("showTitle")) {
-        QString title = text("title");
-        if (title.isEmpty())
-            title = m_definition.value(QLatin1StringView("name")).toString();
-        painter.drawText(QRect(4, 0, textWidth, lineHeight), Qt::AlignCenter,
-                         metrics.elidedText(title, Qt::ElideRight, textWidth));
-    }
-    const bool expired = bindingStatus() == BindingStatus::Expired;
-    if (flag("showValue") || expired) {
-        const QString value = flag("showValue") || !expired ? readingText() : translated("数据已过期");
-        painter.drawText(QRect(4, height() - lineHeight, textWidth, lineHeight), Qt::AlignCenter,
-                         metrics.elidedText(value, Qt::ElideRight, textWidth));
-    }
 }
 
 } // namespace tmsl

@@ -6,7 +6,9 @@
 #include "core/catalog/industrial_catalog.h"
 #include "runtime/hmi_widget.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -68,6 +70,13 @@ public:
     const QJsonObject &definition() const { return m_definition; }
     const IndustrialCapabilities &capabilities() const { return m_capabilities; }
     bool isAnimating() const { return m_animationTimer.isActive(); }
+
+    // ---- The picture ----
+    // The named numbers the template's slots are driven by; every name is always present.
+    QHash<QString, double> svgDrivers() const;
+    // The entry's template with every slot, colour, text and item filled, as UTF-8. Empty when the
+    // entry has no drawing.
+    QByteArray renderedSvg() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

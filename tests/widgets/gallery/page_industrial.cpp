@@ -15,7 +15,7 @@ namespace tmsl::gallery {
 namespace {
 
 constexpr int kColumns = 8;
-const QSize kCell(150, 84);
+const QSize kCell(150, 100);
 
 HmiWidget *put(QGridLayout *grid, int index, const QString &type, const QJsonObject &properties)
 {
@@ -37,11 +37,24 @@ QWidget *industrialPage()
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(6);
     int index = 0;
-    for (const QJsonValue &entry : industrialCatalog()) {
-        const QString type = entry.toObject().value(QLatin1StringView("type")).toString();
+    // Each type twice, side by side: at rest (its lowest value) and at a mid reading. Structured
+    // readings (cells, supply) show their design sample in both.
+    for (const QJsonValue &value : industrialCatalog()) {
+        const QJsonObject entry = value.toObject();
+        const QString type = entry.value(QLatin1StringView("type")).toString();
         if (type == WidgetType::DigitalTimingChart)
             continue;
-        put(grid, index++, type, {});
+        const IndustrialCapabilities capabilities = industrialCapabilities(type, {});
+        if (capabilities.structured) {
+            put(grid, index++, type, {});
+            put(grid, index++, type, {});
+            continue;
+        }
+        const double minimum = entry.value(QLatin1StringView("minimum")).toDouble(0);
+        const double maximum = entry.value(QLatin1StringView("maximum")).toDouble(100);
+        const bool range = capabilities.usesRange && maximum > minimum && maximum - minimum < 1e9;
+        put(grid, index++, type, {{"value", range ? minimum : 0}});
+        put(grid, index++, type, {{"value", range ? (minimum + maximum) / 2 : capabilities.sampleValue}});
     }
     // The last reading kept under an expired binding, and a design value the type refuses.
     if (HmiWidget *expired = put(grid, index++, QStringLiteral("FlowMeter"), {{"value", -40}}))
