@@ -1,0 +1,328 @@
+// The digital timing chart widget: its window box, the bit-word preview and readout, the channel
+// menu, channel levels, and a running project feeding CAN and data-point channels.
+#include "widgets/charts/digital_timing_chart.h"
+
+#include "comm/comm_hub.h"
+#include "core/can/can_frame.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "kit/label/label.h"
+#include "kit/menu/checkable_menu.h"
+#include "runtime/project_data.h"
+#include "widgets/charts/digital_timing_widget.h"
+#include "widgets/widget_factory.h"
+#include "tests/support/test_main.h"
+#include "tests/widgets/cards/card_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+std::unique_ptr<DigitalTimingChartWidget> buildChart(const QJsonObject &properties = {})
+{
+    HmiWidget *widget = buildHmiWidget(QStringLiteral("DigitalTimingChart"), properties, nullptr, QString());
+    return std::unique_ptr<DigitalTimingChartWidget>(qobject_cast<DigitalTimingChartWidget *>(widget));
+}
+
+// A chart node whose channel i reads the fields of channels[i].
+QJsonObject chartNode(const QString &id, const QList<QJsonObject> &channels)
+{
+    QJsonObject properties{{"timingSource", "逐路绑定"}, {"curveCount", int(channels.size())}};
+    for (int i = 0; i < channels.size(); ++i) {
+        for (auto it = channels.at(i).begin(); it != channels.at(i).end(); ++it)
+            properties.insert(QStringLiteral("_curve_%1_%2").arg(i).arg(it.key()), it.value());
+    }
+    return widgetNode(id, "DigitalTimingChart", geometryOf(10, 10, 500, 260), {}, properties);
+}
+
+QList<std::optional<bool>> levelsOf(const TimingLevels &levels, int count)
+{
+    QList<std::optional<bool>> result;
+    for (int n = 0; n < count; ++n)
+        result.append(levels.level(quint32(1) << n));
+    return result;
+}
+
+TimingLevels newest(const DigitalTimingChartWidget *chart)
+{
+    return chart->plot->samples.empty() ? TimingLevels() : chart->plot->samples.back().levels;
+}
+
+} // namespace
+
+class TstDigitalTimingChart : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theWindowBoxOffersPresetsAndOneCustomItem();
+    void theWindowIsClampedAndNotStored();
+    void theBitWordPreviewAndReadout_data();
+    void theBitWordPreviewAndReadout();
+    void channelMenuRowsNameTheBits_data();
+    void channelMenuRowsNameTheBits();
+    void aValueIsALevelOnlyAtExactlyZeroOrOne_data();
+    void aValueIsALevelOnlyAtExactlyZeroOrOne();
+    void dataPointChannelsFollowTheProjectWhileItRuns();
+    void canChannelsTakeOnlyTheirFrames();
+};
+
+void TstDigitalTimingChart::theWindowBoxOffersPresetsAndOneCustomItem()
+{
+    const auto chart = buildChart();
+    QVERIFY(chart);
+    LumoraQt::ComboBox *box = chart->windowBox;
+    QCOMPARE(box->count(), 7);
+    QCOMPARE(box->currentData().toInt(), 10);
+    QCOMPARE(box->itemText(6), QStringLiteral("自定义…"));
+    QCOMPARE(box->itemData(6).toInt(), 0);
+    QCOMPARE(box->itemText(0), QStringLiteral("2 秒"));
+
+    chart->setWindowSeconds(45);
+    QCOMPARE(box->count(), 8);
+    QCOMPARE(box->itemText(6), QStringLiteral("45 秒"));
+    QCOMPARE(box->currentIndex(), 6);
+    chart->setWindowSeconds(90);
+    QCOMPARE(box->count(), 8);
+    QCOMPARE(box->itemData(6).toInt(), 90);
+    chart->setWindowSeconds(30);
+    QCOMPARE(box->count(), 8);
+    QCOMPARE(box->currentData().toInt(), 30);
+    QCOMPARE(box->itemData(6).toInt(), 90);
+    QCOMPARE(chart->plot->windowLength, 30);
+}
+
+void TstDigitalTimingChart::theWindowIsClampedAndNotStored()
+{
+    const auto chart = buildChart();
+    chart->setWindowSeconds(0);
+    QCOMPARE(chart->windowSeconds, 1);
+    chart->setWindowSeconds(5000);
+    QCOMPARE(chart->windowSeconds, 3600);
+    QCOMPARE(chart->windowBox->currentData().toInt(), 3600);
+    // Not attached, the preview spans the window.
+    QCOMPARE(chart->plot->presentTime, 3600.0);
+}
+
+void TstDigitalTimingChart::theBitWordPreviewAndReadout_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("readout");
+    QTest::addColumn<quint32>("high");
+
+    QTest::newRow("165, 8 bits") << QJsonValue(165) << 8 << "0xA5" << 0xA5u;
+    QTest::newRow("165, 16 bits") << QJsonValue(165) << 16 << "0x00A5" << 0xA5u;
+    QTest::newRow("5") << QJsonValue(5) << 8 << "0x05" << 5u;
+    QTest::newRow("256") << QJsonValue(256) << 8 << "待数据" << 0u;
+    QTest::newRow("negative") << QJsonValue(-1) << 8 << "待数据" << 0u;
+    QTest::newRow("fraction") << QJsonValue(2.5) << 8 << "待数据" << 0u;
+    QTest::newRow("boolean") << QJsonValue(true) << 8 << "待数据" << 0u;
+    QTest::newRow("text") << QJsonValue("abc") << 8 << "待数据" << 0u;
+}
+
+void TstDigitalTimingChart::theBitWordPreviewAndReadout()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(int, width);
+    QFETCH(QString, readout);
+    QFETCH(quint32, high);
+
+    const auto chart = buildChart(QJsonObject{{"value", value}});
+    chart->setBitProfiles(QJsonObject{{"default", QJsonObject{{"width", width}}}});
+    QCOMPARE(chart->channelCount, width);
+    QCOMPARE(chart->readoutLabel->text(), readout);
+    if (readout == QStringLiteral("待数据")) {
+        QVERIFY(chart->plot->samples.empty());
+        return;
+    }
+    QCOMPARE(chart->plot->samples.size(), size_t(1));
+    QCOMPARE(chart->plot->samples.front().levels.high, high);
+    QCOMPARE(chart->plot->samples.front().levels.known, (quint32(1) << width) - 1);
+    QCOMPARE(chart->plot->presentTime, 10.0);
+}
+
+void TstDigitalTimingChart::channelMenuRowsNameTheBits_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("row");
+
+    QTest::newRow("bit named as its index") << "状态字" << "B3" << "B3";
+    QTest::newRow("bit with a name") << "状态字" << "Pump" << "B3 · Pump";
+    QTest::newRow("channel mode") << "逐路绑定" << "Pump" << "Pump";
+}
+
+void TstDigitalTimingChart::channelMenuRowsNameTheBits()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QString, row);
+
+    QJsonObject properties{{"timingSource", source}, {"curveCount", 4}, {"_curve_3_name", name}};
+    const auto chart = buildChart(properties);
+    QJsonArray bits;
+    for (int n = 0; n < 8; ++n)
+        bits.append(QJsonObject{{"name", n == 3 ? name : QStringLiteral("B%1").arg(n)}});
+    chart->setBitProfiles(QJsonObject{{"default", QJsonObject{{"width", 8}, {"bits", bits}}}});
+    chart->show();
+    chart->selectChannels();
+    auto *menu = chart->findChild<LumoraQt::CheckableMenu *>();
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->menuActions();
+    QVERIFY(actions.size() >= 5);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("全部显示"));
+    QStringList texts;
+    for (QAction *action : actions)
+        texts.append(action->text());
+    QVERIFY2(texts.contains(row), qPrintable(texts.join(QLatin1Char('|'))));
+    menu->close();
+}
+
+void TstDigitalTimingChart::aValueIsALevelOnlyAtExactlyZeroOrOne_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("level"); // 1 high, 0 low, -1 unknown
+
+    QTest::newRow("1") << QVariant(1) << QString() << 1;
+    QTest::newRow("0") << QVariant(0.0) << QString() << 0;
+    QTest::newRow("2") << QVariant(2) << QString() << -1;
+    QTest::newRow("0.5") << QVariant(0.5) << QString() << -1;
+    QTest::newRow("text") << QVariant(QStringLiteral("on")) << QString() << -1;
+    QTest::newRow("converted first") << QVariant(6) << QStringLiteral("value - 5") << 1;
+}
+
+void TstDigitalTimingChart::aValueIsALevelOnlyAtExactlyZeroOrOne()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expression);
+    QFETCH(int, level);
+
+    const std::optional<BindingEntry> binding = BindingEntry::fromWidget(QJsonObject{
+        {"type", "DigitalTimingChart"},
+        {"binding", QJsonObject{{"parseMode", "工程数据点"}, {"key", "p"}, {"expression", expression}}}});
+    QVERIFY(binding);
+    const std::optional<bool> result = DigitalTimingChartWidget::levelOf(*binding, value);
+    QCOMPARE(result.has_value() ? int(*result) : -1, level);
+}
+
+void TstDigitalTimingChart::dataPointChannelsFollowTheProjectWhileItRuns()
+{
+    CardRun run;
+    Project project = projectOf(QJsonArray{chartNode(
+        "chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}},
+                  QJsonObject{{"parseMode", "工程数据点"}, {"key", "b"}},
+                  QJsonObject{{"parseMode", "工程数据点"}, {"key", "missing"}, {"sourceCardId", "nowhere"}}})});
+    project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "a"}, {"initialValue", 1}},
+                                                      QJsonObject{{"name", "b"}, {"initialValue", 7}}}}};
+    run.start(project);
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    QCOMPARE(chart->inputs.size(), size_t(3));
+    ProjectData *data = run.context()->projectData();
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, std::nullopt, std::nullopt}));
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("有效 1/3 路"));
+    QVERIFY(chart->refreshTimer.isActive() == chart->isVisible());
+
+    QVERIFY(data->setParameter("b", "0"));
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, false, std::nullopt}));
+    const size_t stored = chart->plot->samples.size();
+    // The same levels again store nothing.
+    QVERIFY(data->setParameter("b", "0"));
+    QCOMPARE(chart->plot->samples.size(), stored);
+    QCOMPARE(chart->history.count(), qint64(stored));
+
+    // Stopping turns every trace unknown once; values meanwhile are ignored.
+    run.context()->setActive(false);
+    QCOMPARE(chart->plot->samples.size(), stored + 1);
+    QCOMPARE(newest(chart).known, 0u);
+    QVERIFY(!chart->refreshTimer.isActive());
+    QVERIFY(!chart->exportButton->isEnabled());
+    QVERIFY(data->setParameter("a", "0"));
+    QCOMPARE(chart->plot->samples.size(), stored + 1);
+}
+
+void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
+{
+    CardRun run;
+    run.start(QJsonArray{
+        widgetNode("canA", "CanConfigCard"),
+        widgetNode("canB", "CanConfigCard"),
+        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
+                                        {"canBitLength", 8}},
+                            QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "@all"}, {"key", "Pump"}}}),
+    });
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    QVERIFY(chart->inputs.at(0).binding);
+    QVERIFY(chart->inputs.at(1).binding);
+    CommHub *hub = run.hub();
+    DataSource a;
+    a.linkId = QStringLiteral("canA");
+    a.isCan = true;
+    a.streamId = 11;
+    DataSource b = a;
+    b.linkId = QStringLiteral("canB");
+    b.streamId = 12;
+    CanFrame frame;
+    frame.id = 0x123;
+    frame.data = QByteArray("\x01", 1);
+    Message empty;
+
+    // A frame whose channels all resolve unknown stores nothing.
+    CanFrame other = frame;
+    other.data = QByteArray("\x05", 1);
+    Q_EMIT hub->canFrameDecoded(other, empty, a);
+    QVERIFY(chart->plot->samples.empty());
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("待数据"));
+
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, std::nullopt}));
+    // Another identifier, another link, a remote or an error frame change nothing.
+    CanFrame elsewhere = frame;
+    elsewhere.id = 0x124;
+    elsewhere.data = QByteArray("\x00", 1);
+    Q_EMIT hub->canFrameDecoded(elsewhere, empty, a);
+    CanFrame low = frame;
+    low.data = QByteArray("\x00", 1);
+    Q_EMIT hub->canFrameDecoded(low, empty, b);
+    CanFrame remote = low;
+    remote.remote = true;
+    Q_EMIT hub->canFrameDecoded(remote, empty, a);
+    CanFrame error = low;
+    error.error = true;
+    Q_EMIT hub->canFrameDecoded(error, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, std::nullopt}));
+
+    // "@all" takes a named signal from either link; a message without it leaves it as it was.
+    Message named;
+    named.insert(QStringLiteral("Pump"), 0);
+    Q_EMIT hub->canFrameDecoded(elsewhere, named, b);
+    QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, false}));
+    Q_EMIT hub->canFrameDecoded(elsewhere, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, false}));
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("有效 2/2 路"));
+
+    // Closing the stream that delivered the named signal leaves it without a valid source.
+    Q_EMIT hub->streamClosed(b);
+    QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, std::nullopt}));
+
+    // A stopped project takes no frames; a restart starts every CAN channel from nothing.
+    run.context()->setActive(false);
+    QCOMPARE(newest(chart).known, 0u);
+    const size_t stored = chart->plot->samples.size();
+    Q_EMIT hub->canFrameDecoded(low, empty, a);
+    QCOMPARE(chart->plot->samples.size(), stored);
+    QVERIFY(!chart->inputs.at(0).routed.held);
+    QVERIFY(chart->inputs.at(0).binding);
+}
+
+TMSL_TEST_MAIN(TstDigitalTimingChart)
+#include "tst_digital_timing_chart.moc"
