@@ -65,6 +65,8 @@ private Q_SLOTS:
     void theWindowIsClampedAndNotStored();
     void theBitWordPreviewAndReadout_data();
     void theBitWordPreviewAndReadout();
+    void aBadValueGivesNoWordAndEveryChannelUnknown_data();
+    void aBadValueGivesNoWordAndEveryChannelUnknown();
     void channelMenuRowsNameTheBits_data();
     void channelMenuRowsNameTheBits();
     void aValueIsALevelOnlyAtExactlyZeroOrOne_data();
@@ -121,10 +123,6 @@ void TstDigitalTimingChart::theBitWordPreviewAndReadout_data()
     QTest::newRow("165, 16 bits") << QJsonValue(165) << 16 << "0x00A5" << 0xA5u;
     QTest::newRow("5") << QJsonValue(5) << 8 << "0x05" << 5u;
     QTest::newRow("256") << QJsonValue(256) << 8 << "待数据" << 0u;
-    QTest::newRow("negative") << QJsonValue(-1) << 8 << "待数据" << 0u;
-    QTest::newRow("fraction") << QJsonValue(2.5) << 8 << "待数据" << 0u;
-    QTest::newRow("boolean") << QJsonValue(true) << 8 << "待数据" << 0u;
-    QTest::newRow("text") << QJsonValue("abc") << 8 << "待数据" << 0u;
 }
 
 void TstDigitalTimingChart::theBitWordPreviewAndReadout()
@@ -146,6 +144,41 @@ void TstDigitalTimingChart::theBitWordPreviewAndReadout()
     QCOMPARE(chart->plot->samples.front().levels.high, high);
     QCOMPARE(chart->plot->samples.front().levels.known, (quint32(1) << width) - 1);
     QCOMPARE(chart->plot->presentTime, 10.0);
+}
+
+void TstDigitalTimingChart::aBadValueGivesNoWordAndEveryChannelUnknown_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("word"); // -1 for none
+
+    QTest::newRow("165") << QVariant(165) << 8 << 165;
+    QTest::newRow("text 255") << QVariant(QStringLiteral("255")) << 8 << 255;
+    QTest::newRow("256 in 8 bits") << QVariant(256) << 8 << -1;
+    QTest::newRow("256 in 16 bits") << QVariant(256) << 16 << 256;
+    QTest::newRow("65536 in 16 bits") << QVariant(65536) << 16 << -1;
+    QTest::newRow("negative") << QVariant(-1) << 8 << -1;
+    QTest::newRow("fraction") << QVariant(2.5) << 8 << -1;
+    QTest::newRow("boolean") << QVariant(true) << 8 << -1;
+    QTest::newRow("text") << QVariant(QStringLiteral("abc")) << 8 << -1;
+}
+
+void TstDigitalTimingChart::aBadValueGivesNoWordAndEveryChannelUnknown()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, width);
+    QFETCH(int, word);
+
+    const auto chart = buildChart();
+    chart->setBitProfiles(QJsonObject{{"default", QJsonObject{{"width", width}}}});
+    const std::optional<quint16> result = chart->word(value);
+    QCOMPARE(result ? int(*result) : -1, word);
+
+    const std::optional<BindingEntry> binding = BindingEntry::fromWidget(QJsonObject{
+        {"type", "DigitalTimingChart"}, {"binding", QJsonObject{{"parseMode", "工程数据点"}, {"key", "p"}}}});
+    QVERIFY(binding);
+    static_cast<HmiWidget *>(chart.get())->applyBoundValue(value, *binding);
+    QCOMPARE(newest(chart.get()).known, word < 0 ? 0u : (quint32(1) << width) - 1);
 }
 
 void TstDigitalTimingChart::channelMenuRowsNameTheBits_data()
@@ -225,14 +258,16 @@ void TstDigitalTimingChart::dataPointChannelsFollowTheProjectWhileItRuns()
     run.start(project);
     auto *chart = run.card<DigitalTimingChartWidget>("chart");
     QVERIFY(chart);
+    chart->window()->show();
     QCOMPARE(chart->inputs.size(), size_t(3));
     ProjectData *data = run.context()->projectData();
     QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, std::nullopt, std::nullopt}));
     QCOMPARE(chart->readoutLabel->text(), QStringLiteral("有效 1/3 路"));
-    QVERIFY(chart->refreshTimer.isActive() == chart->isVisible());
+    QVERIFY(chart->refreshTimer.isActive());
 
     QVERIFY(data->setParameter("b", "0"));
     QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, false, std::nullopt}));
+    QTRY_COMPARE(chart->readoutLabel->text(), QStringLiteral("有效 2/3 路"));
     const size_t stored = chart->plot->samples.size();
     // The same levels again store nothing.
     QVERIFY(data->setParameter("b", "0"));
@@ -261,6 +296,7 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     });
     auto *chart = run.card<DigitalTimingChartWidget>("chart");
     QVERIFY(chart);
+    chart->window()->show();
     QVERIFY(chart->inputs.at(0).binding);
     QVERIFY(chart->inputs.at(1).binding);
     CommHub *hub = run.hub();
@@ -282,6 +318,7 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     Q_EMIT hub->canFrameDecoded(other, empty, a);
     QVERIFY(chart->plot->samples.empty());
     QCOMPARE(chart->readoutLabel->text(), QStringLiteral("待数据"));
+    QVERIFY(!chart->refreshTimer.isActive());
 
     Q_EMIT hub->canFrameDecoded(frame, empty, a);
     QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, std::nullopt}));
@@ -308,7 +345,7 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, false}));
     Q_EMIT hub->canFrameDecoded(elsewhere, empty, a);
     QCOMPARE(levelsOf(newest(chart), 2), (QList<std::optional<bool>>{true, false}));
-    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("有效 2/2 路"));
+    QTRY_COMPARE(chart->readoutLabel->text(), QStringLiteral("有效 2/2 路"));
 
     // Closing the stream that delivered the named signal leaves it without a valid source.
     Q_EMIT hub->streamClosed(b);
