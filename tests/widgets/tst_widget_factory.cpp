@@ -220,10 +220,10 @@ private Q_SLOTS:
     {
         {
             WidgetFactoryScope scope;
-            const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+            const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
             QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
         }
-        const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+        const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
         QVERIFY(chart);
         QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
     }
