@@ -14,7 +14,9 @@
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void aValueIsALevelOnlyAtExactlyZeroOrOne();
     void dataPointChannelsFollowTheProjectWhileItRuns();
     void canChannelsTakeOnlyTheirFrames();
+    void masksAndTheWindowComeFromViewPreferences();
+    void aFailedHistoryIsNotifiedOnceAndDrawingGoesOn();
 };
 
 void TstDigitalTimingChart::theWindowBoxOffersPresetsAndOneCustomItem()
@@ -359,6 +363,90 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     QCOMPARE(chart->plot->samples.size(), stored);
     QVERIFY(!chart->inputs.at(0).routed.held);
     QVERIFY(chart->inputs.at(0).binding);
+}
+
+void TstDigitalTimingChart::masksAndTheWindowComeFromViewPreferences()
+{
+    IsolatedSettings settings(QStringLiteral("tst_digital_timing_chart"));
+    QTemporaryDir folder;
+    Project project = projectOf(QJsonArray{chartNode("chart", {QJsonObject(), QJsonObject(), QJsonObject()})});
+    project.filePath = folder.filePath("plant.json");
+    {
+        QFile file(project.filePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        CardRun run;
+        run.start(project);
+        auto *chart = run.card<DigitalTimingChartWidget>("chart");
+        QVERIFY(chart);
+        // Nothing stored: every channel shows.
+        QCOMPARE(chart->channelMask, 0xFFFFFFFFu);
+        QCOMPARE(chart->channelPreference(), QStringLiteral("timingBoundChannels32"));
+        // The older 16-bit mask of an earlier version and a custom window.
+        chart->saveViewPreference(QStringLiteral("timingBoundChannels"), 5);
+        chart->saveViewPreference(QStringLiteral("timingWindow"), 45);
+    }
+    CardRun run;
+    run.start(project);
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    QCOMPARE(chart->channelMask, 0xFFFF0005u);
+    QCOMPARE(chart->windowSeconds, 45);
+    QCOMPARE(chart->windowBox->currentText(), QStringLiteral("45 秒"));
+    QCOMPARE(chart->windowBox->itemData(chart->windowBox->currentIndex() + 1).toInt(), 0);
+
+    chart->window()->show();
+    chart->selectChannels();
+    auto *menu = chart->findChild<LumoraQt::CheckableMenu *>();
+    QVERIFY(menu);
+    menu->menuActions().at(1)->trigger(); // channel 0 off
+    QCOMPARE(chart->channelMask, 0xFFFF0004u);
+    QCOMPARE(chart->viewPreference(QStringLiteral("timingBoundChannels32"), 0).toUInt(), 0xFFFF0004u);
+    menu->menuActions().at(0)->trigger();
+    QCOMPARE(chart->channelMask, 0xFFFFFFFFu);
+    QCOMPARE(chart->viewPreference(QStringLiteral("timingBoundChannels32"), 0).toUInt(), 0xFFFFFFFFu);
+    menu->close();
+}
+
+void TstDigitalTimingChart::aFailedHistoryIsNotifiedOnceAndDrawingGoesOn()
+{
+    // The history's temporary file cannot be made when the temporary folder is a plain file (a
+    // missing folder would make Qt fall back to another one).
+    QTemporaryDir folder;
+    const QString notAFolder = folder.filePath(QStringLiteral("file"));
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    CardRun run;
+    Project project = projectOf(QJsonArray{chartNode("chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}}})});
+    project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "a"}, {"initialValue", 1}}}}};
+    run.start(project);
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    ProjectData *data = run.context()->projectData();
+    QVERIFY(data->setParameter("a", "0"));
+    QVERIFY(data->setParameter("a", "1"));
+    qputenv("TMPDIR", oldTmp);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+
+    QVERIFY(chart->historyFailed);
+    int failures = 0;
+    for (const RecordedNotice &notice : run.notices) {
+        if (notice.title == QStringLiteral("时序记录失败")) {
+            ++failures;
+            QCOMPARE(notice.level, QStringLiteral("错误"));
+            QCOMPARE(notice.durationMs, 2000);
+            QVERIFY(!notice.text.isEmpty());
+        }
+    }
+    QCOMPARE(failures, 1);
+    QCOMPARE(chart->plot->samples.size(), size_t(3));
+    QCOMPARE(newest(chart).high, 1u);
 }
 
 TMSL_TEST_MAIN(TstDigitalTimingChart)
