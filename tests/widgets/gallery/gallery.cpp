@@ -41,6 +41,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("inputs"), &inputsPage},
         {QStringLiteral("frame_views"), &frameViewsPage},
         {QStringLiteral("timing_plot"), &timingPlotPage},
+        {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},
     };
 }
