@@ -8,6 +8,8 @@
 #include "kit/combo/combo_box.h"
 #include "kit/label/label.h"
 #include "kit/menu/checkable_menu.h"
+#include "kit/spin/spin_box.h"
+#include "runtime/app_dialog.h"
 #include "runtime/project_data.h"
 #include "widgets/charts/digital_timing_widget.h"
 #include "widgets/widget_factory.h"
@@ -16,7 +18,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QJsonObject>
 #include <QTest>
 
@@ -57,6 +61,22 @@ TimingLevels newest(const DigitalTimingChartWidget *chart)
     return chart->plot->samples.empty() ? TimingLevels() : chart->plot->samples.back().levels;
 }
 
+// Runs action on the window's dialog once the modal dialog is up.
+void whenDialogShown(QWidget *window, std::function<void(AppDialog *)> action)
+{
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [window, action, weak = std::weak_ptr(attempt)](int left) {
+        AppDialog *dialog = window->findChild<AppDialog *>();
+        if (dialog && dialog->isVisible()) {
+            action(dialog);
+            return;
+        }
+        if (const auto next = weak.lock(); next && left > 0)
+            QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
+    };
+    QTimer::singleShot(0, window, [attempt] { (*attempt)(300); });
+}
+
 } // namespace
 
 class TstDigitalTimingChart : public QObject {
@@ -76,6 +96,9 @@ private Q_SLOTS:
     void dataPointChannelsFollowTheProjectWhileItRuns();
     void canChannelsTakeOnlyTheirFrames();
     void masksAndTheWindowComeFromViewPreferences();
+    void aCustomWindowComesFromTheDialog();
+    void theChartMayGoWhileTheWindowDialogIsOpen();
+    void theReadoutShowsTheCursorAndAnExpiredBinding();
     void aFailedHistoryIsNotifiedOnceAndDrawingGoesOn();
 };
 
@@ -447,6 +470,102 @@ void TstDigitalTimingChart::aFailedHistoryIsNotifiedOnceAndDrawingGoesOn()
     QCOMPARE(failures, 1);
     QCOMPARE(chart->plot->samples.size(), size_t(3));
     QCOMPARE(newest(chart).high, 1u);
+}
+
+void TstDigitalTimingChart::aCustomWindowComesFromTheDialog()
+{
+    QWidget window;
+    auto chart = buildChart();
+    chart->setParent(&window);
+    window.resize(800, 600);
+    window.show();
+    LumoraQt::ComboBox *box = chart->windowBox;
+
+    // Picking "自定义…" keeps the old item; cancelling changes nothing.
+    bool done = false;
+    whenDialogShown(&window, [&done](AppDialog *dialog) {
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("自定义时间窗"));
+        QCOMPARE(dialog->preferredSize(), QSize(390, 205));
+        auto *spin = dialog->findChild<LumoraQt::SpinBox *>(QStringLiteral("timingWindowSeconds"));
+        QVERIFY(spin);
+        QCOMPARE(spin->value(), 10);
+        QCOMPARE(spin->maximum(), 3600);
+        spin->setValue(45);
+        dialog->reject();
+        done = true;
+    });
+    box->setCurrentIndex(box->findData(0));
+    QCOMPARE(box->currentData().toInt(), 10);
+    QTRY_VERIFY(done);
+    QCOMPARE(chart->windowSeconds, 10);
+    QCOMPARE(box->count(), 7);
+
+    for (const int seconds : {45, 90, 30}) {
+        done = false;
+        whenDialogShown(&window, [&done, seconds](AppDialog *dialog) {
+            dialog->findChild<LumoraQt::SpinBox *>(QStringLiteral("timingWindowSeconds"))->setValue(seconds);
+            dialog->accept();
+            done = true;
+        });
+        box->setCurrentIndex(box->findData(0));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(chart->windowSeconds, seconds);
+        QCOMPARE(box->currentData().toInt(), seconds);
+    }
+    // One custom item, directly above "自定义…", kept by the preset.
+    QCOMPARE(box->count(), 8);
+    QCOMPARE(box->itemText(6), QStringLiteral("90 秒"));
+    QCOMPARE(box->itemData(7).toInt(), 0);
+    chart.reset();
+}
+
+void TstDigitalTimingChart::theChartMayGoWhileTheWindowDialogIsOpen()
+{
+    QWidget window;
+    auto chart = buildChart();
+    chart->setParent(&window);
+    window.resize(800, 600);
+    window.show();
+    bool done = false;
+    whenDialogShown(&window, [&done, &chart](AppDialog *dialog) {
+        chart.reset();
+        dialog->accept();
+        done = true;
+    });
+    QMetaObject::invokeMethod(chart.get(), &DigitalTimingChartWidget::editWindow, Qt::QueuedConnection);
+    QTRY_VERIFY(done);
+    QVERIFY(!chart);
+}
+
+void TstDigitalTimingChart::theReadoutShowsTheCursorAndAnExpiredBinding()
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const auto chart = buildChart(QJsonObject{{"value", 165}});
+    chart->setWindowSeconds(30);
+    chart->plot->cursorX = 12.3456;
+    chart->plot->cursorVisible = true;
+    chart->updateReadout();
+    QLocale::setDefault(previous);
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("游标 12.346 s · 0xA5"));
+    QCOMPARE(chart->followButton->text(), QStringLiteral("暂停"));
+    chart->plot->cursorVisible = false;
+
+    chart->setBindingStatus(HmiWidget::BindingStatus::Expired);
+    QCOMPARE(chart->plot->samples.size(), size_t(2));
+    QCOMPARE(newest(chart.get()).known, 0u);
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("数据已过期"));
+
+    // An empty plot gets nothing.
+    chart->setBindingStatus(HmiWidget::BindingStatus::Live);
+    chart->plot->samples.clear();
+    chart->setBindingStatus(HmiWidget::BindingStatus::Expired);
+    QVERIFY(chart->plot->samples.empty());
+    QCOMPARE(chart->readoutLabel->text(), QStringLiteral("数据已过期"));
+
+    chart->plot->setFollowing(false);
+    chart->updateReadout();
+    QCOMPARE(chart->followButton->text(), QStringLiteral("回到实时"));
 }
 
 TMSL_TEST_MAIN(TstDigitalTimingChart)
