@@ -220,6 +220,7 @@ void DigitalTimingChartWidget::onCanFrame(const CanFrame &frame, const Message &
     if (!runtime || !runtime->isActive() || frame.remote || frame.error)
         return;
     TimingSample sample = nextSample();
+    qint64 receivedAt = -1;
     for (size_t n = 0; n < inputs.size(); ++n) {
         Input &input = inputs[n];
         if (!input.binding)
@@ -246,15 +247,19 @@ void DigitalTimingChartWidget::onCanFrame(const CanFrame &frame, const Message &
             continue;
         }
         const std::optional<bool> level = levelOf(binding, value);
-        DataPointSample point;
-        if (level) {
-            point.value = *level;
-            point.quality = DataQuality::Valid;
-        } else {
-            point.quality = DataQuality::Invalid;
+        // The same level again from the stream that holds the channel changes nothing the chart
+        // reads (it never ages its samples), so the routed state is left as it is.
+        if (const DataPointSample *held = input.routed.heldAsIs();
+            held && held->source.streamId == source.streamId && held->source.linkId == source.linkId
+            && (level ? held->quality == DataQuality::Valid && held->value.toBool() == *level
+                      : held->quality == DataQuality::Invalid)) {
+            sample.levels.setLevel(int(n), level);
+            continue;
         }
-        point.source = source;
-        input.routed.update(std::move(point));
+        if (receivedAt < 0)
+            receivedAt = steadyClockMs();
+        input.routed.update(level ? QVariant(*level) : QVariant(), source, QDateTime(),
+                            level ? DataQuality::Valid : DataQuality::Invalid, QString(), receivedAt);
         setChannelLevel(sample, int(n), input.routed.sample());
     }
     appendSample(sample);
