@@ -2,6 +2,8 @@
 // menu, channel levels, and a running project feeding CAN and data-point channels.
 #include "widgets/charts/digital_timing_chart.h"
 
+#include "comm/can/can_backend.h"
+#include "comm/can/can_link.h"
 #include "comm/comm_hub.h"
 #include "core/can/can_frame.h"
 #include "kit/button/button.h"
@@ -21,6 +23,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <QJsonObject>
 #include <QTest>
 
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void aValueIsALevelOnlyAtExactlyZeroOrOne();
     void dataPointChannelsFollowTheProjectWhileItRuns();
     void canChannelsTakeOnlyTheirFrames();
+    void aVirtualBusAndAProjectParameterFeedTheChannels();
     void masksAndTheWindowComeFromViewPreferences();
     void aCustomWindowComesFromTheDialog();
     void theChartMayGoWhileTheWindowDialogIsOpen();
@@ -386,6 +390,82 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     QCOMPARE(chart->plot->samples.size(), stored);
     QVERIFY(!chart->inputs.at(0).routed.held);
     QVERIFY(chart->inputs.at(0).binding);
+}
+
+void TstDigitalTimingChart::aVirtualBusAndAProjectParameterFeedTheChannels()
+{
+    QTemporaryDir folder;
+    const QString dbc = folder.filePath(QStringLiteral("pumps.dbc"));
+    {
+        QFile file(dbc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BO_ 256 Pumps: 1 ECU\n SG_ Pump : 0|1@1+ (1,0) [0|1] \"\" ECU\n\n"
+                   "BO_ 512 Fans: 1 ECU\n SG_ Fan : 0|1@1+ (1,0) [0|1] \"\" ECU\n");
+    }
+    CardRun run;
+    Project project = projectOf(QJsonArray{
+        widgetNode("canA", "CanConfigCard"),
+        widgetNode("canB", "CanConfigCard"),
+        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "300"},
+                                        {"canBitLength", 1}},
+                            QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "@all"}, {"key", "Pump"}},
+                            QJsonObject{{"parseMode", "工程数据点"}, {"key", "p"}}})});
+    project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p"}, {"initialValue", 0}}}}};
+    run.start(project);
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    chart->window()->show();
+
+    CanSettings settings;
+    settings.adapter = QStringLiteral("虚拟 CAN");
+    settings.channel = QStringLiteral("timing-") + QUuid::createUuid().toString(QUuid::Id128);
+    QString reason;
+    std::unique_ptr<CanBackend> device = CanBackend::create(settings.adapter, &reason);
+    if (!device || !device->open(settings, &reason))
+        QSKIP(qPrintable(reason));
+    CanLink linkA;
+    CanLink linkB;
+    run.hub()->addLink(&linkA, QStringLiteral("canA"));
+    run.hub()->addLink(&linkB, QStringLiteral("canB"));
+    QVERIFY2(linkA.openAsync(settings, QString(), QString(), QString(), &reason), qPrintable(reason));
+    QVERIFY2(linkB.openAsync(settings, dbc, QString(), QString(), &reason), qPrintable(reason));
+    QTRY_VERIFY_WITH_TIMEOUT(linkA.isConnected() && linkB.isConnected(), 5000);
+    QVERIFY(linkB.signalSet());
+
+    const auto send = [&device](quint32 id, const QByteArray &payload) {
+        CanFrame frame;
+        frame.id = id;
+        frame.data = payload;
+        QString error;
+        QVERIFY2(device->send(frame, &error), qPrintable(error));
+    };
+    // The parameter came first: channel 2 low.
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{std::nullopt, std::nullopt, false}));
+    send(0x300, QByteArray("\x01", 1));
+    send(0x100, QByteArray("\x01", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, true, false}), 5000);
+    QTRY_COMPARE(chart->readoutLabel->text(), QStringLiteral("有效 3/3 路"));
+    QVERIFY(run.context()->projectData()->setParameter("p", "1"));
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, true, true}));
+
+    // A frame of another message is not about the pump; a frame of its own without the signal is.
+    send(0x200, QByteArray("\x00", 1));
+    send(0x300, QByteArray("\x00", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{false, true, true}), 5000);
+    send(0x100, QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{false, std::nullopt, true}),
+                              5000);
+    QTRY_COMPARE(chart->readoutLabel->text(), QStringLiteral("有效 2/3 路"));
+
+    // A stop turns everything unknown once; a restart starts the CAN channels from nothing.
+    run.context()->setActive(false);
+    QCOMPARE(newest(chart).known, 0u);
+    run.context()->setActive(true);
+    for (const DigitalTimingChartWidget::Input &input : chart->inputs)
+        QVERIFY(!input.routed.held);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{std::nullopt, std::nullopt, true}));
+    linkA.close();
+    linkB.close();
 }
 
 void TstDigitalTimingChart::masksAndTheWindowComeFromViewPreferences()
