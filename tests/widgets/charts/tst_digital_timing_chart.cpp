@@ -305,6 +305,20 @@ void TstDigitalTimingChart::dataPointChannelsFollowTheProjectWhileItRuns()
     QCOMPARE(chart->plot->samples.size(), stored);
     QCOMPARE(chart->history.count(), qint64(stored));
 
+    // Hidden or showing a recording, the chart does not refresh.
+    chart->hide();
+    QVERIFY(!chart->refreshTimer.isActive());
+    chart->show();
+    QVERIFY(chart->refreshTimer.isActive());
+    TimingRecording recording;
+    recording.channels = QStringList{QStringLiteral("A")};
+    recording.samples = {TimingSample{0.0, {1, 1}}};
+    chart->plot->setRecording(recording);
+    chart->updateRefreshTimer();
+    QVERIFY(!chart->refreshTimer.isActive());
+    chart->returnToLive();
+    QVERIFY(chart->refreshTimer.isActive());
+
     // Stopping turns every trace unknown once; values meanwhile are ignored.
     run.context()->setActive(false);
     QCOMPARE(chart->plot->samples.size(), stored + 1);
