@@ -10,6 +10,7 @@
 #include "widgets/cards/can_config_card.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
+#include "widgets/charts/digital_timing_chart.h"
 #include "widgets/charts/realtime_chart.h"
 #include "widgets/containers/container_widgets.h"
 #include "widgets/controls/button_widgets.h"
@@ -72,20 +73,16 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>);
         rows.insert(QStringLiteral("Label"), make<LabelWidget>);
         rows.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>);
+        rows.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>);
         return rows;
     }();
     return table;
 }
 
-// Every type of the industrial categories without a row shares one class. The timing chart reads
-// words, not one reading; until its own row exists it stays a placeholder.
+// Every type of the industrial categories without a row shares one class.
 const WidgetMaker &industrialMaker()
 {
-    static const WidgetMaker maker = [](const WidgetMeta &meta, QWidget *parent) -> HmiWidget * {
-        if (meta.type == WidgetType::DigitalTimingChart)
-            return new PlaceholderWidget(meta, parent);
-        return new IndustrialWidget(meta, parent);
-    };
+    static const WidgetMaker maker = make<IndustrialWidget>;
     return maker;
 }
 

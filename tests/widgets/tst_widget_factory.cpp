@@ -9,6 +9,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
+#include "widgets/charts/digital_timing_chart.h"
 #include "widgets/controls/button_widgets.h"
 #include "widgets/language.h"
 #include "widgets/widget_factory.h"
@@ -88,10 +89,10 @@ private Q_SLOTS:
 
     void typesWithoutAClassGetTheFallback()
     {
-        // The industrial types have their own class (tests/widgets/industrial); the timing chart
-        // waits for its own.
+        // The industrial types have their own class (tests/widgets/industrial), the timing chart
+        // too, although the industrial catalogue lists it.
         const std::unique_ptr<HmiWidget> timing = build("DigitalTimingChart");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(timing.get()));
+        QVERIFY(dynamic_cast<DigitalTimingChartWidget *>(timing.get()));
 
         const std::unique_ptr<HmiWidget> table = build("DataTable");
         QVERIFY(dynamic_cast<PlaceholderWidget *>(table.get()));
@@ -169,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("lines");
 
-        QTest::newRow("Chinese") << "zh_CN" << "数字时序图\n此运行时尚未实现该控件类型";
-        QTest::newRow("English") << "en_US" << "Digital timing chart\nThis runtime does not implement this widget type yet";
+        QTest::newRow("Chinese") << "zh_CN" << "日志显示框\n此运行时尚未实现该控件类型";
+        QTest::newRow("English") << "en_US" << "Log box\nThis runtime does not implement this widget type yet";
     }
     void thePlaceholderNamesTheType()
     {
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
 
         installLanguage(QCoreApplication::instance(), language);
-        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
+        const std::unique_ptr<HmiWidget> widget = build("LogBox");
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
@@ -187,7 +188,7 @@ private Q_SLOTS:
 
     void thePlaceholderIsADashedFrameAroundItsLabel()
     {
-        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
+        const std::unique_ptr<HmiWidget> widget = build("LogBox");
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
         QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
@@ -219,10 +220,10 @@ private Q_SLOTS:
     {
         {
             WidgetFactoryScope scope;
-            const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+            const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
             QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
         }
-        const std::unique_ptr<HmiWidget> chart(createHmiWidget("DigitalTimingChart", {}, nullptr, {}));
+        const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
         QVERIFY(chart);
         QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
     }

@@ -42,6 +42,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("frame_views"), &frameViewsPage},
         {QStringLiteral("receive_preview"), &receivePreviewPage},
         {QStringLiteral("timing_plot"), &timingPlotPage},
+        {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},
     };
 }

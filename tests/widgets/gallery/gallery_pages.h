@@ -95,6 +95,9 @@ QWidget *inputsPage();
 // one with long measured names, one without channels and a recording.
 QWidget *timingPlotPage();
 
+// Digital timing charts: the bit-word preview, channel mode with level changes, and a cursor.
+QWidget *timingChartPage();
+
 // Frame byte views: every byte kind and six field tints with a selection, a mark and both coverage
 // lines; the diagram in bytes and bits mode; coverage lines with a correct and a wrong checksum;
 // the send template fields dialog while a value is typed.
