@@ -43,7 +43,7 @@ QLabel *channelsPicture(QWidget *page, bool editing)
     window.resize(1000, 620);
     auto *surface = new RuntimeSurface(&window);
     surface->resize(window.size());
-    const QString bus = QStringLiteral("gallery-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString bus = QStringLiteral("bus-") + QUuid::createUuid().toString(QUuid::Id128).left(6);
     const QJsonArray channels{QJsonObject{{"id", "CAN0"}, {"channel", bus}},
                               QJsonObject{{"id", "CAN1"}, {"name", "动力总线"}, {"channel", bus}, {"bitrate", "250k"}},
                               QJsonObject{{"id", "CAN2"}, {"canFd", true}, {"canTransport", "J1939"}}};
