@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableWidgetItem>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tmsl {
@@ -265,6 +266,14 @@ QColor channelRowStateColor(int state)
     }
 }
 
+// Channel names and driver errors come from outside; a tool tip would read markup in them.
+QString channelRowToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+}
+
 QString channelRowChannelText(const CanSettings &settings)
 {
     if (settings.adapter == kChannelZlgAdapter)
@@ -399,7 +408,7 @@ void CanChannelsDialog::refresh()
         for (int column = 0; column < ChannelRowsColumnCount; ++column) {
             QTableWidgetItem *item = table->item(row, column);
             item->setText(texts[column]);
-            item->setToolTip(texts[column]);
+            item->setToolTip(channelRowToolTip(texts[column]));
         }
         const QColor colour = channelRowStateColor(card->channelState(row));
         QTableWidgetItem *state = table->item(row, ChannelRowsStateColumn);

@@ -341,6 +341,17 @@ void TstCanChannelsView::dialogListsTheChannels()
     QCOMPARE(table->columnWidth(1), 250);
     QCOMPARE(cellText(dialog, 1, 0), QStringLiteral("CAN1 · Motor"));
     QCOMPARE(cellText(dialog, 0, 1), bus + QStringLiteral(" / 500k"));
+    // A name with markup shows as typed, in the cell and in its tool tip.
+    QJsonObject marked = entries[2].toObject();
+    marked.insert("name", "<b>x</b>");
+    entries[2] = marked;
+    plant.card->setProperties({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", entries}});
+    QTRY_VERIFY(!dialog);
+    dialog = plant.open();
+    QVERIFY(dialog);
+    QCOMPARE(cellText(dialog, 2, 0), QStringLiteral("CAN2 · <b>x</b>"));
+    QVERIFY(dialog->channelTable()->item(2, 0)->toolTip().contains(QStringLiteral("&lt;b&gt;x")));
+    table = dialog->channelTable();
     QCOMPARE(cellText(dialog, 1, 1), QStringLiteral("回环 / 500k"));
     QCOMPARE(table->item(1, 1)->toolTip(), cellText(dialog, 1, 1));
     QCOMPARE(cellText(dialog, 2, 2), QStringLiteral("未连接"));
