@@ -13,7 +13,9 @@
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
 #include "widgets/cards/can_config_card.h"
+#include "widgets/file_dialogs.h"
 
+#include <QAbstractButton>
 #include <QFormLayout>
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -235,6 +237,50 @@ private Q_SLOTS:
         QCOMPARE(form.find<LumoraQt::ComboBox>("canEditFd")->currentText(), QStringLiteral("开启"));
         QCOMPARE(form.find<LumoraQt::ComboBox>("canEditDataBitrate")->currentText(), QStringLiteral("跟随卡片"));
         QCOMPARE(form.find<LumoraQt::LineEdit>("canEditDbcFile")->placeholderText(), QStringLiteral("跟随卡片"));
+    }
+
+    void dbcBrowseWritesThePathRelativeToTheBaseFolder_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base folder") << "/data/project" << "dbc/motor.dbc";
+        QTest::newRow("no base folder") << "" << "/data/project/dbc/motor.dbc";
+    }
+    void dbcBrowseWritesThePathRelativeToTheBaseFolder()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, expected);
+        FileDialogs &dialogs = fileDialogs();
+        const FileDialogs saved = dialogs;
+        const auto restore = qScopeGuard([saved] { fileDialogs() = saved; });
+        QString caption;
+        QString filter;
+        QString start;
+        dialogs.openFileName = [&](QWidget *, const QString &title, const QString &folder, const QString &filters) {
+            caption = title;
+            start = folder;
+            filter = filters;
+            return QStringLiteral("/data/project/dbc/motor.dbc");
+        };
+        CanChannelTarget entry{"CAN0"};
+        entry.dbcFile = QStringLiteral("/data/project/old.dbc");
+        auto host = std::make_unique<QWidget>();
+        auto *layout = new QFormLayout(host.get());
+        const auto read = addCanChannelFields(layout, adapterSettings("PCAN"), entry, CanChannelEditMode::Design, {}, base);
+        auto *edit = host->findChild<LumoraQt::LineEdit *>(QStringLiteral("canEditDbcFile"));
+        auto *browse = edit->parentWidget()->findChild<QAbstractButton *>();
+        QVERIFY(browse);
+        QCOMPARE(browse->toolTip(), QStringLiteral("浏览…"));
+        browse->click();
+        QCOMPARE(caption, QStringLiteral("选择 DBC 文件"));
+        QCOMPARE(filter, QStringLiteral("DBC 文件 (*.dbc)"));
+        QCOMPARE(start, QStringLiteral("/data/project/old.dbc"));
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(read().dbcFile, expected);
+        // Cancelling changes nothing.
+        dialogs.openFileName = [](QWidget *, const QString &, const QString &, const QString &) { return QString(); };
+        browse->click();
+        QCOMPARE(edit->text(), expected);
     }
 
     void rateTextSummarisesTheSettings()
