@@ -92,7 +92,7 @@ void BitMapView::Model::show(int byteCount, const QByteArray *data, QList<BitRan
 BitMapView::BitMapView(QWidget *parent) : LumoraQt::TableView(parent), m_model(new Model(this))
 {
     setModel(m_model);
-    scrollDelagate()->setSmoothMode(LumoraQt::SmoothMode::NoSmooth);
+    scrollDelegate()->setSmoothMode(LumoraQt::SmoothMode::NoSmooth);
     setAccessibleName(translated("报文位图"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

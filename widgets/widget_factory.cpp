@@ -7,6 +7,7 @@
 #include "core/text/vocabulary.h"
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
+#include "widgets/cards/can_channels_view.h"
 #include "widgets/cards/can_config_card.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
@@ -131,6 +132,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
 HmiWidgetFactory installHmiWidgetFactory()
 {
     setTcpConnectionsDialogOpener([](TcpConfigCardWidget *card) -> QDialog * { return openTcpConnectionsDialog(card); });
+    setCanChannelsDialogOpener([](CanConfigCardWidget *card) -> QDialog * { return openCanChannelsDialog(card); });
     return setHmiWidgetFactory(buildHmiWidget);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/test_main.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -144,6 +145,36 @@ private Q_SLOTS:
 
         view.setCanSignal(2, nullptr, nullptr, -1);
         QVERIFY(!view.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        view.setCanSignal(2, nullptr, &signal, -1);
+        QCOMPARE(background(view, 1, 0), QColor(0x214B49));
+        // A negative byte count is an empty grid, never a negative row count.
+        view.setCanSignal(-3, nullptr, &signal, 0);
+        QCOMPARE(view.model()->rowCount(), 0);
+    }
+
+    void paintedCellsShowTheRangeColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void paintedCellsShowTheRangeColour()
+    {
+        QFETCH(bool, dark);
+        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        BitMapView view;
+        view.resize(420, 160);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QColor colour(0x3366CC);
+        view.setBits(2, nullptr, {BitRange{8, 8, colour}}, -1);
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect first = view.visualRect(view.model()->index(1, 2));
+        QCOMPARE(image.pixelColor(first.left() + 3, first.center().y()), colour);
+        const QRect plain = view.visualRect(view.model()->index(0, 2));
+        QVERIFY(image.pixelColor(plain.left() + 3, plain.center().y()) != colour);
     }
 };
 

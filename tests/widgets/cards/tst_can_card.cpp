@@ -595,10 +595,11 @@ QDialog *openTestManager(CanConfigCardWidget *card)
 void TstCanCard::aChangedChannelListRebuildsLinksAndClosesTheManager()
 {
     TestDiscovery discovery({});
-    setCanChannelsDialogOpener(&openTestManager);
     managerOpenings = 0;
     QJsonObject properties{{"defaultAdapter", "虚拟 CAN"}, {"canChannels", channelList({"CAN0", "CAN1"})}};
     CardRun run;
+    // After the run's factory, which installs the real dialog.
+    setCanChannelsDialogOpener(&openTestManager);
     run.start(QJsonArray{cardNode("can", "CanConfigCard", properties)});
     auto *card = run.card<CanConfigCardWidget>("can");
     QVERIFY(card);

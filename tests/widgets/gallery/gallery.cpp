@@ -25,6 +25,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("net_cards"), &netCardsPage},
         {QStringLiteral("mqtt_s7_cards"), &mqttS7CardsPage},
         {QStringLiteral("can_card"), &canCardPage},
+        {QStringLiteral("can_channels"), &canChannelsPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("alarm_filters"), &alarmFiltersPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},

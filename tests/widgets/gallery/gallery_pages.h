@@ -51,6 +51,10 @@ QWidget *mqttS7CardsPage();
 // slcan), compact with FD and multi-channel with the overview; a connected single channel with
 // counters and a multi-channel card with two of three channels connected on a running surface.
 QWidget *canCardPage();
+// The channels dialog of a running three-channel card (connected and idle rows), the parameter
+// dialog refusing a channel connected meanwhile, and bit maps with data and ranges, with a signal
+// over data and with a signal over bit numbers.
+QWidget *canChannelsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
