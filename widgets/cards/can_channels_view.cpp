@@ -14,6 +14,7 @@
 #include "widgets/cards/can_config_card.h"
 #include "widgets/field_help.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/link_manager_parts.h"
 #include "widgets/ui_helpers.h"
 
 #include <QDir>
@@ -294,52 +295,27 @@ CanChannelsDialog::CanChannelsDialog(CanConfigCardWidget *card, QWidget *parent)
     hideCancelButton();
     yesButton()->setText(translated("关闭", kDialogButton));
 
-    buttonRow = new QWidget(this);
-    auto *buttons = new QHBoxLayout(buttonRow);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    connectAllButton = new LumoraQt::PrimaryPushButton(translated("连接全部"), buttonRow);
-    connectAllButton->setObjectName(QStringLiteral("canConnectAll"));
-    connectSelectedButton = new LumoraQt::PushButton(buttonRow);
-    connectSelectedButton->setText(translated("连接所选"));
-    connectSelectedButton->setObjectName(QStringLiteral("canConnectSelected"));
-    disconnectSelectedButton = new LumoraQt::PushButton(buttonRow);
-    disconnectSelectedButton->setText(translated("断开所选"));
-    disconnectSelectedButton->setObjectName(QStringLiteral("canDisconnectSelected"));
+    LinkManagerParts parts = buildLinkManager(
+        this, QStringLiteral("can"), QStringLiteral("canChannelRows"),
+        {translated("通道"), translated("物理通道 / 速率"), translated("状态"), translated("失败原因 / 说明")},
+        {180, 250, 185});
+    buttonRow = parts.buttonRow;
+    connectAllButton = parts.connectAll;
+    connectSelectedButton = parts.connectSelected;
+    disconnectSelectedButton = parts.disconnectSelected;
+    table = parts.table;
     editButton = new LumoraQt::PushButton(buttonRow);
     editButton->setText(translated("修改参数…"));
     editButton->setObjectName(QStringLiteral("canEditChannel"));
-    buttons->addWidget(connectAllButton);
-    buttons->addWidget(connectSelectedButton);
-    buttons->addWidget(disconnectSelectedButton);
-    buttons->addWidget(editButton);
-    buttons->addStretch(1);
-    if (QWidget *help = createFieldHelpButton(FieldHelpTopic::CanMultichannel, buttonRow))
-        buttons->addWidget(help);
+    parts.buttons->addWidget(editButton);
+    finishLinkManager(this, parts, FieldHelpTopic::CanMultichannel);
 
-    table = new LumoraQt::TableWidget(this);
-    table->setObjectName(QStringLiteral("canChannelRows"));
-    configureTablePanel(table, 32);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setColumnCount(ChannelRowsColumnCount);
-    table->setHorizontalHeaderLabels({translated("通道"), translated("物理通道 / 速率"), translated("状态"),
-                                      translated("失败原因 / 说明")});
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    table->setColumnWidth(ChannelRowsNameColumn, 180);
-    table->setColumnWidth(ChannelRowsRateColumn, 250);
-    table->setColumnWidth(ChannelRowsStateColumn, 185);
-    enableHorizontalWheelScroll(table);
     const int rows = int(card->channels().size());
     table->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < ChannelRowsColumnCount; ++column)
             table->setItem(row, column, channelRowItem());
     }
-
-    viewLayout()->addWidget(buttonRow);
-    viewLayout()->addWidget(table, 1);
 
     connect(card, &CanConfigCardWidget::channelsChanged, this, &CanChannelsDialog::refresh);
     connect(LumoraQt::ThemeManager::instance(), &LumoraQt::ThemeManager::effectiveThemeChanged, this,

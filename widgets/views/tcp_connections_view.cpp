@@ -14,6 +14,7 @@
 #include "widgets/cards/link_cards.h"
 #include "widgets/field_help.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/link_manager_parts.h"
 #include "widgets/ui_helpers.h"
 
 #include <QDir>
@@ -99,50 +100,23 @@ ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
     hideCancelButton();
     yesButton()->setText(translated("关闭", kDialogButton));
 
-    buttonRow = new QWidget(this);
-    auto *buttons = new QHBoxLayout(buttonRow);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    connectAllButton = new LumoraQt::PrimaryPushButton(translated("连接全部"), buttonRow);
-    connectAllButton->setObjectName(QStringLiteral("tcpConnectAll"));
-    connectSelectedButton = new LumoraQt::PushButton(buttonRow);
-    connectSelectedButton->setText(translated("连接所选"));
-    connectSelectedButton->setObjectName(QStringLiteral("tcpConnectSelected"));
-    disconnectSelectedButton = new LumoraQt::PushButton(buttonRow);
-    disconnectSelectedButton->setText(translated("断开所选"));
-    disconnectSelectedButton->setObjectName(QStringLiteral("tcpDisconnectSelected"));
+    LinkManagerParts parts = buildLinkManager(
+        this, QStringLiteral("tcp"), QStringLiteral("tcpConnectionRows"),
+        {translated("设备名称"), translated("地址"), translated("状态"), translated("失败原因")}, {140, 172, 150});
+    buttonRow = parts.buttonRow;
+    connectAllButton = parts.connectAll;
+    connectSelectedButton = parts.connectSelected;
+    disconnectSelectedButton = parts.disconnectSelected;
+    table = parts.table;
     editAddressesButton = new LumoraQt::PushButton(buttonRow);
     editAddressesButton->setText(translated("修改地址…"));
     editAddressesButton->setObjectName(QStringLiteral("tcpEditAddresses"));
     lumoraToolTip(editAddressesButton, translated("断开后可修改地址和端口"));
     auto *selectAllButton = new LumoraQt::PushButton(buttonRow);
     selectAllButton->setText(translated("全选"));
-    buttons->addWidget(connectAllButton);
-    buttons->addWidget(connectSelectedButton);
-    buttons->addWidget(disconnectSelectedButton);
-    buttons->addWidget(editAddressesButton);
-    buttons->addWidget(selectAllButton);
-    buttons->addStretch(1);
-    if (QWidget *help = createFieldHelpButton(FieldHelpTopic::TcpTargets, buttonRow))
-        buttons->addWidget(help);
-
-    table = new LumoraQt::TableWidget(this);
-    table->setObjectName(QStringLiteral("tcpConnectionRows"));
-    configureTablePanel(table, 32);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    enableHorizontalWheelScroll(table);
-    table->setColumnCount(ConnectionColumnCount);
-    table->setHorizontalHeaderLabels(
-        {translated("设备名称"), translated("地址"), translated("状态"), translated("失败原因")});
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    table->setColumnWidth(TargetNameColumn, 140);
-    table->setColumnWidth(TargetAddressColumn, 172);
-    table->setColumnWidth(TargetStateColumn, 150);
-
-    viewLayout()->addWidget(buttonRow);
-    viewLayout()->addWidget(table, 1);
+    parts.buttons->addWidget(editAddressesButton);
+    parts.buttons->addWidget(selectAllButton);
+    finishLinkManager(this, parts, FieldHelpTopic::TcpTargets);
 
     const QList<TcpTarget> &targets = card->currentTargets();
     table->setRowCount(int(targets.size()));
