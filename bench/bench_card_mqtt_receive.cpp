@@ -4,6 +4,7 @@
 // no more than 1.1 times the bare link's. ConnectStall probes the GUI thread with a 1 ms timer while
 // an S7 card and an MQTT card connect to listeners that never accept: no gap over one frame (16 ms).
 #include "bench/bench_support.h"
+#include "bench/mqtt_broker.h"
 #include "comm/comm_hub.h"
 #include "comm/links/mqtt_link.h"
 #include "core/document/project.h"
@@ -34,34 +35,14 @@ namespace {
 constexpr int kMessages = 20000;
 constexpr int kBatch = 500; // sends between two turns of the event loop, well below the send backlog
 
-// The broker of the whole run; null when it cannot start.
 MosquittoBroker *broker()
 {
-    static MosquittoBroker instance;
-    static const bool started = [] {
-        QString error;
-        const bool ok = instance.start(&error);
-        if (!ok)
-            qWarning("mosquitto: %s", qPrintable(error));
-        return ok;
-    }();
-    return started ? &instance : nullptr;
-}
-
-bool spinUntil(const std::function<bool()> &done, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return bench::sharedBroker();
 }
 
 bool subscribed(const QString &topic)
 {
-    return spinUntil([&topic] { return broker()->log().contains(topic + QStringLiteral(" (QoS")); });
+    return bench::spinUntil([&topic] { return broker()->log().contains(topic + QStringLiteral(" (QoS")); });
 }
 
 // Publishes the stream into the topic and waits until the counter has grown by all of it; false
@@ -76,7 +57,7 @@ bool runStream(MqttLink &publisher, const qint64 &received)
         }
         QCoreApplication::processEvents();
     }
-    return spinUntil([&] { return received >= goal; });
+    return bench::spinUntil([&] { return received >= goal; });
 }
 
 MqttLink *connectedPublisher(const QString &topic, QObject *parent)
@@ -86,7 +67,7 @@ MqttLink *connectedPublisher(const QString &topic, QObject *parent)
     settings.port = broker()->openPort;
     settings.publishTopic = topic;
     publisher->connectTo(settings);
-    return spinUntil([publisher] { return publisher->isConnected(); }) ? publisher : nullptr;
+    return bench::spinUntil([publisher] { return publisher->isConnected(); }) ? publisher : nullptr;
 }
 
 QJsonObject cardNode(const QString &id, const QString &type, const QJsonObject &properties)
@@ -118,7 +99,7 @@ void CardMqttReceive(benchmark::State &state)
         MqttLink *publisher = connectedPublisher(QStringLiteral("bench/card"), &surface);
         if (card)
             card->connectButtonWidget()->click();
-        if (!card || !publisher || !spinUntil([card] { return card->isConnectedUi(); }) || !subscribed("bench/card")) {
+        if (!card || !publisher || !bench::spinUntil([card] { return card->isConnectedUi(); }) || !subscribed("bench/card")) {
             state.SkipWithError("the card did not connect");
         } else {
             for (auto _ : state) {
@@ -156,7 +137,7 @@ void BareMqttReceive(benchmark::State &state)
     settings.session = hub.mqttTopicSession();
     link->connectTo(settings);
     MqttLink *publisher = connectedPublisher(QStringLiteral("bench/bare"), &owner);
-    if (!publisher || !spinUntil([link] { return link->isConnected(); }) || !subscribed("bench/bare")) {
+    if (!publisher || !bench::spinUntil([link] { return link->isConnected(); }) || !subscribed("bench/bare")) {
         state.SkipWithError("the link did not connect");
         return;
     }
@@ -206,7 +187,7 @@ void ConnectStall(benchmark::State &state)
                 plc->connectButtonWidget()->click();
                 mqtt->connectButtonWidget()->click();
                 // Both attempts hang; the GUI thread keeps turning meanwhile.
-                spinUntil([] { return false; }, 100);
+                bench::spinUntil([] { return false; }, 100);
                 state.PauseTiming();
                 plc->connectButtonWidget()->click();
                 mqtt->connectButtonWidget()->click();

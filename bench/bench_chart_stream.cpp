@@ -4,6 +4,7 @@
 // GUI thread tracks the event loop's worst gap meanwhile. In the same run, the two floors of the
 // same samples and lines alone: ChartHistory::append and the line parser. A refresh of 8 curves of
 // 10,000 display points is timed on its own.
+#include "bench/bench_support.h"
 #include "core/document/project.h"
 #include "core/pointmap/chart_history.h"
 #include "core/protocol/line_parser.h"
@@ -44,29 +45,6 @@ QByteArray batchOf(qint64 first)
     }
     return bytes;
 }
-
-// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
-class GapProbe {
-public:
-    GapProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start(1);
-    }
-    qint64 worst() const { return m_worst; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
 
 template <class Done>
 bool waitUntil(Done done)
@@ -124,7 +102,8 @@ void ChartStream(benchmark::State &state)
         if (!card || !chart || !device.waitForClient() || !waitUntil([card] { return card->connectionState(0) == 2; })) {
             state.SkipWithError("the chart's card did not connect");
         } else {
-            GapProbe probe;
+            bench::GapProbe probe;
+            probe.start();
             qint64 sent = 0;
             for (auto _ : state) {
                 state.PauseTiming();

@@ -4,6 +4,7 @@
 // the broker's own ceiling. Also the median one-way latency of single messages and the QoS 1 rate,
 // which the window of 8 unacknowledged publishes bounds to about 8 per round trip.
 #include "comm/links/mqtt_link.h"
+#include "bench/mqtt_broker.h"
 #include "tests/support/mosquitto_broker.h"
 
 #include <benchmark/benchmark.h>
@@ -38,26 +39,7 @@ QCoreApplication *application()
 MosquittoBroker *broker()
 {
     application();
-    static MosquittoBroker instance;
-    static const bool started = [] {
-        QString error;
-        const bool ok = instance.start(&error);
-        if (!ok)
-            qWarning("mosquitto: %s", qPrintable(error));
-        return ok;
-    }();
-    return started ? &instance : nullptr;
-}
-
-bool spinUntil(const std::function<bool()> &done, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return bench::sharedBroker();
 }
 
 qint64 nowNs()
@@ -84,8 +66,8 @@ struct LinkPair {
         });
         QObject::connect(&subscriber, &Link::messageReceived,
                          [](const Message &message, const DataSource &) { benchmark::DoNotOptimize(message.pairs.constData()); });
-        ready = spinUntil([this] { return subscriber.isConnected() && publisher.isConnected(); })
-                && spinUntil([this, topic] {
+        ready = bench::spinUntil([this] { return subscriber.isConnected() && publisher.isConnected(); })
+                && bench::spinUntil([this, topic] {
                        return broker()->log().contains(QStringLiteral("%1 (QoS").arg(topic));
                    });
     }
@@ -121,7 +103,7 @@ void linksQos0(benchmark::State &state)
             }
             QCoreApplication::processEvents();
         }
-        if (!spinUntil([&] { return pair.received >= goal; })) {
+        if (!bench::spinUntil([&] { return pair.received >= goal; })) {
             state.SkipWithError("messages were lost");
             return;
         }
@@ -143,7 +125,7 @@ void linksQos0Latency(benchmark::State &state)
     for (auto _ : state) {
         const qint64 goal = pair.received + 1;
         pair.publisher.send(pair.payload());
-        if (!spinUntil([&] { return pair.received >= goal; })) {
+        if (!bench::spinUntil([&] { return pair.received >= goal; })) {
             state.SkipWithError("a message was lost");
             return;
         }
@@ -175,7 +157,7 @@ void linksQos1(benchmark::State &state)
             pair.publisher.send(pair.payload());
             ++sent;
         }
-        if (!spinUntil([&] { return pair.received >= goal; })) {
+        if (!bench::spinUntil([&] { return pair.received >= goal; })) {
             state.SkipWithError("messages were lost");
             return;
         }
@@ -202,7 +184,7 @@ void brokerPeerQos0(benchmark::State &state)
         subscriber.start(QStringLiteral("mosquitto_sub"),
                          {"-h", "127.0.0.1", "-p", port, "-t", "bench/peer", "-C", QString::number(kMessages), "-i", id});
         if (!subscriber.waitForStarted(3000)
-            || !spinUntil([&] { return broker()->log().contains(id + QStringLiteral(" 0 bench/peer")); })) {
+            || !bench::spinUntil([&] { return broker()->log().contains(id + QStringLiteral(" 0 bench/peer")); })) {
             state.SkipWithError("mosquitto_sub did not subscribe");
             return;
         }
