@@ -138,9 +138,12 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     const QString screenshot = optionValue(arguments, QStringLiteral("--screenshot"));
     const bool check = hasFlag(arguments, QStringLiteral("--check"));
+    // A check or a screenshot runs without anyone at the screen: a failure is a line on stderr,
+    // never a box waiting for a click.
+    const bool unattended = check || !screenshot.isEmpty();
 
     if (projectPath.isEmpty()) {
-        if (check) {
+        if (unattended) {
             err << "no project.qdsn found\n";
             err.flush();
             return 1;
@@ -156,7 +159,7 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Project project;
     QString error;
     if (!Project::load(projectPath, &project, &error)) {
-        if (check) {
+        if (unattended) {
             err << error << '\n';
             err.flush();
         } else {

@@ -80,19 +80,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("start");
-        QTest::newRow("broken JSON") << QByteArray("{\"appName\": ") << QStringLiteral("JSON 格式错误: ");
-        QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("项目根节点必须是对象\n");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("无法读取 %1: ");
+        QTest::addColumn<QStringList>("options");
+        const QStringList check{"--check"};
+        // A screenshot is unattended too: the sentence on stderr, no message box to hang on.
+        const QStringList screenshot{"--screenshot", "x.png"};
+        QTest::newRow("broken JSON") << QByteArray("{\"appName\": ") << QStringLiteral("JSON 格式错误: ") << check;
+        QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("项目根节点必须是对象\n") << check;
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("无法读取 %1: ") << check;
+        QTest::newRow("screenshot of broken JSON") << QByteArray("{\"appName\": ")
+                                                   << QStringLiteral("JSON 格式错误: ") << screenshot;
+        QTest::newRow("screenshot of a missing file") << QByteArray() << QStringLiteral("无法读取 %1: ") << screenshot;
     }
     void checkPrintsTheLoadersSentence()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, start);
+        QFETCH(QStringList, options);
         PlayerSandbox box;
         QVERIFY(box.writeKitSettings("Light", "zh_CN"));
         if (!content.isEmpty())
             QVERIFY(box.write("work/bad.qdsn", content));
-        const PlayerResult result = box.run({"--check", "bad.qdsn"});
+        const PlayerResult result = box.run(options + QStringList{"bad.qdsn"});
         QCOMPARE(result.status, QProcess::NormalExit);
         QCOMPARE(result.code, 1);
         QCOMPARE(text(result.out), QString());
@@ -103,12 +111,19 @@ private Q_SLOTS:
         QVERIFY(err.endsWith(QLatin1Char('\n')));
     }
 
+    void checkWithoutAProjectBesideTheProgramFails_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("check") << QStringList{"--check"};
+        QTest::newRow("screenshot") << QStringList{"--screenshot", "x.png"};
+    }
     void checkWithoutAProjectBesideTheProgramFails()
     {
+        QFETCH(QStringList, options);
         PlayerSandbox box;
         const QString program = box.copyProgram("bin");
         QVERIFY(!program.isEmpty());
-        const PlayerResult result = box.run({"--check"}, program);
+        const PlayerResult result = box.run(options, program);
         QCOMPARE(result.status, QProcess::NormalExit);
         QCOMPARE(text(result.err), QStringLiteral("no project.qdsn found\n"));
         QCOMPARE(text(result.out), QString());
