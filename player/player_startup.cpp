@@ -35,19 +35,6 @@ namespace {
 
 constexpr int kScreenshotDelayMs = 1000;
 
-// The start-up runs once per program; a repeat in the same process (the fuzz target) must not
-// stack another set of translators on the application for the same language.
-void installLanguageOnce(const QString &setting)
-{
-    static QString installed;
-    static bool any = false;
-    if (any && installed == setting)
-        return;
-    installLanguage(qApp, setting);
-    installed = setting;
-    any = true;
-}
-
 } // namespace
 
 QString positionalProject(const QStringList &arguments)
@@ -127,7 +114,7 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
             language = appearanceLanguage(appearanceFolder);
         }
     }
-    installLanguageOnce(language.isEmpty() ? config->localeName() : language);
+    installLanguage(qApp, language.isEmpty() ? config->localeName() : language);
     if (!adjacent.isEmpty()) {
         projectPath = adjacent;
         applyAppearance(appearanceFolder);

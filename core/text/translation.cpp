@@ -94,6 +94,15 @@ QString resolveLanguage(const QString &setting)
 QString applyLanguage(QCoreApplication *app, const QString &setting)
 {
     currentLanguage() = resolveLanguage(setting);
+    // One table per application: a repeated call replaces it, and Chinese takes it away, so the
+    // texts always follow the language last applied.
+    if (app) {
+        const QList<TableTranslator *> installed = app->findChildren<TableTranslator *>(Qt::FindDirectChildrenOnly);
+        for (TableTranslator *translator : installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
     if (currentLanguage() == kLanguageEnglish && app) {
         auto *translator = new TableTranslator(app);
         if (translator->loadTable(QString::fromLatin1(kEnglishTable)))

@@ -12,21 +12,26 @@ using namespace tmsl;
 class TstLanguage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void chineseInstallsTheKitTexts()
+    void chineseInstallsTheKitTextsOnce()
     {
-        const qsizetype before = QCoreApplication::instance()->findChildren<LumoraQt::LumoraTranslator *>().size();
-        QCOMPARE(installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")), QStringLiteral("zh_CN"));
+        QCoreApplication *app = QCoreApplication::instance();
+        QCOMPARE(installLanguage(app, QStringLiteral("zh_CN")), QStringLiteral("zh_CN"));
+        QCOMPARE(installLanguage(app, QStringLiteral("zh_CN")), QStringLiteral("zh_CN"));
         QCOMPARE(language(), QStringLiteral("zh_CN"));
-        QCOMPARE(QCoreApplication::instance()->findChildren<LumoraQt::LumoraTranslator *>().size(), before + 1);
+        QCOMPARE(app->findChildren<LumoraQt::LumoraTranslator *>().size(), 1);
         QCOMPARE(translated("未配置"), QStringLiteral("未配置"));
     }
 
-    void englishInstallsTheTable()
+    void switchingLanguagesSwapsTheTexts()
     {
-        const qsizetype before = QCoreApplication::instance()->findChildren<LumoraQt::LumoraTranslator *>().size();
-        QCOMPARE(installLanguage(QCoreApplication::instance(), QStringLiteral("en_US")), QStringLiteral("en_US"));
-        QCOMPARE(QCoreApplication::instance()->findChildren<LumoraQt::LumoraTranslator *>().size(), before);
+        QCoreApplication *app = QCoreApplication::instance();
+        QCOMPARE(installLanguage(app, QStringLiteral("en_US")), QStringLiteral("en_US"));
+        QVERIFY(app->findChildren<LumoraQt::LumoraTranslator *>().isEmpty());
         QCOMPARE(translated("未配置"), QStringLiteral("Not configured"));
+
+        installLanguage(app, QStringLiteral("zh_CN"));
+        QCOMPARE(app->findChildren<LumoraQt::LumoraTranslator *>().size(), 1);
+        QCOMPARE(translated("未配置"), QStringLiteral("未配置"));
     }
 
     void withoutApplication()

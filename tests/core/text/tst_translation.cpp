@@ -138,6 +138,22 @@ private Q_SLOTS:
         QVERIFY(translated(QString()).isEmpty());
         QCOMPARE(translated(QStringLiteral("不在表中")), QStringLiteral("不在表中"));
     }
+
+    void switchingLanguageKeepsOneTable()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        applyLanguage(app, QStringLiteral("en_US"));
+        applyLanguage(app, QStringLiteral("en_US"));
+        QCOMPARE(app->findChildren<TableTranslator *>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(translated("未绑定"), QStringLiteral("Unbound"));
+
+        applyLanguage(app, QStringLiteral("zh_CN"));
+        QVERIFY(app->findChildren<TableTranslator *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QCOMPARE(translated("未绑定"), QStringLiteral("未绑定"));
+
+        applyLanguage(app, QStringLiteral("en_US"));
+        QCOMPARE(translated("未绑定"), QStringLiteral("Unbound"));
+    }
 };
 
 int main(int argc, char **argv)
