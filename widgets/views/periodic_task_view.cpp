@@ -130,6 +130,9 @@ private:
             if (widths[column] > 0)
                 m_table->setColumnWidth(column, widths[column]);
         }
+        // At least three task rows under the header, however small the dialog is made; the
+        // dialog grows to fit instead of squeezing the list to one row.
+        m_table->setMinimumHeight(header->sizeHint().height() + 3 * 42 + 2 * m_table->frameWidth());
 
         m_notice = new LumoraQt::BodyLabel(translated("当前没有周期任务"), m_dialog);
         m_previewCaption = new LumoraQt::CaptionLabel(translated("最近组帧内容"), m_dialog);
@@ -268,10 +271,14 @@ void openPeriodicTasks(PeriodicSender *sender, QWidget *parent)
     auto *dialog = new AppDialog(translated("周期任务"), parent);
     dialog->setObjectName(QLatin1String(TaskDialogName));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setPreferredSize(QSize(840, 455));
     dialog->hideCancelButton();
     dialog->yesButton()->setText(translated("关闭", kDialogButton));
     auto *list = new PeriodicTaskList(sender, dialog);
+    // 455 px fits the list with compact fonts; with wider ones the panel grows to what its layout
+    // needs rather than squeezing the list under the preview.
+    const QLayout *panelLayout = dialog->widget()->layout();
+    const int needed = panelLayout ? panelLayout->minimumSize().height() : 0;
+    dialog->setPreferredSize(QSize(840, std::max(455, needed)));
     list->refresh();
     if (list->table()->rowCount() > 0)
         list->table()->selectRow(0);

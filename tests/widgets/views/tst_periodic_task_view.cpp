@@ -19,6 +19,7 @@
 #include "tests/widgets/support/language_scope.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -214,7 +215,15 @@ private Q_SLOTS:
         QCOMPARE(first->parentWidget(), &ground.window);
         QCOMPARE(first->windowTitle(), QStringLiteral("周期任务"));
         QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
-        QCOMPARE(first->preferredSize(), QSize(840, 455));
+        QCOMPARE(first->preferredSize().width(), 840);
+        QVERIFY(first->preferredSize().height() >= 455);
+        // The list keeps room for three rows above the preview, whatever the fonts.
+        auto *table = first->findChild<QTableWidget *>(QStringLiteral("periodicTasksTable"));
+        QVERIFY(table);
+        QVERIFY(table->height() >= table->horizontalHeader()->height() + 3 * 42);
+        auto *preview = first->findChild<QPlainTextEdit *>();
+        QVERIFY(preview);
+        QVERIFY(table->geometry().bottom() < preview->geometry().top());
         QVERIFY(!first->cancelButton()->isVisible());
         QCOMPARE(first->yesButton()->text(), QStringLiteral("关闭"));
 
@@ -441,6 +450,8 @@ private Q_SLOTS:
         QCOMPARE(sender->count(), 0);
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(tasksButton->isHidden());
+        // A frame written just before the stop may still be on its way over loopback.
+        QTest::qWait(100);
         const qsizetype sent = device.received().count("PING");
         QTest::qWait(300);
         QCOMPARE(device.received().count("PING"), sent);
