@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace LumoraQt {
@@ -204,7 +205,122 @@ struct RenderedSheet {
     QRgb accent = 0;
     QList<QString> fonts;
     QString text;
+    // The text cut down per role, made on first use.
+    QHash<QString, QString> byRole;
 };
+
+// The family of a role the kit registers, or nothing for a role no sheet is chosen by (a part
+// such as "EditLayer" that only its owner's sheet styles).
+std::optional<LumoraStyleSheetSource> registeredRoleSource(QStringView role);
+
+// The role a selector's subject (its last compound) asks for with [lqw="..."], or an empty view
+// when it asks for none or in a form this reader does not take apart.
+QStringView subjectRole(QStringView selector)
+{
+    selector = selector.trimmed();
+    qsizetype start = 0;
+    char quote = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (quote) {
+            if (c == QLatin1Char(quote))
+                quote = 0;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = char(c.unicode());
+        } else if (c == QLatin1Char('[')) {
+            ++brackets;
+        } else if (c == QLatin1Char(']')) {
+            --brackets;
+        } else if (brackets == 0 && (c.isSpace() || c == QLatin1Char('>'))) {
+            start = i + 1;
+        }
+    }
+    const QStringView subject = selector.mid(start);
+    static constexpr QLatin1StringView kOpen("[lqw=\"");
+    const qsizetype at = subject.indexOf(kOpen);
+    if (at < 0 || subject.indexOf(kOpen, at + 1) >= 0)
+        return {};
+    const qsizetype from = at + kOpen.size();
+    const qsizetype end = subject.indexOf(QLatin1StringView("\"]"), from);
+    return end < 0 ? QStringView() : subject.mid(from, end - from);
+}
+
+// The rules of a family sheet that can style a widget of one role or anything inside it. A
+// selector whose subject is another registered role of the same family is dropped: a widget of
+// that role carries the same family sheet as its own, and a widget's own sheet outranks every
+// inherited one, so the inherited copy never decides a property. Qt parses every widget's sheet
+// on its own, so a button now parses the 1-3 KB it can use instead of its family's 19 KB. Text
+// this reader does not follow (an unclosed block or comment) is kept whole.
+QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const QString &role)
+{
+    QString result;
+    result.reserve(text.size() / 4);
+    bool dropped = false;
+    qsizetype pos = 0;
+    const qsizetype size = text.size();
+    while (pos < size) {
+        // Comments between rules go; a comment inside a selector list is kept with it.
+        const qsizetype open = text.indexOf(QLatin1Char('{'), pos);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            return text;
+        QStringView selectors = QStringView(text).mid(pos, open - pos);
+        while (true) {
+            const QStringView trimmed = selectors.trimmed();
+            if (!trimmed.startsWith(QLatin1StringView("/*")))
+                break;
+            const qsizetype end = trimmed.indexOf(QLatin1StringView("*/"));
+            if (end < 0)
+                return text;
+            selectors = trimmed.mid(end + 2);
+        }
+        if (selectors.contains(QLatin1StringView("/*")) || selectors.contains(QLatin1Char('}')))
+            return text;
+        QString kept;
+        qsizetype from = 0;
+        char quote = 0;
+        for (qsizetype i = 0; i <= selectors.size(); ++i) {
+            const QChar c = i < selectors.size() ? selectors.at(i) : QLatin1Char(',');
+            if (quote) {
+                if (c == QLatin1Char(quote))
+                    quote = 0;
+                continue;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = char(c.unicode());
+                continue;
+            }
+            if (c != QLatin1Char(','))
+                continue;
+            const QStringView selector = selectors.mid(from, i - from).trimmed();
+            from = i + 1;
+            if (selector.isEmpty())
+                continue;
+            const QStringView subject = subjectRole(selector);
+            if (!subject.isEmpty() && subject != role) {
+                const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
+                if (family && *family == source) {
+                    dropped = true;
+                    continue;
+                }
+            }
+            if (!kept.isEmpty())
+                kept += QStringLiteral(",\n");
+            kept += selector;
+        }
+        if (!kept.isEmpty()) {
+            result += kept;
+            result += QLatin1Char(' ');
+            result += QStringView(text).mid(open, close - open + 1);
+            result += QLatin1Char('\n');
+        }
+        pos = close + 1;
+    }
+    return dropped ? result : text;
+}
 
 RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
 {
@@ -235,7 +351,9 @@ QString styleSheetSourceName(LumoraStyleSheetSource source)
     return QString::fromLatin1(kSourceNames[size_t(index)]);
 }
 
-LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
+namespace {
+
+std::optional<LumoraStyleSheetSource> registeredRoleSource(QStringView role)
 {
     static const QHash<QString, LumoraStyleSheetSource> mapping = [] {
         QHash<QString, LumoraStyleSheetSource> table;
@@ -244,7 +362,17 @@ LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
             table.insert(QString::fromLatin1(entry.role), entry.source);
         return table;
     }();
-    return mapping.value(role, LumoraStyleSheetSource::Global);
+    const auto found = mapping.constFind(role.toString());
+    if (found == mapping.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace
+
+LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
+{
+    return registeredRoleSource(role).value_or(LumoraStyleSheetSource::Global);
 }
 
 QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
@@ -354,10 +482,17 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
         sheet.raw = raw;
         sheet.accent = accent;
         sheet.fonts = fonts;
+        sheet.byRole.clear();
     }
+    if (!widget)
+        return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + render(custom, effective);
+    const QString role = widget->property(kRoleProperty).toString();
+    auto cut = sheet.byRole.constFind(role);
+    if (cut == sheet.byRole.constEnd())
+        cut = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
     if (custom.isEmpty())
-        return sheet.text;
-    return sheet.text + QLatin1Char('\n') + render(custom, effective);
+        return *cut;
+    return *cut + QLatin1Char('\n') + render(custom, effective);
 }
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
@@ -566,8 +701,13 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::DynamicPropertyChange: {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
-        if (!name.startsWith("lqw") && !name.startsWith("_q_"))
+        // A widget's sheet holds only its own role's rules, so a new role needs a new sheet.
+        if (name == kRoleProperty) {
+            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            updateWidget(widget, dark ? Theme::Dark : Theme::Light);
+        } else if (!name.startsWith("lqw") && !name.startsWith("_q_")) {
             LumoraStyleSheet::polish(widget);
+        }
         break;
     }
     default:

@@ -140,6 +140,24 @@ private Q_SLOTS:
         QVERIFY(manager()->isRegistered(&label));
     }
 
+    // Each widget parses only the rules its role can use: the family's rules for its other roles
+    // are left to the widgets of those roles, which carry them on themselves.
+    void aWidgetCarriesOnlyItsOwnRolesRules()
+    {
+        QWidget button;
+        LumoraStyleSheet::setRole(&button, QStringLiteral("PushButton"));
+        const QString sheet = button.styleSheet();
+        QVERIFY(sheet.contains(QLatin1String("QPushButton[lqw=\"PushButton\"]")));
+        QVERIFY(!sheet.contains(QLatin1String("[lqw=\"Chip\"]")));
+        QVERIFY(!sheet.contains(QLatin1String("[lqw=\"PrimaryToolButton\"]")));
+        QVERIFY(sheet.size() < LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Light).size() / 4);
+
+        // A role set as a plain property still brings its own rules.
+        button.setProperty("lqw", QStringLiteral("PrimaryPushButton"));
+        QVERIFY(button.styleSheet().contains(QLatin1String("QPushButton[lqw=\"PrimaryPushButton\"]")));
+        QVERIFY(!button.styleSheet().contains(QLatin1String("QPushButton[lqw=\"PushButton\"]")));
+    }
+
     void foreignSheetSurvivesAnEmptyRender()
     {
         const QString foreign = QStringLiteral("QLabel { color: blue; }");
@@ -152,7 +170,8 @@ private Q_SLOTS:
             QCOMPARE(label.styleSheet(), foreign);
         }
         LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Label);
-        QVERIFY(label.styleSheet().contains(QLatin1String("BodyLabel")));
+        QVERIFY(!label.styleSheet().isEmpty());
+        QVERIFY(label.styleSheet() != foreign);
         // A sheet the manager set itself is cleared by an empty result.
         const SheetsWithdrawn withdrawn;
         LumoraStyleSheet::apply(&label, LumoraStyleSheetSource::Slider);
