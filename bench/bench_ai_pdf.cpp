@@ -44,8 +44,8 @@ const Document &document()
         result.pdf = "%PDF-1.4\n";
         const qsizetype perStream = kDocumentSize / kStreams;
         for (int page = 0; page < kStreams; ++page) {
-            // About 2.3 : 1 for these numbers; the text keeps each body near its share of 20 MiB.
-            const QByteArray content = pageContent(random, page, perStream * 23 / 10);
+            // About 2.2 : 1 for these numbers, so each body comes near its share of 20 MiB.
+            const QByteArray content = pageContent(random, page, perStream * 22 / 10);
             const QByteArray body = qCompress(content, 6).sliced(4);
             result.inflatedSize += content.size();
             result.streams.append(body);
