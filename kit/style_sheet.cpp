@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 #include <QStyle>
 #include <QWidget>
 
@@ -201,7 +202,7 @@ bool isInstalled(const QString &family)
 // a family. The entry holds what the rendering read, so a new accent, other fonts or another
 // raw text (a withdrawn resource) render again.
 struct RenderedSheet {
-    QString raw;
+    const uchar *data = nullptr;
     QRgb accent = 0;
     QList<QString> fonts;
     QString text;
@@ -322,6 +323,11 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
     return dropped ? result : text;
 }
 
+QString sheetPath(LumoraStyleSheetSource source, Theme theme)
+{
+    return QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss").arg(themeName(theme), styleSheetSourceName(source));
+}
+
 RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
 {
     static std::array<RenderedSheet, 2 * kSourceNames.size()> sheets;
@@ -377,6 +383,14 @@ LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
 
 QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
 {
+    // Every kit widget asks for its font, and the answer only depends on the request once the
+    // installed families are known; only the application font's fallback can change later.
+    static QList<QString> lastRequested;
+    static QList<QString> lastResult;
+    static bool remembered = false;
+    const bool known = !installedFamilies().isEmpty();
+    if (known && remembered && requested == lastRequested)
+        return lastResult;
     QList<QString> result;
     for (const QString &name : requested) {
         const QString family = name.trimmed();
@@ -393,6 +407,11 @@ QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
                 break;
             }
         }
+    }
+    remembered = known && !result.isEmpty();
+    if (remembered) {
+        lastRequested = requested;
+        lastResult = result;
     }
     if (result.isEmpty() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QString family = QGuiApplication::font().family().trimmed();
@@ -453,9 +472,7 @@ void LumoraStyleSheet::polish(QWidget *widget)
 
 QString LumoraStyleSheet::loadSource(LumoraStyleSheetSource source, Theme theme)
 {
-    const QString path = QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss")
-                             .arg(themeName(resolvedTheme(theme)), styleSheetSourceName(source));
-    QFile file(path);
+    QFile file(sheetPath(source, resolvedTheme(theme)));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     return QString::fromUtf8(file.readAll());
@@ -469,17 +486,23 @@ QString LumoraStyleSheet::load(Theme theme)
 QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
 {
     const Theme effective = resolvedTheme(theme);
-    const QString raw = loadSource(source, effective);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
-    if (raw.isEmpty())
-        return custom.isEmpty() ? custom : render(custom, effective);
-    // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
+    // Compiled resources never change in place: the same data address is the same text, so the
+    // sheet is read and decompressed again only when its resource went or came back.
+    const QResource resource(sheetPath(source, effective));
+    const uchar *data = resource.isValid() ? resource.data() : nullptr;
     RenderedSheet &sheet = renderedSheet(source, effective);
     const QRgb accent = ThemeManager::instance()->accentColor().rgba();
     const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
-    if (sheet.text.isEmpty() || sheet.accent != accent || sheet.fonts != fonts || sheet.raw != raw) {
+    if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
+        const QString raw = data ? loadSource(source, effective) : QString();
+        if (raw.isEmpty()) {
+            sheet = RenderedSheet();
+            return custom.isEmpty() ? custom : render(custom, effective);
+        }
+        // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
         sheet.text = render(raw, effective);
-        sheet.raw = raw;
+        sheet.data = data;
         sheet.accent = accent;
         sheet.fonts = fonts;
         sheet.byRole.clear();
