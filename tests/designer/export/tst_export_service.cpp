@@ -7,6 +7,7 @@
 #include "tests/designer/export/export_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 
 using namespace tmsl;
@@ -65,6 +66,44 @@ QJsonObject widgetProperties(const QJsonArray &widgets, const QString &id)
 QJsonObject readJson(const QString &path)
 {
     return QJsonDocument::fromJson(readFile(path)).object();
+}
+
+void appendLittleEndian(QByteArray &bytes, quint32 value, int size)
+{
+    for (int index = 0; index < size; ++index)
+        bytes.append(char((value >> (8 * index)) & 0xff));
+}
+
+// An icon file holding the images in order, each stored as PNG.
+QByteArray iconFile(const QList<QImage> &images)
+{
+    QByteArray directory;
+    QByteArray data;
+    appendLittleEndian(directory, 0, 2);
+    appendLittleEndian(directory, 1, 2);
+    appendLittleEndian(directory, quint32(images.size()), 2);
+    const quint32 dataStart = 6 + 16 * quint32(images.size());
+    for (const QImage &image : images) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        appendLittleEndian(directory, quint32(image.width()), 1);
+        appendLittleEndian(directory, quint32(image.height()), 1);
+        appendLittleEndian(directory, 0, 2);
+        appendLittleEndian(directory, 1, 2);
+        appendLittleEndian(directory, 32, 2);
+        appendLittleEndian(directory, quint32(buffer.data().size()), 4);
+        appendLittleEndian(directory, dataStart + quint32(data.size()), 4);
+        data += buffer.data();
+    }
+    return directory + data;
+}
+
+QImage filled(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
 }
 
 enum class Cause {
@@ -179,6 +218,34 @@ private Q_SLOTS:
         QVERIFY(!readJson(app + "/project.qdsn").contains("icon"));
         QVERIFY(!QFileInfo::exists(app + "/assets"));
         QCOMPARE(QImage(app + "/Plain.png").size(), QSize(256, 256));
+    }
+
+    void theStrictlyLargestImageOfAnIconFileWins()
+    {
+        QTemporaryDir dir;
+        const QString equalAreas = dir.path() + "/equal.ico";
+        QVERIFY(writeFile(equalAreas, iconFile({filled(16, 16, Qt::red), filled(32, 8, Qt::green), filled(8, 8, Qt::white)})));
+        const QImage first = exporting::largestImage(equalAreas);
+        QCOMPARE(first.size(), QSize(16, 16));
+        QCOMPARE(first.pixelColor(0, 0), QColor(Qt::red));
+
+        QVERIFY(writeFile(dir.path() + "/text.png", "no image"));
+        QVERIFY(exporting::largestImage(dir.path() + "/text.png").isNull());
+        QVERIFY(exporting::largestImage(dir.path()).isNull());
+
+        // Exported, the largest image becomes the application icon and the file travels unchanged.
+        const ExportFixture fixture;
+        const QByteArray icon = iconFile({filled(16, 16, Qt::red), filled(24, 24, Qt::blue), filled(20, 20, Qt::green)});
+        QVERIFY(writeFile(fixture.projectFolder() + "/app.ico", icon));
+        Project project = fixture.project("Panel");
+        project.icon = QStringLiteral("app.ico");
+        QString error;
+        const QString archive =
+            ExportService::exportApplication(project, fixture.targetFolder(), &error, false, kDarkEnglish);
+        QVERIFY2(!archive.isEmpty(), qPrintable(error));
+        QVERIFY(extractArchive(archive, fixture.root() + "/unpacked"));
+        QCOMPARE(readFile(fixture.root() + "/unpacked/Panel/assets/app.ico"), icon);
+        QCOMPARE(QImage(fixture.root() + "/unpacked/Panel/Panel.png").pixelColor(128, 128), QColor(Qt::blue));
     }
 
     void theStartScriptRunsThePlayerFromItsOwnFolder()
@@ -312,6 +379,72 @@ private Q_SLOTS:
         QCOMPARE(folderListing(fixture.targetFolder()).isEmpty(), cause != Cause::ExistingTarget);
         if (nothingWritten)
             QCOMPARE(folderListing(fixture.root()), before);
+    }
+
+    void namesOfPackageFilesAreRefusedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("start script") << "start.sh" << true;
+        QTest::newRow("assets") << "assets" << true;
+        QTest::newRow("appearance") << "appearance.json" << true;
+        QTest::newRow("runtime folder") << "licenses" << true;
+        QTest::newRow("icon over a runtime file") << "Logo" << true;
+        QTest::newRow("the player's own name") << "TamselRuntime" << false;
+        QTest::newRow("differs in case") << "Licenses" << false;
+    }
+    void namesOfPackageFilesAreRefusedBeforeAnythingIsWritten()
+    {
+        QFETCH(QString, appName);
+        QFETCH(bool, refused);
+        const ExportFixture fixture;
+        QVERIFY(writeImage(fixture.playerFolder() + "/Logo.png", 4, 4));
+        fixture.setRuntimeList("TamselRuntime\nlicenses/README.txt\nLogo.png\n");
+        const QStringList before = folderListing(fixture.root());
+        QString error;
+        const QString archive =
+            ExportService::exportApplication(fixture.project(appName), fixture.targetFolder(), &error, false, kDarkEnglish);
+        if (refused) {
+            QCOMPARE(error, QStringLiteral("应用名称与导出包中的固定文件重名: %1").arg(appName));
+            QCOMPARE(folderListing(fixture.root()), before);
+        } else {
+            QVERIFY2(!archive.isEmpty(), qPrintable(error));
+            QVERIFY(archiveListing(archive).contains(appName + "/" + appName));
+        }
+    }
+
+    void aRuntimeListWithoutThePlayerFailsEvenUnderThePlayersName()
+    {
+        const ExportFixture fixture;
+        fixture.setRuntimeList("licenses\n");
+        QString error;
+        QVERIFY(ExportService::exportApplication(fixture.project("TamselRuntime"), fixture.targetFolder(), &error, false,
+                                                 kDarkEnglish)
+                    .isEmpty());
+        QCOMPARE(error, QStringLiteral("无法重命名程序"));
+        QVERIFY(folderListing(fixture.targetFolder()).isEmpty());
+    }
+
+    void aRuntimeEntryThroughALinkedFolderIsRefused()
+    {
+        const ExportFixture fixture;
+        QVERIFY(writeFile(fixture.root() + "/outside/secret.so", "outside"));
+        QVERIFY(QFile::link(fixture.root() + "/outside", fixture.playerFolder() + "/lib"));
+        fixture.setRuntimeList("TamselRuntime\nlib/secret.so\n");
+        QString error;
+        QVERIFY(ExportService::exportApplication(fixture.project("Panel"), fixture.targetFolder(), &error, false,
+                                                 kDarkEnglish)
+                    .isEmpty());
+        QCOMPARE(error, QStringLiteral("运行文件清单条目无效: lib/secret.so"));
+        QVERIFY(folderListing(fixture.targetFolder()).isEmpty());
+
+        // The link itself is a runtime file like any other and arrives as a link.
+        fixture.setRuntimeList("TamselRuntime\nlib\n");
+        const QString archive =
+            ExportService::exportApplication(fixture.project("Panel"), fixture.targetFolder(), &error, false, kDarkEnglish);
+        QVERIFY2(!archive.isEmpty(), qPrintable(error));
+        QVERIFY(archiveListing(archive).contains("Panel/lib"));
+        QVERIFY(!archiveListing(archive).contains("Panel/lib/secret.so"));
     }
 
     void replacingKeepsOlderBackupsAndDeletesItsOwn()
