@@ -362,6 +362,29 @@ private Q_SLOTS:
         page->stop();
     }
 
+    void closingTheWindowDuringARunClosesTheConnection()
+    {
+        RealWidgets widgets;
+        LoopbackTcpPeer peer;
+        auto *window = new QWidget;
+        auto *page = new PreviewPage(window);
+        QSignalSpy seen(page, &PreviewPage::endpointObserved);
+        const QJsonArray targets{QJsonObject{{"name", "pump"}, {"host", "127.0.0.1"}, {"port", int(peer.port())}}};
+        page->setProject(projectOf({tcpCard("card", peer.port(), {{"tcpTargets", targets}})}, 800, 600, false));
+        window->show();
+        page->start();
+        cardOf(*page, "card")->connectEndpoint(0);
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        page->invalidate();
+        QCOMPARE(page->statusLabel()->text(), QStringLiteral("设计已修改，预览已停止"));
+        page->start();
+        cardOf(*page, "card")->connectEndpoint(0);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.hasClient(), 5000);
+        delete window;
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.hasClient(), 5000);
+    }
+
     void aReceivePointRequestIsPassedOn()
     {
         PreviewPage page;
