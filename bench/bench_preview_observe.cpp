@@ -58,17 +58,27 @@ void feedLines(benchmark::State &state, RuntimeSurface *surface, test::LoopbackT
     for (int line = 0; line < kLinesPerChunk; ++line)
         chunk += "temp=" + QByteArray::number(line % 1000) + ",flow=12.5\n";
     qint64 expected = 0;
-    for (auto _ : state) {
+    const auto feed = [&] {
         for (int i = 0; i < kChunks; ++i)
             peer.write(chunk);
         expected += qint64(kLinesPerChunk) * kChunks;
-        if (!bench::waitUntil([&] { return records >= expected; }, 30000)) {
+        return bench::waitUntil([&] { return records >= expected; }, 30000);
+    };
+    // One untimed round first: whichever of the two runs comes first would otherwise pay for the
+    // process's first records (allocator, caches) and lose the comparison for it.
+    if (!feed()) {
+        state.SkipWithError("the records did not arrive");
+        return;
+    }
+    const qint64 warmUp = records;
+    for (auto _ : state) {
+        if (!feed()) {
             state.SkipWithError("the records did not arrive");
             break;
         }
     }
     QObject::disconnect(counting);
-    state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+    state.counters["records/s"] = benchmark::Counter(double(records - warmUp), benchmark::Counter::kIsRate);
 }
 
 void PreviewObserved(benchmark::State &state)
