@@ -21,6 +21,8 @@
 #include "kit/notice/info_bar.h"
 #include "kit/scroll/scroll_area.h"
 
+#include <QApplication>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -383,6 +385,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(peer.hasClient(), 5000);
         delete window;
         QTRY_VERIFY_WITH_TIMEOUT(!peer.hasClient(), 5000);
+    }
+
+    void theMonitorButtonOpensTheRunningProjectsData()
+    {
+        RealWidgets widgets;
+        QWidget window;
+        auto *page = new PreviewPage(&window);
+        auto *holder = new QVBoxLayout(&window);
+        holder->addWidget(page);
+        window.resize(900, 600);
+        window.show();
+        page->setProject(projectOf({}, 640, 480, true));
+        page->start();
+        QVERIFY(page->monitorButton()->isVisible());
+        page->monitorButton()->click();
+        QWidget *monitor = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("projectDataMonitor"))
+                monitor = widget;
+        }
+        QVERIFY(monitor);
+        QTRY_VERIFY(monitor->isVisible());
+        page->stop();
+        delete monitor;
     }
 
     void aReceivePointRequestIsPassedOn()
