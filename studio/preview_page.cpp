@@ -1,0 +1,175 @@
+#include "studio/preview_page.h"
+
+#include "comm/comm_hub.h"
+#include "comm/link.h"
+#include "core/text/translation.h"
+#include "designer/notice/show_info_bar.h"
+#include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "widgets/project_data_view.h"
+#include "widgets/views/periodic_task_view.h"
+
+#include "kit/button/button.h"
+#include "kit/icon.h"
+#include "kit/label/label.h"
+#include "kit/scroll/scroll_area.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QVBoxLayout>
+
+namespace tmsl {
+
+namespace {
+
+const QString kLineParser = QStringLiteral("line");
+
+bool hasDataPoints(const Project &project)
+{
+    return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
+}
+
+} // namespace
+
+PreviewPage::PreviewPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("previewPage"));
+
+    m_runButton = new LumoraQt::PrimaryPushButton(this);
+    m_exportButton = new LumoraQt::PushButton(LumoraQt::icon(LumoraQt::LumoraIcon::Application),
+                                              translated("导出应用"), this);
+    m_monitorButton = new LumoraQt::PushButton(translated("工程数据监视"), this);
+    m_monitorButton->setObjectName(QStringLiteral("openProjectDataMonitor"));
+    m_monitorButton->hide();
+    m_statusLabel = new LumoraQt::CaptionLabel(this);
+
+    // Created once without a parent; the scroll area takes it over.
+    m_surface = new RuntimeSurface;
+    RuntimeContext *context = m_surface->context();
+    m_tasksButton = createPeriodicTasksButton(context->periodicSender(), this);
+
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(m_runButton);
+    tools->addWidget(m_exportButton);
+    tools->addWidget(m_monitorButton);
+    tools->addWidget(m_tasksButton);
+    tools->addSpacing(12);
+    tools->addWidget(m_statusLabel);
+    tools->addStretch();
+
+    m_scrollArea = new LumoraQt::ScrollArea(this);
+    m_scrollArea->setWidgetResizable(false);
+    m_scrollArea->setAlignment(Qt::AlignCenter);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->enableTransparentBackground(true);
+    m_scrollArea->setWidget(m_surface);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(10);
+    layout->addLayout(tools);
+    layout->addWidget(m_scrollArea, 1);
+
+    showStopped(translated("已停止"));
+
+    connect(m_runButton, &QAbstractButton::clicked, this, [this] {
+        if (m_running)
+            stop();
+        else
+            start();
+    });
+    connect(m_exportButton, &QAbstractButton::clicked, this, &PreviewPage::exportRequested);
+    connect(m_monitorButton, &QAbstractButton::clicked, this, [this] {
+        openProjectDataMonitor(m_project.logic, m_surface->context()->projectData(), window());
+    });
+    connect(m_surface, &RuntimeSurface::notificationRequested, this, &PreviewPage::showNotification);
+    connect(context, &RuntimeContext::receivePointRequested, this, &PreviewPage::receivePointRequested);
+
+    // The surface, its context and its hub live as long as the page: connected once.
+    CommHub *hub = context->hub();
+    connect(hub, &CommHub::wireReceived, this, [this](const QByteArray &, const DataSource &source) {
+        if (!source.endpoint.isEmpty())
+            Q_EMIT endpointObserved(source.linkId, source.endpoint);
+    });
+    connect(hub, &CommHub::linksChanged, this, &PreviewPage::observeLinks);
+    connect(hub, &CommHub::messageReceived, this, &PreviewPage::observeMessage);
+}
+
+PreviewPage::~PreviewPage()
+{
+    // The surface's clear reports closing links; without this it would reach a page that is no
+    // longer one while its children are deleted.
+    RuntimeContext *context = m_surface->context();
+    disconnect(context->hub(), nullptr, this, nullptr);
+    disconnect(context, nullptr, this, nullptr);
+    disconnect(m_surface, nullptr, this, nullptr);
+    delete m_scrollArea;
+}
+
+void PreviewPage::setProject(const Project &project)
+{
+    m_project = project;
+    if (!m_running)
+        m_surface->setFixedSize(m_project.canvasWidth, m_project.canvasHeight);
+}
+
+void PreviewPage::start()
+{
+    m_surface->build(m_project, true);
+    m_running = true;
+    m_runButton->setText(translated("停止预览"));
+    m_runButton->setIcon(LumoraQt::icon(LumoraQt::LumoraIcon::Pause));
+    m_statusLabel->setText(translated("运行中 · 用链路卡片连接设备"));
+    m_monitorButton->setVisible(hasDataPoints(m_project));
+}
+
+void PreviewPage::stop()
+{
+    m_surface->clear();
+    showStopped(translated("已停止"));
+}
+
+void PreviewPage::invalidate()
+{
+    if (!m_running)
+        return;
+    stop();
+    m_statusLabel->setText(translated("设计已修改，预览已停止"));
+}
+
+void PreviewPage::showNotification(const QString &title, const QString &content, const QString &type, int durationMs)
+{
+    showInfoBar(window(), title, content, type, durationMs);
+}
+
+void PreviewPage::showStopped(const QString &status)
+{
+    m_running = false;
+    m_runButton->setText(translated("运行预览"));
+    m_runButton->setIcon(LumoraQt::icon(LumoraQt::LumoraIcon::Play));
+    m_statusLabel->setText(status);
+    m_monitorButton->hide();
+}
+
+void PreviewPage::observeLinks()
+{
+    // An empty route matches every link: each connected one, in the hub's order.
+    for (Link *link : m_surface->context()->hub()->connectedLinks(DataRoute())) {
+        const QString id = link->id();
+        for (const QString &endpoint : link->sendEndpoints()) {
+            if (!endpoint.isEmpty())
+                Q_EMIT endpointObserved(id, endpoint);
+        }
+    }
+}
+
+void PreviewPage::observeMessage(const Message &message, const DataSource &source)
+{
+    if (source.isCan || source.fromModbusSlave || source.parsesModbus || source.linkId.isEmpty())
+        return;
+    const Link *link = m_surface->context()->hub()->sourceLink(source);
+    if (link && link->parserName() == kLineParser)
+        Q_EMIT textSampleObserved(source.linkId, message);
+}
+
+} // namespace tmsl

@@ -1,0 +1,427 @@
+// The preview page: its run state, the observations it reports from running links, and the
+// notifications it passes to the window. The cards are the real ones, against peers on loopback.
+
+#include "studio/preview_page.h"
+
+#include "comm/comm_hub.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/hmi_widget_factory.h"
+#include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "tests/support/loopback_tcp_peer.h"
+#include "tests/support/modbus_client_peer.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+#include "widgets/cards/link_cards.h"
+#include "widgets/widget_factory.h"
+
+#include "kit/button/button.h"
+#include "kit/icon.h"
+#include "kit/label/label.h"
+#include "kit/notice/info_bar.h"
+#include "kit/scroll/scroll_area.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpSocket>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+// The widget library's factory for the life of a test, so cards are the real classes.
+class RealWidgets {
+public:
+    RealWidgets() : m_previous(installHmiWidgetFactory()) {}
+    ~RealWidgets() { setHmiWidgetFactory(std::move(m_previous)); }
+    RealWidgets(const RealWidgets &) = delete;
+    RealWidgets &operator=(const RealWidgets &) = delete;
+
+private:
+    HmiWidgetFactory m_previous;
+};
+
+Project projectOf(const QJsonArray &widgets, int width, int height, bool withPoints)
+{
+    Project project;
+    project.widgets = widgets;
+    project.canvasWidth = width;
+    project.canvasHeight = height;
+    if (withPoints)
+        project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "temp"}, {"initialValue", 0}}}}};
+    return project;
+}
+
+QJsonObject tcpCard(const QString &id, quint16 port, const QJsonObject &extra = {})
+{
+    QJsonObject properties{{"defaultHost", "127.0.0.1"}, {"defaultPort", int(port)}, {"defaultParser", "line"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        properties.insert(it.key(), it.value());
+    return QJsonObject{{"id", id},
+                       {"type", "TcpConfigCard"},
+                       {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 360}, {"h", 320}}},
+                       {"properties", properties}};
+}
+
+TcpConfigCardWidget *cardOf(const PreviewPage &page, const QString &id)
+{
+    for (HmiWidget *widget : page.surface()->widgets()) {
+        if (widget->property("tmslWidgetId").toString() == id)
+            return qobject_cast<TcpConfigCardWidget *>(widget);
+    }
+    return nullptr;
+}
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(QSize(16, 16)).toImage();
+}
+
+struct Observation {
+    QString connectionId;
+    QString endpoint;
+    friend bool operator==(const Observation &, const Observation &) = default;
+};
+
+QList<Observation> endpoints(const QSignalSpy &spy)
+{
+    QList<Observation> seen;
+    for (const QList<QVariant> &arguments : spy)
+        seen.append({arguments.at(0).toString(), arguments.at(1).toString()});
+    return seen;
+}
+
+} // namespace
+
+class TestPreviewPage : public QObject {
+    Q_OBJECT
+
+    // The controls against one row of the run-state table.
+    static void checkState(const PreviewPage &page, bool running, const QString &status, bool monitorShown,
+                           QSize surfaceSize)
+    {
+        QCOMPARE(page.isRunning(), running);
+        QCOMPARE(page.runButton()->text(), running ? QStringLiteral("停止预览") : QStringLiteral("运行预览"));
+        QCOMPARE(iconImage(page.runButton()->icon()),
+                 iconImage(LumoraQt::icon(running ? LumoraQt::LumoraIcon::Pause : LumoraQt::LumoraIcon::Play)));
+        QCOMPARE(page.statusLabel()->text(), status);
+        QCOMPARE(!page.monitorButton()->isHidden(), monitorShown);
+        QCOMPARE(page.surface()->size(), surfaceSize);
+    }
+
+private Q_SLOTS:
+    void theLayoutHoldsTheToolRowAndTheSurface()
+    {
+        PreviewPage page;
+        QCOMPARE(page.objectName(), QStringLiteral("previewPage"));
+        QCOMPARE(page.exportButton()->text(), QStringLiteral("导出应用"));
+        QCOMPARE(iconImage(page.exportButton()->icon()), iconImage(LumoraQt::icon(LumoraQt::LumoraIcon::Application)));
+        QCOMPARE(page.monitorButton()->objectName(), QStringLiteral("openProjectDataMonitor"));
+        QCOMPARE(page.monitorButton()->text(), QStringLiteral("工程数据监视"));
+        QVERIFY(page.periodicTasksButton());
+        QCOMPARE(page.periodicTasksButton()->parentWidget(), &page);
+        QCOMPARE(page.layout()->contentsMargins(), QMargins(16, 8, 16, 16));
+        QCOMPARE(page.layout()->spacing(), 10);
+        QVERIFY(!page.scrollArea()->widgetResizable());
+        QCOMPARE(page.scrollArea()->alignment(), Qt::AlignCenter);
+        QCOMPARE(page.scrollArea()->frameShape(), QFrame::NoFrame);
+        QCOMPARE(page.scrollArea()->widget(), page.surface());
+
+        QSignalSpy exports(&page, &PreviewPage::exportRequested);
+        page.exportButton()->click();
+        QCOMPARE(exports.size(), 1);
+    }
+
+    void theRunStateFollowsTheTable()
+    {
+        RealWidgets widgets;
+        PreviewPage page;
+        checkState(page, false, "已停止", false, page.surface()->size());
+        page.setProject(projectOf({}, 640, 480, true));
+        checkState(page, false, "已停止", false, QSize(640, 480));
+
+        page.runButton()->click();
+        checkState(page, true, "运行中 · 用链路卡片连接设备", true, QSize(640, 480));
+        page.runButton()->click();
+        checkState(page, false, "已停止", false, QSize(640, 480));
+        page.stop();
+        checkState(page, false, "已停止", false, QSize(640, 480));
+
+        page.start();
+        checkState(page, true, "运行中 · 用链路卡片连接设备", true, QSize(640, 480));
+        page.invalidate();
+        checkState(page, false, "设计已修改，预览已停止", false, QSize(640, 480));
+        page.invalidate();
+        checkState(page, false, "设计已修改，预览已停止", false, QSize(640, 480));
+
+        // A snapshot during a run waits for the next start; one while stopped resizes at once and
+        // leaves the status as it was.
+        page.start();
+        page.setProject(projectOf({}, 800, 600, true));
+        checkState(page, true, "运行中 · 用链路卡片连接设备", true, QSize(640, 480));
+        page.stop();
+        checkState(page, false, "已停止", false, QSize(640, 480));
+        page.setProject(projectOf({}, 800, 600, false));
+        checkState(page, false, "已停止", false, QSize(800, 600));
+        page.start();
+        checkState(page, true, "运行中 · 用链路卡片连接设备", false, QSize(800, 600));
+        page.stop();
+    }
+
+    void theDefaultProjectStartsAndStopsTwice()
+    {
+        RealWidgets widgets;
+        PreviewPage page;
+        page.start();
+        QVERIFY(page.isRunning());
+        page.stop();
+        page.stop();
+        page.invalidate();
+        QVERIFY(!page.isRunning());
+    }
+
+    void aLineClientReportsItsPeerAndItsRecords()
+    {
+        RealWidgets widgets;
+        LoopbackTcpPeer peer;
+        PreviewPage page;
+        QSignalSpy seen(&page, &PreviewPage::endpointObserved);
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        const QJsonArray targets{QJsonObject{{"name", "pump"}, {"host", "127.0.0.1"}, {"port", int(peer.port())}}};
+        page.setProject(projectOf({tcpCard("card", peer.port(), {{"tcpTargets", targets}})}, 800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "card");
+        QVERIFY(card);
+        card->connectEndpoint(0);
+        QVERIFY(peer.waitForClient());
+        const Observation expected{"card", QStringLiteral("127.0.0.1:%1").arg(peer.port())};
+        QTRY_VERIFY_WITH_TIMEOUT(endpoints(seen).contains(expected), 5000);
+
+        QVERIFY(peer.write("temp=253\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(samples.size(), 1, 5000);
+        QCOMPARE(samples.first().at(0).toString(), QStringLiteral("card"));
+        QCOMPARE(samples.first().at(1).value<Message>().value("temp").toString(), QStringLiteral("253"));
+        for (const Observation &observation : endpoints(seen))
+            QCOMPARE(observation, expected);
+
+        // Stopping closes the connection; the next start builds the newest snapshot.
+        page.setProject(projectOf({tcpCard("second", peer.port())}, 800, 600, false));
+        page.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.hasClient(), 5000);
+        QVERIFY(!cardOf(page, "card"));
+        page.start();
+        QVERIFY(cardOf(page, "second"));
+        QVERIFY(!cardOf(page, "card"));
+    }
+
+    void aSingleClientWithoutATargetNameReportsNoEmptyEndpoint()
+    {
+        RealWidgets widgets;
+        LoopbackTcpPeer peer;
+        PreviewPage page;
+        QSignalSpy seen(&page, &PreviewPage::endpointObserved);
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "card");
+        QVERIFY(card);
+        card->connectButtonWidget()->click();
+        QVERIFY(peer.waitForClient());
+        QVERIFY(peer.write("temp=253\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(samples.size(), 1, 5000);
+        for (const Observation &observation : endpoints(seen))
+            QVERIFY(!observation.endpoint.isEmpty());
+        page.stop();
+    }
+
+    void aServerReportsEachClient()
+    {
+        RealWidgets widgets;
+        const quint16 port = freeTcpPort();
+        PreviewPage page;
+        QSignalSpy seen(&page, &PreviewPage::endpointObserved);
+        page.setProject(projectOf({tcpCard("server", port, {{"defaultMode", "服务端"}})}, 800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "server");
+        QVERIFY(card);
+        card->connectButtonWidget()->click();
+
+        QTcpSocket first;
+        QTcpSocket second;
+        first.connectToHost(QHostAddress::LocalHost, port);
+        second.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(first.waitForConnected(5000));
+        QVERIFY(second.waitForConnected(5000));
+        const Observation firstPeer{"server", QStringLiteral("127.0.0.1:%1").arg(first.localPort())};
+        const Observation secondPeer{"server", QStringLiteral("127.0.0.1:%1").arg(second.localPort())};
+
+        // The clients joining change the link list, which reports every connected client.
+        QTRY_VERIFY_WITH_TIMEOUT(endpoints(seen).contains(firstPeer) && endpoints(seen).contains(secondPeer), 5000);
+        seen.clear();
+        Q_EMIT page.surface()->context()->hub()->linksChanged();
+        QCOMPARE(endpoints(seen).size(), 2);
+        QVERIFY(endpoints(seen).contains(firstPeer));
+        QVERIFY(endpoints(seen).contains(secondPeer));
+
+        // Bytes report the client they came from.
+        QTest::qWait(100);
+        seen.clear();
+        first.write("a=1\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        QCOMPARE(endpoints(seen), QList<Observation>{firstPeer});
+        seen.clear();
+        second.write("b=2\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        QCOMPARE(endpoints(seen), QList<Observation>{secondPeer});
+        page.stop();
+    }
+
+    void aSimulatedSlaveGivesRecordsButNoTextSamples()
+    {
+        RealWidgets widgets;
+        const quint16 port = freeTcpPort();
+        PreviewPage page;
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        page.setProject(projectOf({tcpCard("slave", port,
+                                           {{"defaultMode", "服务端"}, {"defaultParser", "modbus_tcp"},
+                                            {"modbusRole", "从站"}, {"slaveInit", "hr0=10"}})},
+                                  800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "slave");
+        QVERIFY(card);
+        card->connectButtonWidget()->click();
+        QSignalSpy records(page.surface()->context()->hub(), &CommHub::messageReceived);
+
+        ModbusClientPeer master;
+        QString reason;
+        QVERIFY2(master.openTcp(port, &reason), qPrintable(reason));
+        master.setSlave(1);
+        QVERIFY(master.writeRegister(0, 42).ok());
+        QVERIFY(master.readRegisters(3, 0, 1).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(!records.isEmpty(), 5000);
+        QTest::qWait(50);
+        QCOMPARE(samples.size(), 0);
+        master.close();
+        page.stop();
+    }
+
+    void onlyRecordsOfALineLinkBecomeTextSamples()
+    {
+        RealWidgets widgets;
+        LoopbackTcpPeer peer;
+        PreviewPage page;
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "card");
+        QVERIFY(card);
+        card->connectButtonWidget()->click();
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY_WITH_TIMEOUT(card->currentLink(), 5000);
+
+        CommHub *hub = page.surface()->context()->hub();
+        const DataSource line = card->currentLink()->dataSource();
+        QCOMPARE(line.linkId, QStringLiteral("card"));
+        Message record;
+        record.insert(QStringLiteral("temp"), 1);
+        DataSource can = line;
+        can.isCan = true;
+        DataSource slave = line;
+        slave.fromModbusSlave = true;
+        DataSource modbus = line;
+        modbus.parsesModbus = true;
+        DataSource anonymous = line;
+        anonymous.linkId.clear();
+        DataSource unknown = line;
+        unknown.linkId = QStringLiteral("nobody");
+        for (const DataSource &source : {can, slave, modbus, anonymous, unknown})
+            Q_EMIT hub->messageReceived(record, source);
+        QCOMPARE(samples.size(), 0);
+        Q_EMIT hub->messageReceived(record, line);
+        QCOMPARE(samples.size(), 1);
+        page.stop();
+    }
+
+    void aNotificationOfTheRunReachesTheWindow()
+    {
+        RealWidgets widgets;
+        QWidget window;
+        window.resize(900, 700);
+        auto *page = new PreviewPage(&window);
+        window.show();
+        page->start();
+        Q_EMIT page->surface()->context()->notificationRequested(QStringLiteral("写入失败"), QStringLiteral("参数 p"),
+                                                                 QStringLiteral("错误"), 0);
+        auto *bar = window.findChild<LumoraQt::InfoBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->parentWidget(), &window);
+        QCOMPARE(bar->title(), QStringLiteral("写入失败"));
+        QCOMPARE(bar->iconType(), LumoraQt::InfoBarIcon::Error);
+        QCOMPARE(bar->duration(), 2000);
+        page->stop();
+    }
+
+    void closingTheWindowDuringARunClosesTheConnection()
+    {
+        RealWidgets widgets;
+        LoopbackTcpPeer peer;
+        auto *window = new QWidget;
+        auto *page = new PreviewPage(window);
+        QSignalSpy seen(page, &PreviewPage::endpointObserved);
+        const QJsonArray targets{QJsonObject{{"name", "pump"}, {"host", "127.0.0.1"}, {"port", int(peer.port())}}};
+        page->setProject(projectOf({tcpCard("card", peer.port(), {{"tcpTargets", targets}})}, 800, 600, false));
+        window->show();
+        page->start();
+        cardOf(*page, "card")->connectEndpoint(0);
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+        page->invalidate();
+        QCOMPARE(page->statusLabel()->text(), QStringLiteral("设计已修改，预览已停止"));
+        page->start();
+        cardOf(*page, "card")->connectEndpoint(0);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.hasClient(), 5000);
+        delete window;
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.hasClient(), 5000);
+    }
+
+    void theMonitorButtonOpensTheRunningProjectsData()
+    {
+        RealWidgets widgets;
+        QWidget window;
+        auto *page = new PreviewPage(&window);
+        auto *holder = new QVBoxLayout(&window);
+        holder->addWidget(page);
+        window.resize(900, 600);
+        window.show();
+        page->setProject(projectOf({}, 640, 480, true));
+        page->start();
+        QVERIFY(page->monitorButton()->isVisible());
+        page->monitorButton()->click();
+        QWidget *monitor = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("projectDataMonitor"))
+                monitor = widget;
+        }
+        QVERIFY(monitor);
+        QTRY_VERIFY(monitor->isVisible());
+        page->stop();
+        delete monitor;
+    }
+
+    void aReceivePointRequestIsPassedOn()
+    {
+        PreviewPage page;
+        QSignalSpy requests(&page, &PreviewPage::receivePointRequested);
+        const QJsonObject binding{{"parseMode", "键值匹配"}, {"key", "temp"}};
+        Q_EMIT page.surface()->context()->receivePointRequested(binding, QStringLiteral("temp"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().at(0).toJsonObject(), binding);
+        QCOMPARE(requests.first().at(1).toString(), QStringLiteral("temp"));
+    }
+};
+
+TMSL_TEST_MAIN(TestPreviewPage)
+#include "tst_preview_page.moc"
