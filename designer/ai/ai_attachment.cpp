@@ -1,5 +1,6 @@
 #include "designer/ai/ai_attachment.h"
 
+#include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "designer/ai/pdf_text.h"
 
@@ -112,13 +113,6 @@ QString extractTextFromPdfBytes(const QByteArray &bytes, const QString &path)
             return pdftext::cutText(text);
     }
     return pdftext::textOfContentStreams(bytes);
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 } // namespace
