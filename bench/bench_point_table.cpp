@@ -24,17 +24,15 @@ Project largeProject()
 {
     Project project;
     for (int card = 0; card < kCardPairs; ++card) {
-        project.widgets.append(QJsonObject{
-            {"id", QStringLiteral("tcp%1").arg(card)},
-            {"type", "TcpConfigCard"},
-            {"properties",
-             QJsonObject{{"defaultMode", "客户端"},
-                         {"tcpTargets", QJsonArray{QJsonObject{{"host", QStringLiteral("10.0.%1.1").arg(card)}, {"port", 502}},
-                                                   QJsonObject{{"host", QStringLiteral("10.0.%1.2").arg(card)}, {"port", 502}}}}}}});
-        project.widgets.append(QJsonObject{
-            {"id", QStringLiteral("can%1").arg(card)},
-            {"type", "CanConfigCard"},
-            {"properties", QJsonObject{{"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}}, QJsonObject{{"id", "CAN1"}}}}}}}});
+        const QJsonArray targets{QJsonObject{{"host", QStringLiteral("10.0.%1.1").arg(card)}, {"port", 502}},
+                                 QJsonObject{{"host", QStringLiteral("10.0.%1.2").arg(card)}, {"port", 502}}};
+        const QJsonArray channels{QJsonObject{{"id", "CAN0"}}, QJsonObject{{"id", "CAN1"}}};
+        project.widgets.append(QJsonObject{{"id", QStringLiteral("tcp%1").arg(card)},
+                                           {"type", "TcpConfigCard"},
+                                           {"properties", QJsonObject{{"defaultMode", "客户端"}, {"tcpTargets", targets}}}});
+        project.widgets.append(QJsonObject{{"id", QStringLiteral("can%1").arg(card)},
+                                           {"type", "CanConfigCard"},
+                                           {"properties", QJsonObject{{"canChannels", channels}}}});
     }
     QJsonArray points;
     for (int i = 0; i < kPoints; ++i) {

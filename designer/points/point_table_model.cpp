@@ -2,6 +2,7 @@
 
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
+#include "core/logic/binding.h"
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 #include "core/text/display_string.h"
@@ -152,12 +153,13 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
         case PointMode::Device: {
             row.sourceCardId = binding.value(QLatin1StringView("sourceCardId")).toString();
             row.endpoint = binding.value(QLatin1StringView("sourceEndpoint")).toString();
-            row.source = dataPointSourceText(binding);
+            // Read once for both the source text and the route.
+            const std::optional<BindingEntry> entry = pointReadingBinding(binding);
+            row.source = dataPointSourceText(entry);
             if (!resolver)
                 resolver.emplace(project.widgets, project.parserType());
             DataRoute route;
-            const QString problem =
-                dataPointSourceProblem(binding, *resolver, ModbusParserChoice::ChooseAtConnect, &route);
+            const QString problem = dataPointSourceProblem(entry, *resolver, ModbusParserChoice::ChooseAtConnect, &route);
             row.resolvedCardId = route.linkId;
             if (row.endpoint.isEmpty())
                 row.endpoint = route.endpoint;
