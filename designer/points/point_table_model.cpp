@@ -196,16 +196,24 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
     if (oldEnd == prefix && newEnd > prefix) {
         beginInsertRows(QModelIndex(), int(prefix), int(newEnd - 1));
         m_rows.insert(prefix, newEnd - prefix, PointRow());
-        for (qsizetype row = prefix; row < newEnd; ++row)
+        m_foldedSearch.insert(prefix, newEnd - prefix, QString());
+        for (qsizetype row = prefix; row < newEnd; ++row) {
             m_rows[row] = fresh.at(row);
+            m_foldedSearch[row] = fresh.at(row).searchText.toCaseFolded();
+        }
         endInsertRows();
     } else if (newEnd == prefix && oldEnd > prefix) {
         beginRemoveRows(QModelIndex(), int(prefix), int(oldEnd - 1));
         m_rows.remove(prefix, oldEnd - prefix);
+        m_foldedSearch.remove(prefix, oldEnd - prefix);
         endRemoveRows();
     } else if (!(oldCount == newCount && oldEnd - prefix <= 1)) {
         beginResetModel();
         m_rows = std::move(fresh);
+        m_foldedSearch.clear();
+        m_foldedSearch.reserve(m_rows.size());
+        for (const PointRow &row : std::as_const(m_rows))
+            m_foldedSearch.append(row.searchText.toCaseFolded());
         endResetModel();
         return true;
     }
@@ -214,6 +222,7 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
         if (sameShownRow(m_rows.at(row), fresh.at(row)))
             continue;
         m_rows[row] = fresh.at(row);
+        m_foldedSearch[row] = m_rows.at(row).searchText.toCaseFolded();
         Q_EMIT dataChanged(index(int(row), 0), index(int(row), pointColumnCount - 1));
     }
     return false;
@@ -335,6 +344,7 @@ void PointFilter::filter(const QStringList &scope, const QString &text, bool onl
         return;
     m_scope = scope;
     m_text = text;
+    m_foldedText = text.toCaseFolded();
     m_onlyIssues = onlyIssues;
     invalidateRowsFilter();
 }
@@ -348,7 +358,9 @@ bool PointFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParen
         return false;
     if (m_onlyIssues && row.issues.isEmpty())
         return false;
-    return row.searchText.contains(m_text, Qt::CaseInsensitive);
+    // Both sides folded once beforehand: the same answer as a case-insensitive search, without
+    // folding every row's text on every keystroke.
+    return m_model->foldedSearchText(sourceRow).contains(m_foldedText);
 }
 
 } // namespace tmsl

@@ -75,6 +75,9 @@ public:
     bool update(const Project &project, const QList<ProjectIssue> &issues, const QList<ProjectReference> &references);
 
     const QList<PointRow> &rows() const { return m_rows; }
+    // searchText of the row, case-folded once per change so that a search keystroke compares
+    // plainly; empty for a row out of range.
+    QString foldedSearchText(int row) const { return m_foldedSearch.value(row); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -87,6 +90,7 @@ public:
 
 private:
     QList<PointRow> m_rows;
+    QStringList m_foldedSearch; // one per row, in step with m_rows
 };
 
 // The proxy between the point table model and its view: scope, search text (case-insensitive,
@@ -113,6 +117,7 @@ private:
     PointTableModel *m_model = nullptr;
     QStringList m_scope;
     QString m_text;
+    QString m_foldedText;
     bool m_onlyIssues = false;
 };
 

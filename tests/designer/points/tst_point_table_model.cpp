@@ -482,12 +482,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("empty") << QString() << QStringList{"temperature", "pressure", "limit"};
+        QTest::newRow("empty") << QString() << QStringList{"temperature", "pressure", "limit", "Ölstand"};
         QTest::newRow("capitals") << QStringLiteral("TEMP") << QStringList{"temperature"};
         QTest::newRow("key only in the binding") << QStringLiteral("jsonPath") << QStringList{"pressure"};
         QTest::newRow("unit") << QStringLiteral("kpa") << QStringList{"pressure"};
         QTest::newRow("resolved card") << QStringLiteral("can1") << QStringList{"temperature"};
         QTest::newRow("parameter value") << QStringLiteral("12.5") << QStringList{"limit"};
+        QTest::newRow("non-ASCII capitals") << QStringLiteral("öLS") << QStringList{"Ölstand"};
         QTest::newRow("nowhere") << QStringLiteral("zzz") << QStringList{};
     }
     void searchFindsAnyTextOfTheRow()
@@ -497,7 +498,7 @@ private Q_SLOTS:
         PointTableModel model;
         inspect(model, projectOf(array(R"([{"name": "temperature", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8}},
                                             {"name": "pressure", "unit": "kPa", "binding": {"parseMode": "JSON路径", "jsonPath": "$.p"}},
-                                            {"name": "limit", "initialValue": 12.5}])"),
+                                            {"name": "limit", "initialValue": 12.5}, {"name": "Ölstand", "initialValue": 1}])"),
                                  cards()));
         PointFilter filter(&model);
         filter.filter({}, text, false);
@@ -505,6 +506,29 @@ private Q_SLOTS:
         for (int row = 0; row < filter.rowCount(); ++row)
             names.append(filter.data(filter.index(row, 1)).toString());
         QCOMPARE(names, shown);
+    }
+
+    void searchFollowsEveryKindOfUpdate()
+    {
+        PointTableModel model;
+        PointFilter filter(&model);
+        filter.filter({}, QStringLiteral("NEW"), false);
+        const auto shown = [&filter] {
+            QStringList names;
+            for (int row = 0; row < filter.rowCount(); ++row)
+                names.append(filter.data(filter.index(row, 1)).toString());
+            return names;
+        };
+        inspect(model, namedPoints({"a", "b", "c"}));
+        QCOMPARE(shown(), QStringList());
+        inspect(model, namedPoints({"a", "New1", "c"})); // in place
+        QCOMPARE(shown(), QStringList{"New1"});
+        inspect(model, namedPoints({"a", "New1", "c", "new2"})); // inserted
+        QCOMPARE(shown(), (QStringList{"New1", "new2"}));
+        inspect(model, namedPoints({"a", "new2"})); // removed
+        QCOMPARE(shown(), QStringList{"new2"});
+        QVERIFY(inspect(model, namedPoints({"new3", "x", "NEW4"}))); // reset
+        QCOMPARE(shown(), (QStringList{"new3", "NEW4"}));
     }
 
     void filterCombinesScopeIssuesAndText()
