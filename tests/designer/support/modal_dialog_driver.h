@@ -15,20 +15,31 @@
 
 namespace tmsl::test {
 
-// The dialog a user would answer now: the application's modal window, or else a visible modal
-// dialog inside a top-level window (a kit dialog with a parent is a child of the parent's window,
-// not a window of its own, so Qt lists it nowhere else). Null when there is none.
+// The dialog a user would answer now: the innermost visible modal dialog, looked for inside the
+// application's modal window or else inside every shown top-level window (a kit dialog with a
+// parent is a child of the parent's window, not a window of its own, so Qt's modal stack does not
+// list it). Null when there is none.
 inline QDialog *activeModalDialog()
 {
-    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-        return dialog;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        const QList<QDialog *> dialogs = top->findChildren<QDialog *>();
+    const auto innermost = [](QWidget *root) -> QDialog * {
+        const QList<QDialog *> dialogs = root->findChildren<QDialog *>();
         for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
             if ((*it)->isVisible() && (*it)->isModal())
                 return *it;
+        return nullptr;
+    };
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (QDialog *inner = innermost(modal))
+            return inner;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            return dialog;
+    }
+    const QList<QWidget *> tops = QApplication::topLevelWidgets();
+    for (QWidget *top : tops) {
+        if (!top->isVisible())
+            continue;
+        if (QDialog *inner = innermost(top))
+            return inner;
     }
     return nullptr;
 }
@@ -67,8 +78,11 @@ inline bool cancelDialog(QDialog *dialog)
 //     QVERIFY(driver.answered());
 class ModalDialogDriver : public QObject {
 public:
-    explicit ModalDialogDriver(std::function<void(QDialog *)> step, int giveUpMs = 5000)
-        : m_step(std::move(step)), m_giveUpMs(giveUpMs)
+    // wanted, when given, picks the dialog to answer (a nested colour dialog rather than the
+    // dialog that opened it); others are waited past.
+    explicit ModalDialogDriver(std::function<void(QDialog *)> step, std::function<bool(QDialog *)> wanted = {},
+                               int giveUpMs = 5000)
+        : m_step(std::move(step)), m_wanted(std::move(wanted)), m_giveUpMs(giveUpMs)
     {
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -85,7 +99,7 @@ private:
     {
         if (!m_answered) {
             QDialog *dialog = activeModalDialog();
-            if (!dialog)
+            if (!dialog || (m_wanted && !m_wanted(dialog)))
                 return;
             m_answered = true;
             m_dialog = dialog;
@@ -106,6 +120,7 @@ private:
     }
 
     std::function<void(QDialog *)> m_step;
+    std::function<bool(QDialog *)> m_wanted;
     int m_giveUpMs = 5000;
     QTimer m_timer;
     QPointer<QDialog> m_dialog;
