@@ -424,12 +424,15 @@ private Q_SLOTS:
     void deleteRemovesOnlyTheRowOfTheFocusedEditor()
     {
         QStringList untouched, afterClick;
+        QString previewRerun;
         int currentAfterClick = -1;
         const auto edit = runEditor(QStringLiteral("NumericDisplay"), {{"textList", "1=a\n2=b\n3=c"}}, {}, false, [&](QDialog *dialog) {
             auto *table = rowsTable(dialog);
             table->setCurrentIndex(QModelIndex());
+            previewOf(dialog)->setProperties(QJsonObject());
             pressDialogButton(dialog, QStringLiteral("enumDeleteRow"));
             untouched = rowValues(dialog);
+            previewRerun = previewOf(dialog)->properties().value("textList").toString();
             QApplication::setActiveWindow(dialog->window());
             QTest::qWaitForWindowActive(dialog->window());
             QTest::mouseClick(cell(dialog, 1, 1), Qt::LeftButton);
@@ -440,6 +443,7 @@ private Q_SLOTS:
             acceptDialog(dialog);
         });
         QCOMPARE(untouched, (QStringList{"1", "2", "3"}));
+        QCOMPARE(previewRerun, QStringLiteral("1=a\n2=b\n3=c"));
         QCOMPARE(currentAfterClick, 1);
         QCOMPARE(afterClick, (QStringList{"1", "3"}));
         QVERIFY(edit);
@@ -508,6 +512,43 @@ private Q_SLOTS:
         QCOMPARE(tip, QStringLiteral("选择颜色"));
         QVERIFY(colourAnswered);
         QCOMPARE(written, QStringLiteral("#1a2b3c"));
+    }
+
+    void previewShowsTheRowsAtThePreviewValue()
+    {
+        QString field, fieldAfter;
+        QJsonObject first, second;
+        bool chooserHidden = false;
+        runEditor(QStringLiteral("LEDIndicator"), {{"textList", "1=开\n2=关"}, {"stateValue", 2}, {"ledEffects", object(R"({"2": "slow"})")}},
+                  {}, false, [&](QDialog *dialog) {
+                      chooserHidden = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("enumTableChooser"))->isHidden();
+                      auto *value = dialogControl<LumoraQt::LineEdit>(dialog, QStringLiteral("enumPreviewValue"));
+                      field = value->text();
+                      first = previewOf(dialog)->properties();
+                      value->setText(QStringLiteral("1"));
+                      cell(dialog, 0, 2)->setText(QStringLiteral("#00ff00"));
+                      second = previewOf(dialog)->properties();
+                      cancelDialog(dialog);
+                  });
+        QVERIFY(chooserHidden);
+        QCOMPARE(field, QStringLiteral("2"));
+        QCOMPARE(first.value("stateValue"), QJsonValue("2"));
+        QCOMPARE(first.value("textList"), QJsonValue("1=开\n2=关"));
+        QCOMPARE(first.value("ledEffects"), QJsonValue(object(R"({"2": "slow"})")));
+        QCOMPARE(second.value("stateValue"), QJsonValue("1"));
+        QCOMPARE(second.value("textList"), QJsonValue("1=开|#00ff00\n2=关"));
+
+        QJsonObject tables;
+        runEditor(QStringLiteral("NumericDisplay"), {{"enumTable", "t"}}, {{"t", "01=x"}}, true, [&](QDialog *dialog) {
+            fieldAfter = dialogControl<LumoraQt::LineEdit>(dialog, QStringLiteral("enumPreviewValue"))->text();
+            first = previewOf(dialog)->properties();
+            tables = previewOf(dialog)->enumTables();
+            cancelDialog(dialog);
+        });
+        QCOMPARE(fieldAfter, QStringLiteral("0"));
+        QCOMPARE(first.value("enumTable"), QJsonValue("t"));
+        QCOMPARE(first.value("value"), QJsonValue("0"));
+        QCOMPARE(tables, (QJsonObject{{"t", "1=x"}}));
     }
 
     void unknownTypeIsEditedWithoutPreview()
