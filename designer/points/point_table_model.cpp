@@ -167,15 +167,13 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
             break;
         }
         }
-        row.searchText = QStringList{row.name,
-                                     row.group,
-                                     row.sourceCardId,
-                                     row.resolvedCardId,
-                                     row.endpoint,
-                                     row.source,
-                                     row.unit,
-                                     QString::fromUtf8(QJsonDocument(binding).toJson(QJsonDocument::Compact))}
-                             .join(QLatin1Char('\n'));
+        const QString bindingJson = QString::fromUtf8(QJsonDocument(binding).toJson(QJsonDocument::Compact));
+        for (const QString *part : {&row.name, &row.group, &row.sourceCardId, &row.resolvedCardId, &row.endpoint,
+                                    &row.source, &row.unit}) {
+            row.searchText += *part;
+            row.searchText += QLatin1Char('\n');
+        }
+        row.searchText += bindingJson;
         fresh.append(std::move(row));
     }
 
@@ -193,14 +191,17 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
     const qsizetype oldEnd = oldCount - suffix;
     const qsizetype newEnd = newCount - suffix;
 
+    // Rows copied from the new list just now need no comparison.
+    qsizetype insertedFrom = 0;
+    qsizetype insertedTo = 0;
     if (oldEnd == prefix && newEnd > prefix) {
+        insertedFrom = prefix;
+        insertedTo = newEnd;
         beginInsertRows(QModelIndex(), int(prefix), int(newEnd - 1));
         m_rows.insert(prefix, newEnd - prefix, PointRow());
         m_foldedSearch.insert(prefix, newEnd - prefix, QString());
-        for (qsizetype row = prefix; row < newEnd; ++row) {
+        for (qsizetype row = prefix; row < newEnd; ++row)
             m_rows[row] = fresh.at(row);
-            m_foldedSearch[row] = fresh.at(row).searchText.toCaseFolded();
-        }
         endInsertRows();
     } else if (newEnd == prefix && oldEnd > prefix) {
         beginRemoveRows(QModelIndex(), int(prefix), int(oldEnd - 1));
@@ -210,22 +211,33 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
     } else if (!(oldCount == newCount && oldEnd - prefix <= 1)) {
         beginResetModel();
         m_rows = std::move(fresh);
-        m_foldedSearch.clear();
-        m_foldedSearch.reserve(m_rows.size());
-        for (const PointRow &row : std::as_const(m_rows))
-            m_foldedSearch.append(row.searchText.toCaseFolded());
+        m_foldedSearch = QStringList(m_rows.size(), QString());
         endResetModel();
         return true;
     }
 
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (row == insertedFrom && insertedTo > insertedFrom) {
+            row = insertedTo - 1;
+            continue;
+        }
         if (sameShownRow(m_rows.at(row), fresh.at(row)))
             continue;
         m_rows[row] = fresh.at(row);
-        m_foldedSearch[row] = m_rows.at(row).searchText.toCaseFolded();
+        m_foldedSearch[row] = QString();
         Q_EMIT dataChanged(index(int(row), 0), index(int(row), pointColumnCount - 1));
     }
     return false;
+}
+
+QString PointTableModel::foldedSearchText(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QString();
+    QString &folded = m_foldedSearch[row];
+    if (folded.isNull())
+        folded = m_rows.at(row).searchText.toCaseFolded();
+    return folded;
 }
 
 int PointTableModel::rowCount(const QModelIndex &parent) const

@@ -75,9 +75,10 @@ public:
     bool update(const Project &project, const QList<ProjectIssue> &issues, const QList<ProjectReference> &references);
 
     const QList<PointRow> &rows() const { return m_rows; }
-    // searchText of the row, case-folded once per change so that a search keystroke compares
-    // plainly; empty for a row out of range.
-    QString foldedSearchText(int row) const { return m_foldedSearch.value(row); }
+    // searchText of the row case-folded, so that a search keystroke compares plainly. Folded on
+    // the first search after the row changed and kept until it changes again; empty for a row out
+    // of range. GUI thread only, like the model.
+    QString foldedSearchText(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -90,7 +91,8 @@ public:
 
 private:
     QList<PointRow> m_rows;
-    QStringList m_foldedSearch; // one per row, in step with m_rows
+    // One per row, in step with m_rows; a null text until the row is first searched.
+    mutable QStringList m_foldedSearch;
 };
 
 // The proxy between the point table model and its view: scope, search text (case-insensitive,
