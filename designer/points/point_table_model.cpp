@@ -201,7 +201,7 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
         m_rows.insert(prefix, newEnd - prefix, PointRow());
         m_foldedSearch.insert(prefix, newEnd - prefix, QString());
         for (qsizetype row = prefix; row < newEnd; ++row)
-            m_rows[row] = fresh.at(row);
+            m_rows[row] = std::move(fresh[row]);
         endInsertRows();
     } else if (newEnd == prefix && oldEnd > prefix) {
         beginRemoveRows(QModelIndex(), int(prefix), int(oldEnd - 1));
