@@ -77,11 +77,24 @@ QList<QPair<QString, QString>> connectionsOf(const QList<RouteCard> &cardList, c
 } // namespace
 
 struct RouteResolver::Index {
+    // What resolve reads of the first widget of a card id: the widget, and the sub-channels of a
+    // CAN or TCP card, parsed once for the pass rather than once per route.
+    struct FirstWidget {
+        QJsonObject widget;
+        QList<CanChannelTarget> canChannels;
+        QList<TcpTarget> tcpTargets;
+    };
+    static constexpr qint32 transportCount = qint32(RouteTransport::ModbusSlave) + 1;
+
     QJsonArray widgets;
     QList<RouteCard> cards;
     // The first widget of every card id: a resolved route names a card, and another widget
     // earlier in the tree may carry the same id. Other ids are looked up by a walk.
-    QHash<QString, QJsonObject> firstByCardId;
+    QHash<QString, FirstWidget> firstByCardId;
+    // connectionsOf for every transport without Modbus criteria, by transport and whether an
+    // endpoint is given: the candidates of nearly every route, which would otherwise be collected
+    // anew for each one.
+    QList<QPair<QString, QString>> plainCandidates[transportCount][2];
 
     Index(const QJsonArray &tree, const QString &defaultParser)
         : widgets(tree)
@@ -89,19 +102,24 @@ struct RouteResolver::Index {
         visitWidgets(tree, [&](const QJsonObject &widget) {
             if (isConnectionCard(widget.value(QLatin1String("type")).toString())) {
                 RouteCard card(widget, defaultParser);
-                firstByCardId.insert(card.id, QJsonObject());
+                firstByCardId.insert(card.id, FirstWidget());
                 cards.append(std::move(card));
             }
             return true;
         });
+        for (qint32 transport = 0; transport < transportCount; ++transport) {
+            for (int endpointGiven = 0; endpointGiven < 2; ++endpointGiven)
+                plainCandidates[transport][endpointGiven] =
+                    connectionsOf(cards, transportOnly(RouteTransport(transport)), endpointGiven != 0);
+        }
         if (firstByCardId.isEmpty())
             return;
         // Cards usually stand early in the tree, so this second walk mostly stops after a few widgets.
         qsizetype open = firstByCardId.size();
         visitWidgets(tree, [&](const QJsonObject &widget) {
             const auto found = firstByCardId.find(widget.value(QLatin1String("id")).toString());
-            if (found != firstByCardId.end() && found->isEmpty()) {
-                *found = widget;
+            if (found != firstByCardId.end() && found->widget.isEmpty()) {
+                *found = firstWidget(widget);
                 if (--open == 0)
                     return false;
             }
@@ -109,11 +127,33 @@ struct RouteResolver::Index {
         });
     }
 
-    QJsonObject widgetById(const QString &id) const
+    static FirstWidget firstWidget(const QJsonObject &widget)
+    {
+        FirstWidget first{widget, {}, {}};
+        const QString type = widget.value(QLatin1String("type")).toString();
+        const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+        if (type == WidgetType::CanConfigCard)
+            first.canChannels = configuredCanChannels(properties);
+        else if (type == WidgetType::TcpConfigCard)
+            first.tcpTargets = clientTcpTargets(properties);
+        return first;
+    }
+
+    // The candidates of a filter, as connectionsOf gives them.
+    QList<QPair<QString, QString>> candidates(const RouteFilter &filter, bool endpointGiven) const
+    {
+        const qint32 transport = qint32(filter.transport);
+        if (filter.modbusCriteria || transport < 0 || transport >= transportCount)
+            return connectionsOf(cards, filter, endpointGiven);
+        return plainCandidates[transport][endpointGiven ? 1 : 0];
+    }
+
+    // The first widget whose "id" is id; empty when none.
+    QJsonObject widgetObject(const QString &id) const
     {
         const auto found = firstByCardId.constFind(id);
         if (found != firstByCardId.constEnd())
-            return *found;
+            return found->widget;
         QJsonObject first;
         visitWidgets(widgets, [&](const QJsonObject &widget) {
             if (widget.value(QLatin1String("id")).toString() != id)
@@ -122,6 +162,16 @@ struct RouteResolver::Index {
             return false;
         });
         return first;
+    }
+
+    // The same with its sub-channels, read once per pass for card ids.
+    FirstWidget widgetById(const QString &id) const
+    {
+        const auto found = firstByCardId.constFind(id);
+        if (found != firstByCardId.constEnd())
+            return *found;
+        const QJsonObject widget = widgetObject(id);
+        return widget.isEmpty() ? FirstWidget() : firstWidget(widget);
     }
 };
 
@@ -232,7 +282,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
     }
 
     // 2. Candidates.
-    QList<QPair<QString, QString>> candidates = connectionsOf(m_index->cards, filter, endpointGiven);
+    QList<QPair<QString, QString>> candidates = m_index->candidates(filter, endpointGiven);
     const bool broadcast = route.linkId == DataRoute::Broadcast;
     const bool explicitCard = !route.linkId.isEmpty() && !broadcast;
 
@@ -308,13 +358,13 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
     // 8. Sub-channel of the chosen card.
     if (transport == RouteTransport::ModbusSlave)
         return route;
-    const QJsonObject card = m_index->widgetById(route.linkId);
+    const Index::FirstWidget first = m_index->widgetById(route.linkId);
+    const QJsonObject &card = first.widget;
     if (card.isEmpty())
         return route;
     const QString type = card.value(QLatin1String("type")).toString();
-    const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
     if (type == WidgetType::CanConfigCard) {
-        const QList<CanChannelTarget> channels = configuredCanChannels(properties);
+        const QList<CanChannelTarget> &channels = first.canChannels;
         if (!channels.isEmpty() && !route.endpoint.isEmpty()) {
             const bool known = std::any_of(channels.cbegin(), channels.cend(),
                                            [&](const CanChannelTarget &channel) { return channel.id == route.endpoint; });
@@ -335,7 +385,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             return std::nullopt;
         }
     } else if (type == WidgetType::TcpConfigCard) {
-        const QList<TcpTarget> targets = clientTcpTargets(properties);
+        const QList<TcpTarget> &targets = first.tcpTargets;
         if (targets.isEmpty())
             return route;
         if (purpose == RoutePurpose::ReceiveSource && route.endpoint.isEmpty())
@@ -362,7 +412,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
 
 QJsonObject RouteResolver::widgetById(const QString &id) const
 {
-    return m_index->widgetById(id);
+    return m_index->widgetObject(id);
 }
 
 QString modbusRouteDescription(const QJsonObject &card, const Project &project)

@@ -280,7 +280,11 @@ void renameDataPointGroup(Project *project, const QString &oldName, const QStrin
 
 QString dataPointSourceText(const QJsonObject &binding)
 {
-    const std::optional<BindingEntry> entry = pointReadingBinding(binding);
+    return dataPointSourceText(pointReadingBinding(binding));
+}
+
+QString dataPointSourceText(const std::optional<BindingEntry> &entry)
+{
     if (!entry)
         return translated("未配置");
     QStringList parts;

@@ -13,6 +13,7 @@
 
 namespace tmsl {
 
+struct BindingEntry;
 class DataPointIndex;
 class Project;
 
@@ -35,6 +36,9 @@ void renameDataPointGroup(Project *project, const QString &oldName, const QStrin
 // Where a device point's value comes from, e.g. "mb1 · Modbus · 保持寄存器 100 · float32 · 从站 1";
 // "未配置" when the binding makes no reading binding.
 QString dataPointSourceText(const QJsonObject &binding);
+// The same for a binding already read by pointReadingBinding, so a pass that also resolves the
+// point's route reads each binding once.
+QString dataPointSourceText(const std::optional<BindingEntry> &entry);
 
 // The check of a project expression against the known point names; empty when it is fine.
 QString expressionProblem(const QString &expression, const QSet<QString> &pointNames);
