@@ -6,6 +6,7 @@
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
 
+#include <QHash>
 #include <QJsonDocument>
 
 namespace tmsl {
@@ -69,12 +70,12 @@ bool rebaseClipPath(QJsonObject &object, QLatin1StringView key, const QDir &from
 }
 
 // The same for key in every object of the array at arrayKey; an empty array is left as it is.
-void rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLatin1StringView key, const QDir &from,
+bool rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLatin1StringView key, const QDir &from,
                        const QDir &to)
 {
     QJsonArray entries = properties.value(arrayKey).toArray();
     if (entries.isEmpty())
-        return;
+        return false;
     bool changed = false;
     for (qsizetype index = 0; index < entries.size(); ++index) {
         if (!entries.at(index).isObject())
@@ -87,6 +88,33 @@ void rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLat
     }
     if (changed)
         properties.insert(arrayKey, entries);
+    return changed;
+}
+
+bool hasClipAssets(const QString &type)
+{
+    return type == kClipImageDisplay || type == WidgetType::CanConfigCard || type == WidgetType::SerialConfigCard
+        || type == WidgetType::UdpConfigCard || type == WidgetType::MqttConfigCard || type == WidgetType::TcpConfigCard;
+}
+
+// Rebases the asset keys of one widget type; true when a path changed.
+bool rebaseClipProperties(const QString &type, QJsonObject &properties, const QDir &from, const QDir &to)
+{
+    const QLatin1StringView mapFile("modbusMapFile");
+    const QLatin1StringView dbcFile("dbcFile");
+    if (type == kClipImageDisplay)
+        return rebaseClipPath(properties, QLatin1StringView("imagePath"), from, to);
+    if (type == WidgetType::CanConfigCard) {
+        const bool own = rebaseClipPath(properties, dbcFile, from, to);
+        return rebaseClipPathsIn(properties, QLatin1StringView("canChannels"), dbcFile, from, to) || own;
+    }
+    if (type == WidgetType::SerialConfigCard || type == WidgetType::UdpConfigCard || type == WidgetType::MqttConfigCard)
+        return rebaseClipPath(properties, mapFile, from, to);
+    if (type == WidgetType::TcpConfigCard) {
+        const bool own = rebaseClipPath(properties, mapFile, from, to);
+        return rebaseClipPathsIn(properties, QLatin1StringView("tcpTargets"), mapFile, from, to) || own;
+    }
+    return false;
 }
 
 } // namespace
@@ -141,15 +169,21 @@ QJsonObject referencedEnums(const QJsonObject &sourceTables, const QJsonArray &w
 
 QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTables, QJsonObject &targetTables)
 {
+    // Once a table is in, a later reference to it gets the same name (the target only gained that
+    // identical table), so each table is imported once.
+    QHash<QString, QString> usedNames;
     auto import = [&](QJsonObject &node) {
         QJsonObject properties = node.value(kClipProperties).toObject();
         const QString name = properties.value(kClipEnumTable).toString();
-        if (!sourceTables.contains(name))
+        auto used = usedNames.constFind(name);
+        if (used == usedNames.constEnd()) {
+            if (!sourceTables.contains(name))
+                return false;
+            used = usedNames.insert(name, importEnumTable(name, sourceTables, targetTables));
+        }
+        if (*used == name)
             return false;
-        const QString used = importEnumTable(name, sourceTables, targetTables);
-        if (used == name)
-            return false;
-        properties.insert(kClipEnumTable, used);
+        properties.insert(kClipEnumTable, *used);
         node.insert(kClipProperties, properties);
         return true;
     };
@@ -158,31 +192,20 @@ QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTab
 
 QJsonObject rebasedAssetProperties(const QString &type, QJsonObject properties, const QDir &from, const QDir &to)
 {
-    const QLatin1StringView mapFile("modbusMapFile");
-    const QLatin1StringView dbcFile("dbcFile");
-    if (type == kClipImageDisplay) {
-        rebaseClipPath(properties, QLatin1StringView("imagePath"), from, to);
-    } else if (type == WidgetType::CanConfigCard) {
-        rebaseClipPath(properties, dbcFile, from, to);
-        rebaseClipPathsIn(properties, QLatin1StringView("canChannels"), dbcFile, from, to);
-    } else if (type == WidgetType::SerialConfigCard || type == WidgetType::UdpConfigCard
-               || type == WidgetType::MqttConfigCard) {
-        rebaseClipPath(properties, mapFile, from, to);
-    } else if (type == WidgetType::TcpConfigCard) {
-        rebaseClipPath(properties, mapFile, from, to);
-        rebaseClipPathsIn(properties, QLatin1StringView("tcpTargets"), mapFile, from, to);
-    }
+    rebaseClipProperties(type, properties, from, to);
     return properties;
 }
 
 QJsonArray rebasedAssets(QJsonArray widgets, const QDir &from, const QDir &to)
 {
     auto rebase = [&](QJsonObject &node) {
-        const QJsonObject properties = node.value(kClipProperties).toObject();
-        const QJsonObject rebased = rebasedAssetProperties(node.value(kClipType).toString(), properties, from, to);
-        if (rebased == properties)
+        const QString type = node.value(kClipType).toString();
+        if (!hasClipAssets(type))
             return false;
-        node.insert(kClipProperties, rebased);
+        QJsonObject properties = node.value(kClipProperties).toObject();
+        if (!rebaseClipProperties(type, properties, from, to))
+            return false;
+        node.insert(kClipProperties, properties);
         return true;
     };
     return rewriteClipWidgets(std::move(widgets), rebase);
