@@ -167,6 +167,21 @@ QJsonObject referencedEnums(const QJsonObject &sourceTables, const QJsonArray &w
     return referenced;
 }
 
+QJsonObject referencedFrameTemplates(const QJsonObject &library, const QJsonArray &widgets)
+{
+    QJsonObject referenced;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        const QJsonObject properties = widget.value(kClipProperties).toObject();
+        for (const QString &id : FrameTemplates::receiveIds(properties) + FrameTemplates::sendIds(properties)) {
+            const auto found = library.constFind(id);
+            if (found != library.constEnd())
+                referenced.insert(id, found.value());
+        }
+        return true;
+    });
+    return referenced;
+}
+
 QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTables, QJsonObject &targetTables)
 {
     // Once a table is in, a later reference to it gets the same name (the target only gained that

@@ -38,6 +38,9 @@ std::optional<QJsonObject> clipboardDocument(const QByteArray &bytes, bool accep
 // The tables of sourceTables that a widget at any depth names in its "enumTable" property, by name.
 QJsonObject referencedEnums(const QJsonObject &sourceTables, const QJsonArray &widgets);
 
+// The templates of library that a widget at any depth uses to receive or send with, by id.
+QJsonObject referencedFrameTemplates(const QJsonObject &library, const QJsonArray &widgets);
+
 // Copies every table of sourceTables that a widget names into targetTables, under the first free
 // or identical name ("Mode", "Mode (2)", …), and points the widget at the name used. Children are
 // handled the same way; length and order of every array stay as they were.

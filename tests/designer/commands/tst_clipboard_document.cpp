@@ -48,6 +48,7 @@ private Q_SLOTS:
     void documentKeepsItsOwnKeysOnly();
     void missingVersionIsTheLowestThatHoldsTheWidgets();
     void referencedEnumsAreThoseTheWidgetsName();
+    void referencedTemplatesAreThoseTheWidgetsReceiveAndSendWith();
     void importedTablesGetTheFirstFreeOrIdenticalName_data();
     void importedTablesGetTheFirstFreeOrIdenticalName();
     void enumImportKeepsTheTreeShape();
@@ -134,6 +135,21 @@ void TestClipboardDocument::referencedEnumsAreThoseTheWidgetsName()
         node("n1", "NumericDisplay", {{"enumTable", 5}}),
     };
     QCOMPARE(referencedEnums(tables, widgets), object(R"j({"Mode":"1=a","Deep":"1=d"})j"));
+}
+
+void TestClipboardDocument::referencedTemplatesAreThoseTheWidgetsReceiveAndSendWith()
+{
+    const QJsonObject library = object(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},)j"
+                                       R"j("S2":{"name":"s2"},"Unused":{"name":"u"}})j");
+    const QJsonArray widgets{
+        node("s1", "SerialConfigCard", {{"receiveFrameTemplateId", "R1"}}),
+        node("t1", "TcpConfigCard", {{"receiveFrameTemplateIds", QJsonArray{"R2", "R3", "Missing"}}}),
+        node("g1", "GroupBox", {},
+             {node("b1", "PushButton",
+                   {{"sendFrameTemplateId", "S1"}, {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "S2"}}}}})}),
+    };
+    QCOMPARE(referencedFrameTemplates(library, widgets),
+             object(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},"S2":{"name":"s2"}})j"));
 }
 
 void TestClipboardDocument::importedTablesGetTheFirstFreeOrIdenticalName_data()
