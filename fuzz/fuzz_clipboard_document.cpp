@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &name : carried.keys())
         check(tables.value(name) == carried.value(name));
 
+    const QJsonObject library = document->value(QLatin1String(kClipboardFrameTemplates)).toObject();
+    const QJsonObject templates = referencedFrameTemplates(library, widgets);
+    for (const QString &id : templates.keys())
+        check(library.value(id) == templates.value(id));
+
     // Each step keeps the tree's shape: the same nodes, in the same order.
     QJsonObject target{{QStringLiteral("Mode"), QStringLiteral("1=a")}};
     const QJsonObject targetBefore = target;
