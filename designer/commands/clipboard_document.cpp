@@ -1,0 +1,249 @@
+#include "designer/commands/clipboard_document.h"
+
+#include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/protocol/frame_templates.h"
+#include "core/text/value_text.h"
+#include "core/text/vocabulary.h"
+
+#include <QHash>
+#include <QJsonDocument>
+
+namespace tmsl {
+
+namespace {
+
+const QLatin1StringView kClipChildren("children");
+const QLatin1StringView kClipProperties("properties");
+const QLatin1StringView kClipType("type");
+const QLatin1StringView kClipEnumTable("enumTable");
+constexpr Word kClipImageDisplay = u"ImageDisplay";
+
+// Calls rewrite(node) on every object node at any depth, in order; rewrite says whether it changed
+// the node. A node goes back into its array only when it or its children changed. Elements that
+// are not objects and "children" that are not arrays stay as they are; below kMaxWidgetDepth
+// levels nothing is visited, as in every other walk of the widget tree.
+template <typename Rewrite>
+bool rewriteClipWidgetsAt(QJsonArray &widgets, Rewrite &rewrite, int depth)
+{
+    bool arrayChanged = false;
+    for (qsizetype index = 0; index < widgets.size(); ++index) {
+        const QJsonValue value = widgets.at(index);
+        if (!value.isObject())
+            continue;
+        QJsonObject node = value.toObject();
+        bool changed = rewrite(node);
+        const QJsonValue children = node.value(kClipChildren);
+        if (children.isArray() && depth + 1 < kMaxWidgetDepth) {
+            QJsonArray rewritten = children.toArray();
+            if (rewriteClipWidgetsAt(rewritten, rewrite, depth + 1)) {
+                node.insert(kClipChildren, rewritten);
+                changed = true;
+            }
+        }
+        if (changed) {
+            widgets.replace(index, node);
+            arrayChanged = true;
+        }
+    }
+    return arrayChanged;
+}
+
+template <typename Rewrite>
+QJsonArray rewriteClipWidgets(QJsonArray widgets, Rewrite &rewrite)
+{
+    rewriteClipWidgetsAt(widgets, rewrite, 0);
+    return widgets;
+}
+
+// Rewrites the relative path at key so that it names the same file seen from `to`.
+bool rebaseClipPath(QJsonObject &object, QLatin1StringView key, const QDir &from, const QDir &to)
+{
+    const QString path = object.value(key).toString();
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return false;
+    const QString rebased = to.relativeFilePath(from.absoluteFilePath(path));
+    if (rebased == path)
+        return false;
+    object.insert(key, rebased);
+    return true;
+}
+
+// The same for key in every object of the array at arrayKey; an empty array is left as it is.
+bool rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLatin1StringView key, const QDir &from,
+                       const QDir &to)
+{
+    QJsonArray entries = properties.value(arrayKey).toArray();
+    if (entries.isEmpty())
+        return false;
+    bool changed = false;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        if (!entries.at(index).isObject())
+            continue;
+        QJsonObject entry = entries.at(index).toObject();
+        if (rebaseClipPath(entry, key, from, to)) {
+            entries.replace(index, entry);
+            changed = true;
+        }
+    }
+    if (changed)
+        properties.insert(arrayKey, entries);
+    return changed;
+}
+
+bool hasClipAssets(const QString &type)
+{
+    return type == kClipImageDisplay || type == WidgetType::CanConfigCard || type == WidgetType::SerialConfigCard
+        || type == WidgetType::UdpConfigCard || type == WidgetType::MqttConfigCard || type == WidgetType::TcpConfigCard;
+}
+
+// Rebases the asset keys of one widget type; true when a path changed.
+bool rebaseClipProperties(const QString &type, QJsonObject &properties, const QDir &from, const QDir &to)
+{
+    const QLatin1StringView mapFile("modbusMapFile");
+    const QLatin1StringView dbcFile("dbcFile");
+    if (type == kClipImageDisplay)
+        return rebaseClipPath(properties, QLatin1StringView("imagePath"), from, to);
+    if (type == WidgetType::CanConfigCard) {
+        const bool own = rebaseClipPath(properties, dbcFile, from, to);
+        return rebaseClipPathsIn(properties, QLatin1StringView("canChannels"), dbcFile, from, to) || own;
+    }
+    if (type == WidgetType::SerialConfigCard || type == WidgetType::UdpConfigCard || type == WidgetType::MqttConfigCard)
+        return rebaseClipPath(properties, mapFile, from, to);
+    if (type == WidgetType::TcpConfigCard) {
+        const bool own = rebaseClipPath(properties, mapFile, from, to);
+        return rebaseClipPathsIn(properties, QLatin1StringView("tcpTargets"), mapFile, from, to) || own;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QJsonObject> clipboardDocument(const QByteArray &bytes, bool acceptPlainWidgets)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonObject root = document.isObject() ? document.object() : QJsonObject();
+    const QLatin1StringView widgetsKey(kClipboardWidgets);
+    QJsonArray widgets;
+    if (document.isObject() && root.value(widgetsKey).isArray()) {
+        widgets = root.value(widgetsKey).toArray();
+    } else if (!acceptPlainWidgets) {
+        return std::nullopt;
+    } else if (document.isArray()) {
+        widgets = document.array();
+    } else if (document.isObject() && root.contains(kClipType)) {
+        widgets.append(root);
+    } else {
+        return std::nullopt;
+    }
+
+    QJsonObject result;
+    result.insert(widgetsKey, widgets);
+    const QLatin1StringView versionKey(kClipboardVersion);
+    if (root.contains(versionKey)) {
+        result.insert(versionKey, root.value(versionKey));
+    } else {
+        result.insert(versionKey, Project::formatVersion(widgets, {}, {},
+                                                         root.value(QLatin1StringView(kClipboardEnumTables)).toObject()));
+    }
+    for (const char *key : {kClipboardFrameTemplates, kClipboardEnumTables, kClipboardAssetBaseDir}) {
+        const QLatin1StringView name(key);
+        if (root.contains(name))
+            result.insert(name, root.value(name));
+    }
+    return result;
+}
+
+QJsonObject referencedEnums(const QJsonObject &sourceTables, const QJsonArray &widgets)
+{
+    QJsonObject referenced;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        const QString name = widget.value(kClipProperties).toObject().value(kClipEnumTable).toString();
+        const auto found = sourceTables.constFind(name);
+        if (found != sourceTables.constEnd())
+            referenced.insert(name, found.value());
+        return true;
+    });
+    return referenced;
+}
+
+QJsonObject referencedFrameTemplates(const QJsonObject &library, const QJsonArray &widgets)
+{
+    QJsonObject referenced;
+    visitWidgets(widgets, [&](const QJsonObject &widget) {
+        const QJsonObject properties = widget.value(kClipProperties).toObject();
+        for (const QString &id : FrameTemplates::receiveIds(properties) + FrameTemplates::sendIds(properties)) {
+            const auto found = library.constFind(id);
+            if (found != library.constEnd())
+                referenced.insert(id, found.value());
+        }
+        return true;
+    });
+    return referenced;
+}
+
+QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTables, QJsonObject &targetTables)
+{
+    // Once a table is in, a later reference to it gets the same name (the target only gained that
+    // identical table), so each table is imported once.
+    QHash<QString, QString> usedNames;
+    auto import = [&](QJsonObject &node) {
+        QJsonObject properties = node.value(kClipProperties).toObject();
+        const QString name = properties.value(kClipEnumTable).toString();
+        auto used = usedNames.constFind(name);
+        if (used == usedNames.constEnd()) {
+            if (!sourceTables.contains(name))
+                return false;
+            used = usedNames.insert(name, importEnumTable(name, sourceTables, targetTables));
+        }
+        if (*used == name)
+            return false;
+        properties.insert(kClipEnumTable, *used);
+        node.insert(kClipProperties, properties);
+        return true;
+    };
+    return rewriteClipWidgets(std::move(widgets), import);
+}
+
+QJsonObject rebasedAssetProperties(const QString &type, QJsonObject properties, const QDir &from, const QDir &to)
+{
+    rebaseClipProperties(type, properties, from, to);
+    return properties;
+}
+
+QJsonArray rebasedAssets(QJsonArray widgets, const QDir &from, const QDir &to)
+{
+    auto rebase = [&](QJsonObject &node) {
+        const QString type = node.value(kClipType).toString();
+        if (!hasClipAssets(type))
+            return false;
+        QJsonObject properties = node.value(kClipProperties).toObject();
+        if (!rebaseClipProperties(type, properties, from, to))
+            return false;
+        node.insert(kClipProperties, properties);
+        return true;
+    };
+    return rewriteClipWidgets(std::move(widgets), rebase);
+}
+
+QJsonArray copyTemplateReferences(const Project &project, QJsonArray widgets)
+{
+    auto pin = [&](QJsonObject &node) {
+        const QString type = node.value(kClipType).toString();
+        if (type != WidgetType::SerialConfigCard && type != WidgetType::TcpConfigCard
+            && type != WidgetType::UdpConfigCard && type != WidgetType::MqttConfigCard)
+            return false;
+        QJsonObject properties = node.value(kClipProperties).toObject();
+        if (!FrameTemplates::receiveIds(properties).isEmpty())
+            return false;
+        const QString inherited = project.linkReceiveTemplateId(properties);
+        if (inherited.isEmpty())
+            return false;
+        properties.insert(FrameTemplates::ReceiveId, inherited);
+        node.insert(kClipProperties, properties);
+        return true;
+    };
+    return rewriteClipWidgets(std::move(widgets), pin);
+}
+
+} // namespace tmsl
