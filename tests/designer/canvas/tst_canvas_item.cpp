@@ -4,6 +4,7 @@
 #include "runtime/hmi_widget.h"
 #include "widgets/containers/container_widgets.h"
 
+#include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneEvent>
@@ -302,6 +303,55 @@ private Q_SLOTS:
             codes.append(handle.first);
         QCOMPARE(codes, (QList<int>{2, 8}));
         QVERIFY(child->widthManagedByLayout());
+    }
+
+    void hoverShowsTheHandlesCursor_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<bool>("movable");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("left") << QPointF(0, 20) << true << int(Qt::SizeHorCursor);
+        QTest::newRow("right") << QPointF(100, 20) << true << int(Qt::SizeHorCursor);
+        QTest::newRow("top") << QPointF(50, 0) << true << int(Qt::SizeVerCursor);
+        QTest::newRow("bottom") << QPointF(50, 40) << true << int(Qt::SizeVerCursor);
+        QTest::newRow("top-left") << QPointF(0, 0) << true << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom-right") << QPointF(100, 40) << true << int(Qt::SizeFDiagCursor);
+        QTest::newRow("top-right") << QPointF(100, 0) << true << int(Qt::SizeBDiagCursor);
+        QTest::newRow("bottom-left") << QPointF(0, 40) << true << int(Qt::SizeBDiagCursor);
+        QTest::newRow("inside, movable") << QPointF(50, 20) << true << int(Qt::SizeAllCursor);
+        QTest::newRow("inside, fixed") << QPointF(50, 20) << false << int(Qt::ArrowCursor);
+    }
+    void hoverShowsTheHandlesCursor()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(bool, movable);
+        QFETCH(int, shape);
+        QGraphicsScene scene;
+        auto *item = placeItem(QStringLiteral("PushButton"), 0, 0, 100, 40);
+        scene.addItem(item);
+        item->setSelected(true);
+        item->setFlag(QGraphicsItem::ItemIsMovable, movable);
+        QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+        hover.setPos(at);
+        scene.sendEvent(item, &hover);
+        QVERIFY(item->hasCursor());
+        QCOMPARE(int(item->cursor().shape()), shape);
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        scene.sendEvent(item, &leave);
+        QVERIFY(!item->hasCursor());
+    }
+
+    void assetFoldersReachEveryDescendant()
+    {
+        auto card = loadItem(R"({"type": "CardContainer", "children": [{"type": "GroupBox",
+            "children": [{"type": "ImageDisplay"}, {"type": "PushButton"}]}]})");
+        const QString folder = QDir::tempPath();
+        card->setAssetBaseDir(folder);
+        QCOMPARE(card->hostedWidget->assetBaseDir(), folder);
+        const CanvasItem *group = card->canvasChildren.first();
+        QCOMPARE(group->hostedWidget->assetBaseDir(), folder);
+        for (const CanvasItem *leaf : group->canvasChildren)
+            QCOMPARE(leaf->hostedWidget->assetBaseDir(), folder);
     }
 
     void onlyTheGrabbedItemSnapsWhileDragging()
