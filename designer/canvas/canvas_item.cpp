@@ -1,0 +1,561 @@
+#include "designer/canvas/canvas_item.h"
+
+#include "core/catalog/widget_meta.h"
+#include "core/catalog/widget_properties.h"
+#include "core/text/line_input.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/hmi_widget_factory.h"
+#include "widgets/containers/container_widgets.h"
+#include "widgets/widget_factory.h"
+
+#include <QCursor>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+const QColor kAccent(0, 120, 212);
+constexpr qreal kHandleSize = 8;
+constexpr qreal kHandleHitMargin = 2;
+constexpr qreal kBoundsMargin = 5;
+// Stored coordinates and sizes beyond this are hostile or broken; keeping them inside makes every
+// rounding to int well defined. A canvas is a few thousand pixels at most.
+constexpr double kMaxCoordinate = 1000000;
+
+double boundedCoordinate(const QJsonValue &value, double fallback)
+{
+    return std::clamp(value.toDouble(fallback), -kMaxCoordinate, kMaxCoordinate);
+}
+
+// The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
+// keys, drags or context menus. Ignored events go on to the items below (the canvas item, its
+// containers) or to the view.
+class InertProxy : public QGraphicsProxyWidget {
+public:
+    using QGraphicsProxyWidget::QGraphicsProxyWidget;
+
+protected:
+    void wheelEvent(QGraphicsSceneWheelEvent *event) override { event->ignore(); }
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override { event->ignore(); }
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+};
+
+} // namespace
+
+double roundHalfAway(double value)
+{
+    return std::round(value);
+}
+
+int CanvasItem::integerOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return static_cast<int>(std::clamp(value.toDouble(), -2147483648.0, 2147483647.0));
+    return value.toVariant().toString().toInt();
+}
+
+CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
+                       const QString &assetBaseDir)
+    : QGraphicsObject(nullptr)
+{
+    meta = WidgetRegistry::instance().find(type);
+    Q_ASSERT(meta);
+    this->id = id;
+    if (this->id.isEmpty()) {
+        const QString compact = QUuid::createUuid().toString(QUuid::Id128);
+        this->id = QStringLiteral("%1_%2").arg(type, compact.left(6));
+    }
+    this->properties = normalizedWidgetProperties(type, properties, QString());
+    if (isTabWidget())
+        editorPage = clampTabIndex(integerOf(propertyValue(QStringLiteral("currentTab"))), tabPageNames().size());
+
+    setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable |
+             QGraphicsItem::ItemSendsGeometryChanges);
+    setAcceptHoverEvents(true);
+
+    hostedWidget = createHmiWidget(type, this->properties, nullptr, assetBaseDir);
+    // A replaced factory may give nothing; the runtime's own always builds a registered type.
+    if (!hostedWidget)
+        hostedWidget = createPlaceholderHmiWidget(type, this->properties, nullptr, assetBaseDir);
+    itemSize = hostedWidget->size();
+    if (isVerticalSeparator())
+        itemSize.transpose();
+    hostedWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hostedWidget->setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *proxy = new InertProxy(this);
+    proxy->setWidget(hostedWidget);
+    proxy->setAcceptedMouseButtons(Qt::NoButton);
+    proxy->setAcceptHoverEvents(false);
+    proxy->setFlag(QGraphicsItem::ItemStacksBehindParent);
+    proxy->setFocusPolicy(Qt::NoFocus);
+    widgetProxy = proxy;
+    syncWidget();
+}
+
+CanvasItem::~CanvasItem()
+{
+    if (parentContainer)
+        parentContainer->canvasChildren.removeOne(this);
+    // The graphics framework deletes the children after this body; they must not reach back.
+    for (CanvasItem *child : std::as_const(canvasChildren))
+        child->parentContainer = nullptr;
+}
+
+bool CanvasItem::isTabWidget() const
+{
+    return meta->type == QLatin1String("TabWidget");
+}
+
+// ---- Persistence ----
+
+CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBaseDir, QStringList *skippedTypes)
+{
+    const QString type = node.value(QLatin1String("type")).toString();
+    if (!WidgetRegistry::instance().find(type))
+        return nullptr;
+    auto *item = new CanvasItem(type, node.value(QLatin1String("properties")).toObject(),
+                                node.value(QLatin1String("id")).toString(), assetBaseDir);
+    item->binding = node.value(QLatin1String("binding")).toObject();
+    item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
+    const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+    item->setPos(boundedCoordinate(geometry.value(QLatin1String("x")), 0),
+                 boundedCoordinate(geometry.value(QLatin1String("y")), 0));
+    item->setSize(QSizeF(boundedCoordinate(geometry.value(QLatin1String("w")), item->itemSize.width()),
+                         boundedCoordinate(geometry.value(QLatin1String("h")), item->itemSize.height())),
+                  false);
+    const QJsonArray children = node.value(QLatin1String("children")).toArray();
+    for (const QJsonValue &element : children) {
+        const QJsonObject childNode = element.toObject();
+        CanvasItem *child = fromJson(childNode, assetBaseDir, skippedTypes);
+        if (!child) {
+            // Only real nodes count as lost widgets; a stray number in the array never was one.
+            if (skippedTypes && element.isObject())
+                skippedTypes->append(childNode.value(QLatin1String("type")).toString());
+            continue;
+        }
+        const QPointF position = child->pos();
+        item->addChild(child, child->tabIndex, &position);
+    }
+    item->relayoutChildren();
+    return item;
+}
+
+QJsonObject CanvasItem::toJson() const
+{
+    QJsonObject node;
+    node.insert(QLatin1String("id"), id);
+    node.insert(QLatin1String("type"), meta->type);
+    const auto integer = [](qreal value) { return static_cast<qint64>(roundHalfAway(value)); };
+    node.insert(QLatin1String("geometry"), QJsonObject{
+                                               {QLatin1String("x"), integer(pos().x())},
+                                               {QLatin1String("y"), integer(pos().y())},
+                                               {QLatin1String("w"), integer(itemSize.width())},
+                                               {QLatin1String("h"), integer(itemSize.height())},
+                                           });
+    node.insert(QLatin1String("properties"), properties);
+    if (!binding.isEmpty())
+        node.insert(QLatin1String("binding"), binding);
+    if (tabIndex != 0)
+        node.insert(QLatin1String("tabIndex"), tabIndex);
+    if (!canvasChildren.isEmpty()) {
+        QJsonArray children;
+        for (const CanvasItem *child : canvasChildren)
+            children.append(child->toJson());
+        node.insert(QLatin1String("children"), children);
+    }
+    return node;
+}
+
+// ---- Properties ----
+
+QJsonValue CanvasItem::propertyValue(const QString &key) const
+{
+    const auto stored = properties.constFind(key);
+    if (stored != properties.constEnd())
+        return stored.value();
+    if (const PropDef *definition = meta->prop(key))
+        return definition->defaultValue;
+    return QJsonValue(QJsonValue::Null);
+}
+
+void CanvasItem::setPropertyValue(const QString &key, const QJsonValue &value)
+{
+    const bool fit = isLinkCard() && (key == QLatin1String("displayMode") ||
+                                      std::abs(itemSize.height() - minimumHeight()) < 1);
+    const bool wasVertical = isVerticalSeparator();
+    bool navigationChange = false;
+    int oldContentTop = 0;
+    if (isTabWidget() && key == QLatin1String("navigationStyle") && value != propertyValue(key)) {
+        oldContentTop = hostedWidget->contentTop();
+        navigationChange = true;
+    }
+
+    QJsonObject updated = properties;
+    updated.insert(key, value);
+    if (isTabWidget()) {
+        const QString namesKey = QStringLiteral("tabNames");
+        const QString namesText = updated.contains(namesKey) ? updated.value(namesKey).toString()
+                                                             : propertyValue(namesKey).toString();
+        const int pages = tabNames(namesText).size();
+        const QString currentKey = QStringLiteral("currentTab");
+        if (updated.contains(currentKey))
+            updated.insert(currentKey, clampTabIndex(integerOf(updated.value(currentKey)), pages));
+        editorPage = clampTabIndex(editorPage, pages);
+        if (key == namesKey) {
+            for (CanvasItem *child : std::as_const(canvasChildren))
+                child->tabIndex = clampTabIndex(child->tabIndex, pages);
+        }
+    }
+    properties = normalizedWidgetProperties(meta->type, updated, key);
+    applyWidgetProperties();
+
+    if (wasVertical != isVerticalSeparator()) {
+        setSize(itemSize.transposed(), true);
+        if (parentContainer)
+            parentContainer->relayoutChildren();
+    }
+
+    if (navigationChange) {
+        // Freely placed children keep their distance from the page area when the navigation
+        // grows or shrinks; managed pages are arranged anew below.
+        const qreal delta = hostedWidget->contentTop() - oldContentTop;
+        for (CanvasItem *child : std::as_const(canvasChildren)) {
+            const QJsonValue mode = properties.value(QStringLiteral("_tabLayout_%1").arg(child->tabIndex));
+            if (mode.toString(LayoutMode::Free) == LayoutMode::Free)
+                child->setPos(child->pos().x(), child->pos().y() + delta);
+        }
+        relayoutPages();
+    } else if (isTabWidget()) {
+        if (key == QLatin1String("tabNames"))
+            relayoutPages();
+        else if (key != QLatin1String("currentTab"))
+            relayoutChildren();
+    } else if (meta->container) {
+        relayoutChildren();
+    }
+
+    if (isLinkCard() && (fit || minimumHeight() > itemSize.height()))
+        setSize(QSizeF(itemSize.width(), minimumHeight()), true);
+    update();
+}
+
+void CanvasItem::applyWidgetProperties()
+{
+    QJsonObject shown = properties;
+    if (isTabWidget())
+        shown.insert(QStringLiteral("currentTab"), editorPage);
+    hostedWidget->setProperties(shown);
+}
+
+// ---- Sizes ----
+
+bool CanvasItem::isLinkCard() const
+{
+    return hostedWidget->fitsContentHeight();
+}
+
+qreal CanvasItem::rowsHeight() const
+{
+    return hostedWidget->minimumSizeHint().height();
+}
+
+bool CanvasItem::isVerticalSeparator() const
+{
+    return meta->type == QLatin1String("Separator") &&
+           propertyValue(QStringLiteral("orientation")).toString() == QLatin1String("vertical");
+}
+
+qreal CanvasItem::minimumWidth() const
+{
+    return isVerticalSeparator() ? meta->minHeight : meta->minWidth;
+}
+
+qreal CanvasItem::minimumHeight() const
+{
+    const qreal own = isVerticalSeparator() ? meta->minWidth : meta->minHeight;
+    return isLinkCard() ? std::max(own, rowsHeight()) : own;
+}
+
+void CanvasItem::setSize(const QSizeF &size, bool clampToMinimum)
+{
+    // A link card's content height is enforced below at the requested width, not the current one.
+    const qreal heightFloor = isLinkCard() ? qreal(meta->minHeight) : minimumHeight();
+    qreal width = std::min(size.width(), kMaxCoordinate);
+    qreal height = std::min(size.height(), kMaxCoordinate);
+    if (clampToMinimum) {
+        width = std::max(width, minimumWidth());
+        height = std::max(height, heightFloor);
+    } else {
+        width = std::max<qreal>(width, 1);
+        height = std::max<qreal>(height, 1);
+    }
+    if (isLinkCard()) {
+        const QSize request(int(roundHalfAway(width)), int(roundHalfAway(height)));
+        height = std::max<qreal>(height, hostedWidget->sizeForGeometry(request).height());
+    }
+    if (qFuzzyCompare(width, itemSize.width()) && qFuzzyCompare(height, itemSize.height()))
+        return;
+    prepareGeometryChange();
+    itemSize = QSizeF(width, height);
+    syncWidget();
+    if (isTabWidget())
+        relayoutPages();
+    else if (meta->container)
+        relayoutChildren();
+}
+
+void CanvasItem::fitWidth(qreal width)
+{
+    setSize(QSizeF(width, itemSize.height()), true);
+}
+
+void CanvasItem::syncWidget()
+{
+    hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
+    widgetProxy->setPos(0, 0);
+    widgetProxy->resize(itemSize);
+}
+
+QRectF CanvasItem::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), itemSize).adjusted(-kBoundsMargin, -kBoundsMargin, kBoundsMargin, kBoundsMargin);
+}
+
+// ---- Grid, assets, highlight ----
+
+void CanvasItem::setGridSize(int size)
+{
+    gridSize = size <= 0 ? 1 : size;
+    for (CanvasItem *child : std::as_const(canvasChildren))
+        child->setGridSize(gridSize);
+}
+
+QPointF CanvasItem::snapped(const QPointF &point) const
+{
+    const qreal step = gridSize;
+    return QPointF(roundHalfAway(point.x() / step) * step, roundHalfAway(point.y() / step) * step);
+}
+
+void CanvasItem::snapToGrid()
+{
+    if (flags() & QGraphicsItem::ItemIsMovable)
+        setPos(snapped(pos()));
+}
+
+void CanvasItem::setAssetBaseDir(const QString &folder)
+{
+    hostedWidget->setAssetBaseDir(folder);
+    for (CanvasItem *child : std::as_const(canvasChildren))
+        child->setAssetBaseDir(folder);
+}
+
+void CanvasItem::setDropHighlight(bool on)
+{
+    if (dropHighlight == on)
+        return;
+    dropHighlight = on;
+    update();
+}
+
+QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange) {
+        // Only the item under the mouse lands on the grid; the rest of a dragged selection follows
+        // by the same raw offset, and positions set by code stay as they are.
+        if (activeHandle == 0 && (flags() & ItemIsMovable) && scene() && scene()->mouseGrabberItem() == this)
+            return snapped(value.toPointF());
+    } else if (change == ItemSelectedHasChanged) {
+        update();
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
+// ---- Handles ----
+
+QList<QPair<int, QRectF>> CanvasItem::handleRects() const
+{
+    const qreal w = itemSize.width();
+    const qreal h = itemSize.height();
+    const qreal half = kHandleSize / 2;
+    const auto square = [half](qreal x, qreal y) { return QRectF(x - half, y - half, kHandleSize, kHandleSize); };
+    if (widthManagedByLayout())
+        return {{TopEdge, square(w / 2, 0)}, {BottomEdge, square(w / 2, h)}};
+    return {
+        {LeftEdge | TopEdge, square(0, 0)},        {TopEdge, square(w / 2, 0)},
+        {RightEdge | TopEdge, square(w, 0)},       {RightEdge, square(w, h / 2)},
+        {RightEdge | BottomEdge, square(w, h)},    {BottomEdge, square(w / 2, h)},
+        {LeftEdge | BottomEdge, square(0, h)},     {LeftEdge, square(0, h / 2)},
+    };
+}
+
+int CanvasItem::handleAt(const QPointF &point) const
+{
+    if (!isSelected() || !meta->resizable)
+        return 0;
+    for (const auto &[code, rect] : handleRects()) {
+        const QRectF hit = rect.adjusted(-kHandleHitMargin, -kHandleHitMargin, kHandleHitMargin, kHandleHitMargin);
+        // Edges count as inside, unlike QRectF::contains on the right and bottom.
+        if (point.x() >= hit.left() && point.x() <= hit.right() && point.y() >= hit.top() &&
+            point.y() <= hit.bottom())
+            return code;
+    }
+    return 0;
+}
+
+// ---- Mouse ----
+
+void CanvasItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    moved = false;
+    if (event->button() == Qt::LeftButton) {
+        activeHandle = handleAt(event->pos());
+        if (activeHandle != 0) {
+            pressScenePos = event->scenePos();
+            pressPos = pos();
+            pressSize = itemSize;
+            event->accept();
+            return;
+        }
+    } else {
+        activeHandle = 0;
+    }
+    QGraphicsObject::mousePressEvent(event);
+}
+
+void CanvasItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    moved = true;
+    if (activeHandle == 0) {
+        QGraphicsObject::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF d = event->scenePos() - pressScenePos;
+    const qreal g = gridSize;
+    const auto onGrid = [g](qreal value) { return roundHalfAway(value / g) * g; };
+    qreal x = pressPos.x();
+    qreal y = pressPos.y();
+    qreal width = pressSize.width();
+    qreal height = pressSize.height();
+    if (activeHandle & RightEdge)
+        width = std::max(onGrid(pressPos.x() + pressSize.width() + d.x()) - pressPos.x(), minimumWidth());
+    if (activeHandle & BottomEdge)
+        height = std::max(onGrid(pressPos.y() + pressSize.height() + d.y()) - pressPos.y(), minimumHeight());
+    if (activeHandle & LeftEdge) {
+        const qreal right = pressPos.x() + pressSize.width();
+        x = std::min(onGrid(pressPos.x() + d.x()), right - minimumWidth());
+        width = right - x;
+    }
+    if (activeHandle & TopEdge) {
+        const qreal bottom = pressPos.y() + pressSize.height();
+        y = std::min(onGrid(pressPos.y() + d.y()), bottom - minimumHeight());
+        height = bottom - y;
+    }
+    setPos(x, y);
+    setSize(QSizeF(width, height), true);
+    event->accept();
+}
+
+void CanvasItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    const int handle = activeHandle;
+    activeHandle = 0;
+    if (handle != 0) {
+        event->accept();
+        if (moved) {
+            if (parentContainer)
+                parentContainer->relayoutChildren();
+            Q_EMIT changed(this, true);
+        }
+    } else {
+        QGraphicsObject::mouseReleaseEvent(event);
+        if (moved) {
+            if (parentContainer)
+                parentContainer->relayoutChildren();
+            Q_EMIT changed(this, false);
+        } else if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && isTabWidget()) {
+            if (const auto *tabs = dynamic_cast<const TabContainerWidget *>(hostedWidget)) {
+                const QPoint at(int(roundHalfAway(event->pos().x())), int(roundHalfAway(event->pos().y())));
+                const int page = tabs->navigationPageAt(at);
+                if (page >= 0)
+                    setEditorPage(page);
+            }
+        }
+    }
+    moved = false;
+}
+
+void CanvasItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    switch (handleAt(event->pos())) {
+    case LeftEdge:
+    case RightEdge:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case TopEdge:
+    case BottomEdge:
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case LeftEdge | TopEdge:
+    case RightEdge | BottomEdge:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case RightEdge | TopEdge:
+    case LeftEdge | BottomEdge:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    default:
+        setCursor((flags() & ItemIsMovable) ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        break;
+    }
+    QGraphicsObject::hoverMoveEvent(event);
+}
+
+void CanvasItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    unsetCursor();
+    QGraphicsObject::hoverLeaveEvent(event);
+}
+
+// ---- Painting ----
+
+void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const qreal w = itemSize.width();
+    const qreal h = itemSize.height();
+    if (dropHighlight) {
+        painter->setPen(QPen(kAccent, 2, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+        QColor fill = kAccent;
+        fill.setAlpha(25);
+        painter->setBrush(fill);
+        painter->drawRect(QRectF(1, 1, w - 2, h - 2));
+    }
+    if (!isSelected())
+        return;
+    painter->setPen(QPen(kAccent, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(0, 0, w, h));
+    if (!meta->resizable)
+        return;
+    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(kAccent);
+    for (const auto &handle : handleRects())
+        painter->drawRect(handle.second);
+}
+
+} // namespace tmsl

@@ -1,0 +1,181 @@
+// One widget on the design canvas: a graphics object hosting the live widget of its type behind an
+// input-inert proxy, with the widget's stored data (id, type, geometry, properties, binding, page,
+// children) and the mouse handling that selects, moves and resizes it. Containers arrange their
+// children and a "TabWidget" keeps them on pages (canvas_item_layout.cpp, canvas_item_pages.cpp).
+#pragma once
+
+#include <QGraphicsObject>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+class QGraphicsProxyWidget;
+
+namespace tmsl {
+
+class HmiWidget;
+struct WidgetMeta;
+
+// Layout mode words of containers, stored in projects exactly as written here. FlexColumn is never
+// stored: it is what a "FlexLayout" with "direction" "column" uses.
+namespace LayoutMode {
+inline const QString Free = QStringLiteral("自由");
+inline const QString Vertical = QStringLiteral("垂直");
+inline const QString Horizontal = QStringLiteral("水平");
+inline const QString Flex = QStringLiteral("弹性(Flex)");
+inline const QString FlexColumn = QStringLiteral("弹性列");
+} // namespace LayoutMode
+
+// Halves away from zero, the one rounding of the designer's geometry.
+double roundHalfAway(double value);
+
+class CanvasItem : public QGraphicsObject {
+    Q_OBJECT
+public:
+    // Canvas items are told apart from other graphics items by this type.
+    enum { Type = QGraphicsItem::UserType + 1 };
+
+    // Handle codes are bit sets of the edges a handle moves.
+    enum HandleEdge { LeftEdge = 1, TopEdge = 2, RightEdge = 4, BottomEdge = 8 };
+
+    // The type must be registered (callers check the registry first). An empty id gets the type
+    // name, "_" and 6 random hexadecimal digits; uniqueness is the scene's business.
+    CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
+               const QString &assetBaseDir);
+    ~CanvasItem() override;
+
+    // A new item tree from a widget node; null when the node's type is not registered. Child nodes
+    // of unregistered types are skipped, their siblings still load; every skipped type name (nested
+    // levels included, in reading order) is appended to skippedTypes when given, so that a caller
+    // can refuse a tree that would otherwise lose widgets on the next save.
+    static CanvasItem *fromJson(const QJsonObject &node, const QString &assetBaseDir,
+                                QStringList *skippedTypes = nullptr);
+    // The widget node of this item and its descendants; geometry rounded half away from zero,
+    // "binding", "tabIndex" and "children" only when not empty or not 0.
+    QJsonObject toJson() const;
+
+    int type() const override { return Type; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // The stored value (null included), else the type's default, else null.
+    QJsonValue propertyValue(const QString &key) const;
+    // Stores the value, keeps pages, sizes and the arrangement consistent; emits nothing (the caller
+    // records the change).
+    void setPropertyValue(const QString &key, const QJsonValue &value);
+    // Pushes the properties into the hosted widget; a "TabWidget" shows editorPage, while the stored
+    // "currentTab" stays the runtime's start page.
+    void applyWidgetProperties();
+
+    // With clamp the size is kept at the minimums, without it at 1 x 1; a link card is never lower
+    // than its content. An unchanged size does nothing.
+    void setSize(const QSizeF &size, bool clampToMinimum);
+    void fitWidth(qreal width);
+    qreal minimumWidth() const;
+    qreal minimumHeight() const;
+    bool isLinkCard() const;
+    bool isVerticalSeparator() const;
+    qreal rowsHeight() const;
+    void syncWidget();
+
+    // A step of 0 or less behaves as 1; descendants take the same step.
+    void setGridSize(int size);
+    // Snaps the position of a movable item to the grid.
+    void snapToGrid();
+    // Recursive; images reload when the folder changed.
+    void setAssetBaseDir(const QString &folder);
+    void setDropHighlight(bool on);
+
+    // (code, rectangle) in item coordinates: eight handles, or top and bottom only when the
+    // container manages the width.
+    QList<QPair<int, QRectF>> handleRects() const;
+    // The handle under the point (item coordinates), 0 when none or when the item is not selected.
+    int handleAt(const QPointF &point) const;
+
+    // ---- Containers ----
+
+    // The layout word of a page (a negative page: the page on the canvas).
+    QString layoutMode(int page = -1) const;
+    bool isFreeLayout() const;
+    // True when the container stacks this item vertically and so decides its width.
+    bool widthManagedByLayout() const;
+    // Arranges the page on the canvas (all children for other containers).
+    void relayoutChildren();
+    // Arranges every page of a page container.
+    void relayoutPages();
+    void arrangeChildren(const QList<CanvasItem *> &children, const QString &mode);
+    // Shows the children of the editor page only.
+    void updatePageVisibility();
+
+    // Does nothing for null, this item, an ancestor or a child already held. A given position is
+    // relative to this item; otherwise the child keeps its place on the screen. A negative page on a
+    // page container means the editor page.
+    void addChild(CanvasItem *child, int page = -1, const QPointF *position = nullptr);
+    // The child becomes a top-level item at the same scene position, movable and visible.
+    void removeChild(CanvasItem *child);
+    // Moves the child one place back (step < 0) or forward (step > 0) among the children of its
+    // page; false when there is no such place.
+    bool moveChildBy(CanvasItem *child, int step);
+    // Whether this item holds the item, directly or further down. Not its own ancestor.
+    bool isAncestorOf(const CanvasItem *item) const;
+
+    // ---- Pages of a "TabWidget" (other types: empty, false, -1) ----
+
+    QStringList tabPageNames() const;
+    // Emits editorPageChanged only on a change; rearranges nothing.
+    void setEditorPage(int page);
+    void updatePages(const QStringList &names, int currentTab, int editorPageIndex);
+    // -1 for a name holding a line feed; an empty name becomes "页面%1". Shows the new page.
+    int addPage(const QString &name);
+    // The last page cannot go; its children move to the page taking its place.
+    bool removePage(int page);
+    bool movePage(int from, int to);
+    bool renamePage(int page, const QString &name);
+    bool moveChildToTab(CanvasItem *child, int page);
+
+    const WidgetMeta *meta = nullptr;
+    QString id;
+    QJsonObject properties;
+    QJsonObject binding;
+    int tabIndex = 0;
+    int editorPage = 0;
+    QSizeF itemSize;
+    int gridSize = 10;
+    QGraphicsProxyWidget *widgetProxy = nullptr;
+    HmiWidget *hostedWidget = nullptr;
+    CanvasItem *parentContainer = nullptr;
+    QList<CanvasItem *> canvasChildren;
+    bool dropHighlight = false;
+
+Q_SIGNALS:
+    // At the end of a mouse gesture that moved the mouse: resized after a handle drag.
+    void changed(tmsl::CanvasItem *item, bool resized = false);
+    void editorPageChanged();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
+private:
+    bool isTabWidget() const;
+    // Numbers truncated toward zero (saturating), strings as base-10 integers, anything else 0.
+    static int integerOf(const QJsonValue &value);
+    QPointF snapped(const QPointF &point) const;
+
+    int activeHandle = 0;
+    QPointF pressScenePos;
+    QPointF pressPos;
+    QSizeF pressSize{-1, -1};
+    bool moved = false;
+};
+
+} // namespace tmsl

@@ -1,0 +1,58 @@
+#pragma once
+
+// Canvas items on the offscreen platform with the real widget classes, and widget nodes written
+// out as JSON text.
+
+#include "designer/canvas/canvas_item.h"
+#include "runtime/hmi_widget_factory.h"
+#include "widgets/widget_factory.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+namespace tmsl::test {
+
+// Installs the widget library's factory for its lifetime.
+class CanvasFactoryScope {
+public:
+    CanvasFactoryScope() : m_previous(installHmiWidgetFactory()) {}
+    ~CanvasFactoryScope() { setHmiWidgetFactory(std::move(m_previous)); }
+    CanvasFactoryScope(const CanvasFactoryScope &) = delete;
+    CanvasFactoryScope &operator=(const CanvasFactoryScope &) = delete;
+
+private:
+    HmiWidgetFactory m_previous;
+};
+
+inline QJsonObject jsonObject(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
+    return document.object();
+}
+
+inline std::unique_ptr<CanvasItem> loadItem(const QByteArray &node)
+{
+    return std::unique_ptr<CanvasItem>(CanvasItem::fromJson(jsonObject(node), QString()));
+}
+
+// A widget of the type at (x, y) with the size, in the container when one is given.
+inline CanvasItem *placeItem(const QString &type, qreal x, qreal y, qreal w, qreal h, CanvasItem *container = nullptr,
+                             int page = -1)
+{
+    auto *item = new CanvasItem(type, QJsonObject(), QString(), QString());
+    item->setSize(QSizeF(w, h), false);
+    const QPointF position(x, y);
+    if (container)
+        container->addChild(item, page, &position);
+    else
+        item->setPos(position);
+    return item;
+}
+
+} // namespace tmsl::test
