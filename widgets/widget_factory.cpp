@@ -9,6 +9,7 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/can_channels_view.h"
 #include "widgets/cards/can_config_card.h"
+#include "widgets/cards/data_recv_card.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
 #include "widgets/charts/digital_timing_chart.h"
@@ -57,6 +58,7 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
         rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
         rows.insert(QStringLiteral("CanConfigCard"), make<CanConfigCardWidget>);
+        rows.insert(QStringLiteral("DataRecvCard"), make<DataRecvCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);

@@ -58,6 +58,9 @@ QWidget *canChannelsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// Receive cards: the design face, and a running card with a connect event, sent and received text,
+// a wire chunk (selected), a decoded record, a HEX frame, a rejected frame and an error line.
+QWidget *receiveCardPage();
 // An alarm list with its filter panel inline: keyword, level and an inverted custom range with its
 // warning.
 QWidget *alarmFiltersPage();
