@@ -177,8 +177,8 @@ std::optional<ModbusPacketRows> modbusPacketRows(const QByteArray &bytes, Modbus
     const qint64 start = message.contains(QStringLiteral("start"))
                              ? message.value(QStringLiteral("start")).toLongLong(&startKnown)
                              : 0;
-    const auto areaKey = [&prefix](qint64 address) { return prefix + QString::number(address); };
-    const auto addressLabel = [&prefix](qint64 address) { return prefix.toUpper() + QString::number(address); };
+    const auto areaKey = [&prefix](qint64 address) -> QString { return prefix + QString::number(address); };
+    const auto addressLabel = [&prefix](qint64 address) -> QString { return prefix.toUpper() + QString::number(address); };
 
     // A count byte counts the bytes after it up to the body end; it must itself lie before it.
     const auto countFits = [&](qint64 countAt) { return countAt < end && byteAt(frame, countAt) == end - countAt - 1; };
