@@ -16,6 +16,8 @@
 #include "kit/toggle/check_box.h"
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
+#include "widgets/frames/packet_preview.h"
+#include "widgets/frames/receive_preview_dialogs.h"
 #include "widgets/data/receive_log.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -579,13 +581,29 @@ void DataRecvCardWidget::showReceiveSample()
         chosen = &*latestSample;
     if (!chosen)
         return;
-    // A copy: the dialog's event loop may run a flush that drops the selected block.
+    // A copy: the previews keep what they need, and the record may go with its block meanwhile.
     const ReceiveSample sample = *chosen;
     QWidget *window = visibleWindow(this);
     const SaveAction save = running->receivePointAction();
+    if (sample.canFrame) {
+        openCanPacketPreview(*sample.canFrame, sample.signalSet, sample.source, window, save);
+        return;
+    }
+    const QString &parser = sample.format.parser;
+    const QJsonObject &config = sample.format.config;
+    if (isModbusParser(parser)) {
+        openModbusPacketPreview(sample.bytes, parser, sample.request, sample.message, sample.source, window, save);
+        return;
+    }
     const NamedSave wrapped = wrapSaveAction(save, sample.source);
-    Q_UNUSED(window);
-    Q_UNUSED(wrapped);
+    if (parser == LinkParser::HexGroup) {
+        openReceiveGroupPreview(config, window, wrapped, sample.bytes);
+    } else if (parser == kParserHex) {
+        openReceiveFramePreview(config, window, sample.bytes, wrapped, QString());
+    } else if (parser == kParserLine) {
+        const QString encoding = config.value(QStringLiteral("encoding")).toString().toLower();
+        openReceiveTextPreview(config, window, LineParser::decode(sample.bytes, encoding), wrapped);
+    }
 }
 
 void DataRecvCardWidget::clearLog()

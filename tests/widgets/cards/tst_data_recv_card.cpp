@@ -13,6 +13,9 @@
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/text_edit.h"
+#include "kit/view/item_views.h"
+#include "runtime/app_dialog.h"
+#include "widgets/frames/receive_frame_preview.h"
 #include "runtime/runtime_context.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/modbus_peer.h"
@@ -27,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -530,6 +534,33 @@ QJsonArray tcpCard(quint16 port, const QString &parser, const QJsonObject &confi
                                 {"parserConfig", config}})};
 }
 
+// Clicks the inspect button and returns the preview of that object name under the card's window.
+AppDialog *inspect(DataRecvCardWidget *card, const char *name)
+{
+    // The previews are masked dialogs over the shown window.
+    card->window()->show();
+    if (!QTest::qWaitForWindowExposed(card->window()))
+        return nullptr;
+    card->inspectButtonWidget()->click();
+    QWidget *window = visibleWindow(card);
+    if (!window)
+        return nullptr;
+    // Closed previews wait for their deferred deletion; only an open one counts.
+    for (AppDialog *dialog : window->findChildren<AppDialog *>(QString::fromLatin1(name))) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Closes the preview and waits until it is gone (it fades out first); false when it stays.
+bool closePreview(AppDialog *dialog)
+{
+    QPointer<AppDialog> closing(dialog);
+    dialog->close();
+    return QTest::qWaitFor([&closing] { return closing.isNull(); }, 5000);
+}
+
 bool hasLineStartingWith(const DataRecvCardWidget *card, const QString &start)
 {
     const QStringList lines = linesOf(card);
@@ -557,6 +588,46 @@ void TstDataRecvCard::tcpLinesShowAsReceivedTextWithSamples()
     QCOMPARE(sample->source.linkId, QStringLiteral("tcp1"));
     QVERIFY(!sample->request);
     QTRY_VERIFY(card->inspectButtonWidget()->isEnabled());
+
+    // A line sample opens the text preview; with nobody to save to, it offers no save.
+    const auto saveButton = [card]() -> QPushButton * {
+        for (QPushButton *button : card->window()->findChildren<QPushButton *>(QStringLiteral("saveReceivedField"))) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
+    };
+    AppDialog *preview = inspect(card, "receiveTextPreview");
+    QVERIFY(preview);
+    QVERIFY(!saveButton());
+    QVERIFY(closePreview(preview));
+    // In the designer's preview a saved field becomes a binding of the sample's source.
+    QSignalSpy requests(recv.run.context(), &RuntimeContext::receivePointRequested);
+    preview = inspect(card, "receiveTextPreview");
+    QVERIFY(preview);
+    auto *fields = preview->findChild<ReceivePreview *>();
+    QVERIFY(fields);
+    LumoraQt::TableWidget *table = fields->fieldsTable();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        table->setCurrentCell(row, 0);
+        if (fields->selectedField() && fields->selectedField()->first == QLatin1String("temp"))
+            break;
+    }
+    QVERIFY(fields->selectedField());
+    auto *save = preview->findChild<QPushButton *>(QStringLiteral("saveReceivedField"));
+    QVERIFY(save && save->isEnabled());
+    save->click();
+    QCOMPARE(requests.size(), 1);
+    QJsonObject binding{{"parseMode", "键值匹配"}, {"key", "temp"}, {"sourceCardId", "tcp1"}};
+    if (!sample->source.endpoint.isEmpty())
+        binding.insert("sourceEndpoint", sample->source.endpoint);
+    QCOMPARE(requests.at(0).at(0).toJsonObject(), binding);
+    QCOMPARE(requests.at(0).at(1).toString(), QStringLiteral("temp"));
+    QVERIFY(closePreview(preview));
+    // Detached, inspecting opens nothing.
+    card->detach();
+    QVERIFY(!inspect(card, "receiveTextPreview"));
+    card->attach(recv.run.context());
 
     // A packet over 64 KiB keeps 64 KiB in its sample and shows whole.
     const QByteArray big = QByteArray(70000, 'a') + '\n';
@@ -590,6 +661,9 @@ void TstDataRecvCard::aWrongChecksumShowsADroppedLineAndWaitingFramesAPrefix()
         QVERIFY(card->latestReceiveSample());
         QCOMPARE(card->latestReceiveSample()->bytes, QByteArray::fromHex("aa01020304050607"));
         QCOMPARE(card->latestReceiveSample()->format.parser, QStringLiteral("hex"));
+        AppDialog *preview = inspect(card, "receiveFramePreview");
+        QVERIFY(preview);
+        QVERIFY(closePreview(preview));
     }
     LoopbackTcpPeer peer;
     RecvRun recv(QJsonObject{{"sourceCardId", "tcp1"}}, tcpCard(peer.port(), "hex", QJsonObject{{"checksum", "和校验"}}));
@@ -643,6 +717,7 @@ void TstDataRecvCard::modbusResponsesShowOnceAndRequestsCarryRequestSamples()
         }
     }
     QVERIFY(sentSample);
+    QVERIFY(inspect(card, "modbusPacketPreview"));
 }
 
 void TstDataRecvCard::selectingALineChoosesItsSampleForInspection()
@@ -744,6 +819,7 @@ void TstDataRecvCard::canFramesShowTheirFrameLineCountAndPayloadBytes()
     QVERIFY(sample && sample->canFrame);
     QCOMPARE(sample->canFrame->data, frame.data);
     QVERIFY(sample->bytes.isEmpty());
+    QVERIFY(inspect(card, "canPacketPreview"));
 
     // The frame line stays the same in every format.
     for (int format : {1, 2, 0}) {
