@@ -46,6 +46,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},
         {QStringLiteral("receive_card"), &receiveCardPage},
+        {QStringLiteral("send_card"), &sendCardPage},
     };
 }
 
