@@ -7,6 +7,7 @@
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
+#include "runtime/app_dialog.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
@@ -15,6 +16,8 @@
 #include "widgets/ui_helpers.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QTest>
 #include <QUuid>
@@ -46,6 +49,29 @@ void typeAndEnter(DataSendCardWidget *card, const QString &text)
 {
     card->inputLine()->setText(text);
     QTest::keyClick(card->inputLine(), Qt::Key_Return);
+}
+
+// Once the send-fields dialog shows over the window, fills field "v" with the value, checks the
+// accept button's text and accepts.
+void answerFieldsDialog(QWidget *window, const QString &value, const QString &okText, QString *seenOk)
+{
+    QPointer<QWidget> guard = window;
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [guard, value, okText, seenOk, weak = std::weak_ptr(attempt)](int left) {
+        AppDialog *dialog = guard ? guard->findChild<AppDialog *>("manualSendFieldsDialog") : nullptr;
+        if (dialog && dialog->isVisible()) {
+            for (auto *edit : dialog->findChildren<LumoraQt::LineEdit *>()) {
+                if (edit->accessibleName().startsWith(QLatin1String("v")))
+                    edit->setText(value);
+            }
+            *seenOk = dialog->yesButton()->text();
+            dialog->yesButton()->click();
+            return;
+        }
+        if (const auto next = weak.lock(); next && left > 0)
+            QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
+    };
+    QTimer::singleShot(0, [attempt] { (*attempt)(300); });
 }
 
 } // namespace
@@ -188,6 +214,45 @@ private Q_SLOTS:
         const qsizetype count = peer.received().count("tick\n");
         QTest::qWait(700);
         QCOMPARE(peer.received().count("tick\n"), count);
+    }
+
+    void aPeriodicFieldSendPicksUpAppliedValues()
+    {
+        LoopbackTcpPeer peer;
+        Project project = projectOf(
+            tcpAndSendCard(peer.port(), {{"commandMode", "HEX"}, {"sendFrameTemplateId", "t"}, {"sendIntervalMs", 200}}), 800, 600);
+        project.frameTemplates = QJsonObject{
+            {"t", QJsonObject{{"name", "T"},
+                              {"parser", "hex"},
+                              {"parserConfig", QJsonObject{{"header", "AA"}, {"footer", ""}, {"fixedLength", 3},
+                                                           {"fields", QJsonArray{QJsonArray{"v", 0, 2, "uint16"}}}}}}}};
+        CardRun run;
+        run.start(project);
+        QVERIFY(connectTcp(run));
+        QVERIFY(peer.waitForClient());
+        auto *card = run.card<DataSendCardWidget>("send");
+        QVERIFY(card);
+        QVERIFY(!card->fieldsButtonWidget()->isHidden());
+        QCOMPARE(card->inputLine()->placeholderText(), QStringLiteral("输入 HEX 载荷…"));
+        QWidget *window = card->window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QString okText;
+        answerFieldsDialog(window, "1", "", &okText);
+        card->fieldsButtonWidget()->click();
+        QCOMPARE(okText, QStringLiteral("开始周期发送"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received().count(QByteArray::fromHex("AA0001")) >= 2, 5000);
+        QTRY_COMPARE(card->fieldsButtonWidget()->text(), QStringLiteral("编辑发送字段…"));
+        QVERIFY(card->fieldsButtonWidget()->isEnabled());
+
+        answerFieldsDialog(window, "2", "", &okText);
+        card->fieldsButtonWidget()->click();
+        QCOMPARE(okText, QStringLiteral("应用"));
+        QCOMPARE(card->confirmedFieldValues().value("v").toVariant().toString(), QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received().contains(QByteArray::fromHex("AA0002")), 5000);
+        card->sendButtonWidget()->click();
+        QTRY_COMPARE(card->fieldsButtonWidget()->text(), QStringLiteral("按字段发送…"));
     }
 
     void aCanFrameGoesToTheNamedChannel()
