@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tmsl {
@@ -159,7 +160,8 @@ void DataRecvCardWidget::apply()
 {
     titleLabel->setText(text("title"));
     refreshCounter();
-    lineLimit = std::max(50, integer("maxLines"));
+    // The editor's range; a hand-edited file must not buy an unbounded queue and document.
+    lineLimit = std::clamp(integer("maxLines"), kMinLines, kMaxLines);
     while (qsizetype(pendingRecords.size()) > lineLimit)
         pendingRecords.pop_front();
     discardEvictedSelection(0);

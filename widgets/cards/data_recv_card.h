@@ -81,6 +81,9 @@ public:
     // Records one flush tick writes at most, so a burst never stalls the GUI for long.
     static constexpr int kFlushBatch = 512;
     static constexpr int kFlushIntervalMs = 40;
+    // The line limit: "maxLines" within the range the property editor offers.
+    static constexpr int kMinLines = 50;
+    static constexpr int kMaxLines = 50000;
 
     explicit DataRecvCardWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~DataRecvCardWidget() override;

@@ -14,6 +14,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
@@ -80,7 +82,8 @@ LogBoxWidget::~LogBoxWidget()
 
 void LogBoxWidget::apply()
 {
-    terminal->document()->setMaximumBlockCount(std::max(50, integer("maxLines")));
+    // The editor's range; a hand-edited file must not buy an unbounded document.
+    terminal->document()->setMaximumBlockCount(std::clamp(integer("maxLines"), 50, 50000));
 }
 
 void LogBoxWidget::onAttached()

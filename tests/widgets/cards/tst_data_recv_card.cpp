@@ -274,6 +274,11 @@ void TstDataRecvCard::aLineLimitUnderFiftyCountsAsFifty()
     card->setProperties(properties);
     QCOMPARE(card->lineLimitValue(), 60);
     QCOMPARE(card->pendingCount(), 60);
+    // A limit beyond the editor's range, from a hand-edited file, keeps the editor's maximum.
+    properties.insert("maxLines", 2000000000);
+    card->setProperties(properties);
+    QCOMPARE(card->lineLimitValue(), 50000);
+    QCOMPARE(card->terminalView()->document()->maximumBlockCount(), 50000);
 }
 
 void TstDataRecvCard::wireAndRejectedLinesShowCountsAndAtMost512Bytes_data()

@@ -89,6 +89,11 @@ private Q_SLOTS:
             run.box->appendLog(QStringLiteral("line %1\nsecond part").arg(i), "info");
         QCOMPARE(run.box->terminalView()->document()->blockCount(), 50);
         QVERIFY(linesOf(run.box).last().startsWith(QStringLiteral("line 79\u2028second part")));
+        // A limit beyond the editor's range, from a hand-edited file, keeps the editor's maximum.
+        QJsonObject properties = run.box->properties();
+        properties.insert("maxLines", 2000000000);
+        run.box->setProperties(properties);
+        QCOMPARE(run.box->terminalView()->document()->maximumBlockCount(), 50000);
     }
 
     void eventsFollowTheirRuleAndLevel_data()
