@@ -2,7 +2,8 @@
 // a line-parsed link would: LogBoxStream/5760 at the 921,600-baud limit of 16-byte lines for one
 // second per iteration, LogBoxStream/20000 for five. Reported: the GUI-thread time per record and
 // the event loop's worst gap (1 ms probe). The floor, LogBoxFloor/5760: the same lines as HTML in
-// one edit block per event-loop turn into a bare QTextDocument.
+// one edit block per event-loop turn into a bare QTextDocument. The log box writes the lines of
+// one turn in one edit block too: appended one by one, 5,760 records/s took 2.7 cores.
 #include "bench/bench_support.h"
 #include "comm/comm_hub.h"
 #include "core/document/project.h"
@@ -24,6 +25,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <ctime>
+
 using namespace tmsl;
 
 namespace {
@@ -37,14 +40,21 @@ Message recordOf(qint64 number)
     return message;
 }
 
+// CPU time of the calling (GUI) thread: the records' whole cost, layout and painting included.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Runs the pace timer for seconds, handing each turn's share of rate records to emit; returns the
-// GUI-thread nanoseconds spent in emit.
+// GUI thread's CPU nanoseconds meanwhile.
 template <class Emit>
 qint64 paced(int rate, int seconds, qint64 &sent, Emit emit)
 {
     const qint64 start = sent;
     const qint64 target = start + qint64(rate) * seconds;
-    qint64 busy = 0;
     QElapsedTimer clock;
     clock.start();
     QTimer pace;
@@ -54,17 +64,17 @@ qint64 paced(int rate, int seconds, qint64 &sent, Emit emit)
         const qint64 due = std::min(target, start + qint64(rate) * clock.elapsed() / 1000);
         if (due <= sent)
             return;
-        QElapsedTimer work;
-        work.start();
         const qint64 first = sent;
         sent = due;
         emit(first, due);
-        busy += work.nsecsElapsed();
     });
+    const qint64 cpuStart = threadCpuNs();
     pace.start(kPaceMs);
     bench::waitUntil([&] { return sent >= target; }, seconds * 1000 + 10000);
     pace.stop();
-    return busy;
+    // The last turn's lines are written when the loop runs once more.
+    QCoreApplication::processEvents();
+    return threadCpuNs() - cpuStart;
 }
 
 void LogBoxStream(benchmark::State &state)
@@ -126,7 +136,7 @@ void LogBoxFloor(benchmark::State &state)
             for (qint64 n = first; n < end; ++n) {
                 if (!document.isEmpty())
                     cursor.insertBlock();
-                cursor.insertHtml(QStringLiteral("<span style=\\"color:#9399b2\\">[%1]</span> <span style=\\"color:%2\\">%3</span>")
+                cursor.insertHtml(QStringLiteral("<span style=\"color:#9399b2\">[%1]</span> <span style=\"color:%2\">%3</span>")
                                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
                                            QStringLiteral("#a8d8ea"),
                                            terminalEscape(withSource(messageText(recordOf(n)), source))));

@@ -104,6 +104,8 @@ void ReceiveStream(benchmark::State &state)
     }
     bench::GapProbe probe;
     probe.start();
+    QElapsedTimer wall;
+    wall.start();
     qint64 sent = 0;
     qint64 dropped = 0;
     for (auto _ : state) {
@@ -118,26 +120,34 @@ void ReceiveStream(benchmark::State &state)
             device.write(chunk);
         });
         pace.start(kPaceMs);
+        // A line-parsed link hands its chunks over as packets: done when the last line is shown.
+        const QTextDocument *document = run.recv->terminalView()->document();
+        const QString last = QString::fromLatin1(lineOf(target - 1).chopped(1));
         const bool shown = bench::waitUntil(
-            [&] { return sent >= target && run.recv->receivedTotal() >= target && run.recv->pendingCount() == 0; }, 10000);
+            [&] {
+                return sent >= target && run.recv->pendingCount() == 0
+                    && document->lastBlock().text().contains(last);
+            },
+            10000);
         pace.stop();
         if (!shown) {
             state.SkipWithError("the card did not show every line");
             break;
         }
-        // The terminal's lines must be consecutive: a queue drop leaves a gap.
-        const QTextDocument *document = run.recv->terminalView()->document();
+        // The lines on screen must be consecutive: a queue drop leaves a gap.
         qint64 previous = -1;
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            const qsizetype at = block.text().indexOf(QLatin1String("n="));
-            const qint64 number = block.text().mid(at + 2, 10).toLongLong();
-            if (previous >= 0 && number != previous + 1)
-                ++dropped;
-            previous = number;
+            const QString text = block.text();
+            for (qsizetype at = text.indexOf(QLatin1String("n=")); at >= 0; at = text.indexOf(QLatin1String("n="), at + 2)) {
+                const qint64 number = text.mid(at + 2, 10).toLongLong();
+                if (previous >= 0 && number != previous + 1)
+                    ++dropped;
+                previous = number;
+            }
         }
     }
     probe.stop();
-    state.counters["lines/s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = double(sent) / (double(wall.elapsed()) / 1000.0);
     state.counters["worst_gap_ms"] = double(probe.worst());
     state.counters["dropped"] = double(dropped);
 }

@@ -10,6 +10,10 @@
 #include "widgets/data/receive_log.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QHash>
 #include <QTime>
 #include <QVBoxLayout>
@@ -72,7 +76,10 @@ LogBoxWidget::LogBoxWidget(const WidgetMeta &meta, QWidget *parent)
         paused = checked;
         showPauseState(pauseButton, checked);
     });
-    connect(clearButton, &QAbstractButton::clicked, terminal, &QTextEdit::clear);
+    connect(clearButton, &QAbstractButton::clicked, this, [this] {
+        pendingLines.clear();
+        terminal->clear();
+    });
 }
 
 LogBoxWidget::~LogBoxWidget()
@@ -134,8 +141,32 @@ void LogBoxWidget::appendLog(const QString &text, const QString &level)
     if (paused)
         return;
     const QString colour = logColors().value(level, logColors().value(QStringLiteral("info")));
-    terminal->append(QStringLiteral("<span style=\"color:#9399b2\">[%1]</span> <span style=\"color:%2\">%3</span>")
-                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), colour, terminalEscape(text)));
+    if (pendingLines.isEmpty())
+        QTimer::singleShot(0, this, &LogBoxWidget::flushLog);
+    pendingLines.append(QStringLiteral("<span style=\"color:#9399b2\">[%1]</span> <span style=\"color:%2\">%3</span>")
+                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), colour, terminalEscape(text)));
+}
+
+void LogBoxWidget::flushLog()
+{
+    if (pendingLines.isEmpty())
+        return;
+    QScrollBar *vertical = terminal->verticalScrollBar();
+    const bool atBottom = vertical->value() == vertical->maximum();
+    QTextDocument *document = terminal->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const QString &line : std::as_const(pendingLines)) {
+        // As QTextEdit::append does: a new block unless the document is empty.
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertHtml(line);
+    }
+    cursor.endEditBlock();
+    pendingLines.clear();
+    if (atBottom)
+        vertical->setValue(vertical->maximum());
 }
 
 } // namespace tmsl

@@ -7,6 +7,7 @@
 #include "runtime/hmi_widget.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,7 +26,10 @@ public:
 
     // Appends one line of the level's colour ("info" for a level it does not know); nothing while
     // paused. The text shows literally: markup as typed, a line feed as a break within the line.
+    // Lines of one event-loop turn are written together when the loop next runs (or flushLog).
     void appendLog(const QString &text, const QString &level);
+    // Writes the lines that wait, in one edit block, following the bottom when the view is there.
+    void flushLog();
 
     LumoraQt::TextEdit *terminalView() const { return terminal; }
     LumoraQt::ToolButton *pauseButtonWidget() const { return pauseButton; }
@@ -44,6 +48,8 @@ private:
     LumoraQt::ToolButton *clearButton = nullptr;
     LumoraQt::TextEdit *terminal = nullptr;
     bool paused = false;
+    // Lines made this turn, as HTML; a fast link would otherwise lay the list out per line.
+    QStringList pendingLines;
 };
 
 } // namespace tmsl

@@ -29,9 +29,10 @@ DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
     return source;
 }
 
-// Each line without its "[HH:mm:ss] " stamp, with the colour of its text.
-QStringList linesOf(const LogBoxWidget *box)
+// Each line without its "[HH:mm:ss] " stamp, with the colour of its text, once what waits is written.
+QStringList linesOf(LogBoxWidget *box)
 {
+    box->flushLog();
     QStringList lines;
     const QTextDocument *document = box->terminalView()->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -87,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(run.box->terminalView()->document()->maximumBlockCount(), 50);
         for (int i = 0; i < 80; ++i)
             run.box->appendLog(QStringLiteral("line %1\nsecond part").arg(i), "info");
+        run.box->flushLog();
         QCOMPARE(run.box->terminalView()->document()->blockCount(), 50);
         QVERIFY(linesOf(run.box).last().startsWith(QStringLiteral("line 79\u2028second part")));
         // A limit beyond the editor's range, from a hand-edited file, keeps the editor's maximum.
@@ -94,6 +96,22 @@ private Q_SLOTS:
         properties.insert("maxLines", 2000000000);
         run.box->setProperties(properties);
         QCOMPARE(run.box->terminalView()->document()->maximumBlockCount(), 50000);
+    }
+
+    void linesOfOneTurnAreWrittenTogetherInOrder()
+    {
+        BoxRun run;
+        QTextDocument *document = run.box->terminalView()->document();
+        for (const char *text : {"a", "b", "c"})
+            run.box->appendLog(QString::fromLatin1(text), "ok");
+        QVERIFY(document->isEmpty());
+        QTRY_COMPARE(document->blockCount(), 3);
+        QCOMPARE(linesOf(run.box), (QStringList{"a|#81c784", "b|#81c784", "c|#81c784"}));
+        // Clearing also drops what waits.
+        run.box->appendLog("d", "ok");
+        run.box->clearButtonWidget()->click();
+        QTest::qWait(10);
+        QVERIFY(linesOf(run.box).isEmpty());
     }
 
     void eventsFollowTheirRuleAndLevel_data()
