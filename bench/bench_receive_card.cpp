@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -218,5 +219,37 @@ void FormatSwitch50000(benchmark::State &state)
     state.counters["lines"] = double(run.recv->terminalView()->document()->blockCount());
 }
 BENCHMARK(FormatSwitch50000)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The resident memory one 64 KiB packet costs a shown card: its bytes, its sample and its line.
+// Measured on 100 packets; maxLines bounds the card's memory only through the packet size.
+qint64 residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
+}
+
+void ResidentPer64KiBPacket(benchmark::State &state)
+{
+    constexpr int kPackets = 100;
+    Surface run(1000);
+    const QByteArray packet(64 * 1024, 'a');
+    DataSource source;
+    source.linkId = QStringLiteral("card");
+    qint64 perPacket = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKiB();
+        for (int i = 0; i < kPackets; ++i)
+            Q_EMIT run.surface.context()->hub()->rawReceived(packet, source);
+        while (run.recv->pendingCount() > 0)
+            run.recv->flushLog();
+        QCoreApplication::processEvents();
+        perPacket = (residentKiB() - before) / kPackets;
+    }
+    state.counters["rss_kib_per_packet"] = double(perPacket);
+}
+BENCHMARK(ResidentPer64KiBPacket)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
