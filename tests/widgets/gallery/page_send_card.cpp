@@ -2,7 +2,11 @@
 
 #include "core/document/project.h"
 #include "kit/edit/line_edit.h"
+#include "kit/button/button.h"
 #include "runtime/runtime_context.h"
+#include "runtime/runtime_surface.h"
+#include "tests/support/loopback_tcp_peer.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/cards/data_send_card.h"
 #include "widgets/data/log_box.h"
 #include "widgets/widget_factory.h"
@@ -10,6 +14,7 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 
 namespace tmsl::gallery {
 
@@ -43,6 +48,42 @@ HmiWidget *cardAt(QGridLayout *grid, int row, int column, const char *type, cons
     return widget;
 }
 
+// A running surface: a TCP card connected to a loopback peer and a send card repeating "PING"
+// every second, caught after its first frame.
+QWidget *periodicSurface(QWidget *page)
+{
+    auto *peer = new test::LoopbackTcpPeer(page);
+    auto *surface = new RuntimeSurface(page);
+    const auto node = [](const QString &id, const QString &type, int x, const QJsonObject &properties) {
+        return QJsonObject{{"id", id},
+                           {"type", type},
+                           {"geometry", QJsonObject{{"x", x}, {"y", 0}, {"w", 420}, {"h", 150}}},
+                           {"properties", properties}};
+    };
+    Project project;
+    project.canvasWidth = 860;
+    project.canvasHeight = 160;
+    project.widgets = QJsonArray{
+        node("tcp1", "TcpConfigCard", 0, {{"defaultHost", "127.0.0.1"}, {"defaultPort", int(peer->port())}}),
+        node("send", "DataSendCard", 440,
+             {{"title", "周期发送 · Periodic"}, {"commandTargetId", "tcp1"}, {"sendIntervalMs", 1000}})};
+    surface->build(project, true);
+    LinkCardBase *tcp = nullptr;
+    DataSendCardWidget *send = nullptr;
+    for (HmiWidget *widget : surface->widgets()) {
+        tcp = tcp ? tcp : qobject_cast<LinkCardBase *>(widget);
+        send = send ? send : qobject_cast<DataSendCardWidget *>(widget);
+    }
+    if (tcp && send) {
+        tcp->connectButtonWidget()->click();
+        QTest::qWaitFor([tcp] { return tcp->isConnectedUi(); }, 3000);
+        send->inputLine()->setText(QStringLiteral("PING"));
+        send->sendButtonWidget()->click();
+        QTest::qWaitFor([send] { return send->sendButtonWidget()->text() == QStringLiteral("停止周期发送"); }, 3000);
+    }
+    return surface;
+}
+
 } // namespace
 
 QWidget *sendCardPage()
@@ -64,7 +105,10 @@ QWidget *sendCardPage()
     log->appendLog(QStringLiteral("[tcp1/192.168.1.20:502] temp=25.0, ok=True"), QStringLiteral("info"));
     log->appendLog(QStringLiteral("[slave] 写 HR100 = 7 <b>literal</b>"), QStringLiteral("sent"));
     log->appendLog(QStringLiteral("系统 System\nsecond line"), QStringLiteral("system"));
-    page->resize(880, 400);
+    QWidget *running = periodicSurface(page);
+    running->setFixedSize(860, 160);
+    grid->addWidget(running, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    page->resize(880, 580);
     return page;
 }
 
