@@ -1,7 +1,10 @@
 // A widget's send settings as a project file holds them: a JSON object {"widget": {...},
-// "templates": {...}, "value": "..."} run through every entry of the command encoder.
+// "templates": {...}, "value": "..."} run through every entry of the command encoder and the send
+// card's own encoder (a CAN frame never carries more than 4096 payload bytes).
 #include "core/encoder/command_encoder.h"
 #include "core/encoder/frame_template_rules.h"
+#include "core/encoder/manual_command.h"
+#include "fuzz/fuzz_check.h"
 
 #include <QJsonDocument>
 
@@ -57,5 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CommandEncoder::mapInputIds(renamed, [](const QString &id) -> QString { return id + QLatin1Char('x'); });
     FrameTemplates::problem(templates);
     FrameTemplates::sendFields(templates, widget);
+    for (const bool exactPayload : {false, true}) {
+        const CommandResult manual = ManualCommand::encode(widget, value, templates, exactPayload);
+        if (manual.command && widget.value("commandMode").toString() == QLatin1String("CAN"))
+            check(manual.command->canFrame.data.size() <= 4096);
+    }
     return 0;
 }

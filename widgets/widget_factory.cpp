@@ -9,6 +9,8 @@
 #include "widgets/alarm_widgets.h"
 #include "widgets/cards/can_channels_view.h"
 #include "widgets/cards/can_config_card.h"
+#include "widgets/cards/data_recv_card.h"
+#include "widgets/cards/data_send_card.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/cards/s7_config_card.h"
 #include "widgets/charts/digital_timing_chart.h"
@@ -18,6 +20,7 @@
 #include "widgets/controls/edit_widgets.h"
 #include "widgets/controls/gauge_widgets.h"
 #include "widgets/controls/slider_spin_label.h"
+#include "widgets/data/log_box.h"
 #include "widgets/display_widgets.h"
 #include "widgets/industrial/industrial_widget.h"
 #include "widgets/views/tcp_connections_view.h"
@@ -57,6 +60,9 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>);
         rows.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>);
         rows.insert(QStringLiteral("CanConfigCard"), make<CanConfigCardWidget>);
+        rows.insert(QStringLiteral("DataRecvCard"), make<DataRecvCardWidget>);
+        rows.insert(QStringLiteral("LogBox"), make<LogBoxWidget>);
+        rows.insert(QStringLiteral("DataSendCard"), make<DataSendCardWidget>);
         rows.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>);
         rows.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>);
         rows.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>);

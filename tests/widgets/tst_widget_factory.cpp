@@ -170,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("lines");
 
-        QTest::newRow("Chinese") << "zh_CN" << "日志显示框\n此运行时尚未实现该控件类型";
-        QTest::newRow("English") << "en_US" << "Log box\nThis runtime does not implement this widget type yet";
+        QTest::newRow("Chinese") << "zh_CN" << "从站寄存器表\n此运行时尚未实现该控件类型";
+        QTest::newRow("English") << "en_US" << "Slave register table\nThis runtime does not implement this widget type yet";
     }
     void thePlaceholderNamesTheType()
     {
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
 
         installLanguage(QCoreApplication::instance(), language);
-        const std::unique_ptr<HmiWidget> widget = build("LogBox");
+        const std::unique_ptr<HmiWidget> widget = build("ModbusSlaveTable");
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
     void thePlaceholderIsADashedFrameAroundItsLabel()
     {
-        const std::unique_ptr<HmiWidget> widget = build("LogBox");
+        const std::unique_ptr<HmiWidget> widget = build("ModbusSlaveTable");
         auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
         QVERIFY(placeholder);
         QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
@@ -220,10 +220,10 @@ private Q_SLOTS:
     {
         {
             WidgetFactoryScope scope;
-            const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
+            const std::unique_ptr<HmiWidget> chart(createHmiWidget("ModbusSlaveTable", {}, nullptr, {}));
             QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
         }
-        const std::unique_ptr<HmiWidget> chart(createHmiWidget("LogBox", {}, nullptr, {}));
+        const std::unique_ptr<HmiWidget> chart(createHmiWidget("ModbusSlaveTable", {}, nullptr, {}));
         QVERIFY(chart);
         QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
     }

@@ -45,6 +45,8 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("timing_plot"), &timingPlotPage},
         {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},
+        {QStringLiteral("receive_card"), &receiveCardPage},
+        {QStringLiteral("send_card"), &sendCardPage},
     };
 }
 

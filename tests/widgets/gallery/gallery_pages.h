@@ -58,6 +58,12 @@ QWidget *canChannelsPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
+// Receive cards: the design face, and a running card with a connect event, sent and received text,
+// a wire chunk (selected), a decoded record, a HEX frame, a rejected frame and an error line.
+QWidget *receiveCardPage();
+// Send cards in text, HEX (with the field button of a send template) and CAN mode, a running log
+// box with a line of every level, and a send card sending periodically on a running surface.
+QWidget *sendCardPage();
 // An alarm list with its filter panel inline: keyword, level and an inverted custom range with its
 // warning.
 QWidget *alarmFiltersPage();
