@@ -85,11 +85,18 @@ void CommHub::connectLink(Link *link)
     connect(link, &Link::wireReceived, this, &CommHub::wireReceived);
     connect(link, &Link::unitReceived, this, &CommHub::unitReceived);
     connect(link, &Link::frameRejected, this, &CommHub::frameRejected);
+    // Once per record: a source that names its stream is passed on as it is, not copied.
     connect(link, &Link::messageReceived, this, [this, link](const Message &message, const DataSource &source) {
-        Q_EMIT messageReceived(message, streamSource(link, source));
+        if (source.streamId != 0)
+            Q_EMIT messageReceived(message, source);
+        else
+            Q_EMIT messageReceived(message, link->dataSource());
     });
     connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
-        Q_EMIT rawReceived(bytes, streamSource(link, source));
+        if (source.streamId != 0)
+            Q_EMIT rawReceived(bytes, source);
+        else
+            Q_EMIT rawReceived(bytes, link->dataSource());
     });
     connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
         Q_EMIT bytesSent(bytes, streamSource(link, source));

@@ -209,6 +209,11 @@ void HmiWidget::setBindingProblem(const QString &problem, const QString &detail)
     QString tip;
     if (!problem.isEmpty())
         tip = detail.isEmpty() ? problem : problem + QStringLiteral(" · ") + detail;
+    // Every reading repeats the binding's state; only a change is worth the badge's relayout and
+    // the accessibility events of its texts.
+    const bool shownBefore = !m_badge->isHidden();
+    if (shownBefore == !problem.isEmpty() && m_badge->text() == problem && m_badge->toolTip() == tip)
+        return;
     m_badge->setText(problem);
     m_badge->setToolTip(tip);
     m_badge->setAccessibleDescription(tip);

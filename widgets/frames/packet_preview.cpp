@@ -23,6 +23,8 @@ namespace tmsl {
 namespace {
 
 constexpr int kBitRowHeight = 24;
+// Wide enough for the "B7" column titles with the kit's header padding.
+constexpr int kBitColumnWidth = 44;
 
 BitMapView *bitMapOf(AppDialog *dialog, const char *name)
 {
@@ -30,6 +32,22 @@ BitMapView *bitMapOf(AppDialog *dialog, const char *name)
     bits->setObjectName(QString::fromLatin1(name));
     bits->verticalHeader()->setDefaultSectionSize(kBitRowHeight);
     return bits;
+}
+
+// Called once the bytes are shown: the row titles ("字节 0 · 05") set the header's width.
+void keepBitColumnsReadable(BitMapView *bits)
+{
+    bits->ensurePolished();
+    bits->verticalHeader()->ensurePolished();
+    bits->setMinimumWidth(bits->verticalHeader()->sizeHint().width() + 8 * kBitColumnWidth + 2 * bits->frameWidth());
+}
+
+// Sizes columns to their contents in the look the kit's style sheet gives them.
+void sizeColumnsToContents(QTableWidget *table)
+{
+    table->ensurePolished();
+    table->horizontalHeader()->ensurePolished();
+    table->resizeColumnsToContents();
 }
 
 // Content width plus a margin, kept between the bounds.
@@ -89,7 +107,7 @@ void openModbusPacketPreview(const QByteArray &bytes, const QString &parser, boo
             table->item(table->rowCount() - 1, 0)->setData(Qt::UserRole, binding);
         }
     }
-    table->resizeColumnsToContents();
+    sizeColumnsToContents(table);
     clampColumn(table, 0, 150, 240);
     clampColumn(table, 1, 110, 220);
 
@@ -106,6 +124,7 @@ void openModbusPacketPreview(const QByteArray &bytes, const QString &parser, boo
         const QByteArray data = decoded->frame.mid(decoded->bitDataOffset, decoded->bitDataLength);
         const int byteCount = int(data.size());
         bits->setBits(byteCount, &data, {}, -1);
+        keepBitColumnsReadable(bits);
         const int firstBitRow = decoded->firstBitRow;
         const int bitCount = decoded->bitCount;
         QObject::connect(table, &QTableWidget::currentCellChanged, bits, [bits, data, byteCount, firstBitRow, bitCount](int row) {
@@ -193,10 +212,11 @@ void openCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
     bits->setVisible(hasData);
     table->setVisible(!definitions.isEmpty());
 
-    table->resizeColumnsToContents();
+    sizeColumnsToContents(table);
     clampColumn(table, 0, 175, 270);
+    // The header's own hint leaves no room for the kit's padding: the same margin as column 0.
     for (int column : {1, 2})
-        table->setColumnWidth(column, std::max(table->columnWidth(column), 68));
+        table->setColumnWidth(column, std::max(table->columnWidth(column) + 16, 68));
 
     const QByteArray payload = frame.data;
     const int byteCount = int(payload.size());
@@ -221,6 +241,7 @@ void openCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
     });
 
     bits->setCanSignal(byteCount, &payload, nullptr, -1);
+    keepBitColumnsReadable(bits);
     if (!definitions.isEmpty())
         makeCurrent(table, 0);
     addPacketSaveAction(dialog, table, std::move(onPacket));

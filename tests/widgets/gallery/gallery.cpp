@@ -42,6 +42,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("inputs"), &inputsPage},
         {QStringLiteral("frame_views"), &frameViewsPage},
         {QStringLiteral("receive_preview"), &receivePreviewPage},
+        {QStringLiteral("packet_preview"), &packetPreviewPage},
         {QStringLiteral("timing_plot"), &timingPlotPage},
         {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},

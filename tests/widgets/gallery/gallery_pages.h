@@ -14,6 +14,9 @@ QList<LumoraQt::test::GalleryPage> pages();
 
 // Application dialogs over a window: a long wrapped title with a form whose validator refused OK
 // and shows its message, and the panel shrunk into a 480 × 272 operator panel.
+// Receive and packet previews over a window: a group preview with its template chooser, a Modbus
+// register answer, a coil answer with its bit map and a CAN frame with two signals.
+QWidget *packetPreviewPage();
 QWidget *appDialogPage();
 // A list table from configureTablePanel: wrapped CJK and Latin texts, an icon, a selected row and
 // an editor cell.
