@@ -24,6 +24,7 @@
 #include "widgets/cards/link_cards.h"
 #include "widgets/field_help.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/frames/packet_preview.h"
 #include "widgets/ui_helpers.h"
 
 #include <QDesktopServices>
@@ -852,7 +853,16 @@ void CanMonitorWidget::onLinkDisconnected()
 
 void CanMonitorWidget::inspectRow(const QModelIndex &proxyIndex)
 {
-    Q_UNUSED(proxyIndex);
+    if (!proxyIndex.isValid() || proxyIndex.model() != proxy)
+        return;
+    const CanMonitorModel *shown = shownModel();
+    const int row = proxy->mapToSource(proxyIndex).row();
+    if (row < 0 || row >= shown->rows().size())
+        return;
+    const CanMonitorModel::Row &entry = shown->rows().at(row);
+    RuntimeContext *runtime = context();
+    openCanPacketPreview(entry.frame, entry.signalSet, entry.source, visibleWindow(this),
+                         runtime ? runtime->receivePointAction() : PacketSaveCallback());
 }
 
 } // namespace tmsl

@@ -18,11 +18,13 @@
 #include "widgets/can_recorder.h"
 #include "widgets/can_widgets.h"
 #include "widgets/cards/can_config_card.h"
+#include "runtime/app_dialog.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/widget_factory.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QJsonArray>
 #include <QProcess>
 #include <QScrollBar>
@@ -175,6 +177,7 @@ private Q_SLOTS:
     void exportNamesAndFailures();
     void recorderFailureSwitchesAutoSaveOff();
     void folderOpenerFailureIsNotified();
+    void inspectingARowOpensThePacketPreview();
 };
 
 void TstCanMonitorWidget::buildsItsControlsInOrder()
@@ -876,6 +879,48 @@ void TstCanMonitorWidget::folderOpenerFailureIsNotified()
     QCOMPARE(run.run.notices[0].title, QStringLiteral("无法打开保存目录"));
     QCOMPARE(run.run.notices[0].text, folder.path());
     QCOMPARE(run.run.notices[0].durationMs, 2000);
+}
+
+void TstCanMonitorWidget::inspectingARowOpensThePacketPreview()
+{
+    MonitorRun run({});
+    CanMonitorWidget *monitor = run.monitor;
+    QVERIFY(monitor);
+    auto *table = control<LumoraQt::TableView>(monitor, "canMessages");
+    auto *inspect = control<QAbstractButton>(monitor, "inspectCanPacket");
+    run.deliver({frameOf(0x123, "\x10\x20"), frameOf(0x321, "\x01")}, sourceOf("can", 1));
+    QTRY_COMPARE(monitor->proxyModel()->rowCount(), 2);
+    QVERIFY(!inspect->isEnabled());
+    const auto previews = [monitor] {
+        return visibleWindow(monitor)->findChildren<AppDialog *>(QStringLiteral("canPacketPreview"));
+    };
+    const auto titleOf = [](AppDialog *dialog) {
+        QStringList found;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            found.append(label->text());
+        return found.join(u'|');
+    };
+
+    table->setCurrentIndex(monitor->proxyModel()->index(1, 3));
+    QVERIFY(inspect->isEnabled());
+    inspect->click();
+    QTRY_COMPARE(previews().size(), 1);
+    QVERIFY2(titleOf(previews().constLast()).contains(QStringLiteral("CAN 报文试解析 · 0x321")),
+             qPrintable(titleOf(previews().constLast())));
+
+    qDeleteAll(previews());
+
+    // A double click inspects the clicked row.
+    const QRect cell = table->visualRect(monitor->proxyModel()->index(0, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE(previews().size(), 1);
+    QVERIFY(titleOf(previews().constLast()).contains(QStringLiteral("CAN 报文试解析 · 0x123")));
+    qDeleteAll(previews());
+
+    // A clear leaves nothing to inspect.
+    monitor->clearRows();
+    QVERIFY(!inspect->isEnabled());
 }
 
 TMSL_TEST_MAIN(TstCanMonitorWidget)
