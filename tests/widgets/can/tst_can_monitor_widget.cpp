@@ -829,6 +829,23 @@ void TstCanMonitorWidget::exportNamesAndFailures()
     QCOMPARE(run.run.notices[0].durationMs, 2000);
     QVERIFY(QFileInfo(folder.filePath(QStringLiteral("taken.csv"))).isDir());
 
+    // The table's menu clears and exports too.
+    run.deliver({frameOf(0x5, "x")}, sourceOf("can", 1));
+    QTRY_COMPARE(monitor->proxyModel()->rowCount(), 1);
+    auto *table = control<LumoraQt::TableView>(monitor, "canMessages");
+    Q_EMIT table->customContextMenuRequested(QPoint(5, 5));
+    auto *menu = monitor->findChild<LumoraQt::RoundMenu *>(QStringLiteral("canMessagesMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->menuActions().size(), 2);
+    QCOMPARE(menu->menuActions().at(0)->text(), QStringLiteral("清空"));
+    QCOMPARE(menu->menuActions().at(1)->text(), QStringLiteral("导出报文"));
+    answer.answer = folder.filePath(QStringLiteral("menu.csv"));
+    menu->menuActions().at(1)->trigger();
+    QVERIFY(fileBytes(folder.filePath(QStringLiteral("menu.csv"))).contains("\"0x005\""));
+    menu->menuActions().at(0)->trigger();
+    QCOMPARE(monitor->proxyModel()->rowCount(), 0);
+    menu->close();
+
     // A cancelled dialog writes nothing.
     answer.answer.clear();
     monitor->chooseExportFile();

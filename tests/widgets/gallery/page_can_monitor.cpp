@@ -65,7 +65,7 @@ void feedTraffic(CommHub *hub)
 CanMonitorWidget *monitorOn(QWidget *page, RuntimeContext *context, const QJsonObject &properties)
 {
     auto *monitor = qobject_cast<CanMonitorWidget *>(buildHmiWidget(QStringLiteral("CanMonitor"), properties, page, {}));
-    monitor->setFixedSize(880, 250);
+    monitor->setFixedSize(880, 320);
     monitor->attach(context);
     return monitor;
 }
@@ -85,13 +85,15 @@ QWidget *canMonitorPage()
         {{"displayMode", "滚动日志"}, {"autoSave", true}, {"autoSaveDirectory", captures.path()}, {"autoSaveRows", 5000}});
     CanMonitorWidget *filtered = monitorOn(page, context, {{"showSignals", true}});
     filtered->findChild<LumoraQt::LineEdit *>(QStringLiteral("canIdFilter"))->setText(QStringLiteral("100-1FF, 300-200"));
-    filtered->setFixedHeight(150);
+    filtered->setFixedHeight(190);
     feedTraffic(context->hub());
     for (CanMonitorWidget *monitor : {summary, log, filtered}) {
         monitor->refreshRows();
         layout->addWidget(monitor);
     }
-    page->resize(900, 700);
+    // The edit shows its error state on its focus border.
+    filtered->findChild<LumoraQt::LineEdit *>(QStringLiteral("canIdFilter"))->setFocus();
+    page->resize(900, 880);
     return page;
 }
 
