@@ -1,14 +1,15 @@
 // The CAN monitor widget under full bus load, offscreen, with automatic capture on: one second of
-// bus time per iteration, handed to the hub in the batches CAN links deliver (one per channel every
-// 5 ms) and shown by the 100 ms refresh with its view layout. The median CPU time of the GUI thread
-// per iteration is its share of a core (150 ms: 15 %). Rates: classic CAN at 1 Mbit/s carries at
-// most 21.3k frames/s, CAN FD at 1M/8M 23.8k (8-byte payloads).
+// bus time per iteration, handed to the hub in real time in the batches CAN links deliver (one per
+// channel every 5 ms) and shown by the widget's own 100 ms refresh with its view layout. The median
+// CPU time of the GUI thread per iteration is its share of a core (150 ms: 15 %). Rates: classic CAN
+// at 1 Mbit/s carries at most 21.3k frames/s, CAN FD at 1M/8M 23.8k (8-byte payloads).
 //
 // Arguments: view (0 summary, 1 log) and the row limit. After the timed runs the capture files are
 // counted: lostFrames is the frames injected minus the rows on disk.
 //
 // The same batches into CanMonitorModel::add with the refresh alone (modelAlone) and into
-// CanRecorder::append alone (recorderAlone) give the floor the widget adds to.
+// CanRecorder::append alone (recorderAlone, paced the same way) give the floors the widget adds to;
+// refreshStep times one refresh with 50,000 rows shown.
 #include "comm/comm_hub.h"
 #include "core/can/can_frame.h"
 #include "core/protocol/data_source.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -111,6 +113,25 @@ qsizetype rowsOnDisk(const QString &folder)
     return rows;
 }
 
+// Hands the batches over at the times a bus delivers them, running the event loop in between, so the
+// widget's timer, the layout and the capture's writer run as they do in a live run.
+void deliverInRealTime(const QList<Batch> &batches, int channels, const std::function<void(const Batch &)> &hand)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype at = 0; at < batches.size(); ++at) {
+        const qint64 due = qint64(at / channels) * kBatchMs;
+        if (at % channels == 0) {
+            // One pass of the loop per slot; the wait itself costs no CPU time.
+            QApplication::processEvents();
+            if (const qint64 early = due - clock.elapsed(); early > 0)
+                QThread::msleep(static_cast<unsigned long>(early));
+        }
+        hand(batches.at(at));
+    }
+    QApplication::processEvents();
+}
+
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -123,8 +144,7 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-// A shown, attached monitor recording into a folder of its own; its timer is stopped, so the
-// benchmark calls the refresh at the 100 ms marks of bus time.
+// A shown, attached monitor recording into a folder of its own.
 struct MonitorGround {
     MonitorGround(bool log, int maxRows)
     {
@@ -138,22 +158,13 @@ struct MonitorGround {
         monitor->resize(900, 500);
         monitor->show();
         monitor->attach(&context);
-        monitor->refreshTimerObject()->stop();
         QApplication::processEvents();
     }
     ~MonitorGround() { monitor.reset(); }
 
-    void deliver(const QList<Batch> &batches)
+    void hand(const Batch &batch)
     {
-        const int perRefresh = int(batches.size()) * kRefreshMs / 1000;
-        int delivered = 0;
-        for (const Batch &batch : batches) {
-            Q_EMIT context.hub()->canFrames(nullptr, batch.frames, false, sources.at(batch.channel));
-            if (++delivered % perRefresh == 0) {
-                monitor->refreshRows();
-                QApplication::processEvents();
-            }
-        }
+        Q_EMIT context.hub()->canFrames(nullptr, batch.frames, false, sources.at(batch.channel));
     }
 
     // Ends the capture and counts what reached the disk.
@@ -182,7 +193,7 @@ void runMonitor(benchmark::State &state, int channels, int rate, bool fd)
     MonitorGround ground(log, maxRows);
     qsizetype injected = 0;
     for (auto _ : state) {
-        ground.deliver(batches);
+        deliverInRealTime(batches, channels, [&ground](const Batch &batch) { ground.hand(batch); });
         injected += framesIn(batches);
     }
     state.counters["frames/s"] = double(framesIn(batches));
@@ -244,8 +255,9 @@ void recorderAlone(benchmark::State &state)
     recorder.start(folder.path(), 100000);
     qsizetype injected = 0;
     for (auto _ : state) {
-        for (const Batch &batch : batches)
+        deliverInRealTime(batches, channels, [&](const Batch &batch) {
             recorder.append(batch.frames, false, sources.at(batch.channel), QString(), nullptr);
+        });
         injected += framesIn(batches);
     }
     bool finished = false;
@@ -257,28 +269,39 @@ void recorderAlone(benchmark::State &state)
 BENCHMARK(recorderAlone)->Arg(1)->Arg(8)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 // One refresh step with 50,000 rows shown: the frames of 100 ms on eight channels gathered, then
-// the refresh and its view layout. Argument: view (0 summary, 1 log); the summary holds 50,000
-// distinct identifiers.
+// the refresh and its view layout. Arguments: view (0 summary, 1 log) and identifiers a channel; the
+// summary with 6,250 a channel holds 50,000 rows that the traffic updates, with 50,000 a channel
+// every frame is a new row (a flood that replaces the summary every step).
 void refreshStep(benchmark::State &state)
 {
     const bool log = state.range(0) == 1;
-    const int keys = log ? 200 : CanMonitorModel::MaxRowsLimit;
+    const int keys = int(state.range(1));
     MonitorGround ground(log, CanMonitorModel::MaxRowsLimit);
+    // Refreshed here only, at the marks of bus time; the capture is not what this measures.
+    ground.monitor->refreshTimerObject()->stop();
+    ground.monitor->captureRecorder()->stop();
     const QList<Batch> second = secondOfTraffic(8, kClassicRate, false, keys);
+    const qsizetype perTick = second.size() * kRefreshMs / 1000;
+    const auto handTick = [&](int tick) {
+        for (const Batch &batch : second.mid((tick % (1000 / kRefreshMs)) * perTick, perTick))
+            ground.hand(batch);
+    };
     // Filled to the limit first.
-    for (int fill = 0; fill < 3; ++fill)
-        ground.deliver(second);
-    const QList<Batch> tick = second.mid(0, second.size() * kRefreshMs / 1000);
+    int tick = 0;
+    for (; tick < 30; ++tick) {
+        handTick(tick);
+        ground.monitor->refreshRows();
+        QApplication::processEvents();
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        for (const Batch &batch : tick)
-            Q_EMIT ground.context.hub()->canFrames(nullptr, batch.frames, false, ground.sources.at(batch.channel));
+        handTick(tick++);
         state.ResumeTiming();
         ground.monitor->refreshRows();
         QApplication::processEvents();
     }
     state.counters["rows"] = double(ground.monitor->proxyModel()->rowCount());
 }
-BENCHMARK(refreshStep)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(refreshStep)->Args({0, 6250})->Args({1, 200})->Args({0, 50000})->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -55,6 +55,8 @@ constexpr int kMonitorColumnSlots = 12;
 // Above this many rows only the rows in view (and a margin) get their heights fitted.
 constexpr int kMonitorAllRowsFitLimit = 256;
 constexpr int kMonitorLineLimit = 12;
+// Cell heights kept between layouts; a flood of distinct payloads empties it now and then.
+constexpr qsizetype kMonitorCellHeightCache = 4096;
 constexpr int kMonitorExportNoticeMs = 2000;
 constexpr int kMonitorFolderNoticeMs = 2000;
 constexpr int kMonitorRecorderNoticeMs = 6000;
@@ -347,6 +349,7 @@ void CanMonitorWidget::apply()
 
 void CanMonitorWidget::fitColumns()
 {
+    cellHeights.clear();
     QHeaderView *header = table->horizontalHeader();
     header->setStretchLastSection(true);
     const QFontMetrics kitMetrics(monitorKitFont());
@@ -581,15 +584,23 @@ bool CanMonitorWidget::fitRowHeights()
             const QString text = cell.data(Qt::DisplayRole).toString();
             if (width <= 0 || text.isEmpty())
                 continue;
-            const QRect bounds(0, 0, std::max(width - 36, 20), 1 << 20);
-            const int wrapped = metrics.boundingRect(bounds, Qt::TextWrapAnywhere, text).height() + 18;
-            QStyleOptionViewItem option;
-            option.initFrom(table);
-            option.font = table->font();
-            option.features |= QStyleOptionViewItem::WrapText;
-            option.rect = QRect(0, 0, width, sectionSize);
-            const int hinted = table->itemDelegateForIndex(cell)->sizeHint(option, cell).height();
-            base = std::max(base, std::max(wrapped, hinted));
+            // Laying out text is most of a layout step, and a bus repeats its payloads and names.
+            const QString key = QString::number(column) + QChar(0x1F) + QString::number(width) + QChar(0x1F) + text;
+            auto known = cellHeights.constFind(key);
+            if (known == cellHeights.cend()) {
+                const QRect bounds(0, 0, std::max(width - 36, 20), 1 << 20);
+                const int wrapped = metrics.boundingRect(bounds, Qt::TextWrapAnywhere, text).height() + 18;
+                QStyleOptionViewItem option;
+                option.initFrom(table);
+                option.font = table->font();
+                option.features |= QStyleOptionViewItem::WrapText;
+                option.rect = QRect(0, 0, width, sectionSize);
+                const int hinted = table->itemDelegateForIndex(cell)->sizeHint(option, cell).height();
+                if (cellHeights.size() >= kMonitorCellHeightCache)
+                    cellHeights.clear();
+                known = cellHeights.insert(key, std::max(wrapped, hinted));
+            }
+            base = std::max(base, *known);
         }
         // 3.
         const int height = std::min(base, maxHeight);
@@ -611,6 +622,14 @@ void CanMonitorWidget::onVerticalScroll(int value)
     }
     if (proxy->rowCount() > kMonitorAllRowsFitLimit)
         scheduleViewLayout();
+}
+
+void CanMonitorWidget::changeEvent(QEvent *event)
+{
+    HmiWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::PaletteChange)
+        cellHeights.clear();
 }
 
 void CanMonitorWidget::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include "core/protocol/data_source.h"
 #include "runtime/hmi_widget.h"
 
+#include <QHash>
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
@@ -92,6 +93,7 @@ protected:
     void apply() override;
     void onAttached() override;
     void onDetached() override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -144,6 +146,8 @@ private:
     LumoraQt::ToolButton *inspectButton = nullptr;
     bool following = true;
     QTimer *refreshTimer = nullptr;
+    // Heights of wrapped cells by column, width and text; emptied when fonts or widths change.
+    QHash<QString, int> cellHeights;
 };
 
 } // namespace tmsl
