@@ -408,6 +408,10 @@ void TstCanMonitorWidget::summaryRowsFollowIdentityOrder()
         "0x100 收 TP (3) a/3 ×1",     "0x100 发 Data a/3 ×1", "0x00000100 收 Data a/3 ×1",
     };
     QCOMPARE(described(), expected);
+    // The reassembled message's 20 bytes take three lines; the others one.
+    auto *table = control<LumoraQt::TableView>(monitor, "canMessages");
+    QTRY_VERIFY(table->rowHeight(4) > table->rowHeight(0));
+    QCOMPARE(table->rowHeight(1), table->rowHeight(0));
 
     // Through the log view and back, the summary is rebuilt in the same order.
     auto *mode = control<LumoraQt::ComboBox>(monitor, "canDisplayMode");
@@ -439,8 +443,10 @@ void TstCanMonitorWidget::trafficFromSecondCardShowsOneRowPerKey()
 {
     const QString bus = uniqueBus();
     const QJsonObject channels{{"defaultAdapter", "虚拟 CAN"}, {"canChannels", channelEntries(bus, {"CAN0"})}};
-    MonitorRun run({{"sourceCardId", "rx"}},
-                   QJsonArray{cardNode("rx", "CanConfigCard", channels), cardNode("tx", "CanConfigCard", channels)});
+    QJsonObject decoding = channels;
+    decoding.insert("canSignals", "0x100 Speed : 0|8@1+ (2,0) [0|510] \"km/h\"\n");
+    MonitorRun run({{"sourceCardId", "rx"}, {"showSignals", true}},
+                   QJsonArray{cardNode("rx", "CanConfigCard", decoding), cardNode("tx", "CanConfigCard", channels)});
     CanMonitorWidget *monitor = run.monitor;
     QVERIFY(monitor);
     auto *receiver = run.run.card<CanConfigCardWidget>("rx");
@@ -462,6 +468,11 @@ void TstCanMonitorWidget::trafficFromSecondCardShowsOneRowPerKey()
     // Only the receiving card's traffic: the sender's own frames are on another route.
     QCOMPARE(columnTexts(monitor, 3), QStringList({"收", "收"}));
     QCOMPARE(columnTexts(monitor, 6), QStringList({"04", "78 79"}));
+    // The receiving link's signals decode the latest frame in the twelfth column.
+    const QStringList signalTexts = columnTexts(monitor, 11);
+    QVERIFY2(signalTexts.at(0).contains(QStringLiteral("Speed")) && signalTexts.at(0).contains(QStringLiteral("8")),
+             qPrintable(signalTexts.at(0)));
+    QCOMPARE(signalTexts.at(1), QString());
 }
 
 void TstCanMonitorWidget::slcanTrafficReachesTheMonitor()
