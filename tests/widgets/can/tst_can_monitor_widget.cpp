@@ -171,6 +171,7 @@ private Q_SLOTS:
     void pausedFramesReachOnlyTheCapture();
     void firstLinkClearsRowsAndLastLinkEndsCapture();
     void folderDialogChoosesTheCaptureFolder();
+    void autoSaveWithoutFolderAsksAtAttach();
     void frozenLogKeepsRowsInViewWhileExportHoldsNewest();
     void exportWritesQuotedRowsAtomically_data();
     void exportWritesQuotedRowsAtomically();
@@ -468,11 +469,8 @@ void TstCanMonitorWidget::trafficFromSecondCardShowsOneRowPerKey()
     // Only the receiving card's traffic: the sender's own frames are on another route.
     QCOMPARE(columnTexts(monitor, 3), QStringList({"收", "收"}));
     QCOMPARE(columnTexts(monitor, 6), QStringList({"04", "78 79"}));
-    // The receiving link's signals decode the latest frame in the twelfth column.
-    const QStringList signalTexts = columnTexts(monitor, 11);
-    QVERIFY2(signalTexts.at(0).contains(QStringLiteral("Speed")) && signalTexts.at(0).contains(QStringLiteral("8")),
-             qPrintable(signalTexts.at(0)));
-    QCOMPARE(signalTexts.at(1), QString());
+    // The receiving link's signals decode the latest frame in the twelfth column (by the next refresh).
+    QTRY_COMPARE(columnTexts(monitor, 11), QStringList({"Speed=8 km/h", ""}));
 }
 
 void TstCanMonitorWidget::slcanTrafficReachesTheMonitor()
@@ -667,6 +665,12 @@ void TstCanMonitorWidget::folderDialogChoosesTheCaptureFolder()
     QVERIFY(monitor->captureRecorder()->writer()->captureName() != capture);
     QCOMPARE(monitor->captureRecorder()->writer()->directory(), second.path());
 
+    // A new number of rows a file starts a new capture.
+    const QString secondCapture = monitor->captureRecorder()->writer()->captureName();
+    control<LumoraQt::SpinBox>(monitor, "canAutoSaveRows")->setValue(500);
+    QVERIFY(monitor->captureRecorder()->writer()->captureName() != secondCapture);
+    QCOMPARE(monitor->captureRecorder()->writer()->rowsPerFile(), 500);
+
     // Detaching closes an open dialog and ends the capture.
     monitor->chooseRecordingDirectory(true);
     dialog = monitor->openFolderDialog();
@@ -675,6 +679,19 @@ void TstCanMonitorWidget::folderDialogChoosesTheCaptureFolder()
     QVERIFY(!dialog);
     QVERIFY(!monitor->captureRecorder()->active());
     QVERIFY(!monitor->refreshTimerObject()->isActive());
+}
+
+void TstCanMonitorWidget::autoSaveWithoutFolderAsksAtAttach()
+{
+    MonitorRun run({{"autoSave", true}});
+    CanMonitorWidget *monitor = run.monitor;
+    QVERIFY(monitor);
+    QPointer<QFileDialog> dialog = monitor->openFolderDialog();
+    QVERIFY(dialog);
+    QVERIFY(!monitor->captureRecorder()->active());
+    dialog->reject();
+    QVERIFY(!control<LumoraQt::CheckBox>(monitor, "canAutoSave")->isChecked());
+    QVERIFY(run.run.notices.isEmpty());
 }
 
 void TstCanMonitorWidget::frozenLogKeepsRowsInViewWhileExportHoldsNewest()
