@@ -15,6 +15,7 @@
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
 #include "tests/widgets/support/can_capture_support.h"
+#include "tests/widgets/support/language_scope.h"
 #include "widgets/can_recorder.h"
 #include "widgets/can_widgets.h"
 #include "widgets/cards/can_config_card.h"
@@ -179,6 +180,7 @@ private Q_SLOTS:
     void recorderFailureSwitchesAutoSaveOff();
     void folderOpenerFailureIsNotified();
     void inspectingARowOpensThePacketPreview();
+    void speaksEnglish();
 };
 
 void TstCanMonitorWidget::buildsItsControlsInOrder()
@@ -966,6 +968,22 @@ void TstCanMonitorWidget::inspectingARowOpensThePacketPreview()
     // A clear leaves nothing to inspect.
     monitor->clearRows();
     QVERIFY(!inspect->isEnabled());
+}
+
+void TstCanMonitorWidget::speaksEnglish()
+{
+    LanguageScope english(kLanguageEnglish.toString());
+    const std::unique_ptr<CanMonitorWidget> monitor = designMonitor({{"autoSave", true}});
+    QCOMPARE(control<LumoraQt::LineEdit>(monitor.get(), "canIdFilter")->placeholderText(),
+             QStringLiteral("Filter by ID, range, or name, e.g. 18FF, 100-1FF, Motor"));
+    QCOMPARE(control<LumoraQt::ComboBox>(monitor.get(), "canTypeFilter")->itemText(0), QStringLiteral("All types"));
+    QCOMPARE(control<QWidget>(monitor.get(), "canPause")->toolTip(), QStringLiteral("Pause display"));
+    QCOMPARE(control<QWidget>(monitor.get(), "canClear")->toolTip(), QStringLiteral("Clear frames"));
+    QCOMPARE(control<QWidget>(monitor.get(), "inspectCanPacket")->toolTip(), QStringLiteral("Inspect selected"));
+    QCOMPARE(control<QWidget>(monitor.get(), "canExportCsv")->toolTip(),
+             QStringLiteral("Export retained, filtered messages (CSV)"));
+    QCOMPARE(control<QWidget>(monitor.get(), "canCaptureFolder")->toolTip(), QStringLiteral("Choose CAN recording directory"));
+    QCOMPARE(control<QAbstractButton>(monitor.get(), "canAutoSave")->text(), QStringLiteral("Auto-save"));
 }
 
 TMSL_TEST_MAIN(TstCanMonitorWidget)
