@@ -60,18 +60,26 @@ public:
     bool fitRowHeights();
     // Ends a frozen view: the table shows the live model again.
     void showLiveLog();
+    // How far the row's top lies above the viewport's top; 0 for an invalid index.
     int logTopOffset(const QModelIndex &index) const;
+    // Scrolls the row back to the top at that offset; nothing for an invalid index.
     void restoreLogTop(const QModelIndex &index, int offset);
 
     // The capture folder resolved against the asset folder; empty without one.
     QString recordingDirectory() const;
+    // Only while attached with auto-save on and no dialog open, and when forced or without a
+    // folder: a window-modal folder dialog that returns at once. A cancel that leaves no folder
+    // switches auto-save off; the same folder again keeps the capture running.
     void chooseRecordingDirectory(bool force);
+    // "打开保存目录" and "更换保存目录…" below the folder button.
     void showRecordingDirectoryMenu();
     // Starts a new capture (ending a running one) when attached, auto-save is on and a folder is
     // set; otherwise stops.
     void updateRecording();
     void updateRecordingControls();
 
+    // Asks for a file ("can-messages.csv"; ".csv" added unless present in any case) and saves;
+    // a failure is notified while attached.
     void chooseExportFile();
     // Writes the rows the table shows (with a frozen view: the live rows the filter accepts) as
     // CSV, atomically. False with the reason in error (may be null); the target is then as it was.
