@@ -865,6 +865,15 @@ void CanMonitorProxy::setQuery(const QList<MonitorQuery::Term> &terms, int typeF
     invalidateFilter();
 }
 
+bool CanMonitorProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    if (QSortFilterProxyModel::lessThan(left, right))
+        return true;
+    if (QSortFilterProxyModel::lessThan(right, left))
+        return false;
+    return left.row() < right.row();
+}
+
 bool CanMonitorProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (sourceParent.isValid())

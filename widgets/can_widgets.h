@@ -153,6 +153,9 @@ public:
     bool isPending(const RowKey &key) const;
     // Log rows not yet published, oldest first (a copy).
     QList<Row> pendingLog() const;
+    // Entries waiting for the next refresh in the current view: queued log rows, or pending
+    // summary rows.
+    qsizetype queuedCount() const { return m_scrolling ? m_logRing.size() : qsizetype(m_pendingOrder.size()); }
     int maxRows() const { return m_maxRows; }
     quint64 lastSequence() const { return m_lastSequence; }
     bool scrolling() const { return m_scrolling; }
@@ -253,6 +256,9 @@ public:
 protected:
     // False for a child, a row outside the source, or a source that is not a CanMonitorModel.
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Equal sort keys keep the model's order, so the identifier column of the summary shows rows of
+    // one identifier, direction and kind by link id and stream id, whatever order they came in.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     QList<MonitorQuery::Term> m_terms;

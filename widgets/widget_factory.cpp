@@ -7,6 +7,7 @@
 #include "core/text/vocabulary.h"
 #include "kit/label/label.h"
 #include "widgets/alarm_widgets.h"
+#include "widgets/can/can_monitor_widget.h"
 #include "widgets/cards/can_channels_view.h"
 #include "widgets/cards/can_config_card.h"
 #include "widgets/cards/data_recv_card.h"
@@ -81,6 +82,7 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("Label"), make<LabelWidget>);
         rows.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>);
         rows.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>);
+        rows.insert(QStringLiteral("CanMonitor"), make<CanMonitorWidget>);
         return rows;
     }();
     return table;

@@ -26,6 +26,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("mqtt_s7_cards"), &mqttS7CardsPage},
         {QStringLiteral("can_card"), &canCardPage},
         {QStringLiteral("can_channels"), &canChannelsPage},
+        {QStringLiteral("can_monitor"), &canMonitorPage},
         {QStringLiteral("alarm_view"), &alarmViewPage},
         {QStringLiteral("alarm_filters"), &alarmFiltersPage},
         {QStringLiteral("can_timing_dialog"), &canTimingDialogPage},

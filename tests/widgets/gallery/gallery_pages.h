@@ -58,6 +58,10 @@ QWidget *canCardPage();
 // dialog refusing a channel connected meanwhile, and bit maps with data and ranges, with a signal
 // over data and with a signal over bit numbers.
 QWidget *canChannelsPage();
+// CAN monitors of a running project: the summary by ID and the scrolling log with rows (a
+// reassembled transport message over several lines), the filter in its error state, and auto-save
+// on with its folder and rows-per-file controls.
+QWidget *canMonitorPage();
 // Alarm lists of a running project in current and history mode with rows of every level, and the
 // alarm banner designed, without alarms and with a level-3 alarm.
 QWidget *alarmViewPage();
