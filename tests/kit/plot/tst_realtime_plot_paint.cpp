@@ -842,6 +842,80 @@ private Q_SLOTS:
         const QImage image = test::renderWidget(&plot);
         QVERIFY(!image.isNull());
     }
+
+    // The inside of the plot area is kept as a picture between paints; after any change there a
+    // repaint must show what a plot painted for the first time in that state shows.
+    void aRepaintShowsEveryChangeOfThePlotArea_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"nothing", "a new point", "series colour", "dark theme", "fill off", "grid off",
+                                   "series hidden", "points shown", "y range", "resized", "at an offset"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void aRepaintShowsEveryChangeOfThePlotArea()
+    {
+        QFETCH(QString, change);
+        paintUseTheme(Theme::Light);
+        const auto build = [](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(5000);
+            plot->setMaximumVisiblePoints(5000);
+            while (plot->seriesCount() < 3)
+                plot->addSeries();
+            for (int series = 0; series < 3; ++series) {
+                // Decimated (5000 points) and drawn point by point (400 points) curves.
+                const int count = series == 2 ? 400 : 5000;
+                plot->setSamples(series, paintShapeValues(PaintShape::Walk, count, 520, 7u + unsigned(series)));
+            }
+        };
+        const auto alter = [&change](RealtimePlotWidget *plot) {
+            if (change == QStringLiteral("a new point"))
+                plot->appendSample(1, 40.0);
+            else if (change == QStringLiteral("series colour"))
+                plot->setSeriesColor(0, QColor(0xd1, 0x34, 0x38));
+            else if (change == QStringLiteral("dark theme"))
+                paintUseTheme(Theme::Dark);
+            else if (change == QStringLiteral("fill off"))
+                plot->setFillVisible(false);
+            else if (change == QStringLiteral("grid off"))
+                plot->setGridVisible(false);
+            else if (change == QStringLiteral("series hidden"))
+                plot->setSeriesVisible(1, false);
+            else if (change == QStringLiteral("points shown"))
+                plot->setPointsVisible(true);
+            else if (change == QStringLiteral("y range")) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-20, 20);
+            } else if (change == QStringLiteral("resized"))
+                plot->resize(600, 300);
+        };
+        const auto paint = [&change](RealtimePlotWidget *plot) {
+            if (change != QStringLiteral("at an offset"))
+                return test::renderPainted(plot);
+            QImage image(plot->size() + QSize(40, 30), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            plot->render(&image, QPoint(17, 9), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+
+        PaintProbePlot cached;
+        build(&cached);
+        const QImage before = test::renderPainted(&cached);
+        alter(&cached);
+        const QImage repainted = paint(&cached);
+        PaintProbePlot fresh;
+        build(&fresh);
+        alter(&fresh);
+        const QImage first = paint(&fresh);
+        paintUseTheme(Theme::Light);
+        QCOMPARE(repainted.size(), first.size());
+        QVERIFY(repainted == first);
+        if (change == QStringLiteral("nothing"))
+            QVERIFY(repainted == before);
+        else if (change != QStringLiteral("at an offset"))
+            QVERIFY(repainted != before);
+    }
 };
 
 TMSL_TEST_MAIN(TstRealtimePlotPaint)
