@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace LumoraQt {
 
@@ -82,11 +83,14 @@ QString tickText(double value, double step)
     return text;
 }
 
-// The area under a decimated curve as one rectangle per pixel column. Without antialiasing the
-// polygon (first point down to the bottom, the curve, back down) is filled where pixel centres
-// lie inside it, and since the render points never go back in x, each column's centre line
-// crosses the curve once: the span between that crossing and the bottom is the same area. The
-// raster engine fills a zigzag polygon of thousands of edges far slower than these spans.
+// The area under a decimated curve, filled where pixel centres lie inside it. Without
+// antialiasing the polygon (first point down to the bottom, the curve, back down) is filled
+// where pixel centres lie inside it, and since the render points never go back in x, each
+// column's centre line crosses the curve once: the span between that crossing and the bottom is
+// the same area. The raster engine fills a zigzag polygon of thousands of edges far slower, and
+// one rectangle per column still costs a span per pixel row and column; so the column spans are
+// regrouped into bands of rows where the covered columns stay the same, one rectangle per run of
+// columns in a band. Every pixel is filled once either way, with the brush's colour for its row.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
 {
     if (!painter || points.size() < 2)
@@ -96,10 +100,15 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
     const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
     if (!(firstColumn <= lastColumn))
         return;
-    QList<QRect> spans;
-    spans.reserve(qsizetype(lastColumn - firstColumn) + 1);
+    const int origin = int(firstColumn);
+    const int columns = int(lastColumn) - origin + 1;
+    // Rows [top, end) of each column; an empty column has top == end.
+    std::vector<int> tops(size_t(columns), 0);
+    std::vector<int> ends(size_t(columns), 0);
+    std::vector<int> cuts;
+    cuts.reserve(2 * size_t(columns));
     qsizetype segment = 0;
-    for (int column = int(firstColumn); column <= int(lastColumn); ++column) {
+    for (int column = origin; column < origin + columns; ++column) {
         const double centre = column + 0.5;
         while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
             ++segment;
@@ -112,10 +121,33 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
         const double high = std::min(std::max(y, bottom), bottom + 1.0);
         const int firstRow = int(std::ceil(low - 0.5));
         const int endRow = int(std::ceil(high - 0.5));
-        if (endRow > firstRow)
-            spans.append(QRect(column, firstRow, 1, endRow - firstRow));
+        if (endRow > firstRow) {
+            tops[size_t(column - origin)] = firstRow;
+            ends[size_t(column - origin)] = endRow;
+            cuts.push_back(firstRow);
+            cuts.push_back(endRow);
+        }
     }
-    painter->drawRects(spans);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    QList<QRect> rects;
+    for (size_t band = 0; band + 1 < cuts.size(); ++band) {
+        const int top = cuts[band];
+        const int height = cuts[band + 1] - top;
+        int start = -1;
+        for (int column = 0; column < columns; ++column) {
+            const bool covered = tops[size_t(column)] <= top && top < ends[size_t(column)];
+            if (covered && start < 0) {
+                start = column;
+            } else if (!covered && start >= 0) {
+                rects.append(QRect(origin + start, top, column - start, height));
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            rects.append(QRect(origin + start, top, columns - start, height));
+    }
+    painter->drawRects(rects);
 }
 
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)

@@ -73,8 +73,10 @@ void DigitalTimingChartWidget::showExportMenu()
                            translated("CSV文件 (*.csv);;JSON文件 (*.json)"), &chosenFilter);
         if (!self || !running() || path.isEmpty())
             return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += chosenFilter.contains(QLatin1StringView("*.json")) ? QStringLiteral(".json") : QStringLiteral(".csv");
+        if (QFileInfo(path).suffix().isEmpty()) {
+            const bool json = chosenFilter.contains(QLatin1StringView("*.json"));
+            path += json ? QStringLiteral(".json") : QStringLiteral(".csv");
+        }
         QString error;
         if (!saveHistory(path, &error))
             notifyFailure(translated("时序数据导出失败"), error);
