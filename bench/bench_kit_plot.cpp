@@ -38,7 +38,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
+#include <vector>
 
 using namespace LumoraQt;
 
@@ -543,13 +545,26 @@ class TimedPlot : public RealtimePlotWidget {
 public:
     double longestPaintMs = 0.0;
     int paints = 0;
+    std::vector<double> paintMs;
+
+    // The time 99 % of the paints stay within.
+    double paintPercentile99() const
+    {
+        if (paintMs.empty())
+            return 0.0;
+        std::vector<double> sorted = paintMs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min(sorted.size() - 1, size_t(std::ceil(0.99 * double(sorted.size()))) - 1));
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         const auto start = std::chrono::steady_clock::now();
         RealtimePlotWidget::paintEvent(event);
-        longestPaintMs = std::max(longestPaintMs, elapsedSeconds(start) * 1e3);
+        const double milliseconds = elapsedSeconds(start) * 1e3;
+        longestPaintMs = std::max(longestPaintMs, milliseconds);
+        paintMs.push_back(milliseconds);
         ++paints;
     }
 };
@@ -577,6 +592,7 @@ void runStreaming(benchmark::State &state, bool batched)
         QCoreApplication::processEvents();
         plot.longestPaintMs = 0.0;
         plot.paints = 0;
+        plot.paintMs.clear();
         appended = 0;
         const qint64 residentBefore = residentKiB();
         QEventLoop loop;
@@ -623,6 +639,7 @@ void runStreaming(benchmark::State &state, bool batched)
         growth = residentKiB() - residentBefore;
     }
     state.counters["longest_paint_ms"] = plot.longestPaintMs;
+    state.counters["p99_paint_ms"] = plot.paintPercentile99();
     state.counters["longest_stall_ms"] = longestStallMs;
     state.counters["paints_per_second"] = double(plot.paints) / seconds;
     state.counters["samples_per_second"] = double(appended) / seconds;

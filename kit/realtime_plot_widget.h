@@ -3,7 +3,9 @@
 // never rescan every stored point.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -377,6 +379,9 @@ private:
         double zoomStartYMaximum = 0.0;
     };
     InteractionState m_interaction;
+    // The inside of the plot area as last painted, and what it showed: reused while that stays.
+    QImage m_plotLayer;
+    QByteArray m_plotLayerKey;
 };
 
 } // namespace LumoraQt

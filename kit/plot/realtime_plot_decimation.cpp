@@ -146,45 +146,114 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
         return std::min(int(x - left), bucketCount - 1);
     };
 
-    const bool useBlocks = blocks.minimumIndex && blocks.maximumIndex && count > 32 * bucketCount;
-    constexpr int blockSize = RealtimePlotWidget::yRangeBlockSize;
-    for (const PlotPointRun &run : points.runs) {
-        const int begin = std::max(first, run.first);
-        const int end = std::min(last, run.first + run.count);
-        // Indexed by logical index relative to the run's first point.
-        const auto stored = [&run](int index) -> const QPointF & { return run.points[index - run.first]; };
-        int index = begin;
-        while (index < end) {
-            // Inside one run physical order is logical order, so a whole block can stand in for
-            // its 256 points when they all fall into one column.
-            const int physical = run.physicalFirst + (index - run.first);
-            if (useBlocks && physical % blockSize == 0 && index + blockSize - 1 < end) {
-                const int block = physical / blockSize;
-                const int lowest = block < blocks.minimumIndex->size() ? blocks.minimumIndex->at(block) : -1;
-                const int highest = block < blocks.maximumIndex->size() ? blocks.maximumIndex->at(block) : -1;
-                const int target = column(stored(index));
-                if (target >= 0 && lowest >= physical && lowest < physical + blockSize && highest >= physical
-                    && highest < physical + blockSize && column(stored(index + blockSize - 1)) == target) {
-                    const int lowestIndex = index + (lowest - physical);
-                    const int highestIndex = index + (highest - physical);
-                    // The extremes bound every y of the block, so their rows being finite means
-                    // every row is.
-                    if (column(stored(lowestIndex)) == target && column(stored(highestIndex)) == target) {
-                        PeakBucket &into = bucket[target];
+    // With a positive finite scale, the column of an x-ordered point never decreases along the
+    // points: each column's points are one stretch of indices, found by searching, and only their
+    // y values are scanned. -1 stands for left of the area, bucketCount for right of it.
+    const bool stretches = std::isfinite(left) && std::isfinite(right) && std::isfinite(xMinimum)
+                           && std::isfinite(xScale) && xScale > 0.0;
+    const auto xColumn = [&](const QPointF &point) {
+        const double x = left + (point.x() - xMinimum) * xScale;
+        if (x < left)
+            return -1;
+        if (x > right)
+            return bucketCount;
+        return std::min(int(x - left), bucketCount - 1);
+    };
+    const auto rowFinite = [&](double y) { return std::isfinite(bottom - (y - yMinimum) * yScale); };
+    if (stretches) {
+        for (const PlotPointRun &run : points.runs) {
+            const int begin = std::max(first, run.first);
+            const int end = std::min(last, run.first + run.count);
+            const QPointF *base = run.points;
+            const int offset = run.first;
+            const auto stored = [base, offset](int logical) -> const QPointF & { return base[logical - offset]; };
+            int index = begin;
+            int length = 1;
+            while (index < end) {
+                const int target = xColumn(stored(index));
+                // The first later point of another column, guessed from the last column's length
+                // (points are mostly evenly spaced) and corrected step by step: the steps forward
+                // pass over points of this column once, the steps back over at most the guess.
+                int beyond = std::min(end, index + std::max(length, 1));
+                while (beyond - 1 > index && xColumn(stored(beyond - 1)) != target)
+                    --beyond;
+                while (beyond < end && xColumn(stored(beyond)) == target)
+                    ++beyond;
+                length = beyond - index;
+                if (target >= 0 && target < bucketCount) {
+                    int lowest = index;
+                    int highest = index;
+                    double low = stored(index).y();
+                    double high = low;
+                    for (int point = index + 1; point < beyond; ++point) {
+                        const double y = stored(point).y();
+                        if (y < low) {
+                            low = y;
+                            lowest = point;
+                        }
+                        if (y > high) {
+                            high = y;
+                            highest = point;
+                        }
+                    }
+                    PeakBucket &into = bucket[target];
+                    if (rowFinite(low) && rowFinite(high)) {
+                        // The extremes bound every y of the stretch, so every row is finite.
                         peakTake(into, index, stored(index).y());
-                        peakTake(into, lowestIndex, stored(lowestIndex).y());
-                        peakTake(into, highestIndex, stored(highestIndex).y());
-                        peakTake(into, index + blockSize - 1, stored(index + blockSize - 1).y());
-                        index += blockSize;
-                        continue;
+                        peakTake(into, lowest, low);
+                        peakTake(into, highest, high);
+                        peakTake(into, beyond - 1, stored(beyond - 1).y());
+                    } else {
+                        for (int point = index; point < beyond; ++point) {
+                            if (rowFinite(stored(point).y()))
+                                peakTake(into, point, stored(point).y());
+                        }
                     }
                 }
+                index = beyond;
             }
-            const QPointF &point = stored(index);
-            const int target = column(point);
-            if (target >= 0)
-                peakTake(bucket[target], index, point.y());
-            ++index;
+        }
+    } else {
+        const bool useBlocks = blocks.minimumIndex && blocks.maximumIndex && count > 32 * bucketCount;
+        constexpr int blockSize = RealtimePlotWidget::yRangeBlockSize;
+        for (const PlotPointRun &run : points.runs) {
+            const int begin = std::max(first, run.first);
+            const int end = std::min(last, run.first + run.count);
+            // Indexed by logical index relative to the run's first point.
+            const auto stored = [&run](int index) -> const QPointF & { return run.points[index - run.first]; };
+            int index = begin;
+            while (index < end) {
+                // Inside one run physical order is logical order, so a whole block can stand in for
+                // its 256 points when they all fall into one column.
+                const int physical = run.physicalFirst + (index - run.first);
+                if (useBlocks && physical % blockSize == 0 && index + blockSize - 1 < end) {
+                    const int block = physical / blockSize;
+                    const int lowest = block < blocks.minimumIndex->size() ? blocks.minimumIndex->at(block) : -1;
+                    const int highest = block < blocks.maximumIndex->size() ? blocks.maximumIndex->at(block) : -1;
+                    const int target = column(stored(index));
+                    if (target >= 0 && lowest >= physical && lowest < physical + blockSize && highest >= physical
+                        && highest < physical + blockSize && column(stored(index + blockSize - 1)) == target) {
+                        const int lowestIndex = index + (lowest - physical);
+                        const int highestIndex = index + (highest - physical);
+                        // The extremes bound every y of the block, so their rows being finite means
+                        // every row is.
+                        if (column(stored(lowestIndex)) == target && column(stored(highestIndex)) == target) {
+                            PeakBucket &into = bucket[target];
+                            peakTake(into, index, stored(index).y());
+                            peakTake(into, lowestIndex, stored(lowestIndex).y());
+                            peakTake(into, highestIndex, stored(highestIndex).y());
+                            peakTake(into, index + blockSize - 1, stored(index + blockSize - 1).y());
+                            index += blockSize;
+                            continue;
+                        }
+                    }
+                }
+                const QPointF &point = stored(index);
+                const int target = column(point);
+                if (target >= 0)
+                    peakTake(bucket[target], index, point.y());
+                ++index;
+            }
         }
     }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace LumoraQt {
 
@@ -82,11 +83,14 @@ QString tickText(double value, double step)
     return text;
 }
 
-// The area under a decimated curve as one rectangle per pixel column. Without antialiasing the
-// polygon (first point down to the bottom, the curve, back down) is filled where pixel centres
-// lie inside it, and since the render points never go back in x, each column's centre line
-// crosses the curve once: the span between that crossing and the bottom is the same area. The
-// raster engine fills a zigzag polygon of thousands of edges far slower than these spans.
+// The area under a decimated curve, filled where pixel centres lie inside it. Without
+// antialiasing the polygon (first point down to the bottom, the curve, back down) is filled
+// where pixel centres lie inside it, and since the render points never go back in x, each
+// column's centre line crosses the curve once: the span between that crossing and the bottom is
+// the same area. The raster engine fills a zigzag polygon of thousands of edges far slower, and
+// one rectangle per column still costs a span per pixel row and column; so the column spans are
+// regrouped into bands of rows where the covered columns stay the same, one rectangle per run of
+// columns in a band. Every pixel is filled once either way, with the brush's colour for its row.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
 {
     if (!painter || points.size() < 2)
@@ -96,10 +100,15 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
     const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
     if (!(firstColumn <= lastColumn))
         return;
-    QList<QRect> spans;
-    spans.reserve(qsizetype(lastColumn - firstColumn) + 1);
+    const int origin = int(firstColumn);
+    const int columns = int(lastColumn) - origin + 1;
+    // Rows [top, end) of each column; an empty column has top == end.
+    std::vector<int> tops(size_t(columns), 0);
+    std::vector<int> ends(size_t(columns), 0);
+    std::vector<int> cuts;
+    cuts.reserve(2 * size_t(columns));
     qsizetype segment = 0;
-    for (int column = int(firstColumn); column <= int(lastColumn); ++column) {
+    for (int column = origin; column < origin + columns; ++column) {
         const double centre = column + 0.5;
         while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
             ++segment;
@@ -112,10 +121,33 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
         const double high = std::min(std::max(y, bottom), bottom + 1.0);
         const int firstRow = int(std::ceil(low - 0.5));
         const int endRow = int(std::ceil(high - 0.5));
-        if (endRow > firstRow)
-            spans.append(QRect(column, firstRow, 1, endRow - firstRow));
+        if (endRow > firstRow) {
+            tops[size_t(column - origin)] = firstRow;
+            ends[size_t(column - origin)] = endRow;
+            cuts.push_back(firstRow);
+            cuts.push_back(endRow);
+        }
     }
-    painter->drawRects(spans);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    QList<QRect> rects;
+    for (size_t band = 0; band + 1 < cuts.size(); ++band) {
+        const int top = cuts[band];
+        const int height = cuts[band + 1] - top;
+        int start = -1;
+        for (int column = 0; column < columns; ++column) {
+            const bool covered = tops[size_t(column)] <= top && top < ends[size_t(column)];
+            if (covered && start < 0) {
+                start = column;
+            } else if (!covered && start >= 0) {
+                rects.append(QRect(origin + start, top, column - start, height));
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            rects.append(QRect(origin + start, top, columns - start, height));
+    }
+    painter->drawRects(rects);
 }
 
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
@@ -173,6 +205,68 @@ void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
         Private::fillUnderDecimatedCurve(painter, *fill.renderPoints, fill.area);
     else
         painter->drawPolygon(fill.polygon->constData(), int(fill.polygon->size()), Qt::OddEvenFill);
+}
+
+// What the inside of the plot area shows: the grid lines at their widget positions and the
+// curves from their render caches.
+struct PlotInside {
+    struct Curve {
+        const RealtimePlotWidget::PlotSeries *series;
+        QColor color;
+        bool decimate;
+    };
+    QRectF area;
+    QColor grid;
+    QList<double> gridX;
+    QList<double> gridY;
+    QList<Curve> curves;
+    bool fill = true;
+    bool points = false;
+};
+
+void paintPlotInside(QPainter *painter, const PlotInside &inside)
+{
+    const QRectF &r = inside.area;
+    painter->save();
+    painter->setClipRect(r.adjusted(1, 1, -1, -1));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(inside.grid, 1.0));
+    for (const double x : inside.gridX)
+        painter->drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+    for (const double y : inside.gridY)
+        painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    for (const PlotInside::Curve &curve : inside.curves) {
+        const RealtimePlotWidget::PlotSeries &series = *curve.series;
+        const QColor &color = curve.color;
+        const bool decimate = curve.decimate;
+        const QList<QPointF> &renderPoints = series.renderPoints;
+        if (renderPoints.size() > 1) {
+            painter->setRenderHint(QPainter::Antialiasing, !decimate);
+            if (inside.fill && !series.fillPolygon.isEmpty())
+                paintSeriesFill(painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
+            painter->setBrush(Qt::NoBrush);
+            if (decimate) {
+                painter->setPen(QPen(color, 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                Private::drawDecimatedCurve(painter, renderPoints);
+            } else {
+                painter->setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter->drawPolyline(renderPoints.constData(), int(renderPoints.size()));
+            }
+        } else if (renderPoints.size() == 1) {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            painter->drawEllipse(renderPoints.constFirst(), 2.4, 2.4);
+        }
+        if (inside.points && !decimate && renderPoints.size() <= 1000) {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            for (const QPointF &point : renderPoints)
+                painter->drawEllipse(point, 2.4, 2.4);
+        }
+    }
+    painter->restore();
 }
 
 bool paintDark()
@@ -300,24 +394,25 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
     const double yStep = Private::niceTickStep((y1 - y0) / 5.0);
     const auto widgetPosition = [&](const QPointF &point) { return mapToPlot(point, r, x0, x1, y0, y1); };
 
-    // Grid lines and tick labels.
+    // Tick labels; the grid lines belong to the inside of the plot area, painted below.
+    const QList<double> xTicks = m_gridVisible ? Private::tickValues(x0, x1, xStep) : QList<double>();
+    const QList<double> yTicks = m_gridVisible ? Private::tickValues(y0, y1, yStep) : QList<double>();
+    PlotInside inside;
+    inside.area = r;
+    inside.grid = grid;
+    inside.fill = m_fillVisible;
+    inside.points = m_pointsVisible;
     if (m_gridVisible) {
-        const QList<double> xTicks = Private::tickValues(x0, x1, xStep);
-        const QList<double> yTicks = Private::tickValues(y0, y1, yStep);
-        painter.save();
-        painter.setClipRect(r.adjusted(1, 1, -1, -1));
-        painter.setPen(QPen(grid, 1.0));
         for (const double tick : xTicks) {
             const double x = widgetPosition(QPointF(tick, y0)).x();
             if (std::isfinite(x))
-                painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+                inside.gridX.append(x);
         }
         for (const double tick : yTicks) {
             const double y = widgetPosition(QPointF(x0, tick)).y();
             if (std::isfinite(y))
-                painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+                inside.gridY.append(y);
         }
-        painter.restore();
         painter.setPen(paintWithAlpha(text, 190));
         for (const double tick : yTicks) {
             const double y = widgetPosition(QPointF(x0, tick)).y();
@@ -357,8 +452,20 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
     QList<HoverSample> hoverSamples;
     QList<TagAnchor> anchors;
 
-    painter.save();
-    painter.setClipRect(r.adjusted(1, 1, -1, -1));
+    // Everything drawn inside the plot area goes into the key of its cached picture.
+    const QColor background = plotColor();
+    QByteArray key;
+    const auto keep = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    keep(background.rgba64());
+    keep(grid.rgba64());
+    keep(inside.fill);
+    keep(inside.points);
+    for (const double x : std::as_const(inside.gridX))
+        keep(x);
+    keep(-1.0);
+    for (const double y : std::as_const(inside.gridY))
+        keep(y);
+    bool rebuilt = false;
     const int budget = std::max(1600, 2 * pixelWidth);
     qint64 total = 0;
     for (int index = 0; index < m_series.size(); ++index) {
@@ -378,37 +485,20 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
                                && series.cachedDecimated == decimate && series.cachedPlotRect == r
                                && series.cachedXMinimum == x0 && series.cachedXMaximum == x1
                                && series.cachedYMinimum == y0 && series.cachedYMaximum == y1;
-            if (!valid)
+            if (!valid) {
                 rebuildRenderCache(index, lo, hi, r, x0, x1, y0, y1, pixelWidth, decimate);
+                rebuilt = true;
+            }
         }
         total += hi - lo;
         const PlotSeries &series = m_series.at(index);
-        const QList<QPointF> &renderPoints = series.renderPoints;
-        if (renderPoints.size() > 1) {
-            painter.setRenderHint(QPainter::Antialiasing, !decimate);
-            if (m_fillVisible && !series.fillPolygon.isEmpty())
-                paintSeriesFill(&painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
-            painter.setBrush(Qt::NoBrush);
-            if (decimate) {
-                painter.setPen(QPen(color, 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                Private::drawDecimatedCurve(&painter, renderPoints);
-            } else {
-                painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                painter.drawPolyline(renderPoints.constData(), int(renderPoints.size()));
-            }
-        } else if (renderPoints.size() == 1) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(renderPoints.constFirst(), 2.4, 2.4);
-        }
-        if (m_pointsVisible && !decimate && renderPoints.size() <= 1000) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            for (const QPointF &point : renderPoints)
-                painter.drawEllipse(point, 2.4, 2.4);
-        }
+        inside.curves.append({&series, color, decimate});
+        keep(index);
+        keep(color.rgba64());
+        keep(decimate);
+        keep(series.cachedRevision);
+        keep(lo);
+        keep(hi);
         if (crosshairActive) {
             const int nearest = nearestDataIndex(index, crosshairX, lo, hi);
             if (nearest >= 0) {
@@ -433,6 +523,59 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
             anchors.append({index, widgetPosition(pointAt(index, anchor))});
     }
 
+    // The inside of the plot area (background, grid lines, curves) as a picture of its own, kept
+    // for the next paint: a repaint with nothing changed there copies it instead of drawing every
+    // curve again. The picture shares the device's pixel grid from its origin on, since gradients
+    // and edges are rasterised from device coordinates: its pixels are those direct painting gives.
+    const QRectF insideRect = r.adjusted(1, 1, -1, -1);
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QRectF deviceInside = device.mapRect(insideRect);
+    const QRect layerSource = deviceInside.toAlignedRect();
+    constexpr int kLayerLimit = 8192;
+    bool layered = device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio
+                   && QRectF(layerSource) == deviceInside && !layerSource.isEmpty() && layerSource.left() >= 0
+                   && layerSource.top() >= 0 && layerSource.right() < kLayerLimit
+                   && layerSource.bottom() < kLayerLimit;
+    if (layered) {
+        keep(device.m11());
+        keep(device.m22());
+        keep(device.dx());
+        keep(device.dy());
+        keep(layerSource);
+        if (rebuilt || key != m_plotLayerKey || m_plotLayer.isNull()) {
+            const QSize layerSize(layerSource.right() + 1, layerSource.bottom() + 1);
+            if (m_plotLayer.size() != layerSize || m_plotLayer.devicePixelRatio() != ratio) {
+                m_plotLayer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+                m_plotLayer.setDevicePixelRatio(ratio);
+            }
+            // Opaque: the plot area's own colour covers everything beneath the inside.
+            const QRgb fill = qPremultiply(background.rgba());
+            for (int y = layerSource.top(); y <= layerSource.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(m_plotLayer.scanLine(y));
+                std::fill(line + layerSource.left(), line + layerSource.right() + 1, fill);
+            }
+            QPainter layer(&m_plotLayer);
+            layer.setRenderHint(QPainter::Antialiasing, true);
+            layer.setWorldTransform(QTransform::fromTranslate(device.dx() / ratio, device.dy() / ratio));
+            if (layer.deviceTransform() == device) {
+                paintPlotInside(&layer, inside);
+                m_plotLayerKey = key;
+            } else {
+                layered = false;
+            }
+        }
+    }
+    if (layered) {
+        painter.drawImage(insideRect, m_plotLayer, QRectF(layerSource));
+    } else {
+        m_plotLayer = QImage();
+        m_plotLayerKey.clear();
+        paintPlotInside(&painter, inside);
+    }
+
+    painter.save();
+    painter.setClipRect(insideRect);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (total == 0) {
         painter.setPen(QPen(paintWithAlpha(text, 55), 1.2, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin));

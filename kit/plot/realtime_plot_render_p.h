@@ -28,9 +28,9 @@ QString tickText(double value, double step);
 
 // ---- Drawing decimated curves (antialiasing off) ----
 
-// The area between the curve and the bottom of the area, one rectangle per pixel column with the
-// painter's brush: the odd-even fill of the curve's polygon, which the raster engine fills far
-// slower for a zigzag of thousands of edges.
+// The area between the curve and the bottom of the area with the painter's brush, as rectangles
+// over bands of rows: the odd-even fill of the curve's polygon, which the raster engine fills far
+// slower for a zigzag of thousands of edges. Each pixel is filled once.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.

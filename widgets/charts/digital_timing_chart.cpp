@@ -340,15 +340,4 @@ void DigitalTimingChartWidget::onDetached()
     historyFailed = false;
 }
 
-// The history files and the automatic export arrive with their own change.
-void DigitalTimingChartWidget::showExportMenu() {}
-void DigitalTimingChartWidget::openRecording() {}
-void DigitalTimingChartWidget::startAutoExport() {}
-void DigitalTimingChartWidget::flushAutoExport() {}
-void DigitalTimingChartWidget::stopAutoExport() {}
-void DigitalTimingChartWidget::writeAutoExport(const QByteArray &row)
-{
-    Q_UNUSED(row);
-}
-
 } // namespace tmsl

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,13 +74,26 @@ public:
     void onStreamClosed(const DataSource &source);
     bool channelMode() const;
 
-    // The file side; they do nothing until the history files land.
+    // The file side: the export menu, the full export, recordings and the automatic export.
     void showExportMenu();
+    // Writes the whole run (format from the name) through an atomic save file.
+    bool saveHistory(const QString &path, QString *error = nullptr) const;
+    // Reads a recording and shows it; the chart keeps what it showed on failure.
+    bool loadHistory(const QString &path, QString *error = nullptr);
     void openRecording();
     void startAutoExport();
     void flushAutoExport();
     void stopAutoExport();
-    void writeAutoExport(const QByteArray &row);
+    void writeAutoExport(const QByteArray &bytes);
+    void autoExportFailed(const QString &reason);
+    void openExportDirectory();
+    // Attached to a running project.
+    bool running() const;
+    // "timing-<local time>-<8 hex digits>.csv" for a new automatic export file.
+    static QString autoExportFileName();
+
+    // Names the automatic export files; autoExportFileName when empty (tests fix the name).
+    std::function<QString()> autoExportNamer;
 
     DigitalTimingPlot *plot = nullptr;
     LumoraQt::StrongBodyLabel *titleLabel = nullptr;
@@ -122,6 +136,10 @@ private:
     void onFollowClicked();
     void onThemeChanged();
     TimingSample nextSample() const;
+    // A row for the present moment: elapsed() with the newest live levels.
+    QByteArray presentRow() const;
+    // Through the attached context only; nothing when there is none.
+    void notifyFailure(const QString &title, const QString &text);
     void setChannelLevel(TimingSample &sample, int n, const DataPointSample &routed) const;
 };
 

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -841,6 +843,150 @@ private Q_SLOTS:
         paintSendMove(&plot, QPointF(300, 200));
         const QImage image = test::renderWidget(&plot);
         QVERIFY(!image.isNull());
+    }
+
+    // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
+    // from the curve's crossing of each column's centre line down to the bottom.
+    void theFillUnderACurveCoversEachColumnSpanOnce_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<double>("left");
+        QTest::newRow("noise") << PaintShape::Noise << 58.0;
+        QTest::newRow("walk, fractional area") << PaintShape::Walk << 57.35;
+        QTest::newRow("spikes") << PaintShape::Spikes << 58.5;
+        QTest::newRow("ties") << PaintShape::Ties << 60.8;
+    }
+
+    void theFillUnderACurveCoversEachColumnSpanOnce()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(double, left);
+        const QRectF area(left, 18.25, 500.0, paintAreaHeight);
+        // Four points a column from just left of the area to just right of it, some above the
+        // top and some below the bottom.
+        const QList<qreal> values = paintShapeValues(shape, 2016, 504, 5u);
+        QList<QPointF> points;
+        for (int index = 0; index < values.size(); ++index) {
+            const double y = area.top() + area.height() * (0.5 - 0.3 * std::clamp(values.at(index), -2.0, 2.0));
+            points.append(QPointF(area.left() - 2.0 + index * 0.25, y));
+        }
+        QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+        gradient.setColorAt(0.0, QColor(37, 99, 235, 34));
+        gradient.setColorAt(1.0, QColor(37, 99, 235, 0));
+
+        const auto canvas = [] {
+            QImage image(640, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(248, 250, 252));
+            return image;
+        };
+        QImage filled = canvas();
+        {
+            QPainter painter(&filled);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            Private::fillUnderDecimatedCurve(&painter, points, area);
+        }
+        QImage columns = canvas();
+        {
+            QPainter painter(&columns);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            const double bottom = area.top() + area.height();
+            const int first = int(std::max(std::ceil(points.constFirst().x() - 0.5), std::floor(area.left())));
+            const int last = int(std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right())));
+            for (int column = first; column <= last; ++column) {
+                const double centre = column + 0.5;
+                qsizetype segment = 0;
+                while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
+                    ++segment;
+                const QPointF from = points.at(segment);
+                const QPointF to = points.at(segment + 1);
+                const double share = std::clamp((centre - from.x()) / (to.x() - from.x()), 0.0, 1.0);
+                const double y = from.y() + (to.y() - from.y()) * share;
+                const double low = std::max(std::min(y, bottom), area.top() - 1.0);
+                const double high = std::min(std::max(y, bottom), bottom + 1.0);
+                const int top = int(std::ceil(low - 0.5));
+                const int end = int(std::ceil(high - 0.5));
+                if (end > top)
+                    painter.drawRect(QRect(column, top, 1, end - top));
+            }
+        }
+        QVERIFY(filled != canvas());
+        QVERIFY(filled == columns);
+    }
+
+    // The inside of the plot area is kept as a picture between paints; after any change there a
+    // repaint must show what a plot painted for the first time in that state shows.
+    void aRepaintShowsEveryChangeOfThePlotArea_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"nothing", "a new point", "series colour", "dark theme", "fill off", "grid off",
+                                   "series hidden", "points shown", "y range", "resized", "at an offset"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void aRepaintShowsEveryChangeOfThePlotArea()
+    {
+        QFETCH(QString, change);
+        paintUseTheme(Theme::Light);
+        const auto build = [](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(5000);
+            plot->setMaximumVisiblePoints(5000);
+            while (plot->seriesCount() < 3)
+                plot->addSeries();
+            for (int series = 0; series < 3; ++series) {
+                // Decimated (5000 points) and drawn point by point (400 points) curves.
+                const int count = series == 2 ? 400 : 5000;
+                plot->setSamples(series, paintShapeValues(PaintShape::Walk, count, 520, 7u + unsigned(series)));
+            }
+        };
+        const auto alter = [&change](RealtimePlotWidget *plot) {
+            if (change == QStringLiteral("a new point"))
+                plot->appendSample(1, 40.0);
+            else if (change == QStringLiteral("series colour"))
+                plot->setSeriesColor(0, QColor(0xd1, 0x34, 0x38));
+            else if (change == QStringLiteral("dark theme"))
+                paintUseTheme(Theme::Dark);
+            else if (change == QStringLiteral("fill off"))
+                plot->setFillVisible(false);
+            else if (change == QStringLiteral("grid off"))
+                plot->setGridVisible(false);
+            else if (change == QStringLiteral("series hidden"))
+                plot->setSeriesVisible(1, false);
+            else if (change == QStringLiteral("points shown"))
+                plot->setPointsVisible(true);
+            else if (change == QStringLiteral("y range")) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-20, 20);
+            } else if (change == QStringLiteral("resized"))
+                plot->resize(600, 300);
+        };
+        const auto paint = [&change](RealtimePlotWidget *plot) {
+            if (change != QStringLiteral("at an offset"))
+                return test::renderPainted(plot);
+            QImage image(plot->size() + QSize(40, 30), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            plot->render(&image, QPoint(17, 9), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+
+        PaintProbePlot cached;
+        build(&cached);
+        const QImage before = test::renderPainted(&cached);
+        alter(&cached);
+        const QImage repainted = paint(&cached);
+        PaintProbePlot fresh;
+        build(&fresh);
+        alter(&fresh);
+        const QImage first = paint(&fresh);
+        paintUseTheme(Theme::Light);
+        QCOMPARE(repainted.size(), first.size());
+        QVERIFY(repainted == first);
+        if (change == QStringLiteral("nothing"))
+            QVERIFY(repainted == before);
+        else if (change != QStringLiteral("at an offset"))
+            QVERIFY(repainted != before);
     }
 };
 
