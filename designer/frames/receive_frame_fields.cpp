@@ -13,12 +13,14 @@
 #include "widgets/ui_helpers.h"
 
 #include <QColor>
+#include <QHash>
 #include <QJsonValue>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tmsl {
 
@@ -121,6 +123,113 @@ struct FramingRows {
     }
 };
 
+// The field table read line by line. A row depends only on the text of its line, so the rows of
+// lines already read are kept: a keystroke reads only the line it changed.
+class FieldTableRows {
+public:
+    std::optional<QJsonArray> parse(QStringView text, int *badLine)
+    {
+        QJsonArray rows;
+        int number = 0;
+        for (const QStringView rawLine : text.split(u'\n')) {
+            ++number;
+            const QStringView line = rawLine.trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const size_t hash = qHash(line);
+            const QJsonArray *known = find(hash, line);
+            if (!known) {
+                const std::optional<QJsonArray> row = readRow(line);
+                if (!row) {
+                    if (badLine)
+                        *badLine = number;
+                    return std::nullopt;
+                }
+                known = &m_known[hash].emplaceBack(KnownRow{line.toString(), *row}).row;
+                ++m_count;
+            }
+            rows.append(*known);
+        }
+        // Rows of lines no longer in the table are dropped now and then, so the memory follows the
+        // table.
+        if (m_count > 2 * rows.size() + 64)
+            forgetAllBut(text);
+        return rows;
+    }
+
+private:
+    // One trimmed line as a row: 4 or 5 parts split at commas (full-width ones too), a name, two
+    // base-10 integers, and a field a HEX parser takes on its own.
+    static std::optional<QJsonArray> readRow(QStringView line)
+    {
+        QStringView parts[6];
+        qsizetype count = 0;
+        qsizetype partStart = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line.at(i) == u',' || line.at(i) == QChar(0xFF0C)) {
+                if (count == 6)
+                    return std::nullopt;
+                parts[count++] = line.sliced(partStart, i - partStart).trimmed();
+                partStart = i + 1;
+            }
+        }
+        if (count != 4 && count != 5)
+            return std::nullopt;
+        bool offsetOk = false;
+        bool lengthOk = false;
+        const int offset = parts[1].toInt(&offsetOk, 10);
+        const int length = parts[2].toInt(&lengthOk, 10);
+        if (parts[0].isEmpty() || !offsetOk || !lengthOk)
+            return std::nullopt;
+        QJsonArray row{parts[0].toString(), offset, length, parts[3].toString()};
+        if (count == 5)
+            row.append(parts[4].toString());
+        if (!createParser(QStringLiteral("hex"), QJsonObject{{QStringLiteral("fields"), QJsonArray{row}}}))
+            return std::nullopt;
+        return row;
+    }
+
+    struct KnownRow {
+        QString line;
+        QJsonArray row;
+    };
+
+    const QJsonArray *find(size_t hash, QStringView line) const
+    {
+        const auto bucket = m_known.constFind(hash);
+        if (bucket == m_known.constEnd())
+            return nullptr;
+        for (const KnownRow &known : bucket.value()) {
+            if (known.line == line)
+                return &known.row;
+        }
+        return nullptr;
+    }
+
+    void forgetAllBut(QStringView text)
+    {
+        QHash<size_t, QList<KnownRow>> kept;
+        m_count = 0;
+        for (const QStringView rawLine : text.split(u'\n')) {
+            const QStringView line = rawLine.trimmed();
+            const size_t hash = qHash(line);
+            const QJsonArray *known = find(hash, line);
+            if (!known)
+                continue;
+            QList<KnownRow> &bucket = kept[hash];
+            if (std::none_of(bucket.cbegin(), bucket.cend(), [line](const KnownRow &row) { return row.line == line; })) {
+                bucket.append(KnownRow{line.toString(), *known});
+                ++m_count;
+            }
+        }
+        m_known = std::move(kept);
+    }
+
+    // Valid rows by the hash of their trimmed line.
+    QHash<size_t, QList<KnownRow>> m_known;
+    qsizetype m_count = 0;
+};
+
 void addLineFramingRows(const FramingRows &rows)
 {
     rows.textRow(QStringLiteral("separator"), "分隔符", QStringLiteral(","));
@@ -159,18 +268,22 @@ QWidget *framingFieldTable(const FramingRows &rows)
     error->setHidden(true);
     layout->addWidget(edit);
     layout->addWidget(error);
+    auto table = std::make_shared<FieldTableRows>();
+    table->parse(edit->toPlainText(), nullptr);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                     [edit, error, write = rows.writer(QStringLiteral("fields"))] {
+                     [edit, error, table, write = rows.writer(QStringLiteral("fields"))] {
                          int badLine = 0;
-                         const std::optional<QJsonArray> fields = parseReceiveFieldTable(edit->toPlainText(), &badLine);
+                         const std::optional<QJsonArray> fields = table->parse(edit->toPlainText(), &badLine);
                          if (!fields) {
                              // The stored rows stay as they were until the text is valid again.
                              error->setText(translated("第 %1 行格式错误").arg(badLine));
                              error->setHidden(false);
                              return;
                          }
-                         error->clear();
-                         error->setHidden(true);
+                         if (!error->isHidden()) {
+                             error->clear();
+                             error->setHidden(true);
+                         }
                          write(*fields);
                      });
     return container;
@@ -291,35 +404,7 @@ QString unescapedTerminator(QStringView shown)
 
 std::optional<QJsonArray> parseReceiveFieldTable(const QString &text, int *badLine)
 {
-    QJsonArray rows;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype number = 0; number < lines.size(); ++number) {
-        const QString line = lines.at(number).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        QStringList parts = QString(line).replace(QChar(0xFF0C), u',').split(u',');
-        for (QString &part : parts)
-            part = part.trimmed();
-        bool offsetOk = false;
-        bool lengthOk = false;
-        const int offset = parts.size() >= 3 ? parts.at(1).toInt(&offsetOk, 10) : 0;
-        const int length = parts.size() >= 3 ? parts.at(2).toInt(&lengthOk, 10) : 0;
-        bool valid = (parts.size() == 4 || parts.size() == 5) && !parts.at(0).isEmpty() && offsetOk && lengthOk;
-        QJsonArray row;
-        if (valid) {
-            row = QJsonArray{parts.at(0), offset, length, parts.at(3)};
-            if (parts.size() == 5)
-                row.append(parts.at(4));
-            valid = createParser(QStringLiteral("hex"), QJsonObject{{QStringLiteral("fields"), QJsonArray{row}}}) != nullptr;
-        }
-        if (!valid) {
-            if (badLine)
-                *badLine = int(number + 1);
-            return std::nullopt;
-        }
-        rows.append(row);
-    }
-    return rows;
+    return FieldTableRows().parse(text, badLine);
 }
 
 QString receiveFieldTableText(const QJsonValue &fields)

@@ -120,7 +120,7 @@ QWidget *framingPicturePage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
-    page->resize(460, 900);
+    page->resize(460, 980);
     auto *layout = new QFormLayout(page);
     static QJsonObject config{{"lengthOffset", 2}, {"checksum", "CRC16-Modbus"}, {"terminator", "\r\n"},
                               {"fields", QJsonArray{QJsonArray{"temp", 2, 2, "int16", "小端(LE)"}}}};
@@ -409,6 +409,26 @@ private Q_SLOTS:
         QCOMPARE(rows.writes.first().rowKey, QStringLiteral("fields"));
         QCOMPARE(rows.config.value("fields").toArray(), QJsonDocument::fromJson(fields).array());
         QVERIFY(rows.config.value("fields").toArray().isEmpty() || rows.config.value("fields")[0][1].isDouble());
+    }
+
+    // Lines read before are not checked again: many edits, bad ones between, still give the rows of
+    // the text in the box.
+    void fieldTableFollowsManyEdits()
+    {
+        FramingForm rows({{"fields", QJsonArray{QJsonArray{"keep", 0, 1, "uint8"}}}}, u"hex", true);
+        for (int edit = 0; edit < 150; ++edit) {
+            const QString name = QStringLiteral("v%1").arg(edit);
+            rows.fieldTable()->setPlainText(QStringLiteral("keep,0,1,uint8\n%1,1,2,int16").arg(name));
+            QCOMPARE(rows.config.value("fields").toArray(),
+                     (QJsonArray{QJsonArray{"keep", 0, 1, "uint8"}, QJsonArray{name, 1, 2, "int16"}}));
+            rows.fieldTable()->setPlainText(QStringLiteral("keep,0,1,uint8\n%1,1,2,int7").arg(name));
+            QCOMPARE(rows.fieldTableError(), QStringLiteral("第 2 行格式错误"));
+        }
+        rows.fieldTable()->setPlainText(QStringLiteral("keep,0,1,uint8\nkeep,0,1,uint8"));
+        QCOMPARE(rows.fieldTableError(), QString());
+        QCOMPARE(rows.config.value("fields").toArray().size(), 2);
+        rows.fieldTable()->setPlainText(QStringLiteral("keep,0,1,uint8,"));
+        QCOMPARE(rows.fieldTableError(), QStringLiteral("第 1 行格式错误"));
     }
 
     void fieldTableShowsStoredRows()
