@@ -46,6 +46,8 @@ int bindingOffset(const QJsonValue &value)
     return int(std::clamp(number, 0.0, double(maximumByteOffset)));
 }
 
+// Its controls are open to the editor in this file, which reads the mode and the header and tail
+// texts in its own acceptance check.
 class BindingForm : public QWidget {
 public:
     BindingForm(const ReceiveValueSettings &settings, bool templateFields, QWidget *parent);
@@ -62,6 +64,7 @@ private:
     LumoraQt::LineEdit *addText(const QJsonObject &binding, const QString &key, const QString &objectName,
                                 const char *label, const char *placeholder);
 
+public:
     QFormLayout *layout = nullptr;
     QString widgetType;
     LumoraQt::ComboBox *modeBox = nullptr;

@@ -255,6 +255,8 @@ void addLineFramingRows(const FramingRows &rows)
 QWidget *framingFieldTable(const FramingRows &rows)
 {
     auto *container = new QWidget(rows.parent);
+    // As tall as the text box and the error under it, never stretched by the form.
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

@@ -4,6 +4,7 @@
 #include "designer/frames/receive_frame_fields.h"
 
 #include "core/protocol/hex_frame.h"
+#include "core/protocol/protocol_parser.h"
 #include "kit/combo/combo_box.h"
 #include "kit/combo/editable_combo_box.h"
 #include "kit/edit/line_edit.h"
@@ -357,6 +358,20 @@ private Q_SLOTS:
         // Picking a choice from the list writes it.
         rows.editor<LumoraQt::EditableComboBox>("terminator")->setCurrentIndex(3);
         QCOMPARE(rows.config.value("terminator").toString(), QStringLiteral(";"));
+    }
+
+    // The rows store what the user typed; the line parser reports what it cannot take.
+    void lineRowsAndTheLineParser()
+    {
+        FramingForm rows({}, u"line");
+        rows.editor<LumoraQt::EditableComboBox>("terminator")->setText(QString());
+        QString error;
+        QVERIFY(createParser(QStringLiteral("line"), rows.config, &error));
+        rows.editor<LumoraQt::ComboBox>("encoding")->setCurrentIndex(2);
+        rows.editor<LumoraQt::EditableComboBox>("terminator")->setText(QStringLiteral("。"));
+        QCOMPARE(rows.config.value("terminator").toString(), QStringLiteral("。"));
+        QVERIFY(!createParser(QStringLiteral("line"), rows.config, &error));
+        QCOMPARE(error, QStringLiteral("ASCII 行结束符只能包含 ASCII 字符"));
     }
 
     void fieldTableText_data()
