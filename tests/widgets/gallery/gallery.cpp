@@ -45,6 +45,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("timing_plot"), &timingPlotPage},
         {QStringLiteral("timing_chart"), &timingChartPage},
         {QStringLiteral("industrial"), &industrialPage},
+        {QStringLiteral("data_tables"), &dataTablesPage},
     };
 }
 
