@@ -3,7 +3,7 @@
 // thread stays under half busy at 87 us a record; each record runs one event-loop pass, where the
 // table's row heights follow. Beside it a bare QTableWidget doing the same remove, insert and
 // eight setItem calls. The slave table's rebuild of 10,000 registers with a point map (goal:
-// 200 ms) runs beside a bare fill of the same cells.
+// 200 ms) runs beside a bare fill of the same cells, and once more with the row-height pass.
 #include "core/pointmap/modbus_map.h"
 #include "core/protocol/message.h"
 #include "kit/view/item_views.h"
@@ -116,7 +116,9 @@ QString writeBenchMap(const QTemporaryDir &dir)
     return QStringLiteral("bench.mbmap.json");
 }
 
-void BM_SlaveTableRebuild(benchmark::State &state)
+// rebuild() alone, then with the next event-loop pass, where the word-wrapping setup measures the
+// height of every new row.
+void runSlaveRebuild(benchmark::State &state, bool withRowHeights)
 {
     QTemporaryDir dir;
     const QJsonObject card{{"slaveHrStart", 0}, {"slaveHrCount", kRegisters}, {"slaveInit", "hr0=16844\nhr8=1"},
@@ -132,9 +134,13 @@ void BM_SlaveTableRebuild(benchmark::State &state)
     }
     for (auto _ : state) {
         table->rebuild();
-        QApplication::processEvents();
+        if (withRowHeights)
+            QApplication::processEvents();
     }
 }
+
+void BM_SlaveTableRebuild(benchmark::State &state) { runSlaveRebuild(state, false); }
+void BM_SlaveTableRebuildAndRowHeights(benchmark::State &state) { runSlaveRebuild(state, true); }
 
 void BM_BareSlaveFill(benchmark::State &state)
 {
@@ -150,13 +156,13 @@ void BM_BareSlaveFill(benchmark::State &state)
             table.setItem(row, 2,
                           new QTableWidgetItem(row % 4 == 0 ? QStringLiteral("点 %1 · 0 °C").arg(row) : QString()));
         }
-        QApplication::processEvents();
     }
 }
 
 BENCHMARK(BM_RecordIntoFullTable)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_BareRecordIntoFullTable)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SlaveTableRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlaveTableRebuildAndRowHeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSlaveFill)->Unit(benchmark::kMillisecond);
 
 } // namespace
