@@ -8,8 +8,10 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/file_dialogs.h"
 
 #include <QFile>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void rowLimitDropsTheOldestRowFirst();
     void onlyTheTimeColumnNeverRecords();
     void messagesAddRowsWhenTheyCarryAColumnField();
+    void linesOfATcpCardBecomeRows();
     void latestFrameUpdatesValuesInPlaceUntilTheKeysChange();
     void messagesOfAnotherRouteAreIgnored();
     void pausedTableDropsWhatArrives();
@@ -232,6 +235,29 @@ void TstDataTable::messagesAddRowsWhenTheyCarryAColumnField()
     run.context()->setActive(false);
     Q_EMIT run.hub()->messageReceived(messageOf({{"a", 1}}), DataSource());
     QCOMPARE(table->rowCount(), 2);
+}
+
+void TstDataTable::linesOfATcpCardBecomeRows()
+{
+    LoopbackTcpPeer peer;
+    CardRun run;
+    run.start(QJsonArray{
+        cardNode("card", "TcpConfigCard",
+                 {{"defaultHost", "127.0.0.1"}, {"defaultPort", int(peer.port())}, {"defaultParser", "line"}}),
+        cardNode("other", "TcpConfigCard",
+                 {{"defaultHost", "127.0.0.1"}, {"defaultPort", int(peer.port())}, {"defaultParser", "line"}}),
+        cardNode("table", "DataTable",
+                 rowRecording({column("temp", "温度"), column("hum")}, {{"sourceCardId", "card"}}))});
+    auto *card = run.card<TcpConfigCardWidget>("card");
+    auto *widget = run.card<DataTableWidget>("table");
+    QVERIFY(card && widget);
+    card->connectButtonWidget()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(card->connectionState(0), 2, 5000);
+    QVERIFY(peer.waitForClient());
+    QVERIFY(peer.write("temp=253\nnoise=1\nhum=40,temp=254\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(widget->tableView()->rowCount(), 2, 5000);
+    QCOMPARE(rowTexts(widget->tableView(), 0), (QStringList{"253", ""}));
+    QCOMPARE(rowTexts(widget->tableView(), 1), (QStringList{"254", "40"}));
 }
 
 void TstDataTable::latestFrameUpdatesValuesInPlaceUntilTheKeysChange()
