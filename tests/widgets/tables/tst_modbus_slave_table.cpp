@@ -303,9 +303,15 @@ void TstModbusSlaveTable::changeOfAnotherAreaChangesNothing()
 void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
 {
     const quint16 port = freeTcpPort();
+    QTemporaryDir dir;
+    const QString mapFile = writeMap(dir);
     CardRun run;
-    run.start(QJsonArray{cardNode("table", "ModbusSlaveTable", {{"sourceCardId", "card"}}),
-                         cardNode("card", "TcpConfigCard", serverCard(port, {{"slaveInit", "hr12=3"}}))});
+    Project project = projectOf(QJsonArray{
+        cardNode("table", "ModbusSlaveTable", {{"sourceCardId", "card"}}),
+        cardNode("card", "TcpConfigCard", serverCard(port, {{"slaveInit", "hr12=3"}, {"modbusMapFile", mapFile}}))});
+    // The map resolves against the running project's folder.
+    project.filePath = dir.filePath(QStringLiteral("project.tamsel"));
+    run.start(project);
     auto *card = run.card<TcpConfigCardWidget>("card");
     auto *widget = run.card<ModbusSlaveTableWidget>("table");
     QVERIFY(card && widget);
@@ -325,6 +331,10 @@ void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
     QVERIFY(master.writeRegister(12, 1234).ok());
     QTRY_COMPARE(cellText(table, 12, 1), QStringLiteral("1234"));
     QCOMPARE(cellText(table, 11, 1), QStringLiteral("0"));
+    QVERIFY(widget->hasPointMap());
+    QCOMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 0 °C"));
+    QVERIFY(master.writeRegisters(10, {16844, 0}).ok());
+    QTRY_COMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 25.5 °C"));
 
     // The operator's edit reaches the master; a refused one reverts.
     typeInto(table, 13, QStringLiteral("777"));
