@@ -135,8 +135,8 @@ QWidget *dataTablesPage()
         table->setFixedSize(face.x == 10 ? 310 : 220, 240);
         table->move(face.x, 280);
     }
-    HmiWidget *placeholder = buildHmiWidget(
-        QStringLiteral("DataTable"), {{"recordMode", "逐行记录"}, {"recordColumns", QJsonArray{column("@time")}}}, page, {});
+    const QJsonObject onlyTime{{"recordMode", "逐行记录"}, {"recordColumns", QJsonArray{column("@time")}}};
+    HmiWidget *placeholder = buildHmiWidget(QStringLiteral("DataTable"), onlyTime, page, {});
     placeholder->setFixedSize(300, 120);
     placeholder->move(10, 540);
     page->resize(1120, 680);
