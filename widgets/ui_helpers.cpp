@@ -271,7 +271,11 @@ public:
         connect(m_timer, &QTimer::timeout, this, &TableWordWrapWatcher::reflow);
     }
 
-    void setMinimumRowHeight(int height) { m_minimumRowHeight = height; }
+    void setMinimumRowHeight(int height)
+    {
+        m_minimumRowHeight = height;
+        m_allRows = true;
+    }
 
     void schedule()
     {
@@ -291,11 +295,32 @@ public:
         m_model = model;
         if (!model)
             return;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::modelReset, this, &TableWordWrapWatcher::schedule);
+        // Inserted and changed rows are measured alone; anything else measures every row.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        rowsInserted(first, last);
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        rowsRemoved(first, last);
+                });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    if (topLeft.parent().isValid())
+                        return;
+                    markRows(topLeft.row(), bottomRight.row());
+                    schedule();
+                });
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TableWordWrapWatcher::scheduleAll);
+        connect(model, &QAbstractItemModel::modelReset, this, &TableWordWrapWatcher::scheduleAll);
+    }
+
+    void scheduleAll()
+    {
+        m_allRows = true;
+        schedule();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -303,7 +328,7 @@ public:
         if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
             // Nothing tells a watcher that setModel replaced the model; a show or resize follows.
             hookModel();
-            schedule();
+            scheduleAll();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -325,7 +350,16 @@ public:
         initViewItemOption(view, &option);
         option.features |= QStyleOptionViewItem::WrapText;
         option.textElideMode = Qt::ElideNone;
-        for (int row = 0; row < rows; ++row) {
+        int from = 0;
+        int to = rows - 1;
+        if (!m_allRows) {
+            from = qMax(0, m_firstDirty);
+            to = qMin(rows - 1, m_lastDirty);
+        }
+        m_allRows = false;
+        m_firstDirty = -1;
+        m_lastDirty = -1;
+        for (int row = from; row <= to; ++row) {
             if (view->isRowHidden(row))
                 continue;
             int height = m_minimumRowHeight;
@@ -346,10 +380,50 @@ public:
     }
 
 private:
+    void markRows(int first, int last)
+    {
+        if (m_firstDirty < 0) {
+            m_firstDirty = first;
+            m_lastDirty = last;
+        } else {
+            m_firstDirty = qMin(m_firstDirty, first);
+            m_lastDirty = qMax(m_lastDirty, last);
+        }
+    }
+
+    // Rows already marked at or after first move down with the inserted block.
+    void rowsInserted(int first, int last)
+    {
+        const int count = last - first + 1;
+        if (m_firstDirty >= first)
+            m_firstDirty += count;
+        if (m_lastDirty >= first)
+            m_lastDirty += count;
+        markRows(first, last);
+        schedule();
+    }
+
+    // Marked rows after the removed block move up; marked rows inside it are gone.
+    void rowsRemoved(int first, int last)
+    {
+        const int count = last - first + 1;
+        if (m_firstDirty >= 0) {
+            m_firstDirty = m_firstDirty > last ? m_firstDirty - count : qMin(m_firstDirty, first);
+            m_lastDirty = m_lastDirty > last ? m_lastDirty - count : qMin(m_lastDirty, first - 1);
+            if (m_lastDirty < m_firstDirty)
+                m_firstDirty = m_lastDirty = -1;
+        }
+        schedule();
+    }
+
     QPointer<QObject> m_view;
     QPointer<QAbstractItemModel> m_model;
     QTimer *m_timer;
     int m_minimumRowHeight;
+    // The rows to measure in the next pass, or every row.
+    bool m_allRows = true;
+    int m_firstDirty = -1;
+    int m_lastDirty = -1;
 };
 
 // Shift or Ctrl + wheel moves the horizontal bar and never reaches anything else.
@@ -469,7 +543,7 @@ void enableTableWordWrap(QTableView *view, int minimumRowHeight)
     view->installEventFilter(watcher);
     view->viewport()->installEventFilter(watcher);
     if (QHeaderView *header = view->horizontalHeader())
-        QObject::connect(header, &QHeaderView::sectionResized, watcher, &TableWordWrapWatcher::schedule);
+        QObject::connect(header, &QHeaderView::sectionResized, watcher, &TableWordWrapWatcher::scheduleAll);
     watcher->hookModel();
 }
 

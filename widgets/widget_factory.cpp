@@ -24,6 +24,8 @@
 #include "widgets/data/log_box.h"
 #include "widgets/display_widgets.h"
 #include "widgets/industrial/industrial_widget.h"
+#include "widgets/tables/data_table.h"
+#include "widgets/tables/modbus_slave_table.h"
 #include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
@@ -83,6 +85,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>);
         rows.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>);
         rows.insert(QStringLiteral("CanMonitor"), make<CanMonitorWidget>);
+        rows.insert(QStringLiteral("DataTable"), make<DataTableWidget>);
+        rows.insert(QStringLiteral("ModbusSlaveTable"), make<ModbusSlaveTableWidget>);
         return rows;
     }();
     return table;

@@ -194,6 +194,42 @@ private Q_SLOTS:
         QVERIFY(plain > 2 * QFontMetrics(cellFont()).height());
     }
 
+    void rowsAddedRemovedOrChangedKeepTheirWrappedHeights()
+    {
+        TableGround ground({QStringLiteral("a"), longText(), QStringLiteral("b"), QStringLiteral("c")}, 30);
+        QTableWidget *table = ground.table;
+        const int tall = table->rowHeight(1);
+        const int low = table->rowHeight(2);
+        QVERIFY(tall > low);
+
+        // A record table: the oldest row goes and a new one comes in the same pass.
+        table->removeRow(0);
+        table->insertRow(3);
+        ground.setText(3, 0, longText());
+        ground.setText(2, 0, longText());
+        TableGround::settle();
+        QCOMPARE(table->rowHeight(0), tall);
+        QCOMPARE(table->rowHeight(1), low);
+        QCOMPARE(table->rowHeight(2), tall);
+        QCOMPARE(table->rowHeight(3), tall);
+
+        // A change marked before a removal above it moves up with its row.
+        ground.setText(3, 0, QStringLiteral("d"));
+        table->removeRow(0);
+        TableGround::settle();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->rowHeight(1), tall);
+        QCOMPARE(table->rowHeight(2), low);
+
+        // A change marked inside a removed block is dropped with it; the rows around keep theirs.
+        ground.setText(1, 0, QStringLiteral("e"));
+        table->removeRow(1);
+        TableGround::settle();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->rowHeight(0), low);
+        QCOMPARE(table->rowHeight(1), low);
+    }
+
     void rowHeightsFollowTheColumnWidth()
     {
         TableGround ground({longText(), QStringLiteral("短")}, 44);
