@@ -11,6 +11,7 @@
 #include "tests/widgets/widget_harness.h"
 #include "widgets/charts/digital_timing_chart.h"
 #include "widgets/controls/button_widgets.h"
+#include "widgets/data/log_box.h"
 #include "widgets/language.h"
 #include "widgets/tables/data_table.h"
 #include "widgets/tables/modbus_slave_table.h"
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<ModbusSlaveTableWidget *>(slaves.get()));
 
         const std::unique_ptr<HmiWidget> log = build("LogBox");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(log.get()));
+        QVERIFY(dynamic_cast<LogBoxWidget *>(log.get()));
     }
 
     void aWritePointDropsTheDefaultModbusFunction_data()
@@ -186,18 +187,15 @@ private Q_SLOTS:
         QFETCH(QString, lines);
 
         installLanguage(QCoreApplication::instance(), language);
-        const std::unique_ptr<HmiWidget> widget = build("ModbusSlaveTable");
+        // Every built-in type has a class of its own now; the placeholder stands in for any other.
+        const auto placeholder = std::make_unique<PlaceholderWidget>(*WidgetRegistry::instance().find(u"ModbusSlaveTable"));
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
-        auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
-        QVERIFY(placeholder);
         QCOMPARE(placeholder->label()->text(), lines);
     }
 
     void thePlaceholderIsADashedFrameAroundItsLabel()
     {
-        const std::unique_ptr<HmiWidget> widget = build("ModbusSlaveTable");
-        auto *placeholder = dynamic_cast<PlaceholderWidget *>(widget.get());
-        QVERIFY(placeholder);
+        const auto placeholder = std::make_unique<PlaceholderWidget>(*WidgetRegistry::instance().find(u"ModbusSlaveTable"));
         QVERIFY(placeholder->testAttribute(Qt::WA_StyledBackground));
         QCOMPARE(placeholder->metaObject(), &HmiWidget::staticMetaObject);
         QCOMPARE(placeholder->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
@@ -228,11 +226,11 @@ private Q_SLOTS:
         {
             WidgetFactoryScope scope;
             const std::unique_ptr<HmiWidget> chart(createHmiWidget("ModbusSlaveTable", {}, nullptr, {}));
-            QVERIFY(dynamic_cast<PlaceholderWidget *>(chart.get()));
+            QVERIFY(dynamic_cast<ModbusSlaveTableWidget *>(chart.get()));
         }
         const std::unique_ptr<HmiWidget> chart(createHmiWidget("ModbusSlaveTable", {}, nullptr, {}));
         QVERIFY(chart);
-        QVERIFY(!dynamic_cast<PlaceholderWidget *>(chart.get()));
+        QVERIFY(!dynamic_cast<ModbusSlaveTableWidget *>(chart.get()));
     }
 
     void aConfirmedSendReachesTheDeviceAndACancelledOneDoesNot()
