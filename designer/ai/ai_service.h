@@ -5,6 +5,7 @@
 
 #include "designer/ai/ai_attachment.h"
 #include "designer/ai/ai_config.h"
+#include "designer/ai/ai_patch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +54,21 @@ public:
     QString formatReplyError(QNetworkReply *reply, const QByteArray &body) const;
     // Hands the complete lines of the chat's stream buffer (with final, all of it) to the reader.
     void processStreamBuffer(bool final);
+
+    // The "system" message that opens every chat of the assistant: its rules, the widget catalogue,
+    // the selected ids and the whole project (the MQTT cards' default credentials left out). Always
+    // the Chinese template, whatever the interface language.
+    static QString buildSystemPrompt(const Project &project, const QStringList &selectedIds);
+    // The first "tmsl-patch" (or "qdsn-patch") block of a finished answer, else its last json block
+    // that holds a change, applied to the request project without a conflict check.
+    static AiPatchProposal extractPatch(const QString &answer, const Project &project);
+    // Applies a patch to a copy of project and validates the result strictly. On success writes
+    // result, changes and widgetIds (each may be null) and returns true; on refusal writes only error
+    // and returns false. With a basis (the project the proposal was made from) a change that would
+    // overwrite an edit made since then is refused.
+    static bool applyPatchObject(const Project &project, const QJsonObject &patch, Project *result,
+                                 QStringList *changes, QStringList *widgetIds, QString *error,
+                                 const Project *basis = nullptr);
 
     // Tests shorten the time-outs; production keeps kChatTimeoutMs and kShortTimeoutMs.
     void setTimeouts(int chatMs, int shortMs);
