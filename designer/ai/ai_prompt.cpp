@@ -106,8 +106,10 @@ QString AiService::buildSystemPrompt(const Project &project, const QStringList &
     const QString projectJson = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
     const QString selection = selectedIds.isEmpty() ? QStringLiteral("none") : selectedIds.join(QStringLiteral(", "));
     // One pass: a "%1" inside the project or the catalogue is never substituted again.
+    // The catalogue is fixed for the life of the process and nothing in it is translated.
+    static const QString catalogue = promptCatalogue();
     return QString::fromUtf16(kSystemPromptTemplate)
-        .arg(promptCatalogue(), selection, projectJson, CommandEncoder::dataTypes().join(QLatin1Char('/')),
+        .arg(catalogue, selection, projectJson, CommandEncoder::dataTypes().join(QLatin1Char('/')),
              CommandEncoder::registerOrders().join(QStringLiteral(" / ")));
 }
 
