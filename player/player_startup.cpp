@@ -2,6 +2,7 @@
 
 #include "core/document/project.h"
 #include "core/document/safe_path_name.h"
+#include "core/text/program_version.h"
 #include "core/text/translation.h"
 #include "player/player_window.h"
 #include "widgets/appearance.h"
@@ -91,7 +92,7 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     registerPlayerResources();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.10.6"));
+    QCoreApplication::setApplicationVersion(programVersion());
     installHmiWidgetFactory();
 
     LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
