@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
+
+#include <memory>
 
 namespace tmsl {
 
@@ -29,6 +32,36 @@ struct CachedCanDatabase {
     CanDatabasePtr database;
     QString error;
 };
+
+// A channel's signal set, built from an immutable database and the inline text. Holding the
+// database keeps its address from being reused by another while the entry lives.
+struct CachedCanSignalSet {
+    CanDatabasePtr database;
+    QString inlineText;
+    std::shared_ptr<const CanSignalSet> set;
+    QString error;
+};
+
+// Building the frame plans of a large DBC file costs far more than a row refresh may take, so
+// the few sets in use lately are kept, the latest first.
+const CachedCanSignalSet &recentCanSignalSet(const CanDatabasePtr &database, const QString &inlineText)
+{
+    static QList<CachedCanSignalSet> recent;
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        if (recent[i].database == database && recent[i].inlineText == inlineText) {
+            if (i > 0)
+                recent.move(i, 0);
+            return recent.constFirst();
+        }
+    }
+    CachedCanSignalSet entry{database, inlineText, nullptr, QString()};
+    if (std::optional<CanSignalSet> set = CanSignalSet::build(database, inlineText, &entry.error))
+        entry.set = std::make_shared<const CanSignalSet>(std::move(*set));
+    if (recent.size() >= 8)
+        recent.removeLast();
+    recent.prepend(std::move(entry));
+    return recent.constFirst();
+}
 
 } // namespace
 
@@ -112,11 +145,11 @@ QString canSignalProblem(const Project *project, const QJsonArray &widgets, cons
         designerCanDatabase(project, source.properties.value(QLatin1String("dbcFile")).toString(), &error);
     if (!error.isEmpty())
         return error;
-    const std::optional<CanSignalSet> set =
-        CanSignalSet::build(database, source.properties.value(QLatin1String("canSignals")).toString(), &error);
-    if (!set)
-        return error;
-    return channelBitFieldProblem(binding, source, &*set);
+    const CachedCanSignalSet &built =
+        recentCanSignalSet(database, source.properties.value(QLatin1String("canSignals")).toString());
+    if (!built.set)
+        return built.error;
+    return channelBitFieldProblem(binding, source, built.set.get());
 }
 
 } // namespace tmsl
