@@ -8,11 +8,13 @@
 #include "core/text/translation.h"
 #include "designer/can/can_signal_editor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QThread>
 
 #include <memory>
 
@@ -102,6 +104,8 @@ QList<CanSignalSource> designerCanSources(const QJsonArray &widgets, const DataR
 
 CanDatabasePtr designerCanDatabase(const Project *project, const QString &dbcFile, QString *error)
 {
+    // The cache has no lock.
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
     const QString path = dbcFile.trimmed();
     if (path.isEmpty())
         return nullptr;

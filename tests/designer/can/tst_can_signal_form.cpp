@@ -2,6 +2,8 @@
 // the checks of values.
 #include "tests/designer/can/can_form_fixture.h"
 
+#include <QApplication>
+
 using namespace tmsl;
 using namespace tmsl::test;
 
@@ -171,6 +173,21 @@ private Q_SLOTS:
             canChooseBytes(&form, chosen);
         QCOMPARE(canChooserShown(&form), shown);
         QCOMPARE(canMapBytes(&form), bytes);
+    }
+
+    void focusStartsOnTheFirstFieldOfTheMode()
+    {
+        CanSignalForm binding(QJsonObject(), nullptr, nullptr, false);
+        binding.show();
+        QVERIFY(QTest::qWaitForWindowActive(&binding));
+        QCOMPARE(QApplication::focusWidget(), canEdit(&binding, "canSignalFrameId"));
+        binding.hide();
+
+        const CanSignalDef definition;
+        CanSignalForm inlineForm(QJsonObject(), nullptr, nullptr, false, &definition);
+        inlineForm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&inlineForm));
+        QCOMPARE(QApplication::focusWidget(), canEdit(&inlineForm, "canInlineName"));
     }
 
     void clickedBitBecomesTheStartBit()
