@@ -4,6 +4,7 @@
 #include "designer/can/can_sources.h"
 
 #include "core/can/can_signal_set.h"
+#include "core/document/project.h"
 #include "core/logic/can_binding.h"
 #include "tests/support/test_main.h"
 
@@ -157,6 +158,24 @@ private Q_SLOTS:
         const CanDatabasePtr database = designerCanDatabase(nullptr, QStringLiteral("rel.dbc"));
         QDir::setCurrent(previous);
         QVERIFY(database);
+    }
+
+    void relativePathsFollowTheProjectFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dbc")));
+        QVERIFY(writeCanTestFile(dir.filePath(QStringLiteral("dbc/proj.dbc")), classicDbc));
+        Project project;
+        project.filePath = dir.filePath(QStringLiteral("panel.qdsn"));
+        QString error;
+        const CanDatabasePtr database = designerCanDatabase(&project, QStringLiteral("dbc/proj.dbc"), &error);
+        QVERIFY2(database, qPrintable(error));
+        // A link is not followed for the key: it is an entry of its own, parsed once more.
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("dbc/proj.dbc")), dir.filePath(QStringLiteral("link.dbc"))));
+        const CanDatabasePtr linked = designerCanDatabase(&project, QStringLiteral("link.dbc"));
+        QVERIFY(linked);
+        QVERIFY(linked != database);
+        QCOMPARE(designerCanDatabase(&project, QStringLiteral("dbc/proj.dbc")), database);
     }
 
     void missingFileReportsOnEveryCallUntilItExists()
