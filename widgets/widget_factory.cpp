@@ -23,6 +23,8 @@
 #include "widgets/data/log_box.h"
 #include "widgets/display_widgets.h"
 #include "widgets/industrial/industrial_widget.h"
+#include "widgets/tables/data_table.h"
+#include "widgets/tables/modbus_slave_table.h"
 #include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
@@ -81,6 +83,8 @@ const QHash<QString, WidgetMaker> &factoryTable()
         rows.insert(QStringLiteral("Label"), make<LabelWidget>);
         rows.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>);
         rows.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>);
+        rows.insert(QStringLiteral("DataTable"), make<DataTableWidget>);
+        rows.insert(QStringLiteral("ModbusSlaveTable"), make<ModbusSlaveTableWidget>);
         return rows;
     }();
     return table;

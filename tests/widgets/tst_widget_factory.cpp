@@ -12,6 +12,8 @@
 #include "widgets/charts/digital_timing_chart.h"
 #include "widgets/controls/button_widgets.h"
 #include "widgets/language.h"
+#include "widgets/tables/data_table.h"
+#include "widgets/tables/modbus_slave_table.h"
 #include "widgets/widget_factory.h"
 
 #include <QCoreApplication>
@@ -95,7 +97,12 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<DigitalTimingChartWidget *>(timing.get()));
 
         const std::unique_ptr<HmiWidget> table = build("DataTable");
-        QVERIFY(dynamic_cast<PlaceholderWidget *>(table.get()));
+        QVERIFY(dynamic_cast<DataTableWidget *>(table.get()));
+        const std::unique_ptr<HmiWidget> slaves = build("ModbusSlaveTable");
+        QVERIFY(dynamic_cast<ModbusSlaveTableWidget *>(slaves.get()));
+
+        const std::unique_ptr<HmiWidget> log = build("LogBox");
+        QVERIFY(dynamic_cast<PlaceholderWidget *>(log.get()));
     }
 
     void aWritePointDropsTheDefaultModbusFunction_data()

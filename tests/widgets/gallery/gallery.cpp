@@ -47,6 +47,7 @@ QList<LumoraQt::test::GalleryPage> pages()
         {QStringLiteral("industrial"), &industrialPage},
         {QStringLiteral("receive_card"), &receiveCardPage},
         {QStringLiteral("send_card"), &sendCardPage},
+        {QStringLiteral("data_tables"), &dataTablesPage},
     };
 }
 

@@ -12,6 +12,11 @@ namespace tmsl::gallery {
 
 QList<LumoraQt::test::GalleryPage> pages();
 
+// Data tables on a running surface (the latest frame and row recording with their tool bars) and a
+// slave table bound to a live slave in hexadecimal; design faces of the slave table with and without
+// a point map, the ambiguous and the no-slave rows, and the row-recording placeholder.
+QWidget *dataTablesPage();
+
 // Application dialogs over a window: a long wrapped title with a form whose validator refused OK
 // and shows its message, and the panel shrunk into a 480 × 272 operator panel.
 QWidget *appDialogPage();
