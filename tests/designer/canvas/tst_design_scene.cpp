@@ -355,6 +355,49 @@ private Q_SLOTS:
         QCOMPARE(modified.count(), 2);
     }
 
+    void finishedGesturesAreReportedOnce()
+    {
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([
+            {"id": "a", "type": "Label", "geometry": {"x": 13, "y": 17}},
+            {"id": "b", "type": "Label", "geometry": {"x": 300, "y": 300}},
+            {"id": "c", "type": "Label", "geometry": {"x": 600, "y": 300}}])")));
+        CanvasItem *a = scene.findItem(QStringLiteral("a"));
+        CanvasItem *b = scene.findItem(QStringLiteral("b"));
+        QSignalSpy modified(&scene, &DesignScene::modified);
+        QSignalSpy changed(&scene, &DesignScene::itemPropertiesChanged);
+
+        // A resize: the item alone, nothing snapped.
+        Q_EMIT a->changed(a, true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(a->pos(), QPointF(13, 17));
+
+        // A move of an unselected item with another one selected: the grabbed item comes first.
+        scene.selectIds({QStringLiteral("b")});
+        b->setPos(303, 306);
+        Q_EMIT a->changed(a, false);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(1).at(0).value<CanvasItem *>(), a);
+        QCOMPARE(changed.at(2).at(0).value<CanvasItem *>(), b);
+        QCOMPARE(modified.count(), 2);
+        // Top-level items that stay top-level are not snapped.
+        QCOMPARE(b->pos(), QPointF(303, 306));
+    }
+
+    void destroyingTheSceneEmitsNothing()
+    {
+        auto scene = std::make_unique<DesignScene>();
+        QVERIFY(scene->loadWidgets(jsonArray(groupWithButton)));
+        scene->selectIds({QStringLiteral("group1")});
+        int emitted = 0;
+        connect(scene.get(), &DesignScene::modified, this, [&emitted] { ++emitted; });
+        connect(scene.get(), &DesignScene::itemPropertiesChanged, this, [&emitted] { ++emitted; });
+        connect(scene.get(), &QGraphicsScene::selectionChanged, this, [&emitted] { ++emitted; });
+        scene.reset();
+        QCOMPARE(emitted, 0);
+    }
+
     void bitProfilesClampTheValueOfProfiledTypesOnly_data()
     {
         QTest::addColumn<QString>("type");
