@@ -398,6 +398,24 @@ private Q_SLOTS:
         QCOMPARE(emitted, 0);
     }
 
+    void mouseMoveOverAGroupBoxJoinsItsStack()
+    {
+        ShownDesignScene shown;
+        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.createItem(QStringLiteral("Label"), QPointF(600, 500)));
+        CanvasItem *label = shown.scene.findItem(QStringLiteral("label1"));
+        CanvasItem *group = shown.scene.findItem(QStringLiteral("group1"));
+        QSignalSpy modified(&shown.scene, &DesignScene::modified);
+        // Grabbed at its centre, away from the resize handles of the selected item.
+        pressLeft(shown.viewport(), shown.at(label->scenePos() + QPointF(label->itemSize.width() / 2, label->itemSize.height() / 2)));
+        dragLeft(shown.viewport(), shown.at(QPointF(400, 400)));
+        dragLeft(shown.viewport(), shown.at(QPointF(300, 330)));
+        releaseLeft(shown.viewport(), shown.at(QPointF(300, 330)));
+        QCOMPARE(label->parentContainer, group);
+        QCOMPARE(group->canvasChildren.size(), 2);
+        QCOMPARE(modified.count(), 1);
+    }
+
     void bitProfilesClampTheValueOfProfiledTypesOnly_data()
     {
         QTest::addColumn<QString>("type");
