@@ -1,0 +1,437 @@
+#include "designer/canvas/design_scene.h"
+
+#include "core/catalog/widget_meta.h"
+#include "core/logic/bit_profiles.h"
+#include "core/text/error_text.h"
+#include "core/text/translation.h"
+#include "designer/canvas/canvas_item.h"
+#include "designer/canvas/free_id.h"
+#include "runtime/hmi_widget.h"
+#include "widgets/charts/digital_timing_chart.h"
+#include "widgets/industrial/industrial_widget.h"
+
+#include <QGraphicsView>
+#include <QPainter>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+namespace tmsl {
+
+namespace {
+
+constexpr qreal sceneMargin = 40;
+
+// Numbers truncated toward zero, strings as base-10 integers, anything else 0; wide enough that a
+// large "value" is never read as a small one.
+qint64 designValueAsInteger(const QJsonValue &value)
+{
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        return ok ? number : 0;
+    }
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return 0;
+        if (number >= 9.2e18)
+            return std::numeric_limits<qint64>::max();
+        if (number <= -9.2e18)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(number);
+    }
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    return 0;
+}
+
+QString designValueAsText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble() || value.isBool())
+        return value.toVariant().toString();
+    return QString();
+}
+
+void appendSubtree(CanvasItem *item, QList<CanvasItem *> &out)
+{
+    out.append(item);
+    for (CanvasItem *child : std::as_const(item->canvasChildren))
+        appendSubtree(child, out);
+}
+
+} // namespace
+
+DesignScene::DesignScene(QObject *parent) : QGraphicsScene(parent)
+{
+    setSceneRect(-sceneMargin, -sceneMargin, m_canvasSize.width() + 2 * sceneMargin,
+                 m_canvasSize.height() + 2 * sceneMargin);
+    connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTables);
+}
+
+DesignScene::~DesignScene()
+{
+    // Deleting the remaining items must neither report edits nor refresh previews.
+    blockSignals(true);
+    m_dropTarget = nullptr;
+    const QList<CanvasItem *> all = allItems();
+    for (CanvasItem *item : all)
+        item->disconnect(this);
+}
+
+// ---- Project context ----
+
+void DesignScene::setCanvasSize(int width, int height)
+{
+    m_canvasSize = QSize(width, height);
+    setSceneRect(-sceneMargin, -sceneMargin, width + 2 * sceneMargin, height + 2 * sceneMargin);
+    update();
+}
+
+void DesignScene::setGridVisible(bool visible)
+{
+    m_gridVisible = visible;
+    update();
+}
+
+void DesignScene::setGridSize(int size)
+{
+    m_gridSize = size < 1 ? 1 : size;
+    const QList<CanvasItem *> roots = topLevelItems();
+    for (CanvasItem *item : roots)
+        item->setGridSize(m_gridSize);
+    update();
+}
+
+void DesignScene::setProjectParser(const QString &parser)
+{
+    if (parser == m_projectParser)
+        return;
+    m_projectParser = parser;
+    refreshSlaveTables();
+}
+
+void DesignScene::setAssetBaseDir(const QString &folder)
+{
+    m_assetBaseDir = folder;
+    const QList<CanvasItem *> roots = topLevelItems();
+    for (CanvasItem *item : roots)
+        item->setAssetBaseDir(folder);
+    refreshSlaveTables();
+}
+
+void DesignScene::setEnumTables(const QJsonObject &tables)
+{
+    if (tables == m_enumTables)
+        return;
+    m_enumTables = tables;
+    const QList<CanvasItem *> items = allItems();
+    for (CanvasItem *item : items)
+        item->hostedWidget->setEnumTables(m_enumTables);
+}
+
+void DesignScene::setBitProfiles(const QJsonObject &profiles)
+{
+    m_bitProfiles = profiles;
+    const QList<CanvasItem *> items = allItems();
+    for (CanvasItem *item : items)
+        applyBitProfiles(item, m_bitProfiles);
+}
+
+void DesignScene::applyBitProfiles(CanvasItem *item, const QJsonObject &profiles)
+{
+    if (!item || !item->meta || !item->meta->prop(u"bitProfile"))
+        return;
+    if (auto *chart = qobject_cast<DigitalTimingChartWidget *>(item->hostedWidget))
+        chart->setBitProfiles(profiles);
+    else if (auto *industrial = dynamic_cast<IndustrialWidget *>(item->hostedWidget))
+        industrial->setBitProfiles(profiles);
+    const int width = bitProfileWidth(profiles, designValueAsText(item->propertyValue(QStringLiteral("bitProfile"))));
+    const qint64 maximum = (qint64(1) << width) - 1;
+    if (designValueAsInteger(item->propertyValue(QStringLiteral("value"))) > maximum)
+        item->setPropertyValue(QStringLiteral("value"), QJsonValue(maximum));
+}
+
+// ---- Tree ----
+
+bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
+{
+    QList<CanvasItem *> built;
+    built.reserve(widgets.size());
+    for (const QJsonValue &element : widgets) {
+        const QJsonObject node = element.toObject();
+        QStringList skipped;
+        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skipped);
+        // A nested child that cannot be built would vanish on the next save: refuse the whole tree.
+        if (!item || !skipped.isEmpty()) {
+            const QString type = item ? skipped.constFirst() : node.value(QLatin1String("type")).toString();
+            delete item;
+            qDeleteAll(built);
+            setError(error, translated("无法创建控件: %1").arg(type));
+            return false;
+        }
+        built.append(item);
+    }
+    clearAll();
+    for (CanvasItem *item : std::as_const(built)) {
+        addItem(item);
+        adopt(item);
+    }
+    refreshSlaveTables();
+    return true;
+}
+
+QJsonArray DesignScene::widgetsJson() const
+{
+    QJsonArray widgets;
+    const QList<CanvasItem *> roots = topLevelItems();
+    for (const CanvasItem *item : roots)
+        widgets.append(item->toJson());
+    return widgets;
+}
+
+void DesignScene::clearAll()
+{
+    highlightDropTarget(nullptr);
+    m_dropTarget = nullptr;
+    const QList<CanvasItem *> roots = topLevelItems();
+    qDeleteAll(roots);
+}
+
+QList<CanvasItem *> DesignScene::topLevelItems() const
+{
+    QList<CanvasItem *> roots;
+    const QList<QGraphicsItem *> stacked = items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : stacked) {
+        if (item->type() == CanvasItem::Type && !item->parentItem())
+            roots.append(static_cast<CanvasItem *>(item));
+    }
+    return roots;
+}
+
+QList<CanvasItem *> DesignScene::allItems() const
+{
+    QList<CanvasItem *> all;
+    const QList<CanvasItem *> roots = topLevelItems();
+    for (CanvasItem *item : roots)
+        appendSubtree(item, all);
+    return all;
+}
+
+CanvasItem *DesignScene::findItem(const QString &id) const
+{
+    const QList<CanvasItem *> all = allItems();
+    for (CanvasItem *item : all) {
+        if (item->id == id)
+            return item;
+    }
+    return nullptr;
+}
+
+void DesignScene::selectIds(const QStringList &ids)
+{
+    clearSelection();
+    for (const QString &id : ids) {
+        if (CanvasItem *item = findItem(id))
+            item->setSelected(true);
+    }
+}
+
+QList<CanvasItem *> DesignScene::selectedCanvasItems() const
+{
+    QList<CanvasItem *> selected;
+    const QList<QGraphicsItem *> chosen = selectedItems();
+    for (QGraphicsItem *item : chosen) {
+        if (item->type() == CanvasItem::Type)
+            selected.append(static_cast<CanvasItem *>(item));
+    }
+    return selected;
+}
+
+CanvasItem *DesignScene::insertItem(const WidgetMeta &meta, const QJsonObject &properties, const QPointF &position)
+{
+    auto *item = new CanvasItem(meta.type, properties, uniqueId(meta.type), m_assetBaseDir);
+    item->setPos(position);
+    addItem(item);
+    adopt(item);
+    return item;
+}
+
+void DesignScene::adopt(CanvasItem *item)
+{
+    if (!item)
+        return;
+    item->setGridSize(m_gridSize);
+    item->hostedWidget->setEnumTables(m_enumTables);
+    applyBitProfiles(item, m_bitProfiles);
+    // An item adopted again (pasted back, re-parented) keeps one connection of each.
+    disconnect(item, &CanvasItem::changed, this, nullptr);
+    disconnect(item, &CanvasItem::editorPageChanged, this, nullptr);
+    connect(item, &CanvasItem::changed, this, &DesignScene::itemGestureFinished);
+    connect(item, &CanvasItem::editorPageChanged, this, [this, item] { Q_EMIT editorPageChanged(item); });
+    for (CanvasItem *child : std::as_const(item->canvasChildren))
+        adopt(child);
+}
+
+QString DesignScene::uniqueId(const QString &type) const
+{
+    QSet<QString> taken;
+    const QList<CanvasItem *> all = allItems();
+    for (const CanvasItem *item : all)
+        taken.insert(item->id);
+    return freeId(type, taken);
+}
+
+CanvasItem *DesignScene::createItem(const QString &type, const QPointF &scenePoint)
+{
+    const WidgetMeta *meta = WidgetRegistry::instance().find(type);
+    if (!meta)
+        return nullptr;
+    const qreal step = m_gridSize;
+    const QPointF position(roundHalfAway(scenePoint.x() / step) * step, roundHalfAway(scenePoint.y() / step) * step);
+    CanvasItem *item = insertItem(*meta, meta->newWidgetProperties(), position);
+    if (CanvasItem *container = containerAt(scenePoint, item))
+        container->addChild(item, -1, nullptr);
+    clearSelection();
+    item->setSelected(true);
+    Q_EMIT modified(QString());
+    return item;
+}
+
+// ---- Gestures ----
+
+CanvasItem *DesignScene::containerAt(const QPointF &scenePoint, const CanvasItem *exclude) const
+{
+    const QList<QGraphicsItem *> under = items(scenePoint, Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem *graphics : under) {
+        if (graphics->type() != CanvasItem::Type || !graphics->isVisible())
+            continue;
+        auto *candidate = static_cast<CanvasItem *>(graphics);
+        if (!candidate->meta || !candidate->meta->container || candidate == exclude)
+            continue;
+        if (exclude && exclude->isAncestorOf(candidate))
+            continue;
+        if (QRectF(QPointF(0, 0), candidate->itemSize).contains(candidate->mapFromScene(scenePoint)))
+            return candidate;
+    }
+    return nullptr;
+}
+
+void DesignScene::reparentAfterMove(CanvasItem *item)
+{
+    highlightDropTarget(nullptr);
+    if (!item || item->scene() != this)
+        return;
+    const QPointF centre = item->scenePos() + QPointF(item->itemSize.width() / 2, item->itemSize.height() / 2);
+    CanvasItem *target = containerAt(centre, item);
+    if (target == item->parentContainer)
+        return;
+    if (target)
+        target->addChild(item, -1, nullptr);
+    else
+        item->parentContainer->removeChild(item);
+    item->snapToGrid();
+}
+
+void DesignScene::highlightDropTarget(CanvasItem *item)
+{
+    if (item == m_dropTarget.data())
+        return;
+    if (m_dropTarget)
+        m_dropTarget->setDropHighlight(false);
+    m_dropTarget = item;
+    if (item)
+        item->setDropHighlight(true);
+}
+
+void DesignScene::deleteSelected()
+{
+    const QList<CanvasItem *> selected = selectedCanvasItems();
+    const QSet<CanvasItem *> chosen(selected.cbegin(), selected.cend());
+    QList<CanvasItem *> roots;
+    for (CanvasItem *item : selected) {
+        bool carried = false;
+        for (CanvasItem *up = item->parentContainer; up && !carried; up = up->parentContainer)
+            carried = chosen.contains(up);
+        if (!carried)
+            roots.append(item);
+    }
+    if (roots.isEmpty())
+        return;
+    for (CanvasItem *item : std::as_const(roots)) {
+        CanvasItem *container = item->parentContainer;
+        if (m_dropTarget && (m_dropTarget == item || item->isAncestorOf(m_dropTarget.data())))
+            highlightDropTarget(nullptr);
+        delete item;
+        if (container)
+            container->relayoutChildren();
+    }
+    Q_EMIT modified(QString());
+}
+
+void DesignScene::itemGestureFinished(CanvasItem *item, bool resized)
+{
+    if (!item)
+        return;
+    if (resized) {
+        Q_EMIT itemPropertiesChanged(item);
+        Q_EMIT modified(QString());
+        return;
+    }
+    QList<CanvasItem *> moving = movableTopSelection();
+    if (!moving.contains(item) && (item->flags() & QGraphicsItem::ItemIsMovable))
+        moving.prepend(item);
+    if (moving.isEmpty())
+        return;
+    for (CanvasItem *each : std::as_const(moving)) {
+        CanvasItem *before = each->parentContainer;
+        reparentAfterMove(each);
+        CanvasItem *after = each->parentContainer;
+        if (before)
+            before->relayoutChildren();
+        if (after && after != before)
+            after->relayoutChildren();
+        Q_EMIT itemPropertiesChanged(each);
+    }
+    Q_EMIT modified(QString());
+}
+
+// ---- Painting ----
+
+void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    const bool dark = isDarkTheme();
+    painter->fillRect(rect, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xE9, 0xEC, 0xF0));
+    const QRectF canvas(0, 0, m_canvasSize.width(), m_canvasSize.height());
+    painter->fillRect(canvas, dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xFB, 0xFB, 0xFB));
+
+    if (m_gridVisible && m_gridSize >= 4) {
+        const int spacing = m_gridSize < 8 ? m_gridSize * 2 : m_gridSize;
+        const QRectF part = rect.intersected(canvas);
+        if (!part.isEmpty()) {
+            QPen dots(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 30));
+            dots.setWidth(1);
+            painter->setPen(dots);
+            const qint64 left = qint64(std::floor(part.left() / spacing)) * spacing;
+            const qint64 top = qint64(std::floor(part.top() / spacing)) * spacing;
+            QList<QPointF> points;
+            for (qint64 y = top; y <= part.bottom(); y += spacing) {
+                points.clear();
+                for (qint64 x = left; x <= part.right(); x += spacing)
+                    points.append(QPointF(x, y));
+                painter->drawPoints(points.constData(), int(points.size()));
+            }
+        }
+    }
+
+    QPen frame(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40));
+    frame.setWidth(1);
+    painter->setPen(frame);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(canvas);
+}
+
+} // namespace tmsl

@@ -1,0 +1,132 @@
+// The graphics scene behind the designer's canvas: the canvas items of the open project's widget
+// tree, the painted canvas and grid, palette drops, keyboard and mouse gestures turned into edits,
+// lookups for the outline and the property editor, and the project context the hosted widgets need.
+// Gestures and setters live in design_scene.cpp, drag, drop and keys in design_scene_drop.cpp,
+// alignment in design_scene_align.cpp and the slave table previews in design_scene_slaves.cpp.
+#pragma once
+
+#include "designer/canvas/canvas_item.h"
+
+#include <QGraphicsScene>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace tmsl {
+
+struct WidgetMeta;
+
+// The alignment and distribution commands of the design page.
+enum class Alignment {
+    AlignLeft = 0,
+    AlignRight = 1,
+    AlignTop = 2,
+    AlignBottom = 3,
+    AlignHorizontalCenter = 4,
+    AlignVerticalCenter = 5,
+    DistributeHorizontally = 6,
+    DistributeVertically = 7,
+};
+
+class DesignScene : public QGraphicsScene {
+    Q_OBJECT
+public:
+    explicit DesignScene(QObject *parent = nullptr);
+    ~DesignScene() override;
+
+    // ---- Project context ----
+    QSize canvasSize() const { return m_canvasSize; }
+    void setCanvasSize(int width, int height);
+    bool gridVisible() const { return m_gridVisible; }
+    void setGridVisible(bool visible);
+    int gridSize() const { return m_gridSize; }
+    // 0 or less is stored as 1; every top-level item (and so its subtree) takes the step.
+    void setGridSize(int size);
+    QString projectParser() const { return m_projectParser; }
+    // Refreshes the slave tables only when the parser changed.
+    void setProjectParser(const QString &parser);
+    QString assetBaseDir() const { return m_assetBaseDir; }
+    // Always refreshes the slave tables.
+    void setAssetBaseDir(const QString &folder);
+    const QJsonObject &enumTables() const { return m_enumTables; }
+    void setEnumTables(const QJsonObject &tables);
+    const QJsonObject &bitProfiles() const { return m_bitProfiles; }
+    void setBitProfiles(const QJsonObject &profiles);
+    // Clamps "value" to the widest value of the item's profile; only types with "bitProfile".
+    static void applyBitProfiles(CanvasItem *item, const QJsonObject &profiles);
+
+    // ---- Tree ----
+    // Replaces the content atomically: false with "无法创建控件: %1" when a node, nested ones
+    // included, cannot be built; the old content then stays. Emits no modified.
+    bool loadWidgets(const QJsonArray &widgets, QString *error = nullptr);
+    QJsonArray widgetsJson() const;
+    void clearAll();
+    // Canvas items without a parent, bottom of the stack first.
+    QList<CanvasItem *> topLevelItems() const;
+    // Depth first, parent before children.
+    QList<CanvasItem *> allItems() const;
+    CanvasItem *findItem(const QString &id) const;
+    // Selects exactly the items with these ids; unknown ids are skipped.
+    void selectIds(const QStringList &ids);
+    QList<CanvasItem *> selectedCanvasItems() const;
+    // A new top-level item, adopted; emits nothing.
+    CanvasItem *insertItem(const WidgetMeta &meta, const QJsonObject &properties, const QPointF &position);
+    void adopt(CanvasItem *item);
+    QString uniqueId(const QString &type) const;
+    // A new item of the type at the point rounded to the grid, inside the container under the point;
+    // null for an unregistered type.
+    CanvasItem *createItem(const QString &type, const QPointF &scenePoint);
+
+    // ---- Gestures ----
+    // The topmost visible container whose rectangle holds the point, not the excluded item or one
+    // inside it.
+    CanvasItem *containerAt(const QPointF &scenePoint, const CanvasItem *exclude = nullptr) const;
+    void reparentAfterMove(CanvasItem *item);
+    void highlightDropTarget(CanvasItem *item);
+    CanvasItem *dropTarget() const { return m_dropTarget.data(); }
+    void deleteSelected();
+
+    // ---- Alignment ----
+    // Selected, movable items without a selected, movable ancestor, in selection order.
+    QList<CanvasItem *> movableTopSelection() const;
+    void align(Alignment alignment);
+
+    // Previews, in every Modbus slave table, the card that serves as its simulated slave.
+    void refreshSlaveTables();
+
+Q_SIGNALS:
+    void modified(const QString &mergeKey = QString());
+    void connectionRenamed(const QString &previous, const QString &current);
+    void itemPropertiesChanged(tmsl::CanvasItem *item);
+    void editorPageChanged(tmsl::CanvasItem *item);
+
+protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void itemGestureFinished(CanvasItem *item, bool resized);
+    void nudgeSelection(int dx, int dy);
+
+    QSize m_canvasSize{1200, 800};
+    QString m_projectParser = QStringLiteral("line");
+    int m_gridSize = 10;
+    bool m_gridVisible = true;
+    QString m_assetBaseDir;
+    QJsonObject m_bitProfiles;
+    QJsonObject m_enumTables;
+    // Not owned; a deleted target reads as none.
+    QPointer<CanvasItem> m_dropTarget;
+};
+
+} // namespace tmsl
