@@ -1,19 +1,20 @@
 // The built-in PDF text reader of AI attachments over a 20 MiB document of 2,000 compressed content
 // streams, next to plain zlib inflation of the same streams. Targets: at most 3x the inflation
 // alone, and at most 64 MB of peak memory growth.
+#include "bench/bench_memory.h"
 #include "designer/ai/pdf_text.h"
 
 #include <QList>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
 
 namespace {
+
+using tmsl::bench::currentRssKb;
+using tmsl::bench::peakRssKb;
 
 constexpr int kStreams = 2000;
 constexpr qsizetype kDocumentSize = qsizetype(20) << 20;
@@ -56,25 +57,6 @@ const Document &document()
         return result;
     }();
     return built;
-}
-
-long currentRssKb()
-{
-    FILE *file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return 0;
-    long pages = 0;
-    long resident = 0;
-    const bool read = std::fscanf(file, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(file);
-    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Runs first: the peak of a process only rises, so a later benchmark could not show its growth.

@@ -5,6 +5,7 @@
 // time and the growth of the peak resident size it causes are reported beside the merged figures;
 // its flat list of 24-byte entries plus the sort's buffer keep that near 35 MB (the merged layout
 // needs no more than the lines it writes).
+#include "bench/bench_memory.h"
 #include "kit/realtime_plot_widget.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -26,13 +25,6 @@ namespace {
 
 constexpr int exportSeries = 8;
 constexpr int exportPoints = 120000;
-
-long exportPeakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QTemporaryDir &exportFolder()
 {
@@ -85,9 +77,9 @@ BENCHMARK(BM_DiskFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void exportCsvLayout(benchmark::State &state, bool scrambled)
 {
-    const long before = exportPeakRssKb();
+    const long before = tmsl::bench::peakRssKb();
     const std::unique_ptr<RealtimePlotWidget> plot = exportPlot(scrambled);
-    const long afterFilling = exportPeakRssKb();
+    const long afterFilling = tmsl::bench::peakRssKb();
     const QString path = QDir(exportFolder().path()).filePath(QStringLiteral("plot.csv"));
     for (auto _ : state) {
         if (!plot->writeCsv(path)) {
@@ -100,7 +92,7 @@ void exportCsvLayout(benchmark::State &state, bool scrambled)
     state.counters["points"] = double(exportSeries) * exportPoints;
     state.counters["csv_MB"] = double(bytes) / 1e6;
     // Peak growth during the export itself, the plot's own storage excluded.
-    state.counters["export_peak_growth_MB"] = double(exportPeakRssKb() - std::max(before, afterFilling)) / 1e3;
+    state.counters["export_peak_growth_MB"] = double(tmsl::bench::peakRssKb() - std::max(before, afterFilling)) / 1e3;
 }
 
 void BM_MergedCsv(benchmark::State &state)

@@ -4,6 +4,7 @@
 // thread tracks the event loop's worst gap. FlushTick512: one flush tick of 512 such lines into a
 // full terminal, beside its floor WriteReceiveLogFloor512 (the same lines written with
 // writeReceiveLog into a bare QTextDocument). FormatSwitch50000: re-rendering 50,000 lines.
+#include "bench/bench_memory.h"
 #include "bench/bench_support.h"
 #include "comm/comm_hub.h"
 #include "core/document/project.h"
@@ -222,15 +223,6 @@ BENCHMARK(FormatSwitch50000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The resident memory one 64 KiB packet costs a shown card: its bytes, its sample and its line.
 // Measured on 100 packets; maxLines bounds the card's memory only through the packet size.
-qint64 residentKiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
-}
-
 void ResidentPer64KiBPacket(benchmark::State &state)
 {
     constexpr int kPackets = 100;
@@ -240,13 +232,13 @@ void ResidentPer64KiBPacket(benchmark::State &state)
     source.linkId = QStringLiteral("card");
     qint64 perPacket = 0;
     for (auto _ : state) {
-        const qint64 before = residentKiB();
+        const qint64 before = tmsl::bench::currentRssKb();
         for (int i = 0; i < kPackets; ++i)
             Q_EMIT run.surface.context()->hub()->rawReceived(packet, source);
         while (run.recv->pendingCount() > 0)
             run.recv->flushLog();
         QCoreApplication::processEvents();
-        perPacket = (residentKiB() - before) / kPackets;
+        perPacket = (tmsl::bench::currentRssKb() - before) / kPackets;
     }
     state.counters["rss_kib_per_packet"] = double(perPacket);
 }

@@ -1,6 +1,7 @@
 // XLSX reading: inflate throughput against zlib on the same streams, and a 100,000 x 10 sheet.
 // Targets: at least 100 MB/s of inflate output and 0.3x zlib; the sheet in 1.5 s or less with a
 // peak memory of about 3x its uncompressed XML at most.
+#include "bench/bench_memory.h"
 #include "core/pointmap/deflate.h"
 #include "core/pointmap/xlsx_reader.h"
 #include "tests/core/fixtures/xlsx/zip_fixture.h"
@@ -8,12 +9,11 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
+
+using tmsl::bench::currentRssKb;
+using tmsl::bench::peakRssKb;
 
 using namespace tmsl::test;
 
@@ -100,26 +100,6 @@ void BM_ZlibInflate(benchmark::State &state)
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 #endif
-
-// Resident memory now, from /proc (0 where it cannot be read).
-long currentRssKb()
-{
-    FILE *file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return 0;
-    long pages = 0;
-    long resident = 0;
-    const bool read = std::fscanf(file, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(file);
-    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // 100,000 rows of 10 cells: 1M cells, well inside the item budget.
 void BM_ParseSheet(benchmark::State &state)

@@ -4,7 +4,6 @@
 #include "core/text/translation.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
-#include "kit/config.h"
 #include "kit/dialog/dialog.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
@@ -112,16 +111,6 @@ QList<QWidget *> controls(HmiWidget *widget, QLayout *layout)
 int advance(const QFontMetrics &metrics, const QString &text)
 {
     return metrics.horizontalAdvance(text);
-}
-
-QFont kitFont13()
-{
-    QFont font;
-    const QList<QString> families = LumoraQt::LumoraConfig::instance()->fontFamilies();
-    if (!families.isEmpty())
-        font.setFamilies(QStringList(families.begin(), families.end()));
-    font.setPixelSize(13);
-    return font;
 }
 
 QByteArray csvField(const QString &value)
@@ -416,7 +405,7 @@ void AlarmListWidget::acknowledgeSelected()
 
 void AlarmListWidget::initColumnWidths()
 {
-    const QFontMetrics f13(kitFont13());
+    const QFontMetrics f13(kitFont(13));
     const QFontMetrics ft(table->font());
     const QFontMetrics fh(table->horizontalHeader()->font());
     const QString samples[] = {QStringLiteral("2026-12-30 23:59:59.999"), levelText(3), QStringLiteral("bms_alarm_00"),
@@ -442,7 +431,7 @@ void AlarmListWidget::refresh()
     // 2. The rebuild's own selection changes reach updateSelection once, at the end.
     const QSignalBlocker blocker(table);
     table->setRowCount(0);
-    const QFont fonts[2] = {kitFont13(), table->font()};
+    const QFont fonts[2] = {kitFont(13), table->font()};
     const QFontMetrics f13(fonts[0]);
     const QFontMetrics ft(fonts[1]);
     int nameWidth = 0;

@@ -3,6 +3,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "kit/combo/combo_box.h"
+#include "kit/config.h"
 #include "kit/dialog/color_dialog.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
@@ -687,6 +688,16 @@ bool ConnectionErrorNotice::shouldShow(const QString &message, int intervalMs)
     lastMessage = message;
     timer.start();
     return true;
+}
+
+QFont kitFont(int pixelSize)
+{
+    QFont font;
+    const QList<QString> families = LumoraQt::LumoraConfig::instance()->fontFamilies();
+    if (!families.isEmpty())
+        font.setFamilies(QStringList(families.begin(), families.end()));
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 } // namespace tmsl

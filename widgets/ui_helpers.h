@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -51,6 +52,10 @@ QWidget *editorTableCell(const LumoraQt::TableWidget *table, int row, int column
 // Shift or Ctrl with the wheel scrolls the area horizontally; such events never reach anything
 // else, even when there is nothing to scroll. Adds a helper on every call: call once per area.
 void enableHorizontalWheelScroll(QAbstractScrollArea *area);
+
+// The configured kit font families at a pixel size: what the kit's tables draw their texts with,
+// so a column can be measured before it is shown.
+QFont kitFont(int pixelSize);
 
 // Keeps the button square at the widget's height on every show and resize of the widget. Adds a
 // helper on every call: call once per button.

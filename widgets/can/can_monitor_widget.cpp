@@ -8,7 +8,6 @@
 #include "core/text/vocabulary.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
-#include "kit/config.h"
 #include "kit/edit/line_edit.h"
 #include "kit/icon.h"
 #include "kit/label/label.h"
@@ -76,16 +75,6 @@ const char *const kMonitorColumnSamples[kMonitorColumnSlots] = {"99999999",
                                                   "Signal_A=100.0 V, Signal_B=200.0 A"};
 // The columns whose texts may wrap onto several lines.
 constexpr int kMonitorWrappingColumns[] = {6, 9, 10, 11};
-
-QFont monitorKitFont()
-{
-    QFont font;
-    const QList<QString> families = LumoraQt::LumoraConfig::instance()->fontFamilies();
-    if (!families.isEmpty())
-        font.setFamilies(QStringList(families.begin(), families.end()));
-    font.setPixelSize(13);
-    return font;
-}
 
 LumoraQt::ToolButton *monitorToolButton(LumoraQt::LumoraIcon icon, const char *name, const QString &tip, QWidget *parent)
 {
@@ -352,7 +341,7 @@ void CanMonitorWidget::fitColumns()
     cellHeights.clear();
     QHeaderView *header = table->horizontalHeader();
     header->setStretchLastSection(true);
-    const QFontMetrics kitMetrics(monitorKitFont());
+    const QFontMetrics kitMetrics(kitFont(13));
     const QFontMetrics tableMetrics(table->font());
     const QFontMetrics headerMetrics(header->font());
     MonitorFlagScope fitting(fittingColumns);
@@ -557,7 +546,7 @@ bool CanMonitorWidget::fitRowHeights()
         return false;
     QHeaderView *vertical = table->verticalHeader();
     const int sectionSize = vertical->defaultSectionSize();
-    const QFontMetrics metrics(monitorKitFont());
+    const QFontMetrics metrics(kitFont(13));
     const int lineSpacing = metrics.lineSpacing();
     // 1. The rows to consider.
     int first = 0;

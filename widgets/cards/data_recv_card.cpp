@@ -18,6 +18,7 @@
 #include "runtime/runtime_context.h"
 #include "widgets/frames/packet_preview.h"
 #include "widgets/frames/receive_preview_dialogs.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/data/receive_log.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -173,7 +174,7 @@ void DataRecvCardWidget::apply()
 void DataRecvCardWidget::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
-    paintCardBackground(this);
+    paintLinkCardFace(this);
 }
 
 void DataRecvCardWidget::onAttached()

@@ -13,6 +13,7 @@
 #include "kit/toggle/check_box.h"
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
+#include "widgets/cards/link_cards.h"
 #include "widgets/data/receive_log.h"
 #include "widgets/frames/send_frame_fields.h"
 #include "widgets/ui_helpers.h"
@@ -239,7 +240,7 @@ void DataSendCardWidget::periodicSendChanged(bool running)
 void DataSendCardWidget::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
-    paintCardBackground(this);
+    paintLinkCardFace(this);
 }
 
 } // namespace tmsl

@@ -13,10 +13,10 @@
 #include "kit/label/label.h"
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
+#include "widgets/display_helpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -274,16 +274,7 @@ void LinkCardBase::updatePolling()
 
 void paintLinkCardFace(QWidget *card)
 {
-    QPainter painter(card);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDarkTheme()) {
-        painter.setPen(QColor(255, 255, 255, 20));
-        painter.setBrush(QColor(255, 255, 255, 13));
-    } else {
-        painter.setPen(QColor(0, 0, 0, 18));
-        painter.setBrush(QColor(255, 255, 255, 200));
-    }
-    painter.drawRoundedRect(QRectF(0.5, 0.5, card->width() - 1, card->height() - 1), 8, 8);
+    paintCardSurface(card, QString());
 }
 
 void LinkCardBase::retireLink(Link *link)

@@ -7,7 +7,6 @@
 #include "kit/style_sheet.h"
 #include "runtime/hmi_widget.h"
 
-#include <QPainter>
 #include <QStringList>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -133,22 +132,6 @@ QString messageText(const Message &message)
     for (const auto &[key, value] : message.pairs)
         parts.append(key + QLatin1Char('=') + displayString(value));
     return parts.join(QLatin1String(", "));
-}
-
-void paintCardBackground(QWidget *widget)
-{
-    if (!widget)
-        return;
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDarkTheme()) {
-        painter.setPen(QColor(255, 255, 255, 20));
-        painter.setBrush(QColor(255, 255, 255, 13));
-    } else {
-        painter.setPen(QColor(0, 0, 0, 18));
-        painter.setBrush(QColor(255, 255, 255, 200));
-    }
-    painter.drawRoundedRect(QRectF(0.5, 0.5, widget->width() - 1, widget->height() - 1), 8, 8, Qt::AbsoluteSize);
 }
 
 DataRoute widgetReceiveRoute(const HmiWidget &widget)

@@ -48,9 +48,6 @@ void writeReceiveLog(QTextCursor &cursor, const QTime &time, const QString &kind
 // The record's pairs in their stored order as "key=value", joined with ", "; empty for none.
 QString messageText(const Message &message);
 
-// Paints the rounded card surface over the whole widget; call from its paint event.
-void paintCardBackground(QWidget *widget);
-
 // The route of the widget's "sourceCardId" and "sourceEndpoint", read anew at every call.
 DataRoute widgetReceiveRoute(const HmiWidget &widget);
 
