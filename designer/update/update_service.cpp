@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 
 #include <filesystem>
+#include <memory>
 
 #ifndef TMSL_UPDATE_RELEASE_URL
 #define TMSL_UPDATE_RELEASE_URL "https://api.github.com/repos/tamsel/tamsel-studio/releases/latest"
@@ -89,11 +90,15 @@ QNetworkReply *UpdateService::get(const QUrl &url, int timeoutMs)
     if (m_ssl)
         request.setSslConfiguration(*m_ssl);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &to) {
-        const QUrl target = reply->url().resolved(to);
-        const bool downgrade = reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+    // The reply's own address may already name the target when it reports a redirect, so the
+    // hop before is kept here.
+    auto hop = std::make_shared<QUrl>(url);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply, hop](const QUrl &to) {
+        const QUrl target = hop->resolved(to);
+        const bool downgrade = hop->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
             && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
         if (!downgrade && UpdateRelease::isAllowedUrl(target)) {
+            *hop = target;
             Q_EMIT reply->redirectAllowed();
             return;
         }

@@ -50,7 +50,6 @@ private Q_SLOTS:
     void packageSuffixIsTheLinuxDeb()
     {
         QCOMPARE(UpdateRelease::packageSuffix(), QStringLiteral("-linux-x64.deb"));
-        QVERIFY(QMetaType::fromName("tmsl::ReleaseInfo").isValid());
     }
 
     void parseReadsTheReleaseWithPackageAndChecksum()

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,12 +48,14 @@ QList<HttpStep> packageSteps(const QByteArray &bytes, int delayMs = 0)
 // A loopback release: the document, "/dl/…" answering 302 to "/blob/…", the checksum file and
 // the package. TMSL_UPDATE_URL points at it while the run lives.
 struct UpdateRun {
-    FakeHttpServer server;
+    std::unique_ptr<FakeHttpServer> ownServer;
+    FakeHttpServer &server;
     QTemporaryDir staging;
     QByteArray package = packageBytes();
     std::unique_ptr<UpdateService> service;
 
-    UpdateRun()
+    explicit UpdateRun(std::unique_ptr<FakeHttpServer> made = std::make_unique<FakeHttpServer>())
+        : ownServer(std::move(made)), server(*ownServer)
     {
         qputenv("TMSL_UPDATE_URL", (server.baseUrl().toUtf8() + kReleasePath));
         routeRelease(kPackageSize);
@@ -79,8 +84,8 @@ struct UpdateRun {
         if (size >= 0)
             packageAsset.insert(QStringLiteral("size"), size);
         const QJsonObject checksumAsset{
-            {QStringLiteral("name"), kPackage + QStringLiteral(".sha256")},
-            {QStringLiteral("browser_download_url"), url(QStringLiteral("/dl/") + kPackage + QStringLiteral(".sha256"))},
+            {QStringLiteral("name"), QString(kPackage + QStringLiteral(".sha256"))},
+            {QStringLiteral("browser_download_url"), url(QStringLiteral("/dl/%1.sha256").arg(kPackage))},
             {QStringLiteral("size"), 96}};
         const QJsonObject root{{QStringLiteral("tag_name"), QStringLiteral("v0.11.0")},
                                {QStringLiteral("body"), QStringLiteral("修复。\n## English\nFixed.")},
@@ -125,13 +130,44 @@ struct UpdateRun {
         QSignalSpy downloaded(service.get(), &UpdateService::downloaded);
         QSignalSpy failed(service.get(), &UpdateService::failed);
         service->download(release, staging.path());
-        QTest::qWaitFor([&] { return !downloaded.isEmpty() || !failed.isEmpty(); }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return !downloaded.isEmpty() || !failed.isEmpty(); }, timeoutMs);
         QTest::qWait(50); // nothing else may follow the one result
         if (downloaded.size() + failed.size() != 1)
             return QStringLiteral("signals: %1 downloaded, %2 failed").arg(downloaded.size()).arg(failed.size());
         return failed.isEmpty() ? QString() : failed.first().first().toString();
     }
 };
+
+// A self-signed certificate for 127.0.0.1, made for the run; the server's TLS setup in tls and the
+// client's, trusting only that certificate, in trusting.
+bool makeLoopbackCertificate(const QString &folder, QSslConfiguration &tls, QSslConfiguration &trusting)
+{
+    const QString keyPath = folder + QStringLiteral("/key.pem");
+    const QString certPath = folder + QStringLiteral("/cert.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                   keyPath, QStringLiteral("-out"), certPath});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return false;
+    QFile keyFile(keyPath);
+    QFile certFile(certPath);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+        return false;
+    const QSslKey key(keyFile.readAll(), QSsl::Ec);
+    const QSslCertificate certificate(certFile.readAll());
+    if (key.isNull() || certificate.isNull())
+        return false;
+    tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    trusting = QSslConfiguration::defaultConfiguration();
+    trusting.setCaCertificates({certificate});
+    return true;
+}
 
 } // namespace
 
@@ -147,6 +183,7 @@ private Q_SLOTS:
         QCOMPARE(release.packageName, kPackage);
         QCOMPARE(release.packageSize, kPackageSize);
         QCOMPARE(release.checksumName, kPackage + QStringLiteral(".sha256"));
+        QVERIFY(QMetaType::fromName("tmsl::ReleaseInfo").isValid());
         QCOMPARE(run.server.requests().size(), 1);
         const auto &headers = run.server.requests().first().headers;
         QCOMPARE(headers.value("accept"), QByteArray("application/vnd.github+json"));
@@ -260,10 +297,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("404") << HttpAnswer::json(404, "{}") << QStringLiteral("没有找到已发布的版本");
         HttpAnswer limited = HttpAnswer::json(403, "{}");
-        limited.headers.append({"x-ratelimit-remaining", "0"});
+        limited.headers.append({QByteArray("x-ratelimit-remaining"), QByteArray("0")});
         QTest::newRow("rate limit") << limited << QStringLiteral("GitHub 请求次数已达上限，请稍后再试");
         HttpAnswer forbidden = HttpAnswer::json(403, "{}");
-        forbidden.headers.append({"x-ratelimit-remaining", "12"});
+        forbidden.headers.append({QByteArray("x-ratelimit-remaining"), QByteArray("12")});
         QTest::newRow("403") << forbidden << QStringLiteral("服务器返回 HTTP 403");
         QTest::newRow("500") << HttpAnswer::json(500, "{}") << QStringLiteral("服务器返回 HTTP 500");
         HttpAnswer stall = HttpAnswer::json(200, "{}");
@@ -303,10 +340,11 @@ private Q_SLOTS:
                                             HttpAnswer::Framing::ContentLength));
         QSignalSpy failed(run.service.get(), &UpdateService::failed);
         QSignalSpy downloaded(run.service.get(), &UpdateService::downloaded);
-        QSignalSpy progress(run.service.get(), &UpdateService::progress);
         QSignalSpy checked(run.service.get(), &UpdateService::checked);
         run.service->download(release, run.staging.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() > 0, 10000);
+        // Progress reports are throttled, so the first write is waited for at the server.
+        QTRY_VERIFY_WITH_TIMEOUT(run.requested("/blob/" + kPackage.toUtf8()), 10000);
+        QTest::qWait(300);
         QVERIFY(QFile::exists(run.partialPath()));
         run.service->check();
         QVERIFY(!QFile::exists(run.partialPath()));
@@ -365,6 +403,51 @@ private Q_SLOTS:
         const QString failure = failed.first().first().toString();
         QVERIFY2(failure.startsWith(QStringLiteral("网络错误: ")) && failure.contains(QStringLiteral("update.test")),
                  qPrintable(failure));
+    }
+
+    void httpsWorksWithTheTrustedCertificateOnly()
+    {
+        QTemporaryDir folder;
+        QSslConfiguration tls;
+        QSslConfiguration trusting;
+        QVERIFY(makeLoopbackCertificate(folder.path(), tls, trusting));
+        UpdateRun run(std::make_unique<FakeHttpServer>(tls));
+        QVERIFY(run.server.baseUrl().startsWith(QStringLiteral("https://")));
+        run.service->setSslConfiguration(trusting);
+        const ReleaseInfo release = run.checkedRelease();
+        QCOMPARE(release.packageName, kPackage);
+        QCOMPARE(run.downloadFailure(release), QString());
+        QFile file(run.packagePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), run.package);
+
+        UpdateService untrusting;
+        untrusting.setProxy(QNetworkProxy::NoProxy);
+        QSignalSpy failed(&untrusting, &UpdateService::failed);
+        untrusting.check();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("网络错误: ")),
+                 qPrintable(failed.first().first().toString()));
+    }
+
+    void aRedirectFromHttpsToHttpIsRefused()
+    {
+        QTemporaryDir folder;
+        QSslConfiguration tls;
+        QSslConfiguration trusting;
+        QVERIFY(makeLoopbackCertificate(folder.path(), tls, trusting));
+        FakeHttpServer plain;
+        UpdateRun run(std::make_unique<FakeHttpServer>(tls));
+        run.service->setSslConfiguration(trusting);
+        const QByteArray downgraded = plain.baseUrl().toUtf8() + kReleasePath;
+        run.server.route(kReleasePath, HttpAnswer::redirect(downgraded));
+        QSignalSpy failed(run.service.get(), &UpdateService::failed);
+        run.service->check();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        const QString failure = failed.first().first().toString();
+        QVERIFY2(failure.startsWith(QStringLiteral("网络错误: ")) && failure.contains(QString::fromUtf8(downgraded)),
+                 qPrintable(failure));
+        QVERIFY(plain.requests().isEmpty());
     }
 
     void aReleaseWithoutPackageOrChecksumIsRefused_data()
