@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -448,6 +449,23 @@ private Q_SLOTS:
         QVERIFY2(failure.startsWith(QStringLiteral("网络错误: ")) && failure.contains(QString::fromUtf8(downgraded)),
                  qPrintable(failure));
         QVERIFY(plain.requests().isEmpty());
+    }
+
+    void aPathThatCannotBeWrittenIsNamed()
+    {
+        UpdateRun run;
+        const ReleaseInfo release = run.checkedRelease();
+        // A folder where the ".part" should go: it cannot be opened as a file.
+        QVERIFY(QDir().mkpath(run.partialPath()));
+        QCOMPARE(run.downloadFailure(release),
+                 QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(run.partialPath())));
+        QVERIFY(QDir().rmdir(run.partialPath()));
+        // A folder with content at the package path: the verified ".part" cannot take its place.
+        QVERIFY(QDir().mkpath(run.packagePath() + QStringLiteral("/inside")));
+        QCOMPARE(run.downloadFailure(release),
+                 QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(run.packagePath())));
+        QVERIFY(!QFile::exists(run.partialPath()));
+        QVERIFY(QFileInfo(run.packagePath()).isDir());
     }
 
     void aReleaseWithoutPackageOrChecksumIsRefused_data()
