@@ -1,5 +1,6 @@
 #include "tests/support/fake_http_server.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -96,14 +97,30 @@ HttpAnswer HttpAnswer::redirect(const QByteArray &location, int status)
 
 FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    start(new QTcpServer(this));
+}
+
+FakeHttpServer::FakeHttpServer(const QSslConfiguration &tls, QObject *parent) : QObject(parent), m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    start(server);
+}
+
+void FakeHttpServer::start(QTcpServer *server)
+{
+    m_server = server;
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // A TLS server hands its sockets over only after the handshake.
+    const auto takeConnections = [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
         }
-    });
+    };
+    connect(m_server, &QTcpServer::newConnection, this, takeConnections);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, takeConnections);
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -113,7 +130,7 @@ FakeHttpServer::~FakeHttpServer()
 
 QString FakeHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return (m_tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(port());
 }
 
 void FakeHttpServer::route(const QByteArray &path, const HttpAnswer &answer)
@@ -123,8 +140,8 @@ void FakeHttpServer::route(const QByteArray &path, const HttpAnswer &answer)
 
 void FakeHttpServer::close()
 {
-    m_server.close();
-    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    m_server->close();
+    const QList<QTcpSocket *> sockets = m_server->findChildren<QTcpSocket *>();
     for (QTcpSocket *socket : sockets) {
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();

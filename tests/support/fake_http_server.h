@@ -3,7 +3,8 @@
 // An HTTP/1.1 server on 127.0.0.1 for clients of web services: a QTcpServer on a free port that
 // records every request and answers per path from a script of raw writes. It builds its answers
 // byte by byte, so the client meets a peer that does not share Qt's HTTP code. Qt only, so every
-// layer's tests may use it. Every answer closes its connection.
+// layer's tests may use it. Every answer closes its connection. Given a TLS configuration it
+// serves https instead (a QSslServer with the test's own certificate).
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -55,11 +57,13 @@ class FakeHttpServer : public QObject {
 
 public:
     explicit FakeHttpServer(QObject *parent = nullptr);
+    // https with tls's certificate and private key.
+    explicit FakeHttpServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>"
+    bool isListening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>", "https://…" in TLS mode
     QString baseUrl() const;
 
     // The answer for a path (the query left out); paths without one get a 404.
@@ -74,12 +78,14 @@ Q_SIGNALS:
     void stepWritten(int index);
 
 private:
+    void start(QTcpServer *server);
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const HttpRequest &request);
     void writeSteps(QPointer<QTcpSocket> socket, QList<HttpStep> steps, int index, qsizetype written,
                     qsizetype dropAfter, bool closeAtEnd);
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QHash<QByteArray, HttpAnswer> m_routes;
     QList<HttpRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
