@@ -13,6 +13,7 @@
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "widgets/ui_helpers.h"
 
 #include <QCoreApplication>
@@ -274,6 +275,21 @@ private Q_SLOTS:
             QCOMPARE(result->value("fields").toArray().last().toArray(), array(R"j(["c",6,1,"uint8"])j"));
             QCOMPARE(result->value("idleTimeout"), QJsonValue(50));
         }
+    }
+
+    void englishTexts()
+    {
+        const tmsl::test::LanguageScope english(QStringLiteral("en_US"));
+        ReceiveFieldDialog dialog(json(twoFields), array(R"j(["a",0,2,"uint16","大端(BE)"])j"), 0, true);
+        QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Edit template field"));
+        QCOMPARE(dialog.requiredBox()->text(), QStringLiteral("Required when sending"));
+        QCOMPARE(dialog.defaultEdit()->placeholderText(), QStringLiteral("Optional"));
+        dialog.nameEdit()->setText(QStringLiteral("b"));
+        QVERIFY(!dialog.check());
+        QCOMPARE(dialog.errorLabel()->text(), QStringLiteral("A field with this name already exists"));
+        dialog.nameEdit()->clear();
+        QVERIFY(!dialog.check());
+        QCOMPARE(dialog.errorLabel()->text(), QStringLiteral("Enter a field name"));
     }
 
     void picturesInBothThemes()

@@ -8,10 +8,12 @@
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
+#include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "widgets/frames/frame_bytes_view.h"
 
 #include <QCoreApplication>
@@ -245,6 +247,30 @@ private Q_SLOTS:
         QVERIFY(driver.answered());
         QVERIFY(stayedOpen);
         QVERIFY(!answer);
+    }
+
+    void englishTexts()
+    {
+        const tmsl::test::LanguageScope english(QStringLiteral("en_US"));
+        TransmitFrameFormatDialog dialog(json(R"j({"txFrame":{"fixedLength":9}})j"), true);
+        QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Visual transmit frame editor"));
+        QCOMPARE(dialog.acceptButton()->text(), QStringLiteral("Apply frame format"));
+        dialog.sampleEdit()->setText(QStringLiteral("0G"));
+        QCOMPARE(dialog.summaryLabel()->text(),
+                 QStringLiteral("The sample payload, header, or footer contains invalid HEX"));
+        QVERIFY(!dialog.applyCheck());
+        QCOMPARE(dialog.errorLabel()->text(), QStringLiteral("Payload exceeds the CAN frame limit"));
+        auto *lengthMode = dialog.findChild<LumoraQt::ComboBox *>(QStringLiteral("txFrame_lengthMode"));
+        QCOMPARE(lengthMode->itemText(2), QStringLiteral("Length field"));
+        QVERIFY(dialog.findChild<LumoraQt::BodyLabel *>()->parentWidget());
+        QStringList labels;
+        for (const auto *label : dialog.findChildren<LumoraQt::BodyLabel *>())
+            labels.append(label->text());
+        QVERIFY(labels.contains(QStringLiteral("Length rule")));
+        QVERIFY(labels.contains(QStringLiteral("Offsets count from byte 0 of the frame.")));
+        dialog.findChild<LumoraQt::SpinBox *>(QStringLiteral("txFrame_fixedLength"))->setValue(4);
+        dialog.sampleEdit()->setText(QStringLiteral("01 02 03 04"));
+        QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("Assembled frame · 4 bytes"));
     }
 
     void picturesInBothThemes()
