@@ -189,7 +189,7 @@ private Q_SLOTS:
         installLanguage(QCoreApplication::instance(), language);
         // Every built-in type has a class of its own now; the placeholder stands in for any other.
         const auto placeholder = std::make_unique<PlaceholderWidget>(*WidgetRegistry::instance().find(u"ModbusSlaveTable"));
-        placeholder->apply();
+        placeholder->setProperties({});
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         QCOMPARE(placeholder->label()->text(), lines);
     }
