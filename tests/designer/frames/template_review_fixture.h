@@ -4,7 +4,7 @@
 
 // Two TCP cards on template T (Boiler: temp, rpm); point A reads temp from tcp1, B reads A, C reads
 // B, an alarm reads C; a label, a chart curve, a data table over every card and, inside a group, a
-// button writing temp through T.
+// button writing temp through T with point A as input, a table logging points and a label showing B.
 inline const char *const kTemplateReviewProject = R"J({
   "frameTemplates": {
     "T": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "A1",
@@ -32,7 +32,10 @@ inline const char *const kTemplateReviewProject = R"J({
      "recordColumns": [{"field": "@time"}, {"field": "temp", "title": "温度"}, "junk"]}},
     {"id": "box", "type": "GroupBox", "properties": {}, "children": [
       {"id": "send", "type": "PushButton", "properties": {"commandMode": "HEX", "sendFrameTemplateId": "T",
-       "sendUseTemplateFields": true, "sendFrameFieldBindings": [{"field": "temp", "value": "1"}, {"field": "rpm"}]}}
+       "sendUseTemplateFields": true, "sendFrameFieldBindings": [{"field": "temp", "inputId": "@point:A"}, {"field": "rpm"}]}},
+      {"id": "log", "type": "DataTable", "properties": {"recordSource": "points", "recordTriggerPoint": "C",
+       "recordColumns": [{"field": "B"}, {"field": "R"}, {"field": "B"}]}},
+      {"id": "shown", "type": "Label", "properties": {}, "binding": {"parseMode": "工程数据点", "key": "B"}}
     ]}
   ]
 })J";

@@ -85,7 +85,9 @@ private Q_SLOTS:
             {"显示控件", widgetLabel(widgetAt(kept, 2)), "读取字段 " + rename},
             {"实时曲线", widgetLabel(widgetAt(kept, 3)) + " · 炉温 (1)", "读取字段 " + rename},
             {"数据表格", widgetLabel(widgetAt(kept, 4)), "读取字段 " + rename},
-            {"发送控件", "send", "写入字段 " + rename},
+            {"发送控件", "send", "写入字段 " + rename + " · 使用数据点 A"},
+            {"数据表格", "log", "使用数据点 C · 使用数据点 B"},
+            {"显示控件", "shown", "使用数据点 B"},
         };
         QCOMPARE(rows, expected);
 
@@ -100,7 +102,7 @@ private Q_SLOTS:
                  (QJsonArray{QJsonObject{{"field", "@time"}}, QJsonObject{{"field", "temperature"}, {"title", "温度"}}, "junk"}));
         const QJsonObject button = member(widgetAt(kept, 5)["children"].toArray().at(0), "properties").toObject();
         QCOMPARE(button.value("sendFrameFieldBindings").toArray(),
-                 (QJsonArray{QJsonObject{{"field", "temperature"}, {"value", "1"}}, QJsonObject{{"field", "rpm"}}}));
+                 (QJsonArray{QJsonObject{{"field", "temperature"}, {"inputId", "@point:A"}}, QJsonObject{{"field", "rpm"}}}));
         // The cards and everything not read are left as they were.
         QCOMPARE(widgetAt(kept, 0), widgetAt(review.before, 0));
         QCOMPARE(kept.logic.value("alarms"), review.before.logic.value("alarms"));
