@@ -128,6 +128,21 @@ private Q_SLOTS:
         QCOMPARE(kept.logic, review.before.logic);
     }
 
+    void timingChartsReviewAllThirtyTwoCurves()
+    {
+        Review review;
+        review.cards.insert("tcp1", renameTemp());
+        const QJsonArray widgets{objectOf(R"({"id": "dtc", "type": "DigitalTimingChart", "properties": {
+            "_curve_31_key": "temp", "_curve_31_sourceCardId": "tcp1", "_curve_32_key": "temp",
+            "_curve_32_sourceCardId": "tcp1"}})")};
+        QList<ReferenceRow> rows;
+        const QJsonArray reviewed = reviewWidgetReferences(widgets, review.refs, {}, rows, QString(), {});
+        QCOMPARE(rows, (QList<ReferenceRow>{{"数字时序图", "dtc · 曲线32", "读取字段 temp → temperature"}}));
+        const QJsonObject properties = member(reviewed.at(0), "properties").toObject();
+        QCOMPARE(properties.value("_curve_31_key").toString(), QStringLiteral("temperature"));
+        QCOMPARE(properties.value("_curve_32_key").toString(), QStringLiteral("temp"));
+    }
+
     void bindingReview_data()
     {
         QTest::addColumn<QJsonObject>("binding");
