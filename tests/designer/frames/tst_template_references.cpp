@@ -1,0 +1,213 @@
+// The project-wide review after a receive format changes: which references are migrated, which
+// places are listed, in which order and with which texts.
+#include "designer/frames/template_references.h"
+
+#include "core/document/project.h"
+#include "tests/designer/frames/template_review_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace tmsl;
+
+namespace {
+
+QJsonObject objectOf(const char *text)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qFatal("fixture: %s", qPrintable(error.errorString()));
+    return object;
+}
+
+Project fixture()
+{
+    return Project::fromTrustedJson(objectOf(kTemplateReviewProject));
+}
+
+FieldChanges renameTemp()
+{
+    FieldChanges changes;
+    changes.changes.insert("temp", {"temperature", QString(), false});
+    return changes;
+}
+
+struct Review {
+    Project before = fixture();
+    FieldChanges defaults;
+    QHash<QString, FieldChanges> cards;
+    ReceiveReferences refs;
+
+    Review()
+    {
+        refs.project = &before;
+        refs.defaultChanges = &defaults;
+        refs.cardChanges = &cards;
+        refs.projectParser = before.parserType();
+    }
+};
+
+QJsonValue member(const QJsonValue &value, const char *key)
+{
+    return value.toObject().value(QLatin1String(key));
+}
+
+QJsonObject widgetAt(const Project &project, int index)
+{
+    return project.widgets.at(index).toObject();
+}
+
+} // namespace
+
+class TemplateReferencesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renameMigratesEveryPlaceInDepthFirstOrder()
+    {
+        Review review;
+        review.cards.insert("tcp1", renameTemp());
+        review.cards.insert("tcp2", renameTemp());
+        Project kept = review.before;
+        QList<ReferenceRow> rows;
+        reviewReferences(kept, review.refs, rows, "T", renameTemp());
+
+        const QString rename = QStringLiteral("temp → temperature");
+        const QList<ReferenceRow> expected{
+            {"数据点", "A", "读取字段 " + rename},
+            {"数据点", "B", "依赖数据点 A"},
+            {"数据点", "C", "依赖数据点 B"},
+            {"报警", "hot", "依赖数据点 C"},
+            {"显示控件", widgetLabel(widgetAt(kept, 2)), "读取字段 " + rename},
+            {"实时曲线", widgetLabel(widgetAt(kept, 3)) + " · 炉温 (1)", "读取字段 " + rename},
+            {"数据表格", widgetLabel(widgetAt(kept, 4)), "读取字段 " + rename},
+            {"发送控件", "send", "写入字段 " + rename + " · 使用数据点 A"},
+            {"数据表格", "log", "使用数据点 C · 使用数据点 B"},
+            {"显示控件", "shown", "使用数据点 B"},
+        };
+        QCOMPARE(rows, expected);
+
+        const QJsonArray points = kept.logic.value("points").toArray();
+        QCOMPARE(member(member(points.at(1), "binding"), "key").toString(), QStringLiteral("temperature"));
+        QCOMPARE(member(member(points.at(3), "binding"), "key").toString(), QStringLiteral("rpm"));
+        QCOMPARE(member(widgetAt(kept, 2)["binding"], "key").toString(), QStringLiteral("temperature"));
+        const QJsonObject chart = widgetAt(kept, 3)["properties"].toObject();
+        QCOMPARE(chart.value("_curve_0_key").toString(), QStringLiteral("temperature"));
+        QCOMPARE(chart.value("_curve_1_key").toString(), QStringLiteral("rpm"));
+        QCOMPARE(member(widgetAt(kept, 4)["properties"], "recordColumns").toArray(),
+                 (QJsonArray{QJsonObject{{"field", "@time"}}, QJsonObject{{"field", "temperature"}, {"title", "温度"}}, "junk"}));
+        const QJsonObject button = member(widgetAt(kept, 5)["children"].toArray().at(0), "properties").toObject();
+        QCOMPARE(button.value("sendFrameFieldBindings").toArray(),
+                 (QJsonArray{QJsonObject{{"field", "temperature"}, {"inputId", "@point:A"}}, QJsonObject{{"field", "rpm"}}}));
+        // The cards and everything not read are left as they were.
+        QCOMPARE(widgetAt(kept, 0), widgetAt(review.before, 0));
+        QCOMPARE(kept.logic.value("alarms"), review.before.logic.value("alarms"));
+    }
+
+    void pointsReadFromBroadcastGetNoRow()
+    {
+        // Only W reads "@all": as a point it resolves to no card, so nothing is affected and the
+        // calculated points and alarms are not looked at.
+        Review review;
+        review.cards.insert("tcp1", renameTemp());
+        review.cards.insert("tcp2", renameTemp());
+        QJsonObject logic = review.before.logic;
+        QJsonArray points = logic.value("points").toArray();
+        points.removeAt(1);
+        logic.insert("points", points);
+        review.before.logic = logic;
+        review.before.widgets = QJsonArray{widgetAt(review.before, 0), widgetAt(review.before, 1)};
+        Project kept = review.before;
+        QList<ReferenceRow> rows;
+        reviewReferences(kept, review.refs, rows, QString(), {});
+        QVERIFY2(rows.isEmpty(), qPrintable(rows.value(0).reference));
+        QCOMPARE(kept.logic, review.before.logic);
+    }
+
+    void timingChartsReviewAllThirtyTwoCurves()
+    {
+        Review review;
+        review.cards.insert("tcp1", renameTemp());
+        const QJsonArray widgets{objectOf(R"({"id": "dtc", "type": "DigitalTimingChart", "properties": {
+            "_curve_31_key": "temp", "_curve_31_sourceCardId": "tcp1", "_curve_32_key": "temp",
+            "_curve_32_sourceCardId": "tcp1"}})")};
+        QList<ReferenceRow> rows;
+        const QJsonArray reviewed = reviewWidgetReferences(widgets, review.refs, {}, rows, QString(), {});
+        QCOMPARE(rows, (QList<ReferenceRow>{{"数字时序图", "dtc · 曲线32", "读取字段 temp → temperature"}}));
+        const QJsonObject properties = member(reviewed.at(0), "properties").toObject();
+        QCOMPARE(properties.value("_curve_31_key").toString(), QStringLiteral("temperature"));
+        QCOMPARE(properties.value("_curve_32_key").toString(), QStringLiteral("temp"));
+    }
+
+    void bindingReview_data()
+    {
+        QTest::addColumn<QJsonObject>("binding");
+        QTest::addColumn<bool>("allowBroadcast");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonObject>("migrated");
+
+        QTest::newRow("JSON path that becomes a group key turns into a key-value binding")
+            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "temp", "sourceCardId": "tcp1"})") << false
+            << "读取字段 Boiler · temp · 自动迁移"
+            << objectOf(R"({"parseMode": "键值匹配", "key": "T.temp", "sourceCardId": "tcp1"})");
+        QTest::newRow("dotted JSON path is never rewritten")
+            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})") << false
+            << "接收帧格式将变更，请核对取值"
+            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})");
+        QTest::newRow("HEX bytes without a key")
+            << objectOf(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})") << false
+            << "接收帧格式将变更，请核对取值" << objectOf(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})");
+        QTest::newRow("other modes are not reviewed")
+            << objectOf(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})") << false << ""
+            << objectOf(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})");
+        QTest::newRow("unknown card gives no row")
+            << objectOf(R"({"key": "temp", "sourceCardId": "gone"})") << false << ""
+            << objectOf(R"({"key": "temp", "sourceCardId": "gone"})");
+        QTest::newRow("card whose changes do not touch the field")
+            << objectOf(R"({"key": "temp", "sourceCardId": "tcp2"})") << false << ""
+            << objectOf(R"({"key": "temp", "sourceCardId": "tcp2"})");
+        QTest::newRow("broadcast where not every card follows")
+            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})") << true << "读取字段 temp · 多来源，需核对"
+            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})");
+        QTest::newRow("broadcast with cards that disagree")
+            << objectOf(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})") << true
+            << "读取字段 rpm · 多来源，需核对" << objectOf(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})");
+        QTest::newRow("broadcast by path with a dot, framing changed on one card only")
+            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})") << true
+            << "接收帧格式将变更，请核对取值"
+            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})");
+        QTest::newRow("broadcast on a point resolves to no card")
+            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})") << false << ""
+            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})");
+    }
+    void bindingReview()
+    {
+        QFETCH(QJsonObject, binding);
+        QFETCH(bool, allowBroadcast);
+        QFETCH(QString, text);
+        QFETCH(QJsonObject, migrated);
+
+        // tcp1 switches from T alone to the group of T and U; tcp2 keeps its format.
+        Review review;
+        const QJsonObject templates = review.before.frameTemplates;
+        FieldChanges toGroup =
+            receiveFieldChanges(publishedFields({"hex", member(templates["T"], "parserConfig").toObject()}, "T", templates),
+                                publishedFields(review.before.linkReceiveFormat(QJsonObject{
+                                                    {"receiveFrameTemplateIds", QJsonArray{"T", "U"}}}),
+                                                QString(), templates),
+                                {}, true);
+        review.cards.insert("tcp1", toGroup);
+        FieldChanges unchanged;
+        unchanged.changes.insert("rpm", {"speed", QString(), false});
+        review.cards.insert("tcp2", unchanged);
+        QCOMPARE(review.refs.reviewBinding(binding, allowBroadcast), text);
+        QCOMPARE(binding, migrated);
+    }
+};
+
+TMSL_TEST_MAIN(TemplateReferencesTest)
+#include "tst_template_references.moc"
