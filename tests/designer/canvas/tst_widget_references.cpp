@@ -9,7 +9,7 @@ using namespace tmsl;
 
 namespace {
 
-QJsonObject jsonObject(const char *json)
+QJsonObject referenceNode(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -19,7 +19,7 @@ QJsonObject jsonObject(const char *json)
 class TestWidgetReferences : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void reservedIds_data();
     void reservedIds();
     void collectIdsReachesNestedChildren();
@@ -92,10 +92,10 @@ void TestWidgetReferences::freeIdsKeepUnusedIdsAndNeverCollide()
 {
     // The scene holds serialCard1 and label1; the pasted data keeps gauge1 and pushButton1 elsewhere.
     const QSet<QString> scene{"serialCard1", "label1"};
-    const QJsonObject node = jsonObject(R"j({"id":"serialCard1","type":"SerialCard","children":[
+    const QJsonObject node = referenceNode(R"j({"id":"serialCard1","type":"SerialCard","children":[
         {"id":"label1","type":"Label"}, {"id":"","type":"Label"}, {"id":"@all","type":"Gauge"},
         {"id":"a\nb","type":"Gauge"}, {"id":"kept","type":"Label"}]})j");
-    const QJsonArray pasted{node, jsonObject(R"j({"id":"label2","type":"Label"})j")};
+    const QJsonArray pasted{node, referenceNode(R"j({"id":"label2","type":"Label"})j")};
     QSet<QString> reserved = scene;
     collectIds(pasted, reserved);
     WidgetIdMap idMap;
@@ -176,13 +176,13 @@ void TestWidgetReferences::referencesRewritten()
     QFETCH(QString, node);
     QFETCH(QString, expected);
     const WidgetIdMap idMap{{"card1", "card9"}, {"in1", "in9"}, {"odd", "@point:odd"}};
-    QCOMPARE(remapWidgetReferences(jsonObject(node.toUtf8().constData()), idMap),
-             jsonObject(expected.toUtf8().constData()));
+    QCOMPARE(remapWidgetReferences(referenceNode(node.toUtf8().constData()), idMap),
+             referenceNode(expected.toUtf8().constData()));
 }
 
 void TestWidgetReferences::emptyMapLeavesNodeUnchanged()
 {
-    const QJsonObject node = jsonObject(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
+    const QJsonObject node = referenceNode(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
     QCOMPARE(remapWidgetReferences(node, {}), node);
 }
 
