@@ -31,6 +31,7 @@ private Q_SLOTS:
     void copyTakesSelectedRootsAtScenePositions();
     void pasteGivesFreeIdsAndRewiresReferences();
     void pasteAfterCutKeepsIds();
+    void pasteRemapsInputsNamingPastedWidgetsOnly();
     void pasteMovesOneGridStepPerCount();
     void pasteStopsAtTheCanvasEdgeUnlessWider_data();
     void pasteStopsAtTheCanvasEdgeUnlessWider();
@@ -105,6 +106,24 @@ void TstDesignSceneClipboard::pasteAfterCutKeepsIds()
     const QList<CanvasItem *> pasted = scene.paste(copied, nullptr, 1);
     QCOMPARE(idsOf(pasted), QStringList{"card1"});
     QCOMPARE(scene.findItem("t")->properties.value("sourceCardId").toString(), QStringLiteral("card1"));
+}
+
+void TstDesignSceneClipboard::pasteRemapsInputsNamingPastedWidgetsOnly()
+{
+    DesignScene scene;
+    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"in","type":"Label"}])j")));
+    const QJsonArray nodes = jsonArray(R"j([{"id":"in","type":"Label","geometry":{"y":100}},
+        {"id":"btn","type":"PushButton","geometry":{"y":200},"properties":{"commandInputs":[
+          {"inputId":"in"},{"inputId":"@point:in"},{"inputId":"elsewhere"}]}}])j");
+    const QList<CanvasItem *> pasted = scene.paste(nodes, nullptr, 1);
+    QCOMPARE(pasted.size(), 2);
+    const QString input = pasted.at(0)->id;
+    QVERIFY(input != QStringLiteral("in"));
+    QCOMPARE(pasted.at(1)->id, QStringLiteral("btn"));
+    const QJsonArray rows = pasted.at(1)->properties.value("commandInputs").toArray();
+    QCOMPARE(rows.at(0).toObject().value("inputId").toString(), input);
+    QCOMPARE(rows.at(1).toObject().value("inputId").toString(), QStringLiteral("@point:in"));
+    QCOMPARE(rows.at(2).toObject().value("inputId").toString(), QStringLiteral("elsewhere"));
 }
 
 void TstDesignSceneClipboard::pasteMovesOneGridStepPerCount()
