@@ -99,6 +99,21 @@ public:
     // Previews, in every Modbus slave table, the card that serves as its simulated slave.
     void refreshSlaveTables();
 
+    // ---- Clipboard and ids (design_scene_clipboard.cpp) ----
+    // The selected items without a selected ancestor, at scene positions, without "tabIndex",
+    // image paths absolute.
+    QJsonArray selectionJson() const;
+    // Copies of the widgets with free ids and rewired references, moved by one grid step per paste
+    // count, into the container or at the top level; selects them and emits modified("") unless
+    // none could be built. Nodes of unknown types are dropped and counted in skipped.
+    QList<CanvasItem *> paste(const QJsonArray &widgets, CanvasItem *target, int pasteCount, int *skipped = nullptr);
+    // Gives the item the trimmed id and rewrites every reference to the old one; false with the
+    // reason when the id is empty, reserved or another item's.
+    bool renameItem(CanvasItem *item, const QString &newId, QString *error = nullptr);
+    // A new widget of the type beside the anchor: last in a managed layout, else in the first free
+    // place below or beside it; null for an unregistered type. No selection change, no signal.
+    CanvasItem *insertSibling(CanvasItem *anchor, const QString &type, const QJsonObject &properties);
+
 Q_SIGNALS:
     void modified(const QString &mergeKey = QString());
     void connectionRenamed(const QString &previous, const QString &current);

@@ -1,0 +1,132 @@
+#include "designer/canvas/widget_references.h"
+
+#include "core/encoder/command_encoder.h"
+#include "core/encoder/input_ids.h"
+#include "core/protocol/data_route.h"
+#include "designer/canvas/free_id.h"
+
+#include <QDir>
+
+namespace tmsl {
+
+bool isReservedWidgetId(const QString &id)
+{
+    if (id == DataRoute::Broadcast)
+        return true;
+    for (const QChar c : id) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+void collectIds(const QJsonArray &widgets, QSet<QString> &ids)
+{
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject node = value.toObject();
+        ids.insert(node.value(QLatin1String("id")).toString());
+        collectIds(node.value(QLatin1String("children")).toArray(), ids);
+    }
+}
+
+QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder)
+{
+    QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+    const QString path = properties.value(QLatin1String("imagePath")).toString();
+    if (!path.isEmpty() && QDir::isRelativePath(path)) {
+        properties.insert(QLatin1String("imagePath"), QDir::cleanPath(QDir(assetFolder).absoluteFilePath(path)));
+        node.insert(QLatin1String("properties"), properties);
+    }
+    const QJsonValue children = node.value(QLatin1String("children"));
+    if (children.isArray()) {
+        QJsonArray nested = children.toArray();
+        for (qsizetype i = 0; i < nested.size(); ++i)
+            nested[i] = withAbsoluteImages(nested.at(i).toObject(), assetFolder);
+        node.insert(QLatin1String("children"), nested);
+    }
+    return node;
+}
+
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QString> &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept)
+{
+    const QString id = node.value(QLatin1String("id")).toString();
+    if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
+        const QString fresh = freeId(node.value(QLatin1String("type")).toString(), reserved);
+        reserved.insert(fresh);
+        kept.insert(fresh);
+        // A second copy of an id another pasted node kept leaves references with the kept one, and
+        // "@all" in a reference stays the broadcast word.
+        if (!id.isEmpty() && !isReservedWidgetId(id) && !kept.contains(id) && !idMap.contains(id))
+            idMap.insert(id, fresh);
+        node.insert(QLatin1String("id"), fresh);
+    } else {
+        kept.insert(id);
+    }
+    const QJsonValue children = node.value(QLatin1String("children"));
+    if (children.isArray()) {
+        QJsonArray nested = children.toArray();
+        for (qsizetype i = 0; i < nested.size(); ++i)
+            nested[i] = withFreeIds(nested.at(i).toObject(), sceneIds, reserved, idMap, kept);
+        node.insert(QLatin1String("children"), nested);
+    }
+    return node;
+}
+
+namespace {
+
+// Rewrites `key` of the object when it names an old id; true when it did.
+bool remapReferenceKey(QJsonObject &object, const QString &key, const WidgetIdMap &idMap)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return false;
+    const auto found = idMap.constFind(value.toString());
+    if (found == idMap.constEnd())
+        return false;
+    object.insert(key, *found);
+    return true;
+}
+
+} // namespace
+
+QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
+{
+    if (idMap.isEmpty())
+        return node;
+    if (node.contains(QLatin1String("binding"))) {
+        QJsonObject binding = node.value(QLatin1String("binding")).toObject();
+        if (remapReferenceKey(binding, QStringLiteral("sourceCardId"), idMap))
+            node.insert(QLatin1String("binding"), binding);
+    }
+    if (node.value(QLatin1String("properties")).isObject()) {
+        const QJsonObject original = node.value(QLatin1String("properties")).toObject();
+        QJsonObject properties = original;
+        remapReferenceKey(properties, QStringLiteral("sourceCardId"), idMap);
+        remapReferenceKey(properties, QStringLiteral("commandTargetId"), idMap);
+        const QString type = node.value(QLatin1String("type")).toString();
+        const int curves = type == QLatin1String("RealtimeChart")        ? 8
+                           : type == QLatin1String("DigitalTimingChart") ? 32
+                                                                         : 0;
+        for (int i = 0; i < curves; ++i)
+            remapReferenceKey(properties, QStringLiteral("_curve_%1_sourceCardId").arg(i), idMap);
+        CommandEncoder::mapInputIds(properties, [&idMap](const QString &inputId) {
+            if (!pointNameForInput(inputId).isEmpty())
+                return inputId;
+            const auto found = idMap.constFind(widgetIdForInput(inputId));
+            return found == idMap.constEnd() ? inputId : widgetInputId(*found);
+        });
+        if (properties != original)
+            node.insert(QLatin1String("properties"), properties);
+    }
+    const QJsonValue children = node.value(QLatin1String("children"));
+    if (children.isArray()) {
+        QJsonArray nested = children.toArray();
+        for (qsizetype i = 0; i < nested.size(); ++i)
+            nested[i] = remapWidgetReferences(nested.at(i).toObject(), idMap);
+        node.insert(QLatin1String("children"), nested);
+    }
+    return node;
+}
+
+} // namespace tmsl

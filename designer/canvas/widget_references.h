@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace tmsl {
+
+// Old widget id to new widget id.
+using WidgetIdMap = QHash<QString, QString>;
+
+// Ids no widget may carry: the broadcast route word, and ids with control characters (a line feed
+// would make labels that list ids ambiguous).
+bool isReservedWidgetId(const QString &id);
+
+// Adds the "id" of every node and of all nested children.
+void collectIds(const QJsonArray &widgets, QSet<QString> &ids);
+
+// Relative "imagePath" properties, nested ones included, made absolute and cleaned against the folder.
+QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder);
+
+// Keeps an id that no scene item has and no earlier node of the same paste kept (`kept`); any other
+// (or empty, or reserved) id is replaced by a free one taken from `reserved`, and the first change
+// of each id is recorded in the map. Children too, in order.
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QString> &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept);
+
+// Rewrites the node's references to widgets of the map (card sources, command targets, chart curve
+// sources, command inputs naming a widget), then those of its children. Nothing else changes.
+QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap);
+
+} // namespace tmsl

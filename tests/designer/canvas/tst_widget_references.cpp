@@ -1,0 +1,190 @@
+#include "designer/canvas/widget_references.h"
+
+#include "tests/support/test_main.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace tmsl;
+
+namespace {
+
+QJsonObject referenceNode(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+} // namespace
+
+class TestWidgetReferences : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reservedIds_data();
+    void reservedIds();
+    void collectIdsReachesNestedChildren();
+    void imagePathsBecomeAbsoluteAndClean_data();
+    void imagePathsBecomeAbsoluteAndClean();
+    void freeIdsKeepUnusedIdsAndNeverCollide();
+    void idsRepeatedInThePastedDataBecomeFree();
+    void referencesRewritten_data();
+    void referencesRewritten();
+    void emptyMapLeavesNodeUnchanged();
+};
+
+void TestWidgetReferences::reservedIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("reserved");
+    QTest::newRow("plain") << "gauge1" << false;
+    QTest::newRow("broadcast") << "@all" << true;
+    QTest::newRow("broadcast prefix only") << "@all2" << false;
+    QTest::newRow("line feed") << "a\nb" << true;
+    QTest::newRow("tab") << "a\tb" << true;
+    QTest::newRow("chinese") << "按钮1" << false;
+}
+
+void TestWidgetReferences::reservedIds()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, reserved);
+    QCOMPARE(isReservedWidgetId(id), reserved);
+}
+
+void TestWidgetReferences::collectIdsReachesNestedChildren()
+{
+    const QJsonArray widgets = QJsonDocument::fromJson(R"j([{"id":"a","children":[{"id":"b","children":[{"id":"c"}]}]},
+        {"id":"d"}, 7])j").array();
+    QSet<QString> ids{QStringLiteral("x")};
+    collectIds(widgets, ids);
+    QCOMPARE(ids, (QSet<QString>{"x", "a", "b", "c", "d", ""}));
+}
+
+void TestWidgetReferences::imagePathsBecomeAbsoluteAndClean_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("relative") << "img/a.png" << "/p/img/a.png";
+    QTest::newRow("dot dot") << "img/../b.png" << "/p/b.png";
+    QTest::newRow("doubled separators") << "./img//c.png" << "/p/img/c.png";
+    QTest::newRow("absolute") << "/q/../x.png" << "/q/../x.png";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestWidgetReferences::imagePathsBecomeAbsoluteAndClean()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QJsonObject child{{"id", "i2"}, {"type", "Image"}, {"properties", QJsonObject{{"imagePath", path}}}};
+    QJsonObject node{{"id", "g"},
+                     {"type", "GroupBox"},
+                     {"properties", QJsonObject{{"imagePath", path}, {"title", "t"}}},
+                     {"children", QJsonArray{QJsonObject{{"id", "g2"}, {"children", QJsonArray{child}}}}}};
+    const QJsonObject result = withAbsoluteImages(node, QStringLiteral("/p"));
+    QCOMPARE(result.value("properties").toObject().value("imagePath").toString(), expected);
+    QCOMPARE(result.value("properties").toObject().value("title").toString(), QStringLiteral("t"));
+    const QJsonObject nested =
+        result.value("children").toArray().at(0).toObject().value("children").toArray().at(0).toObject();
+    QCOMPARE(nested.value("properties").toObject().value("imagePath").toString(), expected);
+}
+
+void TestWidgetReferences::freeIdsKeepUnusedIdsAndNeverCollide()
+{
+    // The scene holds serialCard1 and label1; the pasted data keeps gauge1 and pushButton1 elsewhere.
+    const QSet<QString> scene{"serialCard1", "label1"};
+    const QJsonObject node = referenceNode(R"j({"id":"serialCard1","type":"SerialCard","children":[
+        {"id":"label1","type":"Label"}, {"id":"","type":"Label"}, {"id":"@all","type":"Gauge"},
+        {"id":"a\nb","type":"Gauge"}, {"id":"kept","type":"Label"}]})j");
+    const QJsonArray pasted{node, referenceNode(R"j({"id":"label2","type":"Label"})j")};
+    QSet<QString> reserved = scene;
+    collectIds(pasted, reserved);
+    WidgetIdMap idMap;
+    QSet<QString> kept;
+    const QJsonObject result = withFreeIds(node, scene, reserved, idMap, kept);
+    QCOMPARE(result.value("id").toString(), QStringLiteral("serialCard2"));
+    const QJsonArray children = result.value("children").toArray();
+    QStringList ids;
+    for (const QJsonValue &child : children)
+        ids << child.toObject().value("id").toString();
+    // label2 is kept by the other pasted node, so the relabelled children skip it.
+    QCOMPARE(ids, (QStringList{"label3", "label4", "gauge1", "gauge2", "kept"}));
+    QCOMPARE(idMap, (WidgetIdMap{{"serialCard1", "serialCard2"}, {"label1", "label3"}}));
+    QVERIFY(reserved.contains("label4"));
+    QVERIFY(kept.contains("kept"));
+}
+
+void TestWidgetReferences::idsRepeatedInThePastedDataBecomeFree()
+{
+    // Text pasted by hand may carry one id twice; the first keeps it and references stay with it.
+    const QSet<QString> scene;
+    const QJsonArray pasted = QJsonDocument::fromJson(R"j([{"id":"a","type":"Label"},
+        {"id":"g","type":"GroupBox","children":[{"id":"a","type":"Label"}]}])j").array();
+    QSet<QString> reserved = scene;
+    collectIds(pasted, reserved);
+    WidgetIdMap idMap;
+    QSet<QString> kept;
+    const QJsonObject first = withFreeIds(pasted.at(0).toObject(), scene, reserved, idMap, kept);
+    const QJsonObject second = withFreeIds(pasted.at(1).toObject(), scene, reserved, idMap, kept);
+    QCOMPARE(first.value("id").toString(), QStringLiteral("a"));
+    QCOMPARE(second.value("children").toArray().at(0).toObject().value("id").toString(), QStringLiteral("label1"));
+    QVERIFY(idMap.isEmpty());
+}
+
+void TestWidgetReferences::referencesRewritten_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("binding source")
+        << R"j({"type":"Label","binding":{"sourceCardId":"card1","key":"card1"}})j"
+        << R"j({"type":"Label","binding":{"sourceCardId":"card9","key":"card1"}})j";
+    QTest::newRow("card source and command target")
+        << R"j({"type":"DataTable","properties":{"sourceCardId":"card1","commandTargetId":"card1","text":"card1"}})j"
+        << R"j({"type":"DataTable","properties":{"sourceCardId":"card9","commandTargetId":"card9","text":"card1"}})j";
+    QTest::newRow("outside the map untouched")
+        << R"j({"type":"Label","properties":{"sourceCardId":"card2"}})j"
+        << R"j({"type":"Label","properties":{"sourceCardId":"card2"}})j";
+    QTest::newRow("absent stays absent") << R"j({"type":"Label","properties":{}})j"
+                                         << R"j({"type":"Label","properties":{}})j";
+    QTest::newRow("realtime chart curves 0 to 7")
+        << R"j({"type":"RealtimeChart","properties":{"_curve_0_sourceCardId":"card1","_curve_7_sourceCardId":"card1",
+               "_curve_8_sourceCardId":"card1"}})j"
+        << R"j({"type":"RealtimeChart","properties":{"_curve_0_sourceCardId":"card9","_curve_7_sourceCardId":"card9",
+               "_curve_8_sourceCardId":"card1"}})j";
+    QTest::newRow("timing chart curves 0 to 31")
+        << R"j({"type":"DigitalTimingChart","properties":{"_curve_31_sourceCardId":"card1","_curve_32_sourceCardId":"card1"}})j"
+        << R"j({"type":"DigitalTimingChart","properties":{"_curve_31_sourceCardId":"card9","_curve_32_sourceCardId":"card1"}})j";
+    QTest::newRow("curve keys only on charts")
+        << R"j({"type":"Label","properties":{"_curve_0_sourceCardId":"card1"}})j"
+        << R"j({"type":"Label","properties":{"_curve_0_sourceCardId":"card1"}})j";
+    QTest::newRow("input ids naming a widget, not a point")
+        << R"j({"type":"PushButton","properties":{"commandInputs":[{"inputId":"in1"},{"inputId":"@widget:in1"},
+               {"inputId":"@point:in1"},{"inputId":"@data:in1"},{"inputId":"other"}],"s7InputId":"in1"}})j"
+        << R"j({"type":"PushButton","properties":{"commandInputs":[{"inputId":"in9"},{"inputId":"in9"},
+               {"inputId":"@point:in1"},{"inputId":"@data:in1"},{"inputId":"other"}],"s7InputId":"in9"}})j";
+    QTest::newRow("new id that looks prefixed gets the widget prefix")
+        << R"j({"type":"PushButton","properties":{"mbInputId":"odd"}})j"
+        << R"j({"type":"PushButton","properties":{"mbInputId":"@widget:@point:odd"}})j";
+    QTest::newRow("children recursively")
+        << R"j({"type":"GroupBox","children":[{"type":"GroupBox","children":[{"type":"Label",
+               "binding":{"sourceCardId":"card1"}}]}]})j"
+        << R"j({"type":"GroupBox","children":[{"type":"GroupBox","children":[{"type":"Label",
+               "binding":{"sourceCardId":"card9"}}]}]})j";
+}
+
+void TestWidgetReferences::referencesRewritten()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, expected);
+    const WidgetIdMap idMap{{"card1", "card9"}, {"in1", "in9"}, {"odd", "@point:odd"}};
+    QCOMPARE(remapWidgetReferences(referenceNode(node.toUtf8().constData()), idMap),
+             referenceNode(expected.toUtf8().constData()));
+}
+
+void TestWidgetReferences::emptyMapLeavesNodeUnchanged()
+{
+    const QJsonObject node = referenceNode(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
+    QCOMPARE(remapWidgetReferences(node, {}), node);
+}
+
+TMSL_TEST_GUILESS_MAIN(TestWidgetReferences)
+#include "tst_widget_references.moc"
