@@ -10,7 +10,6 @@
 #include "kit/label/label.h"
 #include "kit/scroll/scroll_area.h"
 #include "runtime/app_dialog.h"
-#include "runtime/hmi_widget.h"
 
 #include <QApplication>
 
@@ -34,14 +33,10 @@ namespace tmsl {
 
 namespace {
 
-QString aiPanelFailureColour()
+// Failure texts in both themes; the kit label switches with the theme itself.
+void setAiPanelFailureColours(LumoraQt::LumoraLabelBase *label)
 {
-    return isDarkTheme() ? QStringLiteral("#ff99a4") : QStringLiteral("#c42b1c");
-}
-
-void setAiPanelLabelColour(QLabel *label, const QString &colour)
-{
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    label->setTextColor(QColor(QStringLiteral("#c42b1c")), QColor(QStringLiteral("#ff99a4")));
 }
 
 QString aiAttachmentTag(const AiAttachment &attachment)
@@ -321,7 +316,7 @@ void AiAssistantPanel::warnKeyInClear(const AiConfig &config)
     warnedHosts.insert(host);
     auto *caption = aiPlainLabel<LumoraQt::CaptionLabel>(translated("API 密钥将通过未加密的 HTTP 发送到 %1").arg(host), chatContent);
     caption->setObjectName(QStringLiteral("aiPlainHttpWarning"));
-    setAiPanelLabelColour(caption, aiPanelFailureColour());
+    setAiPanelFailureColours(caption);
     chatLayout->insertWidget(chatLayout->count() - 1, caption);
 }
 
@@ -339,7 +334,7 @@ void AiAssistantPanel::appendUserBubble(const QString &text, const QList<AiAttac
     cardLayout->setContentsMargins(10, 8, 10, 8);
     cardLayout->setSpacing(4);
     auto *who = new LumoraQt::CaptionLabel(translated("我"), card);
-    setAiPanelLabelColour(who, isDarkTheme() ? QStringLiteral("#4cc2ff") : QStringLiteral("#0078d4"));
+    who->setTextColor(QColor(QStringLiteral("#0078d4")), QColor(QStringLiteral("#4cc2ff")));
     cardLayout->addWidget(who);
     if (!attachments.isEmpty()) {
         QStringList entries;
@@ -363,7 +358,7 @@ void AiAssistantPanel::startAssistantBubble()
     replyLayout->setContentsMargins(10, 8, 10, 8);
     replyLayout->setSpacing(6);
     auto *who = new LumoraQt::CaptionLabel(translated("AI 助手"), replyCard);
-    setAiPanelLabelColour(who, isDarkTheme() ? QStringLiteral("#b3b3b3") : QStringLiteral("#606060"));
+    who->setTextColor(QColor(QStringLiteral("#606060")), QColor(QStringLiteral("#b3b3b3")));
     replyLayout->addWidget(who);
     replyLabel = aiPlainLabel<LumoraQt::BodyLabel>(translated("思考中…"), replyCard);
     replyLabel->setObjectName(QStringLiteral("aiReplyLabel"));
@@ -439,7 +434,7 @@ void AiAssistantPanel::finalizeAssistantBubble(const QString &fullText)
             cardLayout->addWidget(apply);
         } else {
             auto *failure = aiPlainLabel<LumoraQt::CaptionLabel>(translated("变更未通过工程校验：%1").arg(proposal.error), card);
-            setAiPanelLabelColour(failure, aiPanelFailureColour());
+            setAiPanelFailureColours(failure);
             cardLayout->addWidget(failure);
         }
         replyLayout->addWidget(card);
@@ -454,7 +449,7 @@ void AiAssistantPanel::failAssistantBubble(const QString &error)
         chatHistory.removeLast();
     if (replyLabel) {
         replyLabel->setText(translated("请求失败：%1").arg(error));
-        setAiPanelLabelColour(replyLabel, aiPanelFailureColour());
+        setAiPanelFailureColours(static_cast<LumoraQt::LumoraLabelBase *>(replyLabel));
     }
     detachBubble();
     scrollToBottom();
