@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -402,6 +403,69 @@ private Q_SLOTS:
         QCOMPARE(warnings.at(0)->text(), QStringLiteral("API 密钥将通过未加密的 HTTP 发送到 10.0.0.1"));
         for (QLabel *label : m_panel->findChildren<QLabel *>())
             QVERIFY(!label->text().contains(QStringLiteral("sk-secret-9")));
+    }
+
+    void chosenFilesBecomeAttachmentsAndGoAlongWithTheDefaultText()
+    {
+        QTemporaryDir folder;
+        const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("AA 55 01 02");
+        file.close();
+        const QString missing = folder.filePath(QStringLiteral("gone.txt"));
+        QString caption;
+        QString filter;
+        const AiAssistantPanel::FilesChooser previous = AiAssistantPanel::filesChooser();
+        AiAssistantPanel::filesChooser() = [&](QWidget *, const QString &c, const QString &f) {
+            caption = c;
+            filter = f;
+            return QStringList{notes, missing, notes};
+        };
+        QSignalSpy notices(m_panel.get(), &AiAssistantPanel::notify);
+        QTest::mouseClick(child<QWidget>("aiAttachFileButton"), Qt::LeftButton);
+        AiAssistantPanel::filesChooser() = previous;
+        QCOMPARE(caption, QStringLiteral("选择图片或协议文档"));
+        QVERIFY(filter.endsWith(QStringLiteral(";;所有文件 (*)")));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(m_panel->attachments().size(), 2);
+
+        // The close button of the second row takes that attachment away.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QAbstractButton *> closers = child<QWidget>("aiAttachmentBar")->findChildren<QAbstractButton *>();
+        QCOMPARE(closers.size(), 2);
+        closers.at(1)->click();
+        QCOMPARE(m_panel->attachments().size(), 1);
+
+        m_server->route(kChat, streamedAnswer({QStringLiteral("ok")}, 0));
+        m_panel->sendPrompt(QStringLiteral("   "));
+        QVERIFY(waitIdle());
+        QVERIFY(m_panel->attachments().isEmpty());
+        QVERIFY(child<QWidget>("aiAttachmentBar")->isHidden());
+        const QJsonArray messages = sentMessages(*m_server, 0);
+        QVERIFY(contentText(messages.at(1)).contains(QStringLiteral("请解析附件中的内容，并协助配置当前 HMI 工程。")));
+        QVERIFY(QJsonDocument(messages).toJson().contains("AA 55 01 02"));
+        QCOMPARE(m_panel->history().at(0).attachments.size(), 1);
+    }
+
+    void quickActionsPrepareOrSend()
+    {
+        auto button = [this](const QString &text) {
+            for (QPushButton *candidate : m_panel->findChildren<QPushButton *>())
+                if (candidate->text() == text)
+                    return candidate;
+            return static_cast<QPushButton *>(nullptr);
+        };
+        editor()->setPlainText(QStringLiteral("old"));
+        button(QStringLiteral("生成界面"))->click();
+        QVERIFY(editor()->toPlainText().startsWith(QStringLiteral("帮我设计一个监控面板")));
+        button(QStringLiteral("配置绑定"))->click();
+        QVERIFY(editor()->toPlainText().startsWith(QStringLiteral("帮我将画布上的显示控件")));
+        m_server->route(kChat, streamedAnswer({QStringLiteral("ok")}, 0));
+        button(QStringLiteral("诊断工程"))->click();
+        QVERIFY(editor()->toPlainText().isEmpty());
+        QVERIFY(waitIdle());
+        QVERIFY(m_panel->history().at(0).content.startsWith(QStringLiteral("请全面检查当前工程")));
     }
 
     void grabsInBothThemes()
