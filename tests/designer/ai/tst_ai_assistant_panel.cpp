@@ -468,6 +468,23 @@ private Q_SLOTS:
         QVERIFY(m_panel->history().at(0).content.startsWith(QStringLiteral("请全面检查当前工程")));
     }
 
+    void pastedLocalFilesBecomeAttachments()
+    {
+        QTemporaryDir folder;
+        const QString notes = folder.filePath(QStringLiteral("regs.csv"));
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("40001,voltage");
+        file.close();
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.com/x.png"))});
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keySequence(editor(), QKeySequence::Paste);
+        QCOMPARE(m_panel->attachments().size(), 1);
+        QCOMPARE(m_panel->attachments().at(0).name, QStringLiteral("regs.csv"));
+        QVERIFY(m_panel->findChildren<QLabel *>(QStringLiteral("aiPlainHttpWarning")).isEmpty());
+    }
+
     void grabsInBothThemes()
     {
         m_server->route(kChat, streamedAnswer({kPatchAnswer}, 0));
