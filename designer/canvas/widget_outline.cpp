@@ -143,8 +143,12 @@ void WidgetOutline::rebuild()
     }
     m_nodes.clear();
     if (m_scene) {
+        // Whole branches are built apart from the tree and handed over at once: far fewer model
+        // notifications than one insertion a node.
+        QList<QTreeWidgetItem *> branches;
         for (CanvasItem *item : m_scene->topLevelItems())
-            addNode(item, nullptr);
+            branches << addNode(item, nullptr);
+        m_tree->addTopLevelItems(branches);
     }
     m_tree->expandAll();
     if (!m_search->text().trimmed().isEmpty())
@@ -154,18 +158,24 @@ void WidgetOutline::rebuild()
     updateActionButtons();
 }
 
-void WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode)
+QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode)
 {
-    auto *node = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem(m_tree);
+    auto *node = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem;
     node->setText(0, nodeLabel(item));
-    if (item->meta)
-        node->setIcon(0, widgetIcon(item->meta->icon));
+    if (item->meta) {
+        // Making a type icon costs far more than a node; a project repeats a few dozen types.
+        auto icon = m_icons.constFind(item->meta->icon);
+        if (icon == m_icons.constEnd())
+            icon = m_icons.insert(item->meta->icon, widgetIcon(item->meta->icon));
+        node->setIcon(0, *icon);
+    }
     // A bare address: reading it back must not touch an item the scene may have deleted.
     node->setData(0, itemRole, QVariant::fromValue(static_cast<void *>(item)));
     node->setToolTip(0, QStringLiteral("%1 (%2)").arg(outlineDisplayName(item), item->id));
     m_nodes.insert(item, node);
     for (CanvasItem *child : item->canvasChildren)
         addNode(child, node);
+    return node;
 }
 
 CanvasItem *WidgetOutline::liveItem(const QTreeWidgetItem *node) const

@@ -6,6 +6,7 @@
 // calls rebuild and syncSelection.
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,7 +59,8 @@ Q_SIGNALS:
     void itemContextMenuRequested(tmsl::CanvasItem *item, const QPoint &globalPos);
 
 private:
-    void addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
+    // A node for the item and its children; a top-level node is not yet in the tree.
+    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
     // The node's item when it still belongs to the scene, else null.
     CanvasItem *liveItem(const QTreeWidgetItem *node) const;
     void onTreeSelectionChanged();
@@ -71,6 +73,7 @@ private:
     LumoraQt::TransparentToolButton *m_out = nullptr;
     QTreeWidget *m_tree = nullptr;
     QHash<CanvasItem *, QTreeWidgetItem *> m_nodes;
+    QHash<QString, QIcon> m_icons;
     bool m_syncing = false;
 };
 
