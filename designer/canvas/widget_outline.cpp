@@ -150,7 +150,11 @@ void WidgetOutline::rebuild()
             branches << addNode(item, nullptr);
         m_tree->addTopLevelItems(branches);
     }
-    m_tree->expandAll();
+    // Only nodes with children, one by one: expandAll costs several times the whole rebuild.
+    for (QTreeWidgetItem *node : std::as_const(m_nodes)) {
+        if (node->childCount() > 0)
+            node->setExpanded(true);
+    }
     if (!m_search->text().trimmed().isEmpty())
         filter(m_search->text());
     m_syncing = false;
