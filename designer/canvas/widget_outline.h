@@ -1,0 +1,80 @@
+#pragma once
+
+// The designer's structure view of the canvas: a searchable tree of the scene's widgets, nested like
+// their containers, whose selection follows the canvas and back. Buttons move the selected widget
+// among its siblings or out of its container. The outline does not watch the scene: the design page
+// calls rebuild and syncSelection.
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace LumoraQt {
+class SearchLineEdit;
+class TransparentToolButton;
+} // namespace LumoraQt
+
+namespace tmsl {
+
+class CanvasItem;
+class DesignScene;
+
+class WidgetOutline : public QWidget {
+    Q_OBJECT
+public:
+    // Where a node keeps its canvas item.
+    static constexpr int itemRole = Qt::UserRole + 1;
+
+    explicit WidgetOutline(QWidget *parent = nullptr);
+
+    void setScene(DesignScene *scene);
+    DesignScene *scene() const { return m_scene; }
+    void rebuild();
+    // Selects the nodes of the scene's selected items.
+    void syncSelection();
+    // Switches every enclosing page container, outermost first, to the page holding the item.
+    static void revealItem(CanvasItem *item);
+    void filter(const QString &text);
+    void moveSelectedBy(int delta);
+    void moveSelectedOut();
+    void updateActionButtons();
+    // The scene's only selected item, else null.
+    CanvasItem *selectedOutlineItem() const;
+
+    // "[page] id · caption" (the prefix only under a page container).
+    static QString nodeLabel(const CanvasItem *item);
+
+    LumoraQt::SearchLineEdit *searchBox() const { return m_search; }
+    QTreeWidget *tree() const { return m_tree; }
+    LumoraQt::TransparentToolButton *moveUpButton() const { return m_up; }
+    LumoraQt::TransparentToolButton *moveDownButton() const { return m_down; }
+    LumoraQt::TransparentToolButton *pullOutButton() const { return m_out; }
+    QTreeWidgetItem *nodeOf(CanvasItem *item) const { return m_nodes.value(item); }
+
+Q_SIGNALS:
+    void itemContextMenuRequested(tmsl::CanvasItem *item, const QPoint &globalPos);
+
+private:
+    // A node for the item and its children; a top-level node is not yet in the tree.
+    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
+    // The node's item when it still belongs to the scene, else null.
+    CanvasItem *liveItem(const QTreeWidgetItem *node) const;
+    void onTreeSelectionChanged();
+    void onContextMenu(const QPoint &pos);
+
+    QPointer<DesignScene> m_scene;
+    LumoraQt::SearchLineEdit *m_search = nullptr;
+    LumoraQt::TransparentToolButton *m_up = nullptr;
+    LumoraQt::TransparentToolButton *m_down = nullptr;
+    LumoraQt::TransparentToolButton *m_out = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QHash<CanvasItem *, QTreeWidgetItem *> m_nodes;
+    QHash<QString, QIcon> m_icons;
+    bool m_syncing = false;
+};
+
+} // namespace tmsl
