@@ -18,6 +18,7 @@
 // stages (decimation, fill, curve, the rest) are timed apart. Streaming: 1 M samples/s for 5 s
 // into a shown plot, in batches and one at a time, with the longest paint, the longest stall
 // of the event loop, the paints per second and the resident size's growth.
+#include "bench/bench_memory.h"
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 
@@ -174,18 +175,6 @@ void BM_SingleAppendSample(benchmark::State &state)
 }
 BENCHMARK(BM_SingleAppendSample);
 
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Full rings stay the same size however many points pass through them.
 void BM_ResidentSizeAfterTenMillionAppends(benchmark::State &state)
 {
@@ -195,10 +184,10 @@ void BM_ResidentSizeAfterTenMillionAppends(benchmark::State &state)
     constexpr qint64 appends = 10'000'000;
     qint64 growth = 0;
     for (auto _ : state) {
-        const qint64 before = residentKiB();
+        const qint64 before = tmsl::bench::currentRssKb();
         for (qint64 stored = 0; stored < appends; stored += bulkSize)
             plot.appendSamples(int(stored / bulkSize % bulkSeries), values);
-        growth = residentKiB() - before;
+        growth = tmsl::bench::currentRssKb() - before;
     }
     state.counters["rss_growth_KiB"] = double(growth);
     state.counters["rss_limit_KiB"] = 1024;
@@ -594,7 +583,7 @@ void runStreaming(benchmark::State &state, bool batched)
         plot.paints = 0;
         plot.paintMs.clear();
         appended = 0;
-        const qint64 residentBefore = residentKiB();
+        const qint64 residentBefore = tmsl::bench::currentRssKb();
         QEventLoop loop;
         QElapsedTimer clock;
         QTimer feeder;
@@ -636,7 +625,7 @@ void runStreaming(benchmark::State &state, bool batched)
         feeder.start();
         probe.start();
         loop.exec();
-        growth = residentKiB() - residentBefore;
+        growth = tmsl::bench::currentRssKb() - residentBefore;
     }
     state.counters["longest_paint_ms"] = plot.longestPaintMs;
     state.counters["p99_paint_ms"] = plot.paintPercentile99();

@@ -2,6 +2,7 @@
 // is a level change (one row each, flushed once a second), beside a plain QFile write of the same
 // bytes; and the full export of a run of 1,000,000 samples from its history, beside a plain copy
 // of the history's own temporary file, with the growth of the resident size while it streams.
+#include "bench/bench_memory.h"
 #include "core/pointmap/chart_history.h"
 #include "widgets/charts/digital_timing_chart.h"
 #include "widgets/charts/digital_timing_widget.h"
@@ -26,18 +27,6 @@ namespace {
 constexpr int kChannels = 8;
 constexpr int kRows = 200000;
 constexpr qint64 kHistorySamples = 1000000;
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 std::unique_ptr<DigitalTimingChartWidget> makeChart()
 {
@@ -158,10 +147,10 @@ void BM_FullExport(benchmark::State &state)
     qint64 bytes = 0;
     qint64 growth = 0;
     for (auto _ : state) {
-        const qint64 before = residentKiB();
+        const qint64 before = tmsl::bench::currentRssKb();
         if (!filled.chart->saveHistory(path))
             state.SkipWithError("export failed");
-        growth = std::max(growth, residentKiB() - before);
+        growth = std::max(growth, tmsl::bench::currentRssKb() - before);
         state.PauseTiming();
         bytes += QFileInfo(path).size();
         QFile::remove(path);

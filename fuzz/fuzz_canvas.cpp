@@ -1,34 +1,16 @@
 // A widget tree as a project file holds it, read into canvas items with live widgets: whatever the
 // bytes, loading never fails badly, and what the canvas writes loads back to the same node.
 #include "designer/canvas/canvas_item.h"
-#include "widgets/widget_factory.h"
 
-#include <QApplication>
 #include <QJsonDocument>
 
 #include "fuzz_check.h"
+#include "fuzz_widget_application.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace {
-
-// Widgets need a QApplication, on the offscreen platform, and the widget library's factory.
-void ensureCanvasApplication()
-{
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char *argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-    tmsl::installHmiWidgetFactory();
-}
 
 // Each node builds a live widget; 16 KiB holds a few hundred nodes and keeps one run short.
 constexpr size_t canvasInputLimit = 16 * 1024;
@@ -37,7 +19,7 @@ constexpr size_t canvasInputLimit = 16 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ensureCanvasApplication();
+    ensureWidgetApplication();
     if (size > canvasInputLimit)
         return 0;
     const QJsonObject node =

@@ -1,33 +1,16 @@
 // A project's widgets array loaded into the design scene: whatever the bytes, a load either takes the
 // whole tree or leaves the previous content untouched, and a saved tree loads back to the same array.
 #include "designer/canvas/design_scene.h"
-#include "widgets/widget_factory.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "fuzz_check.h"
+#include "fuzz_widget_application.h"
 
 #include <cstdint>
 
 namespace {
-
-void ensureDesignSceneApplication()
-{
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char *argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-    tmsl::installHmiWidgetFactory();
-}
 
 // Every node builds a live widget; 16 KiB keeps one run short.
 constexpr size_t designSceneInputLimit = 16 * 1024;
@@ -36,7 +19,7 @@ constexpr size_t designSceneInputLimit = 16 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ensureDesignSceneApplication();
+    ensureWidgetApplication();
     if (size > designSceneInputLimit)
         return 0;
     const QJsonArray widgets =
