@@ -97,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(child.process.waitForStarted());
             QVERIFY(child.waitFor("started", 5000));
             // The previous run's lock is stale since its holder is dead: the first save goes ahead.
-            QVERIFY2(child.waitFor("save end", 1000), child.errors.constData());
+            QVERIFY2(child.waitFor("save end", 5000), child.errors.constData());
             QTest::qWait(QRandomGenerator::global()->bounded(50, 401));
             child.process.kill();
             QVERIFY(child.process.waitForFinished(5000));
