@@ -5,7 +5,7 @@
 function(tmsl_add_layer name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(tmsl_${name} STATIC ${sources})
+  add_library(tmsl_${name} ${TMSL_LAYER_TYPE} ${sources})
   target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
