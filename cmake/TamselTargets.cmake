@@ -84,10 +84,13 @@ function(tmsl_register_test layer topic target class slow)
   set(name ${layer}_${topic})
   add_test(NAME ${name} COMMAND ${target} ${class})
   set(labels ${layer})
+  set(timeout 300)
   if(topic IN_LIST slow)
     list(APPEND labels slow)
+    # Seconds alone, minutes beside a full parallel run on two cores.
+    set(timeout 900)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMSL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
