@@ -300,22 +300,35 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("温度") && bytes.contains("压力"));
     }
 
+    void mapThatCannotBeBuiltIsShownOnce_data()
+    {
+        QTest::addColumn<QJsonArray>("points");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("address out of range")
+            << QJsonArray{modbusPoint("ok", "c", {}, -2, 0), modbusPoint("far", "c", {}, -2, 70000)}
+            << QStringLiteral("数据点 far · 寄存器地址或占用范围超出 0 到 65535");
+        QTest::newRow("slave out of range") << QJsonArray{modbusPoint("zero", "c", {}, 0, 0)}
+                                            << QStringLiteral("从站地址必须在 1 到 247 之间");
+    }
     void mapThatCannotBeBuiltIsShownOnce()
     {
+        QFETCH(QJsonArray, points);
+        QFETCH(QString, text);
         SaveAnswer answer;
         answer.install();
-        QString objectName, text;
+        QString objectName, shown;
         ModalDialogDriver driver([&](QDialog *dialog) {
             objectName = dialog->objectName();
             if (auto *label = dialog->findChild<LumoraQt::BodyLabel *>())
-                text = label->text();
+                shown = label->text();
             acceptDialog(dialog);
         });
-        const Project project = projectWith(QJsonArray{modbusPoint("ok", "c", {}, -2, 0), modbusPoint("far", "c", {}, -2, 70000)});
-        QVERIFY(!exportModbusPoints(project, DataRoute{}, nullptr));
+        QVERIFY(!exportModbusPoints(projectWith(points), DataRoute{}, nullptr));
         QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
         QCOMPARE(objectName, QStringLiteral("modbusMapNotice"));
-        QCOMPARE(text, QStringLiteral("数据点 far · 寄存器地址或占用范围超出 0 到 65535"));
+        QCOMPARE(shown, text);
+        // Nothing that fails its checks reaches a file dialog, let alone a file.
         QCOMPARE(answer.asked, 0);
     }
 
