@@ -4,6 +4,7 @@
 // times cheaper than that fill.
 #include "bench/project_fixture.h"
 #include "core/document/project.h"
+#include "core/document/route_resolution.h"
 #include "designer/properties/connection_source_edit.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +50,18 @@ void BM_EqualFilter(benchmark::State &state)
     benchmark::DoNotOptimize(edit.count());
 }
 
+// The floor: listing the cards of the same tree, which every fill must do once.
+void BM_RouteConnectionsFloor(benchmark::State &state)
+{
+    const tmsl::Project project = benchProject();
+    const tmsl::RouteFilter filters[] = {filterOf(tmsl::RouteTransport::Modbus), filterOf(tmsl::RouteTransport::Bytes)};
+    int round = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tmsl::routeConnections(project.widgets, filters[++round % 2], false, project.parserType()));
+}
+
 } // namespace
 
+BENCHMARK(BM_RouteConnectionsFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualFilter)->Unit(benchmark::kNanosecond);

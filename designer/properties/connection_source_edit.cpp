@@ -161,15 +161,25 @@ void ConnectionSourceEdit::setSources(const Project *project, const DesignScene 
 
     const QJsonArray widgets = currentWidgets(project, scene);
     const bool modbus = transport == RouteTransport::Modbus;
+    const QList<QPair<QString, QString>> matches = routeConnections(widgets, filter, false, chooserParser(project));
+    m_matchCount = int(matches.size());
+
+    // Only the widgets that carry a listed id matter; reading nothing else of the others keeps a
+    // fill over a large canvas cheap.
     QHash<QString, QJsonObject> modbusCards;
     QSet<QString> canCardsWithChannels;
     QSet<QString> tcpClientsWithoutTargets;
-    if (endpointTransport(transport)) {
+    if (endpointTransport(transport) && !matches.isEmpty()) {
+        QSet<QString> listed;
+        for (const auto &match : matches)
+            listed.insert(match.first);
         visitWidgets(widgets, [&](const QJsonObject &widget) {
             const QString id = widget.value(QLatin1String("id")).toString();
-            const QString type = widget.value(QLatin1String("type")).toString();
+            if (!listed.contains(id))
+                return true;
             if (modbus && !modbusCards.contains(id))
                 modbusCards.insert(id, widget);
+            const QString type = widget.value(QLatin1String("type")).toString();
             if (type == kCanCard) {
                 if (!configuredCanChannels(widget.value(QLatin1String("properties")).toObject()).isEmpty())
                     canCardsWithChannels.insert(id);
@@ -181,8 +191,6 @@ void ConnectionSourceEdit::setSources(const Project *project, const DesignScene 
         });
     }
 
-    const QList<QPair<QString, QString>> matches = routeConnections(widgets, filter, false, chooserParser(project));
-    m_matchCount = int(matches.size());
     const bool pollingNote = modbus && (m_purpose == Purpose::Binding || m_purpose == Purpose::PointSource);
     for (const auto &[id, type] : matches) {
         QString description = modbus && project ? modbusRouteDescription(modbusCards.value(id), *project)
