@@ -1,6 +1,7 @@
 #include "designer/properties/command_input_sources.h"
 
-#include "core/catalog/widget_meta.h"
+#include "core/text/vocabulary.h"
+#include "designer/properties/catalogue_defaults.h"
 #include "core/encoder/input_ids.h"
 #include "core/text/translation.h"
 #include "designer/properties/json_number.h"
@@ -31,13 +32,8 @@ QString label(const QString &inputId, const CommandInputSample &sample)
 QVariant defaultDropdownValue(const QJsonObject &properties, const QJsonObject &enumTables)
 {
     QJsonValue options = properties.value(QLatin1String("options"));
-    if (options.isUndefined()) {
-        options = QJsonValue();
-        if (const WidgetMeta *meta = WidgetRegistry::instance().find(u"ComboBox")) {
-            if (const PropDef *def = meta->prop(u"options"))
-                options = def->defaultValue;
-        }
-    }
+    if (options.isUndefined())
+        options = catalogueDefault(WidgetType::ComboBox, u"options");
     const QString enumName = CommandEncoder::prop(properties, QStringLiteral("enumTable"));
     const QList<CommandEncoder::SelectionOption> list
         = CommandEncoder::selectionOptions(options.toArray(), enumName, enumTables);

@@ -5,9 +5,9 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
-#include "core/encoder/command_encoder.h"
 #include "core/protocol/tcp_targets.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 #include "designer/canvas/design_scene.h"
 #include "kit/edit/line_edit.h"
 #include "widgets/ui_helpers.h"
@@ -21,18 +21,13 @@ namespace {
 using Endpoint = ConnectionSourceEdit::Endpoint;
 using Purpose = ConnectionSourceEdit::Purpose;
 
-const QString kTcpCard = QStringLiteral("TcpConfigCard");
-const QString kUdpCard = QStringLiteral("UdpConfigCard");
-const QString kMqttCard = QStringLiteral("MqttConfigCard");
-const QString kCanCard = QStringLiteral("CanConfigCard");
-
 Endpoint cardEndpointKind(const QString &type)
 {
-    if (type == kTcpCard || type == kUdpCard)
+    if (type == WidgetType::TcpConfigCard || type == WidgetType::UdpConfigCard)
         return Endpoint::NetworkPeer;
-    if (type == kMqttCard)
+    if (type == WidgetType::MqttConfigCard)
         return Endpoint::MqttTopic;
-    if (type == kCanCard)
+    if (type == WidgetType::CanConfigCard)
         return Endpoint::CanSubChannel;
     return Endpoint::None;
 }
@@ -180,10 +175,10 @@ void ConnectionSourceEdit::setSources(const Project *project, const DesignScene 
             if (modbus && !modbusCards.contains(id))
                 modbusCards.insert(id, widget);
             const QString type = widget.value(QLatin1String("type")).toString();
-            if (type == kCanCard) {
+            if (type == WidgetType::CanConfigCard) {
                 if (!configuredCanChannels(widget.value(QLatin1String("properties")).toObject()).isEmpty())
                     canCardsWithChannels.insert(id);
-            } else if (type == kTcpCard) {
+            } else if (type == WidgetType::TcpConfigCard) {
                 if (isTcpClientWithoutTargets(widget.value(QLatin1String("properties")).toObject()))
                     tcpClientsWithoutTargets.insert(id);
             }
@@ -205,7 +200,7 @@ void ConnectionSourceEdit::setSources(const Project *project, const DesignScene 
         m_endpointKinds.insert(id, kind);
         m_matchingKind = combine(m_matchingKind, kind);
         bool offers = true;
-        if (type == kCanCard)
+        if (type == WidgetType::CanConfigCard)
             offers = canCardsWithChannels.contains(id);
         else if (tcpClientsWithoutTargets.contains(id))
             offers = project && project->seenEndpoints.contains(id);

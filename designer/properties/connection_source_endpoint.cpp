@@ -3,13 +3,14 @@
 #include "designer/properties/connection_source_edit.h"
 
 #include "core/can/can_channels.h"
-#include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/mqtt_codec.h"
 #include "core/protocol/tcp_targets.h"
 #include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "designer/properties/catalogue_defaults.h"
 #include "kit/edit/line_edit.h"
 #include "kit/icon.h"
 #include "kit/menu/checkable_menu.h"
@@ -20,20 +21,6 @@
 #include <QUrl>
 
 namespace tmsl {
-
-namespace {
-
-// The registry's default of a card property, as text; empty when the type or key is unknown.
-QString endpointCardDefault(const QString &type, const QString &key)
-{
-    if (const WidgetMeta *meta = WidgetRegistry::instance().find(type)) {
-        if (const PropDef *def = meta->prop(key))
-            return def->defaultValue.toVariant().toString();
-    }
-    return {};
-}
-
-} // namespace
 
 void ConnectionSourceEdit::bindEndpointEditor(LumoraQt::LineEdit *lineEdit)
 {
@@ -98,7 +85,7 @@ QList<ConnectionSourceEdit::Suggestion> ConnectionSourceEdit::endpointSuggestion
         const auto found = m_project->seenEndpoints.constFind(id);
         if (found == m_project->seenEndpoints.constEnd())
             return;
-        if (type == u"TcpConfigCard" && m_purpose != Purpose::CommandTarget) {
+        if (type == WidgetType::TcpConfigCard && m_purpose != Purpose::CommandTarget) {
             for (const QString &endpoint : *found) {
                 const QString host = QUrl(QStringLiteral("tcp://") + endpoint).host(QUrl::FullyDecoded);
                 if (!host.isEmpty())
@@ -121,7 +108,7 @@ QList<ConnectionSourceEdit::Suggestion> ConnectionSourceEdit::endpointSuggestion
                 appendSuggestionTo(list, channel.id, canChannelLabel(channel));
             return true;
         }
-        if (type == u"TcpConfigCard") {
+        if (type == WidgetType::TcpConfigCard) {
             const QList<TcpTarget> targets = clientTcpTargets(properties);
             if (!targets.isEmpty()) {
                 for (const TcpTarget &target : targets)
@@ -132,16 +119,14 @@ QList<ConnectionSourceEdit::Suggestion> ConnectionSourceEdit::endpointSuggestion
         if (kind == Endpoint::MqttTopic) {
             const QString key = m_purpose == Purpose::CommandTarget ? QStringLiteral("defaultPublish")
                                                                     : QStringLiteral("defaultSubscribe");
-            const QString topicText
-                = CommandEncoder::prop(properties, key, endpointCardDefault(QStringLiteral("MqttConfigCard"), key))
-                      .trimmed();
+            const QString topicText = propertyTextOrDefault(properties, WidgetType::MqttConfigCard, key).trimmed();
             const QStringList topics
                 = m_purpose == Purpose::CommandTarget ? QStringList{topicText} : Mqtt::topics(topicText);
             for (const QString &topic : topics) {
                 if (!topic.isEmpty() && !topic.contains(u'#') && !topic.contains(u'+'))
                     appendSuggestionTo(list, topic, topic);
             }
-        } else if (type == u"UdpConfigCard") {
+        } else if (type == WidgetType::UdpConfigCard) {
             const QString host = CommandEncoder::prop(properties, QStringLiteral("defaultHost"),
                                                       QStringLiteral("127.0.0.1"));
             const qint64 port

@@ -1,6 +1,5 @@
 #include "designer/properties/write_point_choice.h"
 
-#include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
@@ -9,6 +8,7 @@
 #include "core/logic/project_logic.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
+#include "designer/properties/catalogue_defaults.h"
 #include "kit/edit/line_edit.h"
 #include "widgets/ui_helpers.h"
 
@@ -114,15 +114,9 @@ QString writePointTargetText(const Project &project, const QJsonArray &widgets, 
         visitWidgets(widgets, [&](const QJsonObject &widget) {
             if (widget.value(QLatin1String("id")).toString() != targetId)
                 return true;
-            if (widget.value(QLatin1String("type")).toString() == WidgetType::MqttConfigCard) {
-                QString fallback;
-                if (const WidgetMeta *meta = WidgetRegistry::instance().find(WidgetType::MqttConfigCard)) {
-                    if (const PropDef *def = meta->prop(u"defaultPublish"))
-                        fallback = def->defaultValue.toVariant().toString();
-                }
-                endpoint = CommandEncoder::prop(widget.value(QLatin1String("properties")).toObject(),
-                                                QStringLiteral("defaultPublish"), fallback);
-            }
+            if (widget.value(QLatin1String("type")).toString() == WidgetType::MqttConfigCard)
+                endpoint = propertyTextOrDefault(widget.value(QLatin1String("properties")).toObject(),
+                                                 WidgetType::MqttConfigCard, QStringLiteral("defaultPublish"));
             return false;
         });
     }
