@@ -270,6 +270,9 @@ private Q_SLOTS:
             << QJsonArray{cardNode(QStringLiteral("com1"), QStringLiteral("SerialConfigCard")),
                           tcpServer(QStringLiteral("srv"))}
             << noSeen << QStringLiteral("com1") << int(Endpoint::None) << false << false << kAnyPlaceholder << QString();
+        QTest::newRow("UDP card")
+            << int(Purpose::Binding) << messages << QJsonArray{cardNode(QStringLiteral("u"), QStringLiteral("UdpConfigCard"))}
+            << noSeen << QStringLiteral("u") << int(Endpoint::NetworkPeer) << true << false << peer << QString();
         QTest::newRow("MQTT card")
             << int(Purpose::CommandTarget) << messages << QJsonArray{cardNode(QStringLiteral("mq"), QStringLiteral("MqttConfigCard"))}
             << noSeen << QStringLiteral("mq") << int(Endpoint::MqttTopic) << true << false

@@ -6,10 +6,13 @@
 #include "core/document/project.h"
 #include "kit/edit/line_edit.h"
 #include "kit/menu/checkable_menu.h"
+#include "kit/theme.h"
 #include "tests/designer/properties/route_cards_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -307,6 +310,52 @@ private Q_SLOTS:
         QVERIFY(!chooser.endpointEditor());
         // Without an editor the endpoint counts as empty, and two sub-channels need one.
         QCOMPARE(chooser.selectionProblem(), QStringLiteral("CAN 连接 can1 配置了多个通道，请选择子通道"));
+    }
+
+    void aButtonOutlivingItsChooserDoesNothing()
+    {
+        const Project project = projectOf(QJsonArray{canCard(QStringLiteral("can1"), {QStringLiteral("CAN0")})});
+        LumoraQt::LineEdit edit;
+        {
+            ConnectionSourceEdit chooser(nullptr, Purpose::Binding);
+            chooser.setSources(&project, nullptr, messages(), QString());
+            chooser.bindEndpointEditor(&edit);
+        }
+        QAction *action = chooseAction(&edit);
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY(!edit.findChild<LumoraQt::CheckableMenu *>());
+    }
+
+    void menuPicturesInBothThemes()
+    {
+        const Project project = projectOf(
+            QJsonArray{canCard(QStringLiteral("can1"), {QStringLiteral("CAN0=Motor"), QStringLiteral("CAN1")}),
+                       tcpServer(QStringLiteral("srv"))},
+            {{QStringLiteral("srv"), {QStringLiteral("192.168.1.7:5000")}}});
+        const QDir folder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        for (const LumoraQt::Theme theme : {LumoraQt::Theme::Light, LumoraQt::Theme::Dark}) {
+            LumoraQt::ThemeManager::instance()->setTheme(theme);
+            QWidget window;
+            window.resize(420, 360);
+            auto *chooser = new ConnectionSourceEdit(&window, Purpose::Binding);
+            auto *edit = new LumoraQt::LineEdit(&window);
+            edit->setGeometry(10, 10, 300, 33);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            chooser->setSources(&project, nullptr, messages(), QString());
+            chooser->bindEndpointEditor(edit);
+            edit->setText(QStringLiteral("CAN1"));
+            LumoraQt::CheckableMenu *menu = openMenu(edit);
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->isVisible());
+            QTest::qWait(400);
+            const QString name = theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QVERIFY(menu->grab().save(folder.filePath(QStringLiteral("endpoint_menu-%1.png").arg(name))));
+            closeMenu(menu);
+        }
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
     }
 
     void handTypedEndpointsAreJudgedByTheSelectionProblem()

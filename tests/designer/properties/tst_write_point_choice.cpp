@@ -5,10 +5,13 @@
 
 #include "core/document/project.h"
 #include "kit/edit/line_edit.h"
+#include "kit/theme.h"
 #include "tests/designer/properties/route_cards_fixture.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -197,6 +200,35 @@ private Q_SLOTS:
         const QPointer<LumoraQt::ComboBoxMenu> guarded(menu);
         box->closeComboMenu();
         QTRY_VERIFY(!guarded);
+    }
+
+    void searchMenuPicturesInBothThemes()
+    {
+        const Project project = pointProject();
+        const QDir folder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        for (const LumoraQt::Theme theme : {LumoraQt::Theme::Light, LumoraQt::Theme::Dark}) {
+            LumoraQt::ThemeManager::instance()->setTheme(theme);
+            QWidget window;
+            window.resize(420, 300);
+            auto *box = new PointChoiceBox(&window);
+            box->setGeometry(10, 10, 300, 33);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            fillWritePointChoices(box, project, project.widgets,
+                                  jsonObject(R"({"commandMode": "Modbus", "mbWritePoint": "gone"})"),
+                                  QStringLiteral("PushButton"));
+            box->showComboMenu();
+            const QPointer<LumoraQt::ComboBoxMenu> menu(box->dropMenu());
+            QVERIFY(menu);
+            menu->findChild<LumoraQt::LineEdit *>(QStringLiteral("pointChoiceSearch"))->setText(QStringLiteral("p"));
+            QTest::qWait(400);
+            const QString name = theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QVERIFY(menu->grab().save(folder.filePath(QStringLiteral("point_choice_menu-%1.png").arg(name))));
+            box->closeComboMenu();
+            QTRY_VERIFY(!menu);
+        }
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
     }
 };
 
