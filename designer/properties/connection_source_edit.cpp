@@ -84,8 +84,7 @@ QJsonArray currentWidgets(const Project *project, const DesignScene *scene)
 
 QString networkEndpoint(const QString &host, quint16 port)
 {
-    const QString shownHost = host.contains(u':') ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return QStringLiteral("%1:%2").arg(shownHost).arg(port);
+    return endpointText(host, port);
 }
 
 ConnectionSourceEdit::ConnectionSourceEdit(QWidget *parent, Purpose purpose)

@@ -110,15 +110,18 @@ QString writePointTargetText(const Project &project, const QJsonArray &widgets, 
     QJsonValue endpoint = properties.value(QLatin1String("commandEndpoint"));
     if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::Modbus) {
         binding.insert(QStringLiteral("mbSlaveFilter"), properties.value(QLatin1String("mbSlave")));
-        const QString targetId = target.toString();
-        visitWidgets(widgets, [&](const QJsonObject &widget) {
-            if (widget.value(QLatin1String("id")).toString() != targetId)
-                return true;
-            if (widget.value(QLatin1String("type")).toString() == WidgetType::MqttConfigCard)
-                endpoint = propertyTextOrDefault(widget.value(QLatin1String("properties")).toObject(),
-                                                 WidgetType::MqttConfigCard, QStringLiteral("defaultPublish"));
-            return false;
-        });
+        // A missing target names no widget, not one that lacks an id.
+        if (target.isString()) {
+            const QString targetId = target.toString();
+            visitWidgets(widgets, [&](const QJsonObject &widget) {
+                if (widget.value(QLatin1String("id")).toString() != targetId)
+                    return true;
+                if (widget.value(QLatin1String("type")).toString() == WidgetType::MqttConfigCard)
+                    endpoint = propertyTextOrDefault(widget.value(QLatin1String("properties")).toObject(),
+                                                     WidgetType::MqttConfigCard, QStringLiteral("defaultPublish"));
+                return false;
+            });
+        }
     }
     binding.insert(QStringLiteral("sourceEndpoint"), endpoint);
     return dataPointSourceText(binding);

@@ -145,6 +145,12 @@ private Q_SLOTS:
             QStringLiteral("temp"));
         QVERIFY2(viaTcp.contains(QStringLiteral("10.1.1.1:502")), qPrintable(viaTcp));
 
+        // Without a target no widget is the target, not even an MQTT card that lacks an id.
+        const QJsonArray idless{jsonObject(R"({"type": "MqttConfigCard", "properties": {"defaultPublish": "x/y"}})")};
+        const QString untargeted = writePointTargetText(
+            project, idless, jsonObject(R"({"commandEndpoint": "10.2.2.2:502"})"), QStringLiteral("temp"));
+        QVERIFY2(untargeted.startsWith(QStringLiteral("自动匹配唯一连接 · 10.2.2.2:502 · Modbus · ")), qPrintable(untargeted));
+
         // Only Modbus points look at an MQTT target's topic.
         const QString s7 = writePointTargetText(project, project.widgets,
                                                 jsonObject(R"({"commandTargetId": "plc", "mbSlave": 4})"),
