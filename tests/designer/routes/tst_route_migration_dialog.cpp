@@ -12,6 +12,7 @@
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/project_edits_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "widgets/ui_helpers.h"
 
 #include <QCoreApplication>
@@ -521,6 +522,7 @@ private Q_SLOTS:
         QString objectName, preset, title;
         QStringList rows;
         bool targetCardEnabled = true, sourceShown = true, canvasShown = true, cardOnlyShown = false;
+        bool acceptWithNothingChecked = false;
         const std::unique_ptr<QWidget> window = parentWindow();
         ModalDialogDriver driver([&](QDialog *dialog) {
             objectName = dialog->objectName();
@@ -531,6 +533,12 @@ private Q_SLOTS:
             canvasShown = dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("routeIncludeCanvas"))->isVisible();
             cardOnlyShown = dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly"))->isVisible();
             rows = visibleRows(dialog);
+            if (answer == QStringLiteral("applyCardOnly")) {
+                // Nothing checked leaves nothing to migrate, yet the card alone can still change.
+                for (int row = 0; row < previewTable(dialog)->rowCount(); ++row)
+                    setRowChecked(dialog, row, false);
+                acceptWithNothingChecked = acceptEnabled(dialog);
+            }
             QVERIFY(pressDialogButton(dialog, answer));
         });
         const bool result = editCardRoutes(fixture.edits(), card, key, jsonArray(after), window.get());
@@ -547,6 +555,7 @@ private Q_SLOTS:
             QVERIFY(cardOnlyShown);
             const QString moved = QStringLiteral(" | tcp1 / 192.168.0.10:502 | tcp1 / 192.168.0.20:502 | 兼容");
             QCOMPARE(rows, (QStringList{"[x] recv | 监听路由" + moved, "[x] tcpSend | 直接发送" + moved}));
+            QVERIFY(!acceptWithNothingChecked);
         }
         if (!committed) {
             QCOMPARE(documentBytes(fixture.project), start);
@@ -589,6 +598,23 @@ private Q_SLOTS:
         QCOMPARE(documentBytes(fixture.project), start);
     }
 
+    void directCommitRefusedWhenTheCardChangedMeanwhile()
+    {
+        ProjectEditsFixture fixture(routesProject());
+        const QJsonObject card = fixture.project.widgets.at(2).toObject(); // udp1: no sub-channels
+        fixture.beforeApply = [](Project &live) {
+            QJsonObject node = live.widgets.at(2).toObject();
+            node.insert(QStringLiteral("properties"), QJsonObject{{QStringLiteral("canChannels"), QJsonArray()}});
+            live.widgets.replace(2, node);
+        };
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), jsonArray(R"([{"id": "CAN0"}])"),
+                                nullptr));
+        QCOMPARE(fixture.applies, 1);
+        QVERIFY(fixture.steps.isEmpty());
+        QCOMPARE(fixture.project.widgets.at(2).toObject().value(QStringLiteral("properties")).toObject(),
+                 (QJsonObject{{QStringLiteral("canChannels"), QJsonArray()}}));
+    }
+
     void cardChangedWhileTheDialogIsOpen()
     {
         ProjectEditsFixture fixture(routesProject());
@@ -623,26 +649,125 @@ private Q_SLOTS:
         QVERIFY(fixture.steps.isEmpty());
     }
 
+    void dialogLayout()
+    {
+        ProjectEditsFixture fixture(routesProject());
+        QSize preferred;
+        QList<int> widths;
+        QList<int> modes;
+        QAbstractItemView::EditTriggers triggers = QAbstractItemView::AllEditTriggers;
+        bool childrenOfPanel = false;
+        QVERIFY(runPointDialog(fixture, {"speed"}, {}, {}, [&](QDialog *dialog) {
+            auto *app = qobject_cast<AppDialog *>(dialog);
+            preferred = app->preferredSize();
+            LumoraQt::TableWidget *table = previewTable(dialog);
+            for (int column = 1; column < 5; ++column)
+                widths.append(table->columnWidth(column));
+            for (int column = 0; column < 5; ++column)
+                modes.append(int(table->horizontalHeader()->sectionResizeMode(column)));
+            triggers = table->editTriggers();
+            childrenOfPanel = table->parentWidget() == app->widget() && combo(dialog, "routeMatchMode")->parentWidget() == app->widget();
+            QVERIFY(cancelDialog(dialog));
+        }));
+        QCOMPARE(preferred, QSize(1090, 800));
+        QCOMPARE(widths, (QList<int>{112, 185, 185, 232}));
+        QCOMPARE(modes, (QList<int>{int(QHeaderView::Stretch), int(QHeaderView::Interactive), int(QHeaderView::Interactive),
+                                    int(QHeaderView::Interactive), int(QHeaderView::Interactive)}));
+        QCOMPARE(triggers, QAbstractItemView::NoEditTriggers);
+        QVERIFY(childrenOfPanel);
+    }
+
+    void cardOnlyButtonSitsSecondInTheButtonBar()
+    {
+        Project project = routesProject();
+        const QJsonObject card = project.widgets.at(0).toObject();
+        ProjectEditsFixture fixture(project);
+        int index = -1;
+        const std::unique_ptr<QWidget> window = parentWindow();
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            auto *app = qobject_cast<AppDialog *>(dialog);
+            index = app->buttonLayout()->indexOf(dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly")));
+            QVERIFY(cancelDialog(dialog));
+        });
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), jsonArray(R"([{"id": "CAN1"}])"),
+                                window.get()));
+        QVERIFY(driver.answered());
+        QCOMPARE(index, 1);
+    }
+
+    void englishTexts()
+    {
+        const LanguageScope english(QStringLiteral("en_US"));
+        QCOMPARE(routeText(DataRoute()), QStringLiteral("Automatic connection / No sub-channel"));
+        Project project = routesProject();
+        QJsonObject card = project.widgets.at(1).toObject();
+        QJsonObject properties = card.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("tcpTargets"), jsonArray(R"([{"name": "A", "host": "192.168.0.10", "port": 502}])"));
+        card.insert(QStringLiteral("properties"), properties);
+        project.widgets.replace(1, card);
+        ProjectEditsFixture fixture(project);
+        QString title, cardOnly, accept, summary, category;
+        QStringList headers;
+        const std::unique_ptr<QWidget> window = parentWindow();
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            title = qobject_cast<AppDialog *>(dialog)->titleLabel()->text();
+            cardOnly = dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly"))->text();
+            accept = dialogControl<QPushButton>(dialog, QStringLiteral("appDialogAccept"))->text();
+            summary = summaryText(dialog);
+            LumoraQt::TableWidget *table = previewTable(dialog);
+            for (int column = 0; column < table->columnCount(); ++column)
+                headers.append(table->horizontalHeaderItem(column)->text());
+            category = table->item(0, 1)->text();
+            QVERIFY(cancelDialog(dialog));
+        });
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("tcpTargets"),
+                                jsonArray(R"([{"host": "192.168.0.20", "port": 502}])"), window.get()));
+        QVERIFY(driver.answered());
+        QCOMPARE(title, QStringLiteral("Migrate connections and sub-channels"));
+        QCOMPARE(cardOnly, QStringLiteral("Change the card only, fix later"));
+        QCOMPARE(accept, QStringLiteral("Migrate and apply"));
+        QCOMPARE(summary, QStringLiteral("2 routes selected, 0 follow indirectly"));
+        QCOMPARE(headers, (QStringList{"Object", "Category", "Old route", "New route", "Compatibility"}));
+        QCOMPARE(category, QStringLiteral("Listening route"));
+    }
+
     void picturesInBothThemes()
     {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
         QVERIFY(QDir().mkpath(folder));
-        ProjectEditsFixture fixture(routesProject());
         QStringList written;
-        QVERIFY(runPointDialog(fixture, {}, {"连接", "can1", "CAN0"}, {"连接", "can1", "CAN1"}, [&](QDialog *dialog) {
-            setRowChecked(dialog, 0, false);
+        const auto picture = [&](QDialog *dialog, const QString &family) {
+            // The dialog fades in: let it arrive before the first picture.
+            QTest::qWait(400);
             for (const auto theme : {LumoraQt::Theme::Light, LumoraQt::Theme::Dark}) {
                 LumoraQt::ThemeManager::instance()->setTheme(theme);
                 QCoreApplication::processEvents();
-                const QString name = QStringLiteral("route_migration_dialog-%1.png")
-                                         .arg(theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                const QString name = QStringLiteral("%1-%2.png").arg(
+                    family, theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 if (dialog->window()->grab().save(QDir(folder).filePath(name)))
                     written.append(name);
             }
             LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
+        };
+
+        ProjectEditsFixture fixture(routesProject());
+        QVERIFY(runPointDialog(fixture, {}, {"连接", "can1", "CAN0"}, {"连接", "can1", "CAN1"}, [&](QDialog *dialog) {
+            setRowChecked(dialog, 0, false);
+            picture(dialog, QStringLiteral("route_migration_dialog"));
             QVERIFY(cancelDialog(dialog));
         }));
-        QCOMPARE(written, (QStringList{"route_migration_dialog-light.png", "route_migration_dialog-dark.png"}));
+
+        const QJsonObject card = fixture.project.widgets.at(0).toObject();
+        const std::unique_ptr<QWidget> window = parentWindow();
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            picture(dialog, QStringLiteral("route_migration_card"));
+            QVERIFY(cancelDialog(dialog));
+        });
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"),
+                                jsonArray(R"([{"id": "CAN1", "name": "Motor"}, {"id": "CAN2"}])"), window.get()));
+        QVERIFY(driver.answered());
+        QCOMPARE(written, (QStringList{"route_migration_dialog-light.png", "route_migration_dialog-dark.png",
+                                       "route_migration_card-light.png", "route_migration_card-dark.png"}));
     }
 };
 
