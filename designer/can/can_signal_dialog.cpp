@@ -566,7 +566,8 @@ CanSignalEdit CanSignalDialog::edit() const
 void CanSignalDialog::resizeEvent(QResizeEvent *event)
 {
     AppDialog::resizeEvent(event);
-    m_split->setDirection(widget()->width() < 850 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (m_split)
+        m_split->setDirection(widget()->width() < 850 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void CanSignalDialog::bitClicked(int bit)

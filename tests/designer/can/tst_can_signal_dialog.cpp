@@ -349,6 +349,22 @@ private Q_SLOTS:
         QCOMPARE(currentSignal(&dialog), QStringLiteral("Lamp"));
     }
 
+    void bitMapFollowsTheTheme()
+    {
+        CanDialogFiles files;
+        CanSignalDialog dialog(nullptr, {files.source(QStringLiteral("can1"), QString())}, DataRoute(),
+                               QStringLiteral("Status.Lamp"), false, nullptr);
+        const auto lampColour = [&dialog] {
+            auto *map = dialog.findChild<BitMapView *>(QStringLiteral("canSignalBits"));
+            return map->model()->index(1, 2).data(Qt::BackgroundRole).value<QBrush>().color();
+        };
+        QCOMPARE(lampColour(), QColor(0xCF, 0xEF, 0xE9));
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        QCOMPARE(lampColour(), QColor(0x21, 0x4B, 0x49));
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
+        QCOMPARE(lampColour(), QColor(0xCF, 0xEF, 0xE9));
+    }
+
     void detailsDescribeTheSignal_data()
     {
         QTest::addColumn<QString>("current");
