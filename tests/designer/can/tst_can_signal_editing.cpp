@@ -228,6 +228,43 @@ private Q_SLOTS:
         QVERIFY(rewritten.dialog->edit().keyChanges.isEmpty());
     }
 
+    void keyChangesFollowEachSignalThroughSeveralEdits()
+    {
+        ShownEditor editor(QStringLiteral("123 a : 0|8@1+ (1,0) [0|0] \"\"\n123 b : 8|8@1+ (1,0) [0|0] \"\"\n"
+                                          "123 c : 16|8@1+ (1,0) [0|0] \"\""),
+                           QStringLiteral("a"), false);
+        const auto rename = [&editor](const QString &from, const QString &to) {
+            makeCurrent(editor.dialog.get(), from);
+            return answerNested(
+                *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+                [&](QDialog *form) {
+                    formEdit(form, "canInlineName")->setText(to);
+                    acceptDialog(form);
+                });
+        };
+        QVERIFY(rename(QStringLiteral("a"), QStringLiteral("a2")));
+        QVERIFY(rename(QStringLiteral("a2"), QStringLiteral("a3")));
+        QVERIFY(rename(QStringLiteral("c"), QStringLiteral("c2")));
+        QCOMPARE(editor.dialog->edit().keyChanges,
+                 (QHash<QString, QString>{{QStringLiteral("0x123.a"), QStringLiteral("0x123.a3")},
+                                          {QStringLiteral("0x123.c"), QStringLiteral("0x123.c2")}}));
+
+        // Rewriting the text keeps the entries of signals still there and drops the renamed one.
+        QVERIFY(answerNested(
+            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEditText"); },
+            [&](QDialog *textDialog) {
+                auto *text = textDialog->findChild<LumoraQt::PlainTextEdit *>();
+                text->setPlainText(text->toPlainText().replace(QStringLiteral(" a3 "), QStringLiteral(" a4 ")));
+                acceptDialog(textDialog);
+            }));
+        QCOMPARE(editor.dialog->edit().keyChanges,
+                 (QHash<QString, QString>{{QStringLiteral("0x123.c"), QStringLiteral("0x123.c2")}}));
+        makeCurrent(editor.dialog.get(), QStringLiteral("c2"));
+        clickButton(*editor.dialog, "canSignalRemove");
+        QVERIFY(editor.dialog->edit().keyChanges.isEmpty());
+        QCOMPARE(columnTexts(editor.dialog.get(), 0), QStringList({"a4", "b"}));
+    }
+
     void textEditorRefusesTextThatDoesNotBuild()
     {
         ShownEditor editor(kSpeedLine, QStringLiteral("speed"));
