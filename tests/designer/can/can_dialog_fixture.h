@@ -1,4 +1,4 @@
-// Shared pieces of the CAN signal dialog tests: a DBC file in a temporary folder, cards that use
+// Shared helpers of the CAN signal dialog tests: a DBC file in a temporary folder, cards that use
 // it, and the dialog's parts by name.
 #pragma once
 
