@@ -59,9 +59,15 @@ QString jsonKey(const char *key)
     return QString::fromLatin1(key);
 }
 
-QSet<QString> textSet(const QStringList &texts)
+// The names the project's points hold, trimmed: the project refuses two points whose names differ
+// only by blanks around them, so " Speed" takes "Speed" too.
+QSet<QString> takenPointNames(const Project &project)
 {
-    return QSet<QString>(texts.cbegin(), texts.cend());
+    QSet<QString> names;
+    const QStringList stored = dataPointNames(project.logic);
+    for (const QString &name : stored)
+        names.insert(name.trimmed());
+    return names;
 }
 
 // The keys of the DBC signals already imported as device points of exactly this card and channel.
@@ -326,7 +332,7 @@ void ImportDialog::populate()
     database = designerCanDatabase(&project, path, &problemText);
     const QString shown = path.trimmed().isEmpty() ? translated("此通道尚未关联 DBC 文件") : path;
     sourceLabel->setText(shown);
-    sourceLabel->setToolTip(shown);
+    lumoraToolTip(sourceLabel, shown);
 
     {
         const QSignalBlocker tableBlocker(table);
@@ -335,7 +341,7 @@ void ImportDialog::populate()
         table->setRowCount(0);
 
         const QSet<QString> existing = importedKeys(project, selectedRoute());
-        QSet<QString> taken = textSet(dataPointNames(project.logic));
+        QSet<QString> taken = takenPointNames(project);
         QList<LumoraQt::ComboItem> messages{{translated("全部报文"), QIcon(), QVariant(), true}};
         if (database) {
             int rows = 0;
@@ -502,7 +508,7 @@ bool ImportDialog::commit()
 
             QJsonArray points = live.logic.value(jsonKey("points")).toArray();
             QSet<QString> existing = importedKeys(live, route);
-            QSet<QString> taken = textSet(dataPointNames(live.logic));
+            QSet<QString> taken = takenPointNames(live);
             QStringList created;
             QStringList newGroups;
             for (int row = 0; row < table->rowCount(); ++row) {

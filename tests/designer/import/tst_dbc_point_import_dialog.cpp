@@ -293,6 +293,12 @@ private Q_SLOTS:
             << QStringList{speed, QStringLiteral("MsgA.Temp|MsgA_Temp|MsgA|已调整点名|1|1"), otherSpeed, flag,
                            QStringLiteral("MsgC.Volt|Volt|MsgC|待导入|1|1")}
             << QStringLiteral("可见 5 / 共 5 个信号，已选 5 项");
+        QTest::newRow("name taken with blanks around it")
+            << QStringLiteral("CAN1") << QStringList{QStringLiteral(" Flag ")}
+            << QStringList{speed, QStringLiteral("MsgA.Temp|MsgA_Temp|MsgA|已调整点名|1|1"), otherSpeed,
+                           QStringLiteral("MsgB.Flag|MsgB_Flag|MsgB|已调整点名|1|1"),
+                           QStringLiteral("MsgC.Volt|Volt|MsgC|待导入|1|1")}
+            << QStringLiteral("可见 5 / 共 5 个信号，已选 5 项");
         QTest::newRow("names are compared case-sensitively")
             << QStringLiteral("CAN1") << QStringList{QStringLiteral("speed"), QStringLiteral("FLAG")}
             << QStringList{speed, QStringLiteral("MsgA.Temp|MsgA_Temp|MsgA|已调整点名|1|1"), otherSpeed, flag,
@@ -692,6 +698,10 @@ private Q_SLOTS:
             << QStringLiteral("name") << false
             << QStringList{QStringLiteral("MsgA.Speed|MsgA_Speed|MsgA|已调整点名|1|1"), fresh.at(1), fresh.at(2), fresh.at(3),
                            existing};
+        QTest::newRow("new name taken with blanks around it")
+            << QStringLiteral("blank name") << false
+            << QStringList{QStringLiteral("MsgA.Speed|MsgA_Speed|MsgA|已调整点名|1|1"), fresh.at(1), fresh.at(2), fresh.at(3),
+                           existing};
         QTest::newRow("channel DBC changed") << QStringLiteral("dbc") << false << QStringList();
         QTest::newRow("card removed") << QStringLiteral("card") << false << QStringList();
         QTest::newRow("every checked key imported meanwhile")
@@ -724,6 +734,8 @@ private Q_SLOTS:
                 QVERIFY(appendByte(folder.path("proj/import.dbc")));
             } else if (change == QLatin1String("name")) {
                 folder.addPoint(R"({"name":"Speed","expression":"2"})");
+            } else if (change == QLatin1String("blank name")) {
+                folder.addPoint(R"({"name":"Speed ","expression":"2"})");
             } else if (change == QLatin1String("dbc")) {
                 live.widgets = arrayOf(QByteArray(importWidgets).replace(R"({"id":"CAN0"})", R"({"id":"CAN0","dbcFile":"other.dbc"})"));
             } else if (change == QLatin1String("card")) {
@@ -757,6 +769,20 @@ private Q_SLOTS:
             QCOMPARE(source, QStringLiteral("此通道尚未关联 DBC 文件"));
         else
             QCOMPARE(source, QStringLiteral("import.dbc"));
+    }
+
+    void keysImportedMeanwhileAreSkipped()
+    {
+        ImportFolder folder;
+        bool answered = false;
+        const QStringList names = runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+            folder.addPoint(R"({"name":"Other","binding":{"parseMode":"CAN 信号名称","key":"MsgA.Speed","sourceCardId":"can1","sourceEndpoint":"CAN0"}})");
+            acceptDialog(dialog);
+        }, &answered);
+        QVERIFY(answered);
+        QCOMPARE(names, (QStringList{QStringLiteral("MsgA_Temp"), QStringLiteral("MsgB_Speed"), QStringLiteral("Flag")}));
+        QVERIFY(pointNamed(folder.fixture.project, QStringLiteral("Speed")).isEmpty());
+        QCOMPARE(folder.fixture.steps.size(), 1);
     }
 
     void problemsLeaveAnEmptyTableAndNoImport_data()
