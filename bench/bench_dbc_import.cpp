@@ -75,6 +75,8 @@ struct ImportBench {
             auto *dialog = window.findChild<QDialog *>(QStringLiteral("dbcPointImportDialog"));
             if (!dialog)
                 return;
+            // The table measures its rows' heights once it is shown: part of opening.
+            QApplication::processEvents();
             step(dialog);
             dialog->reject();
         });
@@ -92,7 +94,7 @@ void loadDbcFile(benchmark::State &state)
 }
 BENCHMARK(loadDbcFile)->Unit(benchmark::kMillisecond);
 
-// Building the dialog and its 20,000 rows until the modal loop runs, then closing it.
+// Building the dialog and its 20,000 rows until it is shown and laid out, then closing it.
 void populate(benchmark::State &state)
 {
     ImportBench bench;
