@@ -118,11 +118,20 @@ bool associateFile(Project &project, const DataRoute &route, const QString &file
     return false;
 }
 
+// A preview cell whose tooltip is always its text; tens of thousands of them are made at once, so
+// the tooltip is not stored a second time.
+class PreviewCell : public QTableWidgetItem {
+public:
+    explicit PreviewCell(const QString &text) : QTableWidgetItem(text) {}
+    QVariant data(int role) const override
+    {
+        return QTableWidgetItem::data(role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
+
 QTableWidgetItem *cellItem(const QString &text)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setToolTip(text);
-    return item;
+    return new PreviewCell(text);
 }
 
 class ImportDialog : public AppDialog {
@@ -464,9 +473,7 @@ void ImportDialog::updateGroups()
         if (rowText(row, NameColumn).isEmpty())
             continue;
         const QString group = groupFor(rowText(row, MessageColumn));
-        QTableWidgetItem *item = table->item(row, GroupColumn);
-        item->setText(group);
-        item->setToolTip(group);
+        table->item(row, GroupColumn)->setText(group);
     }
 }
 
