@@ -1,5 +1,6 @@
-// A live project behind a ProjectEdits handle, as the design page keeps it: snapshots are copies,
-// every applied edit that changes the project becomes one recorded step with its label. A test
+// A live project behind a ProjectEdits handle with the undo history a design page keeps: snapshots
+// are copies; each apply that changes the project is one step, a non-empty label equal to the
+// newest step's label merges into it, and an apply that changes nothing records nothing. A test
 // may change the live project at any time (also from inside a modal dialog's loop, through the
 // driver's step) to play another editor working meanwhile; beforeApply does so right before an
 // edit runs.
@@ -20,6 +21,7 @@ struct ProjectEditsFixture {
     struct Step {
         QString label;
         Project before;
+        Project after;
     };
 
     explicit ProjectEditsFixture(Project start = Project()) : project(std::move(start)) {}
@@ -35,14 +37,29 @@ struct ProjectEditsFixture {
             ++applies;
             if (beforeApply)
                 beforeApply(project);
-            const Project before = project;
-            edit(project);
-            if (project.toJson() != before.toJson())
-                steps.append(Step{label, before});
+            Project changed = project;
+            edit(changed);
+            if (changed.toJson() == project.toJson())
+                return;
+            if (!label.isEmpty() && !steps.isEmpty() && steps.constLast().label == label)
+                steps.last().after = changed;
+            else
+                steps.append(Step{label, project, changed});
+            project = std::move(changed);
         };
         return handle;
     }
 
+    // Reverts the newest step; false when there is none.
+    bool undo()
+    {
+        if (steps.isEmpty())
+            return false;
+        project = steps.takeLast().before;
+        return true;
+    }
+
+    // The live project; tests may change it between a snapshot and an apply, as another page would.
     Project project;
     QList<Step> steps;
     int snapshots = 0;
