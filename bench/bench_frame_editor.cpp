@@ -5,6 +5,8 @@
 #include "core/protocol/protocol_parser.h"
 #include "core/text/hex_text.h"
 #include "designer/frames/receive_frame_editor.h"
+#include "kit/view/item_views.h"
+#include "widgets/frames/receive_frame_preview.h"
 
 #include <QJsonArray>
 #include <QPlainTextEdit>
@@ -47,6 +49,12 @@ void BM_SampleKeystroke(benchmark::State &state)
     const QString texts[] = {tmsl::toHexString(keystrokeFrame(0)), tmsl::toHexString(keystrokeFrame(1))};
     if (!sample || keystrokeFrame(0).size() != 256) {
         state.SkipWithError("no 256-byte sample in the editor");
+        return;
+    }
+    sample->setPlainText(texts[1]);
+    // Header, length, 32 fields and checksum rows: the frame decoded.
+    if (editor.hexPreview()->fieldsTable()->rowCount() < 35) {
+        state.SkipWithError("the sample does not decode");
         return;
     }
     int turn = 0;

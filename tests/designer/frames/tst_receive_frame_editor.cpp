@@ -330,6 +330,37 @@ private Q_SLOTS:
         QCOMPARE(confirmed, (QList<qint64>{1, 2, -1}));
     }
 
+    void newFieldStartsAtThePickedByte_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<int>("offset");
+
+        // The fields end at 3.
+        QTest::newRow("past the fields") << 6 << 4;
+        QTest::newRow("first byte after the header, whatever the fields say") << 2 << 0;
+        QTest::newRow("inside the header: after the fields") << 1 << 3;
+        QTest::newRow("nothing picked") << -1 << 3;
+    }
+
+    void newFieldStartsAtThePickedByte()
+    {
+        QFETCH(int, picked);
+        FrameEditorOptions options;
+        options.sample = QStringLiteral("AA 55 01 02 03 04 05 55 AA");
+        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        dialog->show();
+        if (picked >= 0)
+            Q_EMIT dialog->hexPreview()->bytesView()->byteClicked(picked);
+        int proposed = -1;
+        ModalDialogDriver driver([&proposed](QDialog *field) {
+            proposed = tmsl::test::dialogControl<QSpinBox>(field, QStringLiteral("receiveFieldOffset"))->value();
+            tmsl::test::cancelDialog(field);
+        });
+        button(dialog.get(), "addReceiveFrameField")->click();
+        QVERIFY(driver.answered());
+        QTEST(proposed, "offset");
+    }
+
     void cancelledFieldDialogChangesNothing()
     {
         FrameEditorOptions options;
@@ -391,7 +422,9 @@ private Q_SLOTS:
 
     void valueSettingsOpenOnTheValueTab()
     {
-        const auto dialog = editor(hexFormat(), numericBinding());
+        const auto dialog = editor(hexFormat(), numericBinding(json(R"j({"key":"b"})j")));
+        // Opened at the bound field.
+        QCOMPARE(dialog->hexPreview()->selectedHexField(), 1);
         QCOMPARE(dialog->tabs()->objectName(), QStringLiteral("receiveEditorTabs"));
         QCOMPARE(dialog->tabs()->currentItem(), QStringLiteral("binding"));
         QCOMPARE(dialog->tabs()->item(QStringLiteral("binding"))->text(), QStringLiteral("当前取值"));
