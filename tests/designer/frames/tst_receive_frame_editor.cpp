@@ -420,6 +420,30 @@ private Q_SLOTS:
         QCOMPARE(dialog->hexPreview()->selectedHexField(), 1);
     }
 
+    void templateRenameMovesTheSendRules()
+    {
+        FrameEditorOptions options;
+        options.templateName = QStringLiteral("模板A");
+        options.confirm = [](const LinkParser::Format &, const QList<qint64> &, QWidget *) { return true; };
+        const auto dialog = editor(hexFormat(R"j({"header":"AA55","footer":"55AA",
+            "fields":[["speed",0,2,"uint16","大端(BE)"],["mode",2,1,"uint8"]],
+            "sendDefaults":{"speed":"7"},"sendRequiredFields":["speed"]})j"),
+                                   std::nullopt, options);
+        dialog->show();
+        dialog->hexPreview()->selectHexField(0);
+        ModalDialogDriver driver([](QDialog *field) {
+            tmsl::test::dialogControl<QLineEdit>(field, QStringLiteral("receiveFieldName"))->setText(QStringLiteral("rpm"));
+            tmsl::test::acceptDialog(field);
+        });
+        button(dialog.get(), "editReceiveFrameField")->click();
+        QVERIFY(driver.answered());
+        QCOMPARE(dialog->hexConfig().value("sendDefaults").toObject(), json(R"j({"rpm":"7"})j"));
+        QCOMPARE(dialog->hexConfig().value("sendRequiredFields").toArray(), QJsonArray{QStringLiteral("rpm")});
+        // An edit keeps where the field came from.
+        QCOMPARE(dialog->fieldOrigins(), (QList<qint64>{0, 1}));
+        QVERIFY(dialog->check());
+    }
+
     void valueSettingsOpenOnTheValueTab()
     {
         const auto dialog = editor(hexFormat(), numericBinding(json(R"j({"key":"b"})j")));
