@@ -369,13 +369,12 @@ void followReceiveValueFormRename(QWidget *form, const QString &from, const QStr
         binding->followFieldRename(from, to);
 }
 
-
 using receive_editor::BindingForm;
 
 ReceiveFrameFormatDialog::ReceiveFrameFormatDialog(const LinkParser::Format &format, const QString &subtitle,
                                                    const std::optional<ReceiveValueSettings> &valueSettings,
                                                    const FrameEditorOptions &options, QWidget *parent)
-    : AppDialog(translated(valueSettings                  ? "可视化接收与取值"
+    : AppDialog(translated(valueSettings                     ? "可视化接收与取值"
                            : !options.templateName.isEmpty() ? "可视化帧格式模板"
                                                              : "可视化接收帧格式"),
                 parent)
@@ -521,7 +520,8 @@ ReceiveFrameFormatDialog::ReceiveFrameFormatDialog(const LinkParser::Format &for
     if (m_valueForm) {
         static_cast<BindingForm *>(m_valueForm)->onChanged([this] { refresh(true); });
         connect(m_tabs, &LumoraQt::Pivot::currentItemChanged, this, [this](const QString &key) {
-            m_sideStack->setCurrentWidget(key == receive_editor::bindingTab ? static_cast<QWidget *>(m_valueArea) : m_formatArea);
+            m_sideStack->setCurrentWidget(key == receive_editor::bindingTab ? static_cast<QWidget *>(m_valueArea)
+                                                                            : m_formatArea);
             refresh(key == receive_editor::bindingTab);
         });
     }
@@ -536,7 +536,8 @@ ReceiveFrameFormatDialog::ReceiveFrameFormatDialog(const LinkParser::Format &for
     connect(m_useFieldButton, &QAbstractButton::clicked, this, [this] { useSelectedField(); });
 
     if (m_options.confirm) {
-        const qsizetype count = m_configs[receive_editor::hexPageIndex].value(QLatin1StringView("fields")).toArray().size();
+        const qsizetype count =
+            m_configs[receive_editor::hexPageIndex].value(QLatin1StringView("fields")).toArray().size();
         for (qsizetype index = 0; index < count; ++index)
             m_fieldOrigins.append(index);
     }
@@ -573,7 +574,8 @@ void ReceiveFrameFormatDialog::buildFramingPage(int page, QVBoxLayout *content)
     if (auto *checksum = qobject_cast<LumoraQt::ComboBox *>(framing.rows.value(QStringLiteral("checksum"))))
         framing.form->addRow(createChecksumRuleHint(checksum, framing.widget));
 
-    connect(m_modeBox, &LumoraQt::ComboBox::currentIndexChanged, framing.widget, [this, page] { updateFramingPage(page); });
+    connect(m_modeBox, &LumoraQt::ComboBox::currentIndexChanged, framing.widget,
+            [this, page] { updateFramingPage(page); });
     for (QWidget *editor : std::as_const(framing.rows)) {
         if (auto *box = qobject_cast<LumoraQt::ComboBox *>(editor))
             connect(box, &LumoraQt::ComboBox::currentIndexChanged, framing.widget,
@@ -593,10 +595,11 @@ void ReceiveFrameFormatDialog::updateFramingPage(int page)
 {
     FramingPage &framing = m_pages[page];
     framing.widget->setVisible(mode() == framing.mode);
-    updateReceiveFrameFields(LinkParser::Format{framing.mode, m_configs[page]}, [&framing](const QString &key, bool visible) {
-        if (QWidget *editor = framing.rows.value(key))
-            framing.form->setRowVisible(editor, visible);
-    });
+    updateReceiveFrameFields(LinkParser::Format{framing.mode, m_configs[page]},
+                             [&framing](const QString &key, bool visible) {
+                                 if (QWidget *editor = framing.rows.value(key))
+                                     framing.form->setRowVisible(editor, visible);
+                             });
 }
 
 QString ReceiveFrameFormatDialog::mode() const
@@ -667,8 +670,9 @@ void ReceiveFrameFormatDialog::refresh(bool locate)
     if (form)
         binding = BindingEntry::fromWidget(
             QJsonObject{{QStringLiteral("type"), form->widgetType}, {QStringLiteral("binding"), form->values()}});
-    shown->setSettings(shown == m_hexPreview ? m_configs[receive_editor::hexPageIndex] : m_configs[receive_editor::textPageIndex], binding,
-                       strictConversion, rawFrame);
+    shown->setSettings(shown == m_hexPreview ? m_configs[receive_editor::hexPageIndex]
+                                             : m_configs[receive_editor::textPageIndex],
+                       binding, strictConversion, rawFrame);
     if (locate)
         shown->locateBinding();
 
@@ -712,8 +716,10 @@ void ReceiveFrameFormatDialog::useSelectedByte()
     const int index = m_hexPreview->selectedSampleByteIndex();
     if (byte.isEmpty() || index < 0)
         return;
-    auto *offset = qobject_cast<QSpinBox *>(m_pages[receive_editor::hexPageIndex].rows.value(QStringLiteral("matchOffset")));
-    auto *bytes = qobject_cast<QLineEdit *>(m_pages[receive_editor::hexPageIndex].rows.value(QStringLiteral("matchBytes")));
+    auto *offset =
+        qobject_cast<QSpinBox *>(m_pages[receive_editor::hexPageIndex].rows.value(QStringLiteral("matchOffset")));
+    auto *bytes =
+        qobject_cast<QLineEdit *>(m_pages[receive_editor::hexPageIndex].rows.value(QStringLiteral("matchBytes")));
     if (offset)
         offset->setValue(index);
     if (bytes)
@@ -736,8 +742,8 @@ void ReceiveFrameFormatDialog::editFieldAt(int index)
     const QJsonArray fields = config.value(QLatin1StringView("fields")).toArray();
     if (index >= fields.size())
         return;
-    const QJsonArray entry = index < 0 ? proposedReceiveField(config, m_hexPreview->selectedSampleByteIndex())
-                                       : fields.at(index).toArray();
+    const QJsonArray entry =
+        index < 0 ? proposedReceiveField(config, m_hexPreview->selectedSampleByteIndex()) : fields.at(index).toArray();
     // Held weakly: the editor may go while the field dialog waits.
     QPointer<ReceiveFrameFormatDialog> self(this);
     const std::optional<QJsonObject> accepted = editField(config, entry, index, m_templateMode, this);
@@ -746,7 +752,8 @@ void ReceiveFrameFormatDialog::editFieldAt(int index)
     if (index < 0 && m_options.confirm)
         m_fieldOrigins.append(-1);
     if (index >= 0 && m_valueForm) {
-        const QString renamed = accepted->value(QLatin1StringView("fields")).toArray().at(index).toArray().at(0).toString();
+        const QString renamed =
+            accepted->value(QLatin1StringView("fields")).toArray().at(index).toArray().at(0).toString();
         static_cast<receive_editor::BindingForm *>(m_valueForm)->followFieldRename(entry.at(0).toString(), renamed);
     }
     m_configs[receive_editor::hexPageIndex] = *accepted;

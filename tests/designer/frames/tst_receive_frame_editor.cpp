@@ -128,16 +128,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("okText");
         QTest::addColumn<QString>("addText");
 
-        QTest::newRow("connection format") << false << QString() << QStringLiteral("可视化接收帧格式")
-                                           << QSize(1110, 745) << QStringLiteral("应用帧格式")
-                                           << QStringLiteral("添加接收字段");
+        QTest::newRow("connection format")
+            << false << QString() << QStringLiteral("可视化接收帧格式") << QSize(1110, 745)
+            << QStringLiteral("应用帧格式") << QStringLiteral("添加接收字段");
         QTest::newRow("template") << false << QStringLiteral("模板A") << QStringLiteral("可视化帧格式模板")
                                   << QSize(1110, 820) << QStringLiteral("应用帧格式") << QStringLiteral("添加模板字段");
         QTest::newRow("binding") << true << QString() << QStringLiteral("可视化接收与取值") << QSize(1110, 745)
                                  << QStringLiteral("应用") << QStringLiteral("添加接收字段");
-        QTest::newRow("template with binding") << true << QStringLiteral("模板A") << QStringLiteral("可视化接收与取值")
-                                               << QSize(1110, 745) << QStringLiteral("应用")
-                                               << QStringLiteral("添加模板字段");
+        QTest::newRow("template with binding")
+            << true << QStringLiteral("模板A") << QStringLiteral("可视化接收与取值") << QSize(1110, 745)
+            << QStringLiteral("应用") << QStringLiteral("添加模板字段");
     }
 
     void dialogFollowsTheCall()
@@ -146,8 +146,7 @@ private Q_SLOTS:
         QFETCH(QString, templateName);
         FrameEditorOptions options;
         options.templateName = templateName;
-        const auto dialog =
-            editor(hexFormat(), withValue ? std::optional(numericBinding()) : std::nullopt, options);
+        const auto dialog = editor(hexFormat(), withValue ? std::optional(numericBinding()) : std::nullopt, options);
         QCOMPARE(dialog->objectName(), QStringLiteral("receiveFrameFormatEditor"));
         QTEST(dialog->titleLabel()->text(), "title");
         QTEST(dialog->preferredSize(), "size");
@@ -157,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->nameEdit()->text(), templateName);
         QCOMPARE(dialog->tabs() != nullptr, withValue);
         QCOMPARE(dialog->valueForm() != nullptr, withValue);
-        QCOMPARE(control<QLabel>(dialog.get(), "receiveFrameSubtitle")->text(), QStringLiteral("编辑连接 串口1 的帧格式"));
+        QCOMPARE(control<QLabel>(dialog.get(), "receiveFrameSubtitle")->text(),
+                 QStringLiteral("编辑连接 串口1 的帧格式"));
         QCOMPARE(dialog->splitter()->objectName(), QStringLiteral("receiveEditorPanes"));
         QCOMPARE(dialog->modeBox()->objectName(), QStringLiteral("receiveFrameMode"));
         QCOMPARE(dialog->mode(), QStringLiteral("hex"));
@@ -181,7 +181,8 @@ private Q_SLOTS:
         QVERIFY(!shown(button(dialog.get(), "addReceiveFrameField")));
         QVERIFY(!shown(button(dialog.get(), "generateReceiveSample")));
 
-        auto *separator = qobject_cast<QLineEdit *>(dialog->framingRow(QStringLiteral("line"), QStringLiteral("separator")));
+        auto *separator =
+            qobject_cast<QLineEdit *>(dialog->framingRow(QStringLiteral("line"), QStringLiteral("separator")));
         QVERIFY(separator);
         separator->setText(QStringLiteral(";"));
         selectValue(dialog->modeBox(), QStringLiteral("hex"));
@@ -275,8 +276,9 @@ private Q_SLOTS:
         useByte->click();
         QCOMPARE(dialog->hexConfig().value("matchOffset").toInt(), 5);
         QCOMPARE(dialog->hexConfig().value("matchBytes").toString(), QStringLiteral("04"));
-        QCOMPARE(qobject_cast<QSpinBox *>(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset")))->value(),
-                 5);
+        QCOMPARE(
+            qobject_cast<QSpinBox *>(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset")))->value(),
+            5);
         // The command byte row shows its offset row now.
         QVERIFY(shown(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset"))));
     }
@@ -408,12 +410,14 @@ private Q_SLOTS:
         dialog->hexPreview()->selectHexField(1);
         dialog->show();
         ModalDialogDriver driver([](QDialog *field) {
-            tmsl::test::dialogControl<QLineEdit>(field, QStringLiteral("receiveFieldName"))->setText(QStringLiteral("speed"));
+            tmsl::test::dialogControl<QLineEdit>(field, QStringLiteral("receiveFieldName"))
+                ->setText(QStringLiteral("speed"));
             tmsl::test::acceptDialog(field);
         });
         button(dialog.get(), "editReceiveFrameField")->click();
         QVERIFY(driver.answered());
-        QCOMPARE(dialog->hexConfig().value("fields").toArray().at(1).toArray().at(0).toString(), QStringLiteral("speed"));
+        QCOMPARE(dialog->hexConfig().value("fields").toArray().at(1).toArray().at(0).toString(),
+                 QStringLiteral("speed"));
         QCOMPARE(control<LumoraQt::EditableComboBox>(dialog->valueForm(), "receiveValueField")->text(),
                  QStringLiteral("speed"));
         QCOMPARE(dialog->edit().valueChanges, json(R"j({"key":"speed"})j"));
@@ -432,7 +436,8 @@ private Q_SLOTS:
         dialog->show();
         dialog->hexPreview()->selectHexField(0);
         ModalDialogDriver driver([](QDialog *field) {
-            tmsl::test::dialogControl<QLineEdit>(field, QStringLiteral("receiveFieldName"))->setText(QStringLiteral("rpm"));
+            tmsl::test::dialogControl<QLineEdit>(field, QStringLiteral("receiveFieldName"))
+                ->setText(QStringLiteral("rpm"));
             tmsl::test::acceptDialog(field);
         });
         button(dialog.get(), "editReceiveFrameField")->click();
@@ -454,8 +459,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->tabs()->item(QStringLiteral("binding"))->text(), QStringLiteral("当前取值"));
         QCOMPARE(dialog->tabs()->item(QStringLiteral("format"))->text(), QStringLiteral("帧格式"));
         QVERIFY(dialog->valueTabShown());
-        for (const char *name : {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField",
-                                 "useSampleMatchByte"})
+        for (const char *name :
+             {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField", "useSampleMatchByte"})
             QVERIFY2(!shown(button(dialog.get(), name)), name);
         QVERIFY(shown(button(dialog.get(), "applyReceiveField")));
         // The value form offers the HEX format's fields.
@@ -465,8 +470,8 @@ private Q_SLOTS:
 
         dialog->tabs()->setCurrentItem(QStringLiteral("format"));
         QVERIFY(!dialog->valueTabShown());
-        for (const char *name : {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField",
-                                 "useSampleMatchByte"})
+        for (const char *name :
+             {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField", "useSampleMatchByte"})
             QVERIFY2(shown(button(dialog.get(), name)), name);
         QVERIFY(!shown(button(dialog.get(), "applyReceiveField")));
     }
@@ -476,7 +481,8 @@ private Q_SLOTS:
         const auto dialog = editor(lineFormat(), numericBinding());
         QCOMPARE(dialog->currentPreview(), dialog->textPreview());
         QVERIFY(!shown(button(dialog.get(), "generateReceiveSample")));
-        selectValue(control<LumoraQt::ComboBox>(dialog->valueForm(), "receiveValueMode"), QStringLiteral("HEX字节提取"));
+        selectValue(control<LumoraQt::ComboBox>(dialog->valueForm(), "receiveValueMode"),
+                    QStringLiteral("HEX字节提取"));
         QCOMPARE(dialog->currentPreview(), dialog->hexPreview());
         QVERIFY(shown(button(dialog.get(), "generateReceiveSample")));
         QVERIFY(!shown(button(dialog.get(), "addReceiveFrameField")));
@@ -542,23 +548,23 @@ private Q_SLOTS:
             << hex << badHeader << QStringLiteral("   ") << noBinding << QString() << QString() << nameProblem;
         QTest::newRow("name of another template") << hex << json(threeFields) << QStringLiteral("Alpha") << noBinding
                                                   << QString() << QString() << nameProblem;
-        QTest::newRow("case differs, parser refuses") << hex << badHeader << QStringLiteral("alpha") << noBinding
-                                                      << QString() << QString() << parserProblem;
-        QTest::newRow("template send rules") << hex << unknownRequired << QStringLiteral("Gamma") << noBinding
-                                             << QString() << QString() << rulesProblem;
-        QTest::newRow("send rules outside a template") << hex << unknownRequired << QString() << noBinding
-                                                       << QString() << QString() << QString();
+        QTest::newRow("case differs, parser refuses")
+            << hex << badHeader << QStringLiteral("alpha") << noBinding << QString() << QString() << parserProblem;
+        QTest::newRow("template send rules")
+            << hex << unknownRequired << QStringLiteral("Gamma") << noBinding << QString() << QString() << rulesProblem;
+        QTest::newRow("send rules outside a template")
+            << hex << unknownRequired << QString() << noBinding << QString() << QString() << QString();
         QTest::newRow("typed header not HEX") << line << QJsonObject() << QString() << manual << QStringLiteral("GG")
                                               << QString() << QStringLiteral("手动取值的帧头或帧尾不是有效的 HEX");
-        QTest::newRow("typed header HEX") << line << QJsonObject() << QString() << manual << QStringLiteral("AA 55")
-                                          << QString() << QString();
+        QTest::newRow("typed header HEX")
+            << line << QJsonObject() << QString() << manual << QStringLiteral("AA 55") << QString() << QString();
         QTest::newRow("stored header untouched")
             << line << QJsonObject() << QString() << json(R"j({"parseMode":"HEX字节提取","frameHeader":"GG"})j")
             << QString() << QString() << QString();
         QTest::newRow("extra check last") << hex << json(threeFields) << QStringLiteral("Gamma") << noBinding
                                           << QString() << QStringLiteral("外部拒绝") << QStringLiteral("外部拒绝");
-        QTest::newRow("extra check not reached") << hex << badHeader << QString() << noBinding << QString()
-                                                 << QStringLiteral("外部拒绝") << parserProblem;
+        QTest::newRow("extra check not reached")
+            << hex << badHeader << QString() << noBinding << QString() << QStringLiteral("外部拒绝") << parserProblem;
     }
 
     void validationChainInOrder()
@@ -703,10 +709,10 @@ private Q_SLOTS:
     void picturesInBothThemes()
     {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
-        const int problems = LumoraQt::test::writeGalleryPictures(
-            "receive_frame_editor", folder,
-            {{QStringLiteral("receive_frame_editor"), &formatPicturePage},
-             {QStringLiteral("receive_frame_editor_value"), &valuePicturePage}});
+        const int problems =
+            LumoraQt::test::writeGalleryPictures("receive_frame_editor", folder,
+                                                 {{QStringLiteral("receive_frame_editor"), &formatPicturePage},
+                                                  {QStringLiteral("receive_frame_editor_value"), &valuePicturePage}});
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
         QCOMPARE(problems, 0);
         QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("receive_frame_editor-dark.png"))));
