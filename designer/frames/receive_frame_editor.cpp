@@ -436,7 +436,8 @@ ReceiveFrameFormatDialog::ReceiveFrameFormatDialog(const LinkParser::Format &for
         m_hexPreview->generateSample();
 
     auto *buttons = new QWidget(left);
-    auto *flow = new LumoraQt::FlowLayout(0, 6, 4, buttons);
+    // Tight: the buttons hidden in the current view leave no gaps.
+    auto *flow = new LumoraQt::FlowLayout(0, 6, 4, buttons, false, true);
     m_addButton = new LumoraQt::PushButton(translated(m_templateMode ? "添加模板字段" : "添加接收字段"), buttons);
     m_addButton->setObjectName(QStringLiteral("addReceiveFrameField"));
     m_editButton = new LumoraQt::PushButton(translated("编辑所选"), buttons);
