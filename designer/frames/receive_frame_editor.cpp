@@ -305,6 +305,24 @@ const QString hexParser = QStringLiteral("hex");
 const QString bindingTab = QStringLiteral("binding");
 const QString formatTab = QStringLiteral("format");
 
+// The mode rows and the framing pages are separate forms; one label width lines their fields up.
+void alignReceiveEditorLabels(const QList<QFormLayout *> &forms)
+{
+    QList<QWidget *> labels;
+    int width = 0;
+    for (QFormLayout *form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (QWidget *label = item ? item->widget() : nullptr) {
+                labels.append(label);
+                width = std::max(width, label->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget *label : labels)
+        label->setMinimumWidth(width);
+}
+
 LumoraQt::ScrollArea *receiveEditorScrollArea(QWidget *parent, QWidget *content)
 {
     auto *area = new LumoraQt::ScrollArea(parent);
@@ -516,6 +534,8 @@ ReceiveFrameFormatDialog::ReceiveFrameFormatDialog(const LinkParser::Format &for
 
     buildFramingPage(receive_editor::textPageIndex, formatLayout);
     buildFramingPage(receive_editor::hexPageIndex, formatLayout);
+    receive_editor::alignReceiveEditorLabels(
+        {modeForm, m_pages[receive_editor::textPageIndex].form, m_pages[receive_editor::hexPageIndex].form});
 
     connect(m_modeBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this] { refresh(false); });
     if (m_valueForm) {
