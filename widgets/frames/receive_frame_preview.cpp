@@ -387,6 +387,11 @@ QByteArray ReceivePreview::selectedSampleByte() const
     return m_bytesView->bytes().mid(m_selectedByte, 1);
 }
 
+int ReceivePreview::selectedSampleByteIndex() const
+{
+    return selectedSampleByte().isEmpty() ? -1 : m_selectedByte;
+}
+
 std::optional<std::pair<QString, bool>> ReceivePreview::selectedField() const
 {
     const int row = m_fieldsTable->currentRow();

@@ -42,6 +42,8 @@ public:
     void showConfiguredFields();
 
     QByteArray selectedSampleByte() const;
+    // Where that byte lies, counted from the first byte the byte view shows; -1 when none.
+    int selectedSampleByteIndex() const;
     // Key of the current row and whether it is a JSON path.
     std::optional<std::pair<QString, bool>> selectedField() const;
     int selectedHexField() const;
