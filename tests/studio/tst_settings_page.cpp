@@ -589,6 +589,42 @@ private Q_SLOTS:
         QVERIFY(!run.keyOnDisk(kKey));
     }
 
+    void refusedRequestsAreToldAndTheFormKeepsItsText_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<ShownBar>("bar");
+        QTest::newRow("test, blank address") << false << QStringLiteral("   ") << kKey
+                                             << ShownBar{"AI 连接失败", "AI 接口地址无效", InfoBarIcon::Error, 5000};
+        QTest::newRow("list, blank address") << true << QStringLiteral("   ") << kKey
+                                             << ShownBar{"获取模型列表失败", "AI 接口地址无效", InfoBarIcon::Error, 4000};
+        QTest::newRow("list, no key") << true << QStringLiteral("http://127.0.0.1:9/v1") << QStringLiteral("  ")
+                                      << ShownBar{"获取模型列表失败", "请先填写 API 密钥", InfoBarIcon::Error, 4000};
+    }
+
+    void refusedRequestsAreToldAndTheFormKeepsItsText()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(QString, baseUrl);
+        QFETCH(QString, key);
+        QFETCH(ShownBar, bar);
+        PageRun run;
+        run.fillForm(QStringLiteral("openai"), baseUrl, key);
+        run.modelEdit()->setText(QStringLiteral("typed"));
+        if (refresh)
+            run.refreshButton()->click();
+        else
+            run.testButton()->click();
+        QCOMPARE(run.bars(), QList<ShownBar>{bar});
+        QVERIFY(run.testButton()->isEnabled());
+        QCOMPARE(run.testButton()->text(), QStringLiteral("测试连接"));
+        QVERIFY(run.refreshButton()->isEnabled());
+        QCOMPARE(run.baseUrlEdit()->text(), baseUrl);
+        QCOMPARE(run.keyEdit()->text(), key);
+        QCOMPARE(run.modelEdit()->currentText(), QStringLiteral("typed"));
+    }
+
     void editingTheAddressAbortsARunningTestSilently()
     {
         FakeHttpServer server;
@@ -772,6 +808,24 @@ private Q_SLOTS:
         QTest::keyClicks(run.keyEdit(), QStringLiteral("ef"));
         QCOMPARE(run.bars(), QList<ShownBar>({refused, refused}));
         QVERIFY(!run.keyOnDisk(QStringLiteral("sk-abc")));
+    }
+
+    void anUnwritableSettingsFileIsToldOnce()
+    {
+        PageRun run;
+        QTemporaryDir folder;
+        // A folder that cannot exist: its parent is a file.
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + QStringLiteral("/config"));
+        QTest::keyClicks(run.baseUrlEdit(), QStringLiteral("/v9"));
+        const QList<ShownBar> bars = run.bars();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().title, QStringLiteral("AI 设置未保存"));
+        QVERIFY2(bars.first().content.startsWith(QStringLiteral("无法保存 AI 设置：无法写入 ")), qPrintable(bars.first().content));
+        QCOMPARE(bars.first().icon, InfoBarIcon::Error);
+        QCOMPARE(bars.first().duration, 5000);
     }
 
     void aKeyOverPlainHttpOffLoopbackIsWarnedAboutOncePerHost()
