@@ -33,8 +33,6 @@ namespace tmsl {
 
 namespace {
 
-enum BarLevel { SuccessBar, WarningBar, ErrorBar };
-
 const QString kSettingsGroup = QStringLiteral("Studio");
 const QColor kDefaultAccent(QStringLiteral("#009faa"));
 
@@ -176,33 +174,20 @@ void SettingsPage::applyLanguage(const QVariant &value)
 {
     LumoraQt::LumoraConfig::instance()->setLocaleName(value.toString());
     saveKitSettings();
-    showBar(SuccessBar, translated("语言已更改"), translated("重启软件后生效"), 3000);
+    showBar(LumoraQt::InfoBarIcon::Success, translated("语言已更改"), translated("重启软件后生效"), 3000);
 }
 
 void SettingsPage::saveKitSettings()
 {
     QString error;
     if (!LumoraQt::LumoraConfig::instance()->save(QString(), &error))
-        showBar(ErrorBar, translated("设置未保存"), error, 5000);
+        showBar(LumoraQt::InfoBarIcon::Error, translated("设置未保存"), error, 5000);
 }
 
-void SettingsPage::showBar(int level, const QString &title, const QString &content, int durationMs)
+void SettingsPage::showBar(LumoraQt::InfoBarIcon level, const QString &title, const QString &content, int durationMs)
 {
-    QWidget *host = window();
-    switch (level) {
-    case SuccessBar:
-        LumoraQt::InfoBar::success(title, content, Qt::Horizontal, true, durationMs, LumoraQt::InfoBarPosition::Top,
-                                   host);
-        break;
-    case WarningBar:
-        LumoraQt::InfoBar::warning(title, content, Qt::Horizontal, true, durationMs, LumoraQt::InfoBarPosition::Top,
-                                   host);
-        break;
-    default:
-        LumoraQt::InfoBar::error(title, content, Qt::Horizontal, true, durationMs, LumoraQt::InfoBarPosition::Top,
-                                 host);
-        break;
-    }
+    LumoraQt::InfoBar::newInfoBar(level, title, content, Qt::Horizontal, true, durationMs, LumoraQt::InfoBarPosition::Top,
+                                  window());
 }
 
 LumoraQt::SettingCardGroup *SettingsPage::buildAiGroup(QWidget *parent)
@@ -365,7 +350,7 @@ void SettingsPage::saveAiConfig()
     if (m_aiSaveFailureShown)
         return;
     m_aiSaveFailureShown = true;
-    showBar(ErrorBar, translated("AI 设置未保存"), error, 5000);
+    showBar(LumoraQt::InfoBarIcon::Error, translated("AI 设置未保存"), error, 5000);
 }
 
 void SettingsPage::warnKeyInClear(const AiConfig &config)
@@ -376,7 +361,7 @@ void SettingsPage::warnKeyInClear(const AiConfig &config)
     if (m_warnedHosts.contains(host))
         return;
     m_warnedHosts.insert(host);
-    showBar(WarningBar, translated("未加密的连接"), translated("API 密钥将通过未加密的 HTTP 发送到 %1").arg(host), 5000);
+    showBar(LumoraQt::InfoBarIcon::Warning, translated("未加密的连接"), translated("API 密钥将通过未加密的 HTTP 发送到 %1").arg(host), 5000);
 }
 
 void SettingsPage::testConnection()
@@ -403,16 +388,16 @@ void SettingsPage::onTestFinished(bool ok, const QString &message)
     m_testButton->setEnabled(true);
     m_testButton->setText(translated("测试连接"));
     if (ok)
-        showBar(SuccessBar, translated("AI 连接成功"), message, 3000);
+        showBar(LumoraQt::InfoBarIcon::Success, translated("AI 连接成功"), message, 3000);
     else
-        showBar(ErrorBar, translated("AI 连接失败"), message, 5000);
+        showBar(LumoraQt::InfoBarIcon::Error, translated("AI 连接失败"), message, 5000);
 }
 
 void SettingsPage::onModelsFetched(bool ok, const QStringList &models, const QString &message)
 {
     m_refreshButton->setEnabled(true);
     if (!ok || models.isEmpty()) {
-        showBar(ErrorBar, translated("获取模型列表失败"), message, 4000);
+        showBar(LumoraQt::InfoBarIcon::Error, translated("获取模型列表失败"), message, 4000);
         return;
     }
     const QString typed = m_modelEdit->currentText().trimmed();
@@ -423,7 +408,7 @@ void SettingsPage::onModelsFetched(bool ok, const QStringList &models, const QSt
         m_modelEdit->setCurrentText(models.contains(typed) ? typed : models.first());
     }
     saveAiConfig();
-    showBar(SuccessBar, translated("模型列表已更新"), message, 3000);
+    showBar(LumoraQt::InfoBarIcon::Success, translated("模型列表已更新"), message, 3000);
 }
 
 LumoraQt::SettingCardGroup *SettingsPage::buildAboutGroup(QWidget *parent)

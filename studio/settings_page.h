@@ -18,6 +18,7 @@ class ComboBox;
 class ComboBoxSettingCard;
 class CustomColorSettingCard;
 class EditableComboBox;
+enum class InfoBarIcon;
 class LineEdit;
 class OptionsConfigItem;
 class PasswordLineEdit;
@@ -67,7 +68,7 @@ private:
     void applyTheme(const QVariant &value);
     void applyAccentColor(const QColor &color);
     void applyLanguage(const QVariant &value);
-    // Writes the kit settings file; a failure is told once per failed write.
+    // Writes the kit settings file; a failed write is told in an error bar.
     void saveKitSettings();
 
     void onProviderChosen();
@@ -84,7 +85,8 @@ private:
     void fillModelBox(const QString &provider, const QString &model);
     // The one warning per host before a key goes out over plain http.
     void warnKeyInClear(const AiConfig &config);
-    void showBar(int level, const QString &title, const QString &content, int durationMs);
+    // A closable bar at the top of the page's window.
+    void showBar(LumoraQt::InfoBarIcon level, const QString &title, const QString &content, int durationMs);
 
     LumoraQt::ScrollArea *m_scrollArea = nullptr;
     LumoraQt::OptionsConfigItem *m_themeItem = nullptr;
