@@ -130,7 +130,7 @@ QWidget *inputsPicturePage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
-    page->resize(640, 300);
+    page->resize(680, 560);
     auto *layout = new QVBoxLayout(page);
     auto *hex = new CommandInputsEditor(
         withRows(kHex, {row(QStringLiteral("a"), QStringLiteral("uint16"), QStringLiteral("p1")),

@@ -91,7 +91,7 @@ QWidget *framePicturePage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
-    page->resize(760, 300);
+    page->resize(920, 320);
     auto *layout = new QVBoxLayout(page);
     auto *editor = new FrameFieldInputsEditor(
         jsonArray(R"j([{"field": "temp", "inputId": "edit1", "valueExpression": "round(value * 10)"},
