@@ -100,6 +100,22 @@ private Q_SLOTS:
         QTEST(example.inputsText, "inputsText");
     }
 
+    void theEncoderNoticeComesLast()
+    {
+        const QJsonObject templates = json(R"j({
+            "a": {"name": "A", "parser": "hex", "parserConfig": {"header": "A1", "footer": "", "idleTimeout": 10,
+                  "matchBytes": "EE", "matchOffset": 1, "fields": [["x", 0, 1, "uint8"]]}}})j");
+        const QJsonObject properties = json(R"({"commandMode": "HEX", "sendFrameSequence": [
+            {"sendFrameTemplateId": "a", "sendFrameFieldBindings": [{"field": "x", "inputId": "in"}]}]})");
+        const CommandInputSamples samples{{QStringLiteral("in"), sample(7, QStringLiteral("In"))}};
+        const QString notice = QStringLiteral("1. A · 发送内容与接收模板的命令字不同（从字节 1 开始，接收匹配 EE）。");
+        QCOMPARE(previewInputCommand(properties, {}, samples, false, nullptr, templates),
+                 QStringLiteral("1. A · A1 07\n\n") + notice);
+        const QString listed = previewInputCommand(properties, {}, samples, true, nullptr, templates);
+        QVERIFY2(listed.startsWith(QStringLiteral("1. A · A1 07\n\n1. A · x = 7")), qPrintable(listed));
+        QVERIFY(listed.endsWith(QStringLiteral("\n\n") + notice));
+    }
+
     void resultsWithoutCommandShowOnlyTheirError()
     {
         const CommandInputSamples none;
