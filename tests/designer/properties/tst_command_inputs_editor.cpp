@@ -184,6 +184,13 @@ private Q_SLOTS:
         QCOMPARE(editor.rows().at(0).dataType, QStringLiteral("float64"));
         QCOMPARE(cellText(editor, 0, 2), QStringLiteral("200–203"));
         QCOMPARE(cellText(editor, 1, 2), QStringLiteral("204–205"));
+
+        // A new drop-down samples as its first option, a new text box has no sample yet.
+        editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newCommandDropdown"))->click();
+        editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newCommandInput"))->click();
+        QCOMPARE(cellText(editor, 5, 3), QStringLiteral("0"));
+        QCOMPARE(cellText(editor, 6, 3), QStringLiteral("—"));
+        QCOMPARE(cellText(editor, 6, 2), QStringLiteral("212"));
     }
 
     void registerAddressAtTheEndOfTheSpace_data()
