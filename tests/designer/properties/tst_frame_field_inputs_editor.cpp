@@ -10,6 +10,7 @@
 #include "kit/view/item_views.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -273,6 +274,27 @@ private Q_SLOTS:
         editor.table()->setCurrentCell(-1, -1);
         QCOMPARE(selections.last().at(0).toString(), QString());
         QVERIFY(!editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"))->isEnabled());
+    }
+
+    void englishTextsComeFromTheTable()
+    {
+        const test::LanguageScope english(QStringLiteral("en_US"));
+        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "old", "inputId": "x"}])"), someSamples(), true, true);
+        editor.setFormat(format(), kTemplate);
+        QStringList headers;
+        for (int column = 0; column < editor.table()->columnCount(); ++column)
+            headers.append(editor.table()->horizontalHeaderItem(column)->text());
+        QCOMPARE(headers, (QStringList{QStringLiteral("Template field"), QStringLiteral("Frame bytes"), QStringLiteral("Data type"),
+                                       QStringLiteral("Value source"), QStringLiteral("Fixed / sample value"),
+                                       QStringLiteral("Send value conversion")}));
+        QCOMPARE(cellText(editor, 1, 0), QStringLiteral("temp (required)"));
+        QCOMPARE(cellText(editor, 4, 2), QStringLiteral("Unavailable field"));
+        QCOMPARE(sourceBox(editor, 0)->itemText(0), QStringLiteral("Template default"));
+        QCOMPARE(sourceBox(editor, 1)->itemText(0), QStringLiteral("Unassigned"));
+        QCOMPARE(sourceBox(editor, 1)->accessibleName(), QStringLiteral("Value source for temp"));
+        QCOMPARE(editor.validate(), QStringLiteral("Input x has no valid value for field old"));
+        QCOMPARE(editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"))->text(),
+                 QStringLiteral("Create input for selected field"));
     }
 
     void picturesInBothThemes()
