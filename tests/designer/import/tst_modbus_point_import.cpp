@@ -261,6 +261,11 @@ private Q_SLOTS:
     void exportedTableImportsBackUnchanged();
     void picturesOfTheImportDialogInBothThemes_data();
     void picturesOfTheImportDialogInBothThemes();
+    void tableFilesAreReadInTheirEncodingAndDelimiter_data();
+    void tableFilesAreReadInTheirEncodingAndDelimiter();
+    void registerOrderShowsTheTablesDefault_data();
+    void registerOrderShowsTheTablesDefault();
+    void failedAssociationOfASavedMapReplansAndKeepsTheFile();
 };
 
 void ModbusPointImportTest::init()
@@ -907,13 +912,20 @@ void ModbusPointImportTest::savedMapAndImportMergeIntoOneStep()
 void ModbusPointImportTest::staleProjectGetsNothingWritten_data()
 {
     QTest::addColumn<QString>("cause");
-    for (const char *cause : {"points", "enum tables", "card type", "endpoint", "slave", "configured map"})
-        QTest::newRow(cause) << QString::fromLatin1(cause);
+    // Whether the pasted table stays: only while the target's configured map is the same.
+    QTest::addColumn<bool>("sourceKept");
+    QTest::newRow("points") << "points" << true;
+    QTest::newRow("enum tables") << "enum tables" << true;
+    QTest::newRow("card type") << "card type" << false;
+    QTest::newRow("endpoint") << "endpoint" << false;
+    QTest::newRow("slave") << "slave" << true;
+    QTest::newRow("configured map") << "configured map" << false;
 }
 
 void ModbusPointImportTest::staleProjectGetsNothingWritten()
 {
     QFETCH(QString, cause);
+    QFETCH(bool, sourceKept);
 
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("other.mbmap.json")), mapFileBytes({{"湿度", 7}})));
@@ -955,6 +967,7 @@ void ModbusPointImportTest::staleProjectGetsNothingWritten()
     QCOMPARE(seen.summary, QStringLiteral("工程已变化，请重新核对预览"));
     QCOMPARE(fixture.stepCount(), 0);
     QCOMPARE(fixture.project.toJson(), changed.toJson());
+    QCOMPARE(seen.source == QStringLiteral("剪贴板（2 行）"), sourceKept);
 }
 
 void ModbusPointImportTest::enumTablesAreStoredOnlyForPointsThatNameThem_data()
@@ -1111,6 +1124,86 @@ void ModbusPointImportTest::picturesOfTheImportDialogInBothThemes()
     QVERIFY(driver.answered() && mappingDriver.answered());
     QVERIFY(picture.save(picturePath(QStringLiteral("modbus_import"), LumoraQt::Theme(theme))));
     QVERIFY(mapping.save(picturePath(QStringLiteral("modbus_import_columns"), LumoraQt::Theme(theme))));
+}
+
+void ModbusPointImportTest::tableFilesAreReadInTheirEncodingAndDelimiter_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("utf-8 with byte-order mark") << "bom.csv";
+    QTest::newRow("tab separated") << "points.tsv";
+    QTest::newRow("gbk") << "gbk.csv";
+    QTest::newRow("semicolons") << "semicolon.csv";
+}
+
+void ModbusPointImportTest::tableFilesAreReadInTheirEncodingAndDelimiter()
+{
+    QFETCH(QString, fileName);
+    ProjectEditsFixture fixture(sampleProject(QDir::tempPath()));
+    Seen seen;
+    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+        browse(dialog, dataFile(fileName));
+        seen.read(dialog);
+    });
+    QCOMPARE(seen.source, fileName);
+    QCOMPARE(seen.column(0), (QStringList{"温度", "压力"}));
+    QCOMPARE(seen.column(1), (QStringList{"HR 0 (0x0000)", "HR 1 (0x0001)"}));
+    QCOMPARE(seen.summary, QStringLiteral("新增 2 · 更新 0 · 无变化 0 · 异常 0 · 已选 2"));
+}
+
+void ModbusPointImportTest::registerOrderShowsTheTablesDefault_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("no default in the table") << "名称,地址\n温度,0\n" << "大端(AB CD)";
+    QTest::newRow("table default") << "名称,地址,defaultRegOrder\n温度,0,CD AB\n" << "小端(CD AB)";
+    QTest::newRow("unknown default") << "名称,地址,defaultRegOrder\n温度,0,XYZ\n" << "";
+    QTest::newRow("no conversion") << "地址\n0\n" << "大端(AB CD)";
+}
+
+void ModbusPointImportTest::registerOrderShowsTheTablesDefault()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, shown);
+    ProjectEditsFixture fixture(sampleProject(QDir::tempPath()));
+    Seen seen, chosen;
+    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+        pasteText(dialog, table);
+        seen.read(dialog);
+        // A choice becomes the default of the next conversion.
+        control<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder")->setCurrentIndex(2);
+        chosen.read(dialog);
+    });
+    QCOMPARE(seen.registerOrder, shown);
+    QCOMPARE(chosen.registerOrder, QStringLiteral("大端字节交换(BA DC)"));
+}
+
+void ModbusPointImportTest::failedAssociationOfASavedMapReplansAndKeepsTheFile()
+{
+    QTemporaryDir dir;
+    ProjectEditsFixture fixture(sampleProject(dir.path()));
+    const QString saved = dir.filePath(QStringLiteral("saved.mbmap.json"));
+    fileDialogs().saveFileNameWithFilter = [saved](QWidget *, const QString &, const QString &, const QString &,
+                                                   QString *) { return saved; };
+    Seen seen;
+    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+        pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n"));
+        // Another editor gave target A a map meanwhile.
+        fixture.changeBehind([](Project &project) {
+            editProperties(project, QStringLiteral("tcp1"), [](QJsonObject &properties) {
+                properties.insert(QStringLiteral("tcpTargets"),
+                                  QJsonArray{QJsonObject{{"name", "A"}, {"host", "10.0.0.5"}, {"port", 502},
+                                                         {"modbusMapFile", "theirs.mbmap.json"}}});
+            });
+        });
+        QVERIFY(pressDialogButton(dialog, QStringLiteral("saveAsModbusMap")));
+        seen.read(dialog);
+    });
+    QVERIFY(QFile::exists(saved));
+    QCOMPARE(fixture.stepCount(), 0);
+    QCOMPARE(targetMapFile(fixture.project), QStringLiteral("theirs.mbmap.json"));
+    // The fresh snapshot names another map, which replaces the pasted table.
+    QCOMPARE(seen.source, QStringLiteral("theirs.mbmap.json"));
 }
 
 TMSL_TEST_MAIN(ModbusPointImportTest)
