@@ -9,6 +9,7 @@
 #include "core/pointmap/modbus_map_sync.h"
 #include "core/pointmap/modbus_map_table.h"
 #include "core/protocol/data_route.h"
+#include "designer/import/modbus_table_export.h"
 #include "kit/combo/combo_box.h"
 #include "kit/combo/editable_combo_box.h"
 #include "kit/theme.h"
@@ -266,6 +267,7 @@ private Q_SLOTS:
     void registerOrderShowsTheTablesDefault_data();
     void registerOrderShowsTheTablesDefault();
     void failedAssociationOfASavedMapReplansAndKeepsTheFile();
+    void choosingAnotherCardLoadsItsConfiguredMap();
 };
 
 void ModbusPointImportTest::init()
@@ -1068,11 +1070,12 @@ void ModbusPointImportTest::exportedTableImportsBackUnchanged()
         points.append(mergedPoint(QJsonObject(), point.name, point, ModbusMapDevice(), kTargetA));
     points.append(modbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0));
     const Project project = sampleProject(dir.path(), pointsJson(points));
-    QString error;
-    const std::optional<ModbusMap> exported = extractModbusMapFromProject(project, kTargetA, &error);
-    QVERIFY2(exported, qPrintable(error));
+    // Exported as a CSV table by the export itself, its save dialog answered.
     const QString path = dir.filePath(QStringLiteral("exported.csv"));
-    QVERIFY(exported->saveCsv(path, &error));
+    fileDialogs().saveFileNameWithFilter = [path](QWidget *, const QString &, const QString &, const QString &,
+                                                  QString *) { return path; };
+    QVERIFY(exportModbusPoints(project, kTargetA, nullptr));
+    QVERIFY(QFile(path).size() > 0);
 
     ProjectEditsFixture fixture(project);
     Seen seen;
@@ -1204,6 +1207,38 @@ void ModbusPointImportTest::failedAssociationOfASavedMapReplansAndKeepsTheFile()
     QCOMPARE(targetMapFile(fixture.project), QStringLiteral("theirs.mbmap.json"));
     // The fresh snapshot names another map, which replaces the pasted table.
     QCOMPARE(seen.source, QStringLiteral("theirs.mbmap.json"));
+}
+
+void ModbusPointImportTest::choosingAnotherCardLoadsItsConfiguredMap()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("com.mbmap.json")), mapFileBytes({{"频率", 3}})));
+    Project project = sampleProject(dir.path());
+    editProperties(project, QStringLiteral("com1"), [](QJsonObject &properties) {
+        properties.insert(QStringLiteral("modbusMapFile"), QStringLiteral(" com.mbmap.json "));
+    });
+    ProjectEditsFixture fixture(project);
+    Seen opened, serial, back;
+    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+        opened.read(dialog);
+        auto *cards = control<LumoraQt::ComboBox>(dialog, "modbusImportCard");
+        cards->setCurrentIndex(1);
+        serial.read(dialog);
+        cards->setCurrentIndex(0);
+        back.read(dialog);
+    });
+    QCOMPARE(opened.source, QStringLiteral("尚未选择点表"));
+    QVERIFY(opened.cells.isEmpty());
+    QCOMPARE(serial.cardId, QStringLiteral("com1"));
+    QCOMPARE(serial.endpoints, QStringList{"默认端点"});
+    QCOMPARE(serial.source, QStringLiteral("com.mbmap.json"));
+    QVERIFY(!serial.optionsShown);
+    QCOMPARE(serial.column(0), QStringList{"频率"});
+    // A configured map is no browsed one: nothing to associate, nothing selected.
+    QCOMPARE(serial.summary, QStringLiteral("新增 1 · 更新 0 · 无变化 0 · 异常 0 · 已选 1"));
+    QCOMPARE(back.source, QStringLiteral("尚未选择点表"));
+    QVERIFY(back.cells.isEmpty());
+    QCOMPARE(back.endpoint, QStringLiteral("10.0.0.5:502"));
 }
 
 TMSL_TEST_MAIN(ModbusPointImportTest)
