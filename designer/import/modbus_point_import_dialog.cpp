@@ -57,6 +57,10 @@ namespace tmsl {
 
 namespace {
 
+// The DBC import beside this file has a dialog class and helpers of its own under the same names,
+// and a unity batch may compile both files as one.
+namespace modbus_table_import {
+
 struct TableColumn {
     const char *key;
     const char *label;
@@ -109,13 +113,14 @@ QString columnItemText(const QList<QStringList> &rows, int labelRow, int column)
     return translated("第 %1 列: %2").arg(column + 1).arg(cell);
 }
 
+} // namespace modbus_table_import
 } // namespace
 
 const QStringList &modbusTableColumnKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        for (const TableColumn &column : kTableColumns)
+        for (const modbus_table_import::TableColumn &column : modbus_table_import::kTableColumns)
             list.append(QString::fromLatin1(column.key));
         return list;
     }();
@@ -124,7 +129,7 @@ const QStringList &modbusTableColumnKeys()
 
 QString modbusTableColumnLabel(const QString &key)
 {
-    for (const TableColumn &column : kTableColumns)
+    for (const modbus_table_import::TableColumn &column : modbus_table_import::kTableColumns)
         if (key == QLatin1StringView(column.key))
             return QString::fromUtf8(column.label);
     return {};
@@ -171,7 +176,7 @@ bool configureColumns(QWidget *parent, const QList<QStringList> &rows, ModbusTab
     qsizetype width = 0;
     for (const QStringList &row : rows)
         width = qMax(width, row.size());
-    const int columns = int(qMin<qsizetype>(width, kMaxMappedColumns));
+    const int columns = int(qMin<qsizetype>(width, modbus_table_import::kMaxMappedColumns));
 
     QList<LumoraQt::ComboBox *> boxes;
     const QStringList &keys = modbusTableColumnKeys();
@@ -181,11 +186,11 @@ bool configureColumns(QWidget *parent, const QList<QStringList> &rows, ModbusTab
         LumoraQt::ComboBox *box = combo(grid, QStringLiteral("modbusColumn_") + key);
         box->setMinimumWidth(120);
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        box->addItem(translated("自动识别"), QIcon(), kAutoColumn);
-        box->addItem(translated("不使用"), QIcon(), kUnusedColumn);
+        box->addItem(translated("自动识别"), QIcon(), modbus_table_import::kAutoColumn);
+        box->addItem(translated("不使用"), QIcon(), modbus_table_import::kUnusedColumn);
         for (int j = 0; j < columns; ++j)
             box->addItem(QString(), QIcon(), j);
-        const int wanted = options.columns.value(key, kAutoColumn);
+        const int wanted = options.columns.value(key, modbus_table_import::kAutoColumn);
         const int index = box->findData(wanted);
         box->setCurrentIndex(index >= 0 ? index : 0);
         gridLayout->addWidget(label, n / 2, (n % 2) * 2);
@@ -200,7 +205,7 @@ bool configureColumns(QWidget *parent, const QList<QStringList> &rows, ModbusTab
         const int labelRow = qMax(0, spinValue - 2);
         for (LumoraQt::ComboBox *box : boxes)
             for (int j = 0; j < columns; ++j)
-                box->setItemText(j + 2, columnItemText(rows, labelRow, j));
+                box->setItemText(j + 2, modbus_table_import::columnItemText(rows, labelRow, j));
     };
     relabel(firstRow->value());
     QObject::connect(firstRow, &QSpinBox::valueChanged, dialog, relabel);
@@ -212,7 +217,7 @@ bool configureColumns(QWidget *parent, const QList<QStringList> &rows, ModbusTab
         options.columns.clear();
         for (int n = 0; n < keys.size(); ++n) {
             const int value = boxes.at(n)->currentData().toInt();
-            if (value != kAutoColumn)
+            if (value != modbus_table_import::kAutoColumn)
                 options.columns.insert(keys.at(n), value);
         }
     }
@@ -221,6 +226,7 @@ bool configureColumns(QWidget *parent, const QList<QStringList> &rows, ModbusTab
 }
 
 namespace {
+namespace modbus_table_import {
 
 using ChangeKind = ModbusPointChange::Kind;
 
@@ -1109,11 +1115,12 @@ void ImportDialog::saveAsMap()
     updateSelection();
 }
 
+} // namespace modbus_table_import
 } // namespace
 
 QStringList importModbusPoints(const ProjectEdits &edits, const DataRoute &route, QWidget *parent)
 {
-    QPointer<ImportDialog> dialog = new ImportDialog(edits, route, parent);
+    QPointer<modbus_table_import::ImportDialog> dialog = new modbus_table_import::ImportDialog(edits, route, parent);
     const int result = dialog->exec();
     QStringList names;
     if (dialog && result == QDialog::Accepted)
