@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <functional>
 
@@ -847,7 +848,9 @@ void ModbusPointImportTest::importWritesTheCheckedRowsAsOneStep()
     QVERIFY(!run.forcedClosed);
     QCOMPARE(run.result, (QStringList{"温度", "电压_2", "电流1", "油温"}));
     QCOMPARE(fixture.stepCount(), 1);
-    QVERIFY(fixture.steps.last().label.startsWith(u'{'));
+    const QString label = fixture.steps.last().label;
+    QVERIFY(label.startsWith(u'{') && label.endsWith(u'}'));
+    QVERIFY(!QUuid::fromString(label).isNull());
     const Project &after = fixture.project;
     QCOMPARE(projectPoints(after).size(), 8);
     QCOMPARE(pointNamed(after, QStringLiteral("温度")).value(QLatin1StringView("unit")).toString(), QStringLiteral("°C"));
