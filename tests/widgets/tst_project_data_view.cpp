@@ -397,7 +397,8 @@ private Q_SLOTS:
             QSKIP("the burst took longer than the coalescing interval");
         QVERIFY(writtenRows.isEmpty());
         QTRY_VERIFY(!writtenRows.isEmpty());
-        QVERIFY(clock.elapsed() >= 150);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(clock.elapsed() >= 142);
         const QList<int> firstFlush = writtenRows;
         QTest::qWait(300);
         QCOMPARE(writtenRows, firstFlush);

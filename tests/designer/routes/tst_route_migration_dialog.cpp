@@ -34,7 +34,7 @@ Project routesProject()
 {
     Project project;
     QString error;
-    if (!Project::loadForEditing(QFINDTESTDATA("../../data/projects/routes.qdsn"), &project, &error))
+    if (!Project::loadForEditing(QDir(qEnvironmentVariable("TMSL_TEST_DATA")).absoluteFilePath(QStringLiteral("../data/projects/routes.qdsn")), &project, &error))
         qWarning("routes.qdsn: %s", qPrintable(error));
     return project;
 }
