@@ -166,6 +166,32 @@ private Q_SLOTS:
         QVERIFY(!edit->isError());
     }
 
+    void aWritePointDecidesTheModbusFunction()
+    {
+        EditorFixture fixture;
+        fixture.project.widgets = QJsonArray{QJsonObject{
+            {"id", "srv"}, {"type", "TcpConfigCard"}, {"properties", QJsonObject{{"defaultParser", "modbus_tcp"}}}}};
+        fixture.project.logic = QJsonObject{
+            {"points", QJsonArray{QJsonObject{{"name", "pump"},
+                                              {"binding", QJsonObject{{"parseMode", "Modbus"},
+                                                                      {"sourceCardId", "srv"},
+                                                                      {"mbArea", "线圈"},
+                                                                      {"mbRegIndex", 3}}}}}}};
+        fixture.editor.scene = nullptr;
+        // Without a function of its own the widget writes with the one the point's area needs.
+        fixture.show(QStringLiteral("PushButton"), {{"commandMode", QStringLiteral("Modbus")},
+                                                    {"mbFunc", QString()},
+                                                    {"mbWritePoint", QStringLiteral("pump")}});
+        auto *coil = qobject_cast<LumoraQt::ComboBox *>(fixture.make(propOf("mbValue", PropKind::String), "1"));
+        QVERIFY(coil);
+        QCOMPARE(itemTexts(coil), (QStringList{"关", "开"}));
+        // A point that no longer resolves leaves the widget's own settings: a register write.
+        fixture.show(QStringLiteral("PushButton"), {{"commandMode", QStringLiteral("Modbus")},
+                                                    {"mbFunc", QString()},
+                                                    {"mbWritePoint", QStringLiteral("gone")}});
+        QVERIFY(qobject_cast<LumoraQt::LineEdit *>(fixture.make(propOf("mbValue", PropKind::String), "1")));
+    }
+
     void registerValuesWithScalingTakeAnyNumber()
     {
         EditorFixture fixture;
@@ -639,6 +665,34 @@ private Q_SLOTS:
         QCOMPARE(fixture.commits.last(), QJsonValue(QStringLiteral("temp2")));
     }
 
+    void industrialStatesAreChosenByIndex()
+    {
+        EditorFixture fixture;
+        fixture.show(QStringLiteral("Cylinder"), {{"feedbackMode", QStringLiteral("端位状态")}});
+        auto *states = qobject_cast<LumoraQt::ComboBox *>(fixture.make(propOf("value", PropKind::Real), 7.0));
+        QVERIFY(states);
+        QCOMPARE(itemTexts(states), (QStringList{"两端未到位", "缩回", "伸出"}));
+        QCOMPARE(states->currentIndex(), 2);
+        states->setCurrentIndex(1);
+        QCOMPARE(fixture.commits, QList<QJsonValue>{QJsonValue(1)});
+        // Without state labels the value is an ordinary number.
+        fixture.show(QStringLiteral("Cylinder"), {{"feedbackMode", QStringLiteral("无")}});
+        QVERIFY(qobject_cast<QDoubleSpinBox *>(fixture.make(propOf("value", PropKind::Real), 7.0)));
+    }
+
+    void theInheritedParserNamesTheProjectsFormat()
+    {
+        EditorFixture fixture;
+        PropDef def = propOf("defaultParser", PropKind::Choice);
+        def.options = {"项目设置", "line", "hex"};
+        auto *box = qobject_cast<LumoraQt::ComboBox *>(fixture.make(def, QStringLiteral("项目设置")));
+        QVERIFY(box);
+        QCOMPARE(fixture.project.parserType(), QStringLiteral("line"));
+        QCOMPARE(box->itemText(0), QStringLiteral("跟随工程（文本）"));
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->itemData(0).toString(), QStringLiteral("项目设置"));
+    }
+
     void replacingTheSameChoicesOnlyMovesTheSelection()
     {
         QWidget host;
@@ -791,7 +845,7 @@ private Q_SLOTS:
             LumoraQt::ThemeManager::instance()->setTheme(theme);
             EditorFixture fixture;
             fixture.editor.resize(380, 900);
-            fixture.show(QStringLiteral("SpinBox"), {{"numberMode", QStringLiteral("小数")}, {"decimals", 2}});
+            fixture.show(QStringLiteral("ProgressBar"));
             QFormLayout *extra = fixture.editor.addSection(QStringLiteral("示例"));
             fixture.editor.addRow(extra, QStringLiteral("color"), QStringLiteral("颜色"),
                                   fixture.make(propOf("color", PropKind::Color), QStringLiteral("#2266cc")),
@@ -806,8 +860,11 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&fixture.editor));
             QApplication::processEvents();
             const QString name = theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(fixture.editor.grab().save(
-                QDir::current().filePath(QStringLiteral("property_editor-%1.png").arg(name))));
+            // The panel is transparent; the studio's window colour lies behind it.
+            QImage picture(fixture.editor.size(), QImage::Format_ARGB32);
+            picture.fill(theme == LumoraQt::Theme::Dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf3, 0xf3, 0xf3));
+            fixture.editor.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            QVERIFY(picture.save(QDir::current().filePath(QStringLiteral("property_editor-%1.png").arg(name))));
         }
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
     }
