@@ -203,7 +203,7 @@ void PropertyEditor::clearContent()
 
 namespace {
 
-bool modalOrPopupActive()
+bool retireBlockedByDialog()
 {
     return QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }
@@ -214,7 +214,7 @@ void PropertyEditor::retireContent(QWidget *widget)
 {
     if (!widget)
         return;
-    if (interactionDepth < 1 && !modalOrPopupActive()) {
+    if (interactionDepth < 1 && !retireBlockedByDialog()) {
         widget->deleteLater();
         return;
     }
@@ -230,7 +230,7 @@ void PropertyEditor::scheduleRetireFlush()
     if (retireFlushPending || retiredWidgets.isEmpty())
         return;
     retireFlushPending = true;
-    const int delay = interactionDepth == 0 && !modalOrPopupActive() ? 0 : 16;
+    const int delay = interactionDepth == 0 && !retireBlockedByDialog() ? 0 : 16;
     QTimer::singleShot(delay, this, &PropertyEditor::flushRetiredContent);
 }
 
@@ -239,7 +239,7 @@ void PropertyEditor::flushRetiredContent()
     retireFlushPending = false;
     if (interactionDepth >= 1)
         return;
-    if (modalOrPopupActive()) {
+    if (retireBlockedByDialog()) {
         scheduleRetireFlush();
         return;
     }
@@ -269,7 +269,7 @@ QFormLayout *PropertyEditor::addSection(const QString &title)
 namespace {
 
 // The widget a row label leads to: the focus proxy, else the field, else its first tab stop.
-QWidget *rowFocusTarget(QWidget *field)
+QWidget *propertyRowFocusTarget(QWidget *field)
 {
     QWidget *target = field->focusProxy() ? field->focusProxy() : field;
     if (target->focusPolicy() != Qt::NoFocus)
@@ -291,7 +291,7 @@ void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QStri
     labelWidget->setWordWrap(true);
     QWidget *rowLabel = labelWidget;
     if (!label.isEmpty() && field) {
-        QWidget *target = rowFocusTarget(field);
+        QWidget *target = propertyRowFocusTarget(field);
         labelWidget->setBuddy(target);
         target->setAccessibleName(label);
     }

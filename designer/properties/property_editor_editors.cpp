@@ -82,7 +82,7 @@ protected:
 };
 
 // The shortest text that reads back exactly; whole numbers without exponent.
-QString shortestNumber(double number)
+QString propertyNumberText(double number)
 {
     if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9007199254740992.0)
         return QString::number(qint64(number));
@@ -90,13 +90,13 @@ QString shortestNumber(double number)
 }
 
 // Any JSON value as the text a line edit shows.
-QString editorText(const QJsonValue &value)
+QString propertyValueText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double:
-        return shortestNumber(value.toDouble());
+        return propertyNumberText(value.toDouble());
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:
@@ -105,7 +105,7 @@ QString editorText(const QJsonValue &value)
 }
 
 // An integer spin box's start value: strings parsed, non-integral numbers 0.
-int editorInteger(const QJsonValue &value)
+int propertySpinInteger(const QJsonValue &value)
 {
     if (value.isString()) {
         bool ok = false;
@@ -121,20 +121,20 @@ int editorInteger(const QJsonValue &value)
     return int(number);
 }
 
-bool hasWidgetType(const QJsonArray &widgets, QStringView type)
+bool treeHasWidgetType(const QJsonArray &widgets, QStringView type)
 {
     for (const QJsonValue &node : widgets) {
         const QJsonObject widget = node.toObject();
         if (widget.value(QStringLiteral("type")).toString() == type)
             return true;
-        if (hasWidgetType(widget.value(QStringLiteral("children")).toArray(), type))
+        if (treeHasWidgetType(widget.value(QStringLiteral("children")).toArray(), type))
             return true;
     }
     return false;
 }
 
 // The colour swatch of a colour row: transparent when the text is no colour.
-QIcon colorSwatch(const QString &text)
+QIcon propertyColorSwatch(const QString &text)
 {
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
@@ -148,7 +148,7 @@ QIcon colorSwatch(const QString &text)
     return QIcon(pixmap);
 }
 
-void selectValueOrAppend(LumoraQt::ComboBox *box, const QString &value, const QString &shownText)
+void selectOrAppendChoice(LumoraQt::ComboBox *box, const QString &value, const QString &shownText)
 {
     if (!selectValue(box, value)) {
         box->addItem(shownText, QIcon(), value);
@@ -220,7 +220,7 @@ PointChoiceBox *controlParameterPicker(QWidget *parent, const Project *project, 
                 box->addItem(pointChoiceLabel(point), QIcon(), point.value(QStringLiteral("name")).toString());
         }
     }
-    selectValueOrAppend(box, current, current);
+    selectOrAppendChoice(box, current, current);
     return box;
 }
 
@@ -254,34 +254,34 @@ QString storedFilePath(const QString &baseDir, const QString &chosenFile, Chosen
 namespace {
 
 // What the rules read of the shown item.
-struct EditorContext {
+struct PropertyEditorContext {
     const CanvasItem *item = nullptr;
     QString type;
     QJsonObject properties;
     const WidgetMeta *meta = nullptr;
 };
 
-void commitSelectedValue(LumoraQt::ComboBox *box, const PropertyEditor::Commit &commit)
+void commitChoiceData(LumoraQt::ComboBox *box, const PropertyEditor::Commit &commit)
 {
     QObject::connect(box, &LumoraQt::ComboBox::currentIndexChanged, box,
                      [box, commit](int) { commit(QJsonValue(selectedValue(box))); });
 }
 
-LumoraQt::ComboBox *indexChooser(QWidget *parent, const QStringList &labels, const QJsonValue &value,
+LumoraQt::ComboBox *propertyIndexChooser(QWidget *parent, const QStringList &labels, const QJsonValue &value,
                                  const PropertyEditor::Commit &commit)
 {
     auto *box = new LumoraQt::ComboBox(parent);
     for (int i = 0; i < labels.size(); ++i)
         box->addItem(labels.at(i), QIcon(), i);
     if (box->count() > 0)
-        box->setCurrentIndex(qBound(0, editorInteger(value), box->count() - 1));
+        box->setCurrentIndex(qBound(0, propertySpinInteger(value), box->count() - 1));
     QObject::connect(box, &LumoraQt::ComboBox::currentIndexChanged, box,
                      [commit](int index) { commit(QJsonValue(index)); });
     return box;
 }
 
 // The value written by a Modbus command: a quantity, a coil state or a register value.
-QWidget *modbusValueEditor(QWidget *parent, const EditorContext &context, const Project *project,
+QWidget *modbusWriteValueEditor(QWidget *parent, const PropertyEditorContext &context, const Project *project,
                            const DesignScene *scene, const QJsonValue &value, const PropertyEditor::Commit &commit)
 {
     QJsonObject effective = context.properties;
@@ -297,7 +297,7 @@ QWidget *modbusValueEditor(QWidget *parent, const EditorContext &context, const 
     };
     const CommandEncoder::ModbusFunctionSpec spec =
         CommandEncoder::modbusFunctionSpec(CommandEncoder::functionCode(effectiveText(QStringLiteral("mbFunc"))));
-    const QString text = editorText(value);
+    const QString text = propertyValueText(value);
     if (spec.kind == CommandEncoder::ModbusFunctionKind::Read) {
         auto *box = new LumoraQt::SpinBox(parent);
         box->setRange(1, qMax(1, spec.maxCount));
@@ -314,7 +314,7 @@ QWidget *modbusValueEditor(QWidget *parent, const EditorContext &context, const 
         box->addItem(translated("关"), QIcon(), QStringLiteral("0"));
         box->addItem(translated("开"), QIcon(), QStringLiteral("1"));
         box->setCurrentIndex(text == QLatin1String("0") ? 0 : 1);
-        commitSelectedValue(box, commit);
+        commitChoiceData(box, commit);
         return box;
     }
     auto *edit = new LumoraQt::LineEdit(parent);
@@ -351,7 +351,7 @@ QWidget *modbusValueEditor(QWidget *parent, const EditorContext &context, const 
 }
 
 // The line edit inside a file chooser: a folder button beside it opens Qt's file dialog.
-QWidget *fileChooser(PropertyEditor *editor, QWidget *parent, LumoraQt::LineEdit *edit, const QString &key)
+QWidget *propertyFileChooser(PropertyEditor *editor, QWidget *parent, LumoraQt::LineEdit *edit, const QString &key)
 {
     auto *container = new QWidget(parent);
     auto *layout = new QHBoxLayout(container);
@@ -402,7 +402,7 @@ QWidget *fileChooser(PropertyEditor *editor, QWidget *parent, LumoraQt::LineEdit
 QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &value, const Commit &commit)
 {
     QWidget *parent = content;
-    EditorContext context;
+    PropertyEditorContext context;
     context.item = item.data();
     if (context.item) {
         context.meta = context.item->meta;
@@ -417,7 +417,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
         const int count = chartCurveCount(context.type, context.properties);
         for (int i = 0; i < count; ++i)
             labels.append(editorCurveChoice(context.item, i));
-        return indexChooser(parent, labels, value, commit);
+        return propertyIndexChooser(parent, labels, value, commit);
     }
     if (key == QLatin1String("currentIndex")) {
         QStringList labels;
@@ -427,18 +427,18 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
             project ? project->enumTables : QJsonObject());
         for (const CommandEncoder::SelectionOption &option : options)
             labels.append(option.label);
-        auto *box = indexChooser(parent, labels, value, commit);
+        auto *box = propertyIndexChooser(parent, labels, value, commit);
         for (int i = 0; i < box->count(); ++i)
             box->setItemData(i, QVariant());
         return box;
     }
     if (key == QLatin1String("mbValue"))
-        return modbusValueEditor(parent, context, project, scene, value, commit);
+        return modbusWriteValueEditor(parent, context, project, scene, value, commit);
     if (key == QLatin1String("value") && context.meta && isIndustrialCategory(context.meta->category)) {
         const IndustrialCapabilities capabilities = industrialCapabilities(
             context.type, context.properties.value(QStringLiteral("feedbackMode")).toString());
         if (!capabilities.stateLabels.isEmpty())
-            return indexChooser(parent, capabilities.stateLabels, value, commit);
+            return propertyIndexChooser(parent, capabilities.stateLabels, value, commit);
     }
     if (key == QLatin1String("curveKey") || key == QLatin1String("curveJsonPath")) {
         auto *edit = new BindingKeyEdit(parent);
@@ -463,7 +463,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
         }
         auto *edit = new ConnectionSourceEdit(parent, purpose);
         edit->setSources(project, scene, filter, value.toString());
-        commitSelectedValue(edit, commit);
+        commitChoiceData(edit, commit);
         return edit;
     }
     if (key == QLatin1String("defaultPortName")) {
@@ -472,8 +472,8 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
         const QStringList ports = SerialLink::selectablePorts();
         for (const QString &port : ports)
             box->addItem(SerialLink::portLabel(port), QIcon(), port);
-        selectValueOrAppend(box, value.toString(), SerialLink::portLabel(value.toString()));
-        commitSelectedValue(box, commit);
+        selectOrAppendChoice(box, value.toString(), SerialLink::portLabel(value.toString()));
+        commitChoiceData(box, commit);
         return box;
     }
     const bool toggleSwitch = context.type == QLatin1String("ToggleSwitch");
@@ -489,7 +489,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
                                             key == QLatin1String("parameterName") ? translated("设备反馈与命令")
                                                                                   : translated("始终自动读取"));
         }
-        commitSelectedValue(picker, commit);
+        commitChoiceData(picker, commit);
         return picker;
     }
     if (key == QLatin1String("parameterName") || key == QLatin1String("recordTriggerPoint")) {
@@ -504,8 +504,8 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
                     box->addItem(pointChoiceLabel(point), QIcon(), point.value(QStringLiteral("name")).toString());
             }
         }
-        selectValueOrAppend(box, value.toString(), value.toString());
-        commitSelectedValue(box, commit);
+        selectOrAppendChoice(box, value.toString(), value.toString());
+        commitChoiceData(box, commit);
         return box;
     }
     if (key == QLatin1String("pulsesPerTurn")) {
@@ -535,7 +535,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
     if (kind < 1 || kind > 6) {
         LumoraQt::LineEdit *edit = key == QLatin1String("defaultPassword") ? new LumoraQt::PasswordLineEdit(parent)
                                                                            : new LumoraQt::LineEdit(parent);
-        edit->setText(editorText(value));
+        edit->setText(propertyValueText(value));
         if (key == QLatin1String("inputMin") || key == QLatin1String("inputMax"))
             edit->setPlaceholderText(translated("留空时不限"));
         else if (key == QLatin1String("inputHint"))
@@ -565,7 +565,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         }
         if (key == QLatin1String("imagePath") || key == QLatin1String("modbusMapFile")
             || key == QLatin1String("dbcFile"))
-            return fileChooser(this, parent, edit, key);
+            return propertyFileChooser(this, parent, edit, key);
         return edit;
     }
 
@@ -585,16 +585,16 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         auto *edit = new LumoraQt::LineEdit(container);
-        edit->setText(editorText(value));
+        edit->setText(propertyValueText(value));
         auto *button = new LumoraQt::ToolButton(container);
         button->setAccessibleName(translated("选择颜色"));
         button->setToolTip(translated("选择颜色"));
-        button->setIcon(colorSwatch(edit->text()));
+        button->setIcon(propertyColorSwatch(edit->text()));
         layout->addWidget(edit, 1);
         layout->addWidget(button, 0);
         keepSquareBeside(button, edit);
         connect(edit, &QLineEdit::textChanged, button, [button, commit](const QString &text) {
-            button->setIcon(colorSwatch(text));
+            button->setIcon(propertyColorSwatch(text));
             commit(QJsonValue(text));
         });
         connect(button, &QAbstractButton::clicked, edit, [this, edit, container] {
@@ -622,7 +622,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
             box->addItem(translated("接收报文"), QIcon(), QStringLiteral("messages"));
             box->addItem(translated("工程数据点"), QIcon(), QStringLiteral("points"));
         } else if (key == QLatin1String("curveParseMode")) {
-            const bool canCards = hasWidgetType(currentWidgets(project, scene), WidgetType::CanConfigCard);
+            const bool canCards = treeHasWidgetType(currentWidgets(project, scene), WidgetType::CanConfigCard);
             const QString current = value.toString();
             for (const QString &option : def.options) {
                 const bool canOption = option == ParseMode::CanSignal || option == ParseMode::CanField;
@@ -636,15 +636,15 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         }
         if (key == QLatin1String("defaultParser") && project)
             showInheritedParser(box, project->parserType());
-        if (!selectValue(box, editorText(value)) && box->count() > 0)
+        if (!selectValue(box, propertyValueText(value)) && box->count() > 0)
             box->setCurrentIndex(0);
-        commitSelectedValue(box, commit);
+        commitChoiceData(box, commit);
         return box;
     }
 
     if (def.kind == PropKind::Text) {
         auto *edit = new CommitOnFocusOutEdit(parent);
-        edit->setPlainText(editorText(value));
+        edit->setPlainText(propertyValueText(value));
         edit->setFixedHeight(84);
         if (key == QLatin1String("tabNames")) {
             edit->commit = [edit, commit] { commit(QJsonValue(edit->toPlainText())); };
@@ -658,7 +658,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
     // Numbers.
     if (key == QLatin1String("curveCanFactor") || key == QLatin1String("curveCanOffset")) {
         auto *edit = new LumoraQt::LineEdit(parent);
-        edit->setText(value.isDouble() ? shortestNumber(value.toDouble()) : editorText(value));
+        edit->setText(value.isDouble() ? propertyNumberText(value.toDouble()) : propertyValueText(value));
         edit->setPlaceholderText(QString::number(def.defaultValue.toDouble(), 'g', 6));
         edit->setValidator(new QRegularExpressionValidator(numberPattern(), edit));
         connect(edit, &QLineEdit::textChanged, edit, [commit](const QString &text) {
@@ -690,7 +690,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
             if (key == QLatin1String("singleStep"))
                 box->setMinimum(step);
         }
-        box->setValue(value.isDouble() ? value.toDouble() : value.isString() ? value.toString().toDouble() : 0.0);
+        box->setValue(value.toDouble(0.0));
         box->setKeyboardTracking(false);
         connect(box, &QDoubleSpinBox::valueChanged, box, [commit](double number) { commit(QJsonValue(number)); });
         return box;
@@ -708,7 +708,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
     } else if (key == QLatin1String("canCycle")) {
         box->setSpecialValueText(translated("沿用 DBC 周期"));
     }
-    box->setValue(editorInteger(value));
+    box->setValue(propertySpinInteger(value));
     box->setKeyboardTracking(false);
     connect(box, &QSpinBox::valueChanged, box, [commit](int number) { commit(QJsonValue(number)); });
     return box;
