@@ -1,0 +1,391 @@
+#include "designer/properties/property_editor.h"
+
+#include "core/catalog/chart_curves.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "designer/canvas/canvas_item.h"
+#include "designer/properties/editor_curves.h"
+#include "designer/properties/property_editor_p.h"
+#include "kit/button/button.h"
+#include "kit/card/card_widget.h"
+#include "kit/label/label.h"
+#include "kit/spin/spin_box.h"
+#include "widgets/field_help.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace tmsl {
+
+const QStringList PropertyEditor::replyFields = {
+    QStringLiteral("waitForReply"),     QStringLiteral("replyTimeoutMs"),   QStringLiteral("replyCanId"),
+    QStringLiteral("replySuccess"),     QStringLiteral("replyFailure"),     QStringLiteral("replySuccessText"),
+    QStringLiteral("replyFailureText"),
+};
+
+// ---- Problem label ----
+
+void ProblemLabel::fitHeight()
+{
+    if (text().isEmpty())
+        return;
+    const QMargins margins = contentsMargins();
+    const int width = qMax(1, this->width() - margins.left() - margins.right() - 2 * margin());
+    const QRect bounds =
+        fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), int(alignment()) | Qt::TextWordWrap, text());
+    setFixedHeight(bounds.height() + margins.top() + margins.bottom() + 2 * margin());
+}
+
+void ProblemLabel::resizeEvent(QResizeEvent *event)
+{
+    LumoraQt::CaptionLabel::resizeEvent(event);
+    fitHeight();
+}
+
+ProblemLabel *newProblemLabel(QWidget *parent)
+{
+    auto *label = new ProblemLabel(parent);
+    label->setWordWrap(true);
+    label->setTextColor(QColor(0xC4, 0x2B, 0x1C), QColor(0xFF, 0x99, 0xA4));
+    return label;
+}
+
+// ---- Interaction scope ----
+
+PropertyEditor::InteractionScope::InteractionScope(PropertyEditor *editor) : m_editor(editor)
+{
+    if (m_editor)
+        ++m_editor->interactionDepth;
+}
+
+PropertyEditor::InteractionScope::~InteractionScope()
+{
+    if (!m_editor)
+        return;
+    --m_editor->interactionDepth;
+    if (m_editor->interactionDepth <= 0 && !m_editor->retiredWidgets.isEmpty())
+        m_editor->scheduleRetireFlush();
+}
+
+// ---- Life cycle ----
+
+PropertyEditor::PropertyEditor(QWidget *parent) : LumoraQt::ScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rebuild();
+}
+
+PropertyEditor::~PropertyEditor()
+{
+    // Signals sent while the form dies must not reach a half-destroyed editor.
+    rebuilding = true;
+    for (const QPointer<QWidget> &widget : std::as_const(retiredWidgets))
+        delete widget.data();
+    retiredWidgets.clear();
+    delete takeWidget();
+    content = nullptr;
+}
+
+void PropertyEditor::setProject(Project *newProject)
+{
+    project = newProject;
+    if (!item)
+        rebuild();
+}
+
+void PropertyEditor::showItem(CanvasItem *canvasItem)
+{
+    if (canvasItem && item && item.data() == canvasItem)
+        return;
+    if (item && item.data() != canvasItem)
+        disconnect(item.data(), nullptr, this, nullptr);
+    item = canvasItem;
+    if (canvasItem) {
+        connect(canvasItem, &QObject::destroyed, this, &PropertyEditor::queueRebuild);
+        connect(canvasItem, &CanvasItem::editorPageChanged, this, &PropertyEditor::queueRebuild);
+    }
+    rebuild();
+}
+
+void PropertyEditor::queueRebuild()
+{
+    QMetaObject::invokeMethod(this, &PropertyEditor::rebuild, Qt::QueuedConnection);
+}
+
+void PropertyEditor::rebuild()
+{
+    rebuilding = true;
+    clearContent();
+    if (!item) {
+        buildProjectForm();
+    } else if (bindingOnly) {
+        buildBindingForm(addSection(translated("接收与绑定")));
+    } else {
+        buildItemForm();
+    }
+    contentLayout->addStretch(1);
+    updateVisibility();
+    rebuilding = false;
+    const QList<QLineEdit *> lineEdits = content->findChildren<QLineEdit *>();
+    for (QLineEdit *lineEdit : lineEdits)
+        lineEdit->setCursorPosition(0);
+}
+
+void PropertyEditor::refreshForm()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QString focusKey;
+    if (focus) {
+        for (auto it = bindingFields.cbegin(); it != bindingFields.cend() && focusKey.isEmpty(); ++it) {
+            if (it.value() && (it.value() == focus || it.value()->isAncestorOf(focus)))
+                focusKey = it.key();
+        }
+    }
+    auto *focusLine = qobject_cast<QLineEdit *>(focus);
+    const int cursor = focusLine ? focusLine->cursorPosition() : -1;
+    const int scroll = verticalScrollBar()->value();
+    rebuild();
+    if (!focusKey.isEmpty()) {
+        focusBindingField(focusKey);
+        if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()); line && cursor >= 0)
+            line->setCursorPosition(cursor);
+    }
+    // Rows added to the shown panel appear only on a queued show and the scroll range follows with
+    // the next layout pass; do both now so the old position is not clamped to an empty range.
+    const QList<QWidget *> descendants = content->findChildren<QWidget *>();
+    for (QWidget *widget : descendants) {
+        if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    }
+    contentLayout->activate();
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layoutRequest);
+    verticalScrollBar()->setValue(scroll);
+}
+
+void PropertyEditor::clearContent()
+{
+    modbusMapCache.reset();
+    modbusMapPath.clear();
+    rows.clear();
+    helpButtons.clear();
+    bindingFields.clear();
+    xBox = yBox = widthBox = heightBox = nullptr;
+    if (content) {
+        QWidget *old = takeWidget();
+        content = nullptr;
+        if (old)
+            retireContent(old);
+    }
+    content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(4, 8, 8, 8);
+    contentLayout->setSpacing(8);
+    setWidget(content);
+    enableTransparentBackground(true);
+}
+
+// ---- Retirement ----
+
+namespace {
+
+bool retireBlockedByDialog()
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+} // namespace
+
+void PropertyEditor::retireContent(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (interactionDepth < 1 && !retireBlockedByDialog()) {
+        widget->deleteLater();
+        return;
+    }
+    widget->hide();
+    widget->setParent(nullptr);
+    retiredWidgets.append(widget);
+    if (interactionDepth == 0)
+        scheduleRetireFlush();
+}
+
+void PropertyEditor::scheduleRetireFlush()
+{
+    if (retireFlushPending || retiredWidgets.isEmpty())
+        return;
+    retireFlushPending = true;
+    const int delay = interactionDepth == 0 && !retireBlockedByDialog() ? 0 : 16;
+    QTimer::singleShot(delay, this, &PropertyEditor::flushRetiredContent);
+}
+
+void PropertyEditor::flushRetiredContent()
+{
+    retireFlushPending = false;
+    if (interactionDepth >= 1)
+        return;
+    if (retireBlockedByDialog()) {
+        scheduleRetireFlush();
+        return;
+    }
+    const QList<QPointer<QWidget>> parked = std::exchange(retiredWidgets, {});
+    for (const QPointer<QWidget> &widget : parked) {
+        if (widget)
+            widget->deleteLater();
+    }
+}
+
+// ---- Rows ----
+
+QFormLayout *PropertyEditor::addSection(const QString &title)
+{
+    auto *card = new LumoraQt::SimpleCardWidget(content);
+    auto *layout = new QFormLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(6);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addRow(new LumoraQt::StrongBodyLabel(title, card));
+    contentLayout->addWidget(card, 0);
+    return layout;
+}
+
+namespace {
+
+// The widget a row label leads to: the focus proxy, else the field, else its first tab stop.
+QWidget *propertyRowFocusTarget(QWidget *field)
+{
+    QWidget *target = field->focusProxy() ? field->focusProxy() : field;
+    if (target->focusPolicy() != Qt::NoFocus)
+        return target;
+    const QList<QWidget *> children = target->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->focusPolicy() & Qt::TabFocus)
+            return child;
+    }
+    return target;
+}
+
+} // namespace
+
+void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *field,
+                            const QString &helpKey)
+{
+    auto *labelWidget = new LumoraQt::BodyLabel(label, content);
+    labelWidget->setWordWrap(true);
+    QWidget *rowLabel = labelWidget;
+    if (!label.isEmpty() && field) {
+        QWidget *target = propertyRowFocusTarget(field);
+        labelWidget->setBuddy(target);
+        target->setAccessibleName(label);
+    }
+    if (const std::optional<FieldHelpTopic> topic = fieldHelpTopic(helpKey)) {
+        auto *container = new QWidget(content);
+        auto *box = new QHBoxLayout(container);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        box->addWidget(labelWidget, 1);
+        LumoraQt::TransparentToolButton *help = createFieldHelpButton(*topic, container);
+        help->setObjectName(QStringLiteral("propertyHelp_%1").arg(key));
+        box->addWidget(help, 0, Qt::AlignVCenter);
+        helpButtons.insert(key, help);
+        rowLabel = container;
+    }
+    layout->addRow(rowLabel, field);
+    if (!key.isEmpty())
+        rows.insert(key, {rowLabel, field});
+    if (key.endsWith(QLatin1String("Endpoint"))) {
+        addRow(layout, key + QLatin1String("Problem"), QString(), newProblemLabel(content));
+        auto *configure = new LumoraQt::TransparentPushButton(translated("配置 Modbus 连接…"), content);
+        configure->setObjectName(QStringLiteral("configureModbusConnection"));
+        configure->hide();
+        connect(configure, &QAbstractButton::clicked, this, [this, configure] {
+            editModbusConnection(configure->property("preferredConnection").toString());
+        });
+        addRow(layout, key + QLatin1String("Configure"), QString(), configure);
+    }
+}
+
+void PropertyEditor::setRowVisible(const QString &key, bool visible)
+{
+    const auto it = rows.constFind(key);
+    if (it == rows.cend())
+        return;
+    if (it->first)
+        it->first->setVisible(visible);
+    if (it->second)
+        it->second->setVisible(visible);
+}
+
+void PropertyEditor::refreshGeometry()
+{
+    if (!item || !xBox)
+        return;
+    rebuilding = true;
+    widthBox->setMinimum(int(std::ceil(item->minimumWidth())));
+    heightBox->setMinimum(int(std::ceil(item->minimumHeight())));
+    xBox->setValue(int(roundHalfAway(item->pos().x())));
+    yBox->setValue(int(roundHalfAway(item->pos().y())));
+    widthBox->setValue(int(roundHalfAway(item->itemSize.width())));
+    heightBox->setValue(int(roundHalfAway(item->itemSize.height())));
+    rebuilding = false;
+}
+
+// ---- Storage keys and values ----
+
+QString PropertyEditor::storageKey(const QString &key) const
+{
+    if (!item || !item->meta)
+        return key;
+    const QString &type = item->meta->type;
+    const auto field = curveFields().constFind(key);
+    if (field != curveFields().cend()) {
+        const bool perCurve = type == WidgetType::RealtimeChart
+            || (type == WidgetType::DigitalTimingChart
+                && item->properties.value(QString(TimingSource::Property)).toString() == TimingSource::Channels);
+        if (perCurve)
+            return QStringLiteral("_curve_%1_%2").arg(editorCurve(item.data())).arg(field.value());
+    }
+    if (type == WidgetType::TabWidget && key == QLatin1String("tabLayout"))
+        return QStringLiteral("_tabLayout_%1").arg(item->editorPage);
+    return key;
+}
+
+QJsonValue PropertyEditor::itemValue(const PropDef &def) const
+{
+    if (!item)
+        return def.defaultValue;
+    const QJsonValue stored = item->properties.value(storageKey(def.key));
+    if (!stored.isUndefined() && !stored.isNull())
+        return stored;
+    const QString type = item->meta ? item->meta->type : QString();
+    if (def.key == QLatin1String("curveName") && type != WidgetType::DigitalTimingChart)
+        return chartCurveName(item->properties, editorCurve(item.data()));
+    if (def.key == QLatin1String("canTpIntervalMs")) {
+        const QString transport = item->properties.value(QStringLiteral("canTransport")).toString();
+        if (transport == CanTransportMode::Gb27930)
+            return 10;
+        if (transport == CanTransportMode::IsoTp)
+            return 0;
+        return 50;
+    }
+    return def.defaultValue;
+}
+
+} // namespace tmsl

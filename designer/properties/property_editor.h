@@ -1,0 +1,130 @@
+#pragma once
+// The designer's property panel: a scrollable form for the whole project, one canvas item, or only
+// the data binding of an item that stands for a device point. Forms are built whole and retired
+// whole; the members of the data-source and command rows live in their own source files.
+#include "core/catalog/widget_meta.h"
+#include "core/pointmap/modbus_map.h"
+#include "designer/commands/project_edits.h"
+#include "kit/scroll/scroll_area.h"
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QFormLayout;
+class QVBoxLayout;
+class QWidget;
+namespace LumoraQt {
+class SpinBox;
+class TransparentToolButton;
+} // namespace LumoraQt
+
+namespace tmsl {
+
+class CanvasItem;
+class DesignScene;
+class Project;
+
+class PropertyEditor : public LumoraQt::ScrollArea {
+    Q_OBJECT
+public:
+    // Marks a nested event loop (dialog, menu) run from a row of the form: while one is open, a
+    // rebuild parks the old form instead of deleting it.
+    class InteractionScope {
+    public:
+        explicit InteractionScope(PropertyEditor *editor);
+        ~InteractionScope();
+        InteractionScope(const InteractionScope &) = delete;
+        InteractionScope &operator=(const InteractionScope &) = delete;
+
+    private:
+        QPointer<PropertyEditor> m_editor;
+    };
+
+    // Whose receive format a receive row edits.
+    enum class ReceiveTarget : qint32 { Project = 0, Card = 1, Binding = 2, Curve = 3, Source = 4 };
+
+    // The reply-wait keys of a command, in form order.
+    static const QStringList replyFields;
+
+    using Commit = std::function<void(const QJsonValue &)>;
+
+    explicit PropertyEditor(QWidget *parent = nullptr);
+    ~PropertyEditor() override;
+
+    void setProject(Project *project);
+    // The same item twice keeps the form (and the user's focus); null shows the project form.
+    void showItem(CanvasItem *canvasItem);
+    void rebuild();
+    // A rebuild that keeps the focused binding field, its cursor and the scroll position.
+    void refreshForm();
+    QFormLayout *addSection(const QString &title);
+    void addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *field,
+                const QString &helpKey = QString());
+    void setRowVisible(const QString &key, bool visible);
+    // Writes the shown item's position and size into the geometry boxes without committing.
+    void refreshGeometry();
+    // "_curve_<i>_<field>" for chart curve keys, "_tabLayout_<page>" for a page container's
+    // layout; the key itself otherwise and while no item is shown.
+    QString storageKey(const QString &key) const;
+    // The stored value with its defaults; null and missing values count as unset.
+    QJsonValue itemValue(const PropDef &def) const;
+
+    // The field widget of a row; never null. Values set while building commit nothing.
+    QWidget *createEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
+
+    void retireContent(QWidget *widget);
+    void scheduleRetireFlush();
+    void flushRetiredContent();
+
+    // ---- Forms and rows of the other parts of the editor ----
+    void buildProjectForm();
+    void buildItemForm();
+    void buildBindingForm(QFormLayout *layout);
+    void updateVisibility();
+    void focusBindingField(const QString &key);
+    void editModbusConnection(const QString &preferredConnection);
+    // Stores one edited value of the shown item (undefined removes it) and reports the change.
+    void commitProperty(const QString &key, const QJsonValue &value, const QString &detail = QString());
+
+    QPointer<CanvasItem> item;
+    DesignScene *scene = nullptr;
+    Project *project = nullptr;
+    ProjectEdits edits;
+    std::optional<ModbusMap> modbusMapCache;
+    QString modbusMapPath;
+    QString bitProfile = QStringLiteral("default");
+    QWidget *content = nullptr;
+    int interactionDepth = 0;
+    bool retireFlushPending = false;
+    QList<QPointer<QWidget>> retiredWidgets;
+    QVBoxLayout *contentLayout = nullptr;
+    QHash<QString, QPair<QWidget *, QWidget *>> rows;
+    QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
+    QHash<QString, QWidget *> bindingFields;
+    LumoraQt::SpinBox *xBox = nullptr;
+    LumoraQt::SpinBox *yBox = nullptr;
+    LumoraQt::SpinBox *widthBox = nullptr;
+    LumoraQt::SpinBox *heightBox = nullptr;
+    bool rebuilding = false;
+    bool bindingOnly = false;
+
+Q_SIGNALS:
+    void workspaceRequested(const QString &tab, const QString &id);
+    void projectSettingsChanged(const QString &label);
+    void modified(const QString &label);
+    void message(const QString &title, const QString &text, bool isError);
+
+private:
+    // The editors chosen by the property's kind alone.
+    QWidget *createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
+    void clearContent();
+    void queueRebuild();
+};
+
+} // namespace tmsl

@@ -1,0 +1,60 @@
+#pragma once
+// Helpers of the property editor shared by its source files: the problem text under a row, the
+// completer and choice refreshers, the number pattern and the data point choosers.
+#include "kit/label/label.h"
+#include <QHash>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+class QResizeEvent;
+namespace LumoraQt {
+class ComboBox;
+class LineEdit;
+} // namespace LumoraQt
+
+namespace tmsl {
+
+class PointChoiceBox;
+class Project;
+
+// A wrapped caption in the error colour whose height follows its text.
+class ProblemLabel : public LumoraQt::CaptionLabel {
+    Q_OBJECT
+public:
+    using LumoraQt::CaptionLabel::CaptionLabel;
+    // Fixes the height to the wrapped text plus margins; an empty text keeps the height.
+    void fitHeight();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+ProblemLabel *newProblemLabel(QWidget *parent);
+
+// Optional sign, digits with an optional point (or a leading point), optional exponent.
+const QRegularExpression &numberPattern();
+
+// Attaches a contains-matching completer of words, or updates the one attached.
+void complete(LumoraQt::LineEdit *lineEdit, const QStringList &words);
+
+// Items of values (kept when they are already the same), current selected; emits nothing.
+void replaceChoices(LumoraQt::ComboBox *comboBox, const QStringList &values, const QString &current);
+
+// The project's points whose "initialValue" has jsonType, after an entry of emptyText; a current
+// name no longer listed stays as an extra selected entry.
+PointChoiceBox *controlParameterPicker(QWidget *parent, const Project *project, const QString &current,
+                                       QJsonValue::Type jsonType, const QString &emptyText);
+
+// Point name -> its chooser label, for every point of the project's logic.
+QHash<QString, QString> pointChoiceLabels(const Project *project);
+
+// Where a chosen file is stored: a map file relative to the base folder whenever there is a
+// project, an image or DBC file relative only inside the asset folder of a saved project;
+// otherwise absolute.
+enum class ChosenFileKind { PointMap, Asset };
+QString storedFilePath(const QString &baseDir, const QString &chosenFile, ChosenFileKind kind, bool hasProject,
+                       bool projectSaved);
+
+} // namespace tmsl
