@@ -180,6 +180,7 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
         const qsizetype dash = item.indexOf(u'-');
         addPair(table, dash < 0 ? item : item.left(dash), dash < 0 ? QString() : item.mid(dash + 1));
     }
+    table->scrollToTop();
 
     AppDialog *raw = dialog.data();
     QObject::connect(pick, &QPushButton::clicked, raw, [=] {
@@ -253,6 +254,7 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
         addPair(table, (equals < 0 ? trimmed : trimmed.left(equals)).trimmed(),
                 equals < 0 ? QString() : trimmed.mid(equals + 1).trimmed());
     }
+    table->scrollToTop();
 
     AppDialog *raw = dialog.data();
     const auto pick = [=](bool messageMode, int column, const QString &current) {

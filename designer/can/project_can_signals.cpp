@@ -260,6 +260,15 @@ public:
     }
 
 private:
+    // Whether a stored text names a changed key or the name of a changed signal.
+    bool mayReference(const QJsonValue &value) const
+    {
+        if (!value.isString())
+            return false;
+        const QString text = value.toString();
+        return m_changes.contains(text) || m_keysByName.contains(text);
+    }
+
     void addRow(const char *category, const QString &reference, const QString &change)
     {
         m_rows << ReferenceRow{translated(category), reference, change};
@@ -268,12 +277,13 @@ private:
     void reviewWidget(QJsonObject &widget, QJsonObject &properties)
     {
         const QString type = widget.value(QLatin1String("type")).toString();
-        const QString label = widgetLabel(widget);
+        // Labels are only needed for rows, which few widgets get.
+        const auto label = [&widget] { return widgetLabel(widget); };
         if (widget.value(QLatin1String("binding")).isObject()) {
             QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
             const QString change = reviewBinding(binding);
             if (!change.isEmpty()) {
-                addRow("显示控件", label, change);
+                addRow("显示控件", label(), change);
                 widget.insert(QStringLiteral("binding"), binding);
             }
         }
@@ -283,11 +293,17 @@ private:
         reviewSend(type, label, properties);
     }
 
-    void reviewCurves(const QString &type, const QString &label, QJsonObject &properties)
+    template<typename Label>
+    void reviewCurves(const QString &type, const Label &label, QJsonObject &properties)
     {
         const int slots = chartCurveSlots(type);
         const char *category = type == u"DigitalTimingChart" ? "数字时序图" : "实时曲线";
         for (int curve = 0; curve < slots; ++curve) {
+            // Only the key or the path can name a signal; most curves name none that changed.
+            const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
+            if (!mayReference(properties.value(prefix + QLatin1String("key")))
+                && !mayReference(properties.value(prefix + QLatin1String("jsonPath"))))
+                continue;
             const QJsonObject before = chartCurveBinding(properties, curve);
             QJsonObject binding = before;
             const QString change = reviewBinding(binding);
@@ -296,13 +312,14 @@ private:
             for (const char *member : {"key", "parseMode", "jsonPath"}) {
                 const QString name = QString::fromLatin1(member);
                 if (binding.value(name) != before.value(name))
-                    properties.insert(QStringLiteral("_curve_%1_").arg(curve) + name, binding.value(name));
+                    properties.insert(prefix + name, binding.value(name));
             }
-            addRow(category, QStringLiteral("%1 · %2").arg(label, chartCurveName(properties, curve)), change);
+            addRow(category, QStringLiteral("%1 · %2").arg(label(), chartCurveName(properties, curve)), change);
         }
     }
 
-    void reviewColumns(const QString &label, QJsonObject &properties)
+    template<typename Label>
+    void reviewColumns(const Label &label, QJsonObject &properties)
     {
         if (properties.value(QLatin1String("recordSource")).toString() == u"points")
             return;
@@ -320,7 +337,7 @@ private:
                 columns.replace(i, column);
                 changed = true;
             }
-            addRow("数据表格", label, change);
+            addRow("数据表格", label(), change);
         }
         if (changed)
             properties.insert(QStringLiteral("recordColumns"), columns);
@@ -328,7 +345,8 @@ private:
 
     // A CAN send's commands and options: signal names written as assignments follow their
     // signal's new name; separators and values stay as typed.
-    void reviewSend(const QString &type, const QString &label, QJsonObject &properties)
+    template<typename Label>
+    void reviewSend(const QString &type, const Label &label, QJsonObject &properties)
     {
         if (!m_oldSignals || CommandEncoder::sendRouteFilter(properties, type).transport != RouteTransport::Can)
             return;
@@ -371,7 +389,7 @@ private:
             properties.insert(QStringLiteral("options"), options);
         if (!texts.isEmpty()) {
             texts.removeDuplicates();
-            addRow("发送控件", label, texts.join(QStringLiteral(" · ")));
+            addRow("发送控件", label(), texts.join(QStringLiteral(" · ")));
         }
     }
 
