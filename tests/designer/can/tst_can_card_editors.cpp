@@ -365,6 +365,29 @@ private Q_SLOTS:
         QVERIFY(driver.answered());
         QCOMPARE(after, rows);
     }
+
+    void addAndDeleteButtonsChangeTheFilterRows()
+    {
+        QStringList afterAdd;
+        bool editing = false;
+        QStringList afterDelete;
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            LumoraQt::TableWidget *table = rowsOf(dialog, "canReceiveFilterRows");
+            buttonWithText(dialog, QStringLiteral("添加 ID 或范围"))->click();
+            afterAdd = tableRows(table);
+            const QLineEdit *editor = table->viewport()->findChild<QLineEdit *>();
+            editing = editor && editor->isVisible() && table->currentRow() == 1 && table->currentColumn() == 0;
+            table->setCurrentCell(0, 0);
+            buttonWithText(dialog, QStringLiteral("删除所选"))->click();
+            afterDelete = tableRows(table);
+            cancelDialog(dialog);
+        });
+        QVERIFY(!editCanReceiveFilter(nullptr, card(QStringLiteral("7DF"), QString()), nullptr));
+        QVERIFY(driver.answered());
+        QCOMPARE(afterAdd, (QStringList{QStringLiteral("7DF|"), QStringLiteral("|")}));
+        QVERIFY(editing);
+        QCOMPARE(afterDelete, QStringList{QStringLiteral("|")});
+    }
 };
 
 TMSL_TEST_MAIN(CanCardEditorsTest)

@@ -57,6 +57,15 @@ QStringList changeTexts(const QList<ReferenceRow> &rows)
     return texts;
 }
 
+// "category | reference | change" per row, so a difference prints readably.
+QStringList rowTexts(const QList<ReferenceRow> &rows)
+{
+    QStringList texts;
+    for (const ReferenceRow &row : rows)
+        texts << row.category + QStringLiteral(" | ") + row.reference + QStringLiteral(" | ") + row.change;
+    return texts;
+}
+
 QString bindingKey(const Project &project, int widget)
 {
     return project.widgets.at(widget).toObject().value(QStringLiteral("binding")).toObject().value(QStringLiteral("key")).toString();
@@ -221,11 +230,7 @@ private Q_SLOTS:
             {QStringLiteral("数据表格"), QStringLiteral("table1"), renamed},
             {QStringLiteral("发送控件"), QStringLiteral("下发 · send1"), QStringLiteral("speed → velocity")},
         };
-        for (int i = 0; i < qMin(rows.size(), expectedRows.size()); ++i) {
-            QCOMPARE(rows.at(i).category, expectedRows.at(i).category);
-            QCOMPARE(rows.at(i).reference, expectedRows.at(i).reference);
-            QCOMPARE(rows.at(i).change, expectedRows.at(i).change);
-        }
+        QCOMPARE(rowTexts(rows), rowTexts(expectedRows));
         QCOMPARE(rows, expectedRows);
 
         QJsonObject expectedCard = card;
@@ -460,6 +465,43 @@ private Q_SLOTS:
         QVERIFY(reviewed);
         QCOMPARE(reviewed->widgets.at(0).toObject()[QStringLiteral("properties")][QStringLiteral("canSignals")].toString(),
                  kSpeed + u'\n' + kMode);
+    }
+
+    void timingChannelsAndSendsFollowTheirRoute()
+    {
+        const QJsonArray widgets = QJsonDocument::fromJson(R"([
+ {"type":"DigitalTimingChart","id":"timing","properties":{"curveCount":8,
+  "_curve_5_parseMode":"CAN 信号名称","_curve_5_key":"0x100.speed","_curve_5_sourceCardId":"can1"}},
+ {"type":"PushButton","id":"sendAll","properties":{"commandMode":"CAN","canId":"100",
+  "commandTargetId":"@all","onCommand":"speed=1\nmode=0","offCommand":"mode=1"}},
+ {"type":"PushButton","id":"sendOther","properties":{"commandMode":"CAN","canId":"100",
+  "commandTargetId":"can2","command":"speed=1"}},
+ {"type":"CanConfigCard","id":"can2","properties":{"canSignals":""}}
+])").array();
+        Project staged = project(kSpeed + u'\n' + kMode, widgets);
+        const QList<ReferenceRow> rows = stageCanSignalEdit(
+            staged, QStringLiteral("can1"),
+            signalEdit(kVelocity + u'\n' + kMode, {{QStringLiteral("0x100.speed"), QStringLiteral("0x100.velocity")}}));
+        QCOMPARE(rowTexts(rows), (QStringList{QStringLiteral("数字时序图 | timing · 曲线6 | 0x100.speed → 0x100.velocity"),
+                                              QStringLiteral("发送控件 | sendAll | speed · 多连接，需核对")}));
+        const QJsonObject timing = staged.widgets.at(1).toObject().value(QStringLiteral("properties")).toObject();
+        QCOMPARE(timing.value(QStringLiteral("_curve_5_key")).toString(), QStringLiteral("0x100.velocity"));
+        QCOMPARE(timing.value(QStringLiteral("_curve_5_parseMode")).toString(), QStringLiteral("CAN 信号名称"));
+        for (int i = 2; i < 5; ++i)
+            QCOMPARE(staged.widgets.at(i), widgets.at(i - 1));
+    }
+
+    void oldTextThatDoesNotBuildStoresTheNewTextUnreviewed()
+    {
+        const QString broken = QStringLiteral("100 speed : 0|8@1+ (1,0) [0|255] \"\"\n100 speed : 8|8@1+ (1,0) [0|255] \"\"");
+        QVERIFY(!CanSignalSet::build(nullptr, broken));
+        Project staged = project(broken, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed")))});
+        QString error;
+        QVERIFY(stageCanSignalEdit(staged, QStringLiteral("can1"), signalEdit(kVelocity), &error).isEmpty());
+        QCOMPARE(error, QString());
+        QCOMPARE(staged.widgets.at(0).toObject()[QStringLiteral("properties")][QStringLiteral("canSignals")].toString(),
+                 kVelocity);
+        QCOMPARE(bindingKey(staged, 1), QStringLiteral("0x100.speed"));
     }
 };
 
