@@ -242,7 +242,11 @@ public:
             const QJsonObject widget = widgets.at(i).toObject();
             QJsonObject updated = widget;
             const QJsonObject stored = widget.value(QLatin1String("properties")).toObject();
-            QJsonObject properties = widget.value(QLatin1String("id")).toString() == m_cardId ? cardProperties : stored;
+            // Only the card the edit was staged on: a later widget that happens to share its id
+            // keeps its own properties.
+            const bool isCard = !m_cardPlaced && widget.value(QLatin1String("id")).toString() == m_cardId;
+            m_cardPlaced = m_cardPlaced || isCard;
+            QJsonObject properties = isCard ? cardProperties : stored;
             if (!m_changes.isEmpty())
                 reviewWidget(updated, properties);
             if (properties != stored)
@@ -425,6 +429,7 @@ private:
     QList<ReferenceRow> &m_rows;
     QHash<QString, QStringList> m_keysByName;
     QHash<int, QList<QPair<QString, QString>>> m_connections;
+    bool m_cardPlaced = false;
 };
 
 QSet<QString> dbcSignalNames(const CanDatabasePtr &database)

@@ -503,6 +503,17 @@ private Q_SLOTS:
                  kVelocity);
         QCOMPARE(bindingKey(staged, 1), QStringLiteral("0x100.speed"));
     }
+
+    void onlyTheFirstWidgetOfTheCardsIdGetsTheNewSignals()
+    {
+        const QJsonObject namesake = widgetNode(QStringLiteral("TextLabel"), QStringLiteral("can1"),
+                                                QJsonObject{{QStringLiteral("text"), QStringLiteral("同名")}});
+        Project staged = project(kSpeed, {namesake});
+        stageCanSignalEdit(staged, QStringLiteral("can1"), signalEdit(kVelocity));
+        QCOMPARE(staged.widgets.at(0).toObject()[QStringLiteral("properties")][QStringLiteral("canSignals")].toString(),
+                 kVelocity);
+        QCOMPARE(staged.widgets.at(1).toObject(), namesake);
+    }
 };
 
 TMSL_TEST_MAIN(CanSignalStagingTest)
