@@ -180,7 +180,9 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
         const qsizetype dash = item.indexOf(u'-');
         addPair(table, dash < 0 ? item : item.left(dash), dash < 0 ? QString() : item.mid(dash + 1));
     }
-    table->scrollToTop();
+    // Opened at the top: the table shows only a few rows in this size.
+    if (table->rowCount() > 0)
+        table->setCurrentCell(0, 0);
 
     AppDialog *raw = dialog.data();
     QObject::connect(pick, &QPushButton::clicked, raw, [=] {
@@ -254,7 +256,9 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
         addPair(table, (equals < 0 ? trimmed : trimmed.left(equals)).trimmed(),
                 equals < 0 ? QString() : trimmed.mid(equals + 1).trimmed());
     }
-    table->scrollToTop();
+    // Opened at the top: the table shows only a few rows in this size.
+    if (table->rowCount() > 0)
+        table->setCurrentCell(0, 0);
 
     AppDialog *raw = dialog.data();
     const auto pick = [=](bool messageMode, int column, const QString &current) {
