@@ -358,6 +358,7 @@ void RuntimeContext::clear()
     m_projectData->configure(QJsonObject(), QString());
     m_beepTimer->stop();
     m_widgets.clear();
+    ++m_registryGeneration;
     m_preferenceRoot.clear();
     m_connectionCards = QJsonArray();
     m_logic = QJsonObject();
