@@ -301,6 +301,9 @@ Q_SIGNALS:
     void notificationRequested(const QString &title, const QString &content, const QString &type, int durationMs);
 
 private:
+    // resolveCommandRoute that also hands out the command's targets when it found them on the way.
+    std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
+                                                 std::optional<CommandTargets> *routeTargets) const;
     struct SendAction;
     void runSendAction(const SendAction &action);
     void openConfirmation(HmiWidget *widget, SendAction action, bool showDetails);
@@ -452,6 +455,14 @@ private:
 
     // Made by configureData so that every addBinding of a build resolves without walking the tree.
     std::unique_ptr<RouteResolver> m_resolver;
+    // The last send route the resolver completed: a widget sends to the same route again and again,
+    // and the configured cards it reads do not change until the resolver is made anew.
+    struct LastSendRoute {
+        RouteFilter filter;
+        DataRoute target;
+        DataRoute route;
+    };
+    mutable std::optional<LastSendRoute> m_lastSendRoute;
     QString m_alarmHistoryPath;
     Bell m_bell;
 };
