@@ -156,6 +156,7 @@ void RuntimeContext::configureData(const Project &project)
     m_defaultParserType = project.parserType();
     contextCollectCards(project.widgets, m_connectionCards);
     m_resolver = std::make_unique<RouteResolver>(m_connectionCards, m_defaultParserType);
+    m_lastSendRoute.reset();
 
     // 5.
     m_alarmHistoryPath.clear();
@@ -358,11 +359,13 @@ void RuntimeContext::clear()
     m_projectData->configure(QJsonObject(), QString());
     m_beepTimer->stop();
     m_widgets.clear();
+    ++m_registryGeneration;
     m_preferenceRoot.clear();
     m_connectionCards = QJsonArray();
     m_logic = QJsonObject();
     m_frameTemplates = QJsonObject();
     m_resolver.reset();
+    m_lastSendRoute.reset();
     m_alarmHistoryPath.clear();
     m_routedSamples.clear();
     m_bindings.clear();
@@ -418,6 +421,7 @@ void RuntimeContext::setDefaultParserType(const QString &type)
     // The cards resolve against the parser they are configured with.
     if (m_resolver)
         m_resolver = std::make_unique<RouteResolver>(m_connectionCards, m_defaultParserType);
+        m_lastSendRoute.reset();
 }
 
 void RuntimeContext::ringBell()

@@ -301,6 +301,9 @@ Q_SIGNALS:
     void notificationRequested(const QString &title, const QString &content, const QString &type, int durationMs);
 
 private:
+    // resolveCommandRoute that also hands out the command's targets when it found them on the way.
+    std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
+                                                 std::optional<CommandTargets> *routeTargets) const;
     struct SendAction;
     void runSendAction(const SendAction &action);
     void openConfirmation(HmiWidget *widget, SendAction action, bool showDetails);
@@ -338,6 +341,20 @@ private:
             }
             return false;
         }
+        // The position of the key in the record, -1 when absent. The keys of a record are distinct,
+        // so the one key with the hash and the text is the one the record's index finds.
+        qsizetype position(const Message &message, size_t keyHash, const QString &key) const
+        {
+            if (count < 0 || message.pairs.size() != count || message.pairs.constData() != pairs)
+                return message.index.value(key);
+            if (!(bits & (quint64(1) << (keyHash % 64))))
+                return -1;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (hashes[size_t(i)] == keyHash && message.pairs.at(i).first == key)
+                    return i;
+            }
+            return -1;
+        }
 
         const void *pairs = nullptr;
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
@@ -345,9 +362,17 @@ private:
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
     // applyMessage for one binding, by position.
-    void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source);
-    // applyWidgetSample for the widget the registry has just given for the entry.
-    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, QPointer<HmiWidget> widget);
+    void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
+                             const RecordKeyHashes &keys);
+    struct BindingDispatch;
+    // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
+    // given, is the entry's.
+    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, const QPointer<HmiWidget> &widget,
+                           const BindingDispatch *dispatch = nullptr);
+    // The dispatch of an entry of m_bindings; null for any other entry.
+    const BindingDispatch *dispatchOf(const BindingEntry &entry) const;
+    // The registered widget of the binding, looked up again only after a registration.
+    const QPointer<HmiWidget> &dispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
     void ringBell();
 
     AutomationEngine *m_automation = nullptr;
@@ -390,6 +415,16 @@ private:
         size_t keyHash = 0;
         // Points and widgets that take a present but empty reading as "no data".
         bool takesEmptyReadings = false;
+        // How a widget of the binding's type shows a reading.
+        enum class Shows : quint8 { Formatted, Unformatted, RangesOrFormatted };
+        Shows shows = Shows::Formatted;
+        // A map or list reading reaches the widget as it is, without the conversion.
+        bool showsComposites = false;
+        // The binding has a conversion of its own (a non-blank expression).
+        bool converts = false;
+        // The registry's widget for the binding as of registry generation widgetGeneration.
+        mutable QPointer<HmiWidget> widget;
+        mutable quint64 widgetGeneration = ~quint64(0);
     };
     QList<BindingDispatch> m_bindingDispatch;
     // The raw-byte ("HEX") bindings, so that a unit without them walks no bindings for its bytes.
@@ -411,12 +446,23 @@ private:
     // How many of m_bindingModbusNeeds hold the widget of the current registry generation.
     mutable qsizetype m_bindingNeedsResolved = 0;
     bool m_active = false;
+    // The receive time of the unit being dispatched (steady clock, ms), read once for all of its
+    // widget samples; -1 outside a unit.
+    qint64 m_unitClockMs = -1;
     QJsonObject m_bitProfiles;
     QJsonObject m_frameTemplates;
     QElapsedTimer m_runClock;
 
     // Made by configureData so that every addBinding of a build resolves without walking the tree.
     std::unique_ptr<RouteResolver> m_resolver;
+    // The last send route the resolver completed: a widget sends to the same route again and again,
+    // and the configured cards it reads do not change until the resolver is made anew.
+    struct LastSendRoute {
+        RouteFilter filter;
+        DataRoute target;
+        DataRoute route;
+    };
+    mutable std::optional<LastSendRoute> m_lastSendRoute;
     QString m_alarmHistoryPath;
     Bell m_bell;
 };

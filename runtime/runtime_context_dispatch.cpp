@@ -8,7 +8,10 @@
 #include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
 
+#include <QScopeGuard>
+
 #include <map>
+#include <utility>
 
 namespace tmsl {
 
@@ -78,6 +81,8 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
     if (!m_active)
         return;
     const ProjectData::SampleBatch batch(m_projectData);
+    const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
     if (!bytes.isEmpty())
         applyRaw(bytes, source, message.isEmpty());
     if (!message.isEmpty()) {
@@ -116,6 +121,13 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
     dispatch.readsKey = entry.parseMode == ParseMode::KeyValue;
     dispatch.keyHash = dispatchKeyHash(entry.key);
     dispatch.takesEmptyReadings = !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType);
+    const QString &type = entry.widgetType;
+    if (dispatchShowsUnformatted(type))
+        dispatch.shows = BindingDispatch::Shows::Unformatted;
+    else if (type == WidgetType::ProgressBar || type == WidgetType::GaugeMeter)
+        dispatch.shows = BindingDispatch::Shows::RangesOrFormatted;
+    dispatch.showsComposites = type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply;
+    dispatch.converts = !QStringView(entry.expression).trimmed().isEmpty();
     return dispatch;
 }
 
@@ -142,18 +154,19 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
         if (dispatch.readsKey && !keys.mayHold(message, dispatch.keyHash))
             continue;
-        applyBindingMessage(i, message, source);
+        applyBindingMessage(i, message, source, keys);
     }
 }
 
-void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source)
+void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
+                                         const RecordKeyHashes &keys)
 {
     const BindingEntry &entry = m_bindings.at(i);
     const BindingDispatch &dispatch = m_bindingDispatch.at(i);
     const bool feedsPoint = !entry.pointName.isEmpty();
     if (dispatch.readsKey) {
         // The key first: most bindings of a project read keys that this record lacks.
-        const qsizetype position = message.index.value(entry.key);
+        const qsizetype position = keys.position(message, dispatch.keyHash, entry.key);
         // Points read from CAN messages are fed by onCanFrame.
         if (position < 0 || (feedsPoint && source.isCan) || !dispatch.route.accepts(source))
             return;
@@ -212,6 +225,8 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
     if (!m_active)
         return;
     const ProjectData::SampleBatch batch(m_projectData);
+    const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
     for (qsizetype i = 0; i < m_messageFedPointBindings.size(); ++i) {
         const BindingEntry &entry = m_bindings.at(m_messageFedPointBindings.at(i));
         if (!acceptsMessage(entry, message, source))
@@ -270,26 +285,51 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
             m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
-    HmiWidget *widget = registeredWidget(entry.widgetId);
+    const BindingDispatch *dispatch = dispatchOf(entry);
+    // The guard is copied from the binding's, not made anew from the pointer.
+    const QPointer<HmiWidget> widget =
+        dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
     if (!widget)
         return;
     if (entry.parseMode == ParseMode::DataPoint || entry.parseMode == ParseMode::S7) {
         if (empty)
             return;
-        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}}, widget);
+        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}}, widget, dispatch);
         return;
     }
     // The effective sample is taken before showing it: the insertion of another widget's entry
-    // during a nested walk may move this one.
-    // Made in place, so that the held sample is copied once and nothing is assigned.
+    // during a nested walk may move this one. Only what a widget is shown is copied: value,
+    // quality and problem.
     const DataPointSample effective = [&] {
         RoutedSample &routed = m_routedSamples[entry.widgetId];
         routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
-                      steadyClockMs());
-        const DataPointSample *held = routed.heldAsIs();
-        return held ? *held : routed.sample();
+                      m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
+        if (const DataPointSample *held = routed.heldAsIs())
+            return DataPointSample{held->value, {}, {}, held->quality, held->problem};
+        return routed.sample();
     }();
-    applyWidgetSample(entry, effective, widget);
+    applyWidgetSample(entry, effective, widget, dispatch);
+}
+
+const RuntimeContext::BindingDispatch *RuntimeContext::dispatchOf(const BindingEntry &entry) const
+{
+    // Compared as addresses: an entry from elsewhere lies outside the list's storage.
+    const auto at = reinterpret_cast<quintptr>(&entry);
+    const auto first = reinterpret_cast<quintptr>(m_bindings.constData());
+    const auto end = reinterpret_cast<quintptr>(m_bindings.constData() + m_bindings.size());
+    if (at < first || at >= end || m_bindingDispatch.size() != m_bindings.size())
+        return nullptr;
+    return &m_bindingDispatch.at(qsizetype((at - first) / sizeof(BindingEntry)));
+}
+
+const QPointer<HmiWidget> &RuntimeContext::dispatchWidget(const BindingDispatch &dispatch,
+                                                         const BindingEntry &entry) const
+{
+    if (dispatch.widgetGeneration != m_registryGeneration) {
+        dispatch.widget = registeredWidget(entry.widgetId);
+        dispatch.widgetGeneration = m_registryGeneration;
+    }
+    return dispatch.widget;
 }
 
 void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample)
@@ -299,7 +339,7 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
 
 // Guarded: a widget may delete itself from one of its own reactions.
 void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample,
-                                       QPointer<HmiWidget> widget)
+                                       const QPointer<HmiWidget> &widget, const BindingDispatch *dispatch)
 {
     if (!widget)
         return;
@@ -321,12 +361,15 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
     widget->setBindingStatus(HmiWidget::BindingStatus::Live);
     if (!widget)
         return;
-    const QString &type = entry.widgetType;
+    // Without the entry's dispatch, what it would hold is worked out here.
+    const BindingDispatch made = dispatch ? BindingDispatch() : bindingDispatch(entry);
+    if (!dispatch)
+        dispatch = &made;
     QVariant value = sample.value;
     const int valueType = value.typeId();
-    const bool rawComposite = (type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply)
+    const bool rawComposite = dispatch->showsComposites
                               && (valueType == QMetaType::QVariantMap || valueType == QMetaType::QVariantList);
-    if (!rawComposite && !QStringView(entry.expression).trimmed().isEmpty()) {
+    if (!rawComposite && dispatch->converts) {
         value = entry.evaluateStrict(value);
         if (!value.isValid()) {
             widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
@@ -336,11 +379,11 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
         }
     }
     widget->setBindingProblem(QString(), QString());
-    if (dispatchShowsUnformatted(type)) {
+    if (dispatch->shows == BindingDispatch::Shows::Unformatted) {
         widget->applyBoundValue(value, entry);
         return;
     }
-    if ((type == WidgetType::ProgressBar || type == WidgetType::GaugeMeter)
+    if (dispatch->shows == BindingDispatch::Shows::RangesOrFormatted
         && !widget->prop("colorRanges").toArray().isEmpty()) {
         widget->applyBoundValue(value, entry);
         return;

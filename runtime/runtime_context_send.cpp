@@ -128,7 +128,8 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     }
 
     // 6.
-    const std::optional<DataRoute> route = resolveCommandRoute(command, &error);
+    std::optional<CommandTargets> routeTargets;
+    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &routeTargets);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return;
@@ -142,7 +143,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
 
     // 8.
     command.target = *route;
-    CommandTargets targets = commandTargets(command);
+    CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
 
     // 9. A periodic job repeats through the hub only, so an S7 session or a slave does not count.
     const qsizetype count = intervalMs > 0 ? targets.sendTargets.size() : targets.count();
@@ -349,7 +350,8 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
     // 2.
     QString error;
-    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error);
+    std::optional<CommandTargets> routeTargets;
+    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &routeTargets);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return false;
@@ -358,7 +360,7 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
     // 3.
     EncodedCommand command = *result.command;
     command.target = *route;
-    const CommandTargets targets = commandTargets(command);
+    const CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
 
     // 4.
     if (trackPending) {
@@ -381,15 +383,31 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error) const
 {
+    return resolveCommandRoute(command, error, nullptr);
+}
+
+std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error,
+                                                             std::optional<CommandTargets> *routeTargets) const
+{
     // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
     // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
     const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
-    std::optional<DataRoute> route =
-        !modbus && m_resolver
-            ? m_resolver->resolve(filter, command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured)
-            : resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
-                                  command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
+    std::optional<DataRoute> route;
+    if (!modbus && m_resolver) {
+        if (m_lastSendRoute && m_lastSendRoute->filter == filter && m_lastSendRoute->target == command.target) {
+            route = m_lastSendRoute->route;
+        } else {
+            route = m_resolver->resolve(filter, command.target, RoutePurpose::Send, error,
+                                        ModbusParserChoice::Configured);
+            // Refusals are not kept: their texts are made in the language of the moment.
+            if (route)
+                m_lastSendRoute = LastSendRoute{filter, command.target, *route};
+        }
+    } else {
+        route = resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
+                                    command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
+    }
     if (!route)
         return std::nullopt;
 
@@ -400,7 +418,7 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
     // 4.
     EncodedCommand probe = command;
     probe.target = *route;
-    const CommandTargets targets = commandTargets(probe);
+    CommandTargets targets = commandTargets(probe);
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
     if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
@@ -433,7 +451,9 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         return std::nullopt;
     }
 
-    // 9.
+    // 9. The targets found on the way are the command's when the route stayed as it was.
+    if (routeTargets && *route == probe.target)
+        *routeTargets = std::move(targets);
     return route;
 }
 

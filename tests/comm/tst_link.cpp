@@ -110,6 +110,44 @@ private Q_SLOTS:
                  (QStringList{"wire:a=1\\nb=2\\n", "raw:a=1\\nb=2\\n", "message:a=1", "closed:", "connected:0"}));
     }
 
+    // A read much larger than the link decodes at a time gives the records and bytes of the whole
+    // read, in order; a slot that ends the stream in its middle ends the delivery of the rest.
+    void largeReadDeliversEveryRecordInOrder()
+    {
+        QByteArray read;
+        for (int i = 0; i < 3000; ++i)
+            read += "n=" + QByteArray::number(i) + ",t=" + QByteArray(i % 50, 'x') + "\n";
+        read += "n=";
+        auto link = connectedLink();
+        QByteArray wire;
+        QByteArray units;
+        QList<qint64> numbers;
+        connect(link.get(), &Link::wireReceived, link.get(), [&](const QByteArray &bytes) { wire += bytes; });
+        connect(link.get(), &Link::unitReceived, link.get(), [&](const QByteArray &bytes) { units += bytes; });
+        connect(link.get(), &Link::messageReceived, link.get(),
+                [&](const Message &message) { numbers.append(message.value("n").toLongLong()); });
+        link->feed(read);
+        QCOMPARE(wire, read);
+        QCOMPARE(units, read);
+        QCOMPARE(numbers.size(), 3000);
+        for (qsizetype i = 0; i < numbers.size(); ++i)
+            QCOMPARE(numbers.at(i), i);
+
+        auto closing = connectedLink();
+        int messages = 0;
+        connect(closing.get(), &Link::messageReceived, closing.get(), [&] {
+            if (++messages == 2000)
+                closing->close();
+        });
+        closing->feed(read);
+        QCOMPARE(messages, 2000);
+
+        QPointer<ScriptLink> deleted = connectedLink().release();
+        connect(deleted.data(), &Link::messageReceived, deleted.data(), [&] { delete deleted.data(); });
+        deleted->feed(read);
+        QVERIFY(deleted.isNull());
+    }
+
     void slotThatDeletesTheLinkEndsTheDelivery_data()
     {
         QTest::addColumn<QString>("signal");

@@ -116,6 +116,30 @@ private Q_SLOTS:
             QCOMPARE(route->linkId, resolved);
     }
 
+    // A route resolved once is resolved anew against the next project's cards.
+    void routesFollowTheProjectOfTheMoment()
+    {
+        RuntimeContext context;
+        const auto configure = [&](const QString &card) {
+            Project project;
+            project.widgets = QJsonArray{widgetNode(card, QString(WidgetType::TcpConfigCard))};
+            context.configureData(project);
+        };
+        const CommandResult result = sendTextCommand("tcp1");
+        QVERIFY(result.command);
+        configure("tcp1");
+        QString problem;
+        const std::optional<DataRoute> first = context.resolveCommandRoute(*result.command, &problem);
+        QVERIFY2(first, qPrintable(problem));
+        QCOMPARE(first->linkId, QString("tcp1"));
+        QVERIFY(context.resolveCommandRoute(*result.command));
+        configure("tcp2");
+        QVERIFY(!context.resolveCommandRoute(*result.command, &problem));
+        QVERIFY(!problem.isEmpty());
+        configure("tcp1");
+        QVERIFY(context.resolveCommandRoute(*result.command));
+    }
+
     void sendsReachExactlyTheRoutedDevices_data()
     {
         QTest::addColumn<QString>("card");

@@ -130,17 +130,22 @@ private Q_SLOTS:
     void everyChunkingDeliversTheSameSamples_data()
     {
         QTest::addColumn<int>("chunk");
-        QTest::newRow("whole stream") << 0;
-        QTest::newRow("TCP segments") << 1460;
-        QTest::newRow("64 bytes") << 64;
-        QTest::newRow("7 bytes") << 7;
-        QTest::newRow("one byte at a time") << 1;
+        QTest::addColumn<int>("copies");
+        QTest::newRow("whole stream") << 0 << 1;
+        QTest::newRow("TCP segments") << 1460 << 1;
+        QTest::newRow("64 bytes") << 64 << 1;
+        QTest::newRow("7 bytes") << 7 << 1;
+        QTest::newRow("one byte at a time") << 1 << 1;
+        // A read far larger than the link decodes at a time, with lines across its inner cuts.
+        QTest::newRow("one large read") << 0 << 15;
+        QTest::newRow("large reads") << 20000 << 15;
     }
 
     void everyChunkingDeliversTheSameSamples()
     {
         QFETCH(int, chunk);
-        const QByteArray stream = recordedStream();
+        QFETCH(int, copies);
+        const QByteArray stream = recordedStream().repeated(copies);
         const Samples expected = directSamples(stream);
         QVERIFY(!expected.pointChanges.isEmpty());
         QVERIFY(expected.widgetValues.at(0).size() > 50);

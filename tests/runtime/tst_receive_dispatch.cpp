@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace tmsl;
 using tmsl::test::RecordingWidget;
 using Status = HmiWidget::BindingStatus;
@@ -368,6 +370,30 @@ private Q_SLOTS:
         QCOMPARE(widget.values.size(), 1);
         const BindingEntry &entry = run.context.bindings().constFirst();
         QCOMPARE(widget.values.constFirst(), raw ? QVariant(1.23456) : entry.formatValue(1.23456));
+    }
+
+    // The registry decides which widget a binding's readings reach, also after it changed in the
+    // middle of a run: a widget entered later under the same id takes the next reading, one that
+    // was deleted takes none.
+    void readingsFollowTheWidgetRegisteredUnderTheId()
+    {
+        Run run;
+        RecordingWidget first("NumericDisplay");
+        run.bind(first, "w", R"({"parseMode": "键值匹配", "key": "v", "expression": "  "})");
+        run.context.setActive(true);
+        const DataSource device = sourceOf("tcp1");
+        run.unit(messageOf({{"v", 1}}), device);
+        auto second = std::make_unique<RecordingWidget>("NumericDisplay");
+        run.context.registerWidget("w", second.get());
+        run.unit(messageOf({{"v", 2}}), device);
+        second.reset();
+        run.unit(messageOf({{"v", 3}}), device);
+        RecordingWidget third("NumericDisplay");
+        run.context.registerWidget("w", &third);
+        run.unit(messageOf({{"v", 4}}), device);
+        QCOMPARE(first.values, QList<QVariant>{1});
+        QCOMPARE(third.values, QList<QVariant>{4});
+        QCOMPARE(third.bindingStatus(), Status::Live);
     }
 
     void oldSamplesExpireWithoutChangingTheValue()
