@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFormLayout>
+#include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -414,8 +415,11 @@ private Q_SLOTS:
             panel.editor.show();
             QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
             QTest::qWait(20);
-            const QImage image = panel.editor.widget()->grab().toImage();
-            QVERIFY(!image.isNull());
+            // The form is see-through; put it on the window colour of its theme.
+            QWidget *form = panel.editor.widget();
+            QImage image(form->size(), QImage::Format_ARGB32);
+            image.fill(theme == LumoraQt::Theme::Dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
+            form->render(&image);
             const QString name = QStringLiteral("item_form_%1_%2.png")
                                      .arg(type, theme == LumoraQt::Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
             QVERIFY(image.save(QDir::current().filePath(name)));
