@@ -1,7 +1,7 @@
 // The property panel's full rebuild on selection, offscreen: a real-time chart with 8 curves, a CAN
 // card and a Modbus push button. Goal: each within 50 ms, half of what a user notices, and at most
 // 3 times building the same number of bare kit rows (label and line edit in a form) beside it.
-#include "core/catalog/widget_registry.h"
+#include "core/catalog/widget_meta.h"
 #include "core/document/project.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"

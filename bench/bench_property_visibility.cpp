@@ -1,7 +1,7 @@
 // The property panel's visibility pass for one shown item, offscreen: a Modbus push button, a
 // real-time chart with 8 curves and a line edit. Goal: each within 5 ms, and at most 5 times the
 // bare loop that shows or hides every row of the same form once.
-#include "core/catalog/widget_registry.h"
+#include "core/catalog/widget_meta.h"
 #include "core/document/project.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
