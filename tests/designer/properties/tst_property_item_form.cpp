@@ -145,6 +145,12 @@ private Q_SLOTS:
         QTest::newRow("can card filter receives") << "CanConfigCard" << QJsonObject() << "canFilter" << receiving;
         QTest::newRow("can card signals") << "CanConfigCard" << QJsonObject() << "canSignals" << general;
         QTest::newRow("realtime chart curve name") << "RealtimeChart" << QJsonObject() << "curveName" << receiving;
+        QTest::newRow("card frame settings table gets no row") << "SerialConfigCard" << QJsonObject() << "parserConfig" << QString();
+        QTest::newRow("lamp effects never a row") << "LEDIndicator" << QJsonObject() << "ledEffects" << QString();
+        QTest::newRow("limits problem follows the high limit") << "PressureGauge" << QJsonObject() << "limitsProblem" << general;
+        QTest::newRow("point map import with project edits") << "SerialConfigCard" << QJsonObject() << "importModbusMap" << QString();
+        QTest::newRow("slave initialised from the point table")
+            << "SerialConfigCard" << QJsonObject() << "applyModbusMapToSlave" << general;
     }
     void propertiesLandInTheirSections()
     {
@@ -172,6 +178,35 @@ private Q_SLOTS:
         ItemFormPanel panel;
         panel.show(type, {{"defaultParser", "hex"}});
         QTEST(panel.sectionTitles().mid(1), "titles");
+    }
+
+    void cardsWithAReceiveTemplateHaveNoFrameSection()
+    {
+        ItemFormPanel panel;
+        panel.show(QStringLiteral("SerialConfigCard"), {{"defaultParser", "line"}, {"receiveFrameTemplateId", "frame1"}});
+        QVERIFY(!panel.sectionTitles().contains(QStringLiteral("帧格式")));
+        panel.show(QStringLiteral("SerialConfigCard"), {{"defaultParser", "项目设置"}});
+        QVERIFY(!panel.sectionTitles().contains(QStringLiteral("帧格式")));
+    }
+
+    void projectParserSettingsNeedAScene()
+    {
+        ItemFormPanel panel;
+        panel.show(QStringLiteral("SerialConfigCard"), {{"defaultParser", "项目设置"}});
+        QVERIFY(panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("projectParserSettings")));
+        panel.show(QStringLiteral("SerialConfigCard"), {{"defaultParser", "hex"}});
+        QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("projectParserSettings")));
+        panel.editor.scene = nullptr;
+        panel.show(QStringLiteral("SerialConfigCard"), {{"defaultParser", "项目设置"}});
+        QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("projectParserSettings")));
+    }
+
+    void pointMapImportNeedsProjectEdits()
+    {
+        ItemFormPanel panel;
+        panel.editor.edits.apply = [](const std::function<void(Project &)> &, const QString &) {};
+        panel.show(QStringLiteral("SerialConfigCard"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("importModbusMap")), QStringLiteral("常规"));
     }
 
     void dialogButtonsCaptionTheStoredValue_data()
