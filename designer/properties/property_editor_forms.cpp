@@ -5,8 +5,12 @@
 
 #include "core/text/translation.h"
 #include "designer/canvas/canvas_item.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "widgets/ui_helpers.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QVariant>
 
@@ -55,16 +59,36 @@ void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
 void PropertyEditor::editPropertyRows(const PropDef &def) { Q_UNUSED(def); }
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
+// The choices themselves are filled by the send and receive row rules, which know the format.
 void PropertyEditor::addTemplateChoiceRow(QFormLayout *layout, const QString &key, const QString &label,
                                           const std::function<void(const QString &)> &choose,
                                           const std::function<void()> &manage, const std::function<void()> &multiSelect)
 {
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(label);
-    Q_UNUSED(choose);
-    Q_UNUSED(manage);
-    Q_UNUSED(multiSelect);
+    auto *container = new QWidget(content);
+    auto *box = new QHBoxLayout(container);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    auto *templates = new LumoraQt::ComboBox(container);
+    templates->setObjectName(key + QLatin1String("Choice"));
+    box->addWidget(templates, 1);
+    connect(templates, &LumoraQt::ComboBox::currentIndexChanged, this, [templates, choose] {
+        if (choose)
+            choose(selectedValue(templates));
+    });
+    auto *manageButton = new LumoraQt::TransparentPushButton(translated("管理…"), container);
+    manageButton->setObjectName(key + QLatin1String("Manage"));
+    connect(manageButton, &QAbstractButton::clicked, this, [manage] {
+        if (manage)
+            manage();
+    });
+    box->addWidget(manageButton, 0);
+    if (multiSelect) {
+        auto *multiButton = new LumoraQt::TransparentPushButton(translated("多选…"), container);
+        multiButton->setObjectName(key + QLatin1String("MultiSelect"));
+        connect(multiButton, &QAbstractButton::clicked, this, [multiSelect] { multiSelect(); });
+        box->addWidget(multiButton, 0);
+    }
+    addRow(layout, key, label, container);
 }
 
 void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)

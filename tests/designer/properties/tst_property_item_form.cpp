@@ -327,6 +327,24 @@ private Q_SLOTS:
         QVERIFY(panel.editor.rows.contains(QStringLiteral("sendPreview")));
     }
 
+    void sendTemplateChoiceCommitsTheTemplateId()
+    {
+        ItemFormPanel panel;
+        CanvasItem *button = panel.show(QStringLiteral("PushButton"), {{"commandMode", "HEX"}});
+        QCOMPARE(panel.sectionOf(QStringLiteral("sendTemplate")), QStringLiteral("操作与发送"));
+        auto *templates = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("sendTemplateChoice"));
+        QVERIFY(templates);
+        QVERIFY(panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplateManage")));
+        QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplateMultiSelect")));
+        templates->addItem(QStringLiteral("独立配置"), QIcon(), QString());
+        templates->addItem(QStringLiteral("帧 A"), QIcon(), QStringLiteral("frameA"));
+        QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
+        templates->setCurrentIndex(1);
+        QCOMPARE(button->properties.value(QStringLiteral("sendFrameTemplateId")).toString(), QStringLiteral("frameA"));
+        QCOMPARE(modified.last().first().toString(),
+                 QStringLiteral("property:%1:sendFrameTemplateId:").arg(button->id));
+    }
+
     void geometryBoxesOfAnArrangedChildAreFixed()
     {
         ItemFormPanel panel;
