@@ -162,6 +162,32 @@ private Q_SLOTS:
         QTEST(panel.sectionOf(key), "section");
     }
 
+    void withoutCommandModeSendKeysStayGeneral()
+    {
+        // A button type whose catalogue lacks the send mode: its notification and mode keys are
+        // ordinary settings, while reply and initial-state keys still belong to sending.
+        WidgetMeta meta = *WidgetRegistry::instance().find(QStringLiteral("PushButton"));
+        meta.props.removeIf([](const PropDef &def) { return def.key == QLatin1String("commandMode"); });
+        PropDef initial;
+        initial.key = QStringLiteral("canTxInitialState");
+        initial.label = QStringLiteral("发送初值映射");
+        initial.kind = PropKind::Text;
+        meta.props.append(initial);
+        ItemFormPanel panel;
+        CanvasItem *button = panel.make(QStringLiteral("PushButton"), {});
+        button->meta = &meta;
+        panel.scene.addItem(button);
+        panel.editor.showItem(button);
+        QCOMPARE(panel.sectionOf(QStringLiteral("notifyTitle")), QStringLiteral("常规"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("mbFunc")), QStringLiteral("常规"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("commandInputs")), QStringLiteral("常规"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("canTxInitialState")), QStringLiteral("操作与发送"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("waitForReply")), QStringLiteral("操作与发送"));
+        QCOMPARE(panel.sectionOf(QStringLiteral("triggerMode")), QStringLiteral("操作与发送"));
+        QVERIFY(!panel.editor.rows.contains(QStringLiteral("sendPreview")));
+        panel.editor.showItem(nullptr);
+    }
+
     void sectionsComeInFormOrder_data()
     {
         QTest::addColumn<QString>("type");

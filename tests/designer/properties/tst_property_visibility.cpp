@@ -212,6 +212,15 @@ private Q_SLOTS:
         QTest::newRow("monitor saving")
             << "CanMonitor" << QJsonObject{{"autoSave", true}} << QJsonObject() << QStringList{"autoSaveRows", "autoSaveDirectory"}
             << QStringList();
+        QTest::newRow("switch that sends reads its state back by value")
+            << "ToggleSwitch" << QJsonObject{{"parameterName", ""}, {"onCondition", "等于指定值"}} << QJsonObject()
+            << QStringList{"checked", "onCondition", "onValue", "offFeedbackValue"} << QStringList();
+        QTest::newRow("switch that sends reads any non-zero state")
+            << "ToggleSwitch" << QJsonObject{{"parameterName", ""}, {"onCondition", "非零为开"}} << QJsonObject()
+            << QStringList{"checked", "onCondition"} << QStringList{"onValue", "offFeedbackValue"};
+        QTest::newRow("switch bound to a parameter sends nothing")
+            << "ToggleSwitch" << QJsonObject{{"parameterName", "pump"}, {"onCondition", "等于指定值"}} << QJsonObject()
+            << QStringList() << QStringList{"checked", "onCondition", "onValue", "offFeedbackValue"};
         QTest::newRow("notification off")
             << "PushButton" << QJsonObject{{"notify", false}} << QJsonObject() << QStringList()
             << QStringList{"notifyTitle", "notifyContent", "notifyType", "notifyDuration"};
