@@ -105,7 +105,7 @@ const QSet<QString> &feedbackFields()
 
 namespace {
 
-bool timingChartPerChannel(const CanvasItem *item)
+bool itemFormChartPerChannel(const CanvasItem *item)
 {
     return item->meta && item->meta->type == QLatin1String("DigitalTimingChart")
         && item->properties.value(QStringLiteral("timingSource")).toString() == QStringLiteral("逐路绑定");
@@ -167,7 +167,7 @@ void PropertyEditor::buildItemForm()
     buildItemProperties();
     refreshNumericRows();
 
-    if (meta.prop(u"bitProfile") && !timingChartPerChannel(item.data()))
+    if (meta.prop(u"bitProfile") && !itemFormChartPerChannel(item.data()))
         buildBitProfilesForm();
 
     if (meta.prop(u"parserConfig") && FrameTemplates::receiveIds(item->properties).isEmpty()) {
@@ -219,7 +219,7 @@ void PropertyEditor::buildItemProperties()
     const WidgetMeta &meta = *item->meta;
     const QString &type = meta.type;
     const bool timingChart = type == QLatin1String("DigitalTimingChart");
-    const bool perChannel = timingChartPerChannel(item.data());
+    const bool perChannel = itemFormChartPerChannel(item.data());
     const bool hasCommandMode = meta.prop(u"commandMode") != nullptr;
 
     QStringList commandKeys;

@@ -66,7 +66,7 @@ bool conditionShowsRow(const PropDef &def, const QJsonValue &conditionValue)
 namespace {
 
 // The readings of the rule tables: text, flag and number of a key's value with its default.
-struct VisibilityValues {
+struct RuleValues {
     const CanvasItem *item;
 
     QJsonValue value(const char *key) const { return item->propertyValue(QString::fromUtf8(key)); }
@@ -80,7 +80,7 @@ struct VisibilityValues {
     double real(const char *key) const { return value(key).toVariant().toDouble(); }
 };
 
-void setProblemText(QWidget *field, const QString &text)
+void setRuleProblemText(QWidget *field, const QString &text)
 {
     auto *problem = qobject_cast<ProblemLabel *>(field);
     if (!problem)
@@ -115,7 +115,7 @@ void PropertyEditor::updateVisibility()
     updateCommandHelpButton();
     // 4. A switch that sends commands reads its state back.
     if (type == QLatin1String("ToggleSwitch")) {
-        const VisibilityValues values{item.data()};
+        const RuleValues values{item.data()};
         const bool sends = widgetSendsCommands(type, item->properties);
         setRowVisible(QStringLiteral("checked"), sends);
         setRowVisible(QStringLiteral("onCondition"), sends);
@@ -136,7 +136,7 @@ void PropertyEditor::updateVisibility()
         updateSourceEndpoint();
     // 8. CAN monitor.
     if (type == QLatin1String("CanMonitor")) {
-        const VisibilityValues values{item.data()};
+        const RuleValues values{item.data()};
         setRowVisible(QStringLiteral("autoScroll"), values.text("displayMode") == QStringLiteral("滚动日志"));
         const bool autoSave = values.flag("autoSave");
         setRowVisible(QStringLiteral("autoSaveRows"), autoSave);
@@ -147,7 +147,7 @@ void PropertyEditor::updateVisibility()
         updateCanConfigRows();
     // 10. Notifications after sending.
     if (meta.prop(u"notify")) {
-        const bool notify = VisibilityValues{item.data()}.flag("notify");
+        const bool notify = RuleValues{item.data()}.flag("notify");
         for (const char *key : {"notifyTitle", "notifyContent", "notifyType", "notifyDuration"})
             setRowVisible(QString::fromUtf8(key), notify);
     }
@@ -167,7 +167,7 @@ void PropertyEditor::updateTypeRows()
 {
     const WidgetMeta &meta = *item->meta;
     const QString &type = meta.type;
-    const VisibilityValues values{item.data()};
+    const RuleValues values{item.data()};
     const auto show = [this](const char *key, bool visible) { setRowVisible(QString::fromUtf8(key), visible); };
 
     if (type == QLatin1String("LineEdit")) {
@@ -177,7 +177,7 @@ void PropertyEditor::updateTypeRows()
         const auto problem = rows.constFind(QStringLiteral("lineInputProblem"));
         if (problem != rows.cend()) {
             const QString text = LineInputRules(item->properties).error;
-            setProblemText(problem->second, text);
+            setRuleProblemText(problem->second, text);
             show("lineInputProblem", !text.isEmpty());
         }
     }
@@ -202,7 +202,7 @@ void PropertyEditor::updateTypeRows()
         const auto problem = rows.constFind(QStringLiteral("limitsProblem"));
         if (problem != rows.cend()) {
             const bool bad = limits && !industrialLimitsValid(values.real("lowLimit"), values.real("highLimit"));
-            setProblemText(problem->second, bad ? translated("低限必须小于高限") : QString());
+            setRuleProblemText(problem->second, bad ? translated("低限必须小于高限") : QString());
             show("limitsProblem", bad);
         }
     }
