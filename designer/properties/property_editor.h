@@ -7,6 +7,7 @@
 #include "designer/commands/project_edits.h"
 #include "kit/scroll/scroll_area.h"
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class QFormLayout;
+class QLineEdit;
 class QVBoxLayout;
 class QWidget;
 namespace LumoraQt {
@@ -87,10 +89,48 @@ public:
     void buildItemForm();
     void buildBindingForm(QFormLayout *layout);
     void updateVisibility();
+    // The sections of the shown item's own properties, and the rows of one list of them.
+    void buildItemProperties();
+    void addItemProperties(QFormLayout *layout, const QList<PropDef> &definitions);
     void focusBindingField(const QString &key);
     void editModbusConnection(const QString &preferredConnection);
     // Stores one edited value of the shown item (undefined removes it) and reports the change.
     void commitProperty(const QString &key, const QJsonValue &value, const QString &detail = QString());
+
+    // Rows and actions that other parts of the editor complete.
+    void refreshNumericRows();
+    void buildBitProfilesForm();
+    void addPageRows(QFormLayout *layout);
+    void editPropertyRows(const PropDef &def);
+    void runItemFormAction(const QString &action);
+    void addTemplateChoiceRow(QFormLayout *layout, const QString &key, const QString &label,
+                              const std::function<void(const QString &)> &choose, const std::function<void()> &manage,
+                              const std::function<void()> &multiSelect = {});
+    void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
+    void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
+    void addReceivePreviewRow(QFormLayout *layout, const QString &key);
+    void addFrameRows(QFormLayout *layout, const QString &key, const std::function<QJsonObject()> &getter,
+                      const std::function<void(const QJsonObject &, const QString &)> &setter);
+    QJsonObject cardFrameConfig() const;
+    void addCanBindingRow(QFormLayout *layout, bool chartCurve);
+    void addCanChannelsRow(QFormLayout *layout, const PropDef &def);
+    void addS7Rows(QFormLayout *layout, const PropDef &def);
+    void editFrameTemplate();
+    void editTransmitFormat();
+    void showSendPreview();
+    void updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled);
+    bool updateReceiveTemplateRow(const QString &key, ReceiveTarget target, bool enabled);
+    void setFrameRowsVisible(const QString &prefix, const QString &parser);
+    // Visibility groups of the send, receive, card, curve and binding rows.
+    void updateCommandHelpButton();
+    void updateCardRows();
+    void updateSendRows();
+    void updateCommandRouteEndpoint();
+    void updateSourceEndpoint();
+    void updateCanConfigRows();
+    void updateCurveRows();
+    void updateOwnReceiveFormat();
+    void updateBindingRows();
 
     QPointer<CanvasItem> item;
     DesignScene *scene = nullptr;
@@ -125,6 +165,14 @@ private:
     QWidget *createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
     void clearContent();
     void queueRebuild();
+    void geometryBoxChanged(int index, int value);
+    void renameFromIdEdit(QLineEdit *edit);
+    void addGenericItemRow(QFormLayout *layout, const PropDef &def);
+    void addEnumTableRow(QFormLayout *layout, const PropDef &def);
+    void addFollowUpRows(QFormLayout *layout, const PropDef &def);
+    // The visibility rules of the display and input widget types.
+    void updateTypeRows();
+    void updateProjectRows();
 };
 
 } // namespace tmsl

@@ -1,13 +1,18 @@
-// The first forms of the property editor: the item form lists the type's properties with their
-// generic editors. The project, binding and full item forms, the visibility rules and the commit
-// rules grow here and in their own files.
+// The first forms and rows of the property editor that later work completes: the project and
+// binding forms, the data-source and command rows, the item form's dialog actions and the
+// visibility groups of the send, receive, card, curve and binding rows.
 #include "designer/properties/property_editor.h"
 
 #include "core/text/translation.h"
 #include "designer/canvas/canvas_item.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "widgets/ui_helpers.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QJsonObject>
+#include <QVariant>
 
 namespace tmsl {
 
@@ -15,28 +20,9 @@ void PropertyEditor::buildProjectForm()
 {
 }
 
-void PropertyEditor::buildItemForm()
-{
-    if (!item || !item->meta)
-        return;
-    const WidgetMeta &meta = *item->meta;
-    QFormLayout *layout = addSection(translated(meta.displayName));
-    for (const PropDef &def : meta.props) {
-        const QString key = def.key;
-        QWidget *field = createEditor(def, itemValue(def), [this, key](const QJsonValue &value) {
-            commitProperty(key, value);
-        });
-        addRow(layout, key, translated(def.label), field, def.help);
-    }
-}
-
 void PropertyEditor::buildBindingForm(QFormLayout *layout)
 {
     Q_UNUSED(layout);
-}
-
-void PropertyEditor::updateVisibility()
-{
 }
 
 void PropertyEditor::focusBindingField(const QString &key)
@@ -66,5 +52,129 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     }
     Q_EMIT modified(QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail));
 }
+
+void PropertyEditor::refreshNumericRows() {}
+void PropertyEditor::buildBitProfilesForm() {}
+void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
+void PropertyEditor::editPropertyRows(const PropDef &def) { Q_UNUSED(def); }
+void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
+
+// The choices themselves are filled by the send and receive row rules, which know the format.
+void PropertyEditor::addTemplateChoiceRow(QFormLayout *layout, const QString &key, const QString &label,
+                                          const std::function<void(const QString &)> &choose,
+                                          const std::function<void()> &manage, const std::function<void()> &multiSelect)
+{
+    auto *container = new QWidget(content);
+    auto *box = new QHBoxLayout(container);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    auto *templates = new LumoraQt::ComboBox(container);
+    templates->setObjectName(key + QLatin1String("Choice"));
+    box->addWidget(templates, 1);
+    connect(templates, &LumoraQt::ComboBox::currentIndexChanged, this, [templates, choose] {
+        if (choose)
+            choose(selectedValue(templates));
+    });
+    auto *manageButton = new LumoraQt::TransparentPushButton(translated("管理…"), container);
+    manageButton->setObjectName(key + QLatin1String("Manage"));
+    connect(manageButton, &QAbstractButton::clicked, this, [manage] {
+        if (manage)
+            manage();
+    });
+    box->addWidget(manageButton, 0);
+    if (multiSelect) {
+        auto *multiButton = new LumoraQt::TransparentPushButton(translated("多选…"), container);
+        multiButton->setObjectName(key + QLatin1String("MultiSelect"));
+        connect(multiButton, &QAbstractButton::clicked, this, [multiSelect] { multiSelect(); });
+        box->addWidget(multiButton, 0);
+    }
+    addRow(layout, key, label, container);
+}
+
+void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(key);
+    Q_UNUSED(target);
+}
+
+void PropertyEditor::addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(key);
+    Q_UNUSED(target);
+}
+
+void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(key);
+}
+
+void PropertyEditor::addFrameRows(QFormLayout *layout, const QString &key, const std::function<QJsonObject()> &getter,
+                                  const std::function<void(const QJsonObject &, const QString &)> &setter)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(key);
+    Q_UNUSED(getter);
+    Q_UNUSED(setter);
+}
+
+QJsonObject PropertyEditor::cardFrameConfig() const
+{
+    return item ? item->properties.value(QStringLiteral("parserConfig")).toObject() : QJsonObject();
+}
+
+void PropertyEditor::addCanBindingRow(QFormLayout *layout, bool chartCurve)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(chartCurve);
+}
+
+void PropertyEditor::addCanChannelsRow(QFormLayout *layout, const PropDef &def)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(def);
+}
+
+void PropertyEditor::addS7Rows(QFormLayout *layout, const PropDef &def)
+{
+    Q_UNUSED(layout);
+    Q_UNUSED(def);
+}
+
+void PropertyEditor::editFrameTemplate() {}
+void PropertyEditor::editTransmitFormat() {}
+void PropertyEditor::showSendPreview() {}
+
+void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
+{
+    Q_UNUSED(cardKey);
+    const bool endpointSet = item && !item->propertyValue(endpointKey).toString().isEmpty();
+    setRowVisible(endpointKey, enabled && endpointSet);
+}
+
+bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget target, bool enabled)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(target);
+    Q_UNUSED(enabled);
+    return false;
+}
+
+void PropertyEditor::setFrameRowsVisible(const QString &prefix, const QString &parser)
+{
+    setRowVisible(prefix + QLatin1String("preview"), parser == QLatin1String("hex") || parser == QLatin1String("line"));
+}
+
+void PropertyEditor::updateCommandHelpButton() {}
+void PropertyEditor::updateCardRows() {}
+void PropertyEditor::updateSendRows() {}
+void PropertyEditor::updateCommandRouteEndpoint() {}
+void PropertyEditor::updateSourceEndpoint() {}
+void PropertyEditor::updateCanConfigRows() {}
+void PropertyEditor::updateCurveRows() {}
+void PropertyEditor::updateOwnReceiveFormat() {}
+void PropertyEditor::updateBindingRows() {}
 
 } // namespace tmsl

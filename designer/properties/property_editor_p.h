@@ -1,10 +1,12 @@
 #pragma once
 // Helpers of the property editor shared by its source files: the problem text under a row, the
 // completer and choice refreshers, the number pattern and the data point choosers.
+#include "core/catalog/widget_meta.h"
 #include "kit/label/label.h"
 #include <QHash>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,5 +58,25 @@ QHash<QString, QString> pointChoiceLabels(const Project *project);
 enum class ChosenFileKind { PointMap, Asset };
 QString storedFilePath(const QString &baseDir, const QString &chosenFile, ChosenFileKind kind, bool hasProject,
                        bool projectSaved);
+
+// Keys that each send mode shows, by the mode word stored in "commandMode".
+const QHash<QString, QSet<QString>> &modeVisibility();
+// Every key that some send mode shows, and the release keys.
+const QSet<QString> &modeFields();
+// Keys of the feedback a widget reads back; they go to the binding section.
+const QSet<QString> &feedbackFields();
+
+// Whether the catalogue condition of def shows its row for the condition key's value: JSON
+// equality with one of the condition values, inverted by the flag. No condition shows the row.
+bool conditionShowsRow(const PropDef &def, const QJsonValue &conditionValue);
+
+// Captions of the item form's dialog buttons, from the stored values.
+QString enumMappingCaption(const QString &enumTable);
+QString canInitialMappingCaption(const QString &stored);
+QString canReceiveFilterCaption(const QString &stored);
+QString slaveInitialValuesCaption(const QString &stored);
+QString rowsTableCaption(qsizetype count);
+// The label of "mbValue" by the kind of the Modbus function chosen in "mbFunc".
+QString modbusValueLabel(const QString &mbFunc);
 
 } // namespace tmsl
