@@ -280,24 +280,6 @@ QString Link::textEncoding() const
 
 void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
 {
-    // A large read of a stream is taken in pieces: how a stream is cut changes none of its records,
-    // and the records of a piece are still in the cache when they are published and freed.
-    if (boundary != Boundary::Chunk || bytes.size() <= kDeliverPiece) {
-        deliverPiece(parser, bytes, boundary);
-        return;
-    }
-    const QPointer<Link> alive(this);
-    const quint64 stream = dataSource(parser).streamId;
-    for (qsizetype at = 0; at < bytes.size(); at += kDeliverPiece) {
-        // The rest of the read is dropped with its stream, as a record would be.
-        if (!alive || !ownsStream(stream))
-            return;
-        deliverPiece(parser, bytes.sliced(at, std::min(kDeliverPiece, bytes.size() - at)), boundary);
-    }
-}
-
-void Link::deliverPiece(Parser *parser, const QByteArray &bytes, Boundary boundary)
-{
     if (bytes.isEmpty())
         return;
     if (!parser)

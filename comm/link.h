@@ -187,9 +187,6 @@ protected:
     Parser *defaultParser() const { return m_defaultParser.get(); }
 
 private:
-    // The most bytes of a stream chunk decoded and published at a time.
-    static constexpr qsizetype kDeliverPiece = 4096;
-    void deliverPiece(Parser *parser, const QByteArray &bytes, Boundary boundary);
     void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
     void publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source);
     void reportFramingState(Parser *parser, const DataSource &source);
