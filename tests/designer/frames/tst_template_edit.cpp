@@ -382,7 +382,7 @@ private Q_SLOTS:
             const QString path = QDir(folder).filePath(QString::fromLatin1(name));
             ModalDialogDriver driver([&](QDialog *dialog) {
                 dialog->resize(dialog->sizeHint().expandedTo(QSize(640, 420)));
-                QTest::qWait(50);
+                QTest::qWait(600);
                 QVERIFY(dialog->grab().save(path));
                 tmsl::test::acceptDialog(dialog);
             });

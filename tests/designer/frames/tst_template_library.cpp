@@ -282,7 +282,7 @@ private Q_SLOTS:
             const QString path = QDir(folder).filePath(QString::fromLatin1(name));
             ModalDialogDriver driver([&](QDialog *dialog) {
                 QTest::mouseClick(dialog->findChild<QAbstractButton *>("removeProjectFrameTemplate"), Qt::LeftButton);
-                QTest::qWait(50);
+                QTest::qWait(600);
                 dialog->grab().save(path);
                 tmsl::test::cancelDialog(dialog);
             });
