@@ -1,0 +1,227 @@
+#include "designer/frames/template_merge.h"
+
+#include "core/catalog/widget_tree.h"
+#include "core/document/project.h"
+#include "core/encoder/frame_template_rules.h"
+#include "core/protocol/data_route.h"
+#include "core/protocol/frame_templates.h"
+#include "core/protocol/hex_frame.h"
+#include "core/text/translation.h"
+#include "designer/frames/template_references.h"
+
+#include <QSet>
+#include <QUuid>
+
+namespace tmsl {
+
+namespace {
+
+const QLatin1String kMergeName("name");
+
+QString newMergedTemplateId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonObject withoutMergeName(QJsonObject object)
+{
+    object.remove(kMergeName);
+    return object;
+}
+
+// "帧模板 %1" with the lowest number not taken, as a new template in the editor is named.
+QString freeMergedTemplateName(const QSet<QString> &names)
+{
+    for (qint64 number = 1;; ++number) {
+        const QString name = translated("帧模板 %1").arg(number);
+        if (!names.contains(name))
+            return name;
+    }
+}
+
+// A pasted template could come from any program; one that fails the template check on its own
+// would make the project fail it on save.
+bool pastedTemplateUsable(const QJsonObject &object)
+{
+    QJsonObject single;
+    single.insert(QStringLiteral("t"), object);
+    return FrameTemplates::problem(single).isEmpty();
+}
+
+void addMergedTemplate(QJsonObject &library, QSet<QString> &names, const QString &id, QJsonObject object)
+{
+    const QString name = object.value(kMergeName).toString();
+    QString candidate = name;
+    for (qint64 counter = 2; names.contains(candidate); ++counter)
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(counter);
+    names.insert(candidate);
+    object.insert(kMergeName, candidate);
+    library.insert(id, object);
+}
+
+// The library id whose template has the same content, when it is the pasted one: the same id, the
+// same name, or a copy named "name (n)" by an earlier paste.
+QString sameContentTemplate(const QJsonObject &library, const QString &id, const QJsonObject &object)
+{
+    const QString name = object.value(kMergeName).toString();
+    const QJsonObject content = withoutMergeName(object);
+    const QString copyPrefix = name + QStringLiteral(" (");
+    for (auto it = library.constBegin(); it != library.constEnd(); ++it) {
+        const QJsonObject held = it->toObject();
+        const QString heldName = held.value(kMergeName).toString();
+        if (!it->isObject() || withoutMergeName(held) != content)
+            continue;
+        if (it.key() == id || heldName == name || heldName.startsWith(copyPrefix))
+            return it.key();
+    }
+    return {};
+}
+
+QString mappedTemplateId(const QHash<QString, QString> &idMap, const QString &id)
+{
+    return idMap.value(id, id);
+}
+
+} // namespace
+
+QHash<QString, QString> mergeFrameTemplateLibrary(QJsonObject &library, const QJsonObject &incoming)
+{
+    QSet<QString> names;
+    for (auto it = library.constBegin(); it != library.constEnd(); ++it)
+        names.insert(it->toObject().value(kMergeName).toString());
+
+    QHash<QString, QString> idMap;
+    for (auto it = incoming.constBegin(); it != incoming.constEnd(); ++it) {
+        if (!it->isObject())
+            continue;
+        const QString id = it.key();
+        QJsonObject object = it->toObject();
+        if (object.value(kMergeName).toString().trimmed().isEmpty())
+            object.insert(kMergeName, freeMergedTemplateName(names));
+        if (!pastedTemplateUsable(object))
+            continue;
+        if (id.isEmpty()) {
+            // No reference can name an empty id, so nothing is mapped.
+            if (sameContentTemplate(library, id, object).isEmpty())
+                addMergedTemplate(library, names, newMergedTemplateId(), object);
+            continue;
+        }
+        if (!library.contains(id)) {
+            addMergedTemplate(library, names, id, object);
+            continue;
+        }
+        if (library.value(id) == QJsonValue(object))
+            continue;
+        const QString match = sameContentTemplate(library, id, object);
+        if (match == id)
+            continue;
+        if (!match.isEmpty()) {
+            idMap.insert(id, match);
+            continue;
+        }
+        const QString fresh = newMergedTemplateId();
+        idMap.insert(id, fresh);
+        addMergedTemplate(library, names, fresh, object);
+    }
+    return idMap;
+}
+
+namespace {
+
+void remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
+{
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QJsonObject node = widgets.at(i).toObject();
+        if (!widgets.at(i).isObject())
+            continue;
+        const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+        QJsonObject changed = properties;
+        const QString receiveId = changed.value(FrameTemplates::ReceiveId).toString();
+        if (idMap.contains(receiveId))
+            changed.insert(FrameTemplates::ReceiveId, idMap.value(receiveId));
+        FrameTemplates::mapSendFrames(changed, [&idMap](QJsonObject &frame) {
+            const QString sendId = frame.value(FrameTemplates::SendId).toString();
+            if (idMap.contains(sendId))
+                frame.insert(FrameTemplates::SendId, idMap.value(sendId));
+        });
+        if (changed.value(FrameTemplates::ReceiveIds).isArray()) {
+            QJsonArray ids = changed.value(FrameTemplates::ReceiveIds).toArray();
+            for (qsizetype k = 0; k < ids.size(); ++k) {
+                if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
+                    ids.replace(k, idMap.value(ids.at(k).toString()));
+            }
+            changed.insert(FrameTemplates::ReceiveIds, ids);
+        }
+        if (changed != properties)
+            node.insert(QLatin1String("properties"), changed);
+        if (node.value(QLatin1String("children")).isArray() && depth + 1 < kMaxWidgetDepth) {
+            QJsonArray children = node.value(QLatin1String("children")).toArray();
+            remapTemplateIdsAt(children, idMap, depth + 1);
+            node.insert(QLatin1String("children"), children);
+        }
+        widgets.replace(i, node);
+    }
+}
+
+} // namespace
+
+void remapClipboardTemplates(QJsonArray &widgets, const QHash<QString, QString> &idMap)
+{
+    remapTemplateIdsAt(widgets, idMap, 0);
+}
+
+QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
+{
+    const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(library, pasted.frameTemplates);
+    if (idMap.isEmpty())
+        return library;
+    const Project earlier = pasted;
+    pasted.frameTemplates = library;
+    remapClipboardTemplates(pasted.widgets, idMap);
+
+    QHash<QString, FieldChanges> cardChanges;
+    visitWidgets(earlier.widgets, [&](const QJsonObject &node) {
+        if (!supportsRouteTransport(node.value(QLatin1String("type")).toString(), RouteTransport::Bytes))
+            return true;
+        const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+        const QStringList oldIds = earlier.linkReceiveTemplateIds(properties);
+        QStringList newIds;
+        for (const QString &id : oldIds)
+            newIds.append(mappedTemplateId(idMap, id));
+        if (newIds == oldIds)
+            return true;
+        const PublishedFields before = publishedFields(earlier.linkReceiveFormat(properties),
+                                                       earlier.linkReceiveTemplateId(properties), earlier.frameTemplates);
+        const LinkParser::Format format = FrameTemplates::linkFormat(library, newIds, QString(), QJsonObject(),
+                                                                     earlier.receiveFormat());
+        const PublishedFields after = publishedFields(format, newIds.size() == 1 ? newIds.constFirst() : QString(), library);
+        QHash<QString, FieldChange> explicitChanges;
+        for (auto alias = before.aliases.constBegin(); alias != before.aliases.constEnd(); ++alias) {
+            for (auto mapped = idMap.constBegin(); mapped != idMap.constEnd(); ++mapped) {
+                const QString prefix = hexTemplateFieldKey(mapped.key(), QString());
+                if (alias.key().startsWith(prefix)) {
+                    explicitChanges.insert(alias.key(),
+                                           {hexTemplateFieldKey(mapped.value(), alias.key().mid(prefix.size())),
+                                            QString(), false});
+                    break;
+                }
+            }
+        }
+        cardChanges.insert(node.value(QLatin1String("id")).toString(),
+                           receiveFieldChanges(before, after, explicitChanges, false));
+        return true;
+    });
+
+    const FieldChanges noDefaultChanges;
+    ReceiveReferences references;
+    references.project = &earlier;
+    references.defaultChanges = &noDefaultChanges;
+    references.cardChanges = &cardChanges;
+    references.projectParser = earlier.parserType();
+    references.defaultAffected = false;
+    QList<ReferenceRow> dropped;
+    pasted.widgets = reviewWidgetReferences(pasted.widgets, references, {}, dropped, QString(), FieldChanges());
+    return library;
+}
+
+} // namespace tmsl

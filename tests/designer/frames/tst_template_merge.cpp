@@ -1,0 +1,228 @@
+// Templates pasted with widgets: which are reused, which get new ids or names, and how the pasted
+// widgets follow.
+#include "designer/frames/template_merge.h"
+
+#include "core/document/project.h"
+#include "core/protocol/hex_frame.h"
+#include "tests/support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace tmsl;
+
+namespace {
+
+QJsonObject jsonObject(const char *text)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qFatal("fixture: %s", qPrintable(error.errorString()));
+    return object;
+}
+
+QJsonObject hexTemplate(const QString &name, const QString &header, const QString &field = QStringLiteral("temp"))
+{
+    QJsonObject config{{"header", header}, {"fields", QJsonArray{QJsonArray{field, 0, 2, "uint16", "大端(BE)"}}}};
+    return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
+}
+
+bool isUuidText(const QString &id)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return pattern.match(id).hasMatch();
+}
+
+// Widgets naming template T in every place a template id is stored, one of them nested.
+Project pastedUsingT(const QJsonObject &templates)
+{
+    Project project = Project::fromTrustedJson(jsonObject(R"J({"widgets": [
+      {"id": "tcp1", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "T"}},
+      {"id": "tcp2", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "X", "T"]}},
+      {"id": "box", "type": "GroupBox", "properties": {}, "children": [
+        {"id": "send", "type": "PushButton", "properties": {"sendFrameTemplateId": "T",
+         "sendFrameSequence": [{"sendFrameTemplateId": "X"}, {"sendFrameTemplateId": "T"}]}}
+      ]}
+    ]})J"));
+    project.frameTemplates = templates;
+    return project;
+}
+
+QJsonObject propertiesAt(const QJsonArray &widgets, int index)
+{
+    return widgets.at(index).toObject().value("properties").toObject();
+}
+
+} // namespace
+
+class TemplateMergeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void mergeReusesAddsOrRenames_data()
+    {
+        QTest::addColumn<QJsonObject>("library");
+        QTest::addColumn<QJsonObject>("incoming");
+        QTest::addColumn<bool>("mapsToNewId");
+        QTest::addColumn<QString>("addedName"); // name the library holds for the pasted template
+        QTest::addColumn<int>("librarySize");
+
+        const QJsonObject boiler = hexTemplate("Boiler", "A1");
+        QTest::newRow("same id and template") << QJsonObject{{"T", boiler}} << QJsonObject{{"T", boiler}} << false
+                                              << QString("Boiler") << 1;
+        QTest::newRow("free id, taken name") << QJsonObject{{"T", boiler}}
+                                             << QJsonObject{{"U", hexTemplate("Boiler", "B2")}} << false
+                                             << QString("Boiler (2)") << 2;
+        QTest::newRow("next free number")
+            << QJsonObject{{"T", boiler}, {"V", hexTemplate("Boiler (2)", "C3")}}
+            << QJsonObject{{"U", hexTemplate("Boiler", "B2")}} << false << QString("Boiler (3)") << 3;
+        QTest::newRow("only the name differs") << QJsonObject{{"T", boiler}}
+                                               << QJsonObject{{"T", hexTemplate("Kessel", "A1")}} << false
+                                               << QString("Boiler") << 1;
+        QTest::newRow("id clash with other content")
+            << QJsonObject{{"T", hexTemplate("Pump", "B2")}} << QJsonObject{{"T", boiler}} << true
+            << QString("Boiler") << 2;
+        QTest::newRow("id clash, same name") << QJsonObject{{"T", hexTemplate("Boiler", "B2")}}
+                                             << QJsonObject{{"T", boiler}} << true << QString("Boiler (2)") << 2;
+    }
+
+    void mergeReusesAddsOrRenames()
+    {
+        QFETCH(QJsonObject, library);
+        QFETCH(QJsonObject, incoming);
+        QFETCH(bool, mapsToNewId);
+        QFETCH(QString, addedName);
+        QFETCH(int, librarySize);
+
+        const QString pastedId = incoming.constBegin().key();
+        const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(library, incoming);
+        QCOMPARE(library.size(), librarySize);
+        if (mapsToNewId) {
+            QCOMPARE(idMap.size(), 1);
+            QVERIFY(isUuidText(idMap.value(pastedId)));
+        } else {
+            QVERIFY(idMap.isEmpty());
+        }
+        const QString libraryId = idMap.value(pastedId, pastedId);
+        QCOMPARE(library.value(libraryId).toObject().value("name").toString(), addedName);
+        QCOMPARE(library.value(libraryId).toObject().value("parserConfig"),
+                 incoming.constBegin()->toObject().value("parserConfig"));
+    }
+
+    void pastingTwiceReusesTheFirstCopy()
+    {
+        QJsonObject library{{"T", hexTemplate("Boiler", "B2")}};
+        const QJsonObject clipboard{{"T", hexTemplate("Boiler", "A1")}};
+        const QHash<QString, QString> first = mergeFrameTemplateLibrary(library, clipboard);
+        const QHash<QString, QString> second = mergeFrameTemplateLibrary(library, clipboard);
+        QCOMPARE(library.size(), 2);
+        QCOMPARE(second, first);
+        QCOMPARE(library.value(first.value("T")).toObject().value("name").toString(), QString("Boiler (2)"));
+    }
+
+    void twoNewTemplatesOfOneNameInKeyOrder()
+    {
+        QJsonObject library;
+        const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(
+            library, QJsonObject{{"b", hexTemplate("Same", "B2")}, {"a", hexTemplate("Same", "A1")}});
+        QVERIFY(idMap.isEmpty());
+        QCOMPARE(library.value("a").toObject().value("name").toString(), QString("Same"));
+        QCOMPARE(library.value("b").toObject().value("name").toString(), QString("Same (2)"));
+    }
+
+    void unusablePastedValuesAreMendedOrSkipped()
+    {
+        QJsonObject library{{"T", hexTemplate("帧模板 1", "A1")}};
+        QJsonObject badParser = hexTemplate("Odd", "A1");
+        badParser.insert("parser", "json");
+        const QJsonObject incoming{{"", hexTemplate("NoId", "C3")},
+                                   {"N", "not an object"},
+                                   {"E", hexTemplate("", "B2")},
+                                   {"J", badParser}};
+        const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(library, incoming);
+        QVERIFY(idMap.isEmpty());
+        QVERIFY(!library.contains("N"));
+        QVERIFY(!library.contains("J"));
+        QVERIFY(!library.contains(""));
+        QCOMPARE(library.value("E").toObject().value("name").toString(), QString("帧模板 2"));
+        QCOMPARE(library.size(), 3);
+        for (auto it = library.constBegin(); it != library.constEnd(); ++it) {
+            if (it.key() != "T" && it.key() != "E") {
+                QVERIFY(isUuidText(it.key()));
+                QCOMPARE(it->toObject().value("name").toString(), QString("NoId"));
+            }
+        }
+        // The library with the pasted values still passes the project check.
+        Project project;
+        project.frameTemplates = library;
+        QString error;
+        QVERIFY2(Project::fromJsonForEditing(project.toJson(), nullptr, &error), qPrintable(error));
+    }
+
+    void importIntoTheSameProjectChangesNothing()
+    {
+        const QJsonObject templates{{"T", hexTemplate("Boiler", "A1")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        Project pasted = pastedUsingT(templates);
+        const QJsonArray widgets = pasted.widgets;
+        QCOMPARE(importClipboardFrameTemplates(pasted, templates), templates);
+        QCOMPARE(pasted.widgets, widgets);
+    }
+
+    void importRemapsEveryStoredTemplateId()
+    {
+        const QJsonObject templates{{"T", hexTemplate("Boiler", "A1")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        Project pasted = pastedUsingT(templates);
+        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        const QJsonObject merged = importClipboardFrameTemplates(pasted, library);
+        QCOMPARE(merged.size(), 3);
+        QString newId;
+        for (auto it = merged.constBegin(); it != merged.constEnd(); ++it)
+            if (it.key() != "T" && it.key() != "X")
+                newId = it.key();
+        QVERIFY(isUuidText(newId));
+        QCOMPARE(pasted.frameTemplates, merged);
+        QCOMPARE(propertiesAt(pasted.widgets, 0).value("receiveFrameTemplateId").toString(), newId);
+        QCOMPARE(propertiesAt(pasted.widgets, 1).value("receiveFrameTemplateIds").toArray(),
+                 (QJsonArray{newId, "X", newId}));
+        const QJsonObject send = propertiesAt(pasted.widgets.at(2).toObject().value("children").toArray(), 0);
+        QCOMPARE(send.value("sendFrameTemplateId").toString(), newId);
+        QCOMPARE(send.value("sendFrameSequence").toArray(),
+                 (QJsonArray{QJsonObject{{"sendFrameTemplateId", "X"}}, QJsonObject{{"sendFrameTemplateId", newId}}}));
+    }
+
+    void groupCardBindingsFollowTheNewIds()
+    {
+        Project pasted = Project::fromTrustedJson(jsonObject(R"J({"widgets": [
+          {"id": "tcp1", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "U"]}},
+          {"id": "lbl", "type": "Label", "properties": {},
+           "binding": {"parseMode": "键值匹配", "key": "", "sourceCardId": "tcp1"}},
+          {"id": "plain", "type": "Label", "properties": {},
+           "binding": {"parseMode": "键值匹配", "key": "temp", "sourceCardId": "tcp1"}}
+        ]})J"));
+        pasted.frameTemplates = QJsonObject{{"T", hexTemplate("Boiler", "A1")}, {"U", hexTemplate("Pump", "B2", "x")}};
+        QJsonObject binding = pasted.widgets.at(1).toObject().value("binding").toObject();
+        binding.insert("key", hexTemplateFieldKey("T", "temp"));
+        QJsonObject label = pasted.widgets.at(1).toObject();
+        label.insert("binding", binding);
+        pasted.widgets.replace(1, label);
+
+        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"U", hexTemplate("Fan", "D4", "x")}};
+        const QJsonObject merged = importClipboardFrameTemplates(pasted, library);
+        const QJsonArray ids = propertiesAt(pasted.widgets, 0).value("receiveFrameTemplateIds").toArray();
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(isUuidText(ids.at(0).toString()));
+        QVERIFY(isUuidText(ids.at(1).toString()));
+        QCOMPARE(merged.value(ids.at(0).toString()).toObject().value("name").toString(), QString("Boiler"));
+        QCOMPARE(pasted.widgets.at(1).toObject().value("binding").toObject().value("key").toString(),
+                 hexTemplateFieldKey(ids.at(0).toString(), "temp"));
+        QCOMPARE(pasted.widgets.at(2).toObject().value("binding").toObject().value("key").toString(), QString("temp"));
+    }
+};
+
+TMSL_TEST_MAIN(TemplateMergeTest)
+#include "tst_template_merge.moc"
