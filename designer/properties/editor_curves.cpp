@@ -1,6 +1,7 @@
 #include "designer/properties/editor_curves.h"
 
 #include "core/catalog/chart_curves.h"
+#include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_tree.h"
 #include "designer/canvas/canvas_item.h"
 
