@@ -297,6 +297,42 @@ private Q_SLOTS:
         QCOMPARE(ground.table->rowHeight(2), 44);
     }
 
+    void rowsOfALongTableTakeTheirWrappedHeightsWhereTheyAreSeen()
+    {
+        TableGround ground(QStringList(3000, longText()), 30);
+        QTableWidget *table = ground.table;
+        const int wide = table->rowHeight(0);
+        QVERIFY(wide > 30);
+
+        // Narrower: every row seen afterwards, wherever it lies, has the narrower height.
+        table->setColumnWidth(0, 150);
+        TableGround::settle();
+        const int narrow = table->rowHeight(0);
+        QVERIFY(narrow > wide);
+        for (const int row : {1500, 2999, 700}) {
+            table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            TableGround::settle();
+            const int top = table->rowAt(0);
+            QVERIFY(top >= 0);
+            for (int seen = top; seen >= 0 && seen < table->rowCount() && table->rowViewportPosition(seen) < 500; ++seen)
+                QCOMPARE(table->rowHeight(seen), narrow);
+        }
+
+        // Rows above the viewport that change height leave the rows on screen where they are.
+        table->scrollTo(table->model()->index(1000, 0), QAbstractItemView::PositionAtTop);
+        TableGround::settle();
+        QCOMPARE(table->rowAt(0), 1000);
+        QCOMPARE(table->rowViewportPosition(1000), 0);
+        table->setColumnWidth(0, 300);
+        TableGround::settle();
+        QCOMPARE(table->rowViewportPosition(1000), 0);
+        QCOMPARE(table->rowHeight(1000), wide);
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() - 10);
+        TableGround::settle();
+        QCOMPARE(table->rowViewportPosition(1000), 10);
+        QCOMPARE(table->rowHeight(999), wide);
+    }
+
     void aReplacedModelIsFollowed()
     {
         QWidget window;
