@@ -360,12 +360,13 @@ public:
         const QStyleOptionViewItem option = measuringOption(view);
         for (int row = from; row <= to; ++row)
             measureRow(view, header, option, row);
-        measureNearViewport();
+        measureNearViewport(false);
     }
 
-    // Measures the stale rows from one viewport above the top row to two below it. Rows above
-    // the top that change height move the bar by as much, so the rows on screen stay put.
-    void measureNearViewport()
+    // Measures the stale rows from one viewport above the top row to two below it. While
+    // scrolling, rows above the top that change height move the bar by as much, so the rows on
+    // screen stay put; a reflow leaves the bar where it is, as a reflow of every row did.
+    void measureNearViewport(bool keepShownRows)
     {
         QTableView *view = alive<QTableView>(m_view);
         QHeaderView *header = view ? view->verticalHeader() : nullptr;
@@ -398,7 +399,7 @@ public:
             shift += after - before;
             above += after;
         }
-        if (shift != 0 && view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        if (keepShownRows && shift != 0 && view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
             // The bar's range follows the new heights only once the view lays itself out.
             QMetaObject::invokeMethod(view, "updateGeometries", Qt::DirectConnection);
             if (QScrollBar *bar = view->verticalScrollBar())
@@ -616,7 +617,7 @@ void enableTableWordWrap(QTableView *view, int minimumRowHeight)
     if (QHeaderView *header = view->horizontalHeader())
         QObject::connect(header, &QHeaderView::sectionResized, watcher, &TableWordWrapWatcher::scheduleAll);
     if (QScrollBar *bar = view->verticalScrollBar())
-        QObject::connect(bar, &QScrollBar::valueChanged, watcher, &TableWordWrapWatcher::measureNearViewport);
+        QObject::connect(bar, &QScrollBar::valueChanged, watcher, [watcher] { watcher->measureNearViewport(true); });
     watcher->hookModel();
 }
 

@@ -318,19 +318,23 @@ private Q_SLOTS:
                 QCOMPARE(table->rowHeight(seen), narrow);
         }
 
-        // Rows above the viewport that change height leave the rows on screen where they are.
+        // Wider again: rows that scroll in, near or far, take the wider height, and the rows on
+        // screen move by exactly the distance scrolled.
         table->scrollTo(table->model()->index(1000, 0), QAbstractItemView::PositionAtTop);
         TableGround::settle();
-        QCOMPARE(table->rowAt(0), 1000);
-        QCOMPARE(table->rowViewportPosition(1000), 0);
         table->setColumnWidth(0, 300);
         TableGround::settle();
-        QCOMPARE(table->rowViewportPosition(1000), 0);
-        QCOMPARE(table->rowHeight(1000), wide);
-        table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() - 10);
-        TableGround::settle();
-        QCOMPARE(table->rowViewportPosition(1000), 10);
-        QCOMPARE(table->rowHeight(999), wide);
+        QScrollBar *bar = table->verticalScrollBar();
+        for (const int distance : {10, 2000, 10}) {
+            const int top = table->rowAt(0);
+            const int position = table->rowViewportPosition(top);
+            bar->setValue(bar->value() - distance);
+            TableGround::settle();
+            if (distance < 500)
+                QCOMPARE(table->rowViewportPosition(top), position + distance);
+            for (int seen = qMax(0, table->rowAt(0)); seen < table->rowCount() && table->rowViewportPosition(seen) < 500; ++seen)
+                QCOMPARE(table->rowHeight(seen), wide);
+        }
     }
 
     void aReplacedModelIsFollowed()
