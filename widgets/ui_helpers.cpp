@@ -363,6 +363,13 @@ public:
         measureNearViewport(false);
     }
 
+    // Rows that scroll in are measured at once, unless a reflow is due anyway in this pass.
+    void scrolled()
+    {
+        if (!m_timer->isActive())
+            measureNearViewport(true);
+    }
+
     // Measures the stale rows from one viewport above the top row to two below it. While
     // scrolling, rows above the top that change height move the bar by as much, so the rows on
     // screen stay put; a reflow leaves the bar where it is, as a reflow of every row did.
@@ -617,7 +624,7 @@ void enableTableWordWrap(QTableView *view, int minimumRowHeight)
     if (QHeaderView *header = view->horizontalHeader())
         QObject::connect(header, &QHeaderView::sectionResized, watcher, &TableWordWrapWatcher::scheduleAll);
     if (QScrollBar *bar = view->verticalScrollBar())
-        QObject::connect(bar, &QScrollBar::valueChanged, watcher, [watcher] { watcher->measureNearViewport(true); });
+        QObject::connect(bar, &QScrollBar::valueChanged, watcher, &TableWordWrapWatcher::scrolled);
     watcher->hookModel();
 }
 
