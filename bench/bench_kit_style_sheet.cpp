@@ -3,7 +3,7 @@
 // destruction of 2,000 registered widgets while 10,000 stay registered, beside the same
 // destruction of unregistered widgets carrying the same sheet. The engine's own restyle of 500
 // shown registered buttons (goal: at most 25 ms) runs beside its floor, the same rendered button
-// sheet set on each of them by hand.
+// sheet set on each of them by hand, and beside the role's sheet set once on their parent.
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -135,6 +135,31 @@ void BM_ButtonSheetOnEachWidget(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ButtonSheetOnEachWidget)->Unit(benchmark::kMillisecond);
+
+// The same restyle with one parse for all 500: each turn sets the button role's rendered sheet
+// once on the buttons' common parent. Qt keeps parsed sheets per object, so this is the best any
+// sharing of one parsed sheet can reach; what remains is Qt polishing each button.
+void BM_ButtonSheetOnCommonParent(benchmark::State &state)
+{
+    const auto window = shownWindow();
+    const auto buttons = shownButtons(window.get());
+    QPushButton *probe = buttons.front().get();
+    LumoraStyleSheet::setRole(probe, QStringLiteral("PushButton"));
+    const QString rendered[2] = {
+        LumoraStyleSheet::compose(probe, LumoraStyleSheetSource::Button, Theme::Dark),
+        LumoraStyleSheet::compose(probe, LumoraStyleSheetSource::Button, Theme::Light),
+    };
+    StyleSheetManager::instance()->deregisterWidget(probe);
+    probe->setStyleSheet(QString());
+    for (const auto &button : buttons)
+        button->setProperty("lqw", QStringLiteral("PushButton"));
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state)
+        window->setStyleSheet(rendered[turn++ % 2]);
+    state.counters["sheet_chars"] = double(rendered[0].size());
+}
+BENCHMARK(BM_ButtonSheetOnCommonParent)->Unit(benchmark::kMillisecond);
 
 constexpr int stayingCount = 10000;
 constexpr int destroyedCount = 2000;

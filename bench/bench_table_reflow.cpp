@@ -1,7 +1,9 @@
 // One row-height reflow of a shown 1,000-row × 4-column list table with wrapped texts of 20 to
 // 200 characters (goal: at most 150 ms), beside Qt's own QTableView::resizeRowsToContents() on
 // the same table (goal: the reflow is not slower). A live capture table gains about 1,000 rows a
-// second, which is why the table reflows at most once per event-loop pass.
+// second, which is why the table reflows at most once per event-loop pass. The same reflow of a
+// 20,000-row table (goal: one frame, 16.7 ms) measures only the rows near the viewport, so it
+// costs what the 1,000-row one does.
 #include "kit/view/item_views.h"
 #include "widgets/ui_helpers.h"
 
@@ -38,13 +40,13 @@ struct ReflowTable {
     std::unique_ptr<LumoraQt::TableWidget> table = std::make_unique<LumoraQt::TableWidget>();
     QTimer *reflowTimer = nullptr;
 
-    ReflowTable()
+    explicit ReflowTable(int rows = reflowRows)
     {
         std::mt19937 random(20240611);
         table->setAttribute(Qt::WA_DontShowOnScreen);
         table->setColumnCount(reflowColumns);
-        table->setRowCount(reflowRows);
-        for (int row = 0; row < reflowRows; ++row)
+        table->setRowCount(rows);
+        for (int row = 0; row < rows; ++row)
             for (int column = 0; column < reflowColumns; ++column)
                 table->setItem(row, column, new QTableWidgetItem(reflowText(random)));
         tmsl::configureTablePanel(table.get(), 32);
@@ -63,9 +65,9 @@ struct ReflowTable {
     }
 };
 
-void BM_WordWrapReflow(benchmark::State &state)
+void reflowAfterWidthChanges(benchmark::State &state, int rows)
 {
-    ReflowTable ground;
+    ReflowTable ground(rows);
     if (!ground.reflowTimer) {
         state.SkipWithError("no word-wrap watcher");
         return;
@@ -82,7 +84,18 @@ void BM_WordWrapReflow(benchmark::State &state)
         QApplication::processEvents();
     }
 }
+
+void BM_WordWrapReflow(benchmark::State &state)
+{
+    reflowAfterWidthChanges(state, reflowRows);
+}
 BENCHMARK(BM_WordWrapReflow)->Unit(benchmark::kMillisecond);
+
+void BM_WordWrapReflowManyRows(benchmark::State &state)
+{
+    reflowAfterWidthChanges(state, 20000);
+}
+BENCHMARK(BM_WordWrapReflowManyRows)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeRowsToContents(benchmark::State &state)
 {

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <vector>
 
 namespace tmsl {
 
@@ -334,6 +335,9 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
+    // Changed and inserted rows are measured at once; a pass over every row (a show, a resize, a
+    // new column width) only marks them stale and measures those near the viewport, the others
+    // when they scroll in: a long table measured whole took seconds.
     void reflow()
     {
         QTableView *view = alive<QTableView>(m_view);
@@ -343,44 +347,110 @@ public:
         QHeaderView *header = view->verticalHeader();
         if (!header)
             return;
-        const QAbstractItemModel *model = view->model();
-        const QModelIndex root = view->rootIndex();
-        const int rows = model->rowCount(root);
-        const int columns = model->columnCount(root);
+        const int rows = view->model()->rowCount(view->rootIndex());
+        if (m_measured.size() != size_t(qMax(0, rows)))
+            m_measured.assign(size_t(qMax(0, rows)), 0);
+        if (m_allRows)
+            ++m_generation;
+        const int from = qMax(0, m_firstDirty);
+        const int to = m_firstDirty < 0 ? -1 : qMin(rows - 1, m_lastDirty);
+        m_allRows = false;
+        m_firstDirty = -1;
+        m_lastDirty = -1;
+        const QStyleOptionViewItem option = measuringOption(view);
+        for (int row = from; row <= to; ++row)
+            measureRow(view, header, option, row);
+        measureNearViewport(false);
+    }
+
+    // Rows that scroll in are measured at once, unless a reflow is due anyway in this pass.
+    void scrolled()
+    {
+        if (!m_timer->isActive())
+            measureNearViewport(true);
+    }
+
+    // Measures the stale rows from one viewport above the top row to two below it. While
+    // scrolling, rows above the top that change height move the bar by as much, so the rows on
+    // screen stay put; a reflow leaves the bar where it is, as a reflow of every row did.
+    void measureNearViewport(bool keepShownRows)
+    {
+        QTableView *view = alive<QTableView>(m_view);
+        QHeaderView *header = view ? view->verticalHeader() : nullptr;
+        if (!header || m_measuring || !view->isVisible() || !view->model())
+            return;
+        const int count = header->count();
+        if (count == 0 || m_measured.size() != size_t(count))
+            return;
+        m_measuring = true;
+        const QStyleOptionViewItem option = measuringOption(view);
+        const int height = qMax(1, view->viewport()->height());
+        int top = header->visualIndexAt(0);
+        if (top < 0)
+            top = header->offset() > 0 ? count - 1 : 0;
+        int y = header->sectionViewportPosition(header->logicalIndex(top));
+        for (int visual = top; visual < count && y < 2 * height; ++visual) {
+            const int row = header->logicalIndex(visual);
+            if (m_measured[size_t(row)] != m_generation)
+                measureRow(view, header, option, row);
+            y += header->isSectionHidden(row) ? 0 : header->sectionSize(row);
+        }
+        int above = 0;
+        int shift = 0;
+        for (int visual = top - 1; visual >= 0 && above < height; --visual) {
+            const int row = header->logicalIndex(visual);
+            const int before = header->isSectionHidden(row) ? 0 : header->sectionSize(row);
+            if (m_measured[size_t(row)] != m_generation)
+                measureRow(view, header, option, row);
+            const int after = header->isSectionHidden(row) ? 0 : header->sectionSize(row);
+            shift += after - before;
+            above += after;
+        }
+        if (keepShownRows && shift != 0 && view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+            // The bar's range follows the new heights only once the view lays itself out.
+            QMetaObject::invokeMethod(view, "updateGeometries", Qt::DirectConnection);
+            if (QScrollBar *bar = view->verticalScrollBar())
+                bar->setValue(bar->value() + shift);
+        }
+        m_measuring = false;
+    }
+
+private:
+    QStyleOptionViewItem measuringOption(QTableView *view) const
+    {
         QStyleOptionViewItem option;
         initViewItemOption(view, &option);
         option.features |= QStyleOptionViewItem::WrapText;
         option.textElideMode = Qt::ElideNone;
-        int from = 0;
-        int to = rows - 1;
-        if (!m_allRows) {
-            from = qMax(0, m_firstDirty);
-            to = qMin(rows - 1, m_lastDirty);
-        }
-        m_allRows = false;
-        m_firstDirty = -1;
-        m_lastDirty = -1;
-        for (int row = from; row <= to; ++row) {
-            if (view->isRowHidden(row))
-                continue;
-            int height = m_minimumRowHeight;
-            for (int column = 0; column < columns; ++column) {
-                const int width = view->columnWidth(column);
-                if (view->isColumnHidden(column) || width <= 0)
-                    continue;
-                const QModelIndex index = model->index(row, column, root);
-                if (const QWidget *widget = view->indexWidget(index))
-                    height = qMax(height, widget->sizeHint().height() + 4);
-                option.rect = QRect(0, 0, width, m_minimumRowHeight);
-                if (const QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index))
-                    height = qMax(height, delegate->sizeHint(option, index).height());
-            }
-            if (height != header->sectionSize(row))
-                header->resizeSection(row, height);
-        }
+        return option;
     }
 
-private:
+    void measureRow(QTableView *view, QHeaderView *header, QStyleOptionViewItem option, int row)
+    {
+        if (row < 0 || size_t(row) >= m_measured.size())
+            return;
+        m_measured[size_t(row)] = m_generation;
+        if (view->isRowHidden(row))
+            return;
+        const QAbstractItemModel *model = view->model();
+        const QModelIndex root = view->rootIndex();
+        const int columns = model->columnCount(root);
+        int height = m_minimumRowHeight;
+        for (int column = 0; column < columns; ++column) {
+            const int width = view->columnWidth(column);
+            if (view->isColumnHidden(column) || width <= 0)
+                continue;
+            const QModelIndex index = model->index(row, column, root);
+            if (const QWidget *widget = view->indexWidget(index))
+                height = qMax(height, widget->sizeHint().height() + 4);
+            option.rect = QRect(0, 0, width, m_minimumRowHeight);
+            if (const QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index))
+                height = qMax(height, delegate->sizeHint(option, index).height());
+        }
+        if (height != header->sectionSize(row))
+            header->resizeSection(row, height);
+    }
+
     void markRows(int first, int last)
     {
         if (m_firstDirty < 0) {
@@ -396,6 +466,8 @@ private:
     void rowsInserted(int first, int last)
     {
         const int count = last - first + 1;
+        if (first >= 0 && count > 0 && size_t(first) <= m_measured.size())
+            m_measured.insert(m_measured.begin() + first, size_t(count), 0);
         if (m_firstDirty >= first)
             m_firstDirty += count;
         if (m_lastDirty >= first)
@@ -408,6 +480,8 @@ private:
     void rowsRemoved(int first, int last)
     {
         const int count = last - first + 1;
+        if (first >= 0 && count > 0 && size_t(last) < m_measured.size())
+            m_measured.erase(m_measured.begin() + first, m_measured.begin() + last + 1);
         if (m_firstDirty >= 0) {
             m_firstDirty = m_firstDirty > last ? m_firstDirty - count : qMin(m_firstDirty, first);
             m_lastDirty = m_lastDirty > last ? m_lastDirty - count : qMin(m_lastDirty, first - 1);
@@ -425,6 +499,10 @@ private:
     bool m_allRows = true;
     int m_firstDirty = -1;
     int m_lastDirty = -1;
+    // Per row, the pass over every row that measured it; a row of an older pass is stale.
+    std::vector<quint32> m_measured;
+    quint32 m_generation = 1;
+    bool m_measuring = false;
 };
 
 // Shift or Ctrl + wheel moves the horizontal bar and never reaches anything else.
@@ -545,6 +623,8 @@ void enableTableWordWrap(QTableView *view, int minimumRowHeight)
     view->viewport()->installEventFilter(watcher);
     if (QHeaderView *header = view->horizontalHeader())
         QObject::connect(header, &QHeaderView::sectionResized, watcher, &TableWordWrapWatcher::scheduleAll);
+    if (QScrollBar *bar = view->verticalScrollBar())
+        QObject::connect(bar, &QScrollBar::valueChanged, watcher, &TableWordWrapWatcher::scrolled);
     watcher->hookModel();
 }
 

@@ -96,6 +96,19 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
     if (!painter || points.size() < 2)
         return;
     const double bottom = area.top() + area.height();
+    // A series whose x goes back (largest-triangle points of unordered data) crosses a column's
+    // centre line more than once: only the polygon's own odd-even fill gives its area.
+    for (qsizetype point = 1; point < points.size(); ++point) {
+        if (points.at(point).x() < points.at(point - 1).x()) {
+            QPolygonF polygon;
+            polygon.reserve(points.size() + 2);
+            polygon.append(QPointF(points.constFirst().x(), bottom));
+            polygon.append(points);
+            polygon.append(QPointF(points.constLast().x(), bottom));
+            painter->drawPolygon(polygon, Qt::OddEvenFill);
+            return;
+        }
+    }
     const double firstColumn = std::max(std::ceil(points.constFirst().x() - 0.5), std::floor(area.left()));
     const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
     if (!(firstColumn <= lastColumn))

@@ -30,7 +30,8 @@ QString tickText(double value, double step);
 
 // The area between the curve and the bottom of the area with the painter's brush, as rectangles
 // over bands of rows: the odd-even fill of the curve's polygon, which the raster engine fills far
-// slower for a zigzag of thousands of edges. Each pixel is filled once.
+// slower for a zigzag of thousands of edges. Each pixel is filled once. Points that go back in x
+// get the odd-even fill of the polygon itself.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.

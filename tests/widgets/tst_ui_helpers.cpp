@@ -297,6 +297,46 @@ private Q_SLOTS:
         QCOMPARE(ground.table->rowHeight(2), 44);
     }
 
+    void rowsOfALongTableTakeTheirWrappedHeightsWhereTheyAreSeen()
+    {
+        TableGround ground(QStringList(3000, longText()), 30);
+        QTableWidget *table = ground.table;
+        const int wide = table->rowHeight(0);
+        QVERIFY(wide > 30);
+
+        // Narrower: every row seen afterwards, wherever it lies, has the narrower height.
+        table->setColumnWidth(0, 150);
+        TableGround::settle();
+        const int narrow = table->rowHeight(0);
+        QVERIFY(narrow > wide);
+        for (const int row : {1500, 2999, 700}) {
+            table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            TableGround::settle();
+            const int top = table->rowAt(0);
+            QVERIFY(top >= 0);
+            for (int seen = top; seen >= 0 && seen < table->rowCount() && table->rowViewportPosition(seen) < 500; ++seen)
+                QCOMPARE(table->rowHeight(seen), narrow);
+        }
+
+        // Wider again: rows that scroll in, near or far, take the wider height, and the rows on
+        // screen move by exactly the distance scrolled.
+        table->scrollTo(table->model()->index(1000, 0), QAbstractItemView::PositionAtTop);
+        TableGround::settle();
+        table->setColumnWidth(0, 300);
+        TableGround::settle();
+        QScrollBar *bar = table->verticalScrollBar();
+        for (const int distance : {10, 2000, 10}) {
+            const int top = table->rowAt(0);
+            const int position = table->rowViewportPosition(top);
+            bar->setValue(bar->value() - distance);
+            TableGround::settle();
+            if (distance < 500)
+                QCOMPARE(table->rowViewportPosition(top), position + distance);
+            for (int seen = qMax(0, table->rowAt(0)); seen < table->rowCount() && table->rowViewportPosition(seen) < 500; ++seen)
+                QCOMPARE(table->rowHeight(seen), wide);
+        }
+    }
+
     void aReplacedModelIsFollowed()
     {
         QWidget window;

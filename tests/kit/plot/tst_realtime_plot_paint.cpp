@@ -12,8 +12,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QTest>
 
 #include <algorithm>
@@ -913,6 +914,46 @@ private Q_SLOTS:
         }
         QVERIFY(filled != canvas());
         QVERIFY(filled == columns);
+    }
+
+    // Points of unordered data go back in x and cross a column's centre line more than once: the
+    // fill is then the odd-even fill of the polygon from the first point down to the bottom, along
+    // the curve and back down.
+    void theFillUnderAnUnorderedCurveIsItsPolygonsOddEvenFill()
+    {
+        const QRectF area(58.0, 18.25, 500.0, paintAreaHeight);
+        std::mt19937 engine(11u);
+        std::uniform_real_distribution<double> across(area.left() - 2.0, area.right() + 2.0);
+        std::uniform_real_distribution<double> up(area.top() - 3.0, area.bottom() + 3.0);
+        QList<QPointF> points;
+        for (int index = 0; index < 400; ++index)
+            points.append(QPointF(across(engine), up(engine)));
+        QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+        gradient.setColorAt(0.0, QColor(37, 99, 235, 34));
+        gradient.setColorAt(1.0, QColor(37, 99, 235, 0));
+        const auto paint = [&](bool byPolygon) {
+            QImage image(640, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(248, 250, 252));
+            QPainter painter(&image);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            if (!byPolygon) {
+                Private::fillUnderDecimatedCurve(&painter, points, area);
+                return image;
+            }
+            const double bottom = area.top() + area.height();
+            QPolygonF polygon;
+            polygon.append(QPointF(points.constFirst().x(), bottom));
+            polygon.append(points);
+            polygon.append(QPointF(points.constLast().x(), bottom));
+            painter.drawPolygon(polygon, Qt::OddEvenFill);
+            return image;
+        };
+        const QImage filled = paint(false);
+        QVERIFY(filled == paint(true));
+        QImage blank(640, 400, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(QColor(248, 250, 252));
+        QVERIFY(filled != blank);
     }
 
     // The inside of the plot area is kept as a picture between paints; after any change there a
