@@ -362,9 +362,6 @@ void appendToEverySeries(FramePlot *plot, FrameStorage storage, std::mt19937 *en
     }
 }
 
-// Median frame of the plot over the wrapped rings, for the stage counters of the streaming case.
-double plotFrameMilliseconds = 0.0;
-
 void runFrames(benchmark::State &state, FrameStorage storage, bool append, int points = framePoints)
 {
     FramePlot plot;
