@@ -5,6 +5,7 @@
 
 #include "designer/ai/ai_service.h"
 #include "designer/update/update_controller.h"
+#include "tests/designer/support/shown_bar.h"
 #include "tests/designer/ai/ai_settings_scope.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_main.h"
@@ -44,29 +45,6 @@ using LumoraQt::InfoBarIcon;
 using LumoraQt::InfoBarPosition;
 
 namespace {
-
-struct ShownBar {
-    QString title;
-    QString content;
-    InfoBarIcon icon = InfoBarIcon::Information;
-    int duration = 0;
-
-    bool operator==(const ShownBar &other) const
-    {
-        return title == other.title && content == other.content && icon == other.icon && duration == other.duration;
-    }
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(ShownBar)
-
-namespace {
-
-char *toString(const ShownBar &bar)
-{
-    return QTest::toString(QStringLiteral("%1 | %2 | %3 | %4").arg(bar.title, bar.content).arg(int(bar.icon)).arg(bar.duration));
-}
 
 const QString kAccentDefault = QStringLiteral("#009faa");
 const QString kKey = QStringLiteral("sk-page-SECRET-4711");
@@ -166,13 +144,7 @@ struct PageRun {
         keyEdit()->setText(key);
     }
 
-    QList<ShownBar> bars() const
-    {
-        QList<ShownBar> shown;
-        for (const InfoBar *bar : window.findChildren<InfoBar *>())
-            shown.append({bar->title(), bar->content(), bar->iconType(), bar->duration()});
-        return shown;
-    }
+    QList<ShownBar> bars() const { return shownBars(window); }
     QList<InfoBar *> infoBars() const { return window.findChildren<InfoBar *>(); }
 
     static QString storedModel(const QString &provider)

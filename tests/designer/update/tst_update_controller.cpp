@@ -2,6 +2,7 @@
 #include "designer/update/update_dialog.h"
 #include "designer/update/update_installer.h"
 #include "designer/update/update_service.h"
+#include "tests/designer/support/shown_bar.h"
 
 #include "kit/dialog/message_box.h"
 #include "kit/notice/info_bar.h"
@@ -24,29 +25,6 @@ using LumoraQt::InfoBarIcon;
 
 namespace {
 
-struct ShownBar {
-    QString title;
-    QString content;
-    InfoBarIcon icon = InfoBarIcon::Information;
-    int duration = 0;
-
-    bool operator==(const ShownBar &other) const
-    {
-        return title == other.title && content == other.content && icon == other.icon && duration == other.duration;
-    }
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(ShownBar)
-
-namespace {
-
-char *toString(const ShownBar &bar)
-{
-    return QTest::toString(QStringLiteral("%1 | %2 | %3 | %4").arg(bar.title, bar.content).arg(int(bar.icon)).arg(bar.duration));
-}
-
 // A shown main window with its controller, checking against a loopback release.
 struct ControllerRun {
     LoopbackRelease published;
@@ -66,13 +44,7 @@ struct ControllerRun {
     }
     ~ControllerRun() { qunsetenv("TMSL_UPDATE_URL"); }
 
-    QList<ShownBar> bars() const
-    {
-        QList<ShownBar> shown;
-        for (const InfoBar *bar : window.findChildren<InfoBar *>())
-            shown.append({bar->title(), bar->content(), bar->iconType(), bar->duration()});
-        return shown;
-    }
+    QList<ShownBar> bars() const { return shownBars(window); }
 
     // Checks and waits until the check and whatever dialog it opened are over.
     bool checkAndWait(bool manual)
