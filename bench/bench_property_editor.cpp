@@ -1,21 +1,14 @@
 // The property panel's full rebuild on selection, offscreen: a real-time chart with 8 curves, a CAN
 // card and a Modbus push button. Goal: each within 50 ms, half of what a user notices, and at most
 // 3 times building the same number of bare kit rows (label and line edit in a form) beside it.
-#include "core/catalog/widget_meta.h"
-#include "core/document/project.h"
-#include "designer/canvas/canvas_item.h"
-#include "designer/canvas/design_scene.h"
-#include "designer/properties/property_editor.h"
+#include "bench/property_panel_fixture.h"
 #include "kit/card/card_widget.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
 #include "kit/scroll/scroll_area.h"
-#include "widgets/widget_factory.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFormLayout>
-#include <QJsonObject>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -24,46 +17,19 @@ namespace {
 
 using namespace tmsl;
 
-struct Subject {
-    const char *type;
-    QJsonObject overrides;
-};
+using tmsl::bench::PanelSubject;
+using tmsl::bench::PropertyPanel;
 
-const Subject kSubjects[] = {
+const PanelSubject kSubjects[] = {
     {"RealtimeChart", QJsonObject{{"curveCount", 8}}},
     {"CanConfigCard", QJsonObject()},
-    {"PushButton", QJsonObject{{"commandMode", "modbus"}, {"mbFunction", "06 写单寄存器"}}},
-};
-
-struct Panel {
-    Project project;
-    DesignScene scene;
-    PropertyEditor editor;
-    CanvasItem *item = nullptr;
-
-    explicit Panel(const Subject &subject)
-    {
-        static const bool installed = (installHmiWidgetFactory(), true);
-        Q_UNUSED(installed);
-        editor.scene = &scene;
-        editor.setProject(&project);
-        editor.resize(360, 720);
-        editor.show();
-        const QString type = QString::fromLatin1(subject.type);
-        QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
-        for (auto it = subject.overrides.begin(); it != subject.overrides.end(); ++it)
-            properties.insert(it.key(), it.value());
-        item = new CanvasItem(type, properties, type.toLower() + QStringLiteral("1"), QDir::currentPath());
-        scene.addItem(item);
-        editor.showItem(item);
-        QApplication::processEvents();
-    }
+    {"PushButton", QJsonObject{{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}}},
 };
 
 // Each rebuild retires the old form; its deletion is part of the cost a user sees.
 void BM_Rebuild(benchmark::State &state)
 {
-    Panel panel(kSubjects[state.range(0)]);
+    PropertyPanel panel(kSubjects[state.range(0)]);
     for (auto _ : state) {
         panel.editor.rebuild();
         QApplication::processEvents();
@@ -77,7 +43,7 @@ BENCHMARK(BM_Rebuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // scroll area of the same size, built and retired the same way.
 void BM_BareRows(benchmark::State &state)
 {
-    const int rowCount = int(Panel(kSubjects[state.range(0)]).editor.rows.size());
+    const int rowCount = int(PropertyPanel(kSubjects[state.range(0)]).editor.rows.size());
     LumoraQt::ScrollArea area;
     area.setWidgetResizable(true);
     area.resize(360, 720);
