@@ -30,7 +30,7 @@ QJsonObject hexTemplate(const QString &name, const QString &field, const QString
 }
 
 const QJsonObject kTemplates{{"A", hexTemplate("Alpha", "temp", "uint16")},
-                             {"B", hexTemplate("Beta", "code", "int16")},
+                             {"B", hexTemplate("Beta", "code", "ASCII")},
                              {"J", QJsonObject{{"name", "Json"}, {"parser", "json"}, {"parserConfig", QJsonObject()}}}};
 
 QStringList rowTexts(const FrameSequenceEditor &editor)
@@ -175,7 +175,9 @@ private Q_SLOTS:
         const CommandInputSamples empty{{"x", CommandInputSample{QVariant(), QStringLiteral("given"), std::nullopt}}};
         FrameSequenceEditor withoutValue(kTemplates, stored, empty, false);
         const QVariant first = withoutValue.entries().at(0).editor->sampleValues().value("x").value;
+        const QVariant second = withoutValue.entries().at(1).editor->sampleValues().value("x").value;
         QVERIFY(first.isValid());
+        QVERIFY2(first != second, "the two frames should offer different samples");
         QCOMPARE(withoutValue.sampleValues().value("x").value, first);
     }
 
