@@ -1,0 +1,79 @@
+// Which commits rebuild the item form, and what a new Modbus function repairs.
+#include "designer/properties/property_commit_rules.h"
+
+#include "tests/support/test_main.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+using namespace tmsl;
+
+class PropertyCommitRulesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void structuralCommitsRebuildTheForm_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("hasModbusValue");
+        QTest::addColumn<bool>("structural");
+
+        const QStringList always{"bitProfile", "currentCurve", "curveCount", "timingSource", "tabNames",
+                                 "defaultParser", "options", "recordColumns", "commandInputs", "enumTable",
+                                 "colorRanges", "feedbackMode", "parameterName"};
+        for (const QString &key : always)
+            QTest::newRow(qPrintable(key)) << "Label" << key << false << true;
+        QTest::newRow("plain text") << "Label" << "text" << false << false;
+        QTest::newRow("SpinBox numberMode") << "SpinBox" << "numberMode" << false << true;
+        QTest::newRow("SpinBox decimals") << "SpinBox" << "decimals" << false << true;
+        QTest::newRow("decimals elsewhere") << "NumericDisplay" << "decimals" << false << false;
+        QTest::newRow("mbFunc with mbValue") << "PushButton" << "mbFunc" << true << true;
+        QTest::newRow("mbDataType with mbValue") << "PushButton" << "mbDataType" << true << true;
+        QTest::newRow("mbFunc without mbValue") << "Switch" << "mbFunc" << false << false;
+    }
+
+    void structuralCommitsRebuildTheForm()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(bool, hasModbusValue);
+        QFETCH(bool, structural);
+        QCOMPARE(isStructuralCommit(type, key, hasModbusValue), structural);
+    }
+
+    void newModbusFunctionRepairsWhatItCannotDo_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<bool>("hasModbusValue");
+        QTest::addColumn<QJsonObject>("repairs");
+
+        const auto props = [](const char *function, const QJsonValue &value, const char *dataType = "uint16") {
+            return QJsonObject{{"mbFunc", QString::fromUtf8(function)}, {"mbValue", value}, {"mbDataType", dataType}};
+        };
+        QTest::newRow("read registers beyond 125") << props("03 读保持寄存器", "200") << true << QJsonObject{{"mbValue", "1"}};
+        QTest::newRow("read registers 125") << props("04 读输入寄存器", "125") << true << QJsonObject{};
+        QTest::newRow("read coils 2000 kept") << props("01 读线圈", "2000") << true << QJsonObject{};
+        QTest::newRow("read inputs 2001") << props("02 读离散输入", "2001") << true << QJsonObject{{"mbValue", "1"}};
+        QTest::newRow("read zero") << props("03 读保持寄存器", "0") << true << QJsonObject{{"mbValue", "1"}};
+        QTest::newRow("read not a number") << props("03 读保持寄存器", "abc") << true << QJsonObject{{"mbValue", "1"}};
+        QTest::newRow("read number value") << props("03 读保持寄存器", 10) << true << QJsonObject{};
+        QTest::newRow("coil 2") << props("05 写单线圈", "2") << true << QJsonObject{{"mbValue", "1"}};
+        QTest::newRow("coil 0 kept") << props("05 写单线圈", "0") << true << QJsonObject{};
+        QTest::newRow("register write leaves value") << props("16 写多个寄存器", "70000", "float32") << true << QJsonObject{};
+        QTest::newRow("single register float32") << props("06 写单寄存器", "5", "float32") << true
+                                                 << QJsonObject{{"mbDataType", "uint16"}};
+        QTest::newRow("no mbValue property") << props("03 读保持寄存器", "200") << false << QJsonObject{};
+    }
+
+    void newModbusFunctionRepairsWhatItCannotDo()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(bool, hasModbusValue);
+        QFETCH(QJsonObject, repairs);
+        QCOMPARE(modbusFunctionRepairs(properties, hasModbusValue), repairs);
+    }
+};
+
+TMSL_TEST_MAIN(PropertyCommitRulesTest)
+#include "tst_property_commit_rules.moc"
