@@ -5,6 +5,7 @@
 
 #include "core/text/translation.h"
 #include "designer/canvas/canvas_item.h"
+#include "designer/properties/property_commit_rules.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
 #include "widgets/ui_helpers.h"
@@ -12,6 +13,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QPointer>
+#include <QScrollBar>
 #include <QVariant>
 
 namespace tmsl {
@@ -50,7 +53,37 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     } else {
         item->setPropertyValue(stored, value);
     }
-    Q_EMIT modified(QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail));
+    bool hasModbusValue = false;
+    if (item->meta) {
+        for (const PropDef &def : item->meta->props)
+            hasModbusValue = hasModbusValue || def.key == QLatin1String("mbValue");
+    }
+    if (key == QLatin1String("mbFunc")) {
+        const QJsonObject repairs = modbusFunctionRepairs(item->properties, hasModbusValue);
+        for (auto it = repairs.begin(); it != repairs.end(); ++it)
+            item->setPropertyValue(it.key(), it.value());
+    }
+    const QString label = QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail);
+    if (!isStructuralCommit(item->meta ? item->meta->type : QString(), key, hasModbusValue)) {
+        refreshGeometry();
+        refreshNumericRows();
+        updateVisibility();
+        Q_EMIT modified(label);
+        return;
+    }
+    // The rows that changed the form may still be in the middle of their own signal: rebuild later.
+    const QPointer<CanvasItem> shown = item;
+    const int scroll = verticalScrollBar()->value();
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown, scroll] {
+            if (!shown || shown != item)
+                return;
+            rebuild();
+            verticalScrollBar()->setValue(scroll);
+        },
+        Qt::QueuedConnection);
+    Q_EMIT modified(label);
 }
 
 void PropertyEditor::refreshNumericRows() {}

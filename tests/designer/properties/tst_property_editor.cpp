@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFormLayout>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QScrollBar>
@@ -484,6 +485,48 @@ private Q_SLOTS:
             QVERIFY(parked);
         }
         QVERIFY(!parked);
+    }
+
+    // A commit that changes the form's rows rebuilds it once, after the commit's own event, and
+    // only while the item is still shown.
+    void structuralCommitRebuildsLaterOnce()
+    {
+        PanelFixture fixture;
+        CanvasItem *combo = fixture.place(QStringLiteral("ComboBox"), {}, QStringLiteral("pick"));
+        fixture.editor.showItem(combo);
+        const QPointer<QWidget> form = fixture.editor.content;
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        const QJsonArray options{QJsonObject{{"label", "A"}, {"value", "1"}}};
+        fixture.editor.commitProperty(QStringLiteral("options"), options, QString());
+        QCOMPARE(fixture.editor.content, form.data());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:pick:options:"));
+        QCOMPARE(combo->properties.value(QStringLiteral("options")), QJsonValue(options));
+        QTRY_VERIFY(fixture.editor.content != form.data());
+        QCOMPARE(fixture.editor.item.data(), combo);
+
+        // Another item shown before the rebuild runs keeps its own form.
+        CanvasItem *other = fixture.place(QStringLiteral("PushButton"), {}, QStringLiteral("other"));
+        fixture.editor.commitProperty(QStringLiteral("options"), QJsonArray(), QString());
+        fixture.editor.showItem(other);
+        const QPointer<QWidget> otherForm = fixture.editor.content;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.editor.content, otherForm.data());
+        QVERIFY(otherForm);
+    }
+
+    void newModbusFunctionRepairsTheButton()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"), {{"mbValue", "200"}, {"mbDataType", "float32"}},
+                                           QStringLiteral("go"));
+        fixture.editor.showItem(button);
+        fixture.editor.commitProperty(QStringLiteral("mbFunc"), QStringLiteral("06 写单寄存器"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("mbDataType")).toString(), QStringLiteral("uint16"));
+        QCOMPARE(button->properties.value(QStringLiteral("mbValue")).toString(), QStringLiteral("200"));
+        fixture.editor.commitProperty(QStringLiteral("mbFunc"), QStringLiteral("03 读保持寄存器"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("mbValue")).toString(), QStringLiteral("1"));
     }
 };
 
