@@ -1,6 +1,9 @@
 #include "designer/properties/property_commit_rules.h"
 
+#include "core/catalog/widget_tree.h"
 #include "core/encoder/command_encoder.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
 
 #include <QSet>
 #include <QVariant>
@@ -41,6 +44,43 @@ QJsonObject modbusFunctionRepairs(const QJsonObject &properties, bool hasModbusV
         valid = ok && (count == 0 || count == 1);
     if (!valid)
         repairs.insert(QStringLiteral("mbValue"), QStringLiteral("1"));
+    return repairs;
+}
+
+int transportDefaultInterval(const QString &transport)
+{
+    if (transport == CanTransportMode::Gb27930)
+        return 10;
+    if (transport == CanTransportMode::IsoTp)
+        return 0;
+    return 50;
+}
+
+QJsonObject transportIntervalRepairs(const QJsonObject &properties, const QString &oldTransport)
+{
+    const QString transport = properties.value(QStringLiteral("canTransport")).toString();
+    if (transport == oldTransport)
+        return {};
+    const int oldDefault = transportDefaultInterval(oldTransport);
+    if (properties.value(QStringLiteral("canTpIntervalMs")).toVariant().toInt() != oldDefault
+        && properties.contains(QStringLiteral("canTpIntervalMs")))
+        return {};
+    return QJsonObject{{QStringLiteral("canTpIntervalMs"), transportDefaultInterval(transport)}};
+}
+
+QJsonObject curveCountRepairs(const QString &type, int oldCount, const QJsonObject &properties)
+{
+    const int count = chartCurveCount(type, properties);
+    QJsonObject repairs;
+    if (type != QLatin1String("DigitalTimingChart")) {
+        for (int curve = oldCount; curve < count; ++curve) {
+            const QString key = QStringLiteral("_curve_%1_%2").arg(curve).arg(QStringLiteral("name"));
+            if (!properties.contains(key))
+                repairs.insert(key, translated("曲线%1").arg(curve + 1));
+        }
+    }
+    if (properties.value(QStringLiteral("currentCurve")).toVariant().toInt() >= count)
+        repairs.insert(QStringLiteral("currentCurve"), count - 1);
     return repairs;
 }
 

@@ -3,6 +3,7 @@
 // visibility groups of the send, receive, card, curve and binding rows.
 #include "designer/properties/property_editor.h"
 
+#include "core/catalog/widget_tree.h"
 #include "core/text/translation.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/property_commit_rules.h"
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVariant>
 
 namespace tmsl {
@@ -47,6 +50,9 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     if (rebuilding || !item)
         return;
     const QString stored = storageKey(key);
+    const QString type = item->meta ? item->meta->type : QString();
+    const QString oldTransport = item->properties.value(QStringLiteral("canTransport")).toString();
+    const int oldCurveCount = chartCurveCount(type, item->properties);
     if (value.isUndefined()) {
         item->properties.remove(stored);
         item->applyWidgetProperties();
@@ -63,8 +69,23 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         for (auto it = repairs.begin(); it != repairs.end(); ++it)
             item->setPropertyValue(it.key(), it.value());
     }
+    if (key == QLatin1String("canTransport")) {
+        const QJsonObject repairs = transportIntervalRepairs(item->properties, oldTransport);
+        for (auto it = repairs.begin(); it != repairs.end(); ++it) {
+            item->setPropertyValue(it.key(), it.value());
+            if (auto *spin = qobject_cast<QSpinBox *>(rows.value(it.key()).second)) {
+                const QSignalBlocker blocker(spin);
+                spin->setValue(it.value().toInt());
+            }
+        }
+    }
+    if (key == QLatin1String("curveCount")) {
+        const QJsonObject repairs = curveCountRepairs(type, oldCurveCount, item->properties);
+        for (auto it = repairs.begin(); it != repairs.end(); ++it)
+            item->setPropertyValue(it.key(), it.value());
+    }
     const QString label = QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail);
-    if (!isStructuralCommit(item->meta ? item->meta->type : QString(), key, hasModbusValue)) {
+    if (!isStructuralCommit(type, key, hasModbusValue)) {
         refreshGeometry();
         refreshNumericRows();
         updateVisibility();

@@ -73,6 +73,61 @@ private Q_SLOTS:
         QFETCH(QJsonObject, repairs);
         QCOMPARE(modbusFunctionRepairs(properties, hasModbusValue), repairs);
     }
+
+    void intervalFollowsTheTransportWhileAtItsDefault_data()
+    {
+        QTest::addColumn<QString>("oldTransport");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QJsonObject>("repairs");
+
+        QTest::newRow("J1939 to ISO-TP at 50") << "J1939" << QJsonObject{{"canTransport", "ISO-TP"}, {"canTpIntervalMs", 50}}
+                                               << QJsonObject{{"canTpIntervalMs", 0}};
+        QTest::newRow("J1939 to ISO-TP at 20 kept") << "J1939"
+                                                    << QJsonObject{{"canTransport", "ISO-TP"}, {"canTpIntervalMs", 20}}
+                                                    << QJsonObject{};
+        QTest::newRow("no interval stored") << "ISO-TP" << QJsonObject{{"canTransport", "GB/T 27930"}}
+                                            << QJsonObject{{"canTpIntervalMs", 10}};
+        QTest::newRow("GB/T 27930 to off at 10") << "GB/T 27930"
+                                                 << QJsonObject{{"canTransport", "关闭"}, {"canTpIntervalMs", 10}}
+                                                 << QJsonObject{{"canTpIntervalMs", 50}};
+        QTest::newRow("same transport") << "J1939" << QJsonObject{{"canTransport", "J1939"}, {"canTpIntervalMs", 50}}
+                                        << QJsonObject{};
+    }
+
+    void intervalFollowsTheTransportWhileAtItsDefault()
+    {
+        QFETCH(QString, oldTransport);
+        QFETCH(QJsonObject, properties);
+        QFETCH(QJsonObject, repairs);
+        QCOMPARE(transportIntervalRepairs(properties, oldTransport), repairs);
+    }
+
+    void newCurvesAreNamedAndTheCurrentCurveClamped_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("oldCount");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QJsonObject>("repairs");
+
+        QTest::newRow("1 to 3") << "RealtimeChart" << 1 << QJsonObject{{"curveCount", 3}, {"_curve_0_name", "T"}}
+                                << QJsonObject{{"_curve_1_name", "曲线2"}, {"_curve_2_name", "曲线3"}};
+        QTest::newRow("named curve kept") << "RealtimeChart" << 1
+                                          << QJsonObject{{"curveCount", 2}, {"_curve_1_name", "P"}} << QJsonObject{};
+        QTest::newRow("3 to 1 clamps current") << "RealtimeChart" << 3
+                                               << QJsonObject{{"curveCount", 1}, {"currentCurve", 2}}
+                                               << QJsonObject{{"currentCurve", 0}};
+        QTest::newRow("timing chart names nothing") << "DigitalTimingChart" << 1 << QJsonObject{{"curveCount", 3}}
+                                                    << QJsonObject{};
+    }
+
+    void newCurvesAreNamedAndTheCurrentCurveClamped()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, oldCount);
+        QFETCH(QJsonObject, properties);
+        QFETCH(QJsonObject, repairs);
+        QCOMPARE(curveCountRepairs(type, oldCount, properties), repairs);
+    }
 };
 
 TMSL_TEST_MAIN(PropertyCommitRulesTest)

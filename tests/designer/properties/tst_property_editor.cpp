@@ -528,6 +528,19 @@ private Q_SLOTS:
         fixture.editor.commitProperty(QStringLiteral("mbFunc"), QStringLiteral("03 读保持寄存器"), QString());
         QCOMPARE(button->properties.value(QStringLiteral("mbValue")).toString(), QStringLiteral("1"));
     }
+
+    void moreCurvesAreNamedWhenTheCountGrows()
+    {
+        PanelFixture fixture;
+        CanvasItem *chart = fixture.place(QStringLiteral("RealtimeChart"), {{"curveCount", 1}}, QStringLiteral("trend"));
+        fixture.editor.showItem(chart);
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        fixture.editor.commitProperty(QStringLiteral("curveCount"), 3, QString());
+        QCOMPARE(chart->properties.value(QStringLiteral("_curve_1_name")).toString(), QStringLiteral("曲线2"));
+        QCOMPARE(chart->properties.value(QStringLiteral("_curve_2_name")).toString(), QStringLiteral("曲线3"));
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:trend:curveCount:"));
+    }
 };
 
 TMSL_TEST_MAIN(TestPropertyEditor)
