@@ -47,6 +47,30 @@ QJsonObject modbusFunctionRepairs(const QJsonObject &properties, bool hasModbusV
     return repairs;
 }
 
+QString cardEndpointKey(const QString &key)
+{
+    if (key == QLatin1String("commandTargetId"))
+        return QStringLiteral("commandEndpoint");
+    if (key == QLatin1String("curveSourceCardId"))
+        return QStringLiteral("curveSourceEndpoint");
+    if (key == QLatin1String("sourceCardId"))
+        return QStringLiteral("sourceEndpoint");
+    return QString();
+}
+
+QJsonObject releaseCommandRepairs(const QString &type, const QString &key, const QJsonObject &properties)
+{
+    if (type != QLatin1String("PushButton")
+        || (key != QLatin1String("triggerMode") && key != QLatin1String("commandMode") && key != QLatin1String("mbFunc")))
+        return {};
+    const QString mode = properties.value(QStringLiteral("commandMode")).toString();
+    if (!CommandEncoder::usesMomentaryRelease(properties) || (mode != QLatin1String("Modbus") && mode != QLatin1String("S7")))
+        return {};
+    if (!properties.value(QStringLiteral("releaseCommand")).toString().trimmed().isEmpty())
+        return {};
+    return QJsonObject{{QStringLiteral("releaseCommand"), QStringLiteral("0")}};
+}
+
 int transportDefaultInterval(const QString &transport)
 {
     if (transport == CanTransportMode::Gb27930)

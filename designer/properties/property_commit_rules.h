@@ -24,4 +24,11 @@ QJsonObject transportIntervalRepairs(const QJsonObject &properties, const QStrin
 // chart, whose names come from its source), and a current curve beyond the count becomes the last.
 QJsonObject curveCountRepairs(const QString &type, int oldCount, const QJsonObject &properties);
 
+// The sub-channel key that belongs to a card key ("commandTargetId" → "commandEndpoint" ...),
+// empty for other keys.
+QString cardEndpointKey(const QString &key);
+
+// A hold-to-jog push button sending Modbus or S7 needs a release command: "0" when it is blank.
+QJsonObject releaseCommandRepairs(const QString &type, const QString &key, const QJsonObject &properties);
+
 } // namespace tmsl

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -53,6 +54,17 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     const QString type = item->meta ? item->meta->type : QString();
     const QString oldTransport = item->properties.value(QStringLiteral("canTransport")).toString();
     const int oldCurveCount = chartCurveCount(type, item->properties);
+    // Another card's sub-channels are not this card's: the old one goes.
+    const QString endpoint = cardEndpointKey(key);
+    if (!endpoint.isEmpty() && rows.contains(endpoint)
+        && value.toVariant().toString() != item->properties.value(stored).toVariant().toString()) {
+        item->properties.remove(storageKey(endpoint));
+        item->applyWidgetProperties();
+        if (auto *edit = qobject_cast<QLineEdit *>(rows.value(endpoint).second)) {
+            const QSignalBlocker blocker(edit);
+            edit->clear();
+        }
+    }
     if (value.isUndefined()) {
         item->properties.remove(stored);
         item->applyWidgetProperties();
@@ -68,6 +80,14 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         const QJsonObject repairs = modbusFunctionRepairs(item->properties, hasModbusValue);
         for (auto it = repairs.begin(); it != repairs.end(); ++it)
             item->setPropertyValue(it.key(), it.value());
+    }
+    const QJsonObject release = releaseCommandRepairs(type, key, item->properties);
+    for (auto it = release.begin(); it != release.end(); ++it) {
+        item->setPropertyValue(it.key(), it.value());
+        if (auto *edit = qobject_cast<QLineEdit *>(rows.value(it.key()).second)) {
+            const QSignalBlocker blocker(edit);
+            edit->setText(it.value().toString());
+        }
     }
     if (key == QLatin1String("canTransport")) {
         const QJsonObject repairs = transportIntervalRepairs(item->properties, oldTransport);

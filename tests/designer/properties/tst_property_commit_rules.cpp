@@ -128,6 +128,48 @@ private Q_SLOTS:
         QFETCH(QJsonObject, repairs);
         QCOMPARE(curveCountRepairs(type, oldCount, properties), repairs);
     }
+
+    void holdToJogGetsAReleaseCommand_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QJsonObject>("repairs");
+
+        const QJsonObject jog{{"triggerMode", "按住点动"}, {"commandMode", "S7"}, {"releaseCommand", " "}};
+        QTest::newRow("S7 blank release") << "PushButton" << "triggerMode" << jog << QJsonObject{{"releaseCommand", "0"}};
+        QJsonObject modbus = jog;
+        modbus.insert("commandMode", "Modbus");
+        QTest::newRow("Modbus on mbFunc") << "PushButton" << "mbFunc" << modbus << QJsonObject{{"releaseCommand", "0"}};
+        QJsonObject chosen = jog;
+        chosen.insert("releaseCommand", "5");
+        QTest::newRow("release kept") << "PushButton" << "commandMode" << chosen << QJsonObject{};
+        QJsonObject text = jog;
+        text.insert("commandMode", "文本");
+        QTest::newRow("text mode") << "PushButton" << "commandMode" << text << QJsonObject{};
+        QJsonObject click = jog;
+        click.insert("triggerMode", "单击发送");
+        QTest::newRow("click") << "PushButton" << "triggerMode" << click << QJsonObject{};
+        QTest::newRow("other key") << "PushButton" << "text" << jog << QJsonObject{};
+        QTest::newRow("other type") << "Switch" << "triggerMode" << jog << QJsonObject{};
+    }
+
+    void holdToJogGetsAReleaseCommand()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QJsonObject, properties);
+        QFETCH(QJsonObject, repairs);
+        QCOMPARE(releaseCommandRepairs(type, key, properties), repairs);
+    }
+
+    void cardKeysNameTheirSubChannel()
+    {
+        QCOMPARE(cardEndpointKey(QStringLiteral("commandTargetId")), QStringLiteral("commandEndpoint"));
+        QCOMPARE(cardEndpointKey(QStringLiteral("curveSourceCardId")), QStringLiteral("curveSourceEndpoint"));
+        QCOMPARE(cardEndpointKey(QStringLiteral("sourceCardId")), QStringLiteral("sourceEndpoint"));
+        QCOMPARE(cardEndpointKey(QStringLiteral("commandEndpoint")), QString());
+    }
 };
 
 TMSL_TEST_MAIN(PropertyCommitRulesTest)

@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
@@ -540,6 +541,27 @@ private Q_SLOTS:
         QCOMPARE(chart->properties.value(QStringLiteral("_curve_2_name")).toString(), QStringLiteral("曲线3"));
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:trend:curveCount:"));
+    }
+
+    void anotherCardClearsTheSubChannel()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"),
+                                           {{"commandTargetId", "tcp1"}, {"commandEndpoint", "10.0.0.1:502"}},
+                                           QStringLiteral("go"));
+        fixture.editor.showItem(button);
+        auto *endpoint = new QLineEdit(QStringLiteral("10.0.0.1:502"), fixture.editor.content);
+        fixture.editor.rows.insert(QStringLiteral("commandEndpoint"), {nullptr, endpoint});
+        QSignalSpy edited(endpoint, &QLineEdit::textChanged);
+
+        fixture.editor.commitProperty(QStringLiteral("commandTargetId"), QStringLiteral("tcp1"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("commandEndpoint")).toString(), QStringLiteral("10.0.0.1:502"));
+        QCOMPARE(endpoint->text(), QStringLiteral("10.0.0.1:502"));
+
+        fixture.editor.commitProperty(QStringLiteral("commandTargetId"), QStringLiteral("tcp2"), QString());
+        QVERIFY(!button->properties.contains(QStringLiteral("commandEndpoint")));
+        QCOMPARE(endpoint->text(), QString());
+        QCOMPARE(edited.count(), 0);
     }
 };
 
