@@ -5,7 +5,9 @@
 
 #include "core/catalog/widget_tree.h"
 #include "core/text/translation.h"
+#include "core/document/project.h"
 #include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
 #include "designer/properties/property_commit_rules.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
@@ -50,8 +52,17 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
 {
     if (rebuilding || !item)
         return;
-    const QString stored = storageKey(key);
     const QString type = item->meta ? item->meta->type : QString();
+    // An S7 send or curve starts from the type's own S7 settings.
+    if ((key == QLatin1String("commandMode") || key == QLatin1String("curveParseMode"))
+        && value.toString() == QLatin1String("S7") && item->meta) {
+        const QString companion = key == QLatin1String("commandMode") ? QStringLiteral("s7Command") : QStringLiteral("curveS7");
+        for (const PropDef &def : item->meta->props) {
+            if (def.key == companion && !item->properties.contains(storageKey(companion)))
+                item->setPropertyValue(storageKey(companion), def.defaultValue);
+        }
+    }
+    const QString stored = storageKey(key);
     const QString oldTransport = item->properties.value(QStringLiteral("canTransport")).toString();
     const int oldCurveCount = chartCurveCount(type, item->properties);
     // Another card's sub-channels are not this card's: the old one goes.
@@ -89,6 +100,8 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
             edit->setText(it.value().toString());
         }
     }
+    if (key == QLatin1String("bitProfile") && scene && project)
+        scene->setBitProfiles(project->bitProfiles);
     if (key == QLatin1String("canTransport")) {
         const QJsonObject repairs = transportIntervalRepairs(item->properties, oldTransport);
         for (auto it = repairs.begin(); it != repairs.end(); ++it) {

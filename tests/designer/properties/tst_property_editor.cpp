@@ -563,6 +563,29 @@ private Q_SLOTS:
         QCOMPARE(endpoint->text(), QString());
         QCOMPARE(edited.count(), 0);
     }
+
+    void anS7SendStartsFromTheDefaultS7Settings()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"), {}, QStringLiteral("go"));
+        button->properties.remove(QStringLiteral("s7Command"));
+        fixture.editor.showItem(button);
+        const WidgetMeta *meta = WidgetRegistry::instance().find(QStringLiteral("PushButton"));
+        QJsonValue expected;
+        for (const PropDef &def : meta->props) {
+            if (def.key == QLatin1String("s7Command"))
+                expected = def.defaultValue;
+        }
+        QVERIFY(!expected.isUndefined());
+        fixture.editor.commitProperty(QStringLiteral("commandMode"), QStringLiteral("S7"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("s7Command")), expected);
+
+        // Settings of its own are kept.
+        const QJsonObject own{{"address", "DB1.DBW2"}};
+        button->setPropertyValue(QStringLiteral("s7Command"), own);
+        fixture.editor.commitProperty(QStringLiteral("commandMode"), QStringLiteral("S7"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("s7Command")), QJsonValue(own));
+    }
 };
 
 TMSL_TEST_MAIN(TestPropertyEditor)
