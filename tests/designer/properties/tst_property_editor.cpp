@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFormLayout>
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
@@ -484,6 +486,105 @@ private Q_SLOTS:
             QVERIFY(parked);
         }
         QVERIFY(!parked);
+    }
+
+    // A commit that changes the form's rows rebuilds it once, after the commit's own event, and
+    // only while the item is still shown.
+    void structuralCommitRebuildsLaterOnce()
+    {
+        PanelFixture fixture;
+        CanvasItem *combo = fixture.place(QStringLiteral("ComboBox"), {}, QStringLiteral("pick"));
+        fixture.editor.showItem(combo);
+        const QPointer<QWidget> form = fixture.editor.content;
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        const QJsonArray options{QJsonObject{{"label", "A"}, {"value", "1"}}};
+        fixture.editor.commitProperty(QStringLiteral("options"), options, QString());
+        QCOMPARE(fixture.editor.content, form.data());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:pick:options:"));
+        QCOMPARE(combo->properties.value(QStringLiteral("options")), QJsonValue(options));
+        QTRY_VERIFY(fixture.editor.content != form.data());
+        QCOMPARE(fixture.editor.item.data(), combo);
+
+        // Another item shown before the rebuild runs keeps its own form.
+        CanvasItem *other = fixture.place(QStringLiteral("PushButton"), {}, QStringLiteral("other"));
+        fixture.editor.commitProperty(QStringLiteral("options"), QJsonArray(), QString());
+        fixture.editor.showItem(other);
+        const QPointer<QWidget> otherForm = fixture.editor.content;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.editor.content, otherForm.data());
+        QVERIFY(otherForm);
+    }
+
+    void newModbusFunctionRepairsTheButton()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"), {{"mbValue", "200"}, {"mbDataType", "float32"}},
+                                           QStringLiteral("go"));
+        fixture.editor.showItem(button);
+        fixture.editor.commitProperty(QStringLiteral("mbFunc"), QStringLiteral("06 写单寄存器"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("mbDataType")).toString(), QStringLiteral("uint16"));
+        QCOMPARE(button->properties.value(QStringLiteral("mbValue")).toString(), QStringLiteral("200"));
+        fixture.editor.commitProperty(QStringLiteral("mbFunc"), QStringLiteral("03 读保持寄存器"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("mbValue")).toString(), QStringLiteral("1"));
+    }
+
+    void moreCurvesAreNamedWhenTheCountGrows()
+    {
+        PanelFixture fixture;
+        CanvasItem *chart = fixture.place(QStringLiteral("RealtimeChart"), {{"curveCount", 1}}, QStringLiteral("trend"));
+        fixture.editor.showItem(chart);
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        fixture.editor.commitProperty(QStringLiteral("curveCount"), 3, QString());
+        QCOMPARE(chart->properties.value(QStringLiteral("_curve_1_name")).toString(), QStringLiteral("曲线2"));
+        QCOMPARE(chart->properties.value(QStringLiteral("_curve_2_name")).toString(), QStringLiteral("曲线3"));
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:trend:curveCount:"));
+    }
+
+    void anotherCardClearsTheSubChannel()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"),
+                                           {{"commandTargetId", "tcp1"}, {"commandEndpoint", "10.0.0.1:502"}},
+                                           QStringLiteral("go"));
+        fixture.editor.showItem(button);
+        auto *endpoint = new QLineEdit(QStringLiteral("10.0.0.1:502"), fixture.editor.content);
+        fixture.editor.rows.insert(QStringLiteral("commandEndpoint"), {nullptr, endpoint});
+        QSignalSpy edited(endpoint, &QLineEdit::textChanged);
+
+        fixture.editor.commitProperty(QStringLiteral("commandTargetId"), QStringLiteral("tcp1"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("commandEndpoint")).toString(), QStringLiteral("10.0.0.1:502"));
+        QCOMPARE(endpoint->text(), QStringLiteral("10.0.0.1:502"));
+
+        fixture.editor.commitProperty(QStringLiteral("commandTargetId"), QStringLiteral("tcp2"), QString());
+        QVERIFY(!button->properties.contains(QStringLiteral("commandEndpoint")));
+        QCOMPARE(endpoint->text(), QString());
+        QCOMPARE(edited.count(), 0);
+    }
+
+    void anS7SendStartsFromTheDefaultS7Settings()
+    {
+        PanelFixture fixture;
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"), {}, QStringLiteral("go"));
+        button->properties.remove(QStringLiteral("s7Command"));
+        fixture.editor.showItem(button);
+        const WidgetMeta *meta = WidgetRegistry::instance().find(QStringLiteral("PushButton"));
+        QJsonValue expected;
+        for (const PropDef &def : meta->props) {
+            if (def.key == QLatin1String("s7Command"))
+                expected = def.defaultValue;
+        }
+        QVERIFY(!expected.isUndefined());
+        fixture.editor.commitProperty(QStringLiteral("commandMode"), QStringLiteral("S7"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("s7Command")), expected);
+
+        // Settings of its own are kept.
+        const QJsonObject own{{"address", "DB1.DBW2"}};
+        button->setPropertyValue(QStringLiteral("s7Command"), own);
+        fixture.editor.commitProperty(QStringLiteral("commandMode"), QStringLiteral("S7"), QString());
+        QCOMPARE(button->properties.value(QStringLiteral("s7Command")), QJsonValue(own));
     }
 };
 
