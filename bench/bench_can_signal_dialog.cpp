@@ -7,27 +7,12 @@
 #include "designer/can/can_signal_editor_p.h"
 #include "designer/can/can_sources.h"
 
-#include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString signalDialogBenchDbc()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("generated.dbc"));
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bench::generatedDbc());
-        return file;
-    }();
-    return path;
-}
 
 // Two queries that both list every message, so each keystroke refills everything.
 const QString kQueries[] = {QStringLiteral("s1"), QStringLiteral("S15")};
@@ -35,7 +20,7 @@ const QString kQueries[] = {QStringLiteral("s1"), QStringLiteral("S15")};
 void BM_SearchKeystroke(benchmark::State &state)
 {
     const tmsl::CanSignalSource source{QStringLiteral("can1"), QString(),
-                                       QJsonObject{{QStringLiteral("dbcFile"), signalDialogBenchDbc()}}, QString()};
+                                       QJsonObject{{QStringLiteral("dbcFile"), bench::generatedDbcPath()}}, QString()};
     tmsl::CanSignalDialog dialog(nullptr, {source}, tmsl::DataRoute(), QString(), false, nullptr);
     auto *search = dialog.findChild<QLineEdit *>(QStringLiteral("canSignalSearch"));
     if (!search || dialog.rows().isEmpty()) {
@@ -50,7 +35,7 @@ void BM_SearchKeystroke(benchmark::State &state)
 // Every label and every signal name tested with the same contains, nothing filled.
 void BM_ContainsFloor(benchmark::State &state)
 {
-    const tmsl::CanDatabasePtr database = tmsl::designerCanDatabase(nullptr, signalDialogBenchDbc());
+    const tmsl::CanDatabasePtr database = tmsl::designerCanDatabase(nullptr, bench::generatedDbcPath());
     if (!database) {
         state.SkipWithError("the generated DBC file does not load");
         return;

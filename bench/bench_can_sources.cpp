@@ -9,25 +9,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The generated DBC file in a folder that lives as long as the program.
-QString generatedDbcPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("generated.dbc"));
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bench::generatedDbc());
-        return file;
-    }();
-    return path;
-}
 
 bool setBenchFileTime(const QString &path, const QDateTime &time)
 {
@@ -37,7 +22,7 @@ bool setBenchFileTime(const QString &path, const QDateTime &time)
 
 void BM_CacheHit(benchmark::State &state)
 {
-    const QString path = generatedDbcPath();
+    const QString path = bench::generatedDbcPath();
     if (!tmsl::designerCanDatabase(nullptr, path)) {
         state.SkipWithError("the generated DBC file does not load");
         return;
@@ -49,7 +34,7 @@ void BM_CacheHit(benchmark::State &state)
 // A new modification time before every call: each call parses the file again.
 void BM_CacheMiss(benchmark::State &state)
 {
-    const QString path = generatedDbcPath();
+    const QString path = bench::generatedDbcPath();
     const QDateTime base = QDateTime::currentDateTime().addDays(-1);
     qint64 round = 0;
     for (auto _ : state) {
@@ -79,7 +64,7 @@ QJsonArray twentyCards(const QString &dbcPath)
 
 void BM_WarmProblem(benchmark::State &state)
 {
-    const QJsonArray widgets = twentyCards(generatedDbcPath());
+    const QJsonArray widgets = twentyCards(bench::generatedDbcPath());
     const QJsonObject binding{{QStringLiteral("sourceCardId"), QStringLiteral("can19")},
                               {QStringLiteral("sourceEndpoint"), QStringLiteral("CAN1")},
                               {QStringLiteral("canId"), QStringLiteral("18F00021")},

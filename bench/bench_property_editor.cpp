@@ -17,8 +17,8 @@ namespace {
 
 using namespace tmsl;
 
-using tmsl::bench::PanelSubject;
-using tmsl::bench::PropertyPanel;
+using bench::PanelSubject;
+using bench::PropertyPanel;
 
 const PanelSubject kSubjects[] = {
     {"RealtimeChart", QJsonObject{{"curveCount", 8}}},

@@ -9,8 +9,8 @@ namespace {
 
 using namespace tmsl;
 
-using tmsl::bench::PanelSubject;
-using tmsl::bench::PropertyPanel;
+using bench::PanelSubject;
+using bench::PropertyPanel;
 
 const PanelSubject kVisibilitySubjects[] = {
     {"PushButton", QJsonObject{{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}}},

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace bench {
 
@@ -41,6 +43,20 @@ inline QByteArray generatedDbc()
         }
     }
     return text;
+}
+
+// The generated DBC written once into a folder that lives as long as the program.
+inline QString generatedDbcPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("generated.dbc"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(generatedDbc());
+        return file;
+    }();
+    return path;
 }
 
 } // namespace bench

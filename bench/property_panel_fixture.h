@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QJsonObject>
 
-namespace tmsl::bench {
+namespace bench {
 
 struct PanelSubject {
     const char *type;
@@ -20,27 +20,27 @@ struct PanelSubject {
 };
 
 struct PropertyPanel {
-    Project project;
-    DesignScene scene;
-    PropertyEditor editor;
+    tmsl::Project project;
+    tmsl::DesignScene scene;
+    tmsl::PropertyEditor editor;
 
     explicit PropertyPanel(const PanelSubject &subject)
     {
-        static const bool installed = (installHmiWidgetFactory(), true);
+        static const bool installed = (tmsl::installHmiWidgetFactory(), true);
         Q_UNUSED(installed);
         editor.scene = &scene;
         editor.setProject(&project);
         editor.resize(360, 720);
         editor.show();
         const QString type = QString::fromLatin1(subject.type);
-        QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
+        QJsonObject properties = tmsl::WidgetRegistry::instance().find(type)->newWidgetProperties();
         for (auto it = subject.overrides.begin(); it != subject.overrides.end(); ++it)
             properties.insert(it.key(), it.value());
-        auto *item = new CanvasItem(type, properties, type.toLower() + QStringLiteral("1"), QDir::currentPath());
+        auto *item = new tmsl::CanvasItem(type, properties, type.toLower() + QStringLiteral("1"), QDir::currentPath());
         scene.addItem(item);
         editor.showItem(item);
         QApplication::processEvents();
     }
 };
 
-} // namespace tmsl::bench
+} // namespace bench

@@ -2,10 +2,14 @@
 
 #include "kit/dialog/message_box_base.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 class QLabel;
 
@@ -61,5 +65,19 @@ void requestWindowActivation(QWidget *widget);
 // the present text) and one kit tool tip filter (300 ms, centred above) serves it, however often
 // this is called. The tip shows the text as typed, never as markup. Nothing for a null widget.
 void lumoraToolTip(QWidget *widget, const QString &text);
+
+// Runs a dialog made for one answer and deletes it: what `read` takes from it when accepted, nothing
+// when cancelled or when whoever owns the parent window deleted it while exec waited.
+template <class Dialog, class Read>
+auto askDialog(Dialog *created, Read read) -> std::optional<std::remove_cvref_t<std::invoke_result_t<Read, Dialog &>>>
+{
+    QPointer<Dialog> dialog = created;
+    const int code = dialog->exec();
+    std::optional<std::remove_cvref_t<std::invoke_result_t<Read, Dialog &>>> answer;
+    if (dialog && code == QDialog::Accepted)
+        answer = std::invoke(read, *dialog);
+    delete dialog.data();
+    return answer;
+}
 
 } // namespace tmsl

@@ -199,14 +199,7 @@ bool ReceiveFieldDialog::check()
 std::optional<QJsonObject> editField(const QJsonObject &hexConfig, const QJsonArray &entry, int index,
                                      bool templateMode, QWidget *parent)
 {
-    // Held weakly: whoever owns the parent window may delete it while exec waits.
-    QPointer<ReceiveFieldDialog> dialog = new ReceiveFieldDialog(hexConfig, entry, index, templateMode, parent);
-    const int code = dialog->exec();
-    std::optional<QJsonObject> config;
-    if (dialog && code == QDialog::Accepted)
-        config = dialog->result();
-    delete dialog.data();
-    return config;
+    return askDialog(new ReceiveFieldDialog(hexConfig, entry, index, templateMode, parent), &ReceiveFieldDialog::result);
 }
 
 } // namespace tmsl

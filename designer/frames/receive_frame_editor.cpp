@@ -859,15 +859,7 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
                                                        const std::optional<ReceiveValueSettings> &valueSettings,
                                                        QWidget *parent, const FrameEditorOptions &options)
 {
-    // Held weakly: whoever owns the parent window may delete it while exec waits.
-    QPointer<ReceiveFrameFormatDialog> dialog =
-        new ReceiveFrameFormatDialog(format, subtitle, valueSettings, options, parent);
-    const int code = dialog->exec();
-    std::optional<ReceiveFrameEdit> edit;
-    if (dialog && code == QDialog::Accepted)
-        edit = dialog->edit();
-    delete dialog.data();
-    return edit;
+    return askDialog(new ReceiveFrameFormatDialog(format, subtitle, valueSettings, options, parent), &ReceiveFrameFormatDialog::edit);
 }
 
 } // namespace tmsl

@@ -358,14 +358,7 @@ QJsonObject TransmitFrameFormatDialog::changes() const
 
 std::optional<QJsonObject> editTransmitFrameFormat(const QJsonObject &properties, bool canMode, QWidget *parent)
 {
-    // Held weakly: whoever owns the parent window may delete it while exec waits.
-    QPointer<TransmitFrameFormatDialog> dialog = new TransmitFrameFormatDialog(properties, canMode, parent);
-    const int result = dialog->exec();
-    std::optional<QJsonObject> changes;
-    if (dialog && result == QDialog::Accepted)
-        changes = dialog->changes();
-    delete dialog.data();
-    return changes;
+    return askDialog(new TransmitFrameFormatDialog(properties, canMode, parent), &TransmitFrameFormatDialog::changes);
 }
 
 } // namespace tmsl

@@ -566,14 +566,7 @@ void MappingDialog::pickColor(LumoraQt::LineEdit *editor)
 std::optional<EnumMappingEdit> editEnumMapping(const QString &type, const QJsonObject &properties,
                                                const QJsonObject &enumTables, bool showProjectTables, QWidget *parent)
 {
-    // Held weakly: whoever owns the parent window may delete it while exec waits.
-    QPointer<MappingDialog> dialog = new MappingDialog(type, properties, enumTables, showProjectTables, parent);
-    const int code = dialog->exec();
-    std::optional<EnumMappingEdit> edit;
-    if (dialog && code == QDialog::Accepted)
-        edit = dialog->result();
-    delete dialog.data();
-    return edit;
+    return askDialog(new MappingDialog(type, properties, enumTables, showProjectTables, parent), &MappingDialog::result);
 }
 
 } // namespace tmsl
