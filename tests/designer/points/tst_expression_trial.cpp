@@ -7,6 +7,8 @@
 #include "kit/view/item_views.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -184,6 +186,9 @@ private Q_SLOTS:
         QCOMPARE(panel.table->height(), expected(2));
         panel.trial.setExpression(QStringLiteral(R"(T["a"]+T["b"]+T["c"]+T["d"]+T["e"])"), {});
         QCOMPARE(panel.table->rowCount(), 5);
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        panel.trial.grab().save(QDir(folder).filePath(QStringLiteral("expression_trial.png")));
         QCOMPARE(panel.table->minimumHeight(), expected(4));
         QCOMPARE(panel.table->maximumHeight(), expected(4));
         QVERIFY(expected(4) < expected(5));

@@ -9,6 +9,9 @@
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonValue>
 #include <QTest>
 
@@ -36,14 +39,17 @@ struct ThresholdRun {
     QSize preferred;
     QStringList comparisons;
     QString initialThreshold;
+    QString picture; // where to save a picture of the dialog as first shown, when set
 };
 
 // Picks the point at pointIndex and the comparison, types the threshold, presses OK and then Cancel:
 // the cancel only counts when OK was refused (an accepted dialog is already closing).
-ThresholdRun runThreshold(const QStringList &points, int pointIndex, const QString &comparison, const QString &threshold)
+ThresholdRun runThreshold(const QStringList &points, int pointIndex, const QString &comparison, const QString &threshold,
+                          const QString &picture = QString())
 {
     const auto window = parentWindow();
     ThresholdRun run;
+    run.picture = picture;
     ModalDialogDriver driver([&](QDialog *dialog) {
         auto *appDialog = qobject_cast<AppDialog *>(dialog);
         run.title = dialog->windowTitle();
@@ -59,6 +65,10 @@ ThresholdRun runThreshold(const QStringList &points, int pointIndex, const QStri
         for (int i = 0; i < comparisonBox->count(); ++i)
             run.comparisons << comparisonBox->itemText(i);
         run.initialThreshold = edit->text();
+        if (!run.picture.isEmpty()) {
+            QTest::qWait(300);
+            dialog->grab().save(run.picture);
+        }
         pointBox->setCurrentIndex(pointIndex);
         comparisonBox->setCurrentIndex(int(run.comparisons.indexOf(comparison)));
         edit->setText(threshold);
@@ -123,7 +133,12 @@ private Q_SLOTS:
 
     void thresholdDialogShowsItsRows()
     {
-        const ThresholdRun run = runThreshold({QStringLiteral("temp")}, 0, QStringLiteral(">"), QStringLiteral("0"));
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        const QString picture = QDir(folder).filePath(QStringLiteral("threshold_dialog.png"));
+        const ThresholdRun run =
+            runThreshold({QStringLiteral("temp")}, 0, QStringLiteral(">"), QStringLiteral("0"), picture);
+        QVERIFY(QFile::exists(picture));
         QCOMPARE(run.title, QStringLiteral("按阈值生成条件"));
         QCOMPARE(run.preferred, QSize(500, 310));
         QCOMPARE(run.comparisons, QStringList({">", ">=", "<", "<=", "==", "!="}));

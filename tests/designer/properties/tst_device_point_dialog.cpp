@@ -16,6 +16,8 @@
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,6 +130,10 @@ private Q_SLOTS:
             size = qobject_cast<AppDialog *>(parts.dialog)->preferredSize();
             nameShown = parts.name->isVisible();
             QCOMPARE(parts.dialog->objectName(), QStringLiteral("projectDataSourceDialog"));
+            const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+            QDir().mkpath(folder);
+            QTest::qWait(300);
+            parts.dialog->grab().save(QDir(folder).filePath(QStringLiteral("device_point_dialog.png")));
             cancelDialog(parts.dialog);
         });
         QCOMPARE(title, QStringLiteral("数据点来源"));
