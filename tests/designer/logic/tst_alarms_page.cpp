@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 
 #include <memory>
@@ -175,6 +176,14 @@ private Q_SLOTS:
         QCOMPARE(fixture.levelSpin()->minimum(), 1);
         QCOMPARE(fixture.levelSpin()->maximum(), 3);
         QVERIFY(!fixture.details()->isEnabled());
+        auto *splitter = fixture.page->findChild<QSplitter *>();
+        QVERIFY(splitter);
+        fixture.page->resize(1200, 700);
+        QVERIFY(fixture.activate());
+        const QList<int> sizes = splitter->sizes();
+        QCOMPARE(sizes.size(), 2);
+        // The panes keep the 620 : 400 share of whatever width the page has.
+        QVERIFY2(qAbs(sizes.at(0) * 400 - sizes.at(1) * 620) <= 1020 * 2, qPrintable(QString::number(sizes.at(0))));
     }
 
     void tableShowsStoredAlarmsWithDefaultsForBadKeys()
@@ -253,6 +262,8 @@ private Q_SLOTS:
         }
         fixture.page->selectAlarm(QStringLiteral("Alarm3"), QString());
         QCOMPARE(fixture.problem()->text(), joined);
+        QVERIFY(fixture.activate());
+        fixture.page->grab().save(QStringLiteral("alarms_page.png"));
         fixture.page->selectAlarm(QStringLiteral("Alarm1"), QString());
         QCOMPARE(fixture.problem()->text(), QString());
     }
@@ -494,6 +505,12 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(!requested.isEmpty());
         QCOMPARE(requested.first().first().toString(), QStringLiteral("b"));
+        requested.clear();
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.first().first().toString(), QStringLiteral("a"));
 
         // Updated in place: the first item stays, the surplus goes.
         fixture.conditionEdit()->setText(QStringLiteral("T[\"c\"] > 0"));
@@ -600,6 +617,30 @@ private Q_SLOTS:
         fixture.idEdit()->setText(QStringLiteral("Renamed"));
         fixture.page.reset();
         QCOMPARE(fixture.edits.applies, 0);
+    }
+
+    void refreshKeepsTheCurrentAlarmByIdAndANameBeingTyped()
+    {
+        PageFixture fixture(alarmsNamed({"Alarm1", "Alarm2"}));
+        QVERIFY(fixture.activate());
+        fixture.page->selectAlarm(QStringLiteral("Alarm2"), QStringLiteral("id"));
+        fixture.idEdit()->setText(QStringLiteral("Alar"));
+
+        // Another editor puts an alarm in front; the row of Alarm2 moves down.
+        QJsonArray alarms = fixture.storedAlarms();
+        alarms.prepend(QJsonObject{{QStringLiteral("id"), QStringLiteral("Alarm0")}});
+        fixture.edits.project.logic.insert(QStringLiteral("alarms"), alarms);
+        fixture.refresh();
+        QCOMPARE(fixture.visibleIds(), QStringList({"Alarm0", "Alarm1", "Alarm2"}));
+        QCOMPARE(fixture.table()->currentRow(), 2);
+        QCOMPARE(fixture.idEdit()->text(), QStringLiteral("Alar"));
+        QVERIFY(fixture.edits.steps.isEmpty());
+
+        // Leaving the field finishes the edit, which renames the alarm.
+        fixture.search()->setFocus();
+        QCOMPARE(fixture.stepLabels(), QStringList({QString()}));
+        QCOMPARE(fixture.visibleIds(), QStringList({"Alarm0", "Alarm1", "Alar"}));
+        QCOMPARE(fixture.currentId(), QStringLiteral("Alar"));
     }
 
     void writesWithoutACurrentOrStoredAlarmChangeNothing()
