@@ -323,7 +323,7 @@ void AlarmsPage::details()
     m_details->setEnabled(!id.isEmpty());
 
     const QJsonArray alarms = m_project.logic.value(alarmsKey).toArray();
-    const int index = id.isEmpty() ? -1 : logicRow(alarms, alarmIdKey, id);
+    const int index = logicRow(alarms, alarmIdKey, id);
     const AlarmView alarm = readAlarm(index >= 0 ? alarms.at(index) : QJsonValue());
 
     if (!(sameAlarm && m_idEdit->hasFocus()) && m_idEdit->text() != id)
