@@ -11,9 +11,18 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
+
+struct BuiltCanSet {
+    CanDatabasePtr database;
+    QString inlineText;
+    std::optional<CanSignalSet> set;
+    QString problem;
+};
 
 void appendCanNamesOnce(QStringList &list, QSet<QString> &seen, const QStringList &names)
 {
@@ -32,6 +41,7 @@ CanNames canNames(const Project *project, const QJsonArray &widgets, const DataR
     CanNames names;
     QSet<QString> seenKeys;
     QSet<QString> seenMessages;
+    QList<BuiltCanSet> built;
     const QList<CanSignalSource> sources = designerCanSources(widgets, route);
     for (const CanSignalSource &source : sources) {
         const QJsonObject &settings = source.properties;
@@ -39,11 +49,23 @@ CanNames canNames(const Project *project, const QJsonArray &widgets, const DataR
         const CanDatabasePtr database =
             designerCanDatabase(project, settings.value(QStringLiteral("dbcFile")).toString(), &problem);
         std::optional<CanSignalSet> set;
-        if (problem.isEmpty())
-            set = CanSignalSet::build(database, settings.value(QStringLiteral("canSignals")).toString(), &problem);
-        if (set) {
-            appendCanNamesOnce(names.signalKeys, seenKeys, set->signalKeys());
-            appendCanNamesOnce(names.messageNames, seenMessages, set->messageNames());
+        if (problem.isEmpty()) {
+            // Sub-channels and cards sharing a file and signal lines share one build of the set.
+            const QString inlineText = settings.value(QStringLiteral("canSignals")).toString();
+            const auto same = std::find_if(built.cbegin(), built.cend(), [&](const BuiltCanSet &entry) {
+                return entry.database == database && entry.inlineText == inlineText;
+            });
+            if (same != built.cend()) {
+                set = same->set;
+                problem = same->problem;
+            } else {
+                set = CanSignalSet::build(database, inlineText, &problem);
+                built.append(BuiltCanSet{database, inlineText, set, problem});
+                if (set) {
+                    appendCanNamesOnce(names.signalKeys, seenKeys, set->signalKeys());
+                    appendCanNamesOnce(names.messageNames, seenMessages, set->messageNames());
+                }
+            }
         }
         const QString transport = settings.value(QStringLiteral("canTransport")).toString();
         std::optional<IsoTp::Rules> rules;

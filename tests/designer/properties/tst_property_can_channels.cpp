@@ -263,6 +263,36 @@ private Q_SLOTS:
         QCOMPARE(size, QStringLiteral("530x570"));
         QCOMPARE(fixture.stored(), (QJsonArray{entry("CAN0"), QJsonObject{{"id", "CAN1"}, {"name", "Rear"}}}));
     }
+    void aListThatFailsTheCheckKeepsTheEditorOpen()
+    {
+        ChannelPanelFixture fixture({{"defaultAdapter", "ZLG"}, {"zlgModel", "USBCANFD-400U"}});
+        const QJsonValue before = fixture.card->properties.value(QStringLiteral("canChannels"));
+        bool stayedOpen = false;
+        QString problem;
+        ModalDialogDriver outer([&](QDialog *dialog) {
+            dialogControl<LumoraQt::TableWidget>(dialog, QStringLiteral("canChannelConfigurationRows"))->setCurrentCell(1, 0);
+            ModalDialogDriver inner(
+                [](QDialog *parameters) {
+                    selectValue(dialogControl<LumoraQt::ComboBox>(parameters, QStringLiteral("canEditZlgChannel")),
+                                QStringLiteral("0"));
+                    acceptDialog(parameters);
+                },
+                [](QDialog *candidate) { return candidate->objectName() == QLatin1String("canChannelParametersEditor"); });
+            pressDialogButton(dialog, QStringLiteral("editCanChannelParameters"));
+            QVERIFY(inner.answered());
+            acceptDialog(dialog);
+            stayedOpen = dialog->isVisible();
+            auto *label = dialogControl<QLabel>(dialog, QStringLiteral("canChannelsEditorProblem"));
+            if (label && !label->isHidden())
+                problem = label->text();
+            cancelDialog(dialog);
+        });
+        fixture.editor.content->findChild<QAbstractButton *>(QStringLiteral("editCanChannelsButton"))->click();
+        QVERIFY(outer.answered());
+        QVERIFY(stayedOpen);
+        QVERIFY(problem.contains(QStringLiteral("ZLG")));
+        QCOMPARE(fixture.card->properties.value(QStringLiteral("canChannels")), before);
+    }
 };
 
 TMSL_TEST_MAIN(TestPropertyCanChannels)
