@@ -144,6 +144,11 @@ void PropertyEditor::updateCurveRows()
         for (const QString &key : keys)
             setRowVisible(key, shown.contains(key));
     }
+    if (mode == ParseMode::HexBytes) {
+        const QJsonValue dataType = item->properties.value(storageKey(QStringLiteral("curveDataType")));
+        setRowVisible(QStringLiteral("curveByteOrder"),
+                      !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
+    }
     updateCanBindingRow(binding, true);
     for (const char *member : {"address", "dataType", "period"})
         setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);

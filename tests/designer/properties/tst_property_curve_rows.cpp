@@ -114,6 +114,12 @@ private Q_SLOTS:
         for (const QString &key : modbusCurveKeys())
             QVERIFY2(!visible(key), qPrintable(key));
 
+        editor.commitProperty(QStringLiteral("curveParseMode"), QStringLiteral("HEX字节提取"));
+        QVERIFY(visible(QStringLiteral("curveDataType")));
+        QVERIFY(visible(QStringLiteral("curveByteOrder")));
+        editor.commitProperty(QStringLiteral("curveDataType"), QStringLiteral("uint8"));
+        QVERIFY(!visible(QStringLiteral("curveByteOrder")));
+
         editor.commitProperty(QStringLiteral("curveParseMode"), QStringLiteral("S7"));
         QVERIFY(visible(QStringLiteral("curveS7.address")));
         QVERIFY(visible(QStringLiteral("curveS7.period")));

@@ -2,6 +2,7 @@
 #include "designer/properties/property_editor.h"
 
 #include "core/document/project.h"
+#include "core/protocol/frame_templates.h"
 #include "designer/canvas/design_scene.h"
 #include "kit/combo/combo_box.h"
 #include "kit/theme.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QLayout>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +131,29 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("工程帧格式模板"));
         QVERIFY(settings.isEmpty());
         QCOMPARE(panel.project.toJson(), before);
+    }
+    void anAcceptedLibraryChangeReachesTheProject()
+    {
+        TemplatePanel panel;
+        panel.project.frameTemplates.insert(
+            QStringLiteral("old"),
+            FrameTemplates::Entry{QStringLiteral("旧模板"), QStringLiteral("line"), QJsonObject(), QString()}.toJson());
+        panel.editor.showItem(nullptr);
+        panel.editor.verticalScrollBar()->setValue(0);
+        QSignalSpy settings(&panel.editor, &PropertyEditor::projectSettingsChanged);
+        ModalDialogDriver driver([](QDialog *dialog) {
+            pressDialogButton(dialog, QStringLiteral("removeProjectFrameTemplate"));
+            acceptDialog(dialog);
+        });
+        const QWidget *formBefore = panel.editor.content;
+        panel.editor.manageFrameTemplates(LinkParser::Format{}, QStringLiteral("old"));
+        QVERIFY(driver.answered());
+        QVERIFY(!panel.project.frameTemplates.contains(QStringLiteral("old")));
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(settings.at(0).at(0).toString(), QString());
+        // The form is rebuilt on the next pass of the event loop, not inside the call.
+        QCOMPARE(panel.editor.content, formBefore);
+        QTRY_VERIFY(panel.editor.content != formBefore);
     }
 };
 
