@@ -351,6 +351,30 @@ private Q_SLOTS:
         QVERIFY(modified.isEmpty());
     }
 
+    void pickedSignalJoinsTheWidgetBinding()
+    {
+        CanPanelFixture fixture;
+        fixture.chart->binding =
+            QJsonObject{{"parseMode", "CAN 信号名称"}, {"key", "Status.Ready"}, {"expression", "value * 2"}};
+        QFormLayout *layout = fixture.editor.addSection(QStringLiteral("binding"));
+        fixture.editor.addCanBindingRow(layout, false);
+        fixture.editor.updateCanBindingRow(fixture.chart->binding, false);
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        ModalDialogDriver driver([](QDialog *dialog) {
+            signalTable(dialog)->setCurrentCell(1, 0);
+            acceptDialog(dialog);
+        });
+        fixture.named<QPushButton>(QStringLiteral("pickBindingCanSignal"))->click();
+        QVERIFY(driver.answered());
+        QCOMPARE(fixture.chart->binding, (QJsonObject{{"parseMode", "CAN 信号名称"},
+                                                      {"key", "Status.Fault"},
+                                                      {"expression", "value * 2"},
+                                                      {"sourceCardId", "can1"},
+                                                      {"sourceEndpoint", ""}}));
+        QCOMPARE(modified.size(), 1);
+        QCOMPARE(modified.at(0).at(0).toString(), QString());
+    }
+
     void batchAddFillsTheLowestFreeCurves_data()
     {
         QTest::addColumn<QJsonObject>("chart");
