@@ -10,6 +10,7 @@
 #include "widgets/ui_helpers.h"
 
 #include <QFormLayout>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QSize>
@@ -149,6 +150,10 @@ void openS7AddressBuilder(QWidget *parent, const QString &address, const QString
                                   type.name)
                              .arg(type.size));
     };
+    // The kit's controls need a little more than 340 pixels here; a shorter panel squeezes the
+    // choice boxes until their text is cut.
+    if (QLayout *panel = body->layout())
+        dialog->setPreferredSize(QSize(430, qMax(340, panel->sizeHint().height())));
     QObject::connect(areaBox, &LumoraQt::ComboBox::currentIndexChanged, preview, refresh);
     QObject::connect(typeBox, &LumoraQt::ComboBox::currentIndexChanged, preview, refresh);
     for (LumoraQt::SpinBox *box : {dbBox, offsetBox, bitBox})

@@ -179,6 +179,10 @@ private Q_SLOTS:
         ModalDialogDriver driver([&](QDialog *dialog) {
             name = dialog->objectName();
             rows = tableRows(dialog);
+            if (QTest::currentDataTag() == QByteArrayLiteral("SocketCAN")) {
+                QTest::qWait(300);
+                QVERIFY(fixture.editor.window()->grab().save(QDir::current().filePath(QStringLiteral("can-channels-editor.png"))));
+            }
             cancelDialog(dialog);
         });
         fixture.editor.content->findChild<QAbstractButton *>(QStringLiteral("editCanChannelsButton"))->click();

@@ -283,6 +283,19 @@ private Q_SLOTS:
         QVERIFY(!received.has_value());
     }
 
+    // A picture of the builder over a panel, for a look by eye (written into the working folder).
+    void builderPicture()
+    {
+        QWidget window;
+        window.resize(520, 420);
+        window.show();
+        runBuilder(QStringLiteral("DB3.DBX12.5"), QStringLiteral("BOOL"), false, [&window](QDialog *dialog) {
+            QTest::qWait(300);
+            QVERIFY(window.grab().save(QDir::current().filePath(QStringLiteral("s7-address-builder.png"))));
+            cancelDialog(dialog);
+        }, &window);
+    }
+
     void rowsStartFromTheDefaultObjectOnlyWhenNothingIsStored()
     {
         S7PanelFixture fixture;
