@@ -4,6 +4,7 @@
 // whole; the members of the data-source and command rows live in their own source files.
 #include "core/catalog/widget_meta.h"
 #include "core/pointmap/modbus_map.h"
+#include "core/protocol/parser.h"
 #include "designer/commands/project_edits.h"
 #include "kit/scroll/scroll_area.h"
 #include <QHash>
@@ -131,6 +132,25 @@ public:
     void updateCurveRows();
     void updateOwnReceiveFormat();
     void updateBindingRows();
+
+    // ---- Chart curve, CAN, template and S7 rows ----
+    // The CAN signal row of the binding or of the edited curve for the binding in force.
+    void updateCanBindingRow(const QJsonObject &binding, bool chartCurve);
+    // The picker or bit-field dialog of that row, opened from button.
+    void pickCanBindingSignal(QWidget *button, bool chartCurve);
+    // Named CAN signals into the chart's lowest free curves.
+    void addCanSignalsToChart(QWidget *button);
+    // The channel preset of a CAN card as its stored list says, and the list's read problem.
+    void updateCanChannelsRow();
+    void editCanChannels();
+    // The project's frame templates: in the studio's workspace when it listens, else in the library
+    // dialog over a working copy.
+    void manageFrameTemplates(const LinkParser::Format &format, const QString &templateId);
+    // A new routing value of the shown card, through the card's route review while the card still
+    // holds old; a warning otherwise.
+    void commitCardRoutes(const QString &key, const QJsonValue &value, const QJsonValue &old);
+    // Settings, widget tree, logic and frame templates of an edited copy of the project.
+    void applyProjectDraft(const Project &draft);
 
     QPointer<CanvasItem> item;
     DesignScene *scene = nullptr;

@@ -11,10 +11,12 @@
 #include "designer/properties/property_commit_rules.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
+#include "kit/notice/info_bar.h"
 #include "widgets/ui_helpers.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
@@ -140,43 +142,51 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     Q_EMIT modified(label);
 }
 
+// Stand-in until the route review of a card change lands: a plain commit while the card still
+// holds the old value.
+void PropertyEditor::commitCardRoutes(const QString &key, const QJsonValue &value, const QJsonValue &old)
+{
+    if (rebuilding || !item)
+        return;
+    if (item->properties.value(storageKey(key)) != old) {
+        LumoraQt::InfoBar::warning(translated("批量迁移连接与子通道"), translated("连接配置已变化，请重新预览"),
+                                   Qt::Horizontal, true, 4000, LumoraQt::InfoBarPosition::TopRight, window());
+        updateVisibility();
+        return;
+    }
+    commitProperty(key, value, QString());
+}
+
+// Stand-in until the full draft transfer lands.
+void PropertyEditor::applyProjectDraft(const Project &draft)
+{
+    if (!project)
+        return;
+    project->serial = draft.serial;
+    project->widgets = draft.widgets;
+    project->logic = draft.logic;
+    project->frameTemplates = draft.frameTemplates;
+    if (!scene || scene->widgetsJson() == draft.widgets)
+        return;
+    const QSignalBlocker blocker(scene);
+    const std::function<void(const QJsonArray &)> apply = [&](const QJsonArray &widgets) {
+        for (const QJsonValue &entry : widgets) {
+            const QJsonObject widget = entry.toObject();
+            if (CanvasItem *target = scene->findItem(widget.value(QStringLiteral("id")).toString())) {
+                target->properties = widget.value(QStringLiteral("properties")).toObject();
+                target->applyWidgetProperties();
+            }
+            apply(widget.value(QStringLiteral("children")).toArray());
+        }
+    };
+    apply(draft.widgets);
+}
+
 void PropertyEditor::refreshNumericRows() {}
 void PropertyEditor::buildBitProfilesForm() {}
 void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
 void PropertyEditor::editPropertyRows(const PropDef &def) { Q_UNUSED(def); }
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
-
-// The choices themselves are filled by the send and receive row rules, which know the format.
-void PropertyEditor::addTemplateChoiceRow(QFormLayout *layout, const QString &key, const QString &label,
-                                          const std::function<void(const QString &)> &choose,
-                                          const std::function<void()> &manage, const std::function<void()> &multiSelect)
-{
-    auto *container = new QWidget(content);
-    auto *box = new QHBoxLayout(container);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(4);
-    auto *templates = new LumoraQt::ComboBox(container);
-    templates->setObjectName(key + QLatin1String("Choice"));
-    box->addWidget(templates, 1);
-    connect(templates, &LumoraQt::ComboBox::currentIndexChanged, this, [templates, choose] {
-        if (choose)
-            choose(selectedValue(templates));
-    });
-    auto *manageButton = new LumoraQt::TransparentPushButton(translated("管理…"), container);
-    manageButton->setObjectName(key + QLatin1String("Manage"));
-    connect(manageButton, &QAbstractButton::clicked, this, [manage] {
-        if (manage)
-            manage();
-    });
-    box->addWidget(manageButton, 0);
-    if (multiSelect) {
-        auto *multiButton = new LumoraQt::TransparentPushButton(translated("多选…"), container);
-        multiButton->setObjectName(key + QLatin1String("MultiSelect"));
-        connect(multiButton, &QAbstractButton::clicked, this, [multiSelect] { multiSelect(); });
-        box->addWidget(multiButton, 0);
-    }
-    addRow(layout, key, label, container);
-}
 
 void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
 {
@@ -212,24 +222,6 @@ QJsonObject PropertyEditor::cardFrameConfig() const
     return item ? item->properties.value(QStringLiteral("parserConfig")).toObject() : QJsonObject();
 }
 
-void PropertyEditor::addCanBindingRow(QFormLayout *layout, bool chartCurve)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(chartCurve);
-}
-
-void PropertyEditor::addCanChannelsRow(QFormLayout *layout, const PropDef &def)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(def);
-}
-
-void PropertyEditor::addS7Rows(QFormLayout *layout, const PropDef &def)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(def);
-}
-
 void PropertyEditor::editFrameTemplate() {}
 void PropertyEditor::editTransmitFormat() {}
 void PropertyEditor::showSendPreview() {}
@@ -259,8 +251,11 @@ void PropertyEditor::updateCardRows() {}
 void PropertyEditor::updateSendRows() {}
 void PropertyEditor::updateCommandRouteEndpoint() {}
 void PropertyEditor::updateSourceEndpoint() {}
-void PropertyEditor::updateCanConfigRows() {}
-void PropertyEditor::updateCurveRows() {}
+void PropertyEditor::updateCanConfigRows()
+{
+    updateCanChannelsRow();
+}
+
 void PropertyEditor::updateOwnReceiveFormat() {}
 void PropertyEditor::updateBindingRows() {}
 

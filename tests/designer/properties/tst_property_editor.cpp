@@ -88,7 +88,7 @@ private Q_SLOTS:
                                                 << QStringLiteral("curveName") << QStringLiteral("_curve_2_name");
         QTest::newRow("curve index clamped to the curves")
             << QStringLiteral("RealtimeChart") << QJsonObject{{"curveCount", 2}, {"currentCurve", 7}} << 0
-            << QStringLiteral("curveRegIndex") << QStringLiteral("_curve_1_mbRegIndex");
+            << QStringLiteral("curveRegIndex") << QStringLiteral("_curve_1_regIndex");
         QTest::newRow("timing chart by state word keeps the key")
             << QStringLiteral("DigitalTimingChart") << QJsonObject{{"timingSource", QStringLiteral("状态字")}} << 0
             << QStringLiteral("curveName") << QStringLiteral("curveName");

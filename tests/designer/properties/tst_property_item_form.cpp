@@ -358,10 +358,10 @@ private Q_SLOTS:
         ItemFormPanel panel;
         CanvasItem *button = panel.show(QStringLiteral("PushButton"), {{"commandMode", "HEX"}});
         QCOMPARE(panel.sectionOf(QStringLiteral("sendTemplate")), QStringLiteral("操作与发送"));
-        auto *templates = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("sendTemplateChoice"));
+        auto *templates = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("sendTemplate"));
         QVERIFY(templates);
-        QVERIFY(panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplateManage")));
-        QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplateMultiSelect")));
+        QVERIFY(panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplate.manage")));
+        QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("chooseReceiveTemplateGroup")));
         templates->addItem(QStringLiteral("独立配置"), QIcon(), QString());
         templates->addItem(QStringLiteral("帧 A"), QIcon(), QStringLiteral("frameA"));
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
