@@ -7,6 +7,7 @@
 #include "designer/commands/project_edits.h"
 #include "kit/scroll/scroll_area.h"
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -97,7 +98,17 @@ public:
     // Stores one edited value of the shown item (undefined removes it) and reports the change.
     void commitProperty(const QString &key, const QJsonValue &value, const QString &detail = QString());
 
+    // Commits a card's channel or target list only while the card still stores expected (the
+    // value its dialog started from), letting the routes that used the old list follow.
+    void commitCardRoutes(const QString &key, const QJsonArray &value, const QJsonValue &expected);
+    // Takes over an edited copy of the project (logic, serial settings, widgets, frame templates)
+    // and brings the scene's items in line with it without the scene reporting a change.
+    void applyProjectDraft(const Project &draft);
+    // A send template still at the default of the previous properties follows the current ones.
+    void updateDefaultFrameTemplate(const QJsonObject &previous);
+
     // Rows and actions that other parts of the editor complete.
+    // The minimum, maximum and value rows follow the widget's value range; commits nothing.
     void refreshNumericRows();
     void buildBitProfilesForm();
     void addPageRows(QFormLayout *layout);
@@ -173,6 +184,8 @@ private:
     // The visibility rules of the display and input widget types.
     void updateTypeRows();
     void updateProjectRows();
+    // A CAN send whose identifier names a signal fills no frame-template or send fields.
+    void clearCanSignalSendFields();
 };
 
 } // namespace tmsl

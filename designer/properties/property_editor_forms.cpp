@@ -48,102 +48,8 @@ void PropertyEditor::editModbusConnection(const QString &preferredConnection)
     Q_UNUSED(preferredConnection);
 }
 
-void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value, const QString &detail)
-{
-    if (rebuilding || !item)
-        return;
-    const QString type = item->meta ? item->meta->type : QString();
-    // An S7 send or curve starts from the type's own S7 settings.
-    if ((key == QLatin1String("commandMode") || key == QLatin1String("curveParseMode"))
-        && value.toString() == QLatin1String("S7") && item->meta) {
-        const QString companion = key == QLatin1String("commandMode") ? QStringLiteral("s7Command") : QStringLiteral("curveS7");
-        for (const PropDef &def : item->meta->props) {
-            if (def.key == companion && !item->properties.contains(storageKey(companion)))
-                item->setPropertyValue(storageKey(companion), def.defaultValue);
-        }
-    }
-    const QString stored = storageKey(key);
-    const QString oldTransport = item->properties.value(QStringLiteral("canTransport")).toString();
-    const int oldCurveCount = chartCurveCount(type, item->properties);
-    // Another card's sub-channels are not this card's: the old one goes.
-    const QString endpoint = cardEndpointKey(key);
-    if (!endpoint.isEmpty() && rows.contains(endpoint)
-        && value.toVariant().toString() != item->properties.value(stored).toVariant().toString()) {
-        item->properties.remove(storageKey(endpoint));
-        item->applyWidgetProperties();
-        if (auto *edit = qobject_cast<QLineEdit *>(rows.value(endpoint).second)) {
-            const QSignalBlocker blocker(edit);
-            edit->clear();
-        }
-    }
-    if (value.isUndefined()) {
-        item->properties.remove(stored);
-        item->applyWidgetProperties();
-    } else {
-        item->setPropertyValue(stored, value);
-    }
-    bool hasModbusValue = false;
-    if (item->meta) {
-        for (const PropDef &def : item->meta->props)
-            hasModbusValue = hasModbusValue || def.key == QLatin1String("mbValue");
-    }
-    if (key == QLatin1String("mbFunc")) {
-        const QJsonObject repairs = modbusFunctionRepairs(item->properties, hasModbusValue);
-        for (auto it = repairs.begin(); it != repairs.end(); ++it)
-            item->setPropertyValue(it.key(), it.value());
-    }
-    const QJsonObject release = releaseCommandRepairs(type, key, item->properties);
-    for (auto it = release.begin(); it != release.end(); ++it) {
-        item->setPropertyValue(it.key(), it.value());
-        if (auto *edit = qobject_cast<QLineEdit *>(rows.value(it.key()).second)) {
-            const QSignalBlocker blocker(edit);
-            edit->setText(it.value().toString());
-        }
-    }
-    if (key == QLatin1String("bitProfile") && scene && project)
-        scene->setBitProfiles(project->bitProfiles);
-    if (key == QLatin1String("canTransport")) {
-        const QJsonObject repairs = transportIntervalRepairs(item->properties, oldTransport);
-        for (auto it = repairs.begin(); it != repairs.end(); ++it) {
-            item->setPropertyValue(it.key(), it.value());
-            if (auto *spin = qobject_cast<QSpinBox *>(rows.value(it.key()).second)) {
-                const QSignalBlocker blocker(spin);
-                spin->setValue(it.value().toInt());
-            }
-        }
-    }
-    if (key == QLatin1String("curveCount")) {
-        const QJsonObject repairs = curveCountRepairs(type, oldCurveCount, item->properties);
-        for (auto it = repairs.begin(); it != repairs.end(); ++it)
-            item->setPropertyValue(it.key(), it.value());
-    }
-    const QString label = QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail);
-    if (!isStructuralCommit(type, key, hasModbusValue)) {
-        refreshGeometry();
-        refreshNumericRows();
-        updateVisibility();
-        Q_EMIT modified(label);
-        return;
-    }
-    // The rows that changed the form may still be in the middle of their own signal: rebuild later.
-    const QPointer<CanvasItem> shown = item;
-    const int scroll = verticalScrollBar()->value();
-    QMetaObject::invokeMethod(
-        this,
-        [this, shown, scroll] {
-            if (!shown || shown != item)
-                return;
-            rebuild();
-            verticalScrollBar()->setValue(scroll);
-        },
-        Qt::QueuedConnection);
-    Q_EMIT modified(label);
-}
-
-void PropertyEditor::refreshNumericRows() {}
 void PropertyEditor::buildBitProfilesForm() {}
 void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
-void PropertyEditor::editPropertyRows(const PropDef &def) { Q_UNUSED(def); }
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
 // The choices themselves are filled by the send and receive row rules, which know the format.
@@ -232,6 +138,7 @@ void PropertyEditor::addS7Rows(QFormLayout *layout, const PropDef &def)
 
 void PropertyEditor::editFrameTemplate() {}
 void PropertyEditor::editTransmitFormat() {}
+void PropertyEditor::updateDefaultFrameTemplate(const QJsonObject &previous) { Q_UNUSED(previous); }
 void PropertyEditor::showSendPreview() {}
 
 void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
