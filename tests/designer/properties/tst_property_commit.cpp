@@ -8,6 +8,8 @@
 #include "core/document/project.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
+#include "kit/combo/combo_box.h"
+#include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "tests/designer/support/project_edits_fixture.h"
 #include "tests/designer/support/shown_bar.h"
@@ -23,6 +25,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tmsl;
 
@@ -199,6 +203,43 @@ private Q_SLOTS:
         QCOMPARE(button->properties.value(QStringLiteral("sendFrameField")).toString(),
                  cleared ? QString() : QStringLiteral("A"));
         QCOMPARE(button->properties.value(QStringLiteral("sendUseTemplateFields")).toBool(), !cleared);
+    }
+
+    void theCurveChooserShowsTheNewCurveName()
+    {
+        CommitFixture fixture;
+        CanvasItem *chart = fixture.place(QStringLiteral("RealtimeChart"), {{"curveCount", 2}, {"currentCurve", 1}},
+                                          QStringLiteral("trend"));
+        fixture.editor.showItem(chart);
+        auto *curves = new LumoraQt::ComboBox(fixture.editor.content);
+        curves->addItems({QStringLiteral("曲线1"), QStringLiteral("曲线2")});
+        curves->setCurrentIndex(1);
+        fixture.editor.rows.insert(QStringLiteral("currentCurve"), {nullptr, curves});
+        fixture.editor.commitProperty(QStringLiteral("curveName"), QStringLiteral("flow"), QString());
+        QCOMPARE(chart->properties.value(QStringLiteral("_curve_1_name")).toString(), QStringLiteral("flow"));
+        QCOMPARE(curves->itemText(1), QStringLiteral("flow"));
+        QCOMPARE(curves->itemText(0), QStringLiteral("曲线1"));
+    }
+
+    // A connection card is never lower than its content: the height box's minimum follows it.
+    void aLinkCardRaisesTheHeightMinimum()
+    {
+        CommitFixture fixture;
+        CanvasItem *card = fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp"));
+        fixture.editor.showItem(card);
+        LumoraQt::SpinBox x, y, width, height;
+        for (LumoraQt::SpinBox *box : {&x, &y, &width, &height})
+            box->setRange(0, 10000);
+        fixture.editor.xBox = &x;
+        fixture.editor.yBox = &y;
+        fixture.editor.widthBox = &width;
+        fixture.editor.heightBox = &height;
+        QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
+        fixture.editor.commitProperty(QStringLiteral("displayMode"), QStringLiteral("完整"), QString());
+        QCOMPARE(height.minimum(), int(std::ceil(card->minimumHeight())));
+        QCOMPARE(height.value(), int(std::lround(card->itemSize.height())));
+        QCOMPARE(modified.count(), 1);
+        fixture.editor.xBox = fixture.editor.yBox = fixture.editor.widthBox = fixture.editor.heightBox = nullptr;
     }
 
     void nothingHappensWhileRebuildingOrWithoutAnItem()
