@@ -209,6 +209,8 @@ private Q_SLOTS:
         QVERIFY(fixture.dialog->findChild<QPushButton *>(QStringLiteral("rowTableColor")));
         const int row = fixture.addRow();
         QCOMPARE(fixture.table->item(row, 1)->text(), QStringLiteral("#008040"));
+        QTest::qWait(400); // past the fade-in, for a picture to look at
+        fixture.dialog->grab().save(QDir::current().filePath(QStringLiteral("row_table_colours.png")));
         QCOMPARE(fixture.table->item(row, 1)->data(Qt::DecorationRole).value<QColor>(), QColor(0x00, 0x80, 0x40));
         fixture.setCell(row, 1, QStringLiteral("#ff0000"));
         QCOMPARE(fixture.table->item(row, 1)->data(Qt::DecorationRole).value<QColor>(), QColor(Qt::red));
@@ -234,6 +236,8 @@ private Q_SLOTS:
         fixture.open(QStringLiteral("TcpConfigCard"), QStringLiteral("tcpTargets"), {{"defaultPort", 502}});
         QCOMPARE(fixture.dialog->preferredSize(), QSize(800, 650));
         const int row = fixture.addRow();
+        QTest::qWait(400); // past the fade-in, for a picture to look at
+        fixture.dialog->grab().save(QDir::current().filePath(QStringLiteral("row_table_targets.png")));
         QCOMPARE(fixture.table->item(row, 2)->text(), QStringLiteral("502"));
         fixture.setCell(row, 1, QStringLiteral("10.0.0.1"));
         fixture.setCell(row, 2, QStringLiteral("abc"));
