@@ -8,9 +8,11 @@
 #include "core/text/value_text.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
+#include "kit/dialog/color_dialog.h"
 #include "kit/notice/info_bar.h"
 #include "kit/theme.h"
 #include "runtime/app_dialog.h"
+#include "tests/designer/support/modal_dialog_driver.h"
 #include "widgets/file_dialogs.h"
 #include "tests/support/test_main.h"
 
@@ -228,6 +230,29 @@ private Q_SLOTS:
         QVERIFY(fixture.accept());
         QCOMPARE(fixture.item->properties.value(QStringLiteral("colorRanges")),
                  QJsonValue(jsonArray(R"([{"min": "", "color": "#008040"}])")));
+    }
+
+    // The chosen colour lands in the current row's cell as lower-case "#rrggbb", starting from it.
+    void theColourChooserFillsTheCurrentRow()
+    {
+        RowsFixture fixture;
+        fixture.open(QStringLiteral("NumericDisplay"), QStringLiteral("colorRanges"),
+                     {{"colorRanges", QJsonArray{QJsonObject{{"min", ""}, {"color", "#FF0000"}}}}});
+        fixture.table->setCurrentCell(0, 0);
+        QColor started;
+        test::ModalDialogDriver driver(
+            [&started](QDialog *dialog) {
+                auto *chooser = static_cast<LumoraQt::ColorDialog *>(dialog);
+                started = chooser->color();
+                chooser->setColor(QColor(0x12, 0xAB, 0xCD));
+                QTest::mouseClick(chooser->yesButton(), Qt::LeftButton);
+            },
+            [](QDialog *dialog) { return qobject_cast<LumoraQt::ColorDialog *>(dialog) != nullptr; });
+        fixture.press(QStringLiteral("rowTableColor"));
+        QVERIFY(driver.answered());
+        QCOMPARE(started, QColor(Qt::red));
+        QCOMPARE(fixture.table->item(0, 1)->text(), QStringLiteral("#12abcd"));
+        QCOMPARE(fixture.table->item(0, 1)->data(Qt::DecorationRole).value<QColor>(), QColor(0x12, 0xAB, 0xCD));
     }
 
     void targetPortsAreCheckedAsIntegers()
