@@ -8,6 +8,7 @@
 #include "designer/commands/project_edits.h"
 #include "kit/scroll/scroll_area.h"
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -98,7 +99,17 @@ public:
     // Stores one edited value of the shown item (undefined removes it) and reports the change.
     void commitProperty(const QString &key, const QJsonValue &value, const QString &detail = QString());
 
+    // Commits a card's channel or target list only while the card still stores expected (the
+    // value its dialog started from), letting the routes that used the old list follow.
+    void commitCardRoutes(const QString &key, const QJsonArray &value, const QJsonValue &expected);
+    // Takes over an edited copy of the project (logic, serial settings, widgets, frame templates)
+    // and brings the scene's items in line with it without the scene reporting a change.
+    void applyProjectDraft(const Project &draft);
+    // A send template still at the default of the previous properties follows the current ones.
+    void updateDefaultFrameTemplate(const QJsonObject &previous);
+
     // Rows and actions that other parts of the editor complete.
+    // The minimum, maximum and value rows follow the widget's value range; commits nothing.
     void refreshNumericRows();
     void buildBitProfilesForm();
     void addPageRows(QFormLayout *layout);
@@ -146,11 +157,6 @@ public:
     // The project's frame templates: in the studio's workspace when it listens, else in the library
     // dialog over a working copy.
     void manageFrameTemplates(const LinkParser::Format &format, const QString &templateId);
-    // A new routing value of the shown card, through the card's route review while the card still
-    // holds old; a warning otherwise.
-    void commitCardRoutes(const QString &key, const QJsonValue &value, const QJsonValue &old);
-    // Settings, widget tree, logic and frame templates of an edited copy of the project.
-    void applyProjectDraft(const Project &draft);
 
     QPointer<CanvasItem> item;
     DesignScene *scene = nullptr;
@@ -193,6 +199,8 @@ private:
     // The visibility rules of the display and input widget types.
     void updateTypeRows();
     void updateProjectRows();
+    // A CAN send whose identifier names a signal fills no frame-template or send fields.
+    void clearCanSignalSendFields();
 };
 
 } // namespace tmsl
