@@ -131,6 +131,14 @@ public:
     void updateCurveRows();
     void updateOwnReceiveFormat();
     void updateBindingRows();
+    // The project form's application icon button, placed in front of the name edit, and the
+    // project data button's slot.
+    QWidget *createIconButton(QLineEdit *edit);
+    void editProjectLogic();
+    void chooseAppIcon();
+    void applyAppIcon(const QString &path);
+    // Hands the bit profiles to the scene and announces "bitProfiles:<current>:<action>".
+    void publishBitProfiles(const QString &action);
 
     QPointer<CanvasItem> item;
     DesignScene *scene = nullptr;

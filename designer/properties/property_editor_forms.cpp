@@ -25,10 +25,6 @@
 
 namespace tmsl {
 
-void PropertyEditor::buildProjectForm()
-{
-}
-
 void PropertyEditor::buildBindingForm(QFormLayout *layout)
 {
     Q_UNUSED(layout);
@@ -141,8 +137,6 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
 }
 
 void PropertyEditor::refreshNumericRows() {}
-void PropertyEditor::buildBitProfilesForm() {}
-void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
 void PropertyEditor::editPropertyRows(const PropDef &def) { Q_UNUSED(def); }
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
@@ -185,26 +179,10 @@ void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key
     Q_UNUSED(target);
 }
 
-void PropertyEditor::addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(target);
-}
-
 void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
 {
     Q_UNUSED(layout);
     Q_UNUSED(key);
-}
-
-void PropertyEditor::addFrameRows(QFormLayout *layout, const QString &key, const std::function<QJsonObject()> &getter,
-                                  const std::function<void(const QJsonObject &, const QString &)> &setter)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(getter);
-    Q_UNUSED(setter);
 }
 
 QJsonObject PropertyEditor::cardFrameConfig() const
@@ -247,11 +225,6 @@ bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget 
     Q_UNUSED(target);
     Q_UNUSED(enabled);
     return false;
-}
-
-void PropertyEditor::setFrameRowsVisible(const QString &prefix, const QString &parser)
-{
-    setRowVisible(prefix + QLatin1String("preview"), parser == QLatin1String("hex") || parser == QLatin1String("line"));
 }
 
 void PropertyEditor::updateCommandHelpButton() {}
