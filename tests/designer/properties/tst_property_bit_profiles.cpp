@@ -7,13 +7,16 @@
 #include "designer/canvas/canvas_item.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
+#include "kit/dialog/color_dialog.h"
 #include "kit/edit/line_edit.h"
 #include "kit/theme.h"
 #include "tests/designer/properties/property_form_fixture.h"
+#include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QMap>
 #include <QTest>
@@ -120,6 +123,50 @@ private Q_SLOTS:
         QCOMPARE(fixture.settingKeys(), QStringList{"bitProfiles:default:bit1"});
         fixture.editor.rebuild();
         QCOMPARE(bitEdits(fixture, 1).second->text(), QStringLiteral("#228866"));
+    }
+
+    void thePaletteButtonWritesTheChosenColour_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void thePaletteButtonWritesTheChosenColour()
+    {
+        QFETCH(bool, accept);
+        PropertyFormFixture fixture;
+        fixture.editor.show();
+        QWidget *row = fixture.editor.rows.value(QStringLiteral("profile.bit2")).second;
+        auto *palette = row->findChild<LumoraQt::ToolButton *>();
+        QVERIFY(palette);
+        QColor initial;
+        QString title;
+        tmsl::test::ModalDialogDriver driver([&](QDialog *dialog) {
+            auto *colors = qobject_cast<LumoraQt::ColorDialog *>(dialog);
+            if (!colors)
+                return;
+            initial = colors->color();
+            for (const QLabel *label : colors->findChildren<QLabel *>()) {
+                if (label->text() == QStringLiteral("点亮颜色"))
+                    title = label->text();
+            }
+            colors->setColor(QColor(0xAB, 0xCD, 0xEF));
+            QTest::mouseClick(accept ? colors->yesButton() : colors->cancelButton(), Qt::LeftButton);
+        });
+        palette->click();
+        QVERIFY(driver.answered());
+        QCOMPARE(initial, QColor(0x22, 0x88, 0x66));
+        QCOMPARE(title, QStringLiteral("点亮颜色"));
+        if (!accept) {
+            QVERIFY(fixture.settings.isEmpty());
+            QVERIFY(fixture.project.bitProfiles.isEmpty());
+            return;
+        }
+        QCOMPARE(bitEdits(fixture, 2).second->text(), QStringLiteral("#abcdef"));
+        QCOMPARE(fixture.settingKeys(), QStringList{"bitProfiles:default:bit2"});
+        const QJsonArray bits =
+            fixture.project.bitProfiles.value(QStringLiteral("default")).toObject().value(QStringLiteral("bits")).toArray();
+        QCOMPARE(bits.at(2).toObject().value(QStringLiteral("color")).toString(), QStringLiteral("#abcdef"));
     }
 
     void aNarrowerWidthKeepsTheStoredBits()

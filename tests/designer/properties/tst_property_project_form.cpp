@@ -210,6 +210,33 @@ private Q_SLOTS:
         QCOMPARE(fixture.settingKeys(), QStringList{"parser"});
     }
 
+    void aReceiveTemplateReplacesTheParserRow()
+    {
+        PropertyFormFixture fixture;
+        fixture.project.frameTemplates.insert(
+            QStringLiteral("t1"), QJsonObject{{"name", "Frame"}, {"parser", "hex"}, {"parserConfig", QJsonObject{{"header", "AA 55"}}}});
+        fixture.project.serial.insert(QStringLiteral("receiveFrameTemplateId"), QStringLiteral("t1"));
+        fixture.editor.rebuild();
+        fixture.editor.show();
+        auto *choice = fixture.field<LumoraQt::ComboBox>(QStringLiteral("project.receiveTemplate"));
+        QVERIFY(choice);
+        QCOMPARE(choice->count(), 2);
+        QCOMPARE(choice->currentData().toString(), QStringLiteral("t1"));
+        QVERIFY(!fixture.field<QWidget>(QStringLiteral("parser"))->isVisible());
+        // The frame rows show the template's format.
+        QVERIFY(fixture.field<QWidget>(QStringLiteral("header"))->isVisible());
+        QVERIFY(!fixture.field<QWidget>(QStringLiteral("separator"))->isVisible());
+        QCOMPARE(fixture.field<LumoraQt::LineEdit>(QStringLiteral("header"))->text(), QStringLiteral("AA 55"));
+        QVERIFY(fixture.settings.isEmpty());
+
+        choice->setCurrentIndex(0);
+        QVERIFY(!fixture.project.serial.contains(QStringLiteral("receiveFrameTemplateId")));
+        QCOMPARE(fixture.settingKeys(), QStringList{"receiveFrameTemplateId"});
+        fixture.settle();
+        QVERIFY(fixture.field<QWidget>(QStringLiteral("parser"))->isVisible());
+        QVERIFY(fixture.field<QWidget>(QStringLiteral("separator"))->isVisible());
+    }
+
     void theIconPathIsRelativeOnlyInsideTheProjectFolder_data()
     {
         QTest::addColumn<bool>("saved");
