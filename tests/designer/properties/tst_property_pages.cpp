@@ -160,9 +160,11 @@ private Q_SLOTS:
             pageRule(QStringLiteral("conditionRising"), QStringLiteral("tabs"), 2),
             QStringLiteral("not a rule"),
         };
+        // The last rule names a page that does not exist: it names none afterwards.
         QJsonArray rules{pageRule(QStringLiteral("pageEnter"), QStringLiteral("tabs"), 0),
                          pageRule(QStringLiteral("pageLeave"), QStringLiteral("tabs"), 1),
-                         pageRule(QStringLiteral("periodic"), QStringLiteral("tabs"), 2)};
+                         pageRule(QStringLiteral("periodic"), QStringLiteral("tabs"), 2),
+                         pageRule(QStringLiteral("pageEnter"), QStringLiteral("tabs"), 7)};
         for (const QJsonValue &rule : untouched)
             rules.append(rule);
         fixture.project.logic.insert(QStringLiteral("rules"), rules);
@@ -172,8 +174,8 @@ private Q_SLOTS:
         QTEST(tabs->tabPageNames(), "names");
         const QJsonArray after = fixture.project.logic.value(QStringLiteral("rules")).toArray();
         QCOMPARE(after.size(), rules.size());
-        QCOMPARE(tabIndices(slice(after, 0, 3)), expected);
-        QCOMPARE(slice(after, 3, untouched.size()), untouched);
+        QCOMPARE(tabIndices(slice(after, 0, 4)), expected + QList<int>{-1});
+        QCOMPARE(slice(after, 4, untouched.size()), untouched);
         QCOMPARE(fixture.modifiedLabels(), QStringList{QString()});
     }
 

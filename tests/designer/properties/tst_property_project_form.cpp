@@ -331,6 +331,11 @@ private Q_SLOTS:
     void theFormEndsWithTheDesignHint()
     {
         PropertyFormFixture fixture;
+        fixture.editor.resize(380, 1400);
+        fixture.editor.show();
+        fixture.settle();
+        // For a look at the whole form.
+        fixture.editor.widget()->grab().save(QStringLiteral("property_project_form.png"));
         const QList<LumoraQt::CaptionLabel *> captions = fixture.editor.content->findChildren<LumoraQt::CaptionLabel *>();
         QStringList texts;
         for (const LumoraQt::CaptionLabel *caption : captions)
