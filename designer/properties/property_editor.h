@@ -143,6 +143,14 @@ public:
     void updateCurveRows();
     void updateOwnReceiveFormat();
     void updateBindingRows();
+    // The project form's application icon button, placed in front of the name edit, and the
+    // project data button's slot.
+    QWidget *createIconButton(QLineEdit *edit);
+    void editProjectLogic();
+    void chooseAppIcon();
+    void applyAppIcon(const QString &path);
+    // Hands the bit profiles to the scene and announces "bitProfiles:<current>:<action>".
+    void publishBitProfiles(const QString &action);
 
     // ---- Chart curve, CAN, template and S7 rows ----
     // The CAN signal row of the binding or of the edited curve for the binding in force.

@@ -27,10 +27,6 @@
 
 namespace tmsl {
 
-void PropertyEditor::buildProjectForm()
-{
-}
-
 void PropertyEditor::buildBindingForm(QFormLayout *layout)
 {
     Q_UNUSED(layout);
@@ -50,18 +46,9 @@ void PropertyEditor::editModbusConnection(const QString &preferredConnection)
     Q_UNUSED(preferredConnection);
 }
 
-void PropertyEditor::buildBitProfilesForm() {}
-void PropertyEditor::addPageRows(QFormLayout *layout) { Q_UNUSED(layout); }
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
 void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(target);
-}
-
-void PropertyEditor::addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
 {
     Q_UNUSED(layout);
     Q_UNUSED(key);
@@ -72,15 +59,6 @@ void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &ke
 {
     Q_UNUSED(layout);
     Q_UNUSED(key);
-}
-
-void PropertyEditor::addFrameRows(QFormLayout *layout, const QString &key, const std::function<QJsonObject()> &getter,
-                                  const std::function<void(const QJsonObject &, const QString &)> &setter)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(getter);
-    Q_UNUSED(setter);
 }
 
 QJsonObject PropertyEditor::cardFrameConfig() const
@@ -105,11 +83,6 @@ bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget 
     Q_UNUSED(target);
     Q_UNUSED(enabled);
     return false;
-}
-
-void PropertyEditor::setFrameRowsVisible(const QString &prefix, const QString &parser)
-{
-    setRowVisible(prefix + QLatin1String("preview"), parser == QLatin1String("hex") || parser == QLatin1String("line"));
 }
 
 void PropertyEditor::updateCommandHelpButton() {}

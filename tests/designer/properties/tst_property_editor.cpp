@@ -169,7 +169,8 @@ private Q_SLOTS:
         QVERIFY(fixture.editor.rows.contains(QStringLiteral("text")));
         fixture.editor.showItem(nullptr);
         QVERIFY(fixture.editor.content != content.data());
-        QVERIFY(fixture.editor.rows.isEmpty());
+        QVERIFY(!fixture.editor.rows.contains(QStringLiteral("text")));
+        QVERIFY(fixture.editor.rows.contains(QStringLiteral("parser")));
         QPointer<QWidget> projectForm = fixture.editor.content;
         fixture.editor.showItem(nullptr);
         QVERIFY(fixture.editor.content != projectForm.data());
