@@ -9,13 +9,16 @@
 #include "designer/properties/command_inputs_editor.h"
 #include "designer/properties/connection_source_edit.h"
 #include "kit/edit/line_edit.h"
+#include "kit/combo/combo_box.h"
 #include "kit/edit/text_edit.h"
 #include "kit/pivot/segmented_widget.h"
 #include "kit/spin/spin_box.h"
 #include "tests/designer/properties/route_cards_fixture.h"
+#include "widgets/frames/frame_bytes_view.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -565,6 +568,193 @@ private Q_SLOTS:
         QCOMPARE(calls, 0);
         if (how != u"parent")
             delete window;
+    }
+
+    void choosingAPointHidesTheTargetRows()
+    {
+        Project project = sendProject();
+        const QJsonObject modbusBinding{{"parseMode", "Modbus"}, {"sourceCardId", "ser1"},
+                                        {"mbArea", "保持寄存器"},  {"mbRegIndex", 3}};
+        QJsonObject readOnly = modbusBinding;
+        readOnly.insert("mbAccess", "R");
+        QJsonObject writable = modbusBinding;
+        writable.insert("mbAccess", "RW");
+        project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "speed"}, {"binding", writable}},
+                                                          QJsonObject{{"name", "state"}, {"binding", readOnly}}}}};
+        Opened dialog = openWith({{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}, {"commandTargetId", "ser1"}},
+                                 project);
+        auto *points = child<LumoraQt::ComboBox>(dialog.dialog, "writeDevicePoint");
+        QWidget *targetRows = child<QWidget>(dialog.dialog, "sendConfigurationConnection")->parentWidget();
+        QCOMPARE(points->count(), 2);
+        QVERIFY(shown(targetRows));
+
+        points->setCurrentIndex(1);
+        QCOMPARE(dialog->changes().value("mbWritePoint").toString(), QStringLiteral("speed"));
+        QVERIFY(!shown(targetRows));
+        QVERIFY(child<QLabel>(dialog.dialog, "sendConfigurationTarget")->text().startsWith(QStringLiteral("speed · ")));
+        points->setCurrentIndex(0);
+        QCOMPARE(dialog->changes().value("mbWritePoint").toString(), QString());
+        QVERIFY(shown(targetRows));
+
+        // A stored point that cannot be written says why in the target line and blocks OK.
+        Opened stored = openWith({{"commandMode", "Modbus"},
+                                  {"mbFunc", "06 写单寄存器"},
+                                  {"commandTargetId", "ser1"},
+                                  {"mbWritePoint", "state"}},
+                                 project);
+        const QString target = child<QLabel>(stored.dialog, "sendConfigurationTarget")->text();
+        QVERIFY2(target.contains(QStringLiteral("该数据点为只读")), qPrintable(target));
+        QCOMPARE(child<LumoraQt::PlainTextEdit>(stored.dialog, "frameTemplatePreview")->toPlainText(), QString());
+    }
+
+    void payloadChoiceFollowsTheTemplate_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("hint");
+        QTest::addColumn<int>("page");
+
+        const QJsonObject withTemplate{{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"sendFrameTemplateId", "tplA"}};
+        QTest::newRow("nothing typed fills fields") << withTemplate << "fields" << false << 1;
+        QJsonObject command = withTemplate;
+        command.insert("command", "01");
+        QTest::newRow("a command stays raw") << command << "raw" << true << 0;
+        QJsonObject typed = withTemplate;
+        typed.insert("commandTemplate", "AA {value}");
+        QTest::newRow("a typed template stays raw") << typed << "raw" << true << 0;
+        QJsonObject inputs = withTemplate;
+        inputs.insert("commandInputs", inputRows({{"edit1", "speed"}}));
+        QTest::newRow("inputs stay raw") << inputs << "raw" << true << 0;
+        QTest::newRow("no template") << QJsonObject{{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}} << "raw"
+                                     << false << 0;
+    }
+
+    void payloadChoiceFollowsTheTemplate()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QString, payload);
+        QFETCH(bool, hint);
+        QFETCH(int, page);
+
+        Opened dialog = openWith(properties, sendProject(kTemplates));
+        auto *payloadSwitch = child<LumoraQt::SegmentedWidget>(dialog.dialog, "sendFramePayloadMode");
+        QCOMPARE(payloadSwitch->currentItem(), payload);
+        QCOMPARE(dialog->usesMappedFields(), payload == u"fields");
+        QCOMPARE(shown(child<QWidget>(dialog.dialog, "sendTemplateHint")), hint);
+        QCOMPARE(dialog->pageStack()->currentIndex(), page);
+        // An automatic raw choice writes nothing; fields are written as the payload in use.
+        const QJsonObject changes = dialog->changes();
+        if (payload == u"fields")
+            QCOMPARE(changes.value("sendUseTemplateFields"), QJsonValue(true));
+        else
+            QVERIFY(!changes.contains("sendUseTemplateFields"));
+    }
+
+    void standAloneConfigurationDisablesFields_data()
+    {
+        QTest::addColumn<bool>("userChoseFields");
+        QTest::newRow("automatic choice") << false;
+        QTest::newRow("fields chosen by the user") << true;
+    }
+
+    void standAloneConfigurationDisablesFields()
+    {
+        QFETCH(bool, userChoseFields);
+        Opened dialog = openWith({{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"sendFrameTemplateId", "tplA"}},
+                                 sendProject(kTemplates));
+        auto *payloadSwitch = child<LumoraQt::SegmentedWidget>(dialog.dialog, "sendFramePayloadMode");
+        QVERIFY(payloadSwitch->item("fields")->isEnabled());
+        if (userChoseFields) {
+            payloadSwitch->setCurrentItem("raw");
+            payloadSwitch->setCurrentItem("fields");
+        }
+        auto *choice = child<LumoraQt::ComboBox>(dialog.dialog, "sendConfigurationFrameTemplate");
+        choice->setCurrentIndex(choice->findData(QString()));
+        QCOMPARE(dialog->changes().value("sendFrameTemplateId").toString(), QString());
+        QVERIFY(!payloadSwitch->item("fields")->isEnabled());
+        // Without a choice of the user's the payload turns raw; the user's "fields" stays shown
+        // until the user leaves it.
+        QCOMPARE(payloadSwitch->currentItem(), userChoseFields ? QStringLiteral("fields") : QStringLiteral("raw"));
+        QCOMPARE(shown(payloadSwitch), userChoseFields);
+        QCOMPARE(dialog->pageStack()->currentIndex(), userChoseFields ? 1 : 0);
+        if (userChoseFields) {
+            payloadSwitch->setCurrentItem("raw");
+            dialog->refreshFieldChoices();
+            QVERIFY(!shown(payloadSwitch));
+            QCOMPARE(dialog->changes().value("sendUseTemplateFields"), QJsonValue(false));
+        } else {
+            QVERIFY(!dialog->changes().contains("sendUseTemplateFields"));
+        }
+    }
+
+    void jsonOffersTheStoredInputListOnce()
+    {
+        Opened dialog = openWith({{"commandMode", "JSON"},
+                                  {"commandTargetId", "tcp1"},
+                                  {"commandInputs", inputRows({{"edit1", "t"}, {"edit2", "h"}})}});
+        QVERIFY(dialog->inputs()->rows().isEmpty());
+        auto *reuse = child<QAbstractButton>(dialog.dialog, "reuseCommandInputs");
+        QVERIFY(shown(reuse));
+        QCOMPARE(reuse->text(), QStringLiteral("沿用已有输入列表"));
+        reuse->click();
+        QVERIFY(!shown(reuse));
+        QCOMPARE(dialog->inputs()->rows().size(), 2);
+        QCOMPARE(dialog->changes().value("jsonUseInputs"), QJsonValue(true));
+        QCOMPARE(dialog->templateText(), QStringLiteral("{\"t\":{t},\"h\":{h}}"));
+
+        Opened using_ = openWith({{"commandMode", "JSON"},
+                                  {"jsonUseInputs", true},
+                                  {"commandInputs", inputRows({{"edit1", "t"}})}});
+        QVERIFY(!child<QWidget>(using_.dialog, "reuseCommandInputs"));
+    }
+
+    void firstInputTakesOverTheValueToken()
+    {
+        Opened dialog = openWith({{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"commandTemplate", "AA {value} 55"}});
+        QCOMPARE(dialog->templateText(), QStringLiteral("AA {value} 55"));
+        CommandEncoder::CommandInput speed;
+        speed.inputId = QStringLiteral("edit1");
+        speed.variable = QStringLiteral("speed");
+        speed.dataType = QStringLiteral("uint16");
+        dialog->inputs()->useRows({speed});
+        QCOMPARE(dialog->templateText(), QStringLiteral("AA {speed} 55"));
+        QCOMPARE(dialog->changes().value("commandTemplate").toString(), QStringLiteral("AA {speed} 55"));
+
+        // A template still at its default follows the input list instead.
+        Opened fresh = openWith({{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}});
+        QCOMPARE(fresh->templateText(), QStringLiteral("{value}"));
+        CommandEncoder::CommandInput a = speed;
+        a.variable = QStringLiteral("a");
+        CommandEncoder::CommandInput b = speed;
+        b.inputId = QStringLiteral("edit2");
+        b.variable = QStringLiteral("b");
+        fresh->inputs()->useRows({a, b});
+        QCOMPARE(fresh->templateText(), QStringLiteral("{a} {b}"));
+    }
+
+    void previewShowsTargetAndBytes()
+    {
+        Opened dialog = openWith({{"commandMode", "HEX"},
+                                  {"commandTargetId", "tcp1"},
+                                  {"frameHeader", "AA"},
+                                  {"command", "05"},
+                                  {"commandTemplate", "01 {value}"}});
+        QCOMPARE(child<QLabel>(dialog.dialog, "sendConfigurationTarget")->text(), QStringLiteral("目标连接 tcp1"));
+        auto *bytes = dialog->findChild<FrameBytesView *>();
+        QVERIFY(bytes);
+        QCOMPARE(bytes->bytes(), QByteArray::fromHex("AA0105"));
+        QCOMPARE(child<QLabel>(dialog.dialog, "sendFrameSize")->text(), QStringLiteral("3 字节"));
+        QVERIFY(shown(child<QWidget>(dialog.dialog, "copyFrameHex")));
+        // The header, then the template's fixed byte and its input, each a part of its own.
+        QStringList keys;
+        for (const FrameByteSpan &span : bytes->spans()) {
+            if (span.length > 0)
+                keys.append(span.key);
+        }
+        QCOMPARE(keys, (QStringList{"header", "field:0", "field:1"}));
+        child<LumoraQt::LineEdit>(dialog.dialog, "frameTemplate_frameTail")->setText(QStringLiteral("0D"));
+        QCOMPARE(bytes->bytes(), QByteArray::fromHex("AA01050D"));
+        QCOMPARE(dialog->changes().value("frameTail").toString(), QStringLiteral("0D"));
     }
 };
 
