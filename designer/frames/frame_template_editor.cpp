@@ -332,7 +332,14 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
         setTemplate(storedSet ? stored : defaultTemplate);
 }
 
-FrameTemplateEditor::~FrameTemplateEditor() = default;
+FrameTemplateEditor::~FrameTemplateEditor()
+{
+    QObject::disconnect(focusFollow);
+    if (sequenceEditor) {
+        sequenceEditor->onChanged = {};
+        sequenceEditor->onFieldSelected = {};
+    }
+}
 
 void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const CanvasItem &item)
 {
@@ -346,7 +353,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
         writePointRow = new QWidget(widget());
         auto *pointForm = new QFormLayout(writePointRow);
         pointForm->setContentsMargins(0, 0, 0, 0);
-        pointForm->addRow(translated("写入对象"), pointBox);
+        pointForm->addRow(new LumoraQt::BodyLabel(translated("写入对象"), writePointRow), pointBox);
         layout->addWidget(writePointRow);
         connect(pointBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this, pointBox, pointKey] {
             editedProperties.insert(pointKey, selectedValue(pointBox));
@@ -363,7 +370,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
     connection->setObjectName(QStringLiteral("sendConfigurationConnection"));
     connection->setSources(&project, nullptr, CommandEncoder::sendRouteFilter(properties, kSendWidgetType),
                            properties.value(QStringLiteral("commandTargetId")).toString());
-    form->addRow(translated("发送连接"), connection);
+    form->addRow(new LumoraQt::BodyLabel(translated("发送连接"), targetRows), connection);
 
     if (mode == SendMode::S7Single) {
         const QJsonObject s7 = properties.value(QStringLiteral("s7Command")).toObject();
@@ -371,7 +378,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
         address->setObjectName(QStringLiteral("s7WriteAddress"));
         address->setText(settingText(s7.value(QStringLiteral("address"))));
         address->setPlaceholderText(QStringLiteral("DB1.DBD0"));
-        form->addRow(translated("S7 写入地址"), address);
+        form->addRow(new LumoraQt::BodyLabel(translated("S7 写入地址"), targetRows), address);
         connect(address, &QLineEdit::textChanged, this,
                 [this](const QString &text) { setS7Setting(QStringLiteral("address"), text); });
 
@@ -380,7 +387,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
         addValueItems(type, S7::dataTypes());
         const QString storedType = s7.value(QStringLiteral("dataType")).toString();
         selectValue(type, storedType.isEmpty() ? QStringLiteral("REAL") : storedType);
-        form->addRow(translated("S7 数据类型"), type);
+        form->addRow(new LumoraQt::BodyLabel(translated("S7 数据类型"), targetRows), type);
         connect(type, &LumoraQt::ComboBox::currentIndexChanged, this,
                 [this, type] { setS7Setting(QStringLiteral("dataType"), selectedValue(type)); });
     } else {
@@ -414,7 +421,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
                                                   : QStringLiteral("modbusAddressEditor"));
             spin->setRange(0, maximum);
             spin->setValue(storedSpinValue(item.propertyValue(key)));
-            form->addRow(label, spin);
+            form->addRow(new LumoraQt::BodyLabel(label, targetRows), spin);
             connect(spin, &QSpinBox::valueChanged, this, [this, key, connection, refreshEndpoint](int value) {
                 editedProperties.insert(key, value);
                 if (key == u"mbSlave") {
@@ -436,8 +443,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
             bit->setRange(-1, 15);
             bit->setSpecialValueText(translated("整个寄存器"));
             bit->setValue(CommandEncoder::modbusBit(properties));
-            form->addRow(translated("位号"), bit);
-            bitRowBuilt = true;
+            form->addRow(new LumoraQt::BodyLabel(translated("位号"), targetRows), bit);
             connect(bit, &QSpinBox::valueChanged, this, [this](int value) {
                 editedProperties.insert(QStringLiteral("mbBit"), value);
                 refreshPreview();

@@ -169,7 +169,9 @@ private:
     QWidget *endpointRow = nullptr;
     QWidget *sequenceSwitch = nullptr;
     QWidget *reuseInputsButton = nullptr;
-    bool bitRowBuilt = false;
+    // The application-wide focus signal; cut before the children go, since deleting a focused
+    // child moves the focus while the preview widgets are half destroyed.
+    QMetaObject::Connection focusFollow;
     LumoraQt::BodyLabel *errorLabel = nullptr;
 };
 

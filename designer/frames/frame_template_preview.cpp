@@ -274,7 +274,7 @@ void FrameTemplateEditor::connectBytePreview()
             byteView->selectPart(QStringLiteral("mapped:") + field);
         };
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (!now || !isAncestorOf(now))
             return;
         for (QWidget *widget = now; widget && widget != this; widget = widget->parentWidget()) {

@@ -19,6 +19,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -557,7 +558,12 @@ private Q_SLOTS:
         QPointer<FrameTemplateEditor> dialog = window->findChild<FrameTemplateEditor *>("frameTemplateEditor");
         QVERIFY(dialog);
         item.reset();
-        dialog->findChild<LumoraQt::SpinBox *>("modbusSlaveEditor")->setValue(9);
+        auto *slave = dialog->findChild<LumoraQt::SpinBox *>("modbusSlaveEditor");
+        slave->setValue(9);
+        // A focused row inside the dialog moves the focus while the dialog goes.
+        requestWindowActivation(window);
+        slave->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == slave || slave->isAncestorOf(QApplication::focusWidget()));
         if (how == u"cancel")
             QVERIFY(cancelDialog(dialog));
         else if (how == u"close")
@@ -755,6 +761,29 @@ private Q_SLOTS:
         child<LumoraQt::LineEdit>(dialog.dialog, "frameTemplate_frameTail")->setText(QStringLiteral("0D"));
         QCOMPARE(bytes->bytes(), QByteArray::fromHex("AA01050D"));
         QCOMPARE(dialog->changes().value("frameTail").toString(), QStringLiteral("0D"));
+    }
+
+    // Writes the HEX and Modbus dialogs into the build folder for a look.
+    void dialogsRender()
+    {
+        const QList<QPair<QString, QJsonObject>> shots{
+            {"send_dialog_hex.png",
+             {{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"command", "05"}, {"frameHeader", "AA"},
+              {"commandTemplate", "01 {value}"}}},
+            {"send_dialog_modbus.png",
+             {{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}, {"commandTargetId", "ser1"}, {"mbValue", "1"}}}};
+        for (const auto &[file, properties] : shots) {
+            const std::unique_ptr<CanvasItem> item = pushButton(properties);
+            QWidget window;
+            window.resize(1280, 900);
+            window.show();
+            openFrameTemplateEditor(*item, sendProject(kTemplates), {}, {}, true, &window, {});
+            auto *dialog = window.findChild<FrameTemplateEditor *>("frameTemplateEditor");
+            QVERIFY(dialog);
+            QTest::qWait(800);
+            QVERIFY(window.grab().save(QDir::current().absoluteFilePath(file)));
+            dialog->reject();
+        }
     }
 };
 
