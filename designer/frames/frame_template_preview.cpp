@@ -197,10 +197,15 @@ void FrameTemplateEditor::refreshPreview()
     else
         targetText = pointId + QStringLiteral(" · ") + writePointTargetText(project, project.widgets, effective, pointId);
     targetLabel->setText(targetText);
-    if (target.problem.isEmpty())
-        targetLabel->setTextColor(QColor(0x404040), QColor(0xD0D0D0));
-    else
-        targetLabel->setTextColor(QColor(0xC42B1C), QColor(0xFF99A4));
+    // Colours go through the style sheet; set them only when the kind of line changes.
+    const QVariant errorShown = targetLabel->property("targetError");
+    if (!errorShown.isValid() || errorShown.toBool() != !target.problem.isEmpty()) {
+        targetLabel->setProperty("targetError", !target.problem.isEmpty());
+        if (target.problem.isEmpty())
+            targetLabel->setTextColor(QColor(0x404040), QColor(0xD0D0D0));
+        else
+            targetLabel->setTextColor(QColor(0xC42B1C), QColor(0xFF99A4));
+    }
 
     QString text;
     BinaryFrameExample example;
