@@ -8,6 +8,8 @@
 #include "designer/frames/frame_template_editor_p.h"
 #include "designer/properties/command_inputs_editor.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/frame_field_inputs_editor.h"
+#include "kit/view/item_views.h"
 #include "kit/edit/line_edit.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/text_edit.h"
@@ -761,6 +763,37 @@ private Q_SLOTS:
         child<LumoraQt::LineEdit>(dialog.dialog, "frameTemplate_frameTail")->setText(QStringLiteral("0D"));
         QCOMPARE(bytes->bytes(), QByteArray::fromHex("AA01050D"));
         QCOMPARE(dialog->changes().value("frameTail").toString(), QStringLiteral("0D"));
+    }
+
+    void pendingInputsComeFromTheEditorInUse()
+    {
+        // Sequence: every frame's new inputs, in frame order.
+        Opened sequence = openWith({{"commandMode", "HEX"},
+                                    {"commandTargetId", "tcp1"},
+                                    {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplA"}},
+                                                                     QJsonObject{{"sendFrameTemplateId", "tplA"}}}}},
+                                   sendProject(kTemplates));
+        for (const FrameSequenceEditor::Entry &entry : sequence->sequence()->entries()) {
+            entry.editor->table()->setCurrentCell(0, 0);
+            auto *create = entry.editor->findChild<QAbstractButton *>("newFrameFieldInput");
+            QVERIFY(create && create->isEnabled());
+            create->click();
+        }
+        const PendingCommandInputs framePending = sequence->pendingInputs();
+        QCOMPARE(framePending.size(), 2);
+        for (auto it = framePending.cbegin(); it != framePending.cend(); ++it) {
+            QVERIFY(it.key().startsWith(QStringLiteral("@frameInput-")));
+            QCOMPARE(it->title, QStringLiteral("temp"));
+        }
+        // Leaving the sequence hands over the input list's requests instead.
+        sequence.dialog->findChild<LumoraQt::SegmentedWidget *>("sendTemplateSequenceMode")->setCurrentItem("single");
+        QVERIFY(sequence->pendingInputs().isEmpty());
+        sequence.dialog->findChild<QAbstractButton *>("newCommandInput")->click();
+        const PendingCommandInputs listPending = sequence->pendingInputs();
+        QCOMPARE(listPending.size(), 1);
+        QVERIFY(listPending.firstKey().startsWith(QStringLiteral("@input")));
+        QCOMPARE(sequence->changes().value("commandInputs").toArray().first().toObject().value("inputId").toString(),
+                 listPending.firstKey());
     }
 
     // Writes the HEX and Modbus dialogs into the build folder for a look.
