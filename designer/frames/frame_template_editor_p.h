@@ -1,0 +1,178 @@
+#pragma once
+
+// The send configuration dialog's class, shared by its source files: the shell with its target
+// and setting rows, the payload choice and result, the template pane and the send preview.
+
+#include "core/encoder/command_encoder.h"
+#include "core/document/project.h"
+#include "designer/properties/can_preview_source.h"
+#include "designer/properties/command_input_sources.h"
+#include "designer/properties/command_preview_types.h"
+#include "runtime/app_dialog.h"
+#include "widgets/frames/frame_bytes_view.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace LumoraQt {
+class BodyLabel;
+class CaptionLabel;
+class DropDownPushButton;
+class PlainTextEdit;
+class SegmentedWidget;
+class TableWidget;
+class TransparentToolButton;
+} // namespace LumoraQt
+
+namespace tmsl {
+
+class CanvasItem;
+class CommandInputsEditor;
+class FrameCoveragePreview;
+class FrameDiagram;
+class FrameBytesView;
+class FrameFieldInputsEditor;
+class FrameSequenceEditor;
+
+// One segment of a byte or signal template: a CAN signal (signal mode only), the variable of an
+// input (empty for a fixed segment) and the fixed text.
+struct FrameField {
+    QString signal;
+    QString input;
+    QString text;
+
+    friend bool operator==(const FrameField &, const FrameField &) = default;
+};
+
+class FrameTemplateEditor : public AppDialog {
+    Q_OBJECT
+public:
+    // Route keys of the payload switch; never stored.
+    static inline const QString FieldPayload = QStringLiteral("fields");
+    static inline const QString RawPayload = QStringLiteral("raw");
+
+    FrameTemplateEditor(const CanvasItem &item, const Project &project, QList<CanPreviewSource> canSources,
+                        CommandInputSamples samples, bool canCreateInputs, QWidget *parent);
+    ~FrameTemplateEditor() override;
+
+    // The properties to write back, and the stored properties with them laid over.
+    QJsonObject changes() const;
+    QJsonObject draft() const;
+    bool usesMappedFields() const;
+    bool writesModbusBit() const;
+    // The new input widgets asked for by the editor that the result reads.
+    PendingCommandInputs pendingInputs() const;
+
+    // The raw/fields choice of a HEX or CAN send and the page it shows.
+    void refreshFieldChoices();
+    void refreshPreview();
+    void refreshSamples();
+    void inputChanged(const QString &previous, const QString &current);
+
+    // The template pane.
+    void setTemplate(const QString &text);
+    QString templateText() const;
+    void rebuildVariableMenu();
+    QList<CommandEncoder::CommandInput> availableInputs() const;
+    QString inputLabel(const CommandEncoder::CommandInput &input) const;
+    void addByteControl(const QString &key, QWidget *control);
+
+    CommandEncoder::InputListMode inputListMode() const { return mode; }
+    CommandInputsEditor *inputs() const { return inputsEditor; }
+    FrameFieldInputsEditor *fieldInputs() const { return fieldInputsEditor; }
+    FrameSequenceEditor *sequence() const { return sequenceEditor; }
+    QStackedWidget *pageStack() const { return pages; }
+    const QStringList &signalList() const { return canSignals; }
+    QLabel *errorText() const;
+
+private:
+    void buildAddressSettings(QVBoxLayout *layout, const CanvasItem &item);
+    void addSetting(QHBoxLayout *row, const CanvasItem &item, const QString &key, const QString &label);
+    void setS7Setting(const QString &key, const QString &value);
+    void addPayloadChoices();
+    void buildBytePreview(QVBoxLayout *block, QHBoxLayout *header);
+    // The selection following between the byte view, the template parts and the field rows.
+    void connectBytePreview();
+    QWidget *buildFrameOptions(QWidget *parent);
+    void buildTemplatePane(QVBoxLayout *layout, const CanvasItem &item);
+    void buildSequenceSwitch();
+    // The validator run on OK: the first problem goes into the error label.
+    bool checkOnAccept();
+    QString firstProblem();
+    // The stored properties with the rows' edits laid over, completed from a chosen data point.
+    QJsonObject effectiveOverlay() const;
+    QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
+
+    // Fixed at construction.
+    QJsonObject properties;
+    Project project;
+    QList<CanPreviewSource> canSources;
+    QStringList canSignals;
+    CommandEncoder::InputListMode mode = CommandEncoder::InputListMode::None;
+    bool byteTemplate = false;
+    CommandInputSamples samples;
+
+    CommandInputsEditor *inputsEditor = nullptr;
+    FrameFieldInputsEditor *fieldInputsEditor = nullptr;
+    FrameSequenceEditor *sequenceEditor = nullptr;
+    bool sequenceMode = false;
+    QWidget *payloadRow = nullptr;
+    QWidget *targetRows = nullptr;
+    QStackedWidget *pages = nullptr;
+    LumoraQt::SegmentedWidget *payloadSwitch = nullptr;
+    LumoraQt::BodyLabel *payloadLabel = nullptr;
+    LumoraQt::CaptionLabel *templateHint = nullptr;
+    bool payloadSwitched = false;
+    QWidget *valueRow = nullptr;
+    QWidget *bitActionRow = nullptr;
+    QWidget *registerOrderRow = nullptr;
+
+    // Template pane.
+    QWidget *envelopeRow = nullptr;
+    QWidget *byteOrderRow = nullptr;
+    LumoraQt::DropDownPushButton *variableButton = nullptr;
+    QStackedWidget *templateStack = nullptr;
+    LumoraQt::SegmentedWidget *templateTabs = nullptr;
+    LumoraQt::PlainTextEdit *templateEdit = nullptr;
+    QWidget *fieldActions = nullptr;
+    LumoraQt::TableWidget *fieldTable = nullptr;
+
+    QString defaultTemplate;
+    bool hasInputs = false;
+    QSet<QString> knownVariables;
+    QMap<QString, QWidget *> byteControls;
+
+    // Preview.
+    LumoraQt::PlainTextEdit *previewEdit = nullptr;
+    LumoraQt::CaptionLabel *targetLabel = nullptr;
+    FrameBytesView *byteView = nullptr;
+    FrameDiagram *diagram = nullptr;
+    QWidget *diagramRow = nullptr;
+    FrameCoveragePreview *coverage = nullptr;
+    LumoraQt::CaptionLabel *sizeLabel = nullptr;
+    LumoraQt::TransparentToolButton *copyHexButton = nullptr;
+
+    QJsonObject editedProperties;
+
+    // Rows the visibility rules re-apply.
+    QWidget *writePointRow = nullptr;
+    QWidget *endpointRow = nullptr;
+    QWidget *sequenceSwitch = nullptr;
+    QWidget *reuseInputsButton = nullptr;
+    // The application-wide focus signal; cut before the children go, since deleting a focused
+    // child moves the focus while the preview widgets are half destroyed.
+    QMetaObject::Connection focusFollow;
+    LumoraQt::BodyLabel *errorLabel = nullptr;
+};
+
+} // namespace tmsl

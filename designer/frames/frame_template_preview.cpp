@@ -1,0 +1,316 @@
+// The send configuration's preview: where the command goes, what it encodes to with sample
+// inputs and, for byte frames, the coloured bytes with their parts; and which rows show.
+
+#include "core/encoder/command_encoder.h"
+#include "core/encoder/frame_template_rules.h"
+#include "core/logic/project_logic.h"
+#include "core/protocol/frame_templates.h"
+#include "core/protocol/hex_frame.h"
+#include "core/text/hex_text.h"
+#include "core/text/translation.h"
+#include "designer/frames/frame_sequence_editor.h"
+#include "designer/frames/frame_template_editor_p.h"
+#include "designer/properties/command_inputs_editor.h"
+#include "designer/properties/command_preview_text.h"
+#include "designer/properties/frame_field_inputs_editor.h"
+#include "designer/properties/write_point_choice.h"
+#include "kit/button/button.h"
+#include "kit/edit/text_edit.h"
+#include "kit/label/label.h"
+#include "kit/pivot/segmented_widget.h"
+#include "kit/view/item_views.h"
+#include "widgets/frames/frame_bytes_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+using PreviewMode = CommandEncoder::InputListMode;
+
+const QString kPreviewWidgetType = QStringLiteral("PushButton");
+
+QList<FrameByteSpan> mappedSpans(const BinaryFrameExample &example, const FrameFieldInputsEditor *editor)
+{
+    QList<FrameByteSpan> spans;
+    const QStringList fields = editor ? editor->rowFields() : QStringList();
+    for (const CommandEncoder::BinaryFrameLayout::FieldSpan &field : example.layout.fieldSpans) {
+        spans.append(FrameByteSpan{QStringLiteral("mapped:") + field.fieldName, field.fieldName, field.offset,
+                                   field.size, FrameByteKind::Field, int(fields.indexOf(field.fieldName))});
+    }
+    return spans;
+}
+
+// The field-value editor of the sequence frame shown, or null when the hint page shows.
+FrameFieldInputsEditor *shownSequenceFrame(const FrameSequenceEditor *sequence)
+{
+    if (!sequence)
+        return nullptr;
+    return qobject_cast<FrameFieldInputsEditor *>(sequence->framePages()->currentWidget());
+}
+
+} // namespace
+
+void FrameTemplateEditor::refreshSamples()
+{
+    samples = inputsEditor->values();
+    const bool bytes = mode == PreviewMode::Hex || mode == PreviewMode::Can;
+    const QList<CommandEncoder::CommandInput> &rows = inputsEditor->rows();
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const CommandEncoder::CommandInput &row = rows.at(index);
+        auto found = samples.find(row.inputId);
+        if (found != samples.end() && !found->rules
+            && CommandEncoder::InputValue{found->value, found->label}.text().trimmed().isEmpty())
+            found->value = QString::number(bytes ? 0 : index + 1);
+        knownVariables.insert(row.variable);
+    }
+}
+
+void FrameTemplateEditor::addByteControl(const QString &key, QWidget *control)
+{
+    control->setProperty("framePart", key);
+    if (!byteControls.contains(key))
+        byteControls.insert(key, control);
+}
+
+QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample &example) const
+{
+    const HexFrameLayout &frame = example.layout.frameLayout;
+    QList<FrameByteSpan> spans = frameEnvelopeSpans(frame, example.frameLength);
+    if (example.frameLength < example.bytes.size()) {
+        spans.append(FrameByteSpan{QString(), translated("补齐"), example.frameLength,
+                                   example.bytes.size() - example.frameLength, FrameByteKind::Padding, 0});
+    }
+    if (sequenceMode) {
+        spans += mappedSpans(example, shownSequenceFrame(sequenceEditor));
+        return spans;
+    }
+    if (usesMappedFields()) {
+        spans += mappedSpans(example, fieldInputsEditor);
+        return spans;
+    }
+    const QList<CommandEncoder::TemplatePart> parts = CommandEncoder::templateParts(templateText());
+    const QList<qint64> &lengths = example.layout.segmentLengths;
+    if (lengths.size() != parts.size())
+        return spans;
+    qint64 total = 0;
+    for (qint64 length : lengths)
+        total += length;
+    const qint64 payload = example.frameLength - frame.headerSize - frame.lengthSize - frame.checksumSize
+                         - frame.footerSize;
+    if (total != payload)
+        return spans;
+    qint64 offset = frame.headerSize;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        qint64 length = lengths.at(index);
+        if (length == 0)
+            continue;
+        const QString name = parts.at(index).isVariable ? parts.at(index).text : QString();
+        const QString key = QStringLiteral("field:%1").arg(index);
+        const QString label = name.isEmpty() ? translated("固定") : CommandEncoder::inputToken(name);
+        // Fixed bytes share the number 3 with CAN identifiers.
+        const FrameByteKind kind = name.isEmpty() ? FrameByteKind::Identifier : FrameByteKind::Field;
+        if (frame.lengthOffset >= offset && frame.lengthOffset < offset + length) {
+            const qint64 before = frame.lengthOffset - offset;
+            if (before > 0)
+                spans.append(FrameByteSpan{key, label, offset, before, kind, int(index)});
+            offset = frame.lengthOffset + frame.lengthSize;
+            length -= before;
+        }
+        spans.append(FrameByteSpan{key, label, offset, length, kind, int(index)});
+        offset += length;
+    }
+    return spans;
+}
+
+void FrameTemplateEditor::refreshPreview()
+{
+    // Rows call back while the constructor is still building the preview.
+    if (!targetLabel || !previewEdit)
+        return;
+    const QJsonObject current = draft();
+    QString resolveError;
+    const std::optional<QJsonObject> resolved
+        = resolvePointWrite(current, project.logic, project.widgets, project.parserType(), &resolveError,
+                            kPreviewWidgetType, ModbusParserChoice::ChooseAtConnect);
+    const QJsonObject effective = resolved ? *resolved : current;
+    const QString pointKey = writePointKey(current.value(QStringLiteral("commandMode")).toString());
+    const QString pointId = pointKey.isEmpty() ? QString() : current.value(pointKey).toString();
+    const bool bitWrite = CommandEncoder::functionCode(effective.value(QStringLiteral("mbFunc")).toString()) == 6
+                       && CommandEncoder::modbusBit(effective) != -1;
+
+    if (targetRows)
+        targetRows->setVisible(pointId.isEmpty());
+    if (bitActionRow) {
+        bitActionRow->setVisible(bitWrite);
+        inputsEditor->setVisible(!bitWrite);
+        valueRow->setVisible(!bitWrite && !hasInputs && canSignals.isEmpty());
+    }
+    const bool templateApplies = FrameTemplates::sendSettings(project.frameTemplates, effective).has_value();
+    if (templateHint)
+        templateHint->setVisible(templateApplies && !sequenceMode && !usesMappedFields());
+    if (envelopeRow && mode == PreviewMode::Hex)
+        envelopeRow->setVisible(!templateApplies);
+    const QList<CommandEncoder::CommandInput> &rows = inputsEditor->rows();
+    if (byteOrderRow) {
+        const bool multiByte
+            = rows.isEmpty() ? HexOptions::fieldSize(effective.value(QStringLiteral("dataType")).toString()) > 1
+                             : std::any_of(rows.cbegin(), rows.cend(), [](const CommandEncoder::CommandInput &row) {
+                                   return HexOptions::fieldSize(row.dataType) > 1;
+                               });
+        byteOrderRow->setVisible(multiByte);
+    }
+    if (templateTabs) {
+        if (templateApplies)
+            templateTabs->setCurrentItem(QStringLiteral("fields"));
+        templateTabs->setVisible(!templateApplies);
+    }
+    if (registerOrderRow) {
+        inputsEditor->setRegisterAddress(qint32(effective.value(QStringLiteral("mbAddress")).toInt()));
+        const bool ordered
+            = rows.isEmpty() ? CommandEncoder::usesRegisterOrder(effective.value(QStringLiteral("mbDataType")).toString())
+                             : std::any_of(rows.cbegin(), rows.cend(), [](const CommandEncoder::CommandInput &row) {
+                                   return CommandEncoder::usesRegisterOrder(row.dataType);
+                               });
+        registerOrderRow->setVisible(pointId.isEmpty() && ordered);
+    }
+
+    CommandTargetPreview target;
+    if (resolved) {
+        target = previewCommandTarget(effective, kPreviewWidgetType, project);
+    } else {
+        target.blocked = true;
+        target.problem = resolveError;
+    }
+    QString targetText;
+    if (!target.problem.isEmpty())
+        targetText = target.problem;
+    else if (pointId.isEmpty())
+        targetText = target.text;
+    else
+        targetText = pointId + QStringLiteral(" · ") + writePointTargetText(project, project.widgets, effective, pointId);
+    targetLabel->setText(targetText);
+    // Colours go through the style sheet; set them only when the kind of line changes.
+    const QVariant errorShown = targetLabel->property("targetError");
+    if (!errorShown.isValid() || errorShown.toBool() != !target.problem.isEmpty()) {
+        targetLabel->setProperty("targetError", !target.problem.isEmpty());
+        if (target.problem.isEmpty())
+            targetLabel->setTextColor(QColor(0x404040), QColor(0xD0D0D0));
+        else
+            targetLabel->setTextColor(QColor(0xC42B1C), QColor(0xFF99A4));
+    }
+
+    QString text;
+    BinaryFrameExample example;
+    if (!target.blocked) {
+        if (!sequenceMode) {
+            const CommandInputSamples inputs = usesMappedFields() ? fieldInputsEditor->sampleValues() : samples;
+            text = previewInputCommand(effective, canSources, inputs, false, byteView ? &example : nullptr,
+                                       project.frameTemplates);
+        } else {
+            if (!sequenceEditor->frames().isEmpty())
+                text = previewInputCommand(effective, canSources, sequenceEditor->sampleValues(), false, nullptr,
+                                           project.frameTemplates);
+            if (FrameFieldInputsEditor *frameEditor = shownSequenceFrame(sequenceEditor)) {
+                QJsonObject frame;
+                const int row = sequenceEditor->orderList()->currentRow();
+                QString templateId;
+                if (row >= 0 && row < sequenceEditor->entries().size()) {
+                    templateId = sequenceEditor->entries().at(row).templateId;
+                    frame.insert(FrameTemplates::SendId, templateId);
+                    frame.insert(FrameTemplates::SendBindings, frameEditor->bindings());
+                }
+                frame.insert(QStringLiteral("commandMode"), QStringLiteral("HEX"));
+                frame.insert(FrameTemplates::SendFieldsEnabled, true);
+                previewInputCommand(frame, {}, frameEditor->sampleValues(), false, &example, project.frameTemplates);
+                if (const std::optional<FrameTemplates::Entry> entry
+                    = FrameTemplates::find(project.frameTemplates, templateId))
+                    example.frameText = entry->name;
+            }
+        }
+    }
+
+    const bool showDetail = !sequenceMode && !example.bytes.isEmpty() && !example.inputsText.isEmpty();
+    const QString shown = showDetail ? example.inputsText : text;
+    previewEdit->setPlainText(shown);
+    if (mode == PreviewMode::Hex) {
+        if (!sequenceMode && !showDetail) {
+            previewEdit->setFixedHeight(52);
+        } else {
+            const int lines = std::min(int(shown.count(QLatin1Char('\n'))) + 1, 4);
+            previewEdit->setFixedHeight(QFontMetrics(previewEdit->font()).lineSpacing() * lines + 22);
+        }
+    }
+    if (!byteView)
+        return;
+    const bool hasBytes = !example.bytes.isEmpty();
+    previewEdit->setVisible(sequenceMode ? !text.isEmpty() : !hasBytes || showDetail);
+    diagramRow->setVisible(hasBytes);
+    diagram->setVisible(hasBytes);
+    sizeLabel->setVisible(hasBytes);
+    copyHexButton->setVisible(hasBytes);
+    const qint64 frameLength = std::max<qint64>(example.frameLength, 0);
+    coverage->setFrame(frameLength < example.bytes.size() ? example.bytes.left(frameLength) : example.bytes,
+                       example.layout.frameLayout, QByteArray());
+    if (hasBytes) {
+        const QString size = translated("%1 字节").arg(example.bytes.size());
+        sizeLabel->setText(example.frameText.isEmpty() ? size : example.frameText + QStringLiteral(" · ") + size);
+        byteView->setFrame(example.bytes, previewSpans(example), example.layout.frameLayout, example.frameLength);
+    }
+}
+
+void FrameTemplateEditor::connectBytePreview()
+{
+    connect(copyHexButton, &QAbstractButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(toHexString(byteView->bytes(), true)); });
+    if (fieldInputsEditor) {
+        connect(fieldInputsEditor, &FrameFieldInputsEditor::fieldSelected, this,
+                [this](const QString &field) { byteView->selectPart(QStringLiteral("mapped:") + field); });
+    }
+    if (sequenceEditor) {
+        sequenceEditor->onFieldSelected = [this](const QString &field) {
+            byteView->selectPart(QStringLiteral("mapped:") + field);
+        };
+    }
+    focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || !isAncestorOf(now))
+            return;
+        for (QWidget *widget = now; widget && widget != this; widget = widget->parentWidget()) {
+            const QString key = widget->property("framePart").toString();
+            if (!key.isEmpty()) {
+                byteView->selectPart(key);
+                return;
+            }
+        }
+    });
+    connect(byteView, &FrameBytesView::partClicked, this, [this](const QString &key) {
+        if (sequenceMode || usesMappedFields()) {
+            if (!key.startsWith(QStringLiteral("mapped:")))
+                return;
+            const QString field = key.mid(7);
+            if (sequenceMode) {
+                if (FrameFieldInputsEditor *frameEditor = shownSequenceFrame(sequenceEditor))
+                    frameEditor->selectField(field);
+            } else {
+                fieldInputsEditor->selectField(field);
+            }
+            return;
+        }
+        if (QWidget *control = byteControls.value(key)) {
+            if (templateTabs && !templateTabs->isHidden()) {
+                templateTabs->setCurrentItem(key == u"length" || key == u"checksum" ? QStringLiteral("options")
+                                                                                      : QStringLiteral("fields"));
+                control->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    });
+}
+
+} // namespace tmsl
