@@ -10,6 +10,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "core/validation/automation_widgets.h"
+#include "designer/points/project_logic_dialog.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
@@ -246,8 +247,13 @@ RuleDialog::RuleDialog(const Project &project, int row, const QJsonObject &rule,
         validateRule();
     });
     connect(removeButton, &QPushButton::clicked, this, [this] { removeCurrentAction(); });
-    // THRESHOLD_HOOK
-    Q_UNUSED(threshold);
+    if (threshold) {
+        connect(threshold, &QPushButton::clicked, this, [this, pointNames] {
+            const QString condition = editThresholdCondition(pointNames, this);
+            if (!condition.isEmpty())
+                m_conditionEdit->setText(condition);
+        });
+    }
     connect(m_nameEdit, &QLineEdit::textChanged, this, [this] { validateRule(); });
     connect(m_conditionEdit, &QLineEdit::textChanged, this, [this] { validateRule(); });
     connect(m_scopeBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this] { validateRule(); });

@@ -449,6 +449,34 @@ private Q_SLOTS:
         QVERIFY2(focused == expected || expected->isAncestorOf(focused), qPrintable(focused->objectName()));
     }
 
+    void thresholdButtonFillsTheCondition()
+    {
+        OpenDialog open(rulesProject(tabsAndButton(), twoParameters(), R"([
+            {"name": "a", "trigger": "conditionRising", "actions": [{"kind": "setParameter", "target": "hb", "expression": "1"}]}])"), 0);
+        RuleDialog *dialog = open.dialog.get();
+        QCOMPARE(problemText(dialog), QStringLiteral("请填写触发条件"));
+        ModalDialogDriver driver(
+            [](QDialog *threshold) {
+                threshold->findChild<LumoraQt::ComboBox *>(QStringLiteral("thresholdPoint"))->setCurrentIndex(1);
+                threshold->findChild<QLineEdit *>(QStringLiteral("thresholdValue"))->setText(QStringLiteral("55"));
+                acceptDialog(threshold);
+            },
+            [](QDialog *candidate) { return candidate->findChild<QWidget *>(QStringLiteral("thresholdPoint")) != nullptr; });
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("automationRuleThreshold")), Qt::LeftButton);
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("automationRuleCondition"))->text(), QStringLiteral("T[\"limit\"] > 55"));
+        QCOMPARE(problemText(dialog), QString());
+    }
+
+    void noPointsNoThresholdButton()
+    {
+        OpenDialog open(rulesProject(tabsAndButton(), {}, R"([{"name": "a", "trigger": "startup"}])"), 0);
+        QVERIFY(!open.dialog->findChild<QPushButton *>(QStringLiteral("automationRuleThreshold")));
+        QCOMPARE(open.dialog->findChild<QLineEdit *>(QStringLiteral("automationRuleCondition"))->placeholderText(),
+                 QStringLiteral("如 T[\"温度\"] >= 55"));
+    }
+
     void okStoresARenamedRuleAndSelectsIt()
     {
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), R"([
