@@ -1,14 +1,16 @@
 // The automation rules page's refresh: 200 rules (page-scoped periodic rules, button and parameter
 // actions, conditions over points) on a project of 500 widgets (10 page containers, 100 push
 // buttons) and 2,000 points. Beside it, the floor: the same loop calling only the rule check
-// against the points, which every refresh needs anyway.
+// against the points (indexed once, as the refresh does), which every refresh needs anyway.
 #include "core/document/project.h"
+#include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 #include "designer/commands/project_edits.h"
 #include "designer/logic/automation_rule_editor.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 
@@ -87,8 +89,12 @@ void ruleProblemFloor(benchmark::State &state)
     const QJsonArray rules = project.logic.value(QLatin1String("rules")).toArray();
     for (auto _ : state) {
         const Project snapshot = project;
+        const QJsonObject table = pointsByName(snapshot.logic);
+        QSet<QString> names;
+        for (const QJsonValue &point : snapshot.logic.value(QLatin1String("points")).toArray())
+            names.insert(point.toObject().value(QLatin1String("name")).toString());
         for (const QJsonValue &rule : rules)
-            benchmark::DoNotOptimize(automationRuleProblem(rule.toObject(), snapshot.logic));
+            benchmark::DoNotOptimize(automationRuleProblem(rule.toObject(), table, names));
     }
 }
 BENCHMARK(ruleProblemFloor)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "designer/logic/automation_rule_editor.h"
 
 #include "core/logic/automation.h"
+#include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
@@ -248,6 +249,11 @@ void AutomationRulesPage::refresh()
     const QJsonArray rules = project.logic.value(QLatin1String("rules")).toArray();
     const QList<PageChoice> pages = pageChoices(project);
     const QString parserType = project.parserType();
+    // Every rule is checked against the same points: index them once.
+    const QJsonObject pointTable = pointsByName(project.logic);
+    QSet<QString> pointNames;
+    for (const QJsonValue &point : project.logic.value(QLatin1String("points")).toArray())
+        pointNames.insert(point.toObject().value(QLatin1String("name")).toString());
     const QString search = m_search->text();
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
 
@@ -294,7 +300,7 @@ void AutomationRulesPage::refresh()
             item->setText(cells.at(column - NameColumn));
             item->setToolTip(cells.at(column - NameColumn));
         }
-        QString problem = automationRuleProblem(rule, project.logic);
+        QString problem = automationRuleProblem(rule, pointTable, pointNames);
         if (problem.isEmpty())
             problem = automationRuleWidgetProblem(rule, project.logic, project.widgets, parserType);
         m_table->item(row, ScopeColumn)->setToolTip(summary.scopeParts.join(QLatin1Char('\n')));

@@ -13,6 +13,9 @@
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -115,6 +118,45 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(1).label, QStringLiteral("tabs1 · B (第 2 页)"));
         QCOMPARE(pages.at(1).scope, rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 1})"));
+    }
+
+    // The page and the dialog as the user sees them; both leave a picture in the build folder.
+    void pageAndDialogShowTheirColumns()
+    {
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), R"([
+            {"name": "周期写入", "trigger": "periodic", "intervalMs": 500, "condition": "T['hb'] > 1",
+             "actions": [{"kind": "setParameter", "target": "limit", "expression": "T['hb'] + 1"}, {"kind": "triggerButton", "target": "btn1"}]},
+            {"name": "进入第二页", "trigger": "pageEnter", "tabWidgetId": "tabs1", "tabIndex": 1, "enabled": false,
+             "actions": [{"kind": "triggerButton", "target": "btn9"}]}])"));
+        hosted.page->selectRule(QStringLiteral("进入第二页"), QString());
+        QVERIFY(hosted.window->grab().save(QDir(folder).filePath(QStringLiteral("automation_rules_page.png"))));
+
+        LumoraQt::TableWidget *table = hosted.table();
+        QStringList headers;
+        for (int column = 0; column < table->columnCount(); ++column)
+            headers.append(table->horizontalHeaderItem(column)->text());
+        QCOMPARE(headers, (QStringList{"启用", "名称", "触发时机", "触发条件 / 范围", "执行动作", "配置"}));
+        QCOMPARE(table->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
+        QCOMPARE(table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+
+        QString title;
+        QSize preferred;
+        QStringList actionHeaders;
+        QVERIFY(runRuleDialog(hosted, QStringLiteral("周期写入"), [&](QDialog *dialog) {
+            auto *ruleDialog = static_cast<RuleDialog *>(dialog);
+            title = ruleDialog->titleLabel()->text();
+            preferred = ruleDialog->preferredSize();
+            for (int column = 0; column < actionTable(dialog)->columnCount(); ++column)
+                actionHeaders.append(actionTable(dialog)->horizontalHeaderItem(column)->text());
+            ruleDialog->widget()->grab().save(QDir(folder).filePath(QStringLiteral("automation_rule_dialog.png")));
+            cancelDialog(dialog);
+        }));
+        QCOMPARE(title, QStringLiteral("联动规则"));
+        QCOMPARE(preferred, QSize(760, 575));
+        QCOMPARE(actionHeaders, (QStringList{"动作类型", "目标", "表达式 / 参数"}));
+        QVERIFY(hosted.fixture.steps.isEmpty());
     }
 
     void newRuleTakesTheFirstFreeNameAndARandomId()
