@@ -108,6 +108,8 @@ private Q_SLOTS:
         QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": -4})")), QStringLiteral("tabs1 · 页面已删除"));
         QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": "2"})")), QStringLiteral("tabs1 · 页面已删除"));
         QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1"})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 1e300})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "%2", "tabIndex": 0})")), QStringLiteral("%2 · 第 1 页（不存在）"));
         QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": "tabs1"})")), rulesJsonObject(R"({"tabWidgetId": "tabs1"})"));
         QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": "", "tabIndex": 3})")), QJsonObject());
         QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": 7, "tabIndex": 3})")), QJsonObject());
@@ -118,6 +120,11 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(1).label, QStringLiteral("tabs1 · B (第 2 页)"));
         QCOMPARE(pages.at(1).scope, rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 1})"));
+
+        // Ids and page names are shown as typed, placeholders included.
+        const QList<PageChoice> odd = pageChoices(rulesProject(R"([{"id": "%3", "type": "TabWidget", "properties": {"tabNames": "%1"}}])", {}, {}));
+        QCOMPARE(odd.size(), 1);
+        QCOMPARE(odd.at(0).label, QStringLiteral("%3 · %1 (第 1 页)"));
     }
 
     // The page and the dialog as the user sees them; both leave a picture in the build folder.
