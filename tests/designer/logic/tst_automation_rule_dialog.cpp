@@ -319,6 +319,30 @@ private Q_SLOTS:
         QCOMPARE(open.dialog->validateRule(), problem.isEmpty());
     }
 
+    // Device points are offered for writing only when a button could write them.
+    void writablePointsAreTheResolvedOnes()
+    {
+        const QByteArray widgets = R"([{"id": "s1", "type": "SerialConfigCard", "properties": {"defaultParser": "modbus", "modbusSlave": 3}},
+                                       {"id": "plc", "type": "S7ConfigCard", "properties": {}}])";
+        const QByteArray points = R"([
+            {"name": "flow", "binding": {"parseMode": "Modbus", "sourceCardId": "s1", "mbArea": "保持寄存器", "mbRegIndex": 100, "mbDataType": "float32"}},
+            {"name": "readOnly", "binding": {"parseMode": "Modbus", "sourceCardId": "s1", "mbAccess": "R"}},
+            {"name": "marker", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "M0.0", "dataType": "BOOL"}}},
+            {"name": "input", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "I0.0", "dataType": "BOOL"}}},
+            {"name": "param", "initialValue": 0}])";
+        OpenDialog open(rulesProject(widgets, points, R"([{"name": "a", "trigger": "startup", "actions": [
+            {"kind": "writePoint", "target": "input", "expression": "1"}]}])"), 0);
+        RuleDialog *dialog = open.dialog.get();
+        QStringList shown;
+        for (int i = 0; i < targetBox(dialog, 0)->count(); ++i)
+            shown.append(targetBox(dialog, 0)->itemText(i));
+        QCOMPARE(shown, (QStringList{"flow", "marker", "input（不可用）"}));
+        QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择可写的 Modbus 或 S7 设备数据点"));
+        selectData(targetBox(dialog, 0), QStringLiteral("marker"));
+        QCOMPARE(problemText(dialog), QString());
+        QVERIFY(okEnabled(dialog));
+    }
+
     // Missing pages and targets open as their own entries, selected.
     void missingScopeAndTargetOpenSelected()
     {
