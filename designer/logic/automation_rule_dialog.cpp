@@ -42,7 +42,7 @@ constexpr int kRuleActionRowHeight = 42;
 constexpr int kRuleIntervalDefault = 1000;
 constexpr auto kOriginalAction = "originalAction";
 
-enum RuleActionColumn { KindColumn = 0, TargetColumn = 1, ExpressionColumn = 2 };
+enum RuleActionColumn { ActionKindColumn = 0, ActionTargetColumn = 1, ActionExpressionColumn = 2 };
 
 QString ruleText(const QJsonObject &object, const char *key)
 {
@@ -289,9 +289,9 @@ QJsonObject RuleDialog::definition() const
     rule.insert(QStringLiteral("intervalMs"), m_intervalBox->value());
     QJsonArray actions;
     for (int row = 0; row < m_actionTable->rowCount(); ++row) {
-        auto *kindBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, KindColumn));
-        auto *targetBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, TargetColumn));
-        auto *expression = qobject_cast<QLineEdit *>(editorTableCell(m_actionTable, row, ExpressionColumn));
+        auto *kindBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, ActionKindColumn));
+        auto *targetBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, ActionTargetColumn));
+        auto *expression = qobject_cast<QLineEdit *>(editorTableCell(m_actionTable, row, ActionExpressionColumn));
         if (!kindBox || !targetBox || !expression)
             continue;
         QJsonObject action = kindBox->property(kOriginalAction).toJsonObject();
@@ -386,14 +386,14 @@ void RuleDialog::addAction(const QJsonObject &action)
     const QJsonValue storedKind = action.value(QLatin1String("kind"));
     const int kindIndex = kindBox->findData(storedKind.isString() ? storedKind.toString() : fallback);
     kindBox->setCurrentIndex(kindIndex < 0 ? 0 : kindIndex);
-    setEditorTableCell(m_actionTable, row, KindColumn, kindBox);
+    setEditorTableCell(m_actionTable, row, ActionKindColumn, kindBox);
 
     auto *targetBox = new LumoraQt::ComboBox;
     targetBox->setAccessibleName(translated("目标"));
-    setEditorTableCell(m_actionTable, row, TargetColumn, targetBox);
+    setEditorTableCell(m_actionTable, row, ActionTargetColumn, targetBox);
     auto *expression = new LumoraQt::LineEdit;
     expression->setAccessibleName(translated("表达式 / 参数"));
-    setEditorTableCell(m_actionTable, row, ExpressionColumn, expression);
+    setEditorTableCell(m_actionTable, row, ActionExpressionColumn, expression);
 
     const QJsonValue storedExpression = action.value(QLatin1String("expression"));
     refillAction(row, ruleText(action, "target"),
@@ -406,29 +406,29 @@ void RuleDialog::addAction(const QJsonObject &action)
             return;
         const QString text = expression->text();
         refillAction(anchor.row(), QString(), text.isEmpty() ? QStringLiteral("1") : text);
-        m_actionTable->setCurrentCell(anchor.row(), KindColumn);
+        m_actionTable->setCurrentCell(anchor.row(), ActionKindColumn);
         validateRule();
     });
     connect(targetBox, &LumoraQt::ComboBox::currentIndexChanged, this, [this, anchor] {
         if (!anchor.isValid())
             return;
-        m_actionTable->setCurrentCell(anchor.row(), TargetColumn);
+        m_actionTable->setCurrentCell(anchor.row(), ActionTargetColumn);
         validateRule();
     });
     connect(expression, &QLineEdit::textChanged, this, [this, anchor] {
         if (!anchor.isValid())
             return;
-        m_actionTable->setCurrentCell(anchor.row(), ExpressionColumn);
+        m_actionTable->setCurrentCell(anchor.row(), ActionExpressionColumn);
         validateRule();
     });
-    m_actionTable->setCurrentCell(row, KindColumn);
+    m_actionTable->setCurrentCell(row, ActionKindColumn);
 }
 
 void RuleDialog::refillAction(int row, const QString &target, const QString &expression)
 {
-    auto *kindBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, KindColumn));
-    auto *targetBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, TargetColumn));
-    auto *edit = qobject_cast<QLineEdit *>(editorTableCell(m_actionTable, row, ExpressionColumn));
+    auto *kindBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, ActionKindColumn));
+    auto *targetBox = qobject_cast<LumoraQt::ComboBox *>(editorTableCell(m_actionTable, row, ActionTargetColumn));
+    auto *edit = qobject_cast<QLineEdit *>(editorTableCell(m_actionTable, row, ActionExpressionColumn));
     if (!kindBox || !targetBox || !edit)
         return;
     const QSignalBlocker targetBlocker(targetBox);
@@ -477,9 +477,9 @@ void RuleDialog::focusField(const QString &field)
         return;
     if (target == m_actionTable && field.startsWith(QLatin1String("actions["))) {
         const int index = fieldActionIndex(field);
-        const int column = field.endsWith(QLatin1String("target"))       ? TargetColumn
-                           : field.endsWith(QLatin1String("expression")) ? ExpressionColumn
-                                                                          : KindColumn;
+        const int column = field.endsWith(QLatin1String("target"))       ? ActionTargetColumn
+                           : field.endsWith(QLatin1String("expression")) ? ActionExpressionColumn
+                                                                          : ActionKindColumn;
         if (index >= 0 && index < m_actionTable->rowCount()) {
             m_actionTable->setCurrentCell(index, column);
             if (QWidget *editor = editorTableCell(m_actionTable, index, column))

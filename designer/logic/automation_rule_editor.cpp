@@ -40,7 +40,7 @@ namespace tmsl {
 
 namespace {
 
-enum RuleColumn { EnabledColumn = 0, NameColumn, TriggerColumn, ScopeColumn, ActionsColumn, ConfigureColumn, RuleColumnCount };
+enum RuleColumn { RuleEnabledColumn = 0, RuleNameColumn, RuleTriggerColumn, RuleScopeColumn, RuleActionsColumn, RuleConfigureColumn, RuleColumnTotal };
 
 constexpr int kRuleNameRole = Qt::UserRole;
 constexpr int kRuleIdRole = Qt::UserRole + 1;
@@ -174,18 +174,18 @@ AutomationRulesPage::AutomationRulesPage(ProjectEdits edits, QWidget *parent)
     m_table->setObjectName(QStringLiteral("projectAutomationRules"));
     configureTablePanel(m_table, kRuleRowHeight);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setColumnCount(RuleColumnCount);
+    m_table->setColumnCount(RuleColumnTotal);
     m_table->setHorizontalHeaderLabels({translated("启用"), translated("名称"), translated("触发时机"),
                                         translated("触发条件 / 范围"), translated("执行动作"), translated("配置")});
     QHeaderView *header = m_table->horizontalHeader();
     header->setMinimumSectionSize(56);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setSectionResizeMode(ActionsColumn, QHeaderView::Stretch);
-    m_table->setColumnWidth(EnabledColumn, 62);
-    m_table->setColumnWidth(NameColumn, 156);
-    m_table->setColumnWidth(TriggerColumn, 118);
-    m_table->setColumnWidth(ScopeColumn, 250);
-    m_table->setColumnWidth(ConfigureColumn, 92);
+    header->setSectionResizeMode(RuleActionsColumn, QHeaderView::Stretch);
+    m_table->setColumnWidth(RuleEnabledColumn, 62);
+    m_table->setColumnWidth(RuleNameColumn, 156);
+    m_table->setColumnWidth(RuleTriggerColumn, 118);
+    m_table->setColumnWidth(RuleScopeColumn, 250);
+    m_table->setColumnWidth(RuleConfigureColumn, 92);
     splitter->addWidget(m_table);
 
     auto *scroll = new LumoraQt::ScrollArea(splitter);
@@ -272,40 +272,40 @@ void AutomationRulesPage::refresh()
         const int row = shown++;
         if (row >= m_table->rowCount())
             m_table->insertRow(row);
-        QTableWidgetItem *nameItem = m_table->item(row, NameColumn);
+        QTableWidgetItem *nameItem = m_table->item(row, RuleNameColumn);
         if (!nameItem || nameItem->data(kRuleNameRole).toString() != summary.name) {
             const QString name = summary.name;
             auto *check = new LumoraQt::CheckBox;
             check->setAccessibleName(translated("启用"));
-            setEditorTableCell(m_table, row, EnabledColumn, check, Qt::AlignCenter);
+            setEditorTableCell(m_table, row, RuleEnabledColumn, check, Qt::AlignCenter);
             connect(check, &QCheckBox::toggled, this, [this, name](bool on) { setRuleEnabled(name, on); });
             auto *configure = new LumoraQt::PushButton(translated("配置…"));
-            setEditorTableCell(m_table, row, ConfigureColumn, configure);
+            setEditorTableCell(m_table, row, RuleConfigureColumn, configure);
             connect(configure, &QPushButton::clicked, this, [this, name] {
                 if (!name.isEmpty())
                     edit(name, QString());
             });
         }
-        if (auto *check = qobject_cast<QCheckBox *>(editorTableCell(m_table, row, EnabledColumn))) {
+        if (auto *check = qobject_cast<QCheckBox *>(editorTableCell(m_table, row, RuleEnabledColumn))) {
             const QSignalBlocker checkBlocker(check);
             const QJsonValue enabled = rule.value(QLatin1String("enabled"));
             check->setChecked(enabled.isBool() ? enabled.toBool() : true);
         }
-        for (int column = NameColumn; column <= ActionsColumn; ++column) {
+        for (int column = RuleNameColumn; column <= RuleActionsColumn; ++column) {
             QTableWidgetItem *item = m_table->item(row, column);
             if (!item) {
                 item = new QTableWidgetItem;
                 m_table->setItem(row, column, item);
             }
-            item->setText(cells.at(column - NameColumn));
-            item->setToolTip(cells.at(column - NameColumn));
+            item->setText(cells.at(column - RuleNameColumn));
+            item->setToolTip(cells.at(column - RuleNameColumn));
         }
         QString problem = automationRuleProblem(rule, pointTable, pointNames);
         if (problem.isEmpty())
             problem = automationRuleWidgetProblem(rule, project.logic, project.widgets, parserType);
-        m_table->item(row, ScopeColumn)->setToolTip(summary.scopeParts.join(QLatin1Char('\n')));
-        m_table->item(row, ActionsColumn)->setToolTip(summary.numberedActions.join(QLatin1Char('\n')));
-        nameItem = m_table->item(row, NameColumn);
+        m_table->item(row, RuleScopeColumn)->setToolTip(summary.scopeParts.join(QLatin1Char('\n')));
+        m_table->item(row, RuleActionsColumn)->setToolTip(summary.numberedActions.join(QLatin1Char('\n')));
+        nameItem = m_table->item(row, RuleNameColumn);
         nameItem->setIcon(problem.isEmpty() ? QIcon() : warning);
         if (!problem.isEmpty())
             nameItem->setToolTip(problem);
@@ -317,10 +317,10 @@ void AutomationRulesPage::refresh()
 
     int current = -1;
     for (int row = 0; row < shown; ++row)
-        if (m_table->item(row, NameColumn)->data(kRuleNameRole).toString() == remembered)
+        if (m_table->item(row, RuleNameColumn)->data(kRuleNameRole).toString() == remembered)
             current = row;
     if (current >= 0) {
-        m_table->setCurrentCell(current, NameColumn);
+        m_table->setCurrentCell(current, RuleNameColumn);
     } else {
         m_table->setCurrentIndex(QModelIndex());
         m_table->clearSelection();
@@ -331,7 +331,7 @@ void AutomationRulesPage::refresh()
 bool AutomationRulesPage::hasSelectedRow() const
 {
     const int row = m_table->currentRow();
-    const QTableWidgetItem *item = row < 0 ? nullptr : m_table->item(row, NameColumn);
+    const QTableWidgetItem *item = row < 0 ? nullptr : m_table->item(row, RuleNameColumn);
     return item && item->isSelected();
 }
 
@@ -339,15 +339,15 @@ QString AutomationRulesPage::selectedKey() const
 {
     if (!hasSelectedRow())
         return {};
-    return m_table->item(m_table->currentRow(), NameColumn)->data(kRuleNameRole).toString();
+    return m_table->item(m_table->currentRow(), RuleNameColumn)->data(kRuleNameRole).toString();
 }
 
 void AutomationRulesPage::showDetails()
 {
     const bool selected = hasSelectedRow();
     const int row = m_table->currentRow();
-    const QString problem = selected ? m_table->item(row, NameColumn)->data(kRuleProblemRole).toString() : QString();
-    m_title->setText(selected ? m_table->item(row, NameColumn)->data(kRuleNameRole).toString()
+    const QString problem = selected ? m_table->item(row, RuleNameColumn)->data(kRuleProblemRole).toString() : QString();
+    m_title->setText(selected ? m_table->item(row, RuleNameColumn)->data(kRuleNameRole).toString()
                               : translated("选择联动规则以查看详情"));
     m_details->setRowVisible(m_trigger, selected);
     m_details->setRowVisible(m_scope, selected);
@@ -357,10 +357,10 @@ void AutomationRulesPage::showDetails()
     if (!selected)
         return;
     const auto cell = [this, row](int column) { return m_table->item(row, column); };
-    m_trigger->setText(cell(TriggerColumn) ? cell(TriggerColumn)->text() : QString());
-    const QString scope = cell(ScopeColumn) ? cell(ScopeColumn)->toolTip() : QString();
+    m_trigger->setText(cell(RuleTriggerColumn) ? cell(RuleTriggerColumn)->text() : QString());
+    const QString scope = cell(RuleScopeColumn) ? cell(RuleScopeColumn)->toolTip() : QString();
     m_scope->setText(scope.isEmpty() ? translated("无附加条件") : scope);
-    const QString actions = cell(ActionsColumn) ? cell(ActionsColumn)->toolTip() : QString();
+    const QString actions = cell(RuleActionsColumn) ? cell(RuleActionsColumn)->toolTip() : QString();
     m_actions->setText(actions.isEmpty() ? translated("未设置") : actions);
     m_problem->setText(problem);
 }
@@ -414,7 +414,7 @@ void AutomationRulesPage::removeSelected()
 int AutomationRulesPage::rowOf(const QString &key) const
 {
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QTableWidgetItem *item = m_table->item(row, NameColumn);
+        const QTableWidgetItem *item = m_table->item(row, RuleNameColumn);
         if (item && (item->text() == key || item->data(kRuleIdRole).toString() == key))
             return row;
     }
@@ -432,7 +432,7 @@ void AutomationRulesPage::selectRule(const QString &key, const QString &field)
         if (row < 0)
             return;
     }
-    m_table->setCurrentCell(row, NameColumn);
+    m_table->setCurrentCell(row, RuleNameColumn);
     // An empty name would open the dialog for a new rule instead.
     if (!field.isEmpty() && !selectedKey().isEmpty())
         edit(selectedKey(), field);
