@@ -455,6 +455,11 @@ QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic)
     return ruleProblem(rule, pointsByName(logic), pointNameSet(logic));
 }
 
+QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &pointTable, const QSet<QString> &pointNames)
+{
+    return ruleProblem(rule, pointTable, pointNames);
+}
+
 QString modbusPointWriteFunction(const QJsonObject &binding)
 {
     const std::optional<BindingEntry> entry = pointReadingBinding(binding);

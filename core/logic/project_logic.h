@@ -50,6 +50,9 @@ QString projectLogicProblem(const QJsonObject &logic);
 QString projectLogicProblem(const QJsonObject &logic, const DataPointIndex &points);
 // The first problem of one rule against the points of logic (repeated rule names are not seen).
 QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &logic);
+// The same against the logic's points prepared once (pointsByName and the set of point names), for
+// a pass over many rules of one logic object.
+QString automationRuleProblem(const QJsonObject &rule, const QJsonObject &pointTable, const QSet<QString> &pointNames);
 
 // The default Modbus write function label of a point's binding; empty for areas that cannot be
 // written.

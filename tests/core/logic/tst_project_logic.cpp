@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 using namespace tmsl;
@@ -275,7 +276,13 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, rule);
         QFETCH(QString, expected);
-        QCOMPARE(automationRuleProblem(rule, fixture().value(QLatin1String("logic")).toObject()), expected);
+        const QJsonObject logic = fixture().value(QLatin1String("logic")).toObject();
+        QCOMPARE(automationRuleProblem(rule, logic), expected);
+        // A pass over many rules indexes the points once and must find the same problems.
+        QSet<QString> names;
+        for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray())
+            names.insert(point.toObject().value(QLatin1String("name")).toString());
+        QCOMPARE(automationRuleProblem(rule, pointsByName(logic), names), expected);
     }
 
     void writeProperties_data()
