@@ -141,6 +141,9 @@ private:
     void buildActions();
     void wireTools();
     void onSelectionChanged();
+    // Rebuilds the outline when an item, a nesting or a line it shows changed.
+    void refreshOutline();
+    void rebuildOutline();
     // Takes the draft's logic, serial settings, widget tree and frame templates and updates the
     // canvas items it names, with the scene's signals blocked; adds and removes no items.
     void takeProjectDraft(const Project &draft);
@@ -152,6 +155,8 @@ private:
     int historyIndex = 0;
     int savedIndex = 0;
     QString lastLabel;
+    // What the outline showed when it was last rebuilt by a recorded change.
+    QStringList outlineShape;
     QByteArray pasteBytes;
     QString pasteParentId;
     int pasteCount = 0;

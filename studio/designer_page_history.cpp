@@ -15,14 +15,73 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace tmsl {
+
+namespace {
+
+// Whether the document equals the previous one. Parts that are equal are taken from the previous
+// document instead, so steps share them: a hundred steps of a large project then hold little more
+// than one project and the widgets that changed.
+bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
+{
+    bool equal = document.size() == previous.size();
+    const QLatin1String widgetsKey("widgets");
+    const QStringList keys = document.keys();
+    for (const QString &key : keys) {
+        const auto before = previous.constFind(key);
+        if (before == previous.constEnd()) {
+            equal = false;
+            continue;
+        }
+        if (key == widgetsKey && before->isArray()) {
+            QJsonArray widgets = document.value(key).toArray();
+            const QJsonArray previousWidgets = before->toArray();
+            equal = equal && widgets.size() == previousWidgets.size();
+            const qsizetype common = std::min(widgets.size(), previousWidgets.size());
+            for (qsizetype index = 0; index < common; ++index) {
+                const QJsonValue old = previousWidgets.at(index);
+                if (widgets.at(index) == old)
+                    widgets.replace(index, old);
+                else
+                    equal = false;
+            }
+            document.insert(key, widgets);
+        } else if (document.value(key) == before.value()) {
+            document.insert(key, before.value());
+        } else {
+            equal = false;
+        }
+    }
+    return equal;
+}
+
+// What the outline shows of each item, in its order: the item, its container, its type and its
+// line.
+QStringList outlineShapeOf(const DesignScene &scene)
+{
+    QStringList shape;
+    const QList<CanvasItem *> items = scene.allItems();
+    shape.reserve(items.size());
+    for (const CanvasItem *item : items)
+        shape.append(QStringLiteral("%1 %2 %3 %4")
+                         .arg(quintptr(item), 0, 16)
+                         .arg(quintptr(item->parentContainer), 0, 16)
+                         .arg(quintptr(item->meta), 0, 16)
+                         .arg(WidgetOutline::nodeLabel(item)));
+    return shape;
+}
+
+} // namespace
 
 void DesignerPage::recordChange(const QString &label)
 {
-    const QJsonObject document = snapshot().toJson();
+    QJsonObject document = snapshot().toJson();
     // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
     // must not end a run of typing either.
-    if (historyIndex >= 0 && historyIndex < history.size() && document == history.at(historyIndex).document)
+    if (historyIndex >= 0 && historyIndex < history.size()
+        && shareUnchangedParts(document, history.at(historyIndex).document))
         return;
 
     const bool newest = historyIndex == history.size() - 1;
@@ -42,9 +101,23 @@ void DesignerPage::recordChange(const QString &label)
         }
     }
     lastLabel = label;
-    outline->rebuild();
+    refreshOutline();
     setModified(historyIndex != savedIndex);
     updateEditActions();
+}
+
+void DesignerPage::refreshOutline()
+{
+    // Most changes edit a property the outline does not show; rebuilding its tree for each
+    // keystroke of a large project would cost more than the rest of the step.
+    if (outlineShapeOf(*scene) != outlineShape)
+        rebuildOutline();
+}
+
+void DesignerPage::rebuildOutline()
+{
+    outlineShape = outlineShapeOf(*scene);
+    outline->rebuild();
 }
 
 void DesignerPage::restore(int index)
@@ -86,7 +159,7 @@ void DesignerPage::restore(int index)
     scene->blockSignals(wasBlocked);
 
     scene->selectIds(selectedIds);
-    outline->rebuild();
+    rebuildOutline();
     setModified(historyIndex != savedIndex);
     // Back on the saved step the title loses its mark, yet the preview still needs the project.
     if (!modified)
@@ -139,7 +212,7 @@ bool DesignerPage::load(const Project &source)
     aiPanel->clearConversation();
     aiPanel->setSelectedItems({});
     applyProjectSettings();
-    outline->rebuild();
+    rebuildOutline();
     // After the layout has settled, so the viewport has its size.
     QTimer::singleShot(0, this, &DesignerPage::fitCanvas);
     resetHistory();

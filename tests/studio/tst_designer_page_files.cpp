@@ -97,6 +97,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of their own: other test programs running beside this one keep theirs.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         // The real widgets, so an image display shows whether it found its file.
         m_previousFactory = installHmiWidgetFactory();
     }
@@ -479,6 +481,7 @@ private Q_SLOTS:
     }
 
 private:
+    QTemporaryDir m_settings;
     HmiWidgetFactory m_previousFactory;
 };
 

@@ -5,6 +5,7 @@
 #include "studio/designer_page.h"
 
 #include "designer/ai/ai_assistant_panel.h"
+#include "designer/canvas/widget_outline.h"
 #include "designer/properties/property_editor.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
@@ -12,7 +13,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTreeWidgetItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -46,7 +49,12 @@ class TestDesignerPageHistory : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Saving remembers recent projects: in settings of this program's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
 
     void changesBecomeStepsByTheMergeRule_data()
     {
@@ -201,6 +209,23 @@ private Q_SLOTS:
         QCOMPARE(shown.page.historySteps().size(), qsizetype(3));
     }
 
+    void theOutlineFollowsWhatItShows()
+    {
+        ShownDesignerPage shown;
+        WidgetOutline *outline = shown.page.widgetOutline();
+        CanvasItem *label = shown.item(QStringLiteral("label1"));
+        QTreeWidgetItem *node = outline->nodeOf(label);
+        QVERIFY(node);
+        QCOMPARE(node->text(0), QStringLiteral("label1 · start"));
+        label->setPropertyValue(QStringLiteral("fontSize"), 21);
+        shown.page.recordChange(QString());
+        QCOMPARE(outline->nodeOf(label), node);
+        label->setPropertyValue(QStringLiteral("text"), QStringLiteral("renamed"));
+        shown.page.recordChange(QString());
+        QVERIFY(outline->nodeOf(label));
+        QCOMPARE(outline->nodeOf(label)->text(0), QStringLiteral("label1 · renamed"));
+    }
+
     void aPageContainerShowsItsRecordedPageAgain()
     {
         ShownDesignerPage shown({widgetNode("TabWidget", "tabs1", {{"tabNames", "A\nB"}},
@@ -353,6 +378,9 @@ private Q_SLOTS:
         QCOMPARE(shown.scene()->assetBaseDir(), assetFolder);
         QCOMPARE(shown.page.currentProject().filePath, folder.filePath(QStringLiteral("kept.qdsn")));
     }
+
+private:
+    QTemporaryDir m_settings;
 };
 
 TMSL_TEST_MAIN(TestDesignerPageHistory)
