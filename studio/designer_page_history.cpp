@@ -89,7 +89,8 @@ void DesignerPage::recordChange(const QString &label)
     if (merge) {
         history[historyIndex] = HistoryStep{document, editorPages()};
     } else {
-        history.erase(history.begin() + historyIndex + 1, history.end());
+        if (historyIndex + 1 < history.size())
+            history.erase(history.begin() + historyIndex + 1, history.end());
         if (savedIndex > historyIndex)
             savedIndex = -1;
         history.append(HistoryStep{document, editorPages()});
