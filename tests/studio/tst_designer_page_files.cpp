@@ -179,6 +179,19 @@ private Q_SLOTS:
                  QStringLiteral("text "));
     }
 
+    void savingAnUntitledProjectThatIsCancelledKeepsIt()
+    {
+        ShownDesignerPage shown;
+        shown.change(QStringLiteral("p:a"));
+        AnsweredFileDialogs dialogs;
+        const auto driver = answerSaveQuestion(QStringLiteral("保存"));
+        QVERIFY(!shown.page.newProject());
+        QVERIFY(driver->answered());
+        QCOMPARE(dialogs.asked.value(0), QStringLiteral("保存工程"));
+        QVERIFY(shown.page.isModified());
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+    }
+
     void aFileThatCannotBeOpenedChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
