@@ -197,6 +197,9 @@ void DesignScene::clearAll()
 {
     highlightDropTarget(nullptr);
     m_dropTarget = nullptr;
+    // A selected item going away reports the selection while it is half destroyed, so listeners
+    // would meet it among the selected items: the selection goes first, while every item is whole.
+    clearSelection();
     const QList<CanvasItem *> roots = topLevelItems();
     qDeleteAll(roots);
 }

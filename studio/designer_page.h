@@ -1,0 +1,175 @@
+#pragma once
+
+// The designer's "design" page: owns the project being edited, the canvas with its palette,
+// outline, property editor and assistant panel, and the document life cycle around them: one
+// linear undo history of whole-project steps (designer_page_history.cpp) and new, open, save and
+// the recent projects (designer_page_files.cpp). Construction and the members every part shares
+// live in designer_page.cpp.
+
+#include "core/document/project.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QGraphicsView;
+
+namespace tmsl {
+
+class AiAssistantPanel;
+class CanvasItem;
+class DesignScene;
+class PropertyEditor;
+class WidgetOutline;
+class WidgetPalette;
+
+class DesignerPage : public QWidget {
+    Q_OBJECT
+public:
+    // One undo step: the whole project document and the page each page container showed.
+    struct HistoryStep {
+        QJsonObject document;
+        QHash<QString, int> editorPages;
+    };
+
+    // More steps drop the oldest; the current step counts.
+    static constexpr int maxHistorySteps = 100;
+
+    explicit DesignerPage(QWidget *parent = nullptr);
+    ~DesignerPage() override;
+
+    // ---- The project ----
+    // A copy of the project with the canvas's current widget tree.
+    Project snapshot() const;
+    // The file name, or "未命名" without a file; "● " in front while modified.
+    QString displayName() const;
+    bool isModified() const { return modified; }
+    // Stores the flag and announces the title; a true flag also announces the change, keeping a
+    // running preview only when the one-shot keep flag was set (it is cleared here).
+    void setModified(bool modified);
+    // Canvas size, default parser, bit profiles, enumeration tables and grid size, in that order.
+    void applyProjectSettings();
+    // Undo when a previous step exists, redo when a later one does, copy with a selection.
+    void updateEditActions();
+    // The page each page container on the canvas shows, by widget id.
+    QHash<QString, int> editorPages() const;
+    // Adds the save, undo and redo actions to the widget so their shortcuts work there too.
+    void shareProjectActions(QWidget *widget);
+    // Scales the view to show the whole canvas with a margin, never above 100 %; nothing while the
+    // viewport is empty.
+    void fitCanvas();
+
+    // ---- Undo history ----
+    // Records the current state as a step; a change equal to the current step records nothing.
+    // A non-empty label equal to the last one replaces the newest step unless that step is the
+    // first or the saved one.
+    void recordChange(const QString &label);
+    // Shows a step; when its canvas cannot be built the page stays as it was and says why.
+    void restore(int index);
+    void undo();
+    void redo();
+    // The current state becomes the only step and the saved one.
+    void resetHistory();
+    // Shows the project and starts a new history; false, with the page unchanged and a notice,
+    // when its canvas cannot be built.
+    bool load(const Project &project);
+    // A project-level edit as one step; edits that leave widgets, serial settings, logic, frame
+    // templates and enumeration tables alone record nothing.
+    void applyProjectEdit(const std::function<void(Project &)> &edit, const QString &label);
+    // An accepted assistant proposal as one step of its own, the given widgets selected.
+    void applyAiProject(const Project &proposal, const QList<QString> &selectIds);
+
+    // ---- Files ----
+    // Each asks about unsaved changes first; false when the user or a failure stopped it.
+    bool newProject();
+    // An empty path asks with a file dialog. False, with the page unchanged, when nothing was read.
+    bool openProject(const QString &path = QString());
+    bool save();
+    bool saveAs();
+    // Writes the project there; asset paths follow when the folder changes. A failure leaves the
+    // page as it was, still modified.
+    bool saveTo(const QString &path);
+    // True when the project may be replaced or closed: unchanged, saved now, or discarded.
+    bool maybeSave();
+    // The recent projects at the screen point, or at the cursor for (0, 0).
+    void showRecentProjectsMenu(const QPoint &position);
+
+    // The cleaned recent list (existing files, no repeats), written back when it was not clean.
+    static QStringList loadRecentProjects();
+    // Makes the file the most recent project and its folder the last project folder.
+    static void rememberProjectPath(const QString &path);
+
+    const Project &currentProject() const { return project; }
+    const QList<HistoryStep> &historySteps() const { return history; }
+    int currentHistoryIndex() const { return historyIndex; }
+    int savedHistoryIndex() const { return savedIndex; }
+    QString lastChangeLabel() const { return lastLabel; }
+
+    DesignScene *designScene() const { return scene; }
+    QGraphicsView *designView() const { return view; }
+    WidgetOutline *widgetOutline() const { return outline; }
+    PropertyEditor *propertyPanel() const { return propertyEditor; }
+    AiAssistantPanel *assistantPanel() const { return aiPanel; }
+    QAction *saveProjectAction() const { return saveAction; }
+    QAction *undoProjectAction() const { return undoAction; }
+    QAction *redoProjectAction() const { return redoAction; }
+    QAction *copyWidgetsAction() const { return copyAction; }
+
+Q_SIGNALS:
+    // keepPreview: a running preview may go on (a save to another file, a point taken from it).
+    void projectChanged(bool keepPreview = false);
+    // After every projectChanged, and alone after saving to the same file.
+    void projectRevised();
+    // Before undo, redo, save and the save question: a field still being edited commits now.
+    void finishProjectField();
+    void workspaceRequested(const QString &tab, const QString &item);
+    void titleChanged(const QString &title);
+    void notify(const QString &title, const QString &text, bool error);
+    void warning(const QString &title, const QString &text);
+
+private:
+    void buildUi();
+    void buildActions();
+    void wireTools();
+    void onSelectionChanged();
+    // Rebuilds the outline when an item, a nesting or a line it shows changed.
+    void refreshOutline();
+    void rebuildOutline();
+    // Takes the draft's logic, serial settings, widget tree and frame templates and updates the
+    // canvas items it names, with the scene's signals blocked; adds and removes no items.
+    void takeProjectDraft(const Project &draft);
+
+    Project project;
+    bool modified = false;
+    bool keepPreviewOnce = false;
+    QList<HistoryStep> history;
+    int historyIndex = 0;
+    int savedIndex = 0;
+    QString lastLabel;
+    // What the outline showed when it was last rebuilt by a recorded change.
+    QStringList outlineShape;
+    QByteArray pasteBytes;
+    QString pasteParentId;
+    int pasteCount = 0;
+    QAction *saveAction = nullptr;
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
+    QAction *copyAction = nullptr;
+    DesignScene *scene = nullptr;
+    QGraphicsView *view = nullptr;
+    WidgetPalette *palette = nullptr;
+    WidgetOutline *outline = nullptr;
+    PropertyEditor *propertyEditor = nullptr;
+    AiAssistantPanel *aiPanel = nullptr;
+};
+
+} // namespace tmsl

@@ -1,0 +1,315 @@
+// The design page's undo history: every change is one step holding the whole project document, so
+// undo and redo rebuild the canvas, the forms and the project settings from a step.
+
+#include "studio/designer_page.h"
+
+#include "core/catalog/widget_tree.h"
+#include "designer/ai/ai_assistant_panel.h"
+#include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
+#include "designer/canvas/widget_outline.h"
+#include "designer/properties/property_editor.h"
+
+#include <QJsonArray>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+// Whether the document equals the previous one. Parts that are equal are taken from the previous
+// document instead, so steps share them: a hundred steps of a large project then hold little more
+// than one project and the widgets that changed.
+bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
+{
+    bool equal = document.size() == previous.size();
+    const QLatin1String widgetsKey("widgets");
+    const QStringList keys = document.keys();
+    for (const QString &key : keys) {
+        const auto before = previous.constFind(key);
+        if (before == previous.constEnd()) {
+            equal = false;
+            continue;
+        }
+        if (key == widgetsKey && before->isArray()) {
+            QJsonArray widgets = document.value(key).toArray();
+            const QJsonArray previousWidgets = before->toArray();
+            equal = equal && widgets.size() == previousWidgets.size();
+            const qsizetype common = std::min(widgets.size(), previousWidgets.size());
+            for (qsizetype index = 0; index < common; ++index) {
+                const QJsonValue old = previousWidgets.at(index);
+                if (widgets.at(index) == old)
+                    widgets.replace(index, old);
+                else
+                    equal = false;
+            }
+            document.insert(key, widgets);
+        } else if (document.value(key) == before.value()) {
+            document.insert(key, before.value());
+        } else {
+            equal = false;
+        }
+    }
+    return equal;
+}
+
+// What the outline shows of each item, in its order: the item, its container, its type and its
+// line.
+QStringList outlineShapeOf(const DesignScene &scene)
+{
+    QStringList shape;
+    const QList<CanvasItem *> items = scene.allItems();
+    shape.reserve(items.size());
+    for (const CanvasItem *item : items)
+        shape.append(QStringLiteral("%1 %2 %3 %4")
+                         .arg(quintptr(item), 0, 16)
+                         .arg(quintptr(item->parentContainer), 0, 16)
+                         .arg(quintptr(item->meta), 0, 16)
+                         .arg(WidgetOutline::nodeLabel(item)));
+    return shape;
+}
+
+} // namespace
+
+void DesignerPage::recordChange(const QString &label)
+{
+    QJsonObject document = snapshot().toJson();
+    // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
+    // must not end a run of typing either.
+    if (historyIndex >= 0 && historyIndex < history.size()
+        && shareUnchangedParts(document, history.at(historyIndex).document))
+        return;
+
+    const bool newest = historyIndex == history.size() - 1;
+    const bool merge = !label.isEmpty() && label == lastLabel && historyIndex > 0 && newest && historyIndex != savedIndex;
+    if (merge) {
+        history[historyIndex] = HistoryStep{document, editorPages()};
+    } else {
+        if (historyIndex + 1 < history.size())
+            history.erase(history.begin() + historyIndex + 1, history.end());
+        if (savedIndex > historyIndex)
+            savedIndex = -1;
+        history.append(HistoryStep{document, editorPages()});
+        ++historyIndex;
+        if (history.size() > maxHistorySteps) {
+            history.removeFirst();
+            --historyIndex;
+            savedIndex = savedIndex > 0 ? savedIndex - 1 : -1;
+        }
+    }
+    lastLabel = label;
+    refreshOutline();
+    setModified(historyIndex != savedIndex);
+    updateEditActions();
+}
+
+void DesignerPage::refreshOutline()
+{
+    // Most changes edit a property the outline does not show; rebuilding its tree for each
+    // keystroke of a large project would cost more than the rest of the step.
+    if (outlineShapeOf(*scene) != outlineShape)
+        rebuildOutline();
+}
+
+void DesignerPage::rebuildOutline()
+{
+    outlineShape = outlineShapeOf(*scene);
+    outline->rebuild();
+}
+
+void DesignerPage::restore(int index)
+{
+    if (index < 0 || index >= history.size())
+        return;
+    const HistoryStep &step = history.at(index);
+    QStringList selectedIds;
+    const QList<CanvasItem *> selected = scene->selectedCanvasItems();
+    for (const CanvasItem *item : selected)
+        selectedIds.append(item->id);
+
+    // The file and the preview hints belong to the page, never to a step.
+    Project restored = Project::fromTrustedJson(step.document);
+    restored.filePath = project.filePath;
+    restored.seenEndpoints = project.seenEndpoints;
+    restored.textSamples = project.textSamples;
+
+    propertyEditor->showItem(nullptr);
+    QString error;
+    if (!scene->loadWidgets(restored.widgets, &error)) {
+        Q_EMIT notify(tr("无法撤销"), error, true);
+        return;
+    }
+    historyIndex = index;
+    lastLabel.clear();
+    project = restored;
+    propertyEditor->setProject(&project);
+    applyProjectSettings();
+
+    // Page switches made here are part of the step, not edits of their own.
+    const bool wasBlocked = scene->blockSignals(true);
+    const QList<CanvasItem *> items = scene->allItems();
+    for (CanvasItem *item : items) {
+        const auto page = step.editorPages.constFind(item->id);
+        if (page != step.editorPages.cend())
+            item->setEditorPage(page.value());
+    }
+    scene->blockSignals(wasBlocked);
+
+    scene->selectIds(selectedIds);
+    rebuildOutline();
+    setModified(historyIndex != savedIndex);
+    // Back on the saved step the title loses its mark, yet the preview still needs the project.
+    if (!modified)
+        Q_EMIT projectChanged(false);
+    updateEditActions();
+}
+
+void DesignerPage::undo()
+{
+    // The data workspace may commit a field first, which records a step of its own.
+    Q_EMIT finishProjectField();
+    if (historyIndex > 0)
+        restore(historyIndex - 1);
+}
+
+void DesignerPage::redo()
+{
+    Q_EMIT finishProjectField();
+    if (historyIndex + 1 < history.size())
+        restore(historyIndex + 1);
+}
+
+void DesignerPage::resetHistory()
+{
+    history = {HistoryStep{snapshot().toJson(), editorPages()}};
+    historyIndex = 0;
+    savedIndex = 0;
+    lastLabel.clear();
+    pasteBytes.clear();
+    pasteParentId.clear();
+    pasteCount = 0;
+    updateEditActions();
+}
+
+bool DesignerPage::load(const Project &source)
+{
+    // Items resolve their images while they are created, so the folder comes first; a failed build
+    // keeps the old items, which need the old folder back.
+    const QString previousFolder = scene->assetBaseDir();
+    scene->setAssetBaseDir(source.assetBaseDir());
+    QString error;
+    if (!scene->loadWidgets(source.widgets, &error)) {
+        scene->setAssetBaseDir(previousFolder);
+        Q_EMIT notify(tr("无法打开工程"), error, true);
+        return false;
+    }
+    project = source;
+    propertyEditor->showItem(nullptr);
+    propertyEditor->setProject(&project);
+    aiPanel->clearConversation();
+    aiPanel->setSelectedItems({});
+    applyProjectSettings();
+    rebuildOutline();
+    // After the layout has settled, so the viewport has its size.
+    QTimer::singleShot(0, this, &DesignerPage::fitCanvas);
+    resetHistory();
+    setModified(false);
+    Q_EMIT projectChanged(false);
+    return true;
+}
+
+void DesignerPage::applyProjectEdit(const std::function<void(Project &)> &edit, const QString &label)
+{
+    const Project before = snapshot();
+    Project after = before;
+    edit(after);
+    const bool widgetsChanged = after.widgets != before.widgets;
+    const bool serialChanged = after.serial != before.serial;
+    const bool logicChanged = after.logic != before.logic;
+    const bool templatesChanged = after.frameTemplates != before.frameTemplates;
+    const bool enumsChanged = after.enumTables != before.enumTables;
+    // Other fields (name, icon, canvas, grid, bit profiles) have forms of their own.
+    if (!widgetsChanged && !serialChanged && !logicChanged && !templatesChanged && !enumsChanged)
+        return;
+    // The project's stable identity, made the first time its logic is edited.
+    if (logicChanged && !after.logic.isEmpty() && !after.logic.contains(QLatin1String("id")))
+        after.logic.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+
+    takeProjectDraft(after);
+    project.enumTables = after.enumTables;
+    if (enumsChanged || serialChanged || after.parserType() != before.parserType())
+        applyProjectSettings();
+    const QLatin1String points("points");
+    if (enumsChanged || widgetsChanged || templatesChanged || after.logic.value(points) != before.logic.value(points))
+        propertyEditor->refreshForm();
+    recordChange(label);
+}
+
+void DesignerPage::takeProjectDraft(const Project &draft)
+{
+    project.logic = draft.logic;
+    project.serial = draft.serial;
+    project.widgets = draft.widgets;
+    project.frameTemplates = draft.frameTemplates;
+    if (draft.widgets == scene->widgetsJson())
+        return;
+
+    QHash<QString, QJsonObject> nodes;
+    visitWidgets(draft.widgets, [&nodes](const QJsonObject &node) {
+        const QString id = node.value(QLatin1String("id")).toString();
+        if (!id.isEmpty() && !nodes.contains(id))
+            nodes.insert(id, node);
+        return true;
+    });
+    // The edit is recorded once by the caller; the items must not report it again.
+    const bool wasBlocked = scene->blockSignals(true);
+    const QList<CanvasItem *> items = scene->allItems();
+    for (CanvasItem *item : items) {
+        const auto found = nodes.constFind(item->id);
+        if (found == nodes.cend())
+            continue;
+        const QJsonObject binding = found->value(QLatin1String("binding")).toObject();
+        if (item->binding != binding)
+            item->binding = binding;
+        const QJsonObject properties = found->value(QLatin1String("properties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            if (item->properties.value(it.key()) != it.value())
+                item->setPropertyValue(it.key(), it.value());
+        const QStringList keys = item->properties.keys();
+        for (const QString &key : keys)
+            if (!properties.contains(key))
+                item->setPropertyValue(key, QJsonValue(QJsonValue::Undefined));
+    }
+    scene->blockSignals(wasBlocked);
+}
+
+void DesignerPage::applyAiProject(const Project &proposal, const QList<QString> &selectIds)
+{
+    propertyEditor->showItem(nullptr);
+    QString error;
+    if (!scene->loadWidgets(proposal.widgets, &error)) {
+        Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
+        return;
+    }
+    // The proposal was made from an earlier snapshot: the page's file and preview hints are newer.
+    const QString filePath = project.filePath;
+    const auto seenEndpoints = project.seenEndpoints;
+    const auto textSamples = project.textSamples;
+    project = proposal;
+    project.filePath = filePath;
+    project.seenEndpoints = seenEndpoints;
+    project.textSamples = textSamples;
+    propertyEditor->setProject(&project);
+    applyProjectSettings();
+    scene->selectIds(selectIds);
+    aiPanel->setSelectedItems(scene->selectedCanvasItems());
+    // An empty label: an assistant change never merges with another step.
+    recordChange(QString());
+    Q_EMIT notify(tr("已应用 AI 变更"), tr("可按 Ctrl+Z 撤销此次修改"), false);
+}
+
+} // namespace tmsl

@@ -1,0 +1,387 @@
+// The design page's undo history on the real canvas and property editor: when a change becomes a
+// step, merges with the newest one or drops the redo steps, what undo and redo restore, what the
+// page tells the preview, and the project-level and assistant edits that arrive whole.
+
+#include "studio/designer_page.h"
+
+#include "designer/ai/ai_assistant_panel.h"
+#include "designer/canvas/widget_outline.h"
+#include "designer/properties/property_editor.h"
+#include "tests/studio/designer_page_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTreeWidgetItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+// Runs one operation of a script: "c:<label>" a change, "n:<label>" a change that changes nothing,
+// "u" undo, "r" redo, "s" save to a file.
+void runOperation(ShownDesignerPage &shown, const QString &operation, const QString &folder)
+{
+    if (operation.startsWith(QLatin1String("c:")))
+        shown.change(operation.mid(2));
+    else if (operation.startsWith(QLatin1String("n:")))
+        shown.page.recordChange(operation.mid(2));
+    else if (operation == QLatin1String("u"))
+        shown.page.undo();
+    else if (operation == QLatin1String("r"))
+        shown.page.redo();
+    else if (operation == QLatin1String("s"))
+        QVERIFY(shown.page.saveTo(folder + QStringLiteral("/history.qdsn")));
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
+}
+
+} // namespace
+
+class TestDesignerPageHistory : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Saving remembers recent projects: in settings of this program's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void changesBecomeStepsByTheMergeRule_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("lastLabel");
+
+        QTest::newRow("load") << QStringList{} << 1 << 0 << 0 << false << QString("");
+        QTest::newRow("a labelled change appends after the loaded step") << QStringList{"c:p:a"} << 2 << 1 << 0 << true << QString("p:a");
+        QTest::newRow("the same label again merges") << QStringList{"c:p:a", "c:p:a"} << 2 << 1 << 0 << true << QString("p:a");
+        QTest::newRow("another label appends") << QStringList{"c:p:a", "c:p:a", "c:p:b"} << 3 << 2 << 0 << true << QString("p:b");
+        QTest::newRow("a change that changes nothing keeps the label")
+            << QStringList{"c:p:a", "n:p:x", "c:p:a"} << 2 << 1 << 0 << true << QString("p:a");
+        QTest::newRow("an empty label never merges") << QStringList{"c:", "c:"} << 3 << 2 << 0 << true << QString("");
+        QTest::newRow("the saved step is never replaced")
+            << QStringList{"c:p:a", "s", "c:p:a"} << 3 << 2 << 1 << true << QString("p:a");
+        QTest::newRow("after an undo the same label appends")
+            << QStringList{"c:p:a", "c:p:b", "u", "c:p:a"} << 3 << 2 << 0 << true << QString("p:a");
+        QTest::newRow("undo twice then a change drops the redo steps")
+            << QStringList{"c:p:a", "c:p:b", "c:p:c", "u", "u", "c:p:d"} << 3 << 2 << 0 << true << QString("p:d");
+        QTest::newRow("a dropped saved step is no longer saved")
+            << QStringList{"c:p:a", "c:p:b", "s", "u", "c:p:c"} << 3 << 2 << -1 << true << QString("p:c");
+        QTest::newRow("undo back to the saved step") << QStringList{"c:p:a", "u"} << 2 << 0 << 0 << false << QString("");
+        QTest::newRow("redo to the newest step") << QStringList{"c:p:a", "c:p:b", "u", "r"} << 3 << 2 << 0 << true << QString("");
+        QTest::newRow("undo at the first step and redo at the last do nothing")
+            << QStringList{"u", "c:p:a", "r"} << 2 << 1 << 0 << true << QString("p:a");
+    }
+    void changesBecomeStepsByTheMergeRule()
+    {
+        QFETCH(QStringList, script);
+        QTemporaryDir folder;
+        ShownDesignerPage shown;
+        for (const QString &operation : std::as_const(script))
+            runOperation(shown, operation, folder.path());
+        QTEST(int(shown.page.historySteps().size()), "steps");
+        QTEST(shown.page.currentHistoryIndex(), "index");
+        QTEST(shown.page.savedHistoryIndex(), "saved");
+        QTEST(shown.page.isModified(), "modified");
+        QTEST(shown.page.lastChangeLabel(), "lastLabel");
+        QCOMPARE(shown.page.undoProjectAction()->isEnabled(), shown.page.currentHistoryIndex() > 0);
+        QCOMPARE(shown.page.redoProjectAction()->isEnabled(),
+                 shown.page.currentHistoryIndex() + 1 < shown.page.historySteps().size());
+    }
+
+    void theOldestStepGoesBeyondAHundred_data()
+    {
+        QTest::addColumn<int>("savedAfter");
+        QTest::addColumn<int>("savedAtEnd");
+        QTest::newRow("saved step dropped") << 0 << -1;
+        QTest::newRow("saved step shifted") << 5 << 4;
+    }
+    void theOldestStepGoesBeyondAHundred()
+    {
+        QFETCH(int, savedAfter);
+        QTemporaryDir folder;
+        ShownDesignerPage shown;
+        for (int step = 1; step <= savedAfter; ++step)
+            shown.change(QStringLiteral("p:%1").arg(step));
+        QVERIFY(shown.page.saveTo(folder.filePath(QStringLiteral("cap.qdsn"))));
+        while (shown.page.historySteps().size() < DesignerPage::maxHistorySteps)
+            shown.change(QStringLiteral("p:%1").arg(shown.page.historySteps().size()));
+        QCOMPARE(shown.page.currentHistoryIndex(), 99);
+        QCOMPARE(shown.page.savedHistoryIndex(), savedAfter);
+
+        shown.change(QStringLiteral("one more"));
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(100));
+        QCOMPARE(shown.page.currentHistoryIndex(), 99);
+        QTEST(shown.page.savedHistoryIndex(), "savedAtEnd");
+        if (savedAfter == 0) {
+            // No step equals the file any more: modified all the way back.
+            while (shown.page.currentHistoryIndex() > 0)
+                shown.page.undo();
+            QVERIFY(shown.page.isModified());
+        }
+    }
+
+    void everyNewStateReachesThePreview()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
+        QSignalSpy revised(&shown.page, &DesignerPage::projectRevised);
+        QSignalSpy finished(&shown.page, &DesignerPage::finishProjectField);
+        QSignalSpy titles(&shown.page, &DesignerPage::titleChanged);
+
+        shown.change(QStringLiteral("p:a"));
+        shown.change(QStringLiteral("p:a"));
+        shown.page.recordChange(QStringLiteral("p:a"));
+        shown.page.undo();
+        shown.page.redo();
+        shown.page.load(projectWith({}));
+        QCOMPARE(changed.size(), 5);
+        for (const QList<QVariant> &arguments : std::as_const(changed))
+            QCOMPARE(arguments.at(0).toBool(), false);
+        QCOMPARE(revised.size(), 5);
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(titles.first().at(0).toString(), QStringLiteral("\u25CF 未命名"));
+        QCOMPARE(titles.last().at(0).toString(), QStringLiteral("未命名"));
+        QCOMPARE(shown.page.displayName(), QStringLiteral("未命名"));
+    }
+
+    void undoBackToTheSavedStepStillHandsOverTheProject()
+    {
+        QTemporaryDir folder;
+        ShownDesignerPage shown;
+        QVERIFY(shown.page.saveTo(folder.filePath(QStringLiteral("saved.qdsn"))));
+        shown.change(QStringLiteral("p:a"));
+        QCOMPARE(shown.page.displayName(), QStringLiteral("\u25CF saved.qdsn"));
+        QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
+        QSignalSpy titles(&shown.page, &DesignerPage::titleChanged);
+        shown.page.undo();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toBool(), false);
+        QCOMPARE(titles.last().at(0).toString(), QStringLiteral("saved.qdsn"));
+        QCOMPARE(shown.item(QStringLiteral("label1"))->properties.value(QLatin1String("text")).toString(),
+                 QStringLiteral("start"));
+    }
+
+    void undoKeepsTheSelectionThatStillExists()
+    {
+        ShownDesignerPage shown({widgetNode("Label", "label1", {{"text", "start"}}),
+                                 widgetNode("Label", "label2", {{"text", "other"}})});
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label2")});
+        shown.change(QStringLiteral("p:a"));
+        shown.page.undo();
+        QStringList selected;
+        for (const CanvasItem *item : shown.scene()->selectedCanvasItems())
+            selected.append(item->id);
+        selected.sort();
+        QCOMPARE(selected, (QStringList{QStringLiteral("label1"), QStringLiteral("label2")}));
+    }
+
+    void leavingATextFieldEndsTheRunOfTyping()
+    {
+        ShownDesignerPage shown;
+        auto *field = new QLineEdit(&shown.page);
+        auto *other = new QLineEdit(&shown.page);
+        field->show();
+        other->show();
+        QApplication::setActiveWindow(&shown.page);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.page));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        shown.change(QStringLiteral("property:label1:item:text"));
+        QCOMPARE(shown.page.lastChangeLabel(), QStringLiteral("property:label1:item:text"));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(shown.page.lastChangeLabel(), QString());
+        shown.change(QStringLiteral("property:label1:item:text"));
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(3));
+    }
+
+    void theOutlineFollowsWhatItShows()
+    {
+        ShownDesignerPage shown;
+        WidgetOutline *outline = shown.page.widgetOutline();
+        CanvasItem *label = shown.item(QStringLiteral("label1"));
+        QTreeWidgetItem *node = outline->nodeOf(label);
+        QVERIFY(node);
+        QCOMPARE(node->text(0), QStringLiteral("label1 · start"));
+        label->setPropertyValue(QStringLiteral("fontSize"), 21);
+        shown.page.recordChange(QString());
+        QCOMPARE(outline->nodeOf(label), node);
+        label->setPropertyValue(QStringLiteral("text"), QStringLiteral("renamed"));
+        shown.page.recordChange(QString());
+        QVERIFY(outline->nodeOf(label));
+        QCOMPARE(outline->nodeOf(label)->text(0), QStringLiteral("label1 · renamed"));
+    }
+
+    void aPageContainerShowsItsRecordedPageAgain()
+    {
+        ShownDesignerPage shown({widgetNode("TabWidget", "tabs1", {{"tabNames", "A\nB"}},
+                                            {{"x", 20}, {"y", 20}, {"w", 400}, {"h", 300}}),
+                                 widgetNode("Label", "label1", {{"text", "start"}},
+                                            {{"x", 500}, {"y", 20}, {"w", 120}, {"h", 40}})});
+        shown.change(QStringLiteral("p:a"));
+        shown.item(QStringLiteral("tabs1"))->setEditorPage(1);
+        shown.change(QStringLiteral("p:b"));
+        QCOMPARE(shown.page.historySteps().at(2).editorPages.value(QStringLiteral("tabs1")), 1);
+        shown.change(QStringLiteral("p:c"));
+        // Switching pages changes the current step's page, not a step of its own.
+        shown.item(QStringLiteral("tabs1"))->setEditorPage(0);
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(4));
+        QCOMPARE(shown.page.historySteps().at(3).editorPages.value(QStringLiteral("tabs1")), 0);
+        QSignalSpy modified(shown.scene(), &DesignScene::modified);
+        shown.page.undo();
+        QCOMPARE(shown.item(QStringLiteral("tabs1"))->editorPage, 1);
+        QCOMPARE(modified.size(), 0);
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(4));
+    }
+
+    void projectEditsRecordOnlyWhatTheyTakeOver()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
+        shown.page.applyProjectEdit([](Project &project) {
+            project.bitProfiles.insert(QStringLiteral("fast"), QJsonObject{{"bits", 8}});
+            project.appName = QStringLiteral("ignored");
+        }, QStringLiteral("logic"));
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(1));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(shown.page.currentProject().appName, QStringLiteral("上位机"));
+
+        const QJsonObject point{{"name", "temp"}, {"initialValue", 0}};
+        shown.page.applyProjectEdit([&point](Project &project) {
+            project.logic.insert(QStringLiteral("points"), QJsonArray{point});
+        }, QStringLiteral("logic"));
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QCOMPARE(changed.size(), 1);
+        const QString id = shown.page.currentProject().logic.value(QLatin1String("id")).toString();
+        QCOMPARE(id.size(), 36);
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QCOMPARE(shown.page.historySteps().at(1).document.value(QLatin1String("logic")).toObject().value(QLatin1String("id")),
+                 QJsonValue(id));
+
+        shown.page.applyProjectEdit([](Project &project) {
+            project.logic.insert(QStringLiteral("alarms"), QJsonArray{QJsonObject{{"id", "hot"}, {"condition", "1"}}});
+        }, QStringLiteral("alarms"));
+        QCOMPARE(shown.page.currentProject().logic.value(QLatin1String("id")).toString(), id);
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(3));
+    }
+
+    void onlyEditsTheFormShowsRebuildTheForm_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("alarms") << QStringLiteral("alarms") << false;
+        QTest::newRow("points") << QStringLiteral("points") << true;
+    }
+    void onlyEditsTheFormShowsRebuildTheForm()
+    {
+        QFETCH(QString, key);
+        ShownDesignerPage shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        QCoreApplication::processEvents();
+        QPointer<QWidget> form = editor->content;
+        QVERIFY(form);
+        shown.page.applyProjectEdit([&key](Project &project) {
+            project.logic.insert(key, QJsonArray{QJsonObject{{"name", "temp"}, {"id", "temp"}}});
+        }, QString());
+        QCoreApplication::processEvents();
+        QTEST(editor->content != form.data(), "rebuilt");
+    }
+
+    void aProjectEditUpdatesTheCanvasItemsItNames()
+    {
+        ShownDesignerPage shown;
+        shown.page.applyProjectEdit([](Project &project) {
+            QJsonObject node = project.widgets.at(0).toObject();
+            QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+            properties.insert(QStringLiteral("text"), QStringLiteral("edited"));
+            node.insert(QStringLiteral("properties"), properties);
+            project.widgets.replace(0, node);
+        }, QStringLiteral("rename"));
+        QCOMPARE(shown.item(QStringLiteral("label1"))->properties.value(QLatin1String("text")).toString(),
+                 QStringLiteral("edited"));
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        shown.page.undo();
+        QCOMPARE(shown.item(QStringLiteral("label1"))->properties.value(QLatin1String("text")).toString(),
+                 QStringLiteral("start"));
+    }
+
+    void anAssistantChangeIsAStepOfItsOwn()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy notices(&shown.page, &DesignerPage::notify);
+        Project proposal = shown.page.snapshot();
+        proposal.widgets.append(widgetNode("Label", "label2", {{"text", "new"}}, {{"x", 200}, {"y", 20}, {"w", 120}, {"h", 40}}));
+        shown.page.applyAiProject(proposal, {QStringLiteral("label2")});
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QCOMPARE(shown.scene()->selectedCanvasItems().size(), 1);
+        QCOMPARE(shown.scene()->selectedCanvasItems().first()->id, QStringLiteral("label2"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first(), (QList<QVariant>{QStringLiteral("已应用 AI 变更"), QStringLiteral("可按 Ctrl+Z 撤销此次修改"), false}));
+
+        proposal.widgets.append(widgetNode("Label", "label3", {{"text", "more"}}, {{"x", 400}, {"y", 20}, {"w", 120}, {"h", 40}}));
+        shown.page.applyAiProject(proposal, {});
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(3));
+        shown.page.undo();
+        QVERIFY(!shown.item(QStringLiteral("label3")));
+        QVERIFY(shown.item(QStringLiteral("label2")));
+    }
+
+    void aCanvasThatCannotBeBuiltChangesNothing_data()
+    {
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("load") << false << QStringLiteral("无法打开工程");
+        QTest::newRow("assistant") << true << QStringLiteral("无法应用 AI 变更");
+    }
+    void aCanvasThatCannotBeBuiltChangesNothing()
+    {
+        QFETCH(bool, assistant);
+        QTemporaryDir folder;
+        ShownDesignerPage shown;
+        QVERIFY(shown.page.saveTo(folder.filePath(QStringLiteral("kept.qdsn"))));
+        shown.change(QStringLiteral("p:a"));
+        const QString assetFolder = shown.scene()->assetBaseDir();
+        const QJsonObject before = shown.page.snapshot().toJson();
+        QSignalSpy notices(&shown.page, &DesignerPage::notify);
+        QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
+
+        QTemporaryDir elsewhere;
+        Project broken = projectWith({widgetNode("NoSuchWidget", "x1")});
+        broken.filePath = elsewhere.filePath(QStringLiteral("broken.qdsn"));
+        if (assistant)
+            shown.page.applyAiProject(broken, {});
+        else
+            QVERIFY(!shown.page.load(broken));
+
+        QCOMPARE(notices.size(), 1);
+        QTEST(notices.first().at(0).toString(), "title");
+        QCOMPARE(notices.first().at(1).toString(), QStringLiteral("无法创建控件: NoSuchWidget"));
+        QCOMPARE(notices.first().at(2).toBool(), true);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(shown.page.snapshot().toJson(), before);
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QVERIFY(shown.page.isModified());
+        QCOMPARE(shown.scene()->assetBaseDir(), assetFolder);
+        QCOMPARE(shown.page.currentProject().filePath, folder.filePath(QStringLiteral("kept.qdsn")));
+    }
+
+private:
+    QTemporaryDir m_settings;
+};
+
+TMSL_TEST_MAIN(TestDesignerPageHistory)
+#include "tst_designer_page_history.moc"
