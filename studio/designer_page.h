@@ -144,9 +144,6 @@ private:
     // Rebuilds the outline when an item, a nesting or a line it shows changed.
     void refreshOutline();
     void rebuildOutline();
-    // Takes the draft's logic, serial settings, widget tree and frame templates and updates the
-    // canvas items it names, with the scene's signals blocked; adds and removes no items.
-    void takeProjectDraft(const Project &draft);
 
     Project project;
     bool modified = false;

@@ -3,7 +3,6 @@
 
 #include "studio/designer_page.h"
 
-#include "core/catalog/widget_tree.h"
 #include "designer/ai/ai_assistant_panel.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
@@ -239,7 +238,7 @@ void DesignerPage::applyProjectEdit(const std::function<void(Project &)> &edit, 
     if (logicChanged && !after.logic.isEmpty() && !after.logic.contains(QLatin1String("id")))
         after.logic.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
 
-    takeProjectDraft(after);
+    propertyEditor->applyProjectDraft(after);
     project.enumTables = after.enumTables;
     if (enumsChanged || serialChanged || after.parserType() != before.parserType())
         applyProjectSettings();
@@ -247,44 +246,6 @@ void DesignerPage::applyProjectEdit(const std::function<void(Project &)> &edit, 
     if (enumsChanged || widgetsChanged || templatesChanged || after.logic.value(points) != before.logic.value(points))
         propertyEditor->refreshForm();
     recordChange(label);
-}
-
-void DesignerPage::takeProjectDraft(const Project &draft)
-{
-    project.logic = draft.logic;
-    project.serial = draft.serial;
-    project.widgets = draft.widgets;
-    project.frameTemplates = draft.frameTemplates;
-    if (draft.widgets == scene->widgetsJson())
-        return;
-
-    QHash<QString, QJsonObject> nodes;
-    visitWidgets(draft.widgets, [&nodes](const QJsonObject &node) {
-        const QString id = node.value(QLatin1String("id")).toString();
-        if (!id.isEmpty() && !nodes.contains(id))
-            nodes.insert(id, node);
-        return true;
-    });
-    // The edit is recorded once by the caller; the items must not report it again.
-    const bool wasBlocked = scene->blockSignals(true);
-    const QList<CanvasItem *> items = scene->allItems();
-    for (CanvasItem *item : items) {
-        const auto found = nodes.constFind(item->id);
-        if (found == nodes.cend())
-            continue;
-        const QJsonObject binding = found->value(QLatin1String("binding")).toObject();
-        if (item->binding != binding)
-            item->binding = binding;
-        const QJsonObject properties = found->value(QLatin1String("properties")).toObject();
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            if (item->properties.value(it.key()) != it.value())
-                item->setPropertyValue(it.key(), it.value());
-        const QStringList keys = item->properties.keys();
-        for (const QString &key : keys)
-            if (!properties.contains(key))
-                item->setPropertyValue(key, QJsonValue(QJsonValue::Undefined));
-    }
-    scene->blockSignals(wasBlocked);
 }
 
 void DesignerPage::applyAiProject(const Project &proposal, const QList<QString> &selectIds)
