@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -86,6 +87,14 @@ public:
     QList<CommandEncoder::CommandInput> availableInputs() const;
     QString inputLabel(const CommandEncoder::CommandInput &input) const;
     void addByteControl(const QString &key, QWidget *control);
+    // The segment table: a template cut into rows and the rows read back in order.
+    static QList<FrameField> frameFields(const QString &text, bool signalMode);
+    static QString frameFieldKey(int row);
+    QList<FrameField> fields() const;
+    int appendField(const FrameField &field);
+    LumoraQt::TableWidget *segmentTable() const { return fieldTable; }
+    // The byte view's spans for an example; public for the preview's tests.
+    QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
 
     CommandEncoder::InputListMode inputListMode() const { return mode; }
     CommandInputsEditor *inputs() const { return inputsEditor; }
@@ -111,7 +120,21 @@ private:
     QString firstProblem();
     // The stored properties with the rows' edits laid over, completed from a chosen data point.
     QJsonObject effectiveOverlay() const;
-    QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
+    // Segment table helpers.
+    bool signalMode() const { return !canSignals.isEmpty(); }
+    int sourceColumn() const { return signalMode() ? 1 : 0; }
+    int valueColumn() const { return signalMode() ? 2 : 1; }
+    // The segment table is the view showing.
+    bool tableShown() const;
+    void buildFieldTable(QWidget *owner);
+    QWidget *buildFieldActions(QWidget *owner);
+    void updateValueCell(int row);
+    int rowOf(const QWidget *widget) const;
+    void makeCurrent(const QWidget *widget, int column);
+    void updateRowActions();
+    void rebuildRows(const QList<FrameField> &rows);
+    void moveRow(int from, int to);
+    void switchTemplateView();
 
     // Fixed at construction.
     QJsonObject properties;
@@ -146,8 +169,15 @@ private:
     LumoraQt::PlainTextEdit *templateEdit = nullptr;
     QWidget *fieldActions = nullptr;
     LumoraQt::TableWidget *fieldTable = nullptr;
+    LumoraQt::TransparentToolButton *upButton = nullptr;
+    LumoraQt::TransparentToolButton *downButton = nullptr;
+    LumoraQt::TransparentToolButton *deleteButton = nullptr;
+    QAbstractButton *viewToggle = nullptr;
+    QMetaObject::Connection tableFocus;
 
     QString defaultTemplate;
+    // The text editor keeps line breaks as paragraphs; a template loaded with CR LF gets them back.
+    bool templateCrLf = false;
     bool hasInputs = false;
     QSet<QString> knownVariables;
     QMap<QString, QWidget *> byteControls;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHash>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -97,9 +98,27 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
         return spans;
     }
     const QList<CommandEncoder::TemplatePart> parts = CommandEncoder::templateParts(templateText());
-    const QList<qint64> &lengths = example.layout.segmentLengths;
-    if (lengths.size() != parts.size())
+    if (example.layout.segmentLengths.size() != parts.size())
         return spans;
+    QStringList names;
+    QList<qint64> lengths;
+    if (!tableShown()) {
+        for (const CommandEncoder::TemplatePart &part : parts)
+            names.append(part.isVariable ? part.text : QString());
+        lengths = example.layout.segmentLengths;
+    } else {
+        // The table's rows are the parts; fixed rows are measured by their own HEX.
+        QHash<QString, qint64> inputLengths;
+        for (qsizetype index = 0; index < parts.size(); ++index) {
+            if (parts.at(index).isVariable)
+                inputLengths.insert(parts.at(index).text, example.layout.segmentLengths.at(index));
+        }
+        for (const FrameField &field : fields()) {
+            names.append(field.input);
+            lengths.append(field.input.isEmpty() ? parseHexOrEmpty(field.text).size()
+                                                 : inputLengths.value(field.input, 0));
+        }
+    }
     qint64 total = 0;
     for (qint64 length : lengths)
         total += length;
@@ -108,12 +127,12 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
     if (total != payload)
         return spans;
     qint64 offset = frame.headerSize;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
+    for (qsizetype index = 0; index < lengths.size(); ++index) {
         qint64 length = lengths.at(index);
-        if (length == 0)
+        if (length <= 0)
             continue;
-        const QString name = parts.at(index).isVariable ? parts.at(index).text : QString();
-        const QString key = QStringLiteral("field:%1").arg(index);
+        const QString &name = names.at(index);
+        const QString key = frameFieldKey(int(index));
         const QString label = name.isEmpty() ? translated("固定") : CommandEncoder::inputToken(name);
         // Fixed bytes share the number 3 with CAN identifiers.
         const FrameByteKind kind = name.isEmpty() ? FrameByteKind::Identifier : FrameByteKind::Field;
@@ -309,8 +328,25 @@ void FrameTemplateEditor::connectBytePreview()
                                                                                       : QStringLiteral("fields"));
                 control->setFocus(Qt::OtherFocusReason);
             }
+            return;
+        }
+        if (tableShown() && key.startsWith(QStringLiteral("field:"))) {
+            const int row = key.mid(6).toInt();
+            if (templateTabs)
+                templateTabs->setCurrentItem(QStringLiteral("fields"));
+            fieldTable->setCurrentCell(row, sourceColumn());
+            if (QTableWidgetItem *item = fieldTable->item(row, sourceColumn()))
+                fieldTable->scrollToItem(item);
+            else
+                fieldTable->scrollTo(fieldTable->model()->index(row, sourceColumn()));
         }
     });
+    if (fieldTable) {
+        connect(fieldTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+            if (row >= 0)
+                byteView->selectPart(frameFieldKey(row));
+        });
+    }
 }
 
 } // namespace tmsl
