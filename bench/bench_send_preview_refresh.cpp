@@ -66,13 +66,13 @@ QJsonObject refreshSend(bool sequence)
                                  QJsonObject{{QStringLiteral("inputId"), QStringLiteral("w6")},
                                              {QStringLiteral("variable"), QStringLiteral("mode")},
                                              {QStringLiteral("dataType"), QStringLiteral("uint16")}}}}};
-    // 2 header + 54 fixed + 2 × 2 inputs + 2 footer: 64 bytes.
+    // 2 header + 56 fixed + 2 × 2 inputs + 2 footer: 64 bytes.
     QStringList fixed;
-    for (int index = 0; index < 54; ++index)
+    for (int index = 0; index < 56; ++index)
         fixed.append(QStringLiteral("%1").arg(index, 2, 16, QLatin1Char('0')));
-    send.insert(QStringLiteral("commandTemplate"),
-                fixed.mid(0, 27).join(u' ') + QStringLiteral(" {speed} ") + fixed.mid(27).join(u' ')
-                    + QStringLiteral(" {mode}"));
+    const QString text = fixed.mid(0, 28).join(u' ') + QStringLiteral(" {speed} ") + fixed.mid(28).join(u' ')
+                       + QStringLiteral(" {mode}");
+    send.insert(QStringLiteral("commandTemplate"), text);
     if (sequence) {
         QJsonArray frames;
         for (int index = 0; index < 10; ++index) {
@@ -86,6 +86,15 @@ QJsonObject refreshSend(bool sequence)
     return send;
 }
 
+// The input widgets' current values, as the property panel hands them over.
+tmsl::CommandInputSamples refreshSamples()
+{
+    tmsl::CommandInputSamples samples;
+    samples.insert(QStringLiteral("w1"), tmsl::CommandInputSample{1200, QStringLiteral("转速"), std::nullopt});
+    samples.insert(QStringLiteral("w6"), tmsl::CommandInputSample{3, QStringLiteral("模式"), std::nullopt});
+    return samples;
+}
+
 struct RefreshFixture {
     Project project = refreshProject();
     tmsl::CanvasItem item;
@@ -94,7 +103,7 @@ struct RefreshFixture {
     explicit RefreshFixture(bool sequence)
         : item(QStringLiteral("PushButton"), refreshSend(sequence), QStringLiteral("b1"), QDir::currentPath()),
           dialog(std::make_unique<tmsl::FrameTemplateEditor>(item, project, QList<tmsl::CanPreviewSource>(),
-                                                             tmsl::CommandInputSamples(), true, nullptr))
+                                                             refreshSamples(), true, nullptr))
     {
         if (sequence)
             dialog->sequence()->orderList()->setCurrentRow(0);
@@ -116,6 +125,12 @@ void BM_PreviewInputCommand(benchmark::State &state)
     const QJsonObject properties = fixture.dialog->draft();
     const tmsl::CommandInputSamples samples
         = sequence ? fixture.dialog->sequence()->sampleValues() : fixture.dialog->inputs()->values();
+    if (!sequence) {
+        tmsl::BinaryFrameExample example;
+        tmsl::previewInputCommand(properties, {}, samples, false, &example, fixture.project.frameTemplates);
+        if (example.bytes.size() != 64)
+            state.SkipWithError("the send does not build a 64-byte frame");
+    }
     for (auto _ : state) {
         tmsl::BinaryFrameExample example;
         benchmark::DoNotOptimize(tmsl::previewInputCommand(properties, {}, samples, false,

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
@@ -193,6 +195,16 @@ private:
     LumoraQt::TransparentToolButton *copyHexButton = nullptr;
 
     QJsonObject editedProperties;
+    // The project stays as it was while the dialog is open, so where a command goes follows from
+    // the draft alone; a refresh on a keystroke reuses the answer for an unchanged draft.
+    struct TargetLookup {
+        QJsonObject current;
+        std::optional<QJsonObject> resolved;
+        QString resolveError;
+        CommandTargetPreview target;
+        QString pointText;
+    };
+    std::optional<TargetLookup> lastTarget;
 
     // Rows the visibility rules re-apply.
     QWidget *writePointRow = nullptr;

@@ -155,13 +155,26 @@ void FrameTemplateEditor::refreshPreview()
     if (!targetLabel || !previewEdit)
         return;
     const QJsonObject current = draft();
-    QString resolveError;
-    const std::optional<QJsonObject> resolved
-        = resolvePointWrite(current, project.logic, project.widgets, project.parserType(), &resolveError,
-                            kPreviewWidgetType, ModbusParserChoice::ChooseAtConnect);
-    const QJsonObject effective = resolved ? *resolved : current;
     const QString pointKey = writePointKey(current.value(QStringLiteral("commandMode")).toString());
     const QString pointId = pointKey.isEmpty() ? QString() : current.value(pointKey).toString();
+    if (!lastTarget || lastTarget->current != current) {
+        TargetLookup lookup;
+        lookup.current = current;
+        lookup.resolved = resolvePointWrite(current, project.logic, project.widgets, project.parserType(),
+                                            &lookup.resolveError, kPreviewWidgetType,
+                                            ModbusParserChoice::ChooseAtConnect);
+        if (lookup.resolved) {
+            lookup.target = previewCommandTarget(*lookup.resolved, kPreviewWidgetType, project);
+            if (lookup.target.problem.isEmpty() && !pointId.isEmpty())
+                lookup.pointText = writePointTargetText(project, project.widgets, *lookup.resolved, pointId);
+        } else {
+            lookup.target.blocked = true;
+            lookup.target.problem = lookup.resolveError;
+        }
+        lastTarget = std::move(lookup);
+    }
+    const std::optional<QJsonObject> &resolved = lastTarget->resolved;
+    const QJsonObject effective = resolved ? *resolved : current;
     const bool bitWrite = CommandEncoder::functionCode(effective.value(QStringLiteral("mbFunc")).toString()) == 6
                        && CommandEncoder::modbusBit(effective) != -1;
 
@@ -201,20 +214,14 @@ void FrameTemplateEditor::refreshPreview()
         registerOrderRow->setVisible(pointId.isEmpty() && ordered);
     }
 
-    CommandTargetPreview target;
-    if (resolved) {
-        target = previewCommandTarget(effective, kPreviewWidgetType, project);
-    } else {
-        target.blocked = true;
-        target.problem = resolveError;
-    }
+    const CommandTargetPreview &target = lastTarget->target;
     QString targetText;
     if (!target.problem.isEmpty())
         targetText = target.problem;
     else if (pointId.isEmpty())
         targetText = target.text;
     else
-        targetText = pointId + QStringLiteral(" · ") + writePointTargetText(project, project.widgets, effective, pointId);
+        targetText = pointId + QStringLiteral(" · ") + lastTarget->pointText;
     targetLabel->setText(targetText);
     // Colours go through the style sheet; set them only when the kind of line changes.
     const QVariant errorShown = targetLabel->property("targetError");

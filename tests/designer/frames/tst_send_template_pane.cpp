@@ -541,6 +541,24 @@ private Q_SLOTS:
         QCOMPARE(bytes->selectedPart(), QStringLiteral("field:2"));
     }
 
+    void focusChangesAfterTheDialogWentAreHarmless()
+    {
+        QWidget other;
+        auto *otherEdit = new LumoraQt::LineEdit(&other);
+        other.show();
+        {
+            PaneDialog pane = openPane({{"commandMode", "HEX"}, {"commandTemplate", "01 {value}"}, {"command", "02"}});
+            pane->show();
+            QApplication::setActiveWindow(pane.dialog);
+            QVERIFY(QTest::qWaitForWindowActive(pane.dialog));
+            pane->segmentTable()->cellWidget(0, 1)->findChild<LumoraQt::LineEdit *>()->setFocus();
+            QTRY_COMPARE(pane->segmentTable()->currentColumn(), 1);
+        }
+        QApplication::setActiveWindow(&other);
+        otherEdit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), otherEdit);
+    }
+
     void copyHexPutsTheSpacedFrameOnTheClipboard()
     {
         PaneDialog pane = openPane(
