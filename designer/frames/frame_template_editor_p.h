@@ -29,6 +29,8 @@ class QVBoxLayout;
 
 namespace LumoraQt {
 class BodyLabel;
+class ComboBox;
+class LineEdit;
 class CaptionLabel;
 class DropDownPushButton;
 class PlainTextEdit;
@@ -137,6 +139,7 @@ private:
     void rebuildRows(const QList<FrameField> &rows);
     void moveRow(int from, int to);
     void switchTemplateView();
+    QString composedTemplate(const QList<FrameField> &rows) const;
 
     // Fixed at construction.
     QJsonObject properties;
@@ -171,6 +174,13 @@ private:
     LumoraQt::PlainTextEdit *templateEdit = nullptr;
     QWidget *fieldActions = nullptr;
     LumoraQt::TableWidget *fieldTable = nullptr;
+    // The editors of each table row, in row order; rows are only appended or rebuilt whole.
+    struct SegmentEditors {
+        LumoraQt::ComboBox *signal = nullptr;
+        LumoraQt::ComboBox *source = nullptr;
+        LumoraQt::LineEdit *text = nullptr;
+    };
+    QList<SegmentEditors> segmentEditors;
     LumoraQt::TransparentToolButton *upButton = nullptr;
     LumoraQt::TransparentToolButton *downButton = nullptr;
     LumoraQt::TransparentToolButton *deleteButton = nullptr;

@@ -166,8 +166,13 @@ QString FrameTemplateEditor::templateText() const
             plain.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         return plain;
     }
+    return composedTemplate(fields());
+}
+
+QString FrameTemplateEditor::composedTemplate(const QList<FrameField> &rows) const
+{
     QStringList pieces;
-    for (const FrameField &field : fields()) {
+    for (const FrameField &field : rows) {
         QString piece = field.input.isEmpty() ? field.text : CommandEncoder::inputToken(field.input);
         if (!signalMode() && field.input.isEmpty()) {
             if (const std::optional<QByteArray> bytes = parseHex(field.text))
@@ -471,6 +476,7 @@ int FrameTemplateEditor::appendField(const FrameField &field)
 
     sourceBox->setProperty("framePart", key);
     edit->setProperty("framePart", key);
+    segmentEditors.append(SegmentEditors{signalBox, sourceBox, edit});
     updateValueCell(row);
 
     if (signalBox) {
@@ -533,24 +539,13 @@ void FrameTemplateEditor::updateValueCell(int row)
 QList<FrameField> FrameTemplateEditor::fields() const
 {
     QList<FrameField> result;
-    if (!fieldTable)
-        return result;
-    for (int row = 0; row < fieldTable->rowCount(); ++row) {
+    result.reserve(segmentEditors.size());
+    for (const SegmentEditors &row : segmentEditors) {
         FrameField field;
-        if (signalMode()) {
-            if (QWidget *cell = fieldTable->cellWidget(row, 0)) {
-                if (auto *box = cell->findChild<LumoraQt::ComboBox *>())
-                    field.signal = box->currentData().toString();
-            }
-        }
-        if (QWidget *cell = fieldTable->cellWidget(row, sourceColumn())) {
-            if (auto *box = cell->findChild<LumoraQt::ComboBox *>())
-                field.input = box->currentData().toString();
-        }
-        if (QWidget *cell = fieldTable->cellWidget(row, valueColumn())) {
-            if (auto *edit = cell->findChild<LumoraQt::LineEdit *>())
-                field.text = edit->text();
-        }
+        if (row.signal)
+            field.signal = row.signal->currentData().toString();
+        field.input = row.source->currentData().toString();
+        field.text = row.text->text();
         result.append(field);
     }
     return result;
@@ -587,6 +582,7 @@ void FrameTemplateEditor::updateRowActions()
 
 void FrameTemplateEditor::rebuildRows(const QList<FrameField> &rows)
 {
+    segmentEditors.clear();
     fieldTable->setRowCount(0);
     for (const FrameField &field : rows)
         appendField(field);

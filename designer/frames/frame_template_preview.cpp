@@ -97,12 +97,15 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
         spans += mappedSpans(example, fieldInputsEditor);
         return spans;
     }
-    const QList<CommandEncoder::TemplatePart> parts = CommandEncoder::templateParts(templateText());
+    const bool table = tableShown();
+    const QList<FrameField> rows = table ? fields() : QList<FrameField>();
+    const QList<CommandEncoder::TemplatePart> parts
+        = CommandEncoder::templateParts(table ? composedTemplate(rows) : templateText());
     if (example.layout.segmentLengths.size() != parts.size())
         return spans;
     QStringList names;
     QList<qint64> lengths;
-    if (!tableShown()) {
+    if (!table) {
         for (const CommandEncoder::TemplatePart &part : parts)
             names.append(part.isVariable ? part.text : QString());
         lengths = example.layout.segmentLengths;
@@ -113,7 +116,7 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
             if (parts.at(index).isVariable)
                 inputLengths.insert(parts.at(index).text, example.layout.segmentLengths.at(index));
         }
-        for (const FrameField &field : fields()) {
+        for (const FrameField &field : rows) {
             names.append(field.input);
             lengths.append(field.input.isEmpty() ? parseHexOrEmpty(field.text).size()
                                                  : inputLengths.value(field.input, 0));
