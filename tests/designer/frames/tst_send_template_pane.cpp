@@ -303,6 +303,19 @@ private Q_SLOTS:
         QCOMPARE(two->templateText(), QStringLiteral("{a} {b} {a}"));
     }
 
+    void canWithoutSignalsEditsBytes()
+    {
+        PaneDialog pane = openPane({{"commandMode", "CAN"}, {"canId", "0x100"}, {"commandTemplate", "01{value}ff"}});
+        QVERIFY(pane->signalList().isEmpty());
+        QCOMPARE(pane->segmentTable()->columnCount(), 2);
+        QCOMPARE(pane.find<QAbstractButton>("addFrameLiteral")->text(), QStringLiteral("添加固定段"));
+        QCOMPARE(pane->templateText(), QStringLiteral("01 {value} FF"));
+        // Text mode has no table at all.
+        PaneDialog text = openPane({{"commandMode", "文本"}});
+        QVERIFY(!text->segmentTable());
+        QVERIFY(!text.find<QWidget>("toggleFrameTemplateText"));
+    }
+
     void switchingViewsCarriesTheTemplate()
     {
         PaneDialog pane = openMode(true);
