@@ -335,6 +335,7 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
 FrameTemplateEditor::~FrameTemplateEditor()
 {
     QObject::disconnect(focusFollow);
+    QObject::disconnect(tableFocus);
     if (sequenceEditor) {
         sequenceEditor->onChanged = {};
         sequenceEditor->onFieldSelected = {};

@@ -18,6 +18,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -26,6 +29,8 @@ class QVBoxLayout;
 
 namespace LumoraQt {
 class BodyLabel;
+class ComboBox;
+class LineEdit;
 class CaptionLabel;
 class DropDownPushButton;
 class PlainTextEdit;
@@ -86,6 +91,14 @@ public:
     QList<CommandEncoder::CommandInput> availableInputs() const;
     QString inputLabel(const CommandEncoder::CommandInput &input) const;
     void addByteControl(const QString &key, QWidget *control);
+    // The segment table: a template cut into rows and the rows read back in order.
+    static QList<FrameField> frameFields(const QString &text, bool signalMode);
+    static QString frameFieldKey(int row);
+    QList<FrameField> fields() const;
+    int appendField(const FrameField &field);
+    LumoraQt::TableWidget *segmentTable() const { return fieldTable; }
+    // The byte view's spans for an example; public for the preview's tests.
+    QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
 
     CommandEncoder::InputListMode inputListMode() const { return mode; }
     CommandInputsEditor *inputs() const { return inputsEditor; }
@@ -111,7 +124,22 @@ private:
     QString firstProblem();
     // The stored properties with the rows' edits laid over, completed from a chosen data point.
     QJsonObject effectiveOverlay() const;
-    QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
+    // Segment table helpers.
+    bool signalMode() const { return !canSignals.isEmpty(); }
+    int sourceColumn() const { return signalMode() ? 1 : 0; }
+    int valueColumn() const { return signalMode() ? 2 : 1; }
+    // The segment table is the view showing.
+    bool tableShown() const;
+    void buildFieldTable(QWidget *owner);
+    QWidget *buildFieldActions(QWidget *owner);
+    void updateValueCell(int row);
+    int rowOf(const QWidget *widget) const;
+    void makeCurrent(const QWidget *widget, int column);
+    void updateRowActions();
+    void rebuildRows(const QList<FrameField> &rows);
+    void moveRow(int from, int to);
+    void switchTemplateView();
+    QString composedTemplate(const QList<FrameField> &rows) const;
 
     // Fixed at construction.
     QJsonObject properties;
@@ -146,8 +174,22 @@ private:
     LumoraQt::PlainTextEdit *templateEdit = nullptr;
     QWidget *fieldActions = nullptr;
     LumoraQt::TableWidget *fieldTable = nullptr;
+    // The editors of each table row, in row order; rows are only appended or rebuilt whole.
+    struct SegmentEditors {
+        LumoraQt::ComboBox *signal = nullptr;
+        LumoraQt::ComboBox *source = nullptr;
+        LumoraQt::LineEdit *text = nullptr;
+    };
+    QList<SegmentEditors> segmentEditors;
+    LumoraQt::TransparentToolButton *upButton = nullptr;
+    LumoraQt::TransparentToolButton *downButton = nullptr;
+    LumoraQt::TransparentToolButton *deleteButton = nullptr;
+    QAbstractButton *viewToggle = nullptr;
+    QMetaObject::Connection tableFocus;
 
     QString defaultTemplate;
+    // The text editor keeps line breaks as paragraphs; a template loaded with CR LF gets them back.
+    bool templateCrLf = false;
     bool hasInputs = false;
     QSet<QString> knownVariables;
     QMap<QString, QWidget *> byteControls;
@@ -163,6 +205,16 @@ private:
     LumoraQt::TransparentToolButton *copyHexButton = nullptr;
 
     QJsonObject editedProperties;
+    // The project stays as it was while the dialog is open, so where a command goes follows from
+    // the draft alone; a refresh on a keystroke reuses the answer for an unchanged draft.
+    struct TargetLookup {
+        QJsonObject current;
+        std::optional<QJsonObject> resolved;
+        QString resolveError;
+        CommandTargetPreview target;
+        QString pointText;
+    };
+    std::optional<TargetLookup> lastTarget;
 
     // Rows the visibility rules re-apply.
     QWidget *writePointRow = nullptr;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHash>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -96,10 +97,31 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
         spans += mappedSpans(example, fieldInputsEditor);
         return spans;
     }
-    const QList<CommandEncoder::TemplatePart> parts = CommandEncoder::templateParts(templateText());
-    const QList<qint64> &lengths = example.layout.segmentLengths;
-    if (lengths.size() != parts.size())
+    const bool table = tableShown();
+    const QList<FrameField> rows = table ? fields() : QList<FrameField>();
+    const QList<CommandEncoder::TemplatePart> parts
+        = CommandEncoder::templateParts(table ? composedTemplate(rows) : templateText());
+    if (example.layout.segmentLengths.size() != parts.size())
         return spans;
+    QStringList names;
+    QList<qint64> lengths;
+    if (!table) {
+        for (const CommandEncoder::TemplatePart &part : parts)
+            names.append(part.isVariable ? part.text : QString());
+        lengths = example.layout.segmentLengths;
+    } else {
+        // The table's rows are the parts; fixed rows are measured by their own HEX.
+        QHash<QString, qint64> inputLengths;
+        for (qsizetype index = 0; index < parts.size(); ++index) {
+            if (parts.at(index).isVariable)
+                inputLengths.insert(parts.at(index).text, example.layout.segmentLengths.at(index));
+        }
+        for (const FrameField &field : rows) {
+            names.append(field.input);
+            lengths.append(field.input.isEmpty() ? parseHexOrEmpty(field.text).size()
+                                                 : inputLengths.value(field.input, 0));
+        }
+    }
     qint64 total = 0;
     for (qint64 length : lengths)
         total += length;
@@ -108,12 +130,12 @@ QList<FrameByteSpan> FrameTemplateEditor::previewSpans(const BinaryFrameExample 
     if (total != payload)
         return spans;
     qint64 offset = frame.headerSize;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
+    for (qsizetype index = 0; index < lengths.size(); ++index) {
         qint64 length = lengths.at(index);
-        if (length == 0)
+        if (length <= 0)
             continue;
-        const QString name = parts.at(index).isVariable ? parts.at(index).text : QString();
-        const QString key = QStringLiteral("field:%1").arg(index);
+        const QString &name = names.at(index);
+        const QString key = frameFieldKey(int(index));
         const QString label = name.isEmpty() ? translated("固定") : CommandEncoder::inputToken(name);
         // Fixed bytes share the number 3 with CAN identifiers.
         const FrameByteKind kind = name.isEmpty() ? FrameByteKind::Identifier : FrameByteKind::Field;
@@ -136,13 +158,26 @@ void FrameTemplateEditor::refreshPreview()
     if (!targetLabel || !previewEdit)
         return;
     const QJsonObject current = draft();
-    QString resolveError;
-    const std::optional<QJsonObject> resolved
-        = resolvePointWrite(current, project.logic, project.widgets, project.parserType(), &resolveError,
-                            kPreviewWidgetType, ModbusParserChoice::ChooseAtConnect);
-    const QJsonObject effective = resolved ? *resolved : current;
     const QString pointKey = writePointKey(current.value(QStringLiteral("commandMode")).toString());
     const QString pointId = pointKey.isEmpty() ? QString() : current.value(pointKey).toString();
+    if (!lastTarget || lastTarget->current != current) {
+        TargetLookup lookup;
+        lookup.current = current;
+        lookup.resolved = resolvePointWrite(current, project.logic, project.widgets, project.parserType(),
+                                            &lookup.resolveError, kPreviewWidgetType,
+                                            ModbusParserChoice::ChooseAtConnect);
+        if (lookup.resolved) {
+            lookup.target = previewCommandTarget(*lookup.resolved, kPreviewWidgetType, project);
+            if (lookup.target.problem.isEmpty() && !pointId.isEmpty())
+                lookup.pointText = writePointTargetText(project, project.widgets, *lookup.resolved, pointId);
+        } else {
+            lookup.target.blocked = true;
+            lookup.target.problem = lookup.resolveError;
+        }
+        lastTarget = std::move(lookup);
+    }
+    const std::optional<QJsonObject> &resolved = lastTarget->resolved;
+    const QJsonObject effective = resolved ? *resolved : current;
     const bool bitWrite = CommandEncoder::functionCode(effective.value(QStringLiteral("mbFunc")).toString()) == 6
                        && CommandEncoder::modbusBit(effective) != -1;
 
@@ -182,20 +217,14 @@ void FrameTemplateEditor::refreshPreview()
         registerOrderRow->setVisible(pointId.isEmpty() && ordered);
     }
 
-    CommandTargetPreview target;
-    if (resolved) {
-        target = previewCommandTarget(effective, kPreviewWidgetType, project);
-    } else {
-        target.blocked = true;
-        target.problem = resolveError;
-    }
+    const CommandTargetPreview &target = lastTarget->target;
     QString targetText;
     if (!target.problem.isEmpty())
         targetText = target.problem;
     else if (pointId.isEmpty())
         targetText = target.text;
     else
-        targetText = pointId + QStringLiteral(" · ") + writePointTargetText(project, project.widgets, effective, pointId);
+        targetText = pointId + QStringLiteral(" · ") + lastTarget->pointText;
     targetLabel->setText(targetText);
     // Colours go through the style sheet; set them only when the kind of line changes.
     const QVariant errorShown = targetLabel->property("targetError");
@@ -309,8 +338,25 @@ void FrameTemplateEditor::connectBytePreview()
                                                                                       : QStringLiteral("fields"));
                 control->setFocus(Qt::OtherFocusReason);
             }
+            return;
+        }
+        if (tableShown() && key.startsWith(QStringLiteral("field:"))) {
+            const int row = key.mid(6).toInt();
+            if (templateTabs)
+                templateTabs->setCurrentItem(QStringLiteral("fields"));
+            fieldTable->setCurrentCell(row, sourceColumn());
+            if (QTableWidgetItem *item = fieldTable->item(row, sourceColumn()))
+                fieldTable->scrollToItem(item);
+            else
+                fieldTable->scrollTo(fieldTable->model()->index(row, sourceColumn()));
         }
     });
+    if (fieldTable) {
+        connect(fieldTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+            if (row >= 0)
+                byteView->selectPart(frameFieldKey(row));
+        });
+    }
 }
 
 } // namespace tmsl

@@ -118,8 +118,12 @@ QColor frameByteColor(FrameByteKind kind, int tint)
         Q_ASSERT_X(false, "frameByteColor", "unknown byte kind");
         return pick(kKindColours[int(FrameByteKind::Data)]);
     }
-    if (kind == FrameByteKind::Field)
-        return pick(kTintColours[((tint % 6) + 6) % 6]);
+    if (kind == FrameByteKind::Field) {
+        // A field without a place in its list (tint below 0) keeps the neutral colour.
+        if (tint < 0)
+            return pick(kKindColours[int(FrameByteKind::Data)]);
+        return pick(kTintColours[tint % 6]);
+    }
     return pick(kKindColours[index]);
 }
 

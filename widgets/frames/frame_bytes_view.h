@@ -49,8 +49,8 @@ struct FrameByteSpan {
     friend bool operator==(const FrameByteSpan &, const FrameByteSpan &) = default;
 };
 
-// The colour of a kind in the current theme; Field picks one of six colours by tint mod 6. A
-// value outside the eight kinds answers the Data colour.
+// The colour of a kind in the current theme; Field picks one of six colours by tint mod 6, and
+// the Data colour for a negative tint. A value outside the eight kinds answers the Data colour.
 QColor frameByteColor(FrameByteKind kind, int tint);
 // Stores "byteKind" and "byteTint" on the label and paints it in that colour.
 void setFrameByteMarker(QLabel *label, FrameByteKind kind, int tint);

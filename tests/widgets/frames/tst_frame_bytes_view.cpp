@@ -111,6 +111,8 @@ private Q_SLOTS:
         QTest::newRow("field tint 6 dark") << 4 << 6 << true << "#2c493d";
         QTest::newRow("field tint 13 dark") << 4 << 13 << true << "#214b49";
         QTest::newRow("non-field kinds ignore the tint") << 1 << 3 << false << "#d7effa";
+        QTest::newRow("field without a place is neutral light") << 4 << -1 << false << "#e8ecef";
+        QTest::newRow("field without a place is neutral dark") << 4 << -7 << true << "#393e44";
     }
     void kindColoursFollowTheTable()
     {
