@@ -3,12 +3,12 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/encoder/input_ids.h"
-#include "core/logic/data_points.h"
 #include "core/protocol/data_route.h"
 #include "core/text/line_input.h"
 #include "designer/properties/command_input_sources.h"
 #include "designer/properties/property_rows.h"
 
+#include <QHash>
 #include <QJsonValue>
 #include <QLatin1StringView>
 
@@ -24,13 +24,15 @@ QVariant sampleVariant(const QJsonValue &value)
     return value.isUndefined() ? QVariant() : value.toVariant();
 }
 
-CommandInputSample lineEditSample(const QJsonObject &properties, const Project *project)
+// The "initialValue" of the first point of each name, as the parameter lookup finds it.
+using ParameterValues = QHash<QString, QJsonValue>;
+
+CommandInputSample lineEditSample(const QJsonObject &properties, const ParameterValues &parameters)
 {
     CommandInputSample sample;
-    QJsonValue initial(QJsonValue::Undefined);
     const QString parameter = properties.value(QLatin1StringView("parameterName")).toString();
-    if (project && !parameter.isEmpty())
-        initial = findDataPoint(project->logic, parameter).value(QLatin1StringView("initialValue"));
+    const QJsonValue initial = parameter.isEmpty() ? QJsonValue(QJsonValue::Undefined)
+                                                   : parameters.value(parameter, QJsonValue(QJsonValue::Undefined));
     if (!initial.isUndefined() && !initial.isNull())
         sample.value = initial.toVariant();
     else
@@ -48,6 +50,16 @@ CommandInputSamples inputDefaults(const QJsonArray &widgets, const Project *proj
 {
     CommandInputSamples samples;
     const QJsonObject enumTables = project ? project->enumTables : QJsonObject();
+    const QJsonArray points = project ? project->logic.value(QLatin1StringView("points")).toArray() : QJsonArray();
+    // One pass instead of a search of every point per line edit.
+    ParameterValues parameters;
+    parameters.reserve(points.size());
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        const QString name = point.value(QLatin1StringView("name")).toString();
+        if (!parameters.contains(name))
+            parameters.insert(name, point.value(QLatin1StringView("initialValue")));
+    }
     visitWidgets(widgets, [&](const QJsonObject &node) {
         const QString id = node.value(QLatin1StringView("id")).toString();
         if (id.isEmpty())
@@ -55,7 +67,7 @@ CommandInputSamples inputDefaults(const QJsonArray &widgets, const Project *proj
         const QString type = node.value(QLatin1StringView("type")).toString();
         const QJsonObject properties = node.value(QLatin1StringView("properties")).toObject();
         if (type == u"LineEdit") {
-            samples.insert(widgetInputId(id), lineEditSample(properties, project));
+            samples.insert(widgetInputId(id), lineEditSample(properties, parameters));
         } else if (type == u"ComboBox") {
             CommandInputSample sample;
             sample.value = defaultDropdownValue(properties, enumTables);
@@ -63,9 +75,6 @@ CommandInputSamples inputDefaults(const QJsonArray &widgets, const Project *proj
         }
         return true;
     });
-    if (!project)
-        return samples;
-    const QJsonArray points = project->logic.value(QLatin1StringView("points")).toArray();
     for (const QJsonValue &value : points) {
         if (!value.isObject())
             continue;

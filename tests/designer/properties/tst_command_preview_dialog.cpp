@@ -5,6 +5,7 @@
 #include "core/can/dbc.h"
 #include "core/catalog/widget_meta.h"
 #include "core/encoder/command_encoder.h"
+#include "core/encoder/frame_template_rules.h"
 #include "core/encoder/manual_command.h"
 #include "core/text/line_input.h"
 #include "designer/canvas/canvas_item.h"
@@ -18,6 +19,7 @@
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "runtime/app_dialog.h"
+#include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -83,7 +85,7 @@ struct PreviewBench {
 
     AppDialog *open(const QString &type, const QJsonObject &properties, const CommandTargetPreview &target,
                     const QList<CanPreviewSource> &sources = {}, const CommandInputSamples &samples = {},
-                    const QJsonObject &enumTables = {})
+                    const QJsonObject &enumTables = {}, const QJsonObject &frameTemplates = {})
     {
         const WidgetMeta *meta = WidgetRegistry::instance().find(type);
         if (!meta)
@@ -93,7 +95,7 @@ struct PreviewBench {
             values.insert(it.key(), it.value());
         item = new CanvasItem(type, values, QStringLiteral("w1"), QDir::currentPath());
         scene.addItem(item);
-        dialog = openCommandPreview(*item, sources, target, samples, &window, values, {}, enumTables);
+        dialog = openCommandPreview(*item, sources, target, samples, &window, values, frameTemplates, enumTables);
         return dialog;
     }
     QString label() const
@@ -376,6 +378,29 @@ private Q_SLOTS:
                  previewText(ManualCommand::encode(bench.item->properties, edit->text(), {}, false), mode, {}, true,
                              nullptr));
         QVERIFY(bench.outputText() != QStringLiteral("请输入示例值"));
+    }
+
+    void aHexSendCardOffersItsTemplateFields()
+    {
+        PreviewBench bench;
+        const QJsonObject templates = json(R"j({
+            "a": {"name": "A", "parser": "hex", "parserConfig": {"header": "A1", "footer": "", "idleTimeout": 10,
+                  "fields": [["x", 1, 1, "uint8"]]}}})j");
+        const QJsonObject properties = json(R"({"commandMode": "HEX", "sendFrameTemplateId": "a"})");
+        QVERIFY(!FrameTemplates::sendFields(templates, properties).isEmpty());
+        AppDialog *dialog = bench.open(QStringLiteral("DataSendCard"), properties, fineTarget(), {}, {}, {}, templates);
+        auto *fields = dialog->findChild<QPushButton *>(QStringLiteral("previewSendFrameFields"));
+        QVERIFY(fields);
+        QCOMPARE(fields->text(), QStringLiteral("按模板字段预览…"));
+        QString title;
+        tmsl::test::ModalDialogDriver driver([&title](QDialog *shown) {
+            title = shown->windowTitle();
+            shown->accept();
+        });
+        fields->click();
+        QVERIFY(driver.answered());
+        QVERIFY(bench.dialog);
+        QCOMPARE(bench.outputText(), QStringLiteral("请输入示例值"));
     }
 
     void aHoldToJogButtonShowsPressAndRelease()

@@ -65,6 +65,9 @@ private Q_SLOTS:
         QTest::newRow("absent initial value") << QByteArray(R"([{"name": "speed"}])") << true << QStringLiteral("7");
         QTest::newRow("no such parameter") << QByteArray(R"([{"name": "other", "initialValue": 1}])") << true
                                            << QStringLiteral("7");
+        QTest::newRow("the first of two equal names")
+            << QByteArray(R"([{"name": "speed", "initialValue": 1}, {"name": "speed", "initialValue": 9}])") << true
+            << QStringLiteral("1");
         QTest::newRow("no project") << QByteArray(R"([{"name": "speed", "initialValue": 3}])") << false
                                     << QStringLiteral("7");
     }
