@@ -281,6 +281,36 @@ private Q_SLOTS:
         QCOMPARE(form.modified.count(), 0);
     }
 
+    void aNewInputBoxIsCreatedBesideTheWidget()
+    {
+        PropertyFormFixture form;
+        form.editor.resize(1000, 720);
+        form.editor.show();
+        form.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"),
+                                        object(R"({"commandMode": "文本", "commandTargetId": "tcp1"})"));
+        form.editor.showItem(button);
+        form.modified.clear();
+        form.editor.editFrameTemplate();
+        auto *dialog = form.editor.window()->findChild<AppDialog *>(QStringLiteral("frameTemplateEditor"));
+        QVERIFY(dialog);
+        auto *newInput = dialog->findChild<QAbstractButton *>(QStringLiteral("newCommandInput"));
+        QVERIFY(newInput);
+        newInput->click();
+        const QPointer<AppDialog> open = dialog;
+        const QPointer<QLabel> error = dialog->findChild<QLabel *>(QStringLiteral("sendConfigurationError"));
+        QVERIFY(acceptDialog(dialog));
+        QTRY_VERIFY2(!open || !open->isVisible(), error ? qPrintable(error->text()) : "closed");
+        QCOMPARE(itemsOfType(form.scene, QStringLiteral("LineEdit")), 1);
+        const QJsonArray inputs = button->properties.value(QStringLiteral("commandInputs")).toArray();
+        QCOMPARE(inputs.size(), 1);
+        const QString inputId = inputs.at(0).toObject().value(QStringLiteral("inputId")).toString();
+        CanvasItem *created = form.scene.findItem(inputId);
+        QVERIFY2(created, qPrintable(inputId));
+        QCOMPARE(created->meta->type, QStringLiteral("LineEdit"));
+        QCOMPARE(form.modifiedLabels(), QStringList{QString()});
+    }
+
     void aWidgetOutsideTheSceneMayNotAskForInputs()
     {
         PropertyFormFixture form;
