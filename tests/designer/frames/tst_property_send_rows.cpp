@@ -140,6 +140,27 @@ private Q_SLOTS:
                  wasDefault ? defaultFrameTemplate(now, {}, {}) : QStringLiteral("{value}"));
     }
 
+    // A CAN default names the signal an input fills; the sample label of the input's widget picks it.
+    void aCanDefaultTakesItsSignalFromTheInputTitle()
+    {
+        PropertyFormFixture form;
+        form.place(QStringLiteral("CanConfigCard"),
+                   QJsonObject{{QStringLiteral("canSignals"), QStringLiteral("123 Speed : 0|8@1+ (1,0) [0|0] \"\"\n"
+                                                                             "123 Mode : 8|8@1+ (1,0) [0|0] \"\"")}},
+                   QStringLiteral("can1"));
+        form.place(QStringLiteral("LineEdit"), object(R"({"title": " Speed "})"), QStringLiteral("in1"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"),
+                                        object(R"({"commandMode": "CAN", "commandTargetId": "can1", "canId": "123",
+                                                   "commandTemplate": "{value}",
+                                                   "commandInputs": [{"inputId": "in1", "variable": "p1"}]})"));
+        form.editor.showItem(button);
+        QJsonObject previous = button->properties;
+        previous.insert(QStringLiteral("commandInputs"), QJsonArray());
+        form.editor.updateDefaultFrameTemplate(previous);
+        const QString text = button->propertyValue(QStringLiteral("commandTemplate")).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Speed=")), qPrintable(text));
+    }
+
     void aPlaceholderReferencedTwiceCreatesOneWidget()
     {
         PropertyFormFixture form;
