@@ -4,31 +4,15 @@
 
 #include "core/document/project.h"
 #include "core/encoder/command_encoder.h"
-#include "core/protocol/data_route.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/frames/default_frame_template.h"
 #include "designer/properties/connection_source_edit.h"
-#include "designer/properties/property_rows.h"
+#include "designer/properties/send_preview_entry.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace tmsl {
-
-namespace {
-
-QList<CanPreviewSource> sendTemplateCanSources(const Project *project, const QJsonArray &widgets,
-                                               const QJsonObject &properties)
-{
-    if (widgets.isEmpty())
-        return {};
-    DataRoute route;
-    route.linkId = properties.value(QStringLiteral("commandTargetId")).toString();
-    route.endpoint = properties.value(QStringLiteral("commandEndpoint")).toString();
-    return canNames(project, widgets, route).sources;
-}
-
-} // namespace
 
 void PropertyEditor::updateDefaultFrameTemplate(const QJsonObject &previous)
 {
@@ -44,11 +28,10 @@ void PropertyEditor::updateDefaultFrameTemplate(const QJsonObject &previous)
     const bool can = mode == CommandEncoder::InputListMode::Can
         || CommandEncoder::inputListMode(previous) == CommandEncoder::InputListMode::Can;
     const QJsonArray widgets = can ? currentWidgets(project, scene) : QJsonArray();
-    // Sample values only pick signals by label; without them the variable and input id decide.
-    const CommandInputSamples samples;
+    const CommandInputSamples samples = can ? inputDefaults(widgets, project) : CommandInputSamples();
     const QString text = item->propertyValue(QStringLiteral("commandTemplate")).toString();
     const QString oldDefault =
-        defaultFrameTemplate(previous, sendTemplateCanSources(project, widgets, previous), samples);
+        defaultFrameTemplate(previous, commandCanSources(project, widgets, previous), samples);
     bool valueInput = false;
     for (const CommandEncoder::CommandInput &input : oldInputs)
         valueInput = valueInput || input.variable == QLatin1String("value");
@@ -56,7 +39,7 @@ void PropertyEditor::updateDefaultFrameTemplate(const QJsonObject &previous)
         || text == oldDefault;
     if (!automatic)
         return;
-    QString newDefault = defaultFrameTemplate(current, sendTemplateCanSources(project, widgets, current), samples);
+    QString newDefault = defaultFrameTemplate(current, commandCanSources(project, widgets, current), samples);
     if (newDefault.isEmpty())
         newDefault = QStringLiteral("{value}");
     if (newDefault != text)

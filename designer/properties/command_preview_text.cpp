@@ -98,7 +98,8 @@ QString canSignalLines(const EncodedCommand &command, const QList<CanPreviewSour
     return lines.join(QLatin1Char('\n'));
 }
 
-// The preview text of one encoding result.
+} // namespace
+
 QString previewText(const CommandResult &result, const QString &mode, const QList<CanPreviewSource> &sources,
                     bool showInputs, BinaryFrameExample *example)
 {
@@ -148,8 +149,6 @@ QString previewText(const CommandResult &result, const QString &mode, const QLis
         text += QStringLiteral("\n\n") + command.sendNotice;
     return text;
 }
-
-} // namespace
 
 QString previewInputCommand(const QJsonObject &properties, const QList<CanPreviewSource> &sources,
                             const CommandInputSamples &samples, bool showInputs, BinaryFrameExample *example,

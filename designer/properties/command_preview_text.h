@@ -12,6 +12,12 @@
 
 namespace tmsl {
 
+// The preview text of one encoding result under the widget's "commandMode": the error, or
+// "未配置发送内容", when nothing was encoded; else what would be sent, the input values when asked
+// for or converted, and the send notice. example (may be null) receives the example frame.
+QString previewText(const CommandResult &result, const QString &mode, const QList<CanPreviewSource> &sources,
+                    bool showInputs, BinaryFrameExample *example);
+
 // The preview of a button-style send encoded with the sample inputs. example (may be null) is
 // reset, then receives the example frame; frameTemplates is the project's "frameTemplates".
 // Encoder errors, refused samples and CAN refusals become the text itself.

@@ -66,10 +66,6 @@ QJsonObject PropertyEditor::cardFrameConfig() const
     return item ? item->properties.value(QStringLiteral("parserConfig")).toObject() : QJsonObject();
 }
 
-void PropertyEditor::editFrameTemplate() {}
-void PropertyEditor::editTransmitFormat() {}
-void PropertyEditor::showSendPreview() {}
-
 void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
 {
     Q_UNUSED(cardKey);
