@@ -3,6 +3,8 @@
 // with the real kit controls and the real deletion confirmation on the offscreen platform.
 #include "designer/data/data_points_page.h"
 
+#include "designer/data/point_details_pane.h"
+#include "kit/notice/info_badge.h"
 #include "kit/toggle/check_box.h"
 #include "tests/designer/data/points_page_fixture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
@@ -80,6 +83,13 @@ private Q_SLOTS:
     void selectPointResetsOnlyFiltersThatHideIt();
     void selectNamesWithoutRevealKeepsTheFilters();
     void refreshThatResetsTheModelKeepsTheSelection();
+    void refreshThatOnlyUpdatesCellsKeepsTheViewSelection();
+    void tableAndToolbarAreSetUp();
+    void badgesCountPointsByMode();
+    void migrationPresetsFollowSelectionOrChosenCard();
+    void cancelledImportsSelectNothing_data();
+    void cancelledImportsSelectNothing();
+    void renamedPointIsSelected();
 };
 
 void DataPointsPageTest::addPointFollowsScopeNameAndLocation_data()
@@ -387,6 +397,119 @@ void DataPointsPageTest::refreshThatResetsTheModelKeepsTheSelection()
     hosted.refresh();
     QCOMPARE(hosted.page->selection(), (QList<QString>{"C", "B"}));
     QCOMPARE(summaryText(hosted.page), QStringLiteral("显示 3 / 共 3 项（已选 2 项）"));
+}
+
+void DataPointsPageTest::refreshThatOnlyUpdatesCellsKeepsTheViewSelection()
+{
+    HostedPointsPage hosted(pointsProject(R"([{"name": "A"}, {"name": "B"}, {"name": "C"}])"));
+    hosted.page->selectNames({"B"}, false);
+    hosted.fixture.project.logic.insert(QStringLiteral("points"),
+                                        pointsJsonArray(R"([{"name": "A"}, {"name": "B", "unit": "V"}, {"name": "C"}])"));
+    hosted.refresh();
+    QCOMPARE(hosted.page->selection(), QList<QString>{QStringLiteral("B")});
+    QCOMPARE(hosted.table()->model()->index(1, 6).data().toString(), QStringLiteral("V"));
+}
+
+void DataPointsPageTest::tableAndToolbarAreSetUp()
+{
+    HostedPointsPage hosted(pointsProject(kBasePoints, kCards));
+    QTableView *table = hosted.table();
+    QCOMPARE(hosted.search()->placeholderText(), QStringLiteral("搜索名称、连接、来源或单位"));
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(table->dragDropMode(), QAbstractItemView::DragOnly);
+    QCOMPARE(table->defaultDropAction(), Qt::CopyAction);
+    QVERIFY(!table->showGrid());
+    QVERIFY(table->verticalHeader()->isHidden());
+    QCOMPARE(table->horizontalHeader()->minimumSectionSize(), 56);
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(5), QHeaderView::Stretch);
+    const QList<QPair<int, int>> widths{{0, 68}, {1, 114}, {2, 74}, {3, 112}, {4, 132}, {6, 58}, {7, 64}};
+    for (const auto &[column, width] : widths)
+        QCOMPARE(table->columnWidth(column), width);
+
+    QStringList buttons;
+    for (QAbstractButton *button : hosted.page->findChildren<QAbstractButton *>()) {
+        if (button->parentWidget() == table->parentWidget() && !qobject_cast<QCheckBox *>(button))
+            buttons.append(button->objectName() + QLatin1Char('=') + button->text());
+    }
+    QCOMPARE(buttons, (QStringList{"addPoint=添加", "clonePoints=复制所选", "deletePoints=删除所选",
+                                   "assignPointGroup=批量改分类…", "migratePointRoutes=批量迁移通道…",
+                                   "importDbcPoints=从 DBC 批量导入…", "importModbusPoints=导入 Modbus 点表…",
+                                   "exportModbusPoints=导出 Modbus 点表…"}));
+}
+
+void DataPointsPageTest::badgesCountPointsByMode()
+{
+    HostedPointsPage hosted(pointsProject(R"([{"name": "D1", "binding": {}}, {"name": "D2"},
+        {"name": "F1", "expression": "1"}, {"name": "P1", "initialValue": 0}, {"name": "P2", "initialValue": 1}])"));
+    QStringList counts;
+    for (auto *badge : hosted.page->findChildren<LumoraQt::InfoBadge *>())
+        counts.append(badge->text());
+    QCOMPARE(counts, (QStringList{"5", "2", "1", "2"}));
+}
+
+void DataPointsPageTest::migrationPresetsFollowSelectionOrChosenCard()
+{
+    const QByteArray cards = R"([{"id": "tcp1", "type": "TcpConfigCard"}, {"id": "tcp2", "type": "TcpConfigCard"}])";
+    const QByteArray points = R"([{"name": "A", "binding": {"sourceCardId": "tcp1", "key": "a"}},
+                                 {"name": "B", "binding": {"sourceCardId": "tcp2", "key": "b"}}])";
+    HostedPointsPage hosted(pointsProject(points, cards));
+    QVERIFY(hosted.chooseScope({"card", "tcp2"}));
+
+    QString sourceCard;
+    bool byPoints = true;
+    const auto read = [&](QDialog *dialog) {
+        auto *mode = dialog->findChild<LumoraQt::ComboBox *>(QStringLiteral("routeMatchMode"));
+        auto *card = dialog->findChild<LumoraQt::ComboBox *>(QStringLiteral("routeSourceCard"));
+        byPoints = mode && mode->currentIndex() == 0;
+        sourceCard = card ? card->currentData().toString() : QString();
+        cancelDialog(dialog);
+    };
+    {
+        ModalDialogDriver driver(read);
+        QTest::mouseClick(pageButton(hosted.page, "migratePointRoutes"), Qt::LeftButton);
+        QVERIFY(driver.answered());
+    }
+    QVERIFY(!byPoints);
+    QCOMPARE(sourceCard, QStringLiteral("tcp2"));
+
+    hosted.page->selectNames({"B"}, false);
+    {
+        ModalDialogDriver driver(read);
+        QTest::mouseClick(pageButton(hosted.page, "migratePointRoutes"), Qt::LeftButton);
+        QVERIFY(driver.answered());
+    }
+    QVERIFY(byPoints);
+    QVERIFY(hosted.fixture.steps.isEmpty());
+}
+
+void DataPointsPageTest::cancelledImportsSelectNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("DBC") << "importDbcPoints";
+    QTest::newRow("Modbus point table") << "importModbusPoints";
+}
+
+void DataPointsPageTest::cancelledImportsSelectNothing()
+{
+    QFETCH(QString, button);
+    HostedPointsPage hosted(pointsProject(kBasePoints, kCards));
+    hosted.page->selectNames({"T1"}, false);
+    ModalDialogDriver driver([](QDialog *dialog) { dialog->reject(); });
+    QTest::mouseClick(hosted.page->findChild<QAbstractButton *>(button), Qt::LeftButton);
+    QVERIFY(driver.answered());
+    QVERIFY(hosted.fixture.steps.isEmpty());
+    QCOMPARE(hosted.page->selection(), QList<QString>{QStringLiteral("T1")});
+}
+
+void DataPointsPageTest::renamedPointIsSelected()
+{
+    HostedPointsPage hosted(pointsProject(kBasePoints, kCards));
+    hosted.search()->setText(QStringLiteral("Point"));
+    QMetaObject::invokeMethod(hosted.page->findChild<PointDetails *>(), "renamed", Q_ARG(QString, QStringLiteral("T1")));
+    QCOMPARE(hosted.page->selection(), QList<QString>{QStringLiteral("T1")});
+    QCOMPARE(hosted.search()->text(), QString());
 }
 
 TMSL_TEST_MAIN(DataPointsPageTest)
