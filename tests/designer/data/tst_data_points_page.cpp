@@ -4,6 +4,7 @@
 #include "designer/data/data_points_page.h"
 
 #include "designer/data/point_details_pane.h"
+#include "kit/edit/line_edit.h"
 #include "kit/notice/info_badge.h"
 #include "kit/toggle/check_box.h"
 #include "tests/designer/data/points_page_fixture.h"
@@ -13,6 +14,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -90,6 +94,7 @@ private Q_SLOTS:
     void cancelledImportsSelectNothing_data();
     void cancelledImportsSelectNothing();
     void renamedPointIsSelected();
+    void importedPointsAreSelectedAndRevealed();
 };
 
 void DataPointsPageTest::addPointFollowsScopeNameAndLocation_data()
@@ -509,6 +514,36 @@ void DataPointsPageTest::renamedPointIsSelected()
     hosted.search()->setText(QStringLiteral("Point"));
     QMetaObject::invokeMethod(hosted.page->findChild<PointDetails *>(), "renamed", Q_ARG(QString, QStringLiteral("T1")));
     QCOMPARE(hosted.page->selection(), QList<QString>{QStringLiteral("T1")});
+    QCOMPARE(hosted.search()->text(), QString());
+}
+
+void DataPointsPageTest::importedPointsAreSelectedAndRevealed()
+{
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QDir(qEnvironmentVariable("TMSL_TEST_DATA")).absoluteFilePath(QStringLiteral("../data/dbc/import.dbc")),
+                        QDir(folder.path()).filePath(QStringLiteral("import.dbc"))));
+    Project start = pointsProject(R"([{"name": "Temp", "initialValue": 20}])",
+                                  R"([{"type": "CanConfigCard", "id": "can1", "properties": {"dbcFile": "import.dbc",
+                                        "canChannels": [{"id": "CAN0"}]}}])");
+    start.filePath = QDir(folder.path()).filePath(QStringLiteral("project.qdsn"));
+    HostedPointsPage hosted(start);
+    QVERIFY(hosted.chooseScope({"card", "can1", "CAN0"}));
+    hosted.search()->setText(QStringLiteral("Temp"));
+
+    QString preselected;
+    ModalDialogDriver driver([&preselected](QDialog *dialog) {
+        preselected = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportCard"))->currentData().toString();
+        pressDialogButton(dialog, QStringLiteral("dbcClearSelection"));
+        dialogControl<LumoraQt::LineEdit>(dialog, QStringLiteral("dbcImportSearch"))->setText(QStringLiteral("MsgA.Speed"));
+        pressDialogButton(dialog, QStringLiteral("dbcSelectVisible"));
+        acceptDialog(dialog);
+    });
+    QTest::mouseClick(pageButton(hosted.page, "importDbcPoints"), Qt::LeftButton);
+    QVERIFY(driver.answered());
+    QCOMPARE(preselected, QStringLiteral("can1"));
+    const QStringList names = storedPointNames(hosted.fixture.project);
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(hosted.page->selection(), QList<QString>{names.at(1)});
     QCOMPARE(hosted.search()->text(), QString());
 }
 
