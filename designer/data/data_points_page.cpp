@@ -1,0 +1,668 @@
+#include "designer/data/data_points_page.h"
+
+#include "core/catalog/widget_tree.h"
+#include "core/diagnostics/project_diagnostics.h"
+#include "core/diagnostics/route_migration_uses.h"
+#include "core/logic/data_point_rename.h"
+#include "core/logic/data_points.h"
+#include "core/logic/project_logic.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "designer/data/point_details_pane.h"
+#include "designer/import/dbc_point_import_dialog.h"
+#include "designer/import/modbus_point_import_dialog.h"
+#include "designer/import/modbus_table_export.h"
+#include "designer/points/point_table_model.h"
+#include "designer/points/reference_impact_dialog.h"
+#include "designer/routes/route_migration_dialog.h"
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
+#include "kit/edit/line_edit.h"
+#include "kit/label/label.h"
+#include "kit/layout/flow_layout.h"
+#include "kit/notice/info_badge.h"
+#include "kit/style_sheet.h"
+#include "kit/toggle/check_box.h"
+#include "kit/view/item_views.h"
+#include "widgets/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHash>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tmsl {
+
+namespace {
+
+LumoraQt::PushButton *pointsPageButton(QLayout *layout, const QString &text, const QString &objectName)
+{
+    auto *button = new LumoraQt::PushButton(text, nullptr);
+    button->setObjectName(objectName);
+    layout->addWidget(button);
+    return button;
+}
+
+// The owner categories of deletion impact rows, by owner kind.
+QString pointOwnerCategory(ProjectOwnerKind kind)
+{
+    switch (kind) {
+    case ProjectOwnerKind::Point:
+        return translated("数据点");
+    case ProjectOwnerKind::Alarm:
+        return translated("报警");
+    case ProjectOwnerKind::Rule:
+        return translated("联动规则");
+    case ProjectOwnerKind::Widget:
+        return translated("画布控件");
+    }
+    return {};
+}
+
+QStringList navigationKey(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Qt::UserRole).toStringList() : QStringList();
+}
+
+bool isConnectionCardType(const QString &type)
+{
+    return type == WidgetType::CanConfigCard || type == WidgetType::TcpConfigCard || type == WidgetType::UdpConfigCard
+        || type == WidgetType::SerialConfigCard || type == WidgetType::S7ConfigCard
+        || type == WidgetType::MqttConfigCard;
+}
+
+} // namespace
+
+DataPointsPage::DataPointsPage(ProjectEdits edits, QWidget *parent) : QWidget(parent), m_edits(std::move(edits))
+{
+    m_model = new PointTableModel(this);
+    m_filter = new PointFilter(m_model);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildOverview(layout);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(buildNavigation());
+    splitter->addWidget(buildTable());
+    m_details = new PointDetails(m_edits, splitter);
+    splitter->addWidget(m_details);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 836, 330});
+    layout->addWidget(splitter, 1);
+
+    connect(m_details, &PointDetails::migrateRequested, this,
+            [this] { migratePointRoutes(m_edits, selection(), {}, {}, window()); });
+    connect(m_details, &PointDetails::navigate, this, &DataPointsPage::navigate);
+    connect(m_details, &PointDetails::workspaceRequested, this, &DataPointsPage::workspaceRequested);
+    connect(m_details, &PointDetails::renamed, this, [this](const QString &name) { selectNames({name}, true); });
+}
+
+DataPointsPage::~DataPointsPage() = default;
+
+void DataPointsPage::buildOverview(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    const QStringList titles{translated("全部"), modeTitle(PointMode::Device), modeTitle(PointMode::Formula),
+                             modeTitle(PointMode::Parameter)};
+    for (const QString &title : titles) {
+        row->addWidget(new LumoraQt::CaptionLabel(title, this));
+        QLabel *badge = LumoraQt::InfoBadge::info(0, this);
+        m_badges.append(badge);
+        row->addWidget(badge);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+    m_issuesButton = new LumoraQt::PushButton(translated("查看异常"), this);
+    m_issuesButton->setObjectName(QStringLiteral("togglePointIssues"));
+    m_issuesButton->setCheckable(true);
+    row->addWidget(m_issuesButton);
+    layout->addLayout(row);
+
+    m_issuesPanel = new QWidget(this);
+    auto *panel = new QVBoxLayout(m_issuesPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    m_issuesTree = new LumoraQt::TreeWidget(m_issuesPanel);
+    m_issuesTree->setObjectName(QStringLiteral("pointIssues"));
+    m_issuesTree->setHeaderHidden(true);
+    panel->addWidget(m_issuesTree);
+    m_issuesPanel->hide();
+    layout->addWidget(m_issuesPanel);
+    connect(m_issuesButton, &QPushButton::toggled, m_issuesPanel, &QWidget::setVisible);
+}
+
+void DataPointsPage::updateIssues(const QList<ProjectIssue> &issues)
+{
+    m_issues = issues;
+    m_issuesTree->clear();
+    for (const ProjectIssue &issue : issues) {
+        auto *item = new QTreeWidgetItem(m_issuesTree, {issue.message});
+        item->setToolTip(0, issue.message);
+    }
+    m_issuesButton->setText(translated("查看异常") + QStringLiteral(" (%1)").arg(issues.size()));
+}
+
+QWidget *DataPointsPage::buildNavigation()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *mode = new LumoraQt::ComboBox(pane);
+    mode->setObjectName(QStringLiteral("pointNavigationMode"));
+    mode->addItems({translated("按业务分类"), translated("按通信拓扑")});
+    layout->addWidget(mode);
+
+    auto *tree = new LumoraQt::TreeWidget(pane);
+    tree->setObjectName(QStringLiteral("pointGroups"));
+    tree->setHeaderHidden(true);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->setTextElideMode(Qt::ElideNone);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_tree = tree;
+    layout->addWidget(tree, 1);
+
+    m_groupButtons = new QWidget(pane);
+    auto *buttons = new QHBoxLayout(m_groupButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    pointsPageButton(buttons, translated("新建"), QStringLiteral("newPointGroup"));
+    m_renameGroup = pointsPageButton(buttons, translated("改名 / 合并"), QStringLiteral("renamePointGroup"));
+    m_deleteGroup = pointsPageButton(buttons, translated("删除"), QStringLiteral("deletePointGroup"));
+    layout->addWidget(m_groupButtons);
+
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (!current)
+            return;
+        m_scope = navigationKey(current);
+        updateFilter();
+    });
+    connect(mode, &LumoraQt::ComboBox::currentIndexChanged, this, [this](int index) {
+        m_topologyMode = index == 1;
+        m_groupButtons->setVisible(!m_topologyMode);
+        m_scope.clear();
+        updateTree();
+        updateFilter();
+    });
+    return pane;
+}
+
+void DataPointsPage::updateTree()
+{
+    const QSignalBlocker blocker(m_tree);
+    QMap<QStringList, QTreeWidgetItem *> existing;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        existing.insert(navigationKey(*it), *it);
+
+    struct Count {
+        int points = 0;
+        int issues = 0;
+    };
+    QHash<QStringList, Count> counts;
+    const auto count = [&counts](const QStringList &key, int issues) {
+        Count &entry = counts[key];
+        ++entry.points;
+        entry.issues += issues;
+    };
+    for (const PointRow &row : m_model->rows()) {
+        const int issues = int(row.issues.size());
+        count({QStringLiteral("all")}, issues);
+        count({QStringLiteral("group"), row.group}, issues);
+        if (row.mode == PointMode::Device) {
+            const QString card = row.sourceCardId.isEmpty() ? row.resolvedCardId : row.sourceCardId;
+            count({QStringLiteral("card"), card}, issues);
+            count({QStringLiteral("card"), card, row.endpoint}, issues);
+            if (row.unassigned)
+                count({QStringLiteral("unassigned")}, issues);
+            else if (row.sourceCardId.isEmpty())
+                count({QStringLiteral("automatic")}, issues);
+        } else if (row.mode == PointMode::Formula) {
+            count({QStringLiteral("formula")}, issues);
+        } else {
+            count({QStringLiteral("parameter")}, issues);
+        }
+    }
+
+    QTreeWidgetItem *current = nullptr;
+    QHash<QTreeWidgetItem *, int> placedUnder;
+    int placedTop = 0;
+    const auto place = [&](const QStringList &key, const QString &text, QTreeWidgetItem *parent) {
+        int &position = parent ? placedUnder[parent] : placedTop;
+        QTreeWidgetItem *item = existing.take(key);
+        if (item) {
+            QTreeWidgetItem *owner = item->parent();
+            const bool sameParent = owner == parent;
+            const int index = owner ? owner->indexOfChild(item) : m_tree->indexOfTopLevelItem(item);
+            if (!sameParent || index != position) {
+                const bool expanded = item->isExpanded();
+                if (owner)
+                    owner->takeChild(index);
+                else
+                    m_tree->takeTopLevelItem(index);
+                if (parent)
+                    parent->insertChild(position, item);
+                else
+                    m_tree->insertTopLevelItem(position, item);
+                item->setExpanded(expanded);
+            }
+        } else {
+            item = new QTreeWidgetItem;
+            item->setData(0, Qt::UserRole, key);
+            if (parent)
+                parent->insertChild(position, item);
+            else
+                m_tree->insertTopLevelItem(position, item);
+            item->setExpanded(true);
+        }
+        ++position;
+        const Count counted = counts.value(key);
+        QString label = text + QStringLiteral(" (%1)").arg(counted.points);
+        if (counted.issues > 0)
+            label += QStringLiteral(" · ") + translated("%1 异常").arg(counted.issues);
+        item->setText(0, label);
+        item->setToolTip(0, label);
+        if (key == m_scope)
+            current = item;
+        return item;
+    };
+
+    QTreeWidgetItem *fallback = place({QStringLiteral("all")}, translated("全部"), nullptr);
+    const QJsonObject logic = m_project.logic;
+    if (m_topologyMode) {
+        visitWidgets(m_project.widgets, [&](const QJsonObject &widget) {
+            const QString type = widget.value(QLatin1String("type")).toString();
+            if (!isConnectionCardType(type))
+                return true;
+            const QString id = widget.value(QLatin1String("id")).toString();
+            QTreeWidgetItem *card = place({QStringLiteral("card"), id}, widgetLabel(widget), nullptr);
+            QHash<QString, QString> labels;
+            const QStringList endpoints = cardRouteEndpoints(widget, &labels);
+            QSet<QString> placed;
+            for (const QString &endpoint : endpoints) {
+                place({QStringLiteral("card"), id, endpoint}, labels.value(endpoint), card);
+                placed.insert(endpoint);
+            }
+            QList<QStringList> used;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.key().size() == 3 && it.key().at(0) == QLatin1String("card") && it.key().at(1) == id
+                    && !placed.contains(it.key().at(2)))
+                    used.append(it.key());
+            std::sort(used.begin(), used.end());
+            for (const QStringList &key : std::as_const(used))
+                place(key, key.at(2).isEmpty() ? translated("未指定子通道") : key.at(2), card);
+            return true;
+        });
+        place({QStringLiteral("automatic")}, translated("自动匹配连接"), nullptr);
+        place({QStringLiteral("unassigned")}, translated("待分配/异常连接"), nullptr);
+        place({QStringLiteral("formula")}, modeTitle(PointMode::Formula), nullptr);
+        place({QStringLiteral("parameter")}, modeTitle(PointMode::Parameter), nullptr);
+    } else {
+        const QStringList groups = dataPointGroups(logic);
+        for (const QString &group : groups)
+            place({QStringLiteral("group"), group}, group, nullptr);
+        place({QStringLiteral("group"), QString()}, translated("未分类"), nullptr);
+    }
+
+    // Greatest key first, so channels go before their card.
+    for (auto it = existing.end(); it != existing.begin();) {
+        --it;
+        delete it.value();
+    }
+    if (!current)
+        current = fallback;
+    m_tree->setCurrentItem(current);
+    m_scope = navigationKey(current);
+}
+
+QWidget *DataPointsPage::buildTable()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *searchRow = new QHBoxLayout;
+    auto *search = new LumoraQt::LineEdit(pane);
+    search->setObjectName(QStringLiteral("pointSearch"));
+    search->setPlaceholderText(translated("搜索名称、连接、来源或单位"));
+    search->setClearButtonEnabled(true);
+    m_search = search;
+    searchRow->addWidget(search, 1);
+    auto *onlyIssues = new LumoraQt::CheckBox(translated("仅看异常"), pane);
+    onlyIssues->setObjectName(QStringLiteral("pointsOnlyIssues"));
+    const QString padding = QStringLiteral("QCheckBox { padding-right: 10px; }");
+    LumoraQt::LumoraStyleSheet::setCustomStyleSheet(onlyIssues, padding, padding);
+    m_onlyIssues = onlyIssues;
+    searchRow->addWidget(onlyIssues, 0);
+    layout->addLayout(searchRow);
+
+    auto *table = new LumoraQt::TableView(pane);
+    table->setObjectName(QStringLiteral("projectDataPoints"));
+    table->setModel(m_filter);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragOnly);
+    table->setDefaultDropAction(Qt::CopyAction);
+    table->setBorderVisible(true);
+    table->setShowGrid(false);
+    table->verticalHeader()->hide();
+    QHeaderView *header = table->horizontalHeader();
+    header->setMinimumSectionSize(56);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
+    const QList<QPair<int, int>> widths{{0, 68}, {1, 114}, {2, 74}, {3, 112}, {4, 132}, {6, 58}, {7, 64}};
+    for (const auto &[column, width] : widths)
+        table->setColumnWidth(column, width);
+    enableTableWordWrap(table, 32);
+    m_table = table;
+    layout->addWidget(table, 1);
+
+    m_summary = new LumoraQt::CaptionLabel(pane);
+    layout->addWidget(m_summary);
+
+    auto *actions = new LumoraQt::FlowLayout(0, 6, 4, nullptr, false, false);
+    actions->setObjectName(QStringLiteral("pointActions"));
+    auto *add = pointsPageButton(actions, translated("添加"), QStringLiteral("addPoint"));
+    m_clone = pointsPageButton(actions, translated("复制所选"), QStringLiteral("clonePoints"));
+    m_delete = pointsPageButton(actions, translated("删除所选"), QStringLiteral("deletePoints"));
+    m_assignGroup = pointsPageButton(actions, translated("批量改分类…"), QStringLiteral("assignPointGroup"));
+    auto *migrate = pointsPageButton(actions, translated("批量迁移通道…"), QStringLiteral("migratePointRoutes"));
+    auto *importDbc = pointsPageButton(actions, translated("从 DBC 批量导入…"), QStringLiteral("importDbcPoints"));
+    auto *importModbus =
+        pointsPageButton(actions, translated("导入 Modbus 点表…"), QStringLiteral("importModbusPoints"));
+    auto *exportModbus =
+        pointsPageButton(actions, translated("导出 Modbus 点表…"), QStringLiteral("exportModbusPoints"));
+    layout->addLayout(actions);
+
+    connect(add, &QPushButton::clicked, this, [this] { addPoint(QString(), QString()); });
+    connect(m_clone, &QPushButton::clicked, this, &DataPointsPage::clonePoints);
+    connect(m_delete, &QPushButton::clicked, this, &DataPointsPage::deletePoints);
+    connect(migrate, &QPushButton::clicked, this, [this] {
+        const QList<QString> points = selection();
+        QList<QString> source;
+        if (points.isEmpty() && !m_scope.isEmpty() && m_scope.constFirst() == QLatin1String("card"))
+            source = m_scope;
+        migratePointRoutes(m_edits, points, source, {}, window());
+    });
+    connect(importDbc, &QPushButton::clicked, this, [this] {
+        const QStringList names = importDbcPoints(m_edits, scopeRoute(), window());
+        if (!names.isEmpty())
+            selectNames(names, true);
+    });
+    connect(importModbus, &QPushButton::clicked, this, [this] {
+        const QStringList names = importModbusPoints(m_edits, scopeRoute(), window());
+        if (!names.isEmpty())
+            selectNames(names, true);
+    });
+    connect(exportModbus, &QPushButton::clicked, this,
+            [this] { exportModbusPoints(m_project, scopeRoute(), window()); });
+    connect(search, &QLineEdit::textChanged, this, &DataPointsPage::updateFilter);
+    connect(onlyIssues, &QCheckBox::toggled, this, &DataPointsPage::updateFilter);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &DataPointsPage::selectionChanged);
+    return pane;
+}
+
+DataRoute DataPointsPage::scopeRoute() const
+{
+    DataRoute route;
+    if (!m_scope.isEmpty() && m_scope.constFirst() == QLatin1String("card")) {
+        route.linkId = m_scope.value(1);
+        route.endpoint = m_scope.value(2);
+    }
+    return route;
+}
+
+QList<QString> DataPointsPage::selection() const
+{
+    QModelIndexList rows = m_table->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QList<QString> names;
+    names.reserve(rows.size());
+    for (const QModelIndex &index : std::as_const(rows))
+        names.append(m_filter->data(index, Qt::UserRole).toString());
+    return names;
+}
+
+void DataPointsPage::selectNames(const QList<QString> &names, bool reveal)
+{
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    if (reveal) {
+        const QList<PointRow> &rows = m_model->rows();
+        const QString folded = m_filter->text().toCaseFolded();
+        for (int row = 0; row < rows.size(); ++row) {
+            const PointRow &point = rows.at(row);
+            if (!wanted.contains(point.name))
+                continue;
+            const bool shown = point.matches(m_filter->scope()) && (!m_filter->onlyIssues() || !point.issues.isEmpty())
+                && m_model->foldedSearchText(row).contains(folded);
+            if (shown)
+                continue;
+            if (QTreeWidgetItem *all = m_tree->topLevelItem(0))
+                m_tree->setCurrentItem(all);
+            m_search->clear();
+            m_onlyIssues->setChecked(false);
+            break;
+        }
+    }
+    QItemSelection chosen;
+    QModelIndex first;
+    const int lastColumn = m_filter->columnCount() - 1;
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        const QModelIndex index = m_filter->index(row, 0);
+        if (!wanted.contains(m_filter->data(index, Qt::UserRole).toString()))
+            continue;
+        chosen.select(index, m_filter->index(row, lastColumn));
+        if (!first.isValid())
+            first = index;
+    }
+    QItemSelectionModel *model = m_table->selectionModel();
+    model->select(chosen, QItemSelectionModel::ClearAndSelect);
+    model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    if (reveal && first.isValid())
+        m_table->scrollTo(first, QAbstractItemView::EnsureVisible);
+    selectionChanged();
+}
+
+void DataPointsPage::selectPoint(const QString &name, const QString &field)
+{
+    selectNames({name}, true);
+    if (!field.isEmpty() && selection().contains(name))
+        m_details->focusField(field);
+}
+
+void DataPointsPage::selectionChanged()
+{
+    if (m_refreshing)
+        return;
+    const QList<QString> names = selection();
+    m_summary->setText(translated("显示 %1 / 共 %2 项（已选 %3 项）")
+                           .arg(m_filter->rowCount())
+                           .arg(m_model->rowCount())
+                           .arg(names.size()));
+    const bool any = !names.isEmpty();
+    m_clone->setEnabled(any);
+    m_delete->setEnabled(any);
+    m_assignGroup->setEnabled(any);
+    m_details->display(m_project, names, m_references);
+}
+
+void DataPointsPage::updateFilter()
+{
+    const bool group = m_scope.value(0) == QLatin1String("group") && !m_scope.value(1).isEmpty();
+    m_renameGroup->setEnabled(group);
+    m_deleteGroup->setEnabled(group);
+    m_filter->filter(m_scope, m_search->text().trimmed(), m_onlyIssues->isChecked());
+    selectionChanged();
+}
+
+void DataPointsPage::refresh(const Project &project, const QList<ProjectIssue> &issues,
+                             const QList<ProjectReference> &references)
+{
+    const bool wasRefreshing = m_refreshing;
+    m_refreshing = true;
+    const QList<QString> selected = selection();
+    m_project = project;
+    m_references = references;
+    updateIssues(issues);
+    const bool reset = m_model->update(project, issues, references);
+    updateTree();
+    updateFilter();
+    if (reset)
+        selectNames(selected, false);
+    int counts[3] = {0, 0, 0};
+    for (const PointRow &row : m_model->rows()) {
+        const int mode = int(row.mode);
+        if (mode >= 0 && mode < 3)
+            ++counts[mode];
+    }
+    if (m_badges.size() == 4) {
+        m_badges.at(0)->setText(QString::number(m_model->rowCount()));
+        for (int mode = 0; mode < 3; ++mode)
+            m_badges.at(mode + 1)->setText(QString::number(counts[mode]));
+    }
+    m_refreshing = wasRefreshing;
+    selectionChanged();
+}
+
+void DataPointsPage::addPoint(const QString &name, const QString &location)
+{
+    const QStringList scope = m_scope;
+    QString created = name;
+    m_edits.apply(
+        [&created, name, location, scope](Project &project) {
+            QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
+            const QStringList names = dataPointNames(project.logic, false);
+            created = name.isEmpty() ? nextPointName(QStringLiteral("Point"), names) : name;
+            if (names.contains(created))
+                return;
+            QJsonObject point{{QStringLiteral("name"), created}};
+            const QString kind = scope.value(0);
+            if (!name.isEmpty()) {
+                if (location == S7WritePoint)
+                    point.insert(QStringLiteral("binding"), QJsonObject{{QStringLiteral("parseMode"), ParseMode::S7.toString()}});
+                else if (location == ModbusWritePoint)
+                    point.insert(QStringLiteral("binding"),
+                                 QJsonObject{{QStringLiteral("parseMode"), ParseMode::Modbus.toString()}});
+                else
+                    point.insert(QStringLiteral("initialValue"), 0);
+            } else if (kind == QLatin1String("parameter")) {
+                point.insert(QStringLiteral("initialValue"), 0);
+            } else if (kind == QLatin1String("formula")) {
+                point.insert(QStringLiteral("expression"), QStringLiteral("0"));
+            } else if (kind == QLatin1String("card")) {
+                const QString cardId = scope.value(1);
+                QJsonObject binding{{QStringLiteral("sourceCardId"), cardId}};
+                if (scope.size() == 3)
+                    binding.insert(QStringLiteral("sourceEndpoint"), scope.at(2));
+                visitWidgets(project.widgets, [&binding, &cardId](const QJsonObject &widget) {
+                    if (widget.value(QLatin1String("id")).toString() != cardId)
+                        return true;
+                    const QString type = widget.value(QLatin1String("type")).toString();
+                    if (type == WidgetType::CanConfigCard)
+                        binding.insert(QStringLiteral("parseMode"), ParseMode::CanField.toString());
+                    else if (type == WidgetType::S7ConfigCard)
+                        binding.insert(QStringLiteral("parseMode"), ParseMode::S7.toString());
+                    return false;
+                });
+                point.insert(QStringLiteral("binding"), binding);
+            } else {
+                point.insert(QStringLiteral("binding"), QJsonObject());
+            }
+            if (kind == QLatin1String("group") && !scope.value(1).isEmpty())
+                point.insert(QStringLiteral("group"), scope.at(1));
+            points.append(point);
+            project.logic.insert(QStringLiteral("points"), points);
+        },
+        QString());
+    // The name is decided inside the edit; a dropped edit leaves an empty name to select.
+    if (!created.isEmpty())
+        selectPoint(created, QStringLiteral("name"));
+}
+
+void DataPointsPage::clonePoints()
+{
+    const QList<QString> selected = selection();
+    QStringList created;
+    m_edits.apply(
+        [&created, selected](Project &project) {
+            created.clear();
+            QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
+            QStringList names = dataPointNames(project.logic, false);
+            for (const QString &name : selected) {
+                QJsonObject copy = findDataPoint(project.logic, name);
+                if (copy.isEmpty())
+                    continue;
+                const QString copyName = nextPointName(copy.value(QLatin1String("name")).toString(), names);
+                copy.insert(QStringLiteral("name"), copyName);
+                points.append(copy);
+                names.append(copyName);
+                created.append(copyName);
+            }
+            project.logic.insert(QStringLiteral("points"), points);
+        },
+        QString());
+    selectNames(created, true);
+}
+
+void DataPointsPage::deletePoints()
+{
+    const QList<QString> selected = selection();
+    if (selected.isEmpty())
+        return;
+    const Project snapshot = m_edits.snapshot();
+    const QSet<QString> doomed(selected.cbegin(), selected.cend());
+    QStringList candidates;
+    for (const QString &name : dataPointNames(snapshot.logic, false))
+        if (!doomed.contains(name))
+            candidates.append(name);
+    QList<ReferenceRow> rows;
+    for (const ProjectReference &reference : collectDataPointReferences(snapshot, QString())) {
+        if (!doomed.contains(reference.pointName))
+            continue;
+        if (reference.ownerKind == ProjectOwnerKind::Point && doomed.contains(reference.ownerId))
+            continue;
+        rows.append({pointOwnerCategory(reference.ownerKind), reference.pointName,
+                     reference.detail + QStringLiteral(" · ") + reference.location});
+    }
+    QString replacement;
+    if (!rows.isEmpty()) {
+        const std::optional<QString> answer = confirmPointDeletion(window(), rows, candidates);
+        if (!answer)
+            return;
+        replacement = *answer;
+    }
+    m_edits.apply(
+        [selected, doomed, replacement](Project &project) {
+            if (!replacement.isEmpty() && findDataPoint(project.logic, replacement).isEmpty())
+                return;
+            QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
+            for (qsizetype index = points.size() - 1; index >= 0; --index)
+                if (doomed.contains(points.at(index).toObject().value(QLatin1String("name")).toString()))
+                    points.removeAt(index);
+            project.logic.insert(QStringLiteral("points"), points);
+            if (!replacement.isEmpty())
+                for (const QString &name : selected)
+                    replaceDataPointReferences(project, name, replacement);
+        },
+        QString());
+}
+
+} // namespace tmsl
