@@ -19,6 +19,7 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,13 +61,8 @@ struct DetailsPane {
 
     ProjectEdits hostEdits()
     {
-        ProjectEdits inner = fixture.edits();
-        ProjectEdits outer = inner;
-        outer.apply = [this, inner](const std::function<void(Project &)> &edit, const QString &label) {
-            inner.apply(edit, label);
-            pane.display(fixture.project, names, references);
-        };
-        return outer;
+        fixture.afterApply = [this](const Project &project) { pane.display(project, names, references); };
+        return fixture.edits();
     }
 
     void select(const QStringList &selection)
@@ -118,6 +114,17 @@ struct DetailsPane {
             if (box->text() == text)
                 return box;
         return nullptr;
+    }
+
+    // Leaves a picture of the pane beside the test program, for a look by eye.
+    void picture(const QString &name)
+    {
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        // Layout requests travel up one level per pass of the event loop.
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::processEvents();
+        pane.grab().save(QDir(folder).filePath(name));
     }
 
     // Types into an edit as the user does, one key at a time.
@@ -507,6 +514,7 @@ private Q_SLOTS:
         QCOMPARE(first->data(Qt::UserRole).toInt(), 3);
         QCOMPARE(first->data(Qt::UserRole + 1).toString(), QStringLiteral("tcp1"));
         QCOMPARE(first->toolTip(), first->text());
+        details.picture(QStringLiteral("point_details_device.png"));
 
         details.select({"F"});
         QCOMPARE(details.referenceTexts(), (QStringList{QStringLiteral("上游 · A"), QStringLiteral("上游 · B"),
@@ -515,6 +523,7 @@ private Q_SLOTS:
         QCOMPARE(details.referenceList()->item(1)->data(Qt::UserRole + 1).toString(), QStringLiteral("B"));
         QCOMPARE(details.referenceList()->item(2)->data(Qt::UserRole).toInt(), 1);
         QCOMPARE(details.referenceList()->item(2)->data(Qt::UserRole + 1).toString(), QStringLiteral("hot"));
+        details.picture(QStringLiteral("point_details_formula.png"));
         // The list keeps its items and drops the surplus from the end.
         QListWidgetItem *kept = details.referenceList()->item(0);
         LumoraQt::LineEdit *expression = details.edit("pointExpression");
@@ -639,6 +648,7 @@ private Q_SLOTS:
         QCOMPARE(group->placeholderText(), QStringLiteral("未分类"));
         QCOMPARE(validity->value(), -1);
         QCOMPARE(validity->text(), QStringLiteral("混合值"));
+        details.picture(QStringLiteral("point_details_batch.png"));
 
         details.select({"A", "F"});
         QCOMPARE(unit->text(), QStringLiteral("V"));
