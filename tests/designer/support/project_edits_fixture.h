@@ -3,7 +3,7 @@
 // newest step's label merges into it, and an apply that changes nothing records nothing. A test
 // may change the live project at any time (also from inside a modal dialog's loop, through the
 // driver's step) to play another editor working meanwhile; beforeApply does so right before an
-// edit runs.
+// edit runs, and afterApply shows the result to a host right after it.
 #pragma once
 
 #include "core/document/project.h"
@@ -39,13 +39,15 @@ struct ProjectEditsFixture {
                 beforeApply(project);
             Project changed = project;
             edit(changed);
-            if (changed.toJson() == project.toJson())
-                return;
-            if (!label.isEmpty() && !steps.isEmpty() && steps.constLast().label == label)
-                steps.last().after = changed;
-            else
-                steps.append(Step{label, project, changed});
-            project = std::move(changed);
+            if (changed.toJson() != project.toJson()) {
+                if (!label.isEmpty() && !steps.isEmpty() && steps.constLast().label == label)
+                    steps.last().after = changed;
+                else
+                    steps.append(Step{label, project, changed});
+                project = std::move(changed);
+            }
+            if (afterApply)
+                afterApply(project);
         };
         return handle;
     }
@@ -65,6 +67,9 @@ struct ProjectEditsFixture {
     int snapshots = 0;
     int applies = 0;
     std::function<void(Project &)> beforeApply;
+    // Runs at the end of every apply, whether it recorded a step or not, as a host's refresh that
+    // follows each edit does.
+    std::function<void(const Project &)> afterApply;
 };
 
 } // namespace tmsl::test
