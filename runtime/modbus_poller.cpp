@@ -453,8 +453,12 @@ void ModbusPoller::describe(Channel &channel, const QString &status)
     channel.status = status;
     if (channel.blocks.isEmpty()) {
         channel.detail = status;
+        channel.describedGeneration = -1;
         return;
     }
+    if (channel.describedGeneration == channel.generation)
+        return;
+    channel.describedGeneration = channel.generation;
     QStringList lines;
     lines.reserve(channel.blocks.size());
     for (const ModbusBlock &block : std::as_const(channel.blocks)) {
@@ -519,8 +523,9 @@ void ModbusPoller::updateStatus()
         status = tr("等待连接");
         toolTip = status;
     } else {
-        status = statusLines.join(QLatin1Char('\n'));
-        toolTip = detailLines.join(QLatin1Char('\n'));
+        // One channel, the usual case, shares its texts rather than copying them.
+        status = statusLines.size() == 1 ? statusLines.constFirst() : statusLines.join(QLatin1Char('\n'));
+        toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
     // 4.
     if (status == m_status && toolTip == m_toolTip)

@@ -64,6 +64,8 @@ public:
         QString detail;
         // Raised with every plan change; results of older generations do not count for the status.
         int generation = 0;
+        // The generation whose blocks detail lists, so that a finished cycle does not list them anew.
+        int describedGeneration = -1;
         // What the last plan was made from, so that a cycle with the same inputs keeps the plan
         // without planning anew. Kept only when the plan read no parameter and no local slave.
         bool planReusable = false;
