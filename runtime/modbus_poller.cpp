@@ -123,9 +123,12 @@ void ModbusPoller::halt()
     // Requests already queued stay in the masters; their results find no channel.
     m_channels.clear();
     m_watchedParameters.clear();
+    m_scanned = false;
+    m_scannedNeeds.clear();
+    m_neededRoutes.clear();
 }
 
-QStringList ModbusPoller::pollEndpoints(Link &link, const QList<ModbusNeed> &needs) const
+QStringList ModbusPoller::pollEndpoints(Link &link) const
 {
     QStringList endpoints;
     // Replies not told apart by endpoint (MQTT): one master serves the whole link.
@@ -137,15 +140,15 @@ QStringList ModbusPoller::pollEndpoints(Link &link, const QList<ModbusNeed> &nee
     if (link.canSend())
         endpoints = link.sendEndpoints();
     QSet<QString> asked;
-    for (const ModbusNeed &need : needs) {
-        if (!need.visible || need.route.endpoint.isEmpty() || !pollRouteAcceptsLinkId(need.route.linkId, link.id()))
+    for (const DataRoute &route : m_neededRoutes) {
+        if (!pollRouteAcceptsLinkId(route.linkId, link.id()))
             continue;
         // Thousands of needs usually name a handful of endpoints: ask the link once for each.
-        if (asked.contains(need.route.endpoint))
+        if (asked.contains(route.endpoint))
             continue;
-        asked.insert(need.route.endpoint);
-        if (link.canSendTo(need.route.endpoint))
-            endpoints.append(need.route.endpoint);
+        asked.insert(route.endpoint);
+        if (link.canSendTo(route.endpoint))
+            endpoints.append(route.endpoint);
     }
     endpoints.removeDuplicates();
     return endpoints;
@@ -162,12 +165,25 @@ void ModbusPoller::poll()
 
     // 3.
     const QList<ModbusNeed> needs = m_context->modbusNeeds();
-    m_watchedParameters.clear();
-    for (const ModbusNeed &need : needs) {
-        if (!need.pollEnableParameter.isEmpty())
-            m_watchedParameters.insert(need.pollEnableParameter);
-        if (!need.pollPeriodParameter.isEmpty())
-            m_watchedParameters.insert(need.pollPeriodParameter);
+    if (!m_scanned || m_scannedNeeds.size() != needs.size() || m_scannedNeeds.constData() != needs.constData()) {
+        m_watchedParameters.clear();
+        m_neededRoutes.clear();
+        QSet<QString> routeKeys;
+        for (const ModbusNeed &need : needs) {
+            if (!need.pollEnableParameter.isEmpty())
+                m_watchedParameters.insert(need.pollEnableParameter);
+            if (!need.pollPeriodParameter.isEmpty())
+                m_watchedParameters.insert(need.pollPeriodParameter);
+            if (!need.visible || need.route.endpoint.isEmpty())
+                continue;
+            const QString key = need.route.linkId + QChar(u'\0') + need.route.endpoint;
+            if (!routeKeys.contains(key)) {
+                routeKeys.insert(key);
+                m_neededRoutes.append(need.route);
+            }
+        }
+        m_scannedNeeds = needs;
+        m_scanned = true;
     }
 
     // 4.
@@ -183,7 +199,7 @@ void ModbusPoller::poll()
         const QPointer<Link> link(rawLink);
         if (!link || !link->parsesModbus())
             continue;
-        const QStringList endpoints = pollEndpoints(*link, needs);
+        const QStringList endpoints = pollEndpoints(*link);
         for (const QString &endpoint : endpoints) {
             // A failed read's reaction may close the link or stop the run.
             if (!link || !m_active)
@@ -205,8 +221,7 @@ void ModbusPoller::poll()
             replan(*channel, needs);
 
             nextRepeat = std::min(nextRepeat, qMax(1, channel->settings.periodMs));
-            for (const ModbusBlock &block : std::as_const(channel->blocks))
-                nextRepeat = std::min(nextRepeat, qMax(1, block.periodMs));
+            nextRepeat = std::min(nextRepeat, channel->shortestBlockPeriodMs);
 
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
@@ -396,6 +411,9 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     }
     // 6.
     channel.blocks = blocks;
+    channel.shortestBlockPeriodMs = std::numeric_limits<int>::max();
+    for (const ModbusBlock &block : blocks)
+        channel.shortestBlockPeriodMs = std::min(channel.shortestBlockPeriodMs, qMax(1, block.periodMs));
     channel.dueTimes = dueTimes;
     channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
     ++channel.generation;
