@@ -150,7 +150,9 @@ QStringList ModbusPoller::pollEndpoints(Link &link) const
         if (link.canSendTo(route.endpoint))
             endpoints.append(route.endpoint);
     }
-    endpoints.removeDuplicates();
+    // A single endpoint, the usual case, needs no hash to find duplicates.
+    if (endpoints.size() > 1)
+        endpoints.removeDuplicates();
     return endpoints;
 }
 
