@@ -123,9 +123,12 @@ void ModbusPoller::halt()
     // Requests already queued stay in the masters; their results find no channel.
     m_channels.clear();
     m_watchedParameters.clear();
+    m_scanned = false;
+    m_scannedNeeds.clear();
+    m_neededRoutes.clear();
 }
 
-QStringList ModbusPoller::pollEndpoints(Link &link, const QList<ModbusNeed> &needs) const
+QStringList ModbusPoller::pollEndpoints(Link &link) const
 {
     QStringList endpoints;
     // Replies not told apart by endpoint (MQTT): one master serves the whole link.
@@ -137,17 +140,19 @@ QStringList ModbusPoller::pollEndpoints(Link &link, const QList<ModbusNeed> &nee
     if (link.canSend())
         endpoints = link.sendEndpoints();
     QSet<QString> asked;
-    for (const ModbusNeed &need : needs) {
-        if (!need.visible || need.route.endpoint.isEmpty() || !pollRouteAcceptsLinkId(need.route.linkId, link.id()))
+    for (const DataRoute &route : m_neededRoutes) {
+        if (!pollRouteAcceptsLinkId(route.linkId, link.id()))
             continue;
         // Thousands of needs usually name a handful of endpoints: ask the link once for each.
-        if (asked.contains(need.route.endpoint))
+        if (asked.contains(route.endpoint))
             continue;
-        asked.insert(need.route.endpoint);
-        if (link.canSendTo(need.route.endpoint))
-            endpoints.append(need.route.endpoint);
+        asked.insert(route.endpoint);
+        if (link.canSendTo(route.endpoint))
+            endpoints.append(route.endpoint);
     }
-    endpoints.removeDuplicates();
+    // A single endpoint, the usual case, needs no hash to find duplicates.
+    if (endpoints.size() > 1)
+        endpoints.removeDuplicates();
     return endpoints;
 }
 
@@ -162,12 +167,25 @@ void ModbusPoller::poll()
 
     // 3.
     const QList<ModbusNeed> needs = m_context->modbusNeeds();
-    m_watchedParameters.clear();
-    for (const ModbusNeed &need : needs) {
-        if (!need.pollEnableParameter.isEmpty())
-            m_watchedParameters.insert(need.pollEnableParameter);
-        if (!need.pollPeriodParameter.isEmpty())
-            m_watchedParameters.insert(need.pollPeriodParameter);
+    if (!m_scanned || m_scannedNeeds.size() != needs.size() || m_scannedNeeds.constData() != needs.constData()) {
+        m_watchedParameters.clear();
+        m_neededRoutes.clear();
+        QSet<QString> routeKeys;
+        for (const ModbusNeed &need : needs) {
+            if (!need.pollEnableParameter.isEmpty())
+                m_watchedParameters.insert(need.pollEnableParameter);
+            if (!need.pollPeriodParameter.isEmpty())
+                m_watchedParameters.insert(need.pollPeriodParameter);
+            if (!need.visible || need.route.endpoint.isEmpty())
+                continue;
+            const QString key = need.route.linkId + QChar(u'\0') + need.route.endpoint;
+            if (!routeKeys.contains(key)) {
+                routeKeys.insert(key);
+                m_neededRoutes.append(need.route);
+            }
+        }
+        m_scannedNeeds = needs;
+        m_scanned = true;
     }
 
     // 4.
@@ -183,7 +201,7 @@ void ModbusPoller::poll()
         const QPointer<Link> link(rawLink);
         if (!link || !link->parsesModbus())
             continue;
-        const QStringList endpoints = pollEndpoints(*link, needs);
+        const QStringList endpoints = pollEndpoints(*link);
         for (const QString &endpoint : endpoints) {
             // A failed read's reaction may close the link or stop the run.
             if (!link || !m_active)
@@ -205,8 +223,7 @@ void ModbusPoller::poll()
             replan(*channel, needs);
 
             nextRepeat = std::min(nextRepeat, qMax(1, channel->settings.periodMs));
-            for (const ModbusBlock &block : std::as_const(channel->blocks))
-                nextRepeat = std::min(nextRepeat, qMax(1, block.periodMs));
+            nextRepeat = std::min(nextRepeat, channel->shortestBlockPeriodMs);
 
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
@@ -396,6 +413,9 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     }
     // 6.
     channel.blocks = blocks;
+    channel.shortestBlockPeriodMs = std::numeric_limits<int>::max();
+    for (const ModbusBlock &block : blocks)
+        channel.shortestBlockPeriodMs = std::min(channel.shortestBlockPeriodMs, qMax(1, block.periodMs));
     channel.dueTimes = dueTimes;
     channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
     ++channel.generation;
@@ -453,8 +473,12 @@ void ModbusPoller::describe(Channel &channel, const QString &status)
     channel.status = status;
     if (channel.blocks.isEmpty()) {
         channel.detail = status;
+        channel.describedGeneration = -1;
         return;
     }
+    if (channel.describedGeneration == channel.generation)
+        return;
+    channel.describedGeneration = channel.generation;
     QStringList lines;
     lines.reserve(channel.blocks.size());
     for (const ModbusBlock &block : std::as_const(channel.blocks)) {
@@ -519,8 +543,9 @@ void ModbusPoller::updateStatus()
         status = tr("等待连接");
         toolTip = status;
     } else {
-        status = statusLines.join(QLatin1Char('\n'));
-        toolTip = detailLines.join(QLatin1Char('\n'));
+        // One channel, the usual case, shares its texts rather than copying them.
+        status = statusLines.size() == 1 ? statusLines.constFirst() : statusLines.join(QLatin1Char('\n'));
+        toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
     // 4.
     if (status == m_status && toolTip == m_toolTip)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,10 @@ public:
         QString detail;
         // Raised with every plan change; results of older generations do not count for the status.
         int generation = 0;
+        // The generation whose blocks detail lists, so that a finished cycle does not list them anew.
+        int describedGeneration = -1;
+        // The shortest period of the blocks, at least 1; INT_MAX without blocks.
+        int shortestBlockPeriodMs = std::numeric_limits<int>::max();
         // What the last plan was made from, so that a cycle with the same inputs keeps the plan
         // without planning anew. Kept only when the plan read no parameter and no local slave.
         bool planReusable = false;
@@ -111,8 +116,8 @@ private:
     void describe(Channel &channel, const QString &status);
     void updateStatus();
     void halt();
-    // The endpoints of the link polled in this cycle, first occurrence kept.
-    QStringList pollEndpoints(Link &link, const QList<ModbusNeed> &needs) const;
+    // The endpoints of the link polled in this cycle (from m_neededRoutes), first occurrence kept.
+    QStringList pollEndpoints(Link &link) const;
     // Issues the block's read; a refused request completes at once as failed.
     void issue(const std::shared_ptr<Channel> &channel, int index, qint64 now);
     QList<const Channel *> channelsOf(const Link *link) const;
@@ -127,6 +132,12 @@ private:
     QString m_toolTip;
     QHash<ModbusMaster *, std::shared_ptr<Channel>> m_channels;
     QSet<QString> m_watchedParameters;
+    // The needs m_watchedParameters and m_neededRoutes were taken from: the context hands out the
+    // same shared list while the needs stay the same, and every read starts a cycle.
+    QList<ModbusNeed> m_scannedNeeds;
+    bool m_scanned = false;
+    // The distinct routes with an endpoint of the visible needs, in the order of their first need.
+    QList<DataRoute> m_neededRoutes;
     bool m_polling = false;
 };
 

@@ -208,8 +208,10 @@ void RuntimeContext::addBinding(BindingEntry entry)
     if (!entry.pointName.isEmpty() && entry.parseMode != ParseMode::DataPoint && entry.parseMode != ParseMode::HexBytes
         && entry.parseMode != ParseMode::CanSignal && entry.parseMode != ParseMode::S7)
         m_messageFedPointBindings.append(index);
-    if (std::optional<ModbusNeed> need = modbusNeed(entry))
+    if (std::optional<ModbusNeed> need = modbusNeed(entry)) {
         m_bindingModbusNeeds.append({index, std::move(*need), nullptr});
+        m_modbusNeedsCached = false;
+    }
     if (entry.parseMode == ParseMode::DataPoint)
         m_dataPointBindings.append(index);
     m_bindingDispatch.append(bindingDispatch(entry));
@@ -377,6 +379,8 @@ void RuntimeContext::clear()
     m_modbusCurveNeeds.clear();
     m_bindingModbusNeeds.clear();
     m_bindingNeedsResolved = 0;
+    m_modbusNeedsCached = false;
+    m_modbusNeedsCache.clear();
     m_s7CurveNeeds.clear();
     m_s7Client->clear();
     m_modbusPoller->reset();

@@ -445,6 +445,13 @@ private:
     mutable quint64 m_bindingNeedsGeneration = 0;
     // How many of m_bindingModbusNeeds hold the widget of the current registry generation.
     mutable qsizetype m_bindingNeedsResolved = 0;
+    // The last answer of modbusNeeds, handed out again (shared) while nothing it was made from has
+    // changed: the poller asks at every read and compares with its plan, which costs nothing for
+    // the same list. Valid for the registry generation and curve owner ids it was made with.
+    mutable QList<ModbusNeed> m_modbusNeedsCache;
+    mutable QStringList m_modbusNeedsOwnerIds;
+    mutable quint64 m_modbusNeedsRegistry = 0;
+    mutable bool m_modbusNeedsCached = false;
     bool m_active = false;
     // The receive time of the unit being dispatched (steady clock, ms), read once for all of its
     // widget samples; -1 outside a unit.

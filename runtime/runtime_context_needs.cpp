@@ -36,6 +36,22 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
     }
     m_bindingNeedsResolved = m_bindingModbusNeeds.size();
 
+    QStringList ownerIds;
+    ownerIds.reserve(m_modbusCurveNeeds.size());
+    for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
+        ownerIds.append(curveOwnerId(owner));
+    if (m_modbusNeedsCached && m_modbusNeedsRegistry == m_registryGeneration && m_modbusNeedsOwnerIds == ownerIds) {
+        // Only a widget shown or hidden since is left to notice.
+        bool same = true;
+        for (qsizetype i = 0; i < m_bindingModbusNeeds.size() && same; ++i) {
+            const BindingModbusNeed &entry = m_bindingModbusNeeds.at(i);
+            if (m_bindings.at(entry.index).pointName.isEmpty())
+                same = (entry.widget && entry.widget->isVisible()) == m_modbusNeedsCache.at(i).visible;
+        }
+        if (same)
+            return m_modbusNeedsCache;
+    }
+
     qsizetype total = m_bindingModbusNeeds.size();
     for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
         total += ownerNeeds.size();
@@ -48,14 +64,17 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
             needs.last().visible = entry.widget && entry.widget->isVisible();
     }
     // 2.
-    for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds) {
-        const QString ownerId = curveOwnerId(owner);
-        for (const ModbusNeed &ownerNeed : ownerNeeds) {
+    for (qsizetype i = 0; i < m_modbusCurveNeeds.size(); ++i) {
+        for (const ModbusNeed &ownerNeed : m_modbusCurveNeeds.at(i).second) {
             ModbusNeed &need = needs.emplace_back(ownerNeed);
-            need.widgetId = ownerId;
+            need.widgetId = ownerIds.at(i);
             need.visible = true;
         }
     }
+    m_modbusNeedsCache = needs;
+    m_modbusNeedsOwnerIds = ownerIds;
+    m_modbusNeedsRegistry = m_registryGeneration;
+    m_modbusNeedsCached = true;
     return needs;
 }
 
@@ -77,6 +96,7 @@ void RuntimeContext::setCurveNeeds(const QObject *owner, const QList<ModbusNeed>
     if (!owner)
         return;
     m_modbusCurveNeeds.removeIf([owner](const auto &pair) { return pair.first == owner; });
+    m_modbusNeedsCached = false;
     if (needs.isEmpty())
         return;
     m_modbusCurveNeeds.append({owner, needs});
@@ -100,6 +120,7 @@ void RuntimeContext::setS7CurveNeeds(const QObject *owner, const QList<S7::Need>
 void RuntimeContext::onCurveOwnerDestroyed(QObject *owner)
 {
     m_modbusCurveNeeds.removeIf([owner](const auto &pair) { return pair.first == owner; });
+    m_modbusNeedsCached = false;
     m_s7CurveNeeds.remove(owner);
 }
 

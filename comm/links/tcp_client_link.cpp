@@ -1,5 +1,7 @@
 #include "comm/links/tcp_client_link.h"
 
+#include "comm/links/socket_write.h"
+
 #include <QHostAddress>
 #include <QPointer>
 
@@ -154,7 +156,8 @@ QString TcpClientLink::defaultEndpoint() const
 
 qint64 TcpClientLink::writeBytes(const QByteArray &bytes)
 {
-    return m_socket.write(bytes);
+    // A Modbus request is waited for; other sends keep the socket's own buffering.
+    return parsesModbus() ? writeSocketNow(m_socket, bytes) : m_socket.write(bytes);
 }
 
 } // namespace tmsl

@@ -1,5 +1,7 @@
 #include "comm/links/tcp_server_link.h"
 
+#include "comm/links/socket_write.h"
+
 #include "core/protocol/parser.h"
 #include "core/protocol/tcp_targets.h"
 
@@ -211,7 +213,7 @@ qint64 TcpServerLink::writeTo(const QByteArray &bytes, const QString &endpoint)
         return writeBytes(bytes);
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
         if (currentEndpoint(it.key()) == endpoint)
-            return it.key()->write(bytes);
+            return parsesModbus() ? writeSocketNow(*it.key(), bytes) : it.key()->write(bytes);
     }
     return -1;
 }
@@ -220,7 +222,7 @@ qint64 TcpServerLink::writeReply(Parser *parser, const QByteArray &bytes)
 {
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
         if (it.value().get() == parser)
-            return it.key()->write(bytes);
+            return writeSocketNow(*it.key(), bytes);
     }
     return -1;
 }

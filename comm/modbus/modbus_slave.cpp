@@ -140,8 +140,9 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
             return slaveException(2);
         const int byteCount = (quantity + 7) / 8;
         QByteArray bits(byteCount, '\0');
+        const QList<quint16> words = store.values(area, start, quantity);
         for (int i = 0; i < quantity; ++i) {
-            if (store.value(area, start + i) != 0)
+            if (words.at(i) != 0)
                 bits[i / 8] = char(quint8(bits.at(i / 8)) | (1 << (i % 8)));
         }
         handled.response.append(char(code)).append(char(byteCount)).append(bits);
@@ -153,11 +154,13 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
             return slaveException(3);
         if (!store.contains(area, start, quantity))
             return slaveException(2);
-        handled.response.reserve(2 + 2 * quantity);
-        handled.response.append(char(code)).append(char(2 * quantity));
-        for (int i = 0; i < quantity; ++i) {
-            const quint16 word = store.value(area, start + i);
-            handled.response.append(char(word >> 8)).append(char(word & 0xFF));
+        handled.response.resize(2 + 2 * quantity);
+        char *out = handled.response.data();
+        *out++ = char(code);
+        *out++ = char(2 * quantity);
+        for (const quint16 word : store.values(area, start, quantity)) {
+            *out++ = char(word >> 8);
+            *out++ = char(word & 0xFF);
         }
         return handled;
     }
@@ -240,12 +243,12 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
 
     const QString received =
         translated("%1 %2 · %3").arg(translated("收"), toHexString(frame), describe(pdu));
-    const QString broadcastSuffix = translated(" · %1 · %2").arg(translated("广播"), translated("不应答"));
+    const auto broadcastSuffix = [] { return translated(" · %1 · %2").arg(translated("广播"), translated("不应答")); };
     const QString info = QStringLiteral("info");
     const QString warn = QStringLiteral("warn");
     const int code = quint8(pdu.at(0));
     if (broadcast && code >= 1 && code <= 4) {
-        answer.log.append({received + broadcastSuffix, info});
+        answer.log.append({received + broadcastSuffix(), info});
         return answer;
     }
 
@@ -260,7 +263,7 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         const QString exceptionLine =
             translated("异常 %1 %2").arg(twoHexDigits(handled.exceptionCode), exceptionText(handled.exceptionCode));
         if (broadcast) {
-            answer.log.append({received + QStringLiteral(" · ") + exceptionLine + broadcastSuffix, warn});
+            answer.log.append({received + QStringLiteral(" · ") + exceptionLine + broadcastSuffix(), warn});
             return answer;
         }
         if (!exceptions) {
@@ -271,7 +274,7 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         summary = exceptionLine;
     } else {
         if (broadcast) {
-            answer.log.append({received + broadcastSuffix, info});
+            answer.log.append({received + broadcastSuffix(), info});
             return answer;
         }
         response = handled.response;

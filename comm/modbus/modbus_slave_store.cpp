@@ -163,11 +163,19 @@ const QStringList &ModbusSlaveStore::tables()
 
 int ModbusSlaveStore::indexOf(QStringView area)
 {
-    const QStringList &codes = tables();
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        if (area == codes.at(i))
-            return int(i);
-    }
+    // Asked for every word a request reads or writes: two characters compared, no string.
+    if (area.size() != 2)
+        return -1;
+    const char16_t first = area.at(0).unicode();
+    const char16_t second = area.at(1).unicode();
+    if (first == u'c' && second == u'o')
+        return 0;
+    if (first == u'd' && second == u'i')
+        return 1;
+    if (first == u'h' && second == u'r')
+        return 2;
+    if (first == u'i' && second == u'r')
+        return 3;
     return -1;
 }
 
@@ -205,6 +213,15 @@ quint16 ModbusSlaveStore::value(QStringView name, qint64 address) const
         return 0;
     const int index = indexOf(name);
     return m_values[index].at(address - m_areas[index].start);
+}
+
+QList<quint16> ModbusSlaveStore::values(QStringView name, qint64 start, qint64 count) const
+{
+    if (!contains(name, start, count))
+        return {};
+    const int index = indexOf(name);
+    const qsizetype from = start - m_areas[index].start;
+    return QList<quint16>(m_values[index].cbegin() + from, m_values[index].cbegin() + from + count);
 }
 
 void ModbusSlaveStore::write(QStringView name, qint64 start, const QList<quint16> &values)

@@ -72,6 +72,8 @@ public:
     bool contains(QStringView name, qint64 start, qint64 count) const;
     // The word at the address; 0 outside the area or for an unknown code.
     quint16 value(QStringView name, qint64 address) const;
+    // The count words from start; empty unless every one lies inside the area.
+    QList<quint16> values(QStringView name, qint64 start, qint64 count) const;
     // Stores the words at start, start + 1, …; writes nothing at all unless every one fits
     // (callers that must know test contains first).
     void write(QStringView name, qint64 start, const QList<quint16> &values);

@@ -21,15 +21,20 @@ quint16 crc16Modbus(QByteArrayView bytes)
 
 QString toHexString(QByteArrayView bytes, bool spaced)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
     QString text;
     text.reserve(bytes.size() * (spaced ? 3 : 2));
+    if (bytes.isEmpty())
+        return text;
+    // Written in place: a slave's log line of a full register reply holds some 750 digits.
+    text.resize(bytes.size() * (spaced ? 3 : 2) - (spaced ? 1 : 0));
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (spaced && i > 0)
-            text += QLatin1Char(' ');
+            *out++ = u' ';
         const auto byte = quint8(bytes.at(i));
-        text += QLatin1Char(digits[byte >> 4]);
-        text += QLatin1Char(digits[byte & 0x0F]);
+        *out++ = digits[byte >> 4];
+        *out++ = digits[byte & 0x0F];
     }
     return text;
 }

@@ -242,6 +242,14 @@ private Q_SLOTS:
         QCOMPARE(store.value(u"xx", 13), quint16(0));
         QCOMPARE(store.value(u"HR", 13), quint16(0));
 
+        // A run of words is read whole or not at all.
+        QCOMPARE(store.values(u"hr", 11, 4), (QList<quint16>{0, 1, 2, 3}));
+        QCOMPARE(store.values(u"hr", 14, 1), QList<quint16>{3});
+        QVERIFY(store.values(u"hr", 12, 4).isEmpty());
+        QVERIFY(store.values(u"hr", 9, 2).isEmpty());
+        QVERIFY(store.values(u"hr", 12, 0).isEmpty());
+        QVERIFY(store.values(u"HR", 12, 1).isEmpty());
+
         // Direct writes store any word, coils included.
         ModbusSlaveStore coils({{"co", Layout{0, 4}}});
         coils.write(u"co", 1, {0xFF00});
