@@ -8,7 +8,7 @@
 #include "core/logic/project_logic.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
-#include "designer/data/point_details_pane.h"
+#include "designer/data/point_details.h"
 #include "designer/import/dbc_point_import_dialog.h"
 #include "designer/import/modbus_point_import_dialog.h"
 #include "designer/import/modbus_table_export.h"

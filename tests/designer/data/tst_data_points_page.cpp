@@ -3,7 +3,7 @@
 // with the real kit controls and the real deletion confirmation on the offscreen platform.
 #include "designer/data/data_points_page.h"
 
-#include "designer/data/point_details_pane.h"
+#include "designer/data/point_details.h"
 #include "kit/edit/line_edit.h"
 #include "kit/notice/info_badge.h"
 #include "kit/toggle/check_box.h"
