@@ -423,9 +423,10 @@ void RuntimeContext::setDefaultParserType(const QString &type)
 {
     m_defaultParserType = type;
     // The cards resolve against the parser they are configured with.
-    if (m_resolver)
+    if (m_resolver) {
         m_resolver = std::make_unique<RouteResolver>(m_connectionCards, m_defaultParserType);
         m_lastSendRoute.reset();
+    }
 }
 
 void RuntimeContext::ringBell()
