@@ -48,42 +48,16 @@ void PropertyEditor::editModbusConnection(const QString &preferredConnection)
 
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
-void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
+void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem)
 {
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(target);
-}
-
-void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-}
-
-QJsonObject PropertyEditor::cardFrameConfig() const
-{
-    return item ? item->properties.value(QStringLiteral("parserConfig")).toObject() : QJsonObject();
+    Q_UNUSED(binding);
+    Q_UNUSED(suggestedName);
+    Q_UNUSED(canvasItem);
 }
 
 void PropertyEditor::editFrameTemplate() {}
 void PropertyEditor::editTransmitFormat() {}
 void PropertyEditor::showSendPreview() {}
-
-void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
-{
-    Q_UNUSED(cardKey);
-    const bool endpointSet = item && !item->propertyValue(endpointKey).toString().isEmpty();
-    setRowVisible(endpointKey, enabled && endpointSet);
-}
-
-bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget target, bool enabled)
-{
-    Q_UNUSED(key);
-    Q_UNUSED(target);
-    Q_UNUSED(enabled);
-    return false;
-}
 
 void PropertyEditor::updateCommandHelpButton() {}
 void PropertyEditor::updateCardRows() {}
@@ -95,7 +69,6 @@ void PropertyEditor::updateCanConfigRows()
     updateCanChannelsRow();
 }
 
-void PropertyEditor::updateOwnReceiveFormat() {}
 void PropertyEditor::updateBindingRows() {}
 
 } // namespace tmsl
