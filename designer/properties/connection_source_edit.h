@@ -74,6 +74,8 @@ public:
     QList<Suggestion> endpointSuggestions() const;
 
     int matchCount() const { return m_matchCount; }
+    // The filter of the last fill; none before the first.
+    std::optional<RouteFilter> routeFilter() const { return m_filter; }
     // The current id that the last fill did not list, else empty.
     QString unavailableId() const { return m_unavailableId; }
 

@@ -3,6 +3,7 @@
 #include "designer/properties/property_editor.h"
 
 #include "designer/properties/property_rows.h"
+#include "kit/combo/combo_box.h"
 
 #include "core/catalog/chart_curves.h"
 #include "core/catalog/widget_meta.h"
@@ -149,7 +150,13 @@ void PropertyEditor::updateCurveRows()
         setRowVisible(QStringLiteral("curveByteOrder"),
                       !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
     }
+    setRowVisible(QStringLiteral("curve.receiveFormat"), templateShown);
     updateCanBindingRow(binding, true);
+    // The key is picked from the template's fields while one is in force.
+    auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
+    if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
+                                  binding.value(QStringLiteral("key")).toString()))
+        setRowVisible(QStringLiteral("curveKey"), false);
     for (const char *member : {"address", "dataType", "period"})
         setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
 

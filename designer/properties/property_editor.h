@@ -24,6 +24,7 @@ class QLineEdit;
 class QVBoxLayout;
 class QWidget;
 namespace LumoraQt {
+class ComboBox;
 class SpinBox;
 class TransparentToolButton;
 } // namespace LumoraQt
@@ -33,6 +34,8 @@ namespace tmsl {
 class CanvasItem;
 class DesignScene;
 class Project;
+struct FrameSource;
+struct ReceivedField;
 
 class PropertyEditor : public LumoraQt::ScrollArea {
     Q_OBJECT
@@ -51,7 +54,7 @@ public:
     };
 
     // Whose receive format a receive row edits.
-    enum class ReceiveTarget : qint32 { Project = 0, Card = 1, Binding = 2, Curve = 3, Source = 4 };
+    enum class ReceiveTarget : qint32 { ProjectDefault = 0, Card = 1, Binding = 2, Curve = 3, Observer = 4 };
 
     // The reply-wait keys of a command, in form order.
     static const QStringList replyFields;
@@ -118,6 +121,26 @@ public:
     void addTemplateChoiceRow(QFormLayout *layout, const QString &key, const QString &label,
                               const std::function<void(const QString &)> &choose, const std::function<void()> &manage,
                               const std::function<void()> &multiSelect = {});
+    // The receive source of a receive row; reads only. All but the project default need a shown item.
+    FrameSource receiveSource(ReceiveTarget target) const;
+    // Receive template choices of the project default or a card; each a project-level step. true
+    // when the choice is in force afterwards, also when it was already.
+    void setReceiveTemplate(ReceiveTarget target, const QString &id);
+    bool setReceiveTemplates(ReceiveTarget target, const QStringList &ids);
+    // The template check list of the connection that feeds the target.
+    void editSourceReceiveTemplates(ReceiveTarget target);
+    // The visual receive editor on the owner of the target's format (project, card or template).
+    void openReceiveEditor(ReceiveTarget target, QWidget *anchor);
+    // The template field picker under key; true when it is shown in the key-value mode.
+    bool updateTemplateFieldPicker(const QString &key, ReceiveTarget target, LumoraQt::ComboBox *modeBox,
+                                   const QString &mode, const QString &currentKey);
+    void bindReceiveField(ReceiveTarget target, const ReceivedField &field, const QString &cardId);
+    // The parse preview of the shown card's (or the project's) receive format.
+    void previewReceiveFormat();
+    // Turns a binding into a new project data point, rebinding item to it when given.
+    void addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem);
+    // A rebuild after the current event that puts the scroll position back.
+    void queueRebuildKeepingScroll();
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceivePreviewRow(QFormLayout *layout, const QString &key);

@@ -48,24 +48,14 @@ void PropertyEditor::editModbusConnection(const QString &preferredConnection)
 
 void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
 
-void PropertyEditor::addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
+void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem)
 {
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-    Q_UNUSED(target);
+    Q_UNUSED(binding);
+    Q_UNUSED(suggestedName);
+    Q_UNUSED(canvasItem);
 }
 
-void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
-{
-    Q_UNUSED(layout);
-    Q_UNUSED(key);
-}
-
-QJsonObject PropertyEditor::cardFrameConfig() const
-{
-    return item ? item->properties.value(QStringLiteral("parserConfig")).toObject() : QJsonObject();
-}
-
+<<<<<<< HEAD
 void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
 {
     Q_UNUSED(cardKey);
@@ -80,6 +70,11 @@ bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget 
     Q_UNUSED(enabled);
     return false;
 }
+=======
+void PropertyEditor::editFrameTemplate() {}
+void PropertyEditor::editTransmitFormat() {}
+void PropertyEditor::showSendPreview() {}
+>>>>>>> precv
 
 void PropertyEditor::updateCommandHelpButton() {}
 void PropertyEditor::updateCardRows() {}
@@ -91,7 +86,6 @@ void PropertyEditor::updateCanConfigRows()
     updateCanChannelsRow();
 }
 
-void PropertyEditor::updateOwnReceiveFormat() {}
 void PropertyEditor::updateBindingRows() {}
 
 } // namespace tmsl

@@ -360,7 +360,7 @@ void PropertyEditor::buildItemProperties()
         if (type == QLatin1String("RealtimeChart"))
             addReceiveEditorRow(layout, QStringLiteral("curve.receiveFormat"), ReceiveTarget::Curve);
         if (type == QLatin1String("DataRecvCard") || type == QLatin1String("LogBox") || type == QLatin1String("DataTable"))
-            addReceiveEditorRow(layout, QStringLiteral("observer.receiveFormat"), ReceiveTarget::Source);
+            addReceiveEditorRow(layout, QStringLiteral("observer.receiveFormat"), ReceiveTarget::Observer);
     }
 }
 

@@ -114,7 +114,7 @@ void PropertyEditor::buildProjectForm()
     auto *caption = new LumoraQt::CaptionLabel(translated("链路卡片选择“项目设置”时使用"), content);
     caption->setWordWrap(true);
     frame->addRow(caption);
-    addReceiveTemplateRow(frame, QStringLiteral("project.receiveTemplate"), ReceiveTarget::Project);
+    addReceiveTemplateRow(frame, QStringLiteral("project.receiveTemplate"), ReceiveTarget::ProjectDefault);
 
     auto *parserBox = new LumoraQt::ComboBox(content);
     parserBox->setObjectName(QStringLiteral("projectParser"));

@@ -3,11 +3,13 @@
 // curve the form edits and which curve rows a parse mode shows, the CAN names and preview sources
 // a route offers, and the S7 address builder.
 #include "core/protocol/data_route.h"
+#include "core/protocol/parser.h"
 #include "core/s7/s7_address.h"
 #include "designer/properties/can_preview_source.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -66,6 +68,42 @@ namespace CanTransportMode {
 // True for the multi-frame transports "J1939", "GB/T 27930" and "ISO-TP", compared exactly.
 bool enabled(QStringView mode);
 } // namespace CanTransportMode
+
+// ---- Receive sources ----
+
+// The resolved receive source of a receive row: the card, the format in force and the templates.
+struct FrameSource {
+    QString cardId;
+    // An empty parser: nothing to edit (a CAN or S7 card, an unknown id, an unresolved source).
+    LinkParser::Format format;
+    // The one template in force, the inherited project template included; empty for a group.
+    QString templateId;
+    // The "receiveFrameTemplateId" stored on the owner itself.
+    QString storedTemplateId;
+    // Why no source could be chosen; empty when resolved.
+    QString problem;
+};
+
+// A field picked for a binding: a key, or a JSON path.
+struct ReceivedField {
+    QString key;
+    bool isJsonPath = false;
+};
+
+FrameSource defaultFrameSource(const Project &project);
+FrameSource cardFrameSource(const Project &project, const QString &cardId, const QJsonObject &cardProperties);
+// Without a project an inheriting card ("" or "项目设置") reads as "line" with no config.
+LinkParser::Format frameFormat(const Project *project, const QJsonObject &cardProperties);
+// The first node with that id, a node before its children; empty when none.
+QJsonObject widgetById(const QJsonArray &widgets, const QString &id);
+// Merges changes into that node's "properties" wherever it is nested; false leaves the tree as it was.
+bool updateFrameProperties(QJsonArray &widgets, const QString &id, const QJsonObject &changes);
+// The parse modes that read a free text or byte frame: key-value, JSON path and HEX bytes.
+bool usesFreeFrame(QStringView mode);
+// The keys (or, with jsonPaths, the JSON paths) that the cards of a route publish, once each in
+// first-seen order: CAN signal keys, template field keys, HEX field names and text sample names.
+QStringList receivedFieldNames(const Project *project, const QJsonArray &widgets, const DataRoute &route,
+                               bool jsonPaths);
 
 // ---- S7 addresses ----
 

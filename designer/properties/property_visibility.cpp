@@ -261,7 +261,7 @@ void PropertyEditor::updateTypeRows()
 
 void PropertyEditor::updateProjectRows()
 {
-    updateReceiveTemplateRow(QStringLiteral("project.receiveTemplate"), ReceiveTarget::Project, true);
+    updateReceiveTemplateRow(QStringLiteral("project.receiveTemplate"), ReceiveTarget::ProjectDefault, true);
     setRowVisible(QStringLiteral("parser"),
                   project->serial.value(QStringLiteral("receiveFrameTemplateId")).toString().isEmpty());
     setFrameRowsVisible(QString(), project->parserType());

@@ -218,20 +218,21 @@ private Q_SLOTS:
         fixture.project.serial.insert(QStringLiteral("receiveFrameTemplateId"), QStringLiteral("t1"));
         fixture.editor.rebuild();
         fixture.editor.show();
-        auto *choice = fixture.field<LumoraQt::ComboBox>(QStringLiteral("project.receiveTemplate"));
+        auto *choice = fixture.child<LumoraQt::ComboBox>(QStringLiteral("project.receiveTemplate"));
         QVERIFY(choice);
         QCOMPARE(choice->count(), 2);
         QCOMPARE(choice->currentData().toString(), QStringLiteral("t1"));
         QVERIFY(!fixture.field<QWidget>(QStringLiteral("parser"))->isVisible());
-        // The frame rows show the template's format.
-        QVERIFY(fixture.field<QWidget>(QStringLiteral("header"))->isVisible());
+        // The template owns the framing: no framing row, and the preview follows the template's parser.
+        QVERIFY(!fixture.field<QWidget>(QStringLiteral("header"))->isVisible());
         QVERIFY(!fixture.field<QWidget>(QStringLiteral("separator"))->isVisible());
-        QCOMPARE(fixture.field<LumoraQt::LineEdit>(QStringLiteral("header"))->text(), QStringLiteral("AA 55"));
+        QVERIFY(fixture.field<QWidget>(QStringLiteral("preview"))->isVisible());
         QVERIFY(fixture.settings.isEmpty());
 
+        // The choice is one project-level step, announced without a label.
         choice->setCurrentIndex(0);
-        QVERIFY(!fixture.project.serial.contains(QStringLiteral("receiveFrameTemplateId")));
-        QCOMPARE(fixture.settingKeys(), QStringList{"receiveFrameTemplateId"});
+        QCOMPARE(fixture.project.serial.value(QStringLiteral("receiveFrameTemplateId")), QJsonValue(QString()));
+        QCOMPARE(fixture.settingKeys(), QStringList{QString()});
         fixture.settle();
         QVERIFY(fixture.field<QWidget>(QStringLiteral("parser"))->isVisible());
         QVERIFY(fixture.field<QWidget>(QStringLiteral("separator"))->isVisible());

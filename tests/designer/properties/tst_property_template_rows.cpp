@@ -58,7 +58,7 @@ private Q_SLOTS:
             layout, QStringLiteral("sendTemplate"), QStringLiteral("发送帧模板"),
             [&chosen](const QString &id) { chosen << id; }, [&managed] { ++managed; });
         panel.editor.addTemplateChoiceRow(
-            layout, QStringLiteral("project.receiveTemplate"), QStringLiteral("接收模板"), [](const QString &) {},
+            layout, QStringLiteral("connection.receiveTemplate"), QStringLiteral("接收模板"), [](const QString &) {},
             [] {}, [&multi] { ++multi; });
 
         auto *send = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("sendTemplate"));
@@ -81,10 +81,10 @@ private Q_SLOTS:
         QCOMPARE(managed, 1);
 
         // The receive row: box above, then the group button left of "管理…".
-        auto *receive = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("project.receiveTemplate"));
+        auto *receive = panel.editor.content->findChild<LumoraQt::ComboBox *>(QStringLiteral("connection.receiveTemplate"));
         auto *group = panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("chooseReceiveTemplateGroup"));
         auto *receiveManage =
-            panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("project.receiveTemplate.manage"));
+            panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("connection.receiveTemplate.manage"));
         QVERIFY(receive && group && receiveManage);
         QCOMPARE(group->accessibleName(), QStringLiteral("选择接收模板组"));
         QCOMPARE(group->text(), QStringLiteral("多选…"));
