@@ -55,26 +55,6 @@ void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedN
     Q_UNUSED(canvasItem);
 }
 
-<<<<<<< HEAD
-void PropertyEditor::updateRouteEndpoint(const QString &cardKey, const QString &endpointKey, bool enabled)
-{
-    Q_UNUSED(cardKey);
-    const bool endpointSet = item && !item->propertyValue(endpointKey).toString().isEmpty();
-    setRowVisible(endpointKey, enabled && endpointSet);
-}
-
-bool PropertyEditor::updateReceiveTemplateRow(const QString &key, ReceiveTarget target, bool enabled)
-{
-    Q_UNUSED(key);
-    Q_UNUSED(target);
-    Q_UNUSED(enabled);
-    return false;
-}
-=======
-void PropertyEditor::editFrameTemplate() {}
-void PropertyEditor::editTransmitFormat() {}
-void PropertyEditor::showSendPreview() {}
->>>>>>> precv
 
 void PropertyEditor::updateCommandHelpButton() {}
 void PropertyEditor::updateCardRows() {}

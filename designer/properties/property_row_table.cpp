@@ -2,13 +2,16 @@
 
 #include "core/document/project.h"
 #include "core/logic/project_logic.h"
+#include "core/protocol/data_route.h"
 #include "core/protocol/tcp_targets.h"
-#include "designer/canvas/canvas_item.h"
-#include "designer/properties/binding_key_edit.h"
-#include "designer/properties/property_editor.h"
-#include "designer/properties/property_editor_p.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
+#include "designer/canvas/canvas_item.h"
+#include "designer/properties/binding_key_edit.h"
+#include "designer/properties/connection_source_edit.h"
+#include "designer/properties/property_editor.h"
+#include "designer/properties/property_editor_p.h"
+#include "designer/properties/property_rows.h"
 #include "kit/button/button.h"
 #include "kit/edit/text_edit.h"
 #include "kit/label/label.h"
@@ -232,6 +235,11 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
         if (pointsSource && project) {
             choices = dataPointNames(project->logic);
             labels = pointChoiceLabels(project);
+        } else if (!pointsSource) {
+            DataRoute route;
+            route.linkId = item->propertyValue(QStringLiteral("sourceCardId")).toString();
+            route.endpoint = item->propertyValue(QStringLiteral("sourceEndpoint")).toString();
+            choices = receivedFieldNames(project, currentWidgets(project, scene), route, false);
         }
         choices.append(QStringLiteral("@time"));
     }
