@@ -23,17 +23,6 @@ namespace {
 
 using tmsl::Project;
 
-QJsonObject refreshTemplate(int index)
-{
-    const QJsonObject config{{QStringLiteral("header"), QStringLiteral("AA%1").arg(index, 2, 16, QLatin1Char('0'))},
-                             {QStringLiteral("fields"),
-                              QJsonArray{QJsonArray{QStringLiteral("temp"), 0, 2, QStringLiteral("uint16")},
-                                         QJsonArray{QStringLiteral("rpm"), 2, 2, QStringLiteral("uint16")}}}};
-    return QJsonObject{{QStringLiteral("name"), QStringLiteral("帧 %1").arg(index)},
-                       {QStringLiteral("parser"), QStringLiteral("hex")},
-                       {QStringLiteral("parserConfig"), config}};
-}
-
 Project refreshProject()
 {
     Project project;
@@ -49,7 +38,7 @@ Project refreshProject()
     logic.insert(QStringLiteral("points"), points);
     project.logic = logic;
     for (int index = 0; index < 10; ++index)
-        project.frameTemplates.insert(QStringLiteral("T%1").arg(index), refreshTemplate(index));
+        project.frameTemplates.insert(QStringLiteral("T%1").arg(index), bench::makeHexFrameTemplate(index));
     return project;
 }
 

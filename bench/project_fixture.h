@@ -128,4 +128,16 @@ inline QJsonObject makeLogic()
     return QJsonObject{{QStringLiteral("points"), points}};
 }
 
+// A HEX frame template "帧 <index>" with header AA<index> and two uint16 fields, temp and rpm.
+inline QJsonObject makeHexFrameTemplate(int index)
+{
+    const QJsonObject config{{QStringLiteral("header"), QStringLiteral("AA%1").arg(index, 2, 16, QLatin1Char('0'))},
+                             {QStringLiteral("fields"),
+                              QJsonArray{QJsonArray{QStringLiteral("temp"), 0, 2, QStringLiteral("uint16")},
+                                         QJsonArray{QStringLiteral("rpm"), 2, 2, QStringLiteral("uint16")}}}};
+    return QJsonObject{{QStringLiteral("name"), QStringLiteral("帧 %1").arg(index)},
+                       {QStringLiteral("parser"), QStringLiteral("hex")},
+                       {QStringLiteral("parserConfig"), config}};
+}
+
 } // namespace bench
