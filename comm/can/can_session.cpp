@@ -142,10 +142,14 @@ bool CanSession::open(const CanSettings &settings, QString *)
 void CanSession::close()
 {
     m_open = false;
-    SessionWorker *worker = m_worker.data();
-    if (!worker)
+    // Once closing, the worker may be ending on its own thread: only an open session's worker
+    // is looked at, and only after claiming the close.
+    if (m_worker.isNull())
         return;
     if (transmitState()->closing.exchange(true))
+        return;
+    SessionWorker *worker = m_worker.data();
+    if (!worker)
         return;
     QMetaObject::invokeMethod(
         worker,
