@@ -92,7 +92,9 @@ FrameSequenceEditor::~FrameSequenceEditor() = default;
 void FrameSequenceEditor::append(const QString &templateId, const QJsonArray &bindings)
 {
     const std::optional<FrameTemplates::Entry> found = FrameTemplates::find(m_templates, templateId);
-    auto *editor = new FrameFieldInputsEditor(bindings, m_samples, m_canCreateInputs, true, m_framePages);
+    // Most frames of a long sequence are never opened: their pages get widgets when first shown.
+    auto *editor = new FrameFieldInputsEditor(bindings, m_samples, m_canCreateInputs, true, m_framePages,
+                                              FrameFieldInputsEditor::Build::WhenAsked);
     if (found)
         editor->setFormat(hexFrameConfig(found->parserConfig), found->parserConfig);
     else
@@ -146,6 +148,8 @@ CommandInputSamples FrameSequenceEditor::sampleValues() const
 void FrameSequenceEditor::currentRowChanged(int row)
 {
     const bool valid = row >= 0 && row < m_entries.size();
+    if (valid)
+        m_entries.at(row).editor->buildInterface();
     m_framePages->setCurrentWidget(valid ? static_cast<QWidget *>(m_entries.at(row).editor) : m_framePages->widget(0));
     m_upButton->setEnabled(valid && row > 0);
     m_downButton->setEnabled(valid && row + 1 < m_entries.size());

@@ -33,7 +33,7 @@ public:
         QString templateId;
         // The template's name when it was known at creation, else the id.
         QString name;
-        // A page of framePages, owned by it.
+        // A page of framePages, owned by it; its widgets are made when the frame is first shown.
         FrameFieldInputsEditor *editor = nullptr;
     };
 

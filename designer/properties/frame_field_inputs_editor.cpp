@@ -51,10 +51,11 @@ QString frameFieldSampleText(const CommandInputSamples &samples, const QString &
 } // namespace
 
 FrameFieldInputsEditor::FrameFieldInputsEditor(const QJsonArray &bindings, CommandInputSamples samples,
-                                               bool allowNewInputs, bool showConversion, QWidget *parent)
+                                               bool allowNewInputs, bool showConversion, QWidget *parent, Build build)
     : QWidget(parent)
     , m_samples(std::move(samples))
     , m_showConversion(showConversion)
+    , m_allowNewInputs(allowNewInputs)
 {
     for (const QJsonValue &element : bindings) {
         const QJsonObject binding = element.toObject();
@@ -64,13 +65,20 @@ FrameFieldInputsEditor::FrameFieldInputsEditor(const QJsonArray &bindings, Comma
         if (field.isEmpty())
             m_unreadableBinding = element.isObject() ? std::nullopt : std::optional<QJsonValue>(element);
     }
+    if (build == Build::Now)
+        buildInterface();
+}
 
+void FrameFieldInputsEditor::buildInterface()
+{
+    if (m_table)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *line = new QHBoxLayout;
     m_newInputButton = new LumoraQt::PushButton(translated("为所选字段新建输入框"), this);
     m_newInputButton->setObjectName(QStringLiteral("newFrameFieldInput"));
-    m_newInputButton->setVisible(allowNewInputs);
+    m_newInputButton->setVisible(m_allowNewInputs);
     line->addWidget(m_newInputButton);
     if (m_showConversion) {
         if (auto *help = createFieldHelpButton(FieldHelpTopic::CommandHexConversion, this)) {
@@ -108,10 +116,20 @@ FrameFieldInputsEditor::FrameFieldInputsEditor(const QJsonArray &bindings, Comma
 
     connect(m_table, &QTableWidget::currentCellChanged, this, [this] { currentRowChanged(); });
     connect(m_newInputButton, &QPushButton::clicked, this, [this] { createInputForCurrentField(); });
+    if (m_formatKnown)
+        populate();
+}
+
+LumoraQt::TableWidget *FrameFieldInputsEditor::table() const
+{
+    // Building widgets changes no answer of the editor, only what it shows.
+    const_cast<FrameFieldInputsEditor *>(this)->buildInterface();
+    return m_table;
 }
 
 void FrameFieldInputsEditor::setFormat(const std::optional<HexFrameConfig> &format, const QJsonObject &frameTemplate)
 {
+    m_formatKnown = true;
     m_rowFields.clear();
     m_fields.clear();
     m_templateDefaults = frameTemplate.value(QLatin1String("sendDefaults")).toObject();
@@ -129,7 +147,8 @@ void FrameFieldInputsEditor::setFormat(const std::optional<HexFrameConfig> &form
         if (!m_fields.contains(it.key()))
             m_rowFields.append(it.key());
     }
-    populate();
+    if (m_table)
+        populate();
 }
 
 HexField FrameFieldInputsEditor::fieldOf(const QString &name) const
@@ -393,6 +412,7 @@ void FrameFieldInputsEditor::selectField(const QString &field)
     const int row = int(m_rowFields.indexOf(field));
     if (row < 0)
         return;
+    buildInterface();
     m_table->setCurrentCell(row, FrameFieldNameColumn);
     m_table->scrollTo(m_table->model()->index(row, FrameFieldNameColumn));
 }

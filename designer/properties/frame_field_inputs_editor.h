@@ -31,9 +31,17 @@ namespace tmsl {
 class FrameFieldInputsEditor : public QWidget {
     Q_OBJECT
 public:
+    // WhenAsked leaves out every child widget until buildInterface (or table()): the bindings and
+    // samples answer from the stored objects alone, so a page not shown yet costs nothing.
+    enum class Build { Now, WhenAsked };
+
     // bindings: the stored field binding objects. No rows until setFormat.
     FrameFieldInputsEditor(const QJsonArray &bindings, CommandInputSamples samples, bool allowNewInputs,
-                           bool showConversion, QWidget *parent = nullptr);
+                           bool showConversion, QWidget *parent = nullptr, Build build = Build::Now);
+
+    // Builds the button, table and rows if they are not there yet.
+    void buildInterface();
+    bool interfaceBuilt() const { return m_table != nullptr; }
 
     // The chosen template's format (none when it does not parse) and its JSON object; rebuilds
     // the rows, keeping every binding and new input.
@@ -50,7 +58,8 @@ public:
     // Makes the field's row current and scrolls to it; nothing for a field not shown.
     void selectField(const QString &field);
 
-    LumoraQt::TableWidget *table() const { return m_table; }
+    // Builds the interface of a WhenAsked editor first.
+    LumoraQt::TableWidget *table() const;
     QStringList rowFields() const { return m_rowFields; }
 
 Q_SIGNALS:
@@ -84,6 +93,8 @@ private:
     QStringList m_rowFields;
     QList<RowEditors> m_editors;
     bool m_showConversion = false;
+    bool m_allowNewInputs = false;
+    bool m_formatKnown = false;
     qint64 m_headerLength = 0;
 
     LumoraQt::TableWidget *m_table = nullptr;

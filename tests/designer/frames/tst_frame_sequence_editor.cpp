@@ -193,6 +193,48 @@ private Q_SLOTS:
         QCOMPARE(selected, QStringList{"temp"});
     }
 
+    void framesNotShownYetAnswerFromTheirStoredBindings()
+    {
+        const QJsonArray stored = jsonArray(R"j([
+            {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
+            {"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "inputId": "x"}, 5,
+                                                                    {"field": "gone", "inputId": "y"}]},
+            {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x", "valueExpression": "value * 2"}]},
+            {"sendFrameTemplateId": "lost", "sendFrameFieldBindings": [{"field": "f", "value": "1"}]}])j");
+        const CommandInputSamples empty{{"x", CommandInputSample{QVariant(), QStringLiteral("given"), std::nullopt}}};
+        FrameSequenceEditor editor(kTemplates, stored, empty, false);
+        // Only the frame shown has widgets; the others get them when first shown.
+        QCOMPARE(editor.entries().size(), 4);
+        QVERIFY(editor.entries().at(0).editor->interfaceBuilt());
+        for (int row = 1; row < 4; ++row)
+            QVERIFY(!editor.entries().at(row).editor->interfaceBuilt());
+        const QJsonArray frames = editor.frames();
+        const QVariant sample = editor.sampleValues().value("x").value;
+        QVERIFY(sample.isValid());
+
+        int changes = 0;
+        editor.onChanged = [&changes] { ++changes; };
+        QStringList selected;
+        editor.onFieldSelected = [&selected](const QString &field) { selected.append(field); };
+        for (int row = 1; row < 4; ++row) {
+            editor.orderList()->setCurrentRow(row);
+            QVERIFY(editor.entries().at(row).editor->interfaceBuilt());
+            QCOMPARE(editor.framePages()->currentWidget(), editor.entries().at(row).editor);
+        }
+        QCOMPARE(changes, 3);
+        QVERIFY(selected.isEmpty());
+        QCOMPARE(editor.frames(), frames);
+        QCOMPARE(editor.sampleValues().value("x").value, sample);
+        QCOMPARE(editor.frames().at(1).toObject().value("sendFrameFieldBindings").toArray(),
+                 jsonArray(R"([{"field": "code", "inputId": "x"}, 5, {"field": "gone", "inputId": "y"}])"));
+
+        // A frame built late reports its field choices like any other.
+        editor.entries().at(2).editor->table()->setCurrentCell(-1, -1);
+        editor.orderList()->setCurrentRow(2);
+        editor.entries().at(2).editor->selectField(QStringLiteral("temp"));
+        QCOMPARE(selected, QStringList{"temp"});
+    }
+
     void frameValueChangeCallsOnChanged()
     {
         FrameSequenceEditor editor(kTemplates, jsonArray(R"([{"sendFrameTemplateId": "A"}])"), {}, false);

@@ -88,6 +88,30 @@ QStringList itemTexts(const LumoraQt::ComboBox *box)
     return texts;
 }
 
+// The samples as comparable text: id, value and label of each.
+QStringList sampleTexts(const CommandInputSamples &samples)
+{
+    QStringList texts;
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it)
+        texts.append(it.key() + u'=' + it->value.toString() + u'/' + it->label + (it->rules ? u"+rules" : u""));
+    return texts;
+}
+
+// What the rows show: every cell's text, each source's choice and each value's text.
+QStringList shownRows(const FrameFieldInputsEditor &editor)
+{
+    QStringList texts;
+    for (int row = 0; row < editor.table()->rowCount(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            texts.append(cellText(editor, row, column));
+        texts.append(sourceBox(editor, row)->currentText());
+        texts.append(lineEdit(editor, row, 4)->text());
+        LumoraQt::LineEdit *conversion = lineEdit(editor, row, 5);
+        texts.append(conversion ? conversion->text() : QStringLiteral("<none>"));
+    }
+    return texts;
+}
+
 QWidget *framePicturePage()
 {
     auto *page = new QWidget;
@@ -240,6 +264,54 @@ private Q_SLOTS:
         QCOMPARE(editor.validate(), QString());
         editor.setFormat(format(), kTemplate);
         QCOMPARE(editor.table()->rowCount(), 4);
+    }
+
+    void anEditorBuiltWhenAskedAnswersAsOneBuiltAtOnce_data()
+    {
+        QTest::addColumn<QJsonArray>("bindings");
+        QTest::addColumn<bool>("withFormat");
+        QTest::newRow("bound fields and defaults")
+            << jsonArray(R"j([{"field": "temp", "inputId": "edit2", "valueExpression": "value * 2"},
+                              {"field": "code", "value": "0A0B0C"}, {"field": "name", "inputId": "edit1"}])j")
+            << true;
+        QTest::newRow("fields the template no longer writes")
+            << jsonArray(R"([{"field": "old", "inputId": "x"}, {"field": "cmd", "value": "3"}])") << true;
+        QTest::newRow("no format and unreadable elements")
+            << jsonArray(R"([{"field": "b", "value": "1"}, 5, {"value": "2"}, {"field": "a", "inputId": "edit1"}])")
+            << false;
+        QTest::newRow("nothing bound") << QJsonArray() << true;
+    }
+
+    void anEditorBuiltWhenAskedAnswersAsOneBuiltAtOnce()
+    {
+        QFETCH(QJsonArray, bindings);
+        QFETCH(bool, withFormat);
+        const std::optional<HexFrameConfig> frameFormat = withFormat ? std::optional(format()) : std::nullopt;
+        FrameFieldInputsEditor now(bindings, someSamples(), true, true);
+        now.setFormat(frameFormat, kTemplate);
+        FrameFieldInputsEditor later(bindings, someSamples(), true, true, nullptr, FrameFieldInputsEditor::Build::WhenAsked);
+        QSignalSpy changes(&later, &FrameFieldInputsEditor::changed);
+        QSignalSpy selections(&later, &FrameFieldInputsEditor::fieldSelected);
+        later.setFormat(frameFormat, kTemplate);
+
+        // Before any widget exists, every answer comes from the stored bindings alone.
+        QVERIFY(!later.interfaceBuilt());
+        QVERIFY(later.findChildren<QWidget *>().isEmpty());
+        QCOMPARE(later.rowFields(), now.rowFields());
+        QCOMPARE(later.bindings(), now.bindings());
+        QCOMPARE(sampleTexts(later.sampleValues()), sampleTexts(now.sampleValues()));
+        QCOMPARE(later.validate(), now.validate());
+        QVERIFY(later.pendingInputs().isEmpty());
+
+        // Built on asking, it shows what the other shows, and says nothing of it.
+        QCOMPARE(shownRows(later), shownRows(now));
+        QVERIFY(later.interfaceBuilt());
+        QCOMPARE(later.table()->currentRow(), now.table()->currentRow());
+        QCOMPARE(later.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"))->isEnabled(),
+                 now.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"))->isEnabled());
+        QCOMPARE(later.bindings(), now.bindings());
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(selections.size(), 0);
     }
 
     void withoutFormatOnlyBoundFieldsShow()
