@@ -39,17 +39,7 @@ void PropertyEditor::manageFrameTemplates(const LinkParser::Format &format, cons
         return;
     applyProjectDraft(workingCopy);
     Q_EMIT projectSettingsChanged(QString());
-    const int scroll = verticalScrollBar()->value();
-    const QPointer<PropertyEditor> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self, scroll] {
-            if (!self)
-                return;
-            self->rebuild();
-            self->verticalScrollBar()->setValue(scroll);
-        },
-        Qt::QueuedConnection);
+    queueRebuildKeepingScroll();
 }
 
 // The caller fills the choice box, which it finds by the row key as object name.

@@ -34,8 +34,7 @@ void PropertyEditor::queueRebuildKeepingScroll()
         [self, scroll] {
             if (!self)
                 return;
-            self->rebuild();
-            self->verticalScrollBar()->setValue(scroll);
+            self->rebuildKeepingScroll(scroll);
         },
         Qt::QueuedConnection);
 }

@@ -183,20 +183,25 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         [this, shown, scroll] {
             if (!shown || shown != item)
                 return;
-            rebuild();
-            // Lay the new form out now, so the old position is not clamped to an empty range.
-            const QList<QWidget *> descendants = content->findChildren<QWidget *>();
-            for (QWidget *widget : descendants) {
-                if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                    widget->show();
-            }
-            contentLayout->activate();
-            QEvent layoutRequest(QEvent::LayoutRequest);
-            QCoreApplication::sendEvent(this, &layoutRequest);
-            verticalScrollBar()->setValue(scroll);
+            rebuildKeepingScroll(scroll);
         },
         Qt::QueuedConnection);
     Q_EMIT modified(label);
+}
+
+void PropertyEditor::rebuildKeepingScroll(int scroll)
+{
+    rebuild();
+    // Lay the new form out now, so the old position is not clamped to an empty range.
+    const QList<QWidget *> descendants = content->findChildren<QWidget *>();
+    for (QWidget *widget : descendants) {
+        if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    }
+    contentLayout->activate();
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layoutRequest);
+    verticalScrollBar()->setValue(scroll);
 }
 
 void PropertyEditor::refreshNumericRows()

@@ -141,6 +141,8 @@ public:
     void addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem);
     // A rebuild after the current event that puts the scroll position back.
     void queueRebuildKeepingScroll();
+    // Rebuilds the form now and lays it out before putting the scroll position back.
+    void rebuildKeepingScroll(int scroll);
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceivePreviewRow(QFormLayout *layout, const QString &key);
