@@ -192,16 +192,7 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
 void PropertyEditor::rebuildKeepingScroll(int scroll)
 {
     rebuild();
-    // Lay the new form out now, so the old position is not clamped to an empty range.
-    const QList<QWidget *> descendants = content->findChildren<QWidget *>();
-    for (QWidget *widget : descendants) {
-        if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            widget->show();
-    }
-    contentLayout->activate();
-    QEvent layoutRequest(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(this, &layoutRequest);
-    verticalScrollBar()->setValue(scroll);
+    restoreScroll(scroll);
 }
 
 void PropertyEditor::refreshNumericRows()

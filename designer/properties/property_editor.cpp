@@ -163,6 +163,11 @@ void PropertyEditor::refreshForm()
         if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()); line && cursor >= 0)
             line->setCursorPosition(cursor);
     }
+    restoreScroll(scroll);
+}
+
+void PropertyEditor::restoreScroll(int scroll)
+{
     // Rows added to the shown panel appear only on a queued show and the scroll range follows with
     // the next layout pass; do both now so the old position is not clamped to an empty range.
     const QList<QWidget *> descendants = content->findChildren<QWidget *>();

@@ -143,6 +143,8 @@ public:
     void queueRebuildKeepingScroll();
     // Rebuilds the form now and lays it out before putting the scroll position back.
     void rebuildKeepingScroll(int scroll);
+    // Lays the rebuilt form out now and puts the scroll position back.
+    void restoreScroll(int scroll);
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceivePreviewRow(QFormLayout *layout, const QString &key);
