@@ -46,7 +46,10 @@ tmsl::Project groupProject()
         QJsonObject properties = card.value(QStringLiteral("properties")).toObject();
         properties.insert(QStringLiteral("receiveFrameTemplateIds"), QJsonArray{QStringLiteral("ta"), QStringLiteral("tb")});
         card.insert(QStringLiteral("properties"), properties);
-        project.widgets.replace(i, card);
+        // Last in the tree: finding it walks every node.
+        project.widgets.removeAt(i);
+        project.widgets.append(card);
+        break;
     }
     return project;
 }

@@ -228,6 +228,17 @@ QStringList receivedFieldNames(const Project *project, const QJsonArray &widgets
                                bool jsonPaths)
 {
     NameList names;
+    if (!route.linkId.isEmpty() && route.linkId != DataRoute::Broadcast) {
+        // The form asks on every refresh: find the one card once instead of walking the tree twice.
+        const QJsonObject card = widgetById(widgets, route.linkId);
+        if (!jsonPaths && card.value(QLatin1String("type")).toString() == QLatin1String("CanConfigCard")) {
+            for (const QString &key : canNames(project, QJsonArray{card}, route).signalKeys)
+                names.add(key);
+        }
+        if (isFramedCardType(card.value(QLatin1String("type")).toString()))
+            collectCardNames(names, project, card, jsonPaths);
+        return names.take();
+    }
     if (!jsonPaths) {
         for (const QString &key : canNames(project, widgets, route).signalKeys)
             names.add(key);

@@ -6,6 +6,7 @@
 #include "designer/properties/property_editor_p.h"
 #include "designer/properties/property_rows.h"
 #include "kit/combo/combo_box.h"
+#include "kit/combo/editable_combo_box.h"
 #include "kit/edit/line_edit.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/designer/properties/route_cards_fixture.h"
@@ -13,13 +14,16 @@
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -533,6 +537,87 @@ private Q_SLOTS:
         QCOMPARE(fixture.shown->binding.value(QStringLiteral("byteOffset")).toInt(), 4);
         QVERIFY(!fixture.shown->binding.contains(QStringLiteral("sourceCardId")));
         QCOMPARE(fixture.settingKeys(), QStringList{QString()});
+        fixture.settle();
+    }
+
+    // Switching the card to a template without the bound field asks first; cancelling keeps everything.
+    void aTemplateSwitchThatBreaksAReferenceAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("continued") << true;
+    }
+
+    void aTemplateSwitchThatBreaksAReferenceAsksFirst()
+    {
+        QFETCH(bool, confirm);
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, keyBinding(QStringLiteral("temp")));
+        const QJsonObject cardBefore = fixture.card->properties;
+        QString shown;
+        ModalDialogDriver driver([&shown, confirm](QDialog *dialog) {
+            shown = dialog->objectName();
+            confirm ? acceptDialog(dialog) : cancelDialog(dialog);
+        });
+        QCOMPARE(fixture.editor.setReceiveTemplates(Target::Binding, QStringList{"h2"}), confirm);
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+        QCOMPARE(shown, QStringLiteral("frameTemplateImpact"));
+        if (confirm) {
+            QCOMPARE(fixture.card->properties.value(QStringLiteral("receiveFrameTemplateId")).toString(),
+                     QStringLiteral("h2"));
+            QCOMPARE(fixture.settingKeys(), QStringList{QString()});
+            // The field is gone: the reference keeps naming it through its template, to be mended later.
+            QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("h1.temp")));
+        } else {
+            QCOMPARE(fixture.card->properties, cardBefore);
+            QVERIFY(fixture.settings.isEmpty());
+            QVERIFY(fixture.modified.isEmpty());
+            QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("temp")));
+        }
+        fixture.settle();
+    }
+
+    // In a template group the editor sees the bare field name and the binding gets the prefix back.
+    void aGroupEditorWorksOnTheBareFieldName()
+    {
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"h1", "h2"}}},
+                             keyBinding(QStringLiteral("h2.flow")));
+        QStringList checked;
+        QTimer menuAnswer;
+        menuAnswer.setInterval(20);
+        QObject::connect(&menuAnswer, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *menu = qobject_cast<QMenu *>(top);
+                if (!menu || !menu->isVisible())
+                    continue;
+                menuAnswer.stop();
+                QAction *pick = nullptr;
+                for (QAction *action : menu->actions()) {
+                    if (action->isChecked())
+                        checked.append(action->data().toString());
+                    if (action->data().toString() == QStringLiteral("h2"))
+                        pick = action;
+                }
+                if (pick)
+                    pick->trigger();
+                menu->hide();
+                return;
+            }
+        });
+        menuAnswer.start();
+        QString fieldShown;
+        ModalDialogDriver driver([&fieldShown](QDialog *dialog) {
+            auto *field = dialog->findChild<LumoraQt::EditableComboBox *>(QStringLiteral("receiveValueField"));
+            QVERIFY(field);
+            fieldShown = field->text();
+            field->setText(QStringLiteral("v"));
+            acceptDialog(dialog);
+        });
+        fixture.editor.openReceiveEditor(Target::Binding, &fixture.editor);
+        QVERIFY(driver.answered());
+        QCOMPARE(checked, QStringList{"h2"});
+        QCOMPARE(fieldShown, QStringLiteral("flow"));
+        QCOMPARE(fixture.shown->binding.value(QStringLiteral("key")).toString(), QStringLiteral("h2.v"));
         fixture.settle();
     }
 

@@ -236,6 +236,24 @@ private Q_SLOTS:
         QVERIFY(receivedFieldNames(&project, widgets, DataRoute{QStringLiteral("ser1"), {}}, true).isEmpty());
     }
 
+    void receivedNamesListCanSignalsBeforeTheTree()
+    {
+        Project project;
+        project.frameTemplates = templates();
+        QJsonObject can = canCard("can1");
+        can.insert("properties", QJsonObject{{"canSignals", "123 Speed : 0|8@1+ (1,0) [0|0] \"\"\n"
+                                                            "123 Mode : 8|8@1+ (1,0) [0|0] \"\""}});
+        // The text card comes first in the tree; the signals still lead the list.
+        const QJsonArray widgets{tcpClient("tcp1", "{\"receiveFrameTemplateId\": \"txt\"}"), can};
+        const DataRoute all{QStringLiteral("@all"), {}};
+        const QStringList signalKeys = canNames(&project, widgets, all).signalKeys;
+        QVERIFY(!signalKeys.isEmpty());
+        QCOMPARE(receivedFieldNames(&project, widgets, all, false), (signalKeys + QStringList{"temp", "data", "x.y"}));
+        // JSON paths name no CAN signal.
+        QCOMPARE(receivedFieldNames(&project, widgets, all, true),
+                 (QStringList{"temp", "data", "data.a", "data.b", "data.b.0"}));
+    }
+
     void receivedNamesIgnoreABrokenTemplateSample()
     {
         Project project;
