@@ -13,26 +13,13 @@ namespace tmsl {
 
 namespace {
 
-// The first widget of the walk with this id and type; an empty object when there is none.
-QJsonObject findWidget(const QJsonArray &widgets, const QString &id, QStringView type)
-{
-    QJsonObject found;
-    visitWidgets(widgets, [&](const QJsonObject &widget) {
-        if (widget.value(QLatin1String("id")).toString() != id || widget.value(QLatin1String("type")).toString() != type)
-            return true;
-        found = widget;
-        return false;
-    });
-    return found;
-}
-
-QString pageProblem(const QJsonObject &rule, const QJsonArray &widgets)
+QString pageProblem(const QJsonObject &rule, const AutomationWidgetIndex &widgets)
 {
     const QString tabWidgetId = rule.value(QLatin1String("tabWidgetId")).toString();
     const QString trigger = rule.value(QLatin1String("trigger")).toString();
     if (!AutomationTrigger::isPage(trigger) && !(trigger == AutomationTrigger::Periodic && !tabWidgetId.isEmpty()))
         return {};
-    const QJsonObject tabWidget = findWidget(widgets, tabWidgetId, WidgetType::TabWidget);
+    const QJsonObject tabWidget = widgets.find(tabWidgetId, WidgetType::TabWidget);
     if (tabWidget.isEmpty())
         return translated("找不到页签控件 %1").arg(tabWidgetId);
     const qsizetype pages =
@@ -45,10 +32,36 @@ QString pageProblem(const QJsonObject &rule, const QJsonArray &widgets)
 
 } // namespace
 
+AutomationWidgetIndex::AutomationWidgetIndex(const QJsonArray &widgets)
+{
+    visitWidgets(widgets, [this](const QJsonObject &widget) {
+        m_byId[widget.value(QLatin1String("id")).toString()].append(widget);
+        return true;
+    });
+}
+
+QJsonObject AutomationWidgetIndex::find(const QString &id, QStringView type) const
+{
+    const auto found = m_byId.constFind(id);
+    if (found == m_byId.cend())
+        return {};
+    for (const QJsonObject &widget : *found) {
+        if (widget.value(QLatin1String("type")).toString() == type)
+            return widget;
+    }
+    return {};
+}
+
 QString automationRuleWidgetProblem(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
                                     const QString &projectParser)
 {
-    const QString page = pageProblem(rule, widgets);
+    return automationRuleWidgetProblem(rule, logic, widgets, projectParser, AutomationWidgetIndex(widgets));
+}
+
+QString automationRuleWidgetProblem(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
+                                    const QString &projectParser, const AutomationWidgetIndex &index)
+{
+    const QString page = pageProblem(rule, index);
     if (!page.isEmpty())
         return page;
     for (const QJsonValue &value : rule.value(QLatin1String("actions")).toArray()) {
@@ -56,7 +69,7 @@ QString automationRuleWidgetProblem(const QJsonObject &rule, const QJsonObject &
         const QString kind = action.value(QLatin1String("kind")).toString();
         const QString target = action.value(QLatin1String("target")).toString();
         if (kind == AutomationActionKind::TriggerButton) {
-            if (findWidget(widgets, target, WidgetType::PushButton).isEmpty())
+            if (index.find(target, WidgetType::PushButton).isEmpty())
                 return translated("找不到按钮控件 %1").arg(target);
         } else if (kind == AutomationActionKind::WritePoint) {
             QString problem;

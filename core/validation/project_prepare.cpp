@@ -29,6 +29,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace tmsl {
 
@@ -363,9 +364,12 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
 
     // Mode-specific tail.
     if (!editing && !paste) {
-        for (const QJsonValue &value : run.logic.value(QLatin1String("rules")).toArray()) {
+        const QJsonArray rules = run.logic.value(QLatin1String("rules")).toArray();
+        const std::optional<AutomationWidgetIndex> index =
+            rules.isEmpty() ? std::nullopt : std::make_optional<AutomationWidgetIndex>(prepared);
+        for (const QJsonValue &value : rules) {
             const QJsonObject rule = value.toObject();
-            const QString problem = automationRuleWidgetProblem(rule, run.logic, prepared, run.defaultParser);
+            const QString problem = automationRuleWidgetProblem(rule, run.logic, prepared, run.defaultParser, *index);
             if (!problem.isEmpty())
                 return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
         }

@@ -254,6 +254,8 @@ void AutomationRulesPage::refresh()
     QSet<QString> pointNames;
     for (const QJsonValue &point : project.logic.value(QLatin1String("points")).toArray())
         pointNames.insert(point.toObject().value(QLatin1String("name")).toString());
+    // And against the same widgets.
+    const AutomationWidgetIndex widgetIndex(project.widgets);
     const QString search = m_search->text();
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
 
@@ -302,7 +304,7 @@ void AutomationRulesPage::refresh()
         }
         QString problem = automationRuleProblem(rule, pointTable, pointNames);
         if (problem.isEmpty())
-            problem = automationRuleWidgetProblem(rule, project.logic, project.widgets, parserType);
+            problem = automationRuleWidgetProblem(rule, project.logic, project.widgets, parserType, widgetIndex);
         m_table->item(row, RuleScopeColumn)->setToolTip(summary.scopeParts.join(QLatin1Char('\n')));
         m_table->item(row, RuleActionsColumn)->setToolTip(summary.numberedActions.join(QLatin1Char('\n')));
         nameItem = m_table->item(row, RuleNameColumn);
