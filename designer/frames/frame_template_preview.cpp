@@ -268,7 +268,9 @@ void FrameTemplateEditor::refreshPreview()
 
     const bool showDetail = !sequenceMode && !example.bytes.isEmpty() && !example.inputsText.isEmpty();
     const QString shown = showDetail ? example.inputsText : text;
-    previewEdit->setPlainText(shown);
+    // Laying the text out again is most of a refresh; most keystrokes leave it as it was.
+    if (previewEdit->toPlainText() != shown)
+        previewEdit->setPlainText(shown);
     if (mode == PreviewMode::Hex) {
         if (!sequenceMode && !showDetail) {
             previewEdit->setFixedHeight(52);
