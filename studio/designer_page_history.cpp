@@ -1,5 +1,6 @@
 // The design page's undo history: every change is one step holding the whole project document, so
-// undo and redo rebuild the canvas, the forms and the project settings from a step.
+// undo and redo bring the canvas (only the items that differ), the forms and the project settings
+// back from a step.
 
 #include "studio/designer_page.h"
 
@@ -138,7 +139,7 @@ void DesignerPage::restore(int index)
 
     propertyEditor->showItem(nullptr);
     QString error;
-    if (!scene->loadWidgets(restored.widgets, &error)) {
+    if (!scene->applyWidgets(restored.widgets, &error)) {
         Q_EMIT notify(tr("无法撤销"), error, true);
         return;
     }
@@ -252,7 +253,7 @@ void DesignerPage::applyAiProject(const Project &proposal, const QList<QString> 
 {
     propertyEditor->showItem(nullptr);
     QString error;
-    if (!scene->loadWidgets(proposal.widgets, &error)) {
+    if (!scene->applyWidgets(proposal.widgets, &error)) {
         Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }

@@ -64,6 +64,9 @@ public:
     // Replaces the content atomically: false with "无法创建控件: %1" when a node, nested ones
     // included, cannot be built; the old content then stays. Emits no modified.
     bool loadWidgets(const QJsonArray &widgets, QString *error = nullptr);
+    // The same result as loadWidgets, but top-level items whose JSON is unchanged stay as they
+    // are and only the others are built: undo and redo of one edit touch one item.
+    bool applyWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
     void clearAll();
     // Canvas items without a parent, bottom of the stack first.

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsSceneDragDropEvent>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -153,6 +155,103 @@ private Q_SLOTS:
         QCOMPARE(scene.widgetsJson(), saved);
         QCOMPARE(idsOf(scene.topLevelItems()), (QStringList{"b", "a"}));
         QCOMPARE(modified.count(), 0);
+    }
+
+    // Applying a tree keeps the items whose JSON is unchanged, builds the others, and ends with
+    // exactly what loading the tree would give, in the tree's order. The trees are the scene's own
+    // JSON with one change, as the undo history stores them.
+    void applyRebuildsOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("rebuilt");
+        QTest::newRow("the same tree") << 0 << QStringList();
+        QTest::newRow("one property in the middle") << 1 << QStringList{"b"};
+        QTest::newRow("one removed") << 2 << QStringList();
+        QTest::newRow("one added below the others") << 3 << QStringList{"n"};
+        QTest::newRow("reordered") << 4 << QStringList();
+        QTest::newRow("a child changed rebuilds its container") << 5 << QStringList{"g", "j"};
+    }
+    void applyRebuildsOnlyWhatDiffers()
+    {
+        QFETCH(int, change);
+        QFETCH(QStringList, rebuilt);
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"},
+                                                {"id": "c", "type": "Label"},
+                                                {"id": "g", "type": "GroupBox", "children": [{"id": "j", "type": "Label"}]}])")));
+        QJsonArray after = scene.widgetsJson();
+        const auto withProperty = [](QJsonObject node, const QString &key, const QJsonValue &value) {
+            QJsonObject properties = node.value(QStringLiteral("properties")).toObject();
+            properties.insert(key, value);
+            node.insert(QStringLiteral("properties"), properties);
+            return node;
+        };
+        switch (change) {
+        case 1:
+            after.replace(1, withProperty(after.at(1).toObject(), QStringLiteral("text"), QStringLiteral("Go")));
+            break;
+        case 2:
+            after.removeAt(1);
+            break;
+        case 3: {
+            DesignScene other;
+            QVERIFY(other.loadWidgets(jsonArray(R"([{"id": "n", "type": "Label"}])")));
+            after.prepend(other.widgetsJson().at(0));
+            break;
+        }
+        case 4:
+            after.prepend(after.takeAt(2));
+            break;
+        case 5: {
+            QJsonObject group = after.at(3).toObject();
+            QJsonArray children = group.value(QStringLiteral("children")).toArray();
+            children.replace(0, withProperty(children.at(0).toObject(), QStringLiteral("text"), QStringLiteral("k")));
+            group.insert(QStringLiteral("children"), children);
+            after.replace(3, group);
+            break;
+        }
+        default:
+            break;
+        }
+        DesignScene reference;
+        QVERIFY(reference.loadWidgets(after));
+
+        // Guarded: a rebuilt item is gone by the time the pointers are compared.
+        QHash<QString, QPointer<CanvasItem>> before;
+        for (CanvasItem *item : scene.allItems())
+            before.insert(item->id, item);
+        scene.selectIds({QStringLiteral("a")});
+        QSignalSpy modified(&scene, &DesignScene::modified);
+
+        QVERIFY(scene.applyWidgets(after));
+        QCOMPARE(scene.widgetsJson(), reference.widgetsJson());
+        QCOMPARE(idsOf(scene.topLevelItems()), idsOf(reference.topLevelItems()));
+        QStringList built;
+        for (CanvasItem *item : scene.allItems()) {
+            if (before.value(item->id) != item)
+                built.append(item->id);
+        }
+        QCOMPARE(built, rebuilt);
+        QCOMPARE(modified.count(), 0);
+        // A built item takes part like a loaded one: it follows the grid.
+        scene.setGridSize(20);
+        for (CanvasItem *item : scene.allItems())
+            QCOMPARE(item->gridSize, 20);
+    }
+
+    void applyRefusesATreeThatCannotBeBuiltAndKeepsTheCanvas()
+    {
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"}])")));
+        const QJsonArray start = scene.widgetsJson();
+        const QList<CanvasItem *> items = scene.allItems();
+        QString error;
+        QVERIFY(!scene.applyWidgets(jsonArray(R"([{"id": "a", "type": "Label", "properties": {"text": "x"}},
+                                                  {"id": "b", "type": "Foo"}])"),
+                                    &error));
+        QCOMPARE(error, QStringLiteral("无法创建控件: Foo"));
+        QCOMPARE(scene.allItems(), items);
+        QCOMPARE(scene.widgetsJson(), start);
     }
 
     void loadKeepsTheArrayOrderAndLaterCreationsComeAfter()
