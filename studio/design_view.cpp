@@ -10,7 +10,13 @@
 
 namespace tmsl {
 
-DesignView::DesignView(QGraphicsScene *scene, QWidget *parent) : QGraphicsView(scene, parent) {}
+DesignView::DesignView(QGraphicsScene *scene, QWidget *parent) : QGraphicsView(scene, parent)
+{
+    // Moves without a button reach the viewport only while it tracks the mouse (the scene turns
+    // tracking on only once an item wants hover events); the move that finds a pan's release lost
+    // must arrive on any canvas.
+    viewport()->setMouseTracking(true);
+}
 
 DesignView::~DesignView() = default;
 

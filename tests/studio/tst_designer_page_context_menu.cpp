@@ -5,6 +5,7 @@
 #include "studio/designer_page.h"
 
 #include "designer/canvas/widget_outline.h"
+#include "designer/properties/property_editor.h"
 #include "kit/menu/round_menu.h"
 #include "studio/design_view.h"
 #include "tests/studio/designer_page_fixture.h"
@@ -268,6 +269,20 @@ private Q_SLOTS:
         QCOMPARE(m_shown->page.historySteps().size(), 1);
     }
 
+    void deleteRemovesTheSelectionTheFormShowsAsOneStep()
+    {
+        m_shown->scene()->selectIds({"b"});
+        QCOMPARE(m_shown->page.propertyPanel()->item, m_shown->item("b"));
+        std::unique_ptr<LumoraQt::RoundMenu> menu(m_shown->page.buildItemContextMenu(nullptr));
+
+        entry(menu.get(), "删除")->trigger();
+
+        QVERIFY(!m_shown->item("b"));
+        QVERIFY(!m_shown->page.propertyPanel()->item);
+        QCOMPARE(m_shown->scene()->selectedCanvasItems().size(), 0);
+        QCOMPARE(m_shown->page.historySteps().size(), 2);
+    }
+
     void entriesOfADeletedItemDoNothing()
     {
         m_shown->scene()->selectIds({"b"});
@@ -302,7 +317,8 @@ private Q_SLOTS:
         rightClick(m_shown->page, centreOf(m_shown->item("p1")));
         LumoraQt::RoundMenu *menu = openMenu(m_shown->page);
         QVERIFY(menu);
-        QTest::qWait(400);
+        // The drop-down animation ends before the picture is taken.
+        QTest::qWait(1200);
         QVERIFY(menu->grab().save(QDir::current().absoluteFilePath(QStringLiteral("item_context_menu.png"))));
     }
 

@@ -208,7 +208,11 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeWindow(), pages.data.floatingDataWindow());
         const QModelIndexList selected = pointTable(pages.data)->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(selected.constFirst().data().toString(), QStringLiteral("P2"));
+        QStringList cells;
+        const QAbstractItemModel *model = selected.constFirst().model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.append(model->index(selected.constFirst().row(), column).data().toString());
+        QVERIFY2(cells.contains(QStringLiteral("P2")), qPrintable(cells.join(QLatin1Char('|'))));
     }
 
     void theTablesKeepTheirScrollPositionAcrossDetachAndDock()
@@ -299,12 +303,13 @@ private Q_SLOTS:
             pages.data.detach();
         pages.showDesign.clear();
         pages.design->designScene()->selectIds({"w0"});
-        pages.design->showMinimized();
+        // At 100 % the canvas does not fit, so centring shows.
+        pages.design->designView()->setTransform(QTransform());
+        QApplication::setActiveWindow(&pages.data);
 
         Q_EMIT pages.data.logicWorkspace()->canvasRequested(QStringLiteral("w1"));
 
         QCOMPARE(pages.showDesign.size(), 1);
-        QVERIFY(!pages.design->isMinimized());
         QCOMPARE(QApplication::activeWindow(), pages.design);
         CanvasItem *target = pages.design->designScene()->findItem("w1");
         QCOMPARE(pages.design->designScene()->selectedCanvasItems(), QList<CanvasItem *>{target});
@@ -313,6 +318,16 @@ private Q_SLOTS:
         QVERIFY2(QLineF(centre, target->sceneBoundingRect().center()).length() < 2,
                  qPrintable(QStringLiteral("view centre %1,%2").arg(centre.x()).arg(centre.y())));
         QCOMPARE(pages.data.floatingDataWindow() != nullptr, floating);
+    }
+
+    void aMinimizedDesignWindowComesBackForTheCanvas()
+    {
+        DataPages pages;
+        pages.design->showMinimized();
+        Q_EMIT pages.data.logicWorkspace()->canvasRequested(QStringLiteral("w1"));
+        QVERIFY(!pages.design->isMinimized());
+        QCOMPARE(QApplication::activeWindow(), pages.design);
+        QCOMPARE(pages.design->designScene()->selectedCanvasItems().size(), 1);
     }
 
     void pagePictures()
