@@ -7,6 +7,7 @@
 #include "designer/canvas/widget_palette.h"
 #include "core/catalog/widget_meta.h"
 #include "designer/properties/property_editor.h"
+#include "studio/design_view.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -60,7 +61,11 @@ void DesignerPage::buildUi()
     aiPanel = new AiAssistantPanel(this);
     aiPanel->setProjectProvider([this] { return snapshot(); });
 
-    view = new QGraphicsView(scene, this);
+    auto *designView = new DesignView(scene, this);
+    designView->contextMenuHandler = [this](const QPoint &globalPos, const QPointF &scenePos) {
+        showCanvasContextMenu(globalPos, scenePos);
+    };
+    view = designView;
     view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     view->setDragMode(QGraphicsView::RubberBandDrag);
     view->setAlignment(Qt::AlignCenter);
@@ -135,6 +140,7 @@ void DesignerPage::wireTools()
             Q_EMIT workspaceRequested(tab, item);
     });
     connect(scene, &QGraphicsScene::selectionChanged, this, &DesignerPage::onSelectionChanged);
+    connect(outline, &WidgetOutline::itemContextMenuRequested, this, &DesignerPage::showItemContextMenu);
     connect(aiPanel, &AiAssistantPanel::applyProjectRequested, this, &DesignerPage::applyAiProject);
     connect(aiPanel, &AiAssistantPanel::notify, this, &DesignerPage::notify);
     connect(scene, &DesignScene::itemPropertiesChanged, this, [this](CanvasItem *item) {

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@
 
 class QAction;
 class QGraphicsView;
+
+namespace LumoraQt {
+class RoundMenu;
+} // namespace LumoraQt
 
 namespace tmsl {
 
@@ -107,6 +112,24 @@ public:
     static QStringList loadRecentProjects();
     // Makes the file the most recent project and its folder the last project folder.
     static void rememberProjectPath(const QString &path);
+
+    // ---- Canvas view, item menu and the data page's hooks (designer_page_context_menu.cpp) ----
+    // A right click on the canvas: the topmost visible item at the scene point, selected alone
+    // when it was not selected, gets the item menu; empty canvas gets it without an item.
+    void showCanvasContextMenu(const QPoint &globalPos, const QPointF &scenePos);
+    // Builds the item menu and opens it at the global point; it deletes itself when it closes.
+    void showItemContextMenu(CanvasItem *item, const QPoint &globalPos);
+    // The item menu, built but not opened. A single selected item stands in for the argument.
+    // Every entry holds its items weakly: one deleted meanwhile makes the entry do nothing.
+    LumoraQt::RoundMenu *buildItemContextMenu(CanvasItem *item);
+    // The next change becomes a step of its own even with the last change's label.
+    void forgetLastChangeLabel() { lastLabel.clear(); }
+    // Puts the selection on the clipboard / pastes the clipboard's widgets (clipboard commands).
+    void copy();
+    void paste();
+    // Shows the item with this id in the outline, selects it alone, centres the view on it and
+    // focuses the view; an unknown id does nothing.
+    void revealCanvasItem(const QString &id);
 
     const Project &currentProject() const { return project; }
     const QList<HistoryStep> &historySteps() const { return history; }

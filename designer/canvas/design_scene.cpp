@@ -364,6 +364,10 @@ void DesignScene::deleteSelected()
     }
     if (roots.isEmpty())
         return;
+    // A selected item leaving the scene from its own destructor would announce the selection
+    // change while half destroyed, to listeners that still hold it: clear first, with every item
+    // whole.
+    clearSelection();
     for (CanvasItem *item : std::as_const(roots)) {
         CanvasItem *container = item->parentContainer;
         if (m_dropTarget && (m_dropTarget == item || item->isAncestorOf(m_dropTarget.data())))

@@ -423,6 +423,27 @@ private Q_SLOTS:
         QCOMPARE(modified.count(), 1);
     }
 
+    void deleteAnnouncesTheSelectionChangeWhileTheItemsAreWhole()
+    {
+        ShownDesignScene shown;
+        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        shown.scene.selectIds({QStringLiteral("group1"), QStringLiteral("pushButton1")});
+        const QList<QPointer<QObject>> doomed{shown.scene.findItem(QStringLiteral("group1")),
+                                              shown.scene.findItem(QStringLiteral("pushButton1"))};
+        // A listener (the property form) still holds the items it showed when the change arrives.
+        bool whole = true;
+        int announced = 0;
+        connect(&shown.scene, &QGraphicsScene::selectionChanged, this, [&] {
+            ++announced;
+            for (const QPointer<QObject> &item : doomed)
+                whole = whole && (!item || qobject_cast<CanvasItem *>(item.data()));
+        });
+        shown.scene.deleteSelected();
+        QVERIFY(announced > 0);
+        QVERIFY(whole);
+        QVERIFY(shown.scene.selectedCanvasItems().isEmpty());
+    }
+
     void mouseMoveIntoAndOutOfAFreeContainerReparents()
     {
         ShownDesignScene shown;
