@@ -628,6 +628,36 @@ private Q_SLOTS:
         QCOMPARE(panel.modifiedLabels(), QStringList{QString()});
     }
 
+    void writeSignalPickedInTheSignalDialog()
+    {
+        CanDialogFiles files;
+        PropertyFormFixture panel;
+        panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("dbcFile"), files.dbc}}, QStringLiteral("can1"));
+        CanvasItem *button = panel.place(QStringLiteral("PushButton"),
+                                         {{QStringLiteral("commandMode"), QStringLiteral("CAN")},
+                                          {QStringLiteral("commandTargetId"), QStringLiteral("can1")}});
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.editor.showItem(button);
+        ModalDialogDriver driver([](QDialog *dialog) {
+            LumoraQt::ComboBox *messages = messageBox(dialog);
+            for (int index = 0; messages && index < messages->count(); ++index) {
+                if (messages->itemText(index).contains(QStringLiteral("EngineData")))
+                    messages->setCurrentIndex(index);
+            }
+            makeCurrent(dialog, QStringLiteral("Speed"));
+            acceptDialog(dialog);
+        });
+        panel.editor.runItemFormAction(QStringLiteral("pickCanWriteSignal"));
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+
+        QCOMPARE(button->properties.value(QStringLiteral("canId")).toString(), QStringLiteral("EngineData"));
+        QCOMPARE(button->properties.value(QStringLiteral("commandTemplate")).toString(), QStringLiteral("Speed={value}"));
+        QCOMPARE(button->properties.value(QStringLiteral("commandTargetId")).toString(), QStringLiteral("can1"));
+        QCOMPARE(panel.modifiedLabels(), QStringList{QString()});
+    }
+
     void switchWriteValuesNeedBothValues_data()
     {
         QTest::addColumn<QString>("onValue");
