@@ -397,6 +397,25 @@ private Q_SLOTS:
         QCOMPARE(buttonText(panel, key), caption);
     }
 
+    void receiveFilterDialogRewritesTheFilter()
+    {
+        PropertyFormFixture panel;
+        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"),
+                                       {{QStringLiteral("canFilter"), QStringLiteral("100-1FF，18FF50E5;7DF")}},
+                                       QStringLiteral("can1"));
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.editor.showItem(card);
+        ModalDialogDriver driver([](QDialog *dialog) { acceptDialog(dialog); });
+        panel.editor.runItemFormAction(QStringLiteral("editCanReceiveFilter"));
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+
+        QCOMPARE(card->properties.value(QStringLiteral("canFilter")).toString(), QStringLiteral("100-1FF, 18FF50E5, 7DF"));
+        QCOMPARE(panel.modifiedLabels(), QStringList{QStringLiteral("property:can1:canFilter:")});
+        QCOMPARE(buttonText(panel, QStringLiteral("canFilter")), QStringLiteral("编辑接收过滤 · 100-1FF, 18FF…"));
+    }
+
     void canFilterAnswerForAnotherCardIsDropped()
     {
         PropertyFormFixture panel;
@@ -578,6 +597,30 @@ private Q_SLOTS:
         QCOMPARE(route, std::optional<DataRoute>(DataRoute{QStringLiteral("serial1"), QString()}));
         QVERIFY(depth > 0);
         QCOMPARE(panel.editor.interactionDepth, 0);
+    }
+
+    void cancelledPointTableImportChangesNothing()
+    {
+        PropertyFormFixture panel;
+        int applied = 0;
+        panel.editor.edits.snapshot = [&panel] { return panel.project; };
+        panel.editor.edits.apply = [&applied](const std::function<void(Project &)> &, const QString &) { ++applied; };
+        CanvasItem *card = panel.place(QStringLiteral("SerialConfigCard"),
+                                       {{QStringLiteral("defaultParser"), QStringLiteral("modbus")}},
+                                       QStringLiteral("serial1"));
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.editor.showItem(card);
+        const QJsonObject before = card->properties;
+        ModalDialogDriver driver([](QDialog *dialog) { cancelDialog(dialog); },
+                                 [](QDialog *dialog) { return dialog->objectName() == QLatin1String("modbusPointImportDialog"); });
+        panel.editor.runItemFormAction(QStringLiteral("importModbusMap"));
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+
+        QCOMPARE(applied, 0);
+        QCOMPARE(card->properties, before);
+        QCOMPARE(panel.modifiedLabels(), QStringList());
     }
 
     // ---- CAN sends ----
