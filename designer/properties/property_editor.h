@@ -6,6 +6,7 @@
 #include "core/pointmap/modbus_map.h"
 #include "core/protocol/parser.h"
 #include "designer/commands/project_edits.h"
+#include "designer/properties/item_action_dialogs.h"
 #include "kit/scroll/scroll_area.h"
 #include <QHash>
 #include <QJsonArray>
@@ -197,6 +198,8 @@ public:
     DesignScene *scene = nullptr;
     Project *project = nullptr;
     ProjectEdits edits;
+    // The other parts' dialogs that the item form's buttons open; tests answer them here.
+    ItemActionDialogs actionDialogs;
     std::optional<ModbusMap> modbusMapCache;
     QString modbusMapPath;
     QString bitProfile = QStringLiteral("default");

@@ -46,8 +46,6 @@ void PropertyEditor::editModbusConnection(const QString &preferredConnection)
     Q_UNUSED(preferredConnection);
 }
 
-void PropertyEditor::runItemFormAction(const QString &action) { Q_UNUSED(action); }
-
 void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem)
 {
     Q_UNUSED(binding);

@@ -472,7 +472,7 @@ void PropertyEditor::addEnumTableRow(QFormLayout *layout, const PropDef &def)
     lumoraToolTip(edit, translated("编辑工程枚举"));
     keepSquareBeside(edit, tables);
     edit->setVisible(project != nullptr);
-    connect(edit, &QAbstractButton::clicked, this, [this] { runItemFormAction(QStringLiteral("editEnumMapping")); });
+    connect(edit, &QAbstractButton::clicked, this, [this] { runItemFormAction(QStringLiteral("editEnumTables")); });
     box->addWidget(edit, 0);
     connect(tables, &LumoraQt::ComboBox::currentIndexChanged, this, [this, tables] {
         commitProperty(QStringLiteral("enumTable"), selectedValue(tables), QString());
