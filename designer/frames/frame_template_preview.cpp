@@ -244,7 +244,7 @@ void FrameTemplateEditor::refreshPreview()
             text = previewInputCommand(effective, canSources, inputs, false, byteView ? &example : nullptr,
                                        project.frameTemplates);
         } else {
-            if (!sequenceEditor->frames().isEmpty())
+            if (!sequenceEditor->entries().isEmpty())
                 text = previewInputCommand(effective, canSources, sequenceEditor->sampleValues(), false, nullptr,
                                            project.frameTemplates);
             if (FrameFieldInputsEditor *frameEditor = shownSequenceFrame(sequenceEditor)) {

@@ -195,7 +195,7 @@ QString FrameTemplateEditor::firstProblem()
     const QJsonObject &templates = project.frameTemplates;
 
     if (sequenceMode && sequenceEditor) {
-        if (sequenceEditor->frames().isEmpty())
+        if (sequenceEditor->entries().isEmpty())
             return translated("请添加至少一个发送帧模板");
     } else if (usesMappedFields()) {
         if (const QString problem = fieldInputsEditor->validate(); !problem.isEmpty())
