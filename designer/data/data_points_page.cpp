@@ -17,23 +17,32 @@
 #include "designer/routes/route_migration_dialog.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
+#include "kit/combo/editable_combo_box.h"
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
+#include "kit/menu/round_menu.h"
 #include "kit/layout/flow_layout.h"
 #include "kit/notice/info_badge.h"
 #include "kit/style_sheet.h"
 #include "kit/toggle/check_box.h"
 #include "kit/view/item_views.h"
+#include "runtime/app_dialog.h"
 #include "widgets/ui_helpers.h"
 
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHash>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMimeData>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -41,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -84,6 +94,129 @@ bool isConnectionCardType(const QString &type)
         || type == WidgetType::MqttConfigCard;
 }
 
+// The inspector's code of a data point that something names but that does not exist.
+const QString kPointMissing = QStringLiteral("point.missing");
+
+const QString kChannelMime = QStringLiteral("application/x-tamsel-topology-channel");
+const QString kPointNamesMime = QStringLiteral("application/x-tamsel-point-names");
+
+// The texts of a dragged JSON array; non-texts become empty texts. Empty for anything else.
+QStringList dragPayload(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    QStringList texts;
+    if (!document.isArray())
+        return texts;
+    const QJsonArray array = document.array();
+    for (const QJsonValue &value : array)
+        texts.append(value.toString());
+    return texts;
+}
+
+// The navigation tree. It never moves its own items: a drop only reports what was dropped where,
+// and only channel items can be dragged.
+class GroupTree : public LumoraQt::TreeWidget {
+public:
+    using LumoraQt::TreeWidget::TreeWidget;
+
+    std::function<void(const QStringList &names, const QString &group)> onGroupDrop;
+    std::function<void(const QStringList &names, const QStringList &sourceKey, const QStringList &targetKey)>
+        onRouteDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        const QMimeData *data = event->mimeData();
+        if (data && (data->hasFormat(kPointNamesMime) || data->hasFormat(kChannelMime)))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        const QMimeData *data = event->mimeData();
+        const QString kind = navigationKey(itemAt(event->position().toPoint())).value(0);
+        const bool names = data && data->hasFormat(kPointNamesMime);
+        const bool channel = data && data->hasFormat(kChannelMime);
+        if ((kind == QLatin1String("group") && names) || (kind == QLatin1String("card") && (names || channel)))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        event->ignore();
+        const QStringList key = navigationKey(itemAt(event->position().toPoint()));
+        const QMimeData *data = event->mimeData();
+        const bool names = data && data->hasFormat(kPointNamesMime);
+        const bool channel = data && data->hasFormat(kChannelMime);
+        if (!names && !channel)
+            return;
+        const QString kind = key.value(0);
+        QString format;
+        if (kind == QLatin1String("card"))
+            format = names ? kPointNamesMime : kChannelMime;
+        else if (kind == QLatin1String("group") && names)
+            format = kPointNamesMime;
+        else
+            return;
+        const QStringList list = dragPayload(data->data(format));
+        if (list.isEmpty())
+            return;
+        event->acceptProposedAction();
+        if (kind == QLatin1String("group")) {
+            if (onGroupDrop)
+                onGroupDrop(list, key.value(1));
+        } else if (format == kPointNamesMime) {
+            if (onRouteDrop)
+                onRouteDrop(list, {}, key);
+        } else if (list.size() == 3 && list.at(0) == QLatin1String("card") && list != key) {
+            if (onRouteDrop)
+                onRouteDrop({}, list, key);
+        }
+    }
+
+    QStringList mimeTypes() const override { return {kChannelMime, kPointNamesMime}; }
+
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        const QStringList key = navigationKey(items.value(0));
+        if (key.size() != 3 || key.at(0) != QLatin1String("card"))
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setData(kChannelMime, QJsonDocument(QJsonArray::fromStringList(key)).toJson(QJsonDocument::Compact));
+        return data;
+    }
+
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+};
+
+// Asks for a group name: the trimmed text, or nothing when cancelled. A blank name keeps the dialog
+// open unless allowEmpty; any existing name is simply that group.
+std::optional<QString> requestGroup(QWidget *parent, const QString &title, const QStringList &groups,
+                                    const QString &current, bool allowEmpty)
+{
+    auto *dialog = new AppDialog(title, parent ? parent->window() : nullptr);
+    dialog->setPreferredSize(QSize(440, 240));
+    auto *value = new LumoraQt::EditableComboBox(dialog);
+    value->setObjectName(QStringLiteral("groupDialogValue"));
+    value->addItem(QString());
+    value->addItems(groups);
+    value->setCurrentText(current);
+    value->setPlaceholderText(allowEmpty ? translated("未分类") : translated("分类名称"));
+    dialog->viewLayout()->addWidget(value);
+    dialog->setValidator([value, allowEmpty] { return allowEmpty || !value->text().trimmed().isEmpty(); });
+    return askDialog(dialog, [value](AppDialog &) { return value->text().trimmed(); });
+}
+
+// The five texts that find an issue again after a refresh.
+QStringList issueKey(const ProjectIssue &issue)
+{
+    return {QString::number(int(issue.ownerKind)), issue.ownerId, issue.code, issue.location, issue.target};
+}
+
 } // namespace
 
 DataPointsPage::DataPointsPage(ProjectEdits edits, QWidget *parent) : QWidget(parent), m_edits(std::move(edits))
@@ -117,44 +250,103 @@ DataPointsPage::~DataPointsPage() = default;
 void DataPointsPage::buildOverview(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    const QStringList titles{translated("全部"), modeTitle(PointMode::Device), modeTitle(PointMode::Formula),
+    const QStringList titles{translated("总点数"), modeTitle(PointMode::Device), modeTitle(PointMode::Formula),
                              modeTitle(PointMode::Parameter)};
     for (const QString &title : titles) {
-        row->addWidget(new LumoraQt::CaptionLabel(title, this));
+        row->addWidget(new LumoraQt::BodyLabel(title, this));
         QLabel *badge = LumoraQt::InfoBadge::info(0, this);
+        badge->setAccessibleName(title);
         m_badges.append(badge);
         row->addWidget(badge);
-        row->addSpacing(8);
+        row->addSpacing(6);
     }
     row->addStretch(1);
-    m_issuesButton = new LumoraQt::PushButton(translated("查看异常"), this);
-    m_issuesButton->setObjectName(QStringLiteral("togglePointIssues"));
+    m_issuesButton = pointsPageButton(row, QString(), QStringLiteral("projectIssuesToggle"));
     m_issuesButton->setCheckable(true);
-    row->addWidget(m_issuesButton);
     layout->addLayout(row);
 
     m_issuesPanel = new QWidget(this);
+    m_issuesPanel->setObjectName(QStringLiteral("projectIssuesPanel"));
     auto *panel = new QVBoxLayout(m_issuesPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     m_issuesTree = new LumoraQt::TreeWidget(m_issuesPanel);
-    m_issuesTree->setObjectName(QStringLiteral("pointIssues"));
-    m_issuesTree->setHeaderHidden(true);
+    m_issuesTree->setObjectName(QStringLiteral("projectIssues"));
+    m_issuesTree->setColumnCount(2);
+    m_issuesTree->setHeaderLabels({translated("对象"), translated("待处理异常")});
+    m_issuesTree->setColumnWidth(0, 180);
+    m_issuesTree->header()->setStretchLastSection(true);
+    m_issuesTree->setRootIsDecorated(false);
+    m_issuesTree->setMaximumHeight(148);
     panel->addWidget(m_issuesTree);
-    m_issuesPanel->hide();
+    auto *actions = new QHBoxLayout;
+    m_revealIssue = pointsPageButton(actions, translated("定位到画布控件"), QStringLiteral("revealIssueWidget"));
+    m_createMissing = pointsPageButton(actions, translated("以此名称补建数据点"), QStringLiteral("createMissingPoint"));
+    actions->addStretch(1);
+    panel->addLayout(actions);
     layout->addWidget(m_issuesPanel);
+    m_issuesPanel->hide();
+
     connect(m_issuesButton, &QPushButton::toggled, m_issuesPanel, &QWidget::setVisible);
+    connect(m_revealIssue, &QPushButton::clicked, this, [this] { issueAction(false); });
+    connect(m_createMissing, &QPushButton::clicked, this, [this] { issueAction(true); });
+    connect(m_issuesTree, &QTreeWidget::currentItemChanged, this, &DataPointsPage::updateIssueButtons);
+    const auto follow = [this](QTreeWidgetItem *item) {
+        const ProjectIssue issue = m_issues.value(m_issuesTree->indexOfTopLevelItem(item));
+        // A widget is shown on the canvas only on request, through the reveal button.
+        if (issue.ownerKind != ProjectOwnerKind::Widget)
+            Q_EMIT navigate(issue.ownerKind, issue.ownerId, issue.location);
+    };
+    connect(m_issuesTree, &QTreeWidget::itemClicked, this, follow);
+    connect(m_issuesTree, &QTreeWidget::itemActivated, this, follow);
+    updateIssueButtons();
 }
 
 void DataPointsPage::updateIssues(const QList<ProjectIssue> &issues)
 {
+    m_issuesButton->setText(translated("待处理异常 (%1)").arg(issues.size()));
+    const QVariant remembered = m_issuesTree->currentItem()
+                                    ? m_issuesTree->currentItem()->data(0, Qt::UserRole)
+                                    : QVariant();
     m_issues = issues;
-    m_issuesTree->clear();
-    for (const ProjectIssue &issue : issues) {
-        auto *item = new QTreeWidgetItem(m_issuesTree, {issue.message});
-        item->setToolTip(0, issue.message);
+    while (m_issuesTree->topLevelItemCount() > issues.size())
+        delete m_issuesTree->takeTopLevelItem(m_issuesTree->topLevelItemCount() - 1);
+    QTreeWidgetItem *marked = nullptr;
+    for (qsizetype index = 0; index < issues.size(); ++index) {
+        const ProjectIssue &issue = issues.at(index);
+        QTreeWidgetItem *item = m_issuesTree->topLevelItem(int(index));
+        if (!item)
+            item = new QTreeWidgetItem(m_issuesTree);
+        const QStringList key = issueKey(issue);
+        item->setData(0, Qt::UserRole, key);
+        item->setText(0, issue.ownerId);
+        item->setText(1, issue.message);
+        item->setToolTip(1, issue.message);
+        if (remembered.isValid() && remembered.toStringList() == key)
+            marked = item;
     }
-    m_issuesButton->setText(translated("查看异常") + QStringLiteral(" (%1)").arg(issues.size()));
+    m_issuesTree->setCurrentItem(marked ? marked : m_issuesTree->topLevelItem(0));
+    updateIssueButtons();
+}
+
+void DataPointsPage::updateIssueButtons()
+{
+    QTreeWidgetItem *current = m_issuesTree->currentItem();
+    const ProjectIssue issue = current ? m_issues.value(m_issuesTree->indexOfTopLevelItem(current)) : ProjectIssue();
+    const bool widget = current && issue.ownerKind == ProjectOwnerKind::Widget;
+    m_revealIssue->setVisible(widget);
+    m_createMissing->setVisible(widget && issue.code == kPointMissing);
+}
+
+void DataPointsPage::issueAction(bool create)
+{
+    QTreeWidgetItem *current = m_issuesTree->currentItem();
+    if (!current)
+        return;
+    const ProjectIssue issue = m_issues.value(m_issuesTree->indexOfTopLevelItem(current));
+    if (create && issue.code == kPointMissing)
+        addPoint(issue.target, issue.location);
+    else
+        Q_EMIT navigate(issue.ownerKind, issue.ownerId, issue.location);
 }
 
 QWidget *DataPointsPage::buildNavigation()
@@ -165,26 +357,37 @@ QWidget *DataPointsPage::buildNavigation()
     auto *mode = new LumoraQt::ComboBox(pane);
     mode->setObjectName(QStringLiteral("pointNavigationMode"));
     mode->addItems({translated("按业务分类"), translated("按通信拓扑")});
-    layout->addWidget(mode);
+    layout->addWidget(mode, 0);
 
-    auto *tree = new LumoraQt::TreeWidget(pane);
+    auto *tree = new GroupTree(pane);
     tree->setObjectName(QStringLiteral("pointGroups"));
     tree->setHeaderHidden(true);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->setTextElideMode(Qt::ElideNone);
     tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->setAcceptDrops(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->setDefaultDropAction(Qt::CopyAction);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->onGroupDrop = [this](const QStringList &names, const QString &group) { assignGroup(names, group); };
+    tree->onRouteDrop = [this](const QStringList &names, const QStringList &sourceKey, const QStringList &targetKey) {
+        routeDrop(names, sourceKey, targetKey);
+    };
     m_tree = tree;
     layout->addWidget(tree, 1);
 
     m_groupButtons = new QWidget(pane);
     auto *buttons = new QHBoxLayout(m_groupButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    pointsPageButton(buttons, translated("新建"), QStringLiteral("newPointGroup"));
+    auto *create = pointsPageButton(buttons, translated("新建"), QStringLiteral("newPointGroup"));
     m_renameGroup = pointsPageButton(buttons, translated("改名 / 合并"), QStringLiteral("renamePointGroup"));
     m_deleteGroup = pointsPageButton(buttons, translated("删除"), QStringLiteral("deletePointGroup"));
-    layout->addWidget(m_groupButtons);
+    layout->addWidget(m_groupButtons, 0);
 
+    connect(create, &QPushButton::clicked, this, [this] { manageGroup(false); });
+    connect(m_renameGroup, &QPushButton::clicked, this, [this] { manageGroup(true); });
+    connect(m_deleteGroup, &QPushButton::clicked, this, &DataPointsPage::deleteGroup);
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         if (!current)
             return;
@@ -198,7 +401,90 @@ QWidget *DataPointsPage::buildNavigation()
         updateTree();
         updateFilter();
     });
+    connect(tree, &QWidget::customContextMenuRequested, this, &DataPointsPage::showTreeMenu);
     return pane;
+}
+
+void DataPointsPage::manageGroup(bool rename)
+{
+    const QString current = rename && m_scope.size() > 1 ? m_scope.at(1) : QString();
+    const std::optional<QString> entered =
+        requestGroup(this, rename ? translated("重命名或合并分类") : translated("新建分类"),
+                     dataPointGroups(m_project.logic), current, false);
+    if (!entered)
+        return;
+    const QString group = *entered;
+    m_scope = {QStringLiteral("group"), group};
+    m_edits.apply(
+        [rename, current, group](Project &project) {
+            if (rename)
+                renameDataPointGroup(&project, current, group);
+            addDataPointGroup(project, group);
+        },
+        QString());
+    updateTree();
+    updateFilter();
+}
+
+void DataPointsPage::deleteGroup()
+{
+    const QString group = m_scope.size() > 1 ? m_scope.at(1) : QString();
+    // The points stay; they only lose the group, so nothing needs confirming.
+    m_edits.apply([group](Project &project) { renameDataPointGroup(&project, group, QString()); }, QString());
+}
+
+void DataPointsPage::assignGroup(const QStringList &names, const QString &group)
+{
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    m_edits.apply(
+        [wanted, group](Project &project) {
+            addDataPointGroup(project, group);
+            QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
+            for (qsizetype index = 0; index < points.size(); ++index) {
+                QJsonObject point = points.at(index).toObject();
+                if (!points.at(index).isObject() || !wanted.contains(point.value(QLatin1String("name")).toString()))
+                    continue;
+                if (group.isEmpty())
+                    point.remove(QLatin1String("group"));
+                else
+                    point.insert(QStringLiteral("group"), group);
+                points.replace(index, point);
+            }
+            project.logic.insert(QStringLiteral("points"), points);
+        },
+        QString());
+}
+
+void DataPointsPage::routeDrop(const QStringList &names, const QStringList &sourceKey, const QStringList &targetKey)
+{
+    if (!names.isEmpty()) {
+        const bool anyDevice = std::any_of(names.cbegin(), names.cend(), [this](const QString &name) {
+            const QJsonObject point = findDataPoint(m_project.logic, name);
+            return !point.isEmpty() && isDeviceDataPoint(point);
+        });
+        if (!anyDevice)
+            return;
+    }
+    migratePointRoutes(m_edits, names, sourceKey, targetKey, window());
+}
+
+void DataPointsPage::showTreeMenu(const QPoint &position)
+{
+    QTreeWidgetItem *item = m_tree->itemAt(position);
+    const QStringList key = navigationKey(item);
+    if (key.value(0) != QLatin1String("card"))
+        return;
+    m_tree->setCurrentItem(item);
+    auto *menu = new LumoraQt::RoundMenu(this);
+    menu->setObjectName(QStringLiteral("topologyRouteMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *migrate = menu->addAction(translated("整组迁移连接/子通道…"));
+    connect(migrate, &QAction::triggered, this, [this, key] {
+        // The menu may be deleted while the dialog runs; the key is copied first.
+        const QStringList source = key;
+        migratePointRoutes(m_edits, {}, source, {}, window());
+    });
+    menu->exec(m_tree->viewport()->mapToGlobal(position), true, LumoraQt::MenuAnimationType::DropDown);
 }
 
 void DataPointsPage::updateTree()
@@ -393,6 +679,13 @@ QWidget *DataPointsPage::buildTable()
     connect(add, &QPushButton::clicked, this, [this] { addPoint(QString(), QString()); });
     connect(m_clone, &QPushButton::clicked, this, &DataPointsPage::clonePoints);
     connect(m_delete, &QPushButton::clicked, this, &DataPointsPage::deletePoints);
+    connect(m_assignGroup, &QPushButton::clicked, this, [this] {
+        const QList<QString> names = selection();
+        const std::optional<QString> group =
+            requestGroup(this, translated("批量改分类…"), dataPointGroups(m_project.logic), QString(), true);
+        if (group)
+            assignGroup(names, *group);
+    });
     connect(migrate, &QPushButton::clicked, this, [this] {
         const QList<QString> points = selection();
         QList<QString> source;

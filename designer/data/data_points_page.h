@@ -20,6 +20,7 @@ class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QPushButton;
 class QTableView;
 class QTreeWidget;
@@ -58,10 +59,22 @@ public:
 
     // The badge row and the issues panel above everything else.
     void buildOverview(QVBoxLayout *layout);
+    // Refills the issues list, reusing its items; the same issue (owner, code, location and
+    // target) stays current wherever it moved, otherwise the first one becomes current.
     void updateIssues(const QList<ProjectIssue> &issues);
+    // Acts on the current issue: with create, a missing point a widget names is created;
+    // everything else asks for navigation to the issue's owner. Nothing without a current issue.
+    void issueAction(bool create);
     // The navigation pane: mode switch, tree and group buttons.
     QWidget *buildNavigation();
+    // Rebuilds the tree from the model and the project copy, keeping items by key (and so their
+    // expansion); emits no current-item change, so callers call updateFilter themselves.
     void updateTree();
+    // One edit: the named points join group, or leave every group when it is empty.
+    void assignGroup(const QStringList &names, const QString &group);
+    // Asks for a name, then creates that group (false) or renames / merges the current one into it
+    // (true); the entered group becomes current.
+    void manageGroup(bool rename);
 
 Q_SIGNALS:
     void navigate(tmsl::ProjectOwnerKind kind, const QString &id, const QString &field);
@@ -71,6 +84,11 @@ private:
     QWidget *buildTable();
     // The route the import and export dialogs preselect: the scope's card and channel.
     DataRoute scopeRoute() const;
+    void updateIssueButtons();
+    void deleteGroup();
+    // Points or a dragged channel dropped on a card or channel item.
+    void routeDrop(const QStringList &names, const QStringList &sourceKey, const QStringList &targetKey);
+    void showTreeMenu(const QPoint &position);
 
     ProjectEdits m_edits;
     Project m_project;
@@ -84,6 +102,8 @@ private:
     QPushButton *m_issuesButton = nullptr;
     QWidget *m_issuesPanel = nullptr;
     QTreeWidget *m_issuesTree = nullptr;
+    QPushButton *m_revealIssue = nullptr;
+    QPushButton *m_createMissing = nullptr;
     // Navigation.
     QTreeWidget *m_tree = nullptr;
     QWidget *m_groupButtons = nullptr;
