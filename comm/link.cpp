@@ -3,6 +3,7 @@
 #include "comm/modbus/modbus_master.h"
 #include "comm/modbus/modbus_request_framers.h"
 #include "comm/modbus/modbus_slave.h"
+#include "core/protocol/line_parser.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/text_codec.h"
@@ -19,6 +20,11 @@ namespace {
 const QString kLineMode = QStringLiteral("line");
 const QString kModbusRtuMode = QStringLiteral("modbus");
 const QString kModbusTcpMode = QStringLiteral("modbus_tcp");
+
+// A line stream's read larger than this is decoded a piece at a time, each piece ending with a line.
+// A socket read after a busy moment may hold a megabyte: decoded whole it became one list of
+// thousands of records, grown and copied on the way and out of the caches before it was published.
+constexpr qsizetype kLinePiece = 4096;
 
 QString encodingOf(const QString &mode, const QJsonObject &config)
 {
@@ -322,6 +328,51 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
             sendNextReply();
         return;
     }
+    // The read itself stays whole in its signals (the receive card shows it as one packet); only
+    // the decoding goes by pieces, whose cuts right after a terminator leave the records, their
+    // bytes and the order of the signals as the whole read gives them.
+    if (boundary == Boundary::Chunk && units.size() == 1 && units.constFirst().size() > kLinePiece
+        && !m_packetTerminator.isEmpty() && dynamic_cast<LineParser *>(parser)) {
+        const QByteArray &unit = units.constFirst();
+        if (!live())
+            return;
+        if (!source.parsesModbus)
+            Q_EMIT rawReceived(unit, source);
+        qint64 offset = 0;
+        for (qsizetype at = 0; at < unit.size();) {
+            qsizetype end = unit.size();
+            if (end - at > kLinePiece) {
+                const qsizetype found = unit.indexOf(m_packetTerminator, at + kLinePiece);
+                if (found >= 0)
+                    end = found + m_packetTerminator.size();
+            }
+            // A slot that ended the stream may have taken the parser with it.
+            if (!live())
+                return;
+            const qint64 pieceSize = end - at;
+            QList<DecodedRecord> records = parser->decodeRecords(unit.sliced(at, pieceSize));
+            for (DecodedRecord &record : records) {
+                annotateMessage(record.message, source);
+                record.end = at + std::clamp<qint64>(record.end, 0, pieceSize);
+            }
+            for (const DecodedRecord &record : std::as_const(records)) {
+                const qint64 recordEnd = std::clamp<qint64>(record.end, offset, unit.size());
+                const QByteArray bytes =
+                    record.frame.isEmpty() ? unit.mid(offset, recordEnd - offset) : record.frame;
+                if (!live())
+                    return;
+                Q_EMIT messageReceived(record.message, source);
+                if (!live())
+                    return;
+                Q_EMIT unitReceived(bytes, record.message, source);
+                offset = recordEnd;
+            }
+            at = end;
+        }
+        if (offset < unit.size() && live())
+            Q_EMIT unitReceived(unit.mid(offset), Message(), source);
+        return;
+    }
     // A datagram or MQTT payload is a whole line even without its terminator.
     const QByteArray terminator = boundary == Boundary::Packet ? m_packetTerminator : QByteArray();
     QList<QList<DecodedRecord>> decoded;
@@ -432,6 +483,12 @@ void Link::onConnectedChanged()
 DataSource Link::sendSource(const QString &endpoint)
 {
     DataSource source = dataSource(m_defaultParser.get());
+    // With the default stream alone there is nothing to search: it serves the endpoint or none does.
+    if (m_streams.size() == 1) {
+        if (source.endpoint != endpoint)
+            source.endpoint = endpoint;
+        return source;
+    }
     source.endpoint = endpoint;
     if (const Stream *stream = firstStreamWithEndpoint(endpoint))
         source = dataSource(*stream);

@@ -415,9 +415,13 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
     if (route->linkId == DataRoute::Broadcast)
         return route;
 
-    // 4.
-    EncodedCommand probe = command;
-    probe.target = *route;
+    // 4. A copy of the command only when the route differs from its own.
+    std::optional<EncodedCommand> retargeted;
+    if (!(command.target == *route)) {
+        retargeted = command;
+        retargeted->target = *route;
+    }
+    const EncodedCommand &probe = retargeted ? *retargeted : command;
     CommandTargets targets = commandTargets(probe);
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
