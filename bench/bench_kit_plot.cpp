@@ -362,7 +362,7 @@ void appendToEverySeries(FramePlot *plot, FrameStorage storage, std::mt19937 *en
     }
 }
 
-void runFrames(benchmark::State &state, FrameStorage storage, bool append, int points = framePoints)
+void runFrames(benchmark::State &state, FrameStorage storage, bool append, double goalMs, int points = framePoints)
 {
     FramePlot plot;
     fillFramePlot(&plot, storage, points);
@@ -379,37 +379,37 @@ void runFrames(benchmark::State &state, FrameStorage storage, bool append, int p
     for (const auto &series : std::as_const(plot.m_series))
         drawn += series.renderPoints.size();
     state.counters["render_points"] = double(drawn);
-    state.counters["goal_ms"] = append ? 16 : 2;
+    state.counters["goal_ms"] = goalMs;
 }
 
 void BM_PlotFrameWrappedRings(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, true);
+    runFrames(state, FrameStorage::WrappedRings, true, 8);
 }
 BENCHMARK(BM_PlotFrameWrappedRings)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameUnlimited(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::Unlimited, true);
+    runFrames(state, FrameStorage::Unlimited, true, 8);
 }
 BENCHMARK(BM_PlotFrameUnlimited)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameCacheHit(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, false);
+    runFrames(state, FrameStorage::WrappedRings, false, 2);
 }
 BENCHMARK(BM_PlotFrameCacheHit)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameNotOrdered(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::NotOrdered, true);
+    runFrames(state, FrameStorage::NotOrdered, true, 16);
 }
 BENCHMARK(BM_PlotFrameNotOrdered)->Unit(benchmark::kMillisecond);
 
 // The budget's edge: 1600 points a series in view are still drawn undecimated, antialiased.
 void BM_PlotFrameUndecimatedEdge(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, true, 1600);
+    runFrames(state, FrameStorage::WrappedRings, true, 16, 1600);
 }
 BENCHMARK(BM_PlotFrameUndecimatedEdge)->Unit(benchmark::kMillisecond);
 
