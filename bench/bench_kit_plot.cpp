@@ -11,13 +11,14 @@
 // 60 Hz refresh rate.
 // Frames: 8 curves of 100,000 points on an 800×400 plot, every stored point in view, fill and
 // legend on, one sample appended to every series before each frame so all eight caches rebuild:
-// 16 ms or less for full wrapped rings, unlimited storage and series that are not x-ordered,
-// 2 ms or less for a repaint with nothing changed. Beside them the plain way, one polyline of
+// 8 ms or less for full wrapped rings and unlimited storage, 16 ms for series that are not
+// x-ordered, 2 ms or less for a repaint with nothing changed. Beside them the plain way, one polyline of
 // every point per series into the same image, with the plot's own width-2 antialiased pen (the
 // plot at least 10× faster) and with a cosmetic aliased hairline (the plot faster still). The
 // stages (decimation, fill, curve, the rest) are timed apart. Streaming: 1 M samples/s for 5 s
 // into a shown plot, in batches and one at a time, with the longest paint, the longest stall
-// of the event loop, the paints per second and the resident size's growth.
+// of the event loop, the paints per second and the resident size's growth; and 8 curves of
+// 1 kHz each, whose paints stay within 16 ms at the 99th percentile.
 #include "bench/bench_memory.h"
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
@@ -555,9 +556,10 @@ protected:
     }
 };
 
-// 1 M samples/s into 8 shown rings of 100,000 for 5 s: a precise 1-ms timer appends what is due
-// (125 a series a millisecond, catching up when late), in one call or one sample at a time.
-void runStreaming(benchmark::State &state, bool batched)
+// Samples into 8 shown rings of 100,000 for 5 s: a precise 1-ms timer appends what is due
+// (perMillisecond a series a millisecond, catching up when late), in one call or one sample at a
+// time.
+void runStreaming(benchmark::State &state, bool batched, int perMillisecond = 125)
 {
     constexpr int seconds = 5;
     TimedPlot plot;
@@ -588,7 +590,7 @@ void runStreaming(benchmark::State &state, bool batched)
         feeder.setInterval(1);
         qsizetype next = 0;
         QObject::connect(&feeder, &QTimer::timeout, &loop, [&] {
-            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * 125;
+            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * perMillisecond;
             const qint64 perSeries = due - appended / frameSeries;
             if (perSeries <= 0)
                 return;
@@ -643,5 +645,12 @@ void BM_StreamingSingleSamples(benchmark::State &state)
     runStreaming(state, false);
 }
 BENCHMARK(BM_StreamingSingleSamples)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A device's pace: 8 curves of 1 kHz each, every paint a new frame of 8 × 100,000 points.
+void BM_StreamingAtOneKilohertz(benchmark::State &state)
+{
+    runStreaming(state, true, 1);
+}
+BENCHMARK(BM_StreamingAtOneKilohertz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
