@@ -367,8 +367,21 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
     const int to = std::min(last, series.count);
     const int count = to - from;
     if (count > 0) {
+        // PlotFrame::map with its two divisions done once, and the run of each index found by
+        // walking on from the last one, since the indices come in rising order.
+        const double left = plotArea.left();
+        const double bottom = plotArea.top() + plotArea.height();
+        const double xScale = frame.xScale();
+        const double yScale = frame.yScale();
+        qsizetype run = 0;
         const auto appendMapped = [&](int index) {
-            const QPointF position = frame.map(points.at(index));
+            if (index < points.runs.at(run).first)
+                run = 0;
+            while (run + 1 < points.runs.size() && index >= points.runs.at(run + 1).first)
+                ++run;
+            const Private::PlotPointRun &stored = points.runs.at(run);
+            const QPointF &point = stored.points[index - stored.first];
+            const QPointF position(left + (point.x() - xMinimum) * xScale, bottom - (point.y() - yMinimum) * yScale);
             if (paintFinite(position))
                 series.renderPoints.append(position);
         };
@@ -387,7 +400,6 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                 appendMapped(index);
         }
         if (series.renderPoints.size() > 1) {
-            const double bottom = plotArea.top() + plotArea.height();
             series.fillPolygon.reserve(series.renderPoints.size() + 2);
             series.fillPolygon.append(QPointF(series.renderPoints.constFirst().x(), bottom));
             series.fillPolygon.append(series.renderPoints);
