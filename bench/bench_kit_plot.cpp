@@ -11,13 +11,14 @@
 // 60 Hz refresh rate.
 // Frames: 8 curves of 100,000 points on an 800×400 plot, every stored point in view, fill and
 // legend on, one sample appended to every series before each frame so all eight caches rebuild:
-// 16 ms or less for full wrapped rings, unlimited storage and series that are not x-ordered,
-// 2 ms or less for a repaint with nothing changed. Beside them the plain way, one polyline of
+// 8 ms or less for full wrapped rings and unlimited storage, 16 ms for series that are not
+// x-ordered, 2 ms or less for a repaint with nothing changed. Beside them the plain way, one polyline of
 // every point per series into the same image, with the plot's own width-2 antialiased pen (the
 // plot at least 10× faster) and with a cosmetic aliased hairline (the plot faster still). The
 // stages (decimation, fill, curve, the rest) are timed apart. Streaming: 1 M samples/s for 5 s
 // into a shown plot, in batches and one at a time, with the longest paint, the longest stall
-// of the event loop, the paints per second and the resident size's growth.
+// of the event loop, the paints per second and the resident size's growth; and 8 curves of
+// 1 kHz each, whose paints stay within 16 ms at the 99th percentile.
 #include "bench/bench_memory.h"
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
@@ -362,7 +363,7 @@ void appendToEverySeries(FramePlot *plot, FrameStorage storage, std::mt19937 *en
     }
 }
 
-void runFrames(benchmark::State &state, FrameStorage storage, bool append, int points = framePoints)
+void runFrames(benchmark::State &state, FrameStorage storage, bool append, double goalMs, int points = framePoints)
 {
     FramePlot plot;
     fillFramePlot(&plot, storage, points);
@@ -379,37 +380,37 @@ void runFrames(benchmark::State &state, FrameStorage storage, bool append, int p
     for (const auto &series : std::as_const(plot.m_series))
         drawn += series.renderPoints.size();
     state.counters["render_points"] = double(drawn);
-    state.counters["goal_ms"] = append ? 16 : 2;
+    state.counters["goal_ms"] = goalMs;
 }
 
 void BM_PlotFrameWrappedRings(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, true);
+    runFrames(state, FrameStorage::WrappedRings, true, 8);
 }
 BENCHMARK(BM_PlotFrameWrappedRings)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameUnlimited(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::Unlimited, true);
+    runFrames(state, FrameStorage::Unlimited, true, 8);
 }
 BENCHMARK(BM_PlotFrameUnlimited)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameCacheHit(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, false);
+    runFrames(state, FrameStorage::WrappedRings, false, 2);
 }
 BENCHMARK(BM_PlotFrameCacheHit)->Unit(benchmark::kMillisecond);
 
 void BM_PlotFrameNotOrdered(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::NotOrdered, true);
+    runFrames(state, FrameStorage::NotOrdered, true, 16);
 }
 BENCHMARK(BM_PlotFrameNotOrdered)->Unit(benchmark::kMillisecond);
 
 // The budget's edge: 1600 points a series in view are still drawn undecimated, antialiased.
 void BM_PlotFrameUndecimatedEdge(benchmark::State &state)
 {
-    runFrames(state, FrameStorage::WrappedRings, true, 1600);
+    runFrames(state, FrameStorage::WrappedRings, true, 16, 1600);
 }
 BENCHMARK(BM_PlotFrameUndecimatedEdge)->Unit(benchmark::kMillisecond);
 
@@ -555,9 +556,10 @@ protected:
     }
 };
 
-// 1 M samples/s into 8 shown rings of 100,000 for 5 s: a precise 1-ms timer appends what is due
-// (125 a series a millisecond, catching up when late), in one call or one sample at a time.
-void runStreaming(benchmark::State &state, bool batched)
+// Samples into 8 shown rings of 100,000 for 5 s: a precise 1-ms timer appends what is due
+// (perMillisecond a series a millisecond, catching up when late), in one call or one sample at a
+// time.
+void runStreaming(benchmark::State &state, bool batched, int perMillisecond = 125)
 {
     constexpr int seconds = 5;
     TimedPlot plot;
@@ -588,7 +590,7 @@ void runStreaming(benchmark::State &state, bool batched)
         feeder.setInterval(1);
         qsizetype next = 0;
         QObject::connect(&feeder, &QTimer::timeout, &loop, [&] {
-            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * 125;
+            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * perMillisecond;
             const qint64 perSeries = due - appended / frameSeries;
             if (perSeries <= 0)
                 return;
@@ -643,5 +645,12 @@ void BM_StreamingSingleSamples(benchmark::State &state)
     runStreaming(state, false);
 }
 BENCHMARK(BM_StreamingSingleSamples)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A device's pace: 8 curves of 1 kHz each, every paint a new frame of 8 × 100,000 points.
+void BM_StreamingAtOneKilohertz(benchmark::State &state)
+{
+    runStreaming(state, true, 1);
+}
+BENCHMARK(BM_StreamingAtOneKilohertz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,8 +4,14 @@
 #include "kit/plot/realtime_plot_render_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace LumoraQt::Private {
 
@@ -44,6 +50,105 @@ inline void peakTake(PeakBucket &bucket, int index, double y)
         bucket.maximumIndex = index;
     }
 }
+
+// The earliest indices of the lowest and the highest y of points [begin, end), end > begin, as a
+// walk from begin with strict comparisons finds them (a NaN is an extreme only as the first
+// point). The values are found two points at a time, then the first point holding each; a
+// column of a dense series holds a hundred points and more, and this scan is most of the
+// decimation.
+struct StretchExtremes {
+    int lowest;
+    int highest;
+};
+
+StretchExtremes stretchExtremes(const QPointF *points, int begin, int end)
+{
+    double low = points[begin].y();
+    double high = low;
+    int point = begin + 1;
+#ifdef __SSE2__
+    if (end - point >= 8 && !std::isnan(low)) {
+        // min(y, m) is y < m ? y : m, so a NaN y leaves m as the walk does.
+        __m128d low0 = _mm_set1_pd(low);
+        __m128d low1 = low0;
+        __m128d high0 = low0;
+        __m128d high1 = low0;
+        for (; point + 4 <= end; point += 4) {
+            const double *base = reinterpret_cast<const double *>(points + point);
+            const __m128d first = _mm_unpackhi_pd(_mm_loadu_pd(base), _mm_loadu_pd(base + 2));
+            const __m128d second = _mm_unpackhi_pd(_mm_loadu_pd(base + 4), _mm_loadu_pd(base + 6));
+            low0 = _mm_min_pd(first, low0);
+            high0 = _mm_max_pd(first, high0);
+            low1 = _mm_min_pd(second, low1);
+            high1 = _mm_max_pd(second, high1);
+        }
+        const __m128d lows = _mm_min_pd(low0, low1);
+        const __m128d highs = _mm_max_pd(high0, high1);
+        low = std::min(_mm_cvtsd_f64(lows), _mm_cvtsd_f64(_mm_unpackhi_pd(lows, lows)));
+        high = std::max(_mm_cvtsd_f64(highs), _mm_cvtsd_f64(_mm_unpackhi_pd(highs, highs)));
+    }
+#endif
+    for (; point < end; ++point) {
+        const double y = points[point].y();
+        if (y < low)
+            low = y;
+        if (y > high)
+            high = y;
+    }
+    if (std::isnan(low))
+        return {begin, begin};
+    // Every value the walk kept is some point's y, so both searches stop inside the stretch.
+    StretchExtremes found{-1, -1};
+    point = begin;
+#ifdef __SSE2__
+    const __m128d lowValue = _mm_set1_pd(low);
+    const __m128d highValue = _mm_set1_pd(high);
+    for (; point + 4 <= end; point += 4) {
+        const double *base = reinterpret_cast<const double *>(points + point);
+        const __m128d first = _mm_unpackhi_pd(_mm_loadu_pd(base), _mm_loadu_pd(base + 2));
+        const __m128d second = _mm_unpackhi_pd(_mm_loadu_pd(base + 4), _mm_loadu_pd(base + 6));
+        // Bit k stands for point + k.
+        const int lows = _mm_movemask_pd(_mm_cmpeq_pd(first, lowValue))
+                         | _mm_movemask_pd(_mm_cmpeq_pd(second, lowValue)) << 2;
+        const int highs = _mm_movemask_pd(_mm_cmpeq_pd(first, highValue))
+                          | _mm_movemask_pd(_mm_cmpeq_pd(second, highValue)) << 2;
+        if (found.lowest < 0 && lows != 0)
+            found.lowest = point + std::countr_zero(unsigned(lows));
+        if (found.highest < 0 && highs != 0)
+            found.highest = point + std::countr_zero(unsigned(highs));
+        if (found.lowest >= 0 && found.highest >= 0)
+            return found;
+    }
+#endif
+    for (; point < end && (found.lowest < 0 || found.highest < 0); ++point) {
+        const double y = points[point].y();
+        if (found.lowest < 0 && y == low)
+            found.lowest = point;
+        if (found.highest < 0 && y == high)
+            found.highest = point;
+    }
+    return found;
+}
+
+// PlotFrame::map with the scales divided out once: the largest-triangle walk maps every point
+// in view twice, and two divisions a point were most of its time. Same arithmetic, same values.
+struct FrameMapper {
+    explicit FrameMapper(const PlotFrame &frame)
+        : left(frame.area.left()), bottom(frame.area.top() + frame.area.height()), xMinimum(frame.xMinimum),
+          yMinimum(frame.yMinimum), xScale(frame.xScale()), yScale(frame.yScale())
+    {
+    }
+    QPointF operator()(const QPointF &point) const
+    {
+        return {left + (point.x() - xMinimum) * xScale, bottom - (point.y() - yMinimum) * yScale};
+    }
+    double left;
+    double bottom;
+    double xMinimum;
+    double yMinimum;
+    double xScale;
+    double yScale;
+};
 
 // Calls visit(logical index, point) for [from, to) run by run, so the loops read memory in order.
 template <typename Visit>
@@ -181,21 +286,11 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                     ++beyond;
                 length = beyond - index;
                 if (target >= 0 && target < bucketCount) {
-                    int lowest = index;
-                    int highest = index;
-                    double low = stored(index).y();
-                    double high = low;
-                    for (int point = index + 1; point < beyond; ++point) {
-                        const double y = stored(point).y();
-                        if (y < low) {
-                            low = y;
-                            lowest = point;
-                        }
-                        if (y > high) {
-                            high = y;
-                            highest = point;
-                        }
-                    }
+                    const StretchExtremes extremes = stretchExtremes(base + (index - offset), 0, beyond - index);
+                    const int lowest = index + extremes.lowest;
+                    const int highest = index + extremes.highest;
+                    const double low = stored(lowest).y();
+                    const double high = stored(highest).y();
                     PeakBucket &into = bucket[target];
                     if (rowFinite(low) && rowFinite(high)) {
                         // The extremes bound every y of the stretch, so every row is finite.
@@ -289,11 +384,12 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     const int count = last - first;
     if (count <= 0)
         return chosen;
+    const FrameMapper map(frame);
     const int width = std::max(1, pixelWidth);
     const qint64 target = count < 2 * qint64(width) ? count : std::max<qint64>(3, 2 * qint64(width));
     if (target <= 2 || count <= 2) {
         decimationForEach(points, first, last, [&](int index, const QPointF &point) {
-            if (decimationFinite(frame.map(point)))
+            if (decimationFinite(map(point)))
                 chosen.append(index);
         });
         return chosen;
@@ -303,53 +399,70 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     // Bucket bounds are at most count, so the doubles convert to int safely.
     const auto bound = [&](qint64 bucket) { return first + 1 + int(std::floor(double(bucket) * step)); };
 
-    QPointF anchor = frame.map(points.at(first));
+    QPointF anchor = map(points.at(first));
     if (decimationFinite(anchor))
         chosen.append(first);
+    // The next bucket of one step is the current bucket of the step after: its widget positions,
+    // mapped for the average, are kept for the choice instead of being mapped again.
+    std::vector<QPointF> upcoming;
+    std::vector<QPointF> held;
+    int heldStart = -1;
+    int heldEnd = -1;
+    const auto mapRange = [&](int start, int end, std::vector<QPointF> *positions) {
+        positions->resize(size_t(end - start));
+        QPointF *into = positions->data();
+        decimationForEach(points, start, end,
+                          [&](int index, const QPointF &point) { into[index - start] = map(point); });
+    };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
         const int nextStart = std::clamp(bound(bucket + 1), first + 1, last - 1);
         const int nextEnd = std::max(std::min(bound(bucket + 2), last), nextStart + 1);
+        mapRange(nextStart, nextEnd, &upcoming);
         double sumX = 0.0;
         double sumY = 0.0;
         int finiteCount = 0;
-        decimationForEach(points, nextStart, nextEnd, [&](int, const QPointF &point) {
-            const QPointF position = frame.map(point);
+        for (const QPointF &position : upcoming) {
             if (decimationFinite(position)) {
                 sumX += position.x();
                 sumY += position.y();
                 ++finiteCount;
             }
-        });
+        }
         const double averageX = finiteCount > 0 ? sumX / finiteCount : anchor.x();
         const double averageY = finiteCount > 0 ? sumY / finiteCount : anchor.y();
 
         const int currentStart = std::max(first + 1, std::min(last - 1, bound(bucket)));
         const int currentEnd = std::max(std::min(bound(bucket + 1), last), currentStart + 1);
+        if (currentStart != heldStart || currentEnd != heldEnd)
+            mapRange(currentStart, currentEnd, &held);
         const bool anchorFinite = decimationFinite(anchor);
         int best = -1;
         double bestArea = -1.0;
         QPointF bestPosition;
-        decimationForEach(points, currentStart, currentEnd, [&](int index, const QPointF &point) {
-            const QPointF position = frame.map(point);
+        for (size_t offset = 0; offset < held.size(); ++offset) {
+            const QPointF &position = held[offset];
             if (!decimationFinite(position))
-                return;
+                continue;
             double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
                                                   - (anchor.x() - position.x()) * (averageY - anchor.y()))
                                        : 0.0;
             if (!(area >= 0.0))
                 area = 0.0; // NaN from an average that overflowed: no preference
             if (area > bestArea) {
-                best = index;
+                best = currentStart + int(offset);
                 bestArea = area;
                 bestPosition = position;
             }
-        });
+        }
         if (best >= 0) {
             appendUniqueIndex(&chosen, best);
             anchor = bestPosition;
         }
+        held.swap(upcoming);
+        heldStart = nextStart;
+        heldEnd = nextEnd;
     }
-    if (decimationFinite(frame.map(points.at(last - 1))))
+    if (decimationFinite(map(points.at(last - 1))))
         appendUniqueIndex(&chosen, last - 1);
     return chosen;
 }

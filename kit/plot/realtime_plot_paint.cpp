@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace LumoraQt {
@@ -118,8 +121,8 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
     // Rows [top, end) of each column; an empty column has top == end.
     std::vector<int> tops(size_t(columns), 0);
     std::vector<int> ends(size_t(columns), 0);
-    std::vector<int> cuts;
-    cuts.reserve(2 * size_t(columns));
+    int firstRow = std::numeric_limits<int>::max();
+    int endRow = std::numeric_limits<int>::min();
     qsizetype segment = 0;
     for (int column = origin; column < origin + columns; ++column) {
         const double centre = column + 0.5;
@@ -132,33 +135,67 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
                                    : to.y();
         const double low = std::max(std::min(y, bottom), area.top() - 1.0);
         const double high = std::min(std::max(y, bottom), bottom + 1.0);
-        const int firstRow = int(std::ceil(low - 0.5));
-        const int endRow = int(std::ceil(high - 0.5));
-        if (endRow > firstRow) {
-            tops[size_t(column - origin)] = firstRow;
-            ends[size_t(column - origin)] = endRow;
-            cuts.push_back(firstRow);
-            cuts.push_back(endRow);
+        const int top = int(std::ceil(low - 0.5));
+        const int end = int(std::ceil(high - 0.5));
+        if (end > top) {
+            tops[size_t(column - origin)] = top;
+            ends[size_t(column - origin)] = end;
+            firstRow = std::min(firstRow, top);
+            endRow = std::max(endRow, end);
         }
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    if (firstRow >= endRow)
+        return;
+    // The bands start at the rows where a column's span starts or ends. Walking down the rows, a
+    // column joins the covered set at its top and leaves it at its end; the set is a bit mask, so
+    // each band costs its runs and a word per 64 columns instead of a look at every column.
+    const int rows = endRow - firstRow + 1;
+    std::vector<int> startsAt(size_t(rows), -1);
+    std::vector<int> endsAt(size_t(rows), -1);
+    std::vector<int> nextStart(size_t(columns), -1);
+    std::vector<int> nextEnd(size_t(columns), -1);
+    for (int column = 0; column < columns; ++column) {
+        if (ends[size_t(column)] <= tops[size_t(column)])
+            continue;
+        const size_t top = size_t(tops[size_t(column)] - firstRow);
+        const size_t end = size_t(ends[size_t(column)] - firstRow);
+        nextStart[size_t(column)] = std::exchange(startsAt[top], column);
+        nextEnd[size_t(column)] = std::exchange(endsAt[end], column);
+    }
+    const int wordCount = (columns + 63) / 64;
+    std::vector<quint64> covered(size_t(wordCount), 0);
+    // The first column at or after from whose bit equals wanted, or columns when there is none.
+    const auto seek = [&](int from, bool wanted) {
+        int word = from / 64;
+        if (word >= wordCount)
+            return columns;
+        quint64 bits = (wanted ? covered[size_t(word)] : ~covered[size_t(word)]) & (~quint64(0) << (from % 64));
+        while (bits == 0) {
+            if (++word == wordCount)
+                return columns;
+            bits = wanted ? covered[size_t(word)] : ~covered[size_t(word)];
+        }
+        return std::min(columns, word * 64 + std::countr_zero(bits));
+    };
     QList<QRect> rects;
-    for (size_t band = 0; band + 1 < cuts.size(); ++band) {
-        const int top = cuts[band];
-        const int height = cuts[band + 1] - top;
-        int start = -1;
-        for (int column = 0; column < columns; ++column) {
-            const bool covered = tops[size_t(column)] <= top && top < ends[size_t(column)];
-            if (covered && start < 0) {
-                start = column;
-            } else if (!covered && start >= 0) {
-                rects.append(QRect(origin + start, top, column - start, height));
-                start = -1;
+    int bandTop = -1;
+    for (int row = 0; row < rows; ++row) {
+        if (startsAt[size_t(row)] < 0 && endsAt[size_t(row)] < 0)
+            continue;
+        if (bandTop >= 0) {
+            const int top = firstRow + bandTop;
+            const int height = row - bandTop;
+            for (int start = seek(0, true); start < columns;) {
+                const int stop = seek(start, false);
+                rects.append(QRect(origin + start, top, stop - start, height));
+                start = stop < columns ? seek(stop, true) : columns;
             }
         }
-        if (start >= 0)
-            rects.append(QRect(origin + start, top, columns - start, height));
+        for (int column = startsAt[size_t(row)]; column >= 0; column = nextStart[size_t(column)])
+            covered[size_t(column / 64)] |= quint64(1) << (column % 64);
+        for (int column = endsAt[size_t(row)]; column >= 0; column = nextEnd[size_t(column)])
+            covered[size_t(column / 64)] &= ~(quint64(1) << (column % 64));
+        bandTop = row;
     }
     painter->drawRects(rects);
 }
@@ -330,8 +367,21 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
     const int to = std::min(last, series.count);
     const int count = to - from;
     if (count > 0) {
+        // PlotFrame::map with its two divisions done once, and the run of each index found by
+        // walking on from the last one, since the indices come in rising order.
+        const double left = plotArea.left();
+        const double bottom = plotArea.top() + plotArea.height();
+        const double xScale = frame.xScale();
+        const double yScale = frame.yScale();
+        qsizetype run = 0;
         const auto appendMapped = [&](int index) {
-            const QPointF position = frame.map(points.at(index));
+            if (index < points.runs.at(run).first)
+                run = 0;
+            while (run + 1 < points.runs.size() && index >= points.runs.at(run + 1).first)
+                ++run;
+            const Private::PlotPointRun &stored = points.runs.at(run);
+            const QPointF &point = stored.points[index - stored.first];
+            const QPointF position(left + (point.x() - xMinimum) * xScale, bottom - (point.y() - yMinimum) * yScale);
             if (paintFinite(position))
                 series.renderPoints.append(position);
         };
@@ -350,7 +400,6 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                 appendMapped(index);
         }
         if (series.renderPoints.size() > 1) {
-            const double bottom = plotArea.top() + plotArea.height();
             series.fillPolygon.reserve(series.renderPoints.size() + 2);
             series.fillPolygon.append(QPointF(series.renderPoints.constFirst().x(), bottom));
             series.fillPolygon.append(series.renderPoints);

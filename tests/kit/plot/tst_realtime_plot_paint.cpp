@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 using namespace LumoraQt;
 
@@ -405,6 +406,78 @@ private Q_SLOTS:
             QVERIFY(chosen.at(index) != chosen.at(index - 1));
         if (count > 4)
             QVERIFY(chosen.contains(spike));
+    }
+
+    // The walk written out as the rule reads, each point mapped where it is used: the decimation
+    // must choose exactly these points, whatever it keeps between buckets.
+    void largestTriangleDecimationChoosesTheRulesPoints_data()
+    {
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::addColumn<int>("count");
+        for (const bool ring : {false, true}) {
+            for (const auto &[width, count] :
+                 std::initializer_list<std::pair<int, int>>{{1, 50}, {50, 5000}, {300, 599}, {300, 601}, {700, 100000}})
+                QTest::addRow("%s, %d px, %d points", ring ? "wrapped ring" : "unlimited", width, count)
+                    << ring << width << count;
+        }
+    }
+
+    void largestTriangleDecimationChoosesTheRulesPoints()
+    {
+        QFETCH(bool, ring);
+        QFETCH(int, pixelWidth);
+        QFETCH(int, count);
+        std::mt19937 engine(23u);
+        std::uniform_real_distribution<double> place(0.0, 1000.0);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        PaintProbePlot plot;
+        plot.setCapacity(ring ? count : 0);
+        // A ring first holds older points, so its head ends away from slot 0.
+        for (int index = 0; index < (ring ? count + count / 3 : count); ++index)
+            plot.appendPoint(0, place(engine), noise(engine));
+        QVERIFY(!plot.m_series.at(0).xOrdered);
+        const QList<QPointF> data = plot.points(0);
+        QCOMPARE(data.size(), count);
+        const Private::PlotFrame frame{QRectF(58.5, 18, pixelWidth, paintAreaHeight), 100.0, 900.0, -1.0, 1.1};
+
+        QList<int> expected;
+        const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
+        const double step = double(count - 2) / double(target - 2);
+        const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
+        QPointF anchor = frame.map(data.at(0));
+        expected.append(0);
+        for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
+            const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
+            const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
+            double sumX = 0.0;
+            double sumY = 0.0;
+            for (int index = nextStart; index < nextEnd; ++index) {
+                sumX += frame.map(data.at(index)).x();
+                sumY += frame.map(data.at(index)).y();
+            }
+            const double averageX = sumX / (nextEnd - nextStart);
+            const double averageY = sumY / (nextEnd - nextStart);
+            const int start = std::max(1, std::min(count - 1, bound(bucket)));
+            const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
+            int best = start;
+            double bestArea = -1.0;
+            for (int index = start; index < end; ++index) {
+                const QPointF p = frame.map(data.at(index));
+                const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
+                                             - (anchor.x() - p.x()) * (averageY - anchor.y()));
+                if (area > bestArea) {
+                    best = index;
+                    bestArea = area;
+                }
+            }
+            Private::appendUniqueIndex(&expected, best);
+            anchor = frame.map(data.at(best));
+        }
+        Private::appendUniqueIndex(&expected, count - 1);
+
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
     }
 
     void appendUniqueIndexSkipsARepeat()
