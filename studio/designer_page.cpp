@@ -7,17 +7,21 @@
 #include "designer/canvas/widget_palette.h"
 #include "core/catalog/widget_meta.h"
 #include "designer/properties/property_editor.h"
+#include "kit/pivot/segmented_widget.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/command/command_bar.h"
 #include "studio/design_view.h"
+#include "studio/project_data_page.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGraphicsView>
-#include <QKeySequence>
+#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +47,12 @@ DesignerPage::~DesignerPage()
     const QList<QObject *> tools{scene, palette, outline, propertyEditor, aiPanel};
     for (QObject *tool : tools)
         disconnect(tool, nullptr, this, nullptr);
+    // The data window reads the project and the history while it folds up: it goes while both
+    // are still whole.
+    if (dataWindow) {
+        dataWindow->shutdown();
+        delete dataWindow.data();
+    }
 }
 
 void DesignerPage::buildUi()
@@ -61,6 +71,53 @@ void DesignerPage::buildUi()
     aiPanel = new AiAssistantPanel(this);
     aiPanel->setProjectProvider([this] { return snapshot(); });
 
+    auto *right = new QWidget(this);
+    right->setObjectName(QStringLiteral("designerRightPanel"));
+    right->setMinimumWidth(280);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 6, 0, 0);
+    rightLayout->setSpacing(4);
+    auto *rightTabs = new LumoraQt::SegmentedWidget(right);
+    rightTabs->setObjectName(QStringLiteral("rightPanelTabs"));
+    rightTabs->addItem(QStringLiteral("properties"), tr("属性"));
+    rightTabs->addItem(QStringLiteral("ai"), tr("AI 助手"));
+    rightTabs->setCurrentItem(QStringLiteral("properties"));
+    auto *rightTabRow = new QHBoxLayout;
+    rightTabRow->setContentsMargins(4, 0, 8, 0);
+    rightTabRow->addWidget(rightTabs);
+    rightLayout->addLayout(rightTabRow);
+    auto *rightStack = new QStackedWidget(right);
+    rightStack->addWidget(propertyEditor);
+    rightStack->addWidget(aiPanel);
+    rightLayout->addWidget(rightStack, 1);
+
+    auto *left = new QWidget(this);
+    left->setObjectName(QStringLiteral("designerLeftPanel"));
+    left->setMinimumWidth(180);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 6, 0, 0);
+    leftLayout->setSpacing(4);
+    auto *leftTabs = new LumoraQt::SegmentedWidget(left);
+    leftTabs->setObjectName(QStringLiteral("leftPanelTabs"));
+    leftTabs->addItem(QStringLiteral("palette"), tr("控件库"));
+    leftTabs->addItem(QStringLiteral("outline"), tr("层级"));
+    leftTabs->setCurrentItem(QStringLiteral("palette"));
+    auto *leftTabRow = new QHBoxLayout;
+    leftTabRow->setContentsMargins(8, 0, 4, 0);
+    leftTabRow->addWidget(leftTabs);
+    leftLayout->addLayout(leftTabRow);
+    auto *leftStack = new QStackedWidget(left);
+    leftStack->addWidget(palette);
+    leftStack->addWidget(outline);
+    leftLayout->addWidget(leftStack, 1);
+
+    connect(rightTabs, &LumoraQt::SegmentedWidget::currentItemChanged, rightStack, [rightStack](const QString &key) {
+        rightStack->setCurrentIndex(key == QLatin1String("ai") ? 1 : 0);
+    });
+    connect(leftTabs, &LumoraQt::SegmentedWidget::currentItemChanged, leftStack, [leftStack](const QString &key) {
+        leftStack->setCurrentIndex(key == QLatin1String("outline") ? 1 : 0);
+    });
+
     auto *designView = new DesignView(scene, this);
     designView->contextMenuHandler = [this](const QPoint &globalPos, const QPointF &scenePos) {
         showCanvasContextMenu(globalPos, scenePos);
@@ -72,58 +129,32 @@ void DesignerPage::buildUi()
     view->setFrameShape(QFrame::NoFrame);
     view->setAcceptDrops(true);
     view->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    new LumoraQt::SmoothScrollDelegate(view, false);
 
-    auto *left = new QWidget(this);
-    left->setObjectName(QStringLiteral("designerLeftPanel"));
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 6, 0, 0);
-    leftLayout->addWidget(palette);
-    leftLayout->addWidget(outline);
-    auto *right = new QWidget(this);
-    right->setObjectName(QStringLiteral("designerRightPanel"));
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 6, 0, 0);
-    rightLayout->addWidget(propertyEditor);
-    rightLayout->addWidget(aiPanel);
-    aiPanel->hide();
+    commandBar = new LumoraQt::CommandBar(this);
+    commandBar->setObjectName(QStringLiteral("designCommandBar"));
+    commandBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    commandBar->setButtonTight(true);
+    buildActions(left, right);
+    wireTools();
+
+    auto *centre = new QWidget(this);
+    auto *centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 4, 0, 0);
+    centreLayout->setSpacing(4);
+    centreLayout->addWidget(commandBar, 0);
+    centreLayout->addWidget(view, 1);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(left);
-    splitter->addWidget(view);
+    splitter->addWidget(centre);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({216, 754, 330});
     splitter->setChildrenCollapsible(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 8);
     layout->addWidget(splitter);
-
-    buildActions();
-    wireTools();
-}
-
-void DesignerPage::buildActions()
-{
-    // Shortcuts live only while the focus is inside the page (or a widget given the actions), so
-    // another page or a dialog keeps its own keys.
-    const auto make = [this](const QString &text, const QString &name, const QList<QKeySequence> &keys,
-                             const std::function<void()> &run) {
-        auto *action = new QAction(text, this);
-        action->setObjectName(name);
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-    saveAction = make(tr("保存"), QStringLiteral("projectSave"), QKeySequence::keyBindings(QKeySequence::Save),
-                      [this] { save(); });
-    undoAction = make(tr("撤销"), QStringLiteral("projectUndo"), QKeySequence::keyBindings(QKeySequence::Undo),
-                      [this] { undo(); });
-    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence &extra : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
-        if (!redoKeys.contains(extra))
-            redoKeys.append(extra);
-    redoAction = make(tr("重做"), QStringLiteral("projectRedo"), redoKeys, [this] { redo(); });
 }
 
 void DesignerPage::wireTools()
@@ -135,10 +166,8 @@ void DesignerPage::wireTools()
             lastLabel.clear();
     });
     connect(this, &DesignerPage::projectChanged, this, [this] { Q_EMIT projectRevised(); });
-    connect(propertyEditor, &PropertyEditor::workspaceRequested, this, [this](const QString &tab, const QString &item) {
-        if (isSignalConnected(QMetaMethod::fromSignal(&DesignerPage::workspaceRequested)))
-            Q_EMIT workspaceRequested(tab, item);
-    });
+    connect(propertyEditor, &PropertyEditor::workspaceRequested, this, &DesignerPage::openDataWorkspace);
+    connect(palette, &WidgetPalette::widgetActivated, this, &DesignerPage::createFromPalette);
     connect(scene, &QGraphicsScene::selectionChanged, this, &DesignerPage::onSelectionChanged);
     connect(outline, &WidgetOutline::itemContextMenuRequested, this, &DesignerPage::showItemContextMenu);
     connect(aiPanel, &AiAssistantPanel::applyProjectRequested, this, &DesignerPage::applyAiProject);
@@ -195,6 +224,14 @@ void DesignerPage::setModified(bool value)
     }
 }
 
+void DesignerPage::addPointFromPreview(const QJsonObject &binding, const QString &name)
+{
+    // The first change recorded while the flag is up tells the preview to go on running.
+    keepPreviewOnce = true;
+    propertyEditor->addDataPoint(binding, name, nullptr);
+    keepPreviewOnce = false;
+}
+
 void DesignerPage::applyProjectSettings()
 {
     scene->setCanvasSize(project.canvasWidth, project.canvasHeight);
@@ -202,16 +239,6 @@ void DesignerPage::applyProjectSettings()
     scene->setBitProfiles(project.bitProfiles);
     scene->setEnumTables(project.enumTables);
     scene->setGridSize(project.gridSize);
-}
-
-void DesignerPage::updateEditActions()
-{
-    if (!undoAction)
-        return;
-    undoAction->setEnabled(historyIndex > 0);
-    redoAction->setEnabled(historyIndex + 1 < history.size());
-    if (copyAction)
-        copyAction->setEnabled(!scene->selectedCanvasItems().isEmpty());
 }
 
 QHash<QString, int> DesignerPage::editorPages() const
@@ -222,28 +249,6 @@ QHash<QString, int> DesignerPage::editorPages() const
         if (item->meta && item->meta->type == QLatin1String("TabWidget"))
             pages.insert(item->id, item->editorPage);
     return pages;
-}
-
-void DesignerPage::shareProjectActions(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->addAction(saveAction);
-    widget->addAction(undoAction);
-    widget->addAction(redoAction);
-}
-
-void DesignerPage::fitCanvas()
-{
-    const QRect viewport = view->viewport()->rect();
-    if (viewport.width() <= 0 || viewport.height() <= 0)
-        return;
-    const double width = project.canvasWidth;
-    const double height = project.canvasHeight;
-    // A 16-pixel margin on each side; small canvases are not enlarged.
-    const double scale = std::min({1.0, viewport.width() / (width + 32), viewport.height() / (height + 32)});
-    view->setTransform(QTransform::fromScale(scale, scale));
-    view->centerOn(width / 2, height / 2);
 }
 
 } // namespace tmsl

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -25,6 +26,7 @@ class QAction;
 class QGraphicsView;
 
 namespace LumoraQt {
+class CommandBar;
 class RoundMenu;
 } // namespace LumoraQt
 
@@ -33,6 +35,7 @@ namespace tmsl {
 class AiAssistantPanel;
 class CanvasItem;
 class DesignScene;
+class ProjectDataPage;
 class PropertyEditor;
 class WidgetOutline;
 class WidgetPalette;
@@ -72,6 +75,12 @@ public:
     // Scales the view to show the whole canvas with a margin, never above 100 %; nothing while the
     // viewport is empty.
     void fitCanvas();
+    // Scales the view by the factor when the new scale stays strictly between 0.2 and 4.0; a step
+    // that would leave that range is refused whole, never clamped.
+    void zoomBy(double factor);
+    // Adds a data point taken from the running preview; the change it records keeps the preview
+    // running.
+    void addPointFromPreview(const QJsonObject &binding, const QString &name);
 
     // ---- Undo history ----
     // Records the current state as a step; a change equal to the current step records nothing.
@@ -146,6 +155,9 @@ public:
     QAction *undoProjectAction() const { return undoAction; }
     QAction *redoProjectAction() const { return redoAction; }
     QAction *copyWidgetsAction() const { return copyAction; }
+    LumoraQt::CommandBar *canvasCommandBar() const { return commandBar; }
+    // The project data window of a page without a main window; null until the first request.
+    ProjectDataPage *standaloneDataPage() const;
 
 Q_SIGNALS:
     // keepPreview: a running preview may go on (a save to another file, a point taken from it).
@@ -161,9 +173,21 @@ Q_SIGNALS:
 
 private:
     void buildUi();
-    void buildActions();
+    // The command bar between the two panel toggles, and the page's shortcuts.
+    void buildActions(QWidget *leftPanel, QWidget *rightPanel);
+    // The command bar's action: tooltip with the native key text, the shortcut live while the
+    // focus is inside the page.
+    QAction *addBarAction(const QIcon &icon, const QString &text, const QKeySequence &keys,
+                          const std::function<void()> &run);
+    // A bar entry that hides and shows the panel, its text and icon telling what it will do.
+    QAction *addPanelToggle(QWidget *panel, const QString &title, const QString &iconKey);
     void wireTools();
     void onSelectionChanged();
+    // A palette entry: the new widget's top-left corner at the view's centre, kept on the canvas.
+    void createFromPalette(const QString &type);
+    // Forwards a property editor request to the window's workspace, or to a data window of the
+    // page's own when nothing listens.
+    void openDataWorkspace(const QString &tab, const QString &item);
     // Rebuilds the outline when an item, a nesting or a line it shows changed.
     void refreshOutline();
     void rebuildOutline();
@@ -184,6 +208,9 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *copyAction = nullptr;
+    LumoraQt::CommandBar *commandBar = nullptr;
+    LumoraQt::RoundMenu *alignMenu = nullptr;
+    QPointer<ProjectDataPage> dataWindow;
     DesignScene *scene = nullptr;
     QGraphicsView *view = nullptr;
     WidgetPalette *palette = nullptr;

@@ -1,0 +1,320 @@
+// The design page's view of the canvas on the real page: zoom steps and their limits, fitting the
+// canvas, widgets created from the palette, revealing a widget, the page title and what the page
+// tells the preview, and the project data window of a page without a main window.
+
+#include "studio/designer_page.h"
+
+#include "designer/canvas/widget_palette.h"
+#include "designer/properties/property_editor.h"
+#include "studio/project_data_page.h"
+#include "tests/studio/designer_page_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QAction>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+QJsonObject geometry(int x, int y, int w, int h)
+{
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
+
+QJsonObject withChildren(QJsonObject node, const QJsonArray &children)
+{
+    node.insert(QStringLiteral("children"), children);
+    return node;
+}
+
+QJsonObject onPage(QJsonObject node, int page)
+{
+    node.insert(QStringLiteral("tabIndex"), page);
+    return node;
+}
+
+QPointF viewCentre(const QGraphicsView *view)
+{
+    return view->mapToScene(view->viewport()->rect().center());
+}
+
+// The view at exactly this size, bars off, so its viewport is the size itself.
+void sizeView(QGraphicsView *view, const QSize &size)
+{
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFixedSize(size);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+class TestDesignerPageView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanupTestCase() { m_shared.reset(); }
+
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Saving remembers recent projects: in settings of this program's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void zoomStepsStayStrictlyInsideTheLimits_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<double>("final");
+        QTest::newRow("in from 100 %") << 1.0 << "放大" << 10 << 9 << 3.5179;
+        QTest::newRow("out from 100 %") << 1.0 << "缩小" << 12 << 11 << 0.2149;
+        QTest::newRow("in from a fit at 0.15") << 0.15 << "放大" << 1 << 0 << 0.15;
+        QTest::newRow("out from a fit at 0.15") << 0.15 << "缩小" << 1 << 0 << 0.15;
+        QTest::newRow("in from a fit at 0.18") << 0.18 << "放大" << 1 << 1 << 0.207;
+        QTest::newRow("in from 3.9") << 3.9 << "放大" << 1 << 0 << 3.9;
+        QTest::newRow("out from 0.22") << 0.22 << "缩小" << 1 << 0 << 0.22;
+    }
+
+    void zoomStepsStayStrictlyInsideTheLimits()
+    {
+        QFETCH(double, start);
+        QFETCH(QString, entry);
+        QFETCH(int, repeats);
+        QFETCH(int, accepted);
+        QFETCH(double, final);
+        ShownDesignerPage &shown = sharedPage();
+        QGraphicsView *view = shown.page.designView();
+        view->setTransform(QTransform::fromScale(start, start));
+        QAction *action = nullptr;
+        for (QAction *candidate : shown.page.findChildren<QAction *>())
+            if (candidate->text() == entry)
+                action = candidate;
+        QVERIFY(action);
+
+        int steps = 0;
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            const double before = view->transform().m11();
+            action->trigger();
+            if (view->transform().m11() != before)
+                ++steps;
+        }
+        QCOMPARE(steps, accepted);
+        QVERIFY2(qAbs(view->transform().m11() - final) < 0.0005, qPrintable(QString::number(view->transform().m11())));
+        QCOMPARE(view->transform().m22(), view->transform().m11());
+
+        for (QAction *candidate : shown.page.findChildren<QAction *>())
+            if (candidate->text() == QStringLiteral("实际大小"))
+                candidate->trigger();
+        QCOMPARE(view->transform(), QTransform());
+    }
+
+    void fittingShowsTheWholeCanvasNeverEnlarged_data()
+    {
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("half") << QSize(616, 416) << 0.5;
+        QTest::newRow("larger than the canvas") << QSize(1300, 900) << 1.0;
+        QTest::newRow("narrow") << QSize(400, 900) << 400.0 / 1232;
+        QTest::newRow("below the zoom floor") << QSize(150, 900) << 150.0 / 1232;
+    }
+
+    void fittingShowsTheWholeCanvasNeverEnlarged()
+    {
+        QFETCH(QSize, viewport);
+        QFETCH(double, scale);
+        ShownDesignerPage shown;
+        shown.page.resize(2200, 1200);
+        QGraphicsView *view = shown.page.designView();
+        sizeView(view, viewport);
+        QCOMPARE(view->viewport()->size(), viewport);
+        view->setTransform(QTransform::fromScale(2, 2));
+
+        shown.page.fitCanvas();
+
+        QCOMPARE(view->transform(), QTransform::fromScale(scale, scale));
+        const QPointF centre = viewCentre(view);
+        // The viewport's centre pixel, so within a pixel and a half of the view.
+        QVERIFY2(QLineF(centre, QPointF(600, 400)).length() < 1.5 / scale,
+                 qPrintable(QStringLiteral("view centre %1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    void fittingAnEmptyViewportChangesNothing()
+    {
+        ShownDesignerPage shown;
+        QGraphicsView *view = shown.page.designView();
+        sizeView(view, QSize(0, 0));
+        const QTransform before = QTransform::fromScale(1.5, 1.5);
+        view->setTransform(before);
+        shown.page.fitCanvas();
+        QCOMPARE(view->transform(), before);
+    }
+
+    void paletteWidgetsStartAtTheViewCentreOnTheCanvas_data()
+    {
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QPointF>("topLeft");
+        QTest::newRow("above and left of the canvas") << QPointF(-50, -50) << QPointF(0, 0);
+        QTest::newRow("inside") << QPointF(600, 400) << QPointF(600, 400);
+        QTest::newRow("near the far corner") << QPointF(1190, 790) << QPointF(1160, 760);
+        QTest::newRow("scrolled far right") << QPointF(2400, 300) << QPointF(1160, 300);
+    }
+
+    void paletteWidgetsStartAtTheViewCentreOnTheCanvas()
+    {
+        QFETCH(QPointF, centre);
+        QFETCH(QPointF, topLeft);
+        ShownDesignerPage shown{QJsonArray()};
+        shown.page.load(projectWith({}));
+        QGraphicsView *view = shown.page.designView();
+        // Room to centre the view anywhere around the canvas.
+        view->setSceneRect(-3000, -3000, 8000, 8000);
+        view->resetTransform();
+        view->centerOn(centre);
+        QVERIFY2(QLineF(viewCentre(view), centre).length() <= 1.5,
+                 qPrintable(QStringLiteral("view centre %1,%2").arg(viewCentre(view).x()).arg(viewCentre(view).y())));
+
+        Q_EMIT shown.page.findChild<WidgetPalette *>()->widgetActivated(QStringLiteral("Label"));
+
+        const QList<CanvasItem *> selected = shown.scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.constFirst()->pos(), topLeft);
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+    }
+
+    void revealingShowsTheItemsPagesAndSelectsItAlone()
+    {
+        // An item on the second page of a tab widget that sits on the second page of another.
+        const QJsonObject inner = withChildren(
+            onPage(widgetNode("TabWidget", "inner", {{"tabNames", "X\nY"}}, geometry(20, 60, 500, 400)), 1),
+            {onPage(widgetNode("PushButton", "deep", {}, geometry(40, 120, 100, 30)), 1)});
+        const QJsonObject outer = withChildren(
+            widgetNode("TabWidget", "outer", {{"tabNames", "A\nB"}}, geometry(600, 300, 560, 480)), {inner});
+        ShownDesignerPage shown({widgetNode("Label", "label1", {{"text", "start"}}), outer});
+        QGraphicsView *view = shown.page.designView();
+        QApplication::setActiveWindow(&shown.page);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.page));
+        // Enlarged, so the canvas is larger than the view and centring shows.
+        view->setTransform(QTransform::fromScale(2, 2));
+        shown.page.propertyPanel()->setFocus();
+        shown.scene()->selectIds({"label1"});
+        QCOMPARE(shown.item("outer")->editorPage, 0);
+        QVERIFY(!shown.item("deep")->isVisible());
+
+        shown.page.revealCanvasItem(QStringLiteral("deep"));
+
+        CanvasItem *deep = shown.item("deep");
+        QCOMPARE(shown.item("outer")->editorPage, 1);
+        QCOMPARE(shown.item("inner")->editorPage, 1);
+        QVERIFY(deep->isVisible());
+        QCOMPARE(shown.scene()->selectedCanvasItems(), QList<CanvasItem *>{deep});
+        QTRY_VERIFY(view->hasFocus());
+        QVERIFY(QLineF(viewCentre(view), deep->sceneBoundingRect().center()).length() < 2);
+    }
+
+    void revealingAnUnknownIdChangesNothing()
+    {
+        ShownDesignerPage shown;
+        QGraphicsView *view = shown.page.designView();
+        const QTransform before = QTransform::fromScale(0.7, 0.7);
+        view->setTransform(before);
+        shown.scene()->selectIds({"label1"});
+        const QPointF centre = viewCentre(view);
+
+        shown.page.revealCanvasItem(QStringLiteral("nowhere"));
+
+        QCOMPARE(view->transform(), before);
+        QCOMPARE(viewCentre(view), centre);
+        QCOMPARE(shown.scene()->selectedCanvasItems(), QList<CanvasItem *>{shown.item("label1")});
+    }
+
+    void theTitleNamesTheFileAndMarksChanges()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy titles(&shown.page, &DesignerPage::titleChanged);
+        QCOMPARE(shown.page.displayName(), QStringLiteral("未命名"));
+        shown.change(QStringLiteral("a"));
+        QCOMPARE(shown.page.displayName(), QStringLiteral("\u25CF 未命名"));
+        QCOMPARE(titles.last().at(0).toString(), QStringLiteral("● 未命名"));
+
+        QTemporaryDir folder;
+        QVERIFY(shown.page.saveTo(folder.filePath(QStringLiteral("panel.qdsn"))));
+        QCOMPARE(shown.page.displayName(), QStringLiteral("panel.qdsn"));
+        QCOMPARE(titles.last().at(0).toString(), QStringLiteral("panel.qdsn"));
+        shown.change(QStringLiteral("b"));
+        QCOMPARE(shown.page.displayName(), QStringLiteral("● panel.qdsn"));
+    }
+
+    void aPointFromThePreviewDoesNotKeepThePreviewForLaterEdits()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
+        QSignalSpy revised(&shown.page, &DesignerPage::projectRevised);
+        shown.page.addPointFromPreview(QJsonObject{{"parseMode", "键值对"}, {"key", "temp"}}, QStringLiteral("temp"));
+        // Whatever the call recorded kept the preview; the flag is gone afterwards.
+        for (const QList<QVariant> &arguments : changed)
+            QCOMPARE(arguments.at(0).toBool(), true);
+        changed.clear();
+        shown.change(QStringLiteral("a"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.constFirst().at(0).toBool(), false);
+        QVERIFY(revised.size() >= 1);
+    }
+
+    void aPageWithoutAWindowOpensItsOwnDataWindow()
+    {
+        auto *shown = new ShownDesignerPage;
+        PropertyEditor *editor = shown->page.propertyPanel();
+        Q_EMIT editor->workspaceRequested(QStringLiteral("points"), QString());
+
+        QPointer<ProjectDataPage> data = shown->page.standaloneDataPage();
+        QVERIFY(data);
+        QVERIFY(data->isWindow());
+        QCOMPARE(data->windowTitle(), QStringLiteral("工程数据"));
+        QCOMPARE(data->size(), QSize(1100, 700));
+        QTRY_VERIFY(data->isVisible());
+
+        Q_EMIT data->showDesignRequested();
+        QVERIFY(!data->isVisible());
+        Q_EMIT editor->workspaceRequested(QStringLiteral("alarms"), QString());
+        QCOMPARE(shown->page.standaloneDataPage(), data.data());
+        QCOMPARE(shown->page.findChildren<ProjectDataPage *>().size(), qsizetype(1));
+
+        delete shown;
+        QVERIFY(!data);
+    }
+
+    void aListeningWindowGetsTheRequestInstead()
+    {
+        ShownDesignerPage shown;
+        QSignalSpy requested(&shown.page, &DesignerPage::workspaceRequested);
+        Q_EMIT shown.page.propertyPanel()->workspaceRequested(QStringLiteral("rules"), QStringLiteral("r1"));
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.constFirst(), (QList<QVariant>{QStringLiteral("rules"), QStringLiteral("r1")}));
+        QVERIFY(!shown.page.standaloneDataPage());
+    }
+
+private:
+    // One page for the zoom rows, which set the view's scale themselves: building a page takes a
+    // while.
+    ShownDesignerPage &sharedPage()
+    {
+        if (!m_shared)
+            m_shared = std::make_unique<ShownDesignerPage>();
+        return *m_shared;
+    }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<ShownDesignerPage> m_shared;
+};
+
+TMSL_TEST_MAIN(TestDesignerPageView)
+#include "tst_designer_page_view.moc"
