@@ -90,8 +90,11 @@ function(tmsl_register_test layer topic target class slow)
     # Seconds alone, minutes beside a full parallel run on two cores.
     set(timeout 900)
   endif()
+  # Qt Test's own watchdog stops a single test function after five minutes; a slow row must get
+  # the time the test as a whole gets.
+  math(EXPR function_timeout "${timeout} * 1000")
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMSL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMSL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};QTEST_FUNCTION_TIMEOUT=${function_timeout}")
 endfunction()
 
 # A fake vendor library for the tests of a driver that loads its vendor's library at run time:
