@@ -34,6 +34,41 @@ void appendCanNamesOnce(QStringList &list, QSet<QString> &seen, const QStringLis
     }
 }
 
+// Signal sets of the latest files and signal lines, most recent first. The form asks for the names
+// of a route on every refresh, and building the set of a large DBC file takes longer than a frame.
+// An entry holds its database, so a file read again (a new database) never meets an old entry.
+struct CachedCanSet {
+    CanDatabasePtr database;
+    QString inlineText;
+    std::optional<CanSignalSet> set;
+    QString problem;
+    QStringList signalKeys;
+    QStringList messageNames;
+};
+
+constexpr qsizetype kCachedCanSets = 8;
+
+CachedCanSet cachedCanSet(const CanDatabasePtr &database, const QString &inlineText)
+{
+    static QList<CachedCanSet> cache;
+    for (qsizetype i = 0; i < cache.size(); ++i) {
+        if (cache.at(i).database == database && cache.at(i).inlineText == inlineText) {
+            cache.move(i, 0);
+            return cache.first();
+        }
+    }
+    CachedCanSet entry{database, inlineText, std::nullopt, QString(), {}, {}};
+    entry.set = CanSignalSet::build(database, inlineText, &entry.problem);
+    if (entry.set) {
+        entry.signalKeys = entry.set->signalKeys();
+        entry.messageNames = entry.set->messageNames();
+    }
+    cache.prepend(entry);
+    if (cache.size() > kCachedCanSets)
+        cache.removeLast();
+    return entry;
+}
+
 } // namespace
 
 CanNames canNames(const Project *project, const QJsonArray &widgets, const DataRoute &route)
@@ -59,11 +94,13 @@ CanNames canNames(const Project *project, const QJsonArray &widgets, const DataR
                 set = same->set;
                 problem = same->problem;
             } else {
-                set = CanSignalSet::build(database, inlineText, &problem);
+                const CachedCanSet cached = cachedCanSet(database, inlineText);
+                set = cached.set;
+                problem = cached.problem;
                 built.append(BuiltCanSet{database, inlineText, set, problem});
                 if (set) {
-                    appendCanNamesOnce(names.signalKeys, seenKeys, set->signalKeys());
-                    appendCanNamesOnce(names.messageNames, seenMessages, set->messageNames());
+                    appendCanNamesOnce(names.signalKeys, seenKeys, cached.signalKeys);
+                    appendCanNamesOnce(names.messageNames, seenMessages, cached.messageNames);
                 }
             }
         }

@@ -22,16 +22,6 @@
 
 namespace tmsl {
 
-namespace {
-
-// The parse modes whose frames a receive format of the curve's own cuts.
-bool usesFreeCurveFrame(const QString &mode)
-{
-    return mode == ParseMode::KeyValue || mode == ParseMode::JsonPath || mode == ParseMode::HexBytes;
-}
-
-} // namespace
-
 int chartCurveLimit(QStringView type)
 {
     const int slots = chartCurveSlots(type);
@@ -121,56 +111,6 @@ bool usesByteOrder(const QString &dataType)
 {
     return dataType != QLatin1String("uint8") && dataType != QLatin1String("int8")
         && dataType != QLatin1String("ASCII") && dataType != QStringLiteral("HEX字符串");
-}
-
-// The curve rows that follow the edited curve's parse mode; the receive, key and source rows of the
-// curve are refreshed by their own rules.
-void PropertyEditor::updateCurveRows()
-{
-    const QJsonObject binding = chartCurveBinding(item->properties, editorCurve(item.data()));
-    const QString mode = binding.value(QStringLiteral("parseMode")).toString();
-    const QJsonArray widgets = currentWidgets(project, scene);
-
-    RouteFilter canFilter;
-    canFilter.transport = RouteTransport::Can;
-    setRowVisible(QStringLiteral("curve.canBatch"),
-                  !routeConnections(widgets, canFilter, false, QStringLiteral("line")).isEmpty());
-
-    // With an editable receive format the HEX fields come from the format, not from these rows.
-    const bool templateShown = updateReceiveTemplateRow(QStringLiteral("curve.receiveFormat.template"),
-                                                        ReceiveTarget::Curve, usesFreeCurveFrame(mode));
-    const bool noneApplies = templateShown && mode == ParseMode::HexBytes;
-    const QSet<QString> shown = noneApplies ? QSet<QString>() : chartParseVisibility().value(mode);
-    for (const QSet<QString> &keys : chartParseVisibility()) {
-        for (const QString &key : keys)
-            setRowVisible(key, shown.contains(key));
-    }
-    if (mode == ParseMode::HexBytes) {
-        const QJsonValue dataType = item->properties.value(storageKey(QStringLiteral("curveDataType")));
-        setRowVisible(QStringLiteral("curveByteOrder"),
-                      !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
-    }
-    setRowVisible(QStringLiteral("curve.receiveFormat"), templateShown);
-    updateCanBindingRow(binding, true);
-    // The key is picked from the template's fields while one is in force.
-    auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
-    if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
-                                  binding.value(QStringLiteral("key")).toString()))
-        setRowVisible(QStringLiteral("curveKey"), false);
-    for (const char *member : {"address", "dataType", "period"})
-        setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
-
-    QString problem;
-    if (mode == ParseMode::CanSignal && !binding.value(QStringLiteral("canId")).toVariant().toString().isEmpty())
-        problem = canSignalProblem(project, widgets, binding);
-    const auto row = rows.constFind(QStringLiteral("curveCanProblem"));
-    if (row != rows.cend()) {
-        if (auto *label = qobject_cast<ProblemLabel *>(row->second)) {
-            label->setText(problem);
-            label->fitHeight();
-        }
-        setRowVisible(QStringLiteral("curveCanProblem"), !problem.isEmpty());
-    }
 }
 
 } // namespace tmsl

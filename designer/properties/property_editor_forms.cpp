@@ -1,6 +1,5 @@
 // The first forms and rows of the property editor that later work completes: the project and
-// binding forms, the data-source and command rows, the item form's dialog actions and the
-// visibility groups of the send, receive, card, curve and binding rows.
+// binding forms, the data-source and command rows and the item form's dialog actions.
 #include "designer/properties/property_editor.h"
 
 #include "core/catalog/widget_tree.h"
@@ -53,17 +52,5 @@ void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedN
     Q_UNUSED(canvasItem);
 }
 
-
-void PropertyEditor::updateCommandHelpButton() {}
-void PropertyEditor::updateCardRows() {}
-void PropertyEditor::updateSendRows() {}
-void PropertyEditor::updateCommandRouteEndpoint() {}
-void PropertyEditor::updateSourceEndpoint() {}
-void PropertyEditor::updateCanConfigRows()
-{
-    updateCanChannelsRow();
-}
-
-void PropertyEditor::updateBindingRows() {}
 
 } // namespace tmsl

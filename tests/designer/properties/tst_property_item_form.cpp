@@ -362,7 +362,8 @@ private Q_SLOTS:
         QVERIFY(templates);
         QVERIFY(panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("sendTemplate.manage")));
         QVERIFY(!panel.editor.content->findChild<QAbstractButton *>(QStringLiteral("chooseReceiveTemplateGroup")));
-        templates->addItem(QStringLiteral("独立配置"), QIcon(), QString());
+        // The rules already listed the own-settings entry; the project has no templates.
+        QCOMPARE(templates->count(), 1);
         templates->addItem(QStringLiteral("帧 A"), QIcon(), QStringLiteral("frameA"));
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
         templates->setCurrentIndex(1);

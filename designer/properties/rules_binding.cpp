@@ -1,0 +1,301 @@
+// Which rows of where a widget's data comes from are shown: the receive source of display widgets,
+// the curves of real-time and per-channel timing charts, and the binding form with its problem
+// text. Key editors and source choosers are refilled with their signals blocked, so nothing here
+// commits.
+#include "designer/properties/property_editor.h"
+
+#include "core/catalog/chart_curves.h"
+#include "core/catalog/industrial_catalog.h"
+#include "core/document/project.h"
+#include "core/document/route_resolution.h"
+#include "core/encoder/command_encoder.h"
+#include "core/logic/binding.h"
+#include "core/logic/data_points.h"
+#include "core/logic/project_logic.h"
+#include "core/protocol/modbus_area.h"
+#include "core/s7/s7_address.h"
+#include "core/text/translation.h"
+#include "core/text/vocabulary.h"
+#include "designer/can/can_sources.h"
+#include "designer/canvas/canvas_item.h"
+#include "designer/properties/binding_key_edit.h"
+#include "designer/properties/connection_source_edit.h"
+#include "designer/properties/property_editor_p.h"
+#include "designer/properties/property_rows.h"
+#include "kit/combo/combo_box.h"
+#include "widgets/ui_helpers.h"
+
+#include <QAbstractButton>
+#include <QJsonObject>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace tmsl {
+
+namespace {
+
+// A visual value caption longer than this many code units is cut.
+constexpr qsizetype kCaptionExpressionLength = 14;
+
+RouteFilter modeRouteFilter(const QString &mode)
+{
+    RouteFilter filter;
+    filter.transport = bindingRouteTransport(mode);
+    return filter;
+}
+
+// The names a key editor offers in a parse mode: data points with their labels, or what the route
+// publishes.
+void fillKeyNames(BindingKeyEdit *edit, const QString &mode, const Project *project, const QJsonArray &widgets,
+                  const DataRoute &route)
+{
+    if (!edit)
+        return;
+    if (mode == ParseMode::DataPoint) {
+        edit->setNames(project ? dataPointNames(project->logic, false) : QStringList(),
+                       translated("选择或搜索工程数据点"), pointChoiceLabels(project));
+    } else {
+        edit->setNames(receivedFieldNames(project, widgets, route, false), translated("字段名 (如 temperature)"));
+    }
+}
+
+void fillJsonPaths(BindingKeyEdit *edit, const Project *project, const QJsonArray &widgets, const DataRoute &route)
+{
+    if (edit)
+        edit->setNames(receivedFieldNames(project, widgets, route, true), translated("路径 (如 data.sensors.0.temp)"));
+}
+
+QString visualValueCaption(const QString &mode, const QJsonObject &binding)
+{
+    QStringList parts;
+    if (mode == ParseMode::HexBytes)
+        parts << QStringLiteral("B%1").arg(binding.value(QStringLiteral("byteOffset")).toInt(0));
+    const QString expression = binding.value(QStringLiteral("expression")).toString().trimmed();
+    if (!expression.isEmpty()) {
+        parts << (expression.size() <= kCaptionExpressionLength
+                      ? expression
+                      : expression.left(kCaptionExpressionLength - 1) + QChar(0x2026));
+    }
+    if (parts.isEmpty())
+        return translated("可视化取值…");
+    return translated("可视化取值 · %1").arg(parts.join(QStringLiteral(" · ")));
+}
+
+QString modbusSpanText(const QJsonObject &binding)
+{
+    const QString area = binding.value(QStringLiteral("mbArea")).toString(ModbusArea::HoldingRegisters.toString());
+    const QString prefix = ModbusArea::prefix(area);
+    const bool registers = prefix == QLatin1String("hr") || prefix == QLatin1String("ir");
+    const int bit = binding.value(QStringLiteral("mbBit")).toInt(-1);
+    const int count = CommandEncoder::registerCount(binding.value(QStringLiteral("mbDataType")).toString(QStringLiteral("uint16")));
+    if (!registers || count <= 1 || (bit >= 0 && bit <= 15))
+        return QString();
+    const int first = binding.value(QStringLiteral("mbRegIndex")).toInt(0);
+    return translated("占用 %1 个寄存器：%2–%3").arg(count).arg(first).arg(first + count - 1);
+}
+
+} // namespace
+
+void PropertyEditor::updateSourceEndpoint()
+{
+    updateRouteEndpoint(QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint"), true);
+}
+
+void PropertyEditor::updateCurveRows()
+{
+    const QJsonObject binding = chartCurveBinding(item->properties, editorCurve(item.data()));
+    const PropDef *modeDef = item->meta->prop(u"curveParseMode");
+    const QString mode = modeDef ? itemValue(*modeDef).toString() : binding.value(QStringLiteral("parseMode")).toString();
+    const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
+                          item->properties.value(storageKey(QStringLiteral("curveSourceEndpoint"))).toString()};
+    const QJsonArray widgets = currentWidgets(project, scene);
+
+    RouteFilter canFilter;
+    canFilter.transport = RouteTransport::Can;
+    setRowVisible(QStringLiteral("curve.canBatch"),
+                  !routeConnections(widgets, canFilter, false, QStringLiteral("line")).isEmpty());
+    if (auto *chooser = qobject_cast<ConnectionSourceEdit *>(rows.value(QStringLiteral("curveSourceCardId")).second))
+        chooser->setSources(project, scene, modeRouteFilter(mode), route.linkId);
+    auto *keyEdit = qobject_cast<BindingKeyEdit *>(rows.value(QStringLiteral("curveKey")).second);
+    if (mode == ParseMode::DataPoint || mode == ParseMode::KeyValue)
+        fillKeyNames(keyEdit, mode, project, widgets, route);
+    else if (mode == ParseMode::JsonPath)
+        fillJsonPaths(qobject_cast<BindingKeyEdit *>(rows.value(QStringLiteral("curveJsonPath")).second), project,
+                      widgets, route);
+
+    const bool routeShown = mode != ParseMode::DataPoint && mode != ParseMode::None;
+    // With an editable receive format the HEX fields come from the format, not from these rows.
+    const bool templateShown = updateReceiveTemplateRow(QStringLiteral("curve.receiveFormat.template"),
+                                                        ReceiveTarget::Curve, usesFreeFrame(mode));
+    setRowVisible(QStringLiteral("curve.receiveFormat"), templateShown);
+    updateRouteEndpoint(QStringLiteral("curveSourceCardId"), QStringLiteral("curveSourceEndpoint"), routeShown);
+    setRowVisible(QStringLiteral("curveSourceCardId"), routeShown);
+    const bool noneApplies = templateShown && mode == ParseMode::HexBytes;
+    const QSet<QString> shown = noneApplies ? QSet<QString>() : chartParseVisibility().value(mode);
+    for (const QSet<QString> &keys : chartParseVisibility()) {
+        for (const QString &key : keys)
+            setRowVisible(key, shown.contains(key));
+    }
+    updateCanBindingRow(binding, true);
+    // The key is picked from the template's fields while one is in force.
+    auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
+    if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
+                                  binding.value(QStringLiteral("key")).toString()))
+        setRowVisible(QStringLiteral("curveKey"), false);
+    if (mode == ParseMode::HexBytes) {
+        const QJsonValue dataType = item->properties.value(storageKey(QStringLiteral("curveDataType")));
+        setRowVisible(QStringLiteral("curveByteOrder"),
+                      !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
+    }
+    setRowVisible(QStringLiteral("curveExpression"), !templateShown && mode != ParseMode::None);
+    for (const char *member : {"address", "dataType", "period"})
+        setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
+
+    QString problem;
+    if (mode == ParseMode::CanSignal && !binding.value(QStringLiteral("canId")).toVariant().toString().isEmpty())
+        problem = canSignalProblem(project, widgets, binding);
+    const auto row = rows.constFind(QStringLiteral("curveCanProblem"));
+    if (row != rows.cend()) {
+        if (auto *label = qobject_cast<ProblemLabel *>(row->second)) {
+            label->setText(problem);
+            label->fitHeight();
+            setRowVisible(QStringLiteral("curveCanProblem"), !problem.isEmpty());
+        }
+    }
+}
+
+void PropertyEditor::updateBindingRows()
+{
+    const auto show = [this](const QString &key, bool visible) { setRowVisible(key, visible); };
+    const QJsonObject &binding = item->binding;
+    const auto bindingText = [&binding](const char *key) { return binding.value(QString::fromUtf8(key)).toString(); };
+
+    auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(bindingFields.value(QStringLiteral("parseMode")));
+    const QString mode = modeBox ? selectedValue(modeBox) : ParseMode::KeyValue.toString();
+    auto *sourceBox = qobject_cast<ConnectionSourceEdit *>(bindingFields.value(QStringLiteral("sourceCardId")));
+    const QString card = sourceBox ? selectedValue(sourceBox) : bindingText("sourceCardId");
+    const DataRoute route{card, bindingText("sourceEndpoint")};
+    const QJsonArray widgets = currentWidgets(project, scene);
+
+    // Sources and key names.
+    if (sourceBox)
+        sourceBox->setSources(project, scene, modeRouteFilter(mode), card);
+    if (mode == ParseMode::JsonPath)
+        fillJsonPaths(qobject_cast<BindingKeyEdit *>(bindingFields.value(QStringLiteral("jsonPath"))), project, widgets,
+                      route);
+    fillKeyNames(qobject_cast<BindingKeyEdit *>(bindingFields.value(QStringLiteral("key"))), mode, project, widgets,
+                 route);
+    const bool routeShown = mode != ParseMode::None && mode != ParseMode::DataPoint;
+    updateRouteEndpoint(QStringLiteral("binding.sourceCardId"), QStringLiteral("binding.sourceEndpoint"), routeShown);
+    for (const char *key : {"binding.s7Address", "binding.s7DataType", "binding.s7Period"})
+        show(QString::fromUtf8(key), mode == ParseMode::S7);
+    const bool picked = updateTemplateFieldPicker(QStringLiteral("binding.receiveFormat.field"), ReceiveTarget::Binding,
+                                                  modeBox, mode, bindingText("key"));
+    show(QStringLiteral("binding.key"), !picked && (mode == ParseMode::KeyValue || mode == ParseMode::DataPoint));
+    updateCanBindingRow(binding, false);
+    show(QStringLiteral("binding.sourceCardId"), routeShown);
+    show(QStringLiteral("binding.jsonPath"), mode == ParseMode::JsonPath);
+
+    // The receive format of the source, or the HEX rows of the binding's own.
+    const bool templateShown = updateReceiveTemplateRow(QStringLiteral("binding.receiveFormat.template"),
+                                                        ReceiveTarget::Binding, usesFreeFrame(mode));
+    show(QStringLiteral("binding.receiveFormat"), templateShown);
+    if (templateShown) {
+        if (auto *visual = qobject_cast<QAbstractButton *>(rows.value(QStringLiteral("binding.receiveFormat")).second))
+            visual->setText(visualValueCaption(mode, binding));
+    }
+    const bool hexRows = mode == ParseMode::HexBytes && !templateShown;
+    for (const char *key : {"binding.byteOffset", "binding.dataType", "binding.byteOrder", "binding.frameHeader",
+                            "binding.frameTail"})
+        show(QString::fromUtf8(key), hexRows);
+    if (hexRows) {
+        auto *typeBox = qobject_cast<LumoraQt::ComboBox *>(bindingFields.value(QStringLiteral("dataType")));
+        show(QStringLiteral("binding.byteOrder"), typeBox && usesByteOrder(selectedValue(typeBox)));
+    }
+
+    // Modbus registers.
+    const bool modbus = mode == ParseMode::Modbus;
+    for (const char *key : {"binding.mbArea", "binding.mbRegIndex", "binding.mbBit", "binding.mbDataType",
+                            "binding.mbRegOrder", "binding.mbFcFilter", "binding.mbSlaveFilter", "binding.mbPeriod",
+                            "binding.mbPollEnableParameter", "binding.mbPollPeriodParameter"})
+        show(QString::fromUtf8(key), modbus);
+    bool scaleRows = false;
+    QString span;
+    if (modbus) {
+        const QString prefix = ModbusArea::prefix(
+            binding.value(QStringLiteral("mbArea")).toString(ModbusArea::HoldingRegisters.toString()));
+        scaleRows = (prefix == QLatin1String("hr") || prefix == QLatin1String("ir"))
+            && binding.value(QStringLiteral("mbBit")).toInt(-1) < 0;
+        span = modbusSpanText(binding);
+        if (auto *spanLabel = qobject_cast<QLabel *>(rows.value(QStringLiteral("binding.mbSpan")).second);
+            spanLabel && !span.isEmpty())
+            spanLabel->setText(span);
+    }
+    show(QStringLiteral("binding.mbSpan"), !span.isEmpty());
+    show(QStringLiteral("binding.mbScale"), scaleRows);
+    show(QStringLiteral("binding.mbOffset"), scaleRows);
+
+    show(QStringLiteral("binding.savePoint"), routeShown && BindingEntry::fromWidget(item->toJson()).has_value());
+    show(QStringLiteral("binding.example"), mode != ParseMode::None);
+    if (rows.contains(QStringLiteral("binding.localWrite"))) {
+        RouteFilter slaveTables;
+        slaveTables.transport = RouteTransport::ModbusSlave;
+        const auto candidates = routeConnections(widgets, slaveTables, false,
+                                                 project ? project->parserType() : QStringLiteral("line"));
+        bool local = false;
+        if (modbus && !card.isEmpty()) {
+            local = std::any_of(candidates.cbegin(), candidates.cend(),
+                                [&card](const QPair<QString, QString> &candidate) { return candidate.first == card; });
+        } else if (modbus) {
+            local = candidates.size() == 1;
+        }
+        show(QStringLiteral("binding.localWrite"), local);
+    }
+
+    // The first problem that applies.
+    QString problem;
+    if (mode == ParseMode::CanSignal) {
+        problem = canSignalProblem(project, widgets, binding);
+    } else if (mode == ParseMode::S7) {
+        S7::point(binding.value(QStringLiteral("s7")).toObject(), &problem);
+    } else {
+        bool stop = false;
+        const bool keyed = mode == ParseMode::KeyValue || mode == ParseMode::DataPoint || mode == ParseMode::CanField;
+        if (keyed && bindingText("key").isEmpty()) {
+            stop = true;
+            if (picked)
+                problem = translated("选择模板字段");
+            else if (mode == ParseMode::CanField)
+                problem = translated("选择 CAN 信号");
+            else if (mode == ParseMode::DataPoint)
+                problem = translated("请选择工程数据点");
+            else
+                problem = translated("请填写绑定字段");
+        } else if (mode == ParseMode::JsonPath && bindingText("jsonPath").isEmpty()) {
+            stop = true;
+            problem = translated("请填写 JSON 路径");
+        }
+        if (!stop && bindingOnly && routeShown && project)
+            problem = dataPointSourceProblem(binding, project->widgets, project->parserType(),
+                                             ModbusParserChoice::Configured);
+        if (modbus && problem.isEmpty() && project) {
+            // The switch first, then the period, which must be a number.
+            const Word parameters[] = {ModbusPoll::EnableParameter, ModbusPoll::PeriodParameter};
+            for (int index = 0; index < 2 && problem.isEmpty(); ++index) {
+                const QString name = binding.value(parameters[index].toString()).toString();
+                problem = localControlParameterProblem(findDataPoint(project->logic, name), name, index == 1);
+            }
+        }
+    }
+
+    const IndustrialCapabilities capabilities = industrialCapabilities(item->meta->type, QStringView());
+    show(QStringLiteral("binding.expression"), !templateShown && mode != ParseMode::None && !capabilities.structured);
+    if (auto *problemLabel = qobject_cast<ProblemLabel *>(bindingFields.value(QStringLiteral("problem")))) {
+        problemLabel->setText(problem);
+        problemLabel->fitHeight();
+    }
+    show(QStringLiteral("binding.problem"), !problem.isEmpty());
+}
+
+} // namespace tmsl
