@@ -140,6 +140,13 @@ public:
     // focuses the view; an unknown id does nothing.
     void revealCanvasItem(const QString &id);
 
+    // ---- What the running preview reports ----
+    // A peer seen on the connection, kept as a binding hint: an empty id or a known endpoint is
+    // ignored; at most 16 per connection, the oldest dropped first.
+    void rememberEndpoint(const QString &connectionId, const QString &endpoint);
+    // The connection's latest text record, offered when widgets are bound to it.
+    void rememberTextSample(const QString &connectionId, const Message &message);
+
     const Project &currentProject() const { return project; }
     const QList<HistoryStep> &historySteps() const { return history; }
     int currentHistoryIndex() const { return historyIndex; }

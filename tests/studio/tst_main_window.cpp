@@ -1,0 +1,404 @@
+// The studio's main window: its navigation, size on the screen, dropped projects, the wiring
+// between the design and preview pages and the guard on closing. The pages are the real ones.
+
+#include "studio/main_window.h"
+
+#include "designer/update/update_installer.h"
+#include "runtime/app_dialog.h"
+#include "studio/designer_page.h"
+#include "studio/preview_page.h"
+#include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/designer/support/shown_bar.h"
+#include "tests/studio/designer_page_fixture.h"
+#include "tests/studio/main_window_fixture.h"
+#include "tests/support/test_main.h"
+#include "widgets/file_dialogs.h"
+
+#include "kit/label/label.h"
+#include "kit/menu/round_menu.h"
+#include "kit/navigation/navigation_interface.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+const QString kScreenChildVariable = QStringLiteral("TMSL_MAIN_WINDOW_SCREEN_CHILD");
+
+// The window shown and exposed, with the label "label1" on its canvas to change.
+struct ShownMainWindow {
+    MainWindow window;
+
+    ShownMainWindow()
+    {
+        window.show();
+        window.designPage()->load(projectWith({widgetNode("Label", "label1", {{"text", "start"}})}));
+    }
+
+    // A real edit recorded as a design change.
+    void edit()
+    {
+        static int counter = 0;
+        DesignerPage *page = window.designPage();
+        page->designScene()->findItem(QStringLiteral("label1"))->setPropertyValue(QStringLiteral("text"),
+                                                                                  QStringLiteral("edit %1").arg(++counter));
+        page->recordChange(QStringLiteral("edit %1").arg(counter));
+    }
+};
+
+// A project file that loads, named as given.
+QString writeProject(const QString &path)
+{
+    Project project;
+    project.appName = QStringLiteral("Dropped");
+    QString error;
+    if (!project.save(path, &error))
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    return path;
+}
+
+// "file:name" is a file in the folder, anything else an address as written.
+QList<QUrl> dropUrls(const QTemporaryDir &folder, const QStringList &urls)
+{
+    QList<QUrl> list;
+    for (const QString &url : urls)
+        list.append(url.startsWith("file:") ? QUrl::fromLocalFile(folder.filePath(url.mid(5))) : QUrl(url));
+    return list;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_settings = std::make_unique<MainWindowSettings>(); }
+    void cleanupTestCase() { m_settings.reset(); }
+
+    void initialSizeFollowsTheAvailableArea_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("full hd") << QSize(1920, 1080) << QSize(1440, 900) << QSize(1000, 640);
+        QTest::newRow("720p rounds half away") << QSize(1280, 720) << QSize(1178, 662) << QSize(1000, 640);
+        QTest::newRow("small screen") << QSize(1000, 600) << QSize(920, 552) << QSize(920, 552);
+        QTest::newRow("exactly at the cap") << QSize(1565, 978) << QSize(1440, 900) << QSize(1000, 640);
+    }
+    void initialSizeFollowsTheAvailableArea()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QCOMPARE(initialWindowSize(available), size);
+        QCOMPARE(minimumWindowSize(initialWindowSize(available)), minimum);
+    }
+
+    // Run once as it is, which starts itself again on a configured 1920 x 1080 offscreen screen.
+    void windowOpensCentredOnTheConfiguredScreen()
+    {
+        if (qEnvironmentVariableIsSet(qPrintable(kScreenChildVariable))) {
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(available.size(), QSize(1920, 1080));
+            MainWindow window;
+            QCOMPARE(window.size(), QSize(1440, 900));
+            QCOMPARE(window.minimumSize(), QSize(1000, 640));
+            QCOMPARE(window.geometry().center(), available.center());
+            return;
+        }
+        QTemporaryDir folder;
+        const QString config = folder.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(kScreenChildVariable, QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("TestMainWindow"), QStringLiteral("windowOpensCentredOnTheConfiguredScreen")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestMainWindow::windowOpensCentredOnTheConfiguredScreen()"), output.constData());
+    }
+
+    void navigationShowsPagesAndCommandsKeepThePage()
+    {
+        ShownMainWindow shown;
+        MainWindow &window = shown.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.currentRouteKey(), QStringLiteral("design"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("未命名 — Tamsel Studio"));
+        shown.edit();
+        QCOMPARE(window.windowTitle(), QStringLiteral("● 未命名 — Tamsel Studio"));
+
+        LumoraQt::NavigationInterface *navigation = window.navigationInterface();
+        const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/shots");
+        QDir().mkpath(shots);
+        for (const QString key : {"data", "preview", "settings", "design"}) {
+            QWidget *entry = navigation->widget(key);
+            QVERIFY2(entry, qPrintable(key));
+            QTest::mouseClick(entry, Qt::LeftButton);
+            QTRY_COMPARE(window.currentRouteKey(), key);
+            QTest::qWait(50);
+            window.grab().save(shots + QStringLiteral("/main_window_%1.png").arg(key));
+        }
+
+        // The commands: texts, tool tips, never a page of their own.
+        QCOMPARE(navigation->widget("recent")->toolTip(), QStringLiteral("最近打开"));
+        QCOMPARE(navigation->widget("export")->toolTip(),
+                 QStringLiteral("导出应用 (%1)").arg(QKeySequence(QStringLiteral("Ctrl+Shift+E")).toString(QKeySequence::NativeText)));
+        QCOMPARE(navigation->widget("help")->toolTip(), QStringLiteral("使用帮助 (F1)"));
+        QCOMPARE(navigation->widget("help")->accessibleName(), QStringLiteral("使用帮助"));
+
+        QTest::mouseClick(navigation->widget("recent"), Qt::LeftButton);
+        LumoraQt::RoundMenu *menu = nullptr;
+        QTRY_VERIFY((menu = window.findChild<LumoraQt::RoundMenu *>(QStringLiteral("recentProjectsMenu"))) && menu->isVisible());
+        QCOMPARE(window.currentRouteKey(), QStringLiteral("design"));
+        menu->close();
+
+        int foldersAsked = 0;
+        const FileDialogs previous = fileDialogs();
+        fileDialogs().existingFolder = [&](QWidget *, const QString &, const QString &) {
+            ++foldersAsked;
+            return QString();
+        };
+        QTest::mouseClick(navigation->widget("export"), Qt::LeftButton);
+        fileDialogs() = previous;
+        QCOMPARE(foldersAsked, 1);
+        QCOMPARE(window.currentRouteKey(), QStringLiteral("design"));
+
+        // The help entry and F1 show the one guide.
+        QTest::mouseClick(navigation->widget("help"), Qt::LeftButton);
+        QTRY_COMPARE(window.findChildren<AppDialog *>(QStringLiteral("userGuideDialog")).size(), 1);
+        QCOMPARE(window.currentRouteKey(), QStringLiteral("design"));
+        window.helpAction()->trigger();
+        QCOMPARE(window.findChildren<AppDialog *>(QStringLiteral("userGuideDialog")).size(), 1);
+        QCOMPARE(window.helpAction()->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(window.actions().contains(window.helpAction()));
+        QVERIFY(window.actions().contains(window.exportAction()));
+        window.findChild<AppDialog *>(QStringLiteral("userGuideDialog"))->reject();
+    }
+
+    void f1OpensTheGuideFromAnyPage()
+    {
+        ShownMainWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(shown.window.switchTo(QStringLiteral("settings")));
+        QTest::keyClick(&shown.window, Qt::Key_F1);
+        QTRY_COMPARE(shown.window.findChildren<AppDialog *>(QStringLiteral("userGuideDialog")).size(), 1);
+        shown.window.findChild<AppDialog *>(QStringLiteral("userGuideDialog"))->reject();
+    }
+
+    void theDroppedProjectIsTheFirstLocalProjectFile_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("capital extension") << QStringList{"file:A.QDSN"} << "A.QDSN";
+        QTest::newRow("folder named like a project") << QStringList{"file:x.qdsn"} << QString();
+        QTest::newRow("remote address") << QStringList{"http://h/a.qdsn"} << QString();
+        QTest::newRow("missing file") << QStringList{"file:missing.qdsn"} << QString();
+        QTest::newRow("first that qualifies") << QStringList{"file:a.txt", "file:b.qdsn", "file:c.qdsn"} << "b.qdsn";
+        QTest::newRow("no urls") << QStringList{} << QString();
+    }
+    void theDroppedProjectIsTheFirstLocalProjectFile()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, project);
+        QTemporaryDir folder;
+        for (const QString name : {"A.QDSN", "b.qdsn", "c.qdsn", "a.txt"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(folder.path()).mkdir("x.qdsn"));
+        QMimeData data;
+        data.setUrls(dropUrls(folder, urls));
+        QCOMPARE(droppedProjectPath(&data), project.isEmpty() ? QString() : folder.filePath(project));
+    }
+
+    void aDroppedProjectOpensAndOtherDropsAreRefused()
+    {
+        QTemporaryDir folder;
+        const QString path = writeProject(folder.filePath("A.QDSN"));
+        QVERIFY(QDir(folder.path()).mkdir("x.qdsn"));
+        MainWindow window;
+        window.show();
+        const auto drag = [&window, &folder](const QStringList &urls, bool *enterAccepted, bool *dropAccepted) {
+            QMimeData data;
+            data.setUrls(dropUrls(folder, urls));
+            QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &enter);
+            QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &drop);
+            *enterAccepted = enter.isAccepted();
+            *dropAccepted = drop.isAccepted();
+        };
+        bool enterAccepted = true;
+        bool dropAccepted = true;
+        drag({"file:x.qdsn", "http://h/a.qdsn"}, &enterAccepted, &dropAccepted);
+        QVERIFY(!enterAccepted);
+        QVERIFY(!dropAccepted);
+        QCOMPARE(window.designPage()->currentProject().filePath, QString());
+
+        drag({"file:A.QDSN"}, &enterAccepted, &dropAccepted);
+        QVERIFY(enterAccepted);
+        QVERIFY(dropAccepted);
+        QCOMPARE(window.designPage()->currentProject().filePath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(window.windowTitle(), QStringLiteral("A.QDSN — Tamsel Studio"));
+    }
+
+    void designChangesFeedThePreview()
+    {
+        ShownMainWindow shown;
+        PreviewPage *preview = shown.window.previewPage();
+        DesignerPage *design = shown.window.designPage();
+        QCOMPARE(preview->project().widgets, design->snapshot().widgets);
+
+        // An ordinary edit stops a running preview and says why; the new design is handed over.
+        preview->start();
+        QVERIFY(preview->isRunning());
+        shown.edit();
+        QVERIFY(!preview->isRunning());
+        QCOMPARE(preview->statusLabel()->text(), QStringLiteral("设计已修改，预览已停止"));
+        QCOMPARE(preview->project().widgets, design->snapshot().widgets);
+
+        // Saving keeps it running, and it still gets the saved project.
+        QTemporaryDir folder;
+        const QString path = folder.filePath("panel.qdsn");
+        preview->start();
+        QVERIFY(design->saveTo(path));
+        QVERIFY(preview->isRunning());
+        QCOMPARE(preview->project().filePath, design->currentProject().filePath);
+
+        // A point taken from the running preview arrives after the preview's own handling, and the
+        // preview goes on.
+        Q_EMIT preview->receivePointRequested(QJsonObject{{"source", "tcp1"}, {"key", "temp"}}, QStringLiteral("temp"));
+        QVERIFY(preview->isRunning());
+        QTest::qWait(20);
+        QVERIFY(preview->isRunning());
+        preview->stop();
+    }
+
+    void previewObservationsReachTheDesignPage()
+    {
+        MainWindow window;
+        PreviewPage *preview = window.previewPage();
+        const auto seen = [&window] { return window.designPage()->currentProject().seenEndpoints.value("tcp1"); };
+
+        Q_EMIT preview->endpointObserved(QString(), QStringLiteral("10.0.0.1:502"));
+        QVERIFY(window.designPage()->currentProject().seenEndpoints.isEmpty());
+        QStringList expected;
+        for (int i = 1; i <= 17; ++i) {
+            Q_EMIT preview->endpointObserved(QStringLiteral("tcp1"), QStringLiteral("10.0.0.%1:502").arg(i));
+            expected.append(QStringLiteral("10.0.0.%1:502").arg(i));
+        }
+        // Sixteen at most, the oldest gone; a known one keeps its place.
+        expected.removeFirst();
+        QCOMPARE(seen(), expected);
+        Q_EMIT preview->endpointObserved(QStringLiteral("tcp1"), QStringLiteral("10.0.0.5:502"));
+        QCOMPARE(seen(), expected);
+
+        Message first;
+        first.insert(QStringLiteral("temp"), QStringLiteral("25"));
+        Message second;
+        second.insert(QStringLiteral("hum"), QStringLiteral("40"));
+        Q_EMIT preview->textSampleObserved(QStringLiteral("tcp1"), first);
+        Q_EMIT preview->textSampleObserved(QStringLiteral("tcp1"), second);
+        const Message kept = window.designPage()->currentProject().textSamples.value(QStringLiteral("tcp1"));
+        QVERIFY(kept.contains(QStringLiteral("hum")));
+        QVERIFY(!kept.contains(QStringLiteral("temp")));
+    }
+
+    void closingAsksAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("cancel stays") << QStringLiteral("取消") << false;
+        QTest::newRow("discard closes") << QStringLiteral("不保存") << true;
+    }
+    void closingAsksAboutUnsavedChanges()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        ShownMainWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        shown.edit();
+        PreviewPage *preview = shown.window.previewPage();
+        preview->start();
+
+        QString question;
+        const auto driver = answerSaveQuestion(answer, &question);
+        QCOMPARE(shown.window.close(), closed);
+        QVERIFY(driver->answered());
+        QVERIFY(question.contains(QStringLiteral("保存更改？")));
+        QCOMPARE(shown.window.isVisible(), !closed);
+        QCOMPARE(preview->isRunning(), !closed);
+        preview->stop();
+    }
+
+    void aFailedInstallerKeepsTheWindowOpenOnce()
+    {
+        ShownMainWindow shown;
+        MainWindow &window = shown.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTemporaryDir folder;
+        const QString package = folder.filePath("tamsel.deb");
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("package");
+        file.close();
+        // A prepared package that cannot be handed over: no installed studio to update.
+        UpdateInstaller::overrideInstallRoot(QString());
+        window.updateController()->installer()->prepare(package);
+        QVERIFY(window.updateController()->installer()->hasPreparedPackage());
+        QString expectedError;
+        QVERIFY(!window.updateController()->finishOnExit(true, &expectedError));
+
+        Q_EMIT window.updateController()->restartRequested();
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isRestartingForUpdate());
+        QCOMPARE(shownBars(window),
+                 (QList<ShownBar>{{QStringLiteral("无法安装更新"), expectedError, LumoraQt::InfoBarIcon::Error, 6000}}));
+
+        // The next close is an ordinary one and closes in spite of the installer.
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        UpdateInstaller::overrideInstallRoot(std::nullopt);
+    }
+
+    void designNoticesBecomeBars()
+    {
+        MainWindow window;
+        Q_EMIT window.designPage()->notify(QStringLiteral("已保存"), QStringLiteral("a.qdsn"), false);
+        Q_EMIT window.designPage()->notify(QStringLiteral("保存失败"), QStringLiteral("磁盘已满"), true);
+        Q_EMIT window.designPage()->warning(QStringLiteral("工程问题"), QStringLiteral("两处问题"));
+        QCOMPARE(shownBars(window),
+                 (QList<ShownBar>{{QStringLiteral("已保存"), QStringLiteral("a.qdsn"), LumoraQt::InfoBarIcon::Success, 1500},
+                                  {QStringLiteral("保存失败"), QStringLiteral("磁盘已满"), LumoraQt::InfoBarIcon::Error, 4000},
+                                  {QStringLiteral("工程问题"), QStringLiteral("两处问题"), LumoraQt::InfoBarIcon::Warning, 3000}}));
+    }
+
+private:
+    std::unique_ptr<MainWindowSettings> m_settings;
+};
+
+TMSL_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
