@@ -44,6 +44,8 @@ void BindingKeyEdit::setNames(const QStringList &names, const QString &placehold
         row->setData(labels.value(name, name), Qt::UserRole);
         m_model->appendRow(row);
     }
+    // The first item selects itself; the box must hold only what was typed.
+    setCurrentIndex(-1);
     setText(typed);
     setCursorPosition(qMin(cursor, int(typed.size())));
     blockSignals(wasBlocked);
