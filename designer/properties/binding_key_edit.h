@@ -1,43 +1,38 @@
 #pragma once
-// The editable key chooser of binding rows and the validator of 64-bit Modbus write values.
+// The editable chooser of the name a binding reads: a received field, a JSON path, a CAN signal or
+// a data point. The menus may show a friendlier label per name; the box always holds the name.
 #include "kit/combo/editable_combo_box.h"
 #include <QHash>
-#include <QRegularExpressionValidator>
 #include <QString>
 #include <QStringList>
 
 class QCompleter;
-class QStringListModel;
+class QStandardItemModel;
 
 namespace tmsl {
 
-// An editable combo box of received field names with a contains-matching completer.
 class BindingKeyEdit : public LumoraQt::EditableComboBox {
     Q_OBJECT
 public:
     explicit BindingKeyEdit(QWidget *parent = nullptr);
-    // Items and completer from names (shown by their labels when given), the placeholder set and the
-    // typed text kept; emits nothing.
+
+    // Sets the placeholder and offers names (labels by name, where given, in the menus and for
+    // matching). The same names and labels again touch nothing else; otherwise the typed text stays
+    // and no change is reported.
     void setNames(const QStringList &names, const QString &placeholder, const QHash<QString, QString> &labels = {});
     QStringList names() const { return m_names; }
+    QHash<QString, QString> labels() const { return m_labels; }
+    QStandardItemModel *completionModel() const { return m_model; }
+
+    // Relabels menu entries as they are added; never consumes an event.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    LumoraQt::CompleterMenu *createCompleterMenu() override;
+    LumoraQt::ComboBoxMenu *createComboMenu() override;
 
 private:
+    QStandardItemModel *m_model = nullptr;
     QStringList m_names;
-    QStringListModel *m_model = nullptr;
-    QCompleter *m_completer = nullptr;
-};
-
-// Digits of a 64-bit value: a text matching the pattern is acceptable only when it encodes into the
-// registers of the data type, otherwise still intermediate.
-class ModbusIntegerValidator : public QRegularExpressionValidator {
-    Q_OBJECT
-public:
-    ModbusIntegerValidator(const QString &pattern, const QString &dataType, QObject *parent = nullptr);
-    State validate(QString &input, int &pos) const override;
-    QString dataType() const { return m_dataType; }
-
-private:
-    QString m_dataType;
+    QHash<QString, QString> m_labels;
 };
 
 } // namespace tmsl

@@ -4,6 +4,7 @@
 // whole; the members of the data-source and command rows live in their own source files.
 #include "core/catalog/widget_meta.h"
 #include "core/pointmap/modbus_map.h"
+#include "core/protocol/data_route.h"
 #include "core/protocol/parser.h"
 #include "designer/commands/project_edits.h"
 #include "designer/properties/item_action_dialogs.h"
@@ -98,8 +99,21 @@ public:
     // The sections of the shown item's own properties, and the rows of one list of them.
     void buildItemProperties();
     void addItemProperties(QFormLayout *layout, const QList<PropDef> &definitions);
+    // Moves the focus to the binding editor of key, or to the parse mode when that one is hidden.
     void focusBindingField(const QString &key);
-    void editModbusConnection(const QString &preferredConnection);
+    // Rewrites the shown item's binding from the binding editors after an edit of key; an invalid
+    // scale or offset marks its row and writes nothing. Ignored while rebuilding.
+    void commitBinding(const QString &key);
+    // Switches a byte-stream connection to a Modbus parser, one project-level step.
+    void editModbusConnection(const QString &cardId);
+    // Shows the bit, data type and register order rows only where they mean something.
+    void setModbusReadFields(const QJsonObject &binding, const QString &bitRow, const QString &typeRow,
+                             const QString &orderRow);
+    // Fills the point map picker from the map of the route's Modbus connection; the file is read
+    // only when its path differs from the cached one.
+    void updateModbusMapPicker(const QJsonArray &widgets, const DataRoute &route, bool modbus);
+    // Writes point index of the cached map into the binding, then rebuilds the form.
+    void selectModbusMapPoint(int index);
     // Stores one edited value of the shown item (undefined removes it) and reports the change.
     void commitProperty(const QString &key, const QJsonValue &value, const QString &detail = QString());
 
@@ -138,6 +152,8 @@ public:
     void bindReceiveField(ReceiveTarget target, const ReceivedField &field, const QString &cardId);
     // The parse preview of the shown card's (or the project's) receive format.
     void previewReceiveFormat();
+    // The binding form's "存为工程数据点": the shown binding under a name taken from it.
+    void saveBindingAsDataPoint();
     // Turns a binding into a new project data point, rebinding item to it when given.
     void addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem);
     // A rebuild after the current event that puts the scroll position back.
@@ -201,6 +217,10 @@ public:
     // The other parts' dialogs that the item form's buttons open; tests answer them here.
     ItemActionDialogs actionDialogs;
     std::optional<ModbusMap> modbusMapCache;
+    // How the point map picker reads a map file; a failed read gives none.
+    std::function<std::optional<ModbusMap>(const QString &)> loadModbusMap = [](const QString &path) {
+        return ModbusMap::load(path);
+    };
     QString modbusMapPath;
     QString bitProfile = QStringLiteral("default");
     QWidget *content = nullptr;

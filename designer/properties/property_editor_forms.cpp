@@ -26,31 +26,5 @@
 
 namespace tmsl {
 
-void PropertyEditor::buildBindingForm(QFormLayout *layout)
-{
-    Q_UNUSED(layout);
-}
-
-void PropertyEditor::focusBindingField(const QString &key)
-{
-    QWidget *field = bindingFields.value(key);
-    if (!field)
-        return;
-    field->setFocus(Qt::OtherFocusReason);
-    ensureWidgetVisible(field);
-}
-
-void PropertyEditor::editModbusConnection(const QString &preferredConnection)
-{
-    Q_UNUSED(preferredConnection);
-}
-
-void PropertyEditor::addDataPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *canvasItem)
-{
-    Q_UNUSED(binding);
-    Q_UNUSED(suggestedName);
-    Q_UNUSED(canvasItem);
-}
-
 
 } // namespace tmsl

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,23 @@ protected:
 };
 
 ProblemLabel *newProblemLabel(QWidget *parent);
+
+// Digits of a 64-bit Modbus value: a text the pattern accepts is Acceptable only when it encodes
+// into the registers of the data type; out of range it stays Intermediate, so it never commits.
+class ModbusIntegerValidator : public QRegularExpressionValidator {
+    Q_OBJECT
+public:
+    ModbusIntegerValidator(const QString &pattern, const QString &dataType, QObject *parent = nullptr);
+    State validate(QString &input, int &pos) const override;
+    QString dataType() const { return m_dataType; }
+
+private:
+    QString m_dataType;
+};
+
+// The function code filter of a Modbus binding: any, 01 to 04, and "功能码 %1" for another stored
+// code, which stays selected.
+LumoraQt::ComboBox *makeModbusFcCombo(QWidget *parent, int functionCode);
 
 // Optional sign, digits with an optional point (or a leading point), optional exponent.
 const QRegularExpression &numberPattern();

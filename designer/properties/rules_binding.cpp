@@ -138,6 +138,9 @@ void PropertyEditor::updateCurveRows()
             setRowVisible(key, shown.contains(key));
     }
     updateCanBindingRow(binding, true);
+    if (mode == ParseMode::Modbus)
+        setModbusReadFields(binding, QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
+                            QStringLiteral("curveMbRegOrder"));
     // The key is picked from the template's fields while one is in force.
     auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
     if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
@@ -181,6 +184,7 @@ void PropertyEditor::updateBindingRows()
     // Sources and key names.
     if (sourceBox)
         sourceBox->setSources(project, scene, modeRouteFilter(mode), card);
+    updateModbusMapPicker(widgets, route, mode == ParseMode::Modbus);
     if (mode == ParseMode::JsonPath)
         fillJsonPaths(qobject_cast<BindingKeyEdit *>(bindingFields.value(QStringLiteral("jsonPath"))), project, widgets,
                       route);
@@ -220,6 +224,9 @@ void PropertyEditor::updateBindingRows()
                             "binding.mbRegOrder", "binding.mbFcFilter", "binding.mbSlaveFilter", "binding.mbPeriod",
                             "binding.mbPollEnableParameter", "binding.mbPollPeriodParameter"})
         show(QString::fromUtf8(key), modbus);
+    if (modbus)
+        setModbusReadFields(binding, QStringLiteral("binding.mbBit"), QStringLiteral("binding.mbDataType"),
+                            QStringLiteral("binding.mbRegOrder"));
     bool scaleRows = false;
     QString span;
     if (modbus) {
