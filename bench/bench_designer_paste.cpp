@@ -3,6 +3,7 @@
 // Goals: within 300 ms, and at most 4 times the project check in pasted mode of the same document
 // beside it, which every paste runs as one of its steps.
 #include "core/document/project.h"
+#include "designer/canvas/design_scene.h"
 #include "designer/commands/clipboard_document.h"
 #include "studio/designer_page.h"
 #include "widgets/widget_factory.h"
