@@ -180,6 +180,7 @@ void DesignerPage::wireTools()
         if (item && historyIndex >= 0 && historyIndex < history.size())
             history[historyIndex].editorPages.insert(item->id, item->editorPage);
     });
+    connect(scene, &DesignScene::connectionRenamed, this, &DesignerPage::followConnectionRename);
     connect(scene, &DesignScene::modified, this, &DesignerPage::recordChange);
     connect(propertyEditor, &PropertyEditor::modified, this, [this](const QString &label) {
         scene->refreshSlaveTables();

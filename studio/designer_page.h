@@ -136,16 +136,19 @@ public:
     // Puts the selection on the clipboard / pastes the clipboard's widgets (clipboard commands).
     void copy();
     void paste();
+
+    // ---- What the running preview saw (designer_page_observations.cpp) ----
+    // At most this many endpoints are kept per link; a new one beyond drops the oldest.
+    static constexpr int maxSeenEndpoints = 16;
+    // Adds an endpoint to the link's list unless it is already there (exact text); an empty link
+    // id is ignored.
+    void rememberEndpoint(const QString &linkId, const QString &endpoint);
+    // The link's latest line-parsed record, replacing the previous one.
+    void rememberTextSample(const QString &linkId, const Message &record);
     // Shows the item with this id in the outline, selects it alone, centres the view on it and
     // focuses the view; an unknown id does nothing.
     void revealCanvasItem(const QString &id);
 
-    // ---- What the running preview reports ----
-    // A peer seen on the connection, kept as a binding hint: an empty id or a known endpoint is
-    // ignored; at most 16 per connection, the oldest dropped first.
-    void rememberEndpoint(const QString &connectionId, const QString &endpoint);
-    // The connection's latest text record, offered when widgets are bound to it.
-    void rememberTextSample(const QString &connectionId, const Message &message);
 
     const Project &currentProject() const { return project; }
     const QList<HistoryStep> &historySteps() const { return history; }
@@ -198,6 +201,9 @@ private:
     // Rebuilds the outline when an item, a nesting or a line it shows changed.
     void refreshOutline();
     void rebuildOutline();
+    // A canvas id changed: the rules, the points' source cards and the observations follow. The
+    // scene's modified("") that comes next records it with the canvas change.
+    void followConnectionRename(const QString &previous, const QString &current);
 
     Project project;
     bool modified = false;
@@ -208,8 +214,10 @@ private:
     QString lastLabel;
     // What the outline showed when it was last rebuilt by a recorded change.
     QStringList outlineShape;
-    QByteArray pasteBytes;
-    QString pasteParentId;
+    // The content bytes and target container ("" for the canvas) of the previous paste, and how many
+    // times in a row they were pasted: repeated pastes step further away.
+    QByteArray lastPasteData;
+    QString lastPasteTarget;
     int pasteCount = 0;
     QAction *saveAction = nullptr;
     QAction *undoAction = nullptr;

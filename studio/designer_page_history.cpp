@@ -189,8 +189,8 @@ void DesignerPage::resetHistory()
     historyIndex = 0;
     savedIndex = 0;
     lastLabel.clear();
-    pasteBytes.clear();
-    pasteParentId.clear();
+    lastPasteData.clear();
+    lastPasteTarget.clear();
     pasteCount = 0;
     updateEditActions();
 }

@@ -246,4 +246,20 @@ QJsonArray copyTemplateReferences(const Project &project, QJsonArray widgets)
     return rewriteClipWidgets(std::move(widgets), pin);
 }
 
+QJsonArray withoutMqttPasswords(QJsonArray widgets)
+{
+    const QLatin1StringView password("defaultPassword");
+    auto strip = [&](QJsonObject &node) {
+        if (node.value(kClipType).toString() != WidgetType::MqttConfigCard)
+            return false;
+        QJsonObject properties = node.value(kClipProperties).toObject();
+        if (!properties.contains(password))
+            return false;
+        properties.remove(password);
+        node.insert(kClipProperties, properties);
+        return true;
+    };
+    return rewriteClipWidgets(std::move(widgets), strip);
+}
+
 } // namespace tmsl

@@ -62,4 +62,8 @@ QJsonArray rebasedAssets(QJsonArray widgets, const QDir &from, const QDir &to);
 // settings, so that the template travels with a copy. Cards inheriting none are left as they are.
 QJsonArray copyTemplateReferences(const Project &project, QJsonArray widgets);
 
+// The widgets without the "defaultPassword" of any MQTT card, at any depth: the plain-text copy is
+// readable by every program, while the private clipboard record keeps the password.
+QJsonArray withoutMqttPasswords(QJsonArray widgets);
+
 } // namespace tmsl

@@ -1,0 +1,116 @@
+// A paste on the design page through the clipboard: 500 widgets naming 20 enumeration tables and
+// 10 frame templates onto a 1,000-widget canvas whose tables and templates half clash, offscreen.
+// Goals: within 300 ms, and at most 4 times the project check in pasted mode of the same document
+// beside it, which every paste runs as one of its steps.
+#include "core/document/project.h"
+#include "designer/canvas/design_scene.h"
+#include "designer/commands/clipboard_document.h"
+#include "studio/designer_page.h"
+#include "widgets/widget_factory.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+
+#include <benchmark/benchmark.h>
+
+#include "project_fixture.h"
+
+namespace {
+
+using namespace tmsl;
+
+void ensurePasteFactory()
+{
+    static const bool installed = (installHmiWidgetFactory(), true);
+    Q_UNUSED(installed);
+}
+
+QJsonObject pastedNode(int index)
+{
+    QJsonObject node{{QStringLiteral("id"), QStringLiteral("p%1").arg(index)},
+                     {QStringLiteral("geometry"), bench::geometry(index)}};
+    if (index % 50 == 0) {
+        node.insert(QStringLiteral("type"), QStringLiteral("TcpConfigCard"));
+        node.insert(QStringLiteral("properties"),
+                    QJsonObject{{QStringLiteral("receiveFrameTemplateId"), QStringLiteral("T%1").arg(index / 50)}});
+    } else if (index % 2 == 0) {
+        node.insert(QStringLiteral("type"), QStringLiteral("ComboBox"));
+        node.insert(QStringLiteral("properties"),
+                    QJsonObject{{QStringLiteral("enumTable"), QStringLiteral("Table %1").arg(index % 20)}});
+    } else {
+        node.insert(QStringLiteral("type"), QStringLiteral("Label"));
+        node.insert(QStringLiteral("properties"), QJsonObject{{QStringLiteral("text"), QStringLiteral("标签 %1").arg(index)}});
+    }
+    return node;
+}
+
+QJsonObject pastedDocument()
+{
+    QJsonArray widgets;
+    for (int index = 0; index < 500; ++index)
+        widgets.append(pastedNode(index));
+    QJsonObject tables;
+    for (int table = 0; table < 20; ++table)
+        tables.insert(QStringLiteral("Table %1").arg(table), QStringLiteral("0=关;1=开;2=状态 %1").arg(table));
+    QJsonObject templates;
+    for (int id = 0; id < 10; ++id)
+        templates.insert(QStringLiteral("T%1").arg(id), bench::makeHexFrameTemplate(id));
+    return QJsonObject{{QStringLiteral("version"), Project::formatVersion(widgets, {}, {}, tables)},
+                       {QStringLiteral("widgets"), widgets},
+                       {QStringLiteral("assetBaseDir"), QStringLiteral("/projects/a")},
+                       {QStringLiteral("frameTemplates"), templates},
+                       {QStringLiteral("enumTables"), tables}};
+}
+
+// 1,000 widgets; every other table and template of the document is held here with other content.
+Project targetProject()
+{
+    Project project;
+    const QJsonArray all = bench::makeWidgets();
+    for (qsizetype index = 0; index < 1000; ++index)
+        project.widgets.append(all.at(index));
+    for (int table = 0; table < 20; table += 2)
+        project.enumTables.insert(QStringLiteral("Table %1").arg(table), QStringLiteral("0=停;1=走"));
+    for (int id = 0; id < 10; id += 2)
+        project.frameTemplates.insert(QStringLiteral("T%1").arg(id), bench::makeHexFrameTemplate(id + 100));
+    return project;
+}
+
+void BM_PagePaste(benchmark::State &state)
+{
+    ensurePasteFactory();
+    const QByteArray bytes = QJsonDocument(pastedDocument()).toJson(QJsonDocument::Compact);
+    const Project target = targetProject();
+    DesignerPage page;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.load(target);
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(kWidgetsMimeType), bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        state.ResumeTiming();
+        page.paste();
+    }
+    state.counters["items"] = double(page.designScene()->allItems().size());
+}
+BENCHMARK(BM_PagePaste)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: the project check of the same document that the paste runs.
+void BM_FromJsonPasted(benchmark::State &state)
+{
+    const QJsonObject document = pastedDocument();
+    Project fragment;
+    QString error;
+    if (!Project::fromJson(document, &fragment, &error, DocumentScope::Pasted)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Project::fromJson(document, &fragment, nullptr, DocumentScope::Pasted));
+}
+BENCHMARK(BM_FromJsonPasted)->Unit(benchmark::kMillisecond);
+
+} // namespace
