@@ -13,7 +13,9 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QSet>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -236,11 +238,29 @@ CanvasItem *DesignScene::findItem(const QString &id) const
 
 void DesignScene::selectIds(const QStringList &ids)
 {
-    clearSelection();
+    QList<CanvasItem *> chosen;
     for (const QString &id : ids) {
         if (CanvasItem *item = findItem(id))
+            chosen.append(item);
+    }
+    selectOnly(chosen);
+}
+
+void DesignScene::selectOnly(const QList<CanvasItem *> &items)
+{
+    const auto sorted = [](QList<QGraphicsItem *> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const QList<QGraphicsItem *> before = sorted(selectedItems());
+    {
+        const QSignalBlocker blocker(this);
+        clearSelection();
+        for (CanvasItem *item : items)
             item->setSelected(true);
     }
+    if (sorted(selectedItems()) != before)
+        Q_EMIT selectionChanged();
 }
 
 QList<CanvasItem *> DesignScene::selectedCanvasItems() const

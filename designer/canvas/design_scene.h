@@ -76,6 +76,9 @@ public:
     CanvasItem *findItem(const QString &id) const;
     // Selects exactly the items with these ids; unknown ids are skipped.
     void selectIds(const QStringList &ids);
+    // Makes exactly these items the selection and announces it once (setSelected item by item
+    // announces every step, and each announcement rebuilds the property form).
+    void selectOnly(const QList<CanvasItem *> &items);
     QList<CanvasItem *> selectedCanvasItems() const;
     // A new top-level item, adopted; emits nothing.
     CanvasItem *insertItem(const WidgetMeta &meta, const QJsonObject &properties, const QPointF &position);

@@ -137,9 +137,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         *skipped = dropped;
     if (created.isEmpty())
         return {};
-    clearSelection();
-    for (CanvasItem *item : std::as_const(created))
-        item->setSelected(true);
+    selectOnly(created);
     Q_EMIT modified(QString());
     return created;
 }

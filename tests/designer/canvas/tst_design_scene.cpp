@@ -444,6 +444,27 @@ private Q_SLOTS:
         QVERIFY(shown.scene.selectedCanvasItems().isEmpty());
     }
 
+    // Each announcement rebuilds the property form: a paste of hundreds of widgets or an undo
+    // that reselects them must announce the new selection once, and an unchanged one not at all.
+    void selectingManyItemsAnnouncesTheSelectionOnce()
+    {
+        ShownDesignScene shown;
+        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QSignalSpy announced(&shown.scene, &QGraphicsScene::selectionChanged);
+        const QStringList ids{QStringLiteral("group1"), QStringLiteral("pushButton1"), QStringLiteral("missing")};
+        shown.scene.selectIds(ids);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(shown.scene.selectedCanvasItems().size(), 2);
+        shown.scene.selectIds(ids);
+        QCOMPARE(announced.count(), 1);
+        shown.scene.selectIds({QStringLiteral("pushButton1")});
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(shown.scene.selectedCanvasItems(), QList<CanvasItem *>{shown.scene.findItem(QStringLiteral("pushButton1"))});
+        shown.scene.selectIds({});
+        QCOMPARE(announced.count(), 3);
+        QVERIFY(shown.scene.selectedCanvasItems().isEmpty());
+    }
+
     void mouseMoveIntoAndOutOfAFreeContainerReparents()
     {
         ShownDesignScene shown;
