@@ -84,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(keys, QSet<QString>(shown.cbegin(), shown.cend()));
     }
 
-    // The rows of the form follow the table: with "Modbus" the ten Modbus rows, with a data point
-    // the key alone.
+    // The rows of the form follow the table: with "Modbus" the Modbus rows that mean something for
+    // the register read, with a data point the key alone.
     void curveFormShowsTheRowsOfTheCurveMode()
     {
         DesignScene scene;
@@ -101,10 +101,12 @@ private Q_SLOTS:
             const auto row = editor.rows.constFind(key);
             return row != editor.rows.cend() && row->second && !row->second->isHidden();
         };
+        // A new curve reads one 16-bit register: there is no register order to choose.
         for (const QString &key : modbusCurveKeys()) {
-            if (editor.rows.contains(key))
+            if (editor.rows.contains(key) && key != QLatin1String("curveMbRegOrder"))
                 QVERIFY2(visible(key), qPrintable(key));
         }
+        QVERIFY(!visible(QStringLiteral("curveMbRegOrder")));
         QVERIFY(editor.rows.contains(QStringLiteral("curveMbArea")));
         QVERIFY(!visible(QStringLiteral("curveKey")));
         QVERIFY(!visible(QStringLiteral("curveS7.address")));

@@ -185,7 +185,9 @@ private Q_SLOTS:
         fixture.form.editor.selectModbusMapPoint(0);
         fixture.refreshPicker();
         fixture.form.editor.selectModbusMapPoint(1);
-        QCOMPARE(fixture.reads, 2);
+        // Read when the form is built and once per rebuild after a pick; the refreshes in between
+        // find the map of the same path and read nothing.
+        QCOMPARE(fixture.reads, 3);
         QCOMPARE(fixture.item->properties.value(QStringLiteral("unit")).toString(), QStringLiteral("m/s"));
         QCOMPARE(fixture.item->properties.value(QStringLiteral("decimals")).toString(), QStringLiteral("2"));
         QCOMPARE(fixture.item->properties.value(QStringLiteral("enumTable")).toString(), QStringLiteral("Mine"));
