@@ -42,6 +42,13 @@ QStringList with(QStringList keys, const QStringList &more)
     return keys;
 }
 
+QStringList without(QStringList keys, const QStringList &less)
+{
+    for (const QString &key : less)
+        keys.removeAll(key);
+    return keys;
+}
+
 // The panel with the binding rows of the shown item registered as the binding form does.
 struct BindingPanel : RowRulesPanel {
     CanvasItem *shownItem = nullptr;
@@ -152,11 +159,17 @@ private Q_SLOTS:
         QTest::newRow("Modbus bit of a float")
             << "NumericDisplay"
             << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1", "mbArea": "保持寄存器", "mbDataType": "float32", "mbBit": 3})")
-            << kModbusRows << QStringList{"binding.mbSpan", "binding.mbScale", "binding.mbOffset"} << QString();
+            << without(kModbusRows, {"binding.mbDataType", "binding.mbRegOrder"})
+            << QStringList{"binding.mbSpan", "binding.mbScale", "binding.mbOffset", "binding.mbDataType",
+                           "binding.mbRegOrder"}
+            << QString();
         QTest::newRow("Modbus coil")
             << "NumericDisplay"
             << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1", "mbArea": "线圈", "mbDataType": "float32"})")
-            << kModbusRows << QStringList{"binding.mbSpan", "binding.mbScale", "binding.mbOffset"} << QString();
+            << without(kModbusRows, {"binding.mbBit", "binding.mbDataType", "binding.mbRegOrder"})
+            << QStringList{"binding.mbSpan", "binding.mbScale", "binding.mbOffset", "binding.mbBit",
+                           "binding.mbDataType", "binding.mbRegOrder"}
+            << QString();
         QTest::newRow("Modbus single register")
             << "NumericDisplay"
             << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1", "mbArea": "输入寄存器", "mbDataType": "uint16"})")
@@ -174,8 +187,9 @@ private Q_SLOTS:
             << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1", "mbPollEnableParameter": "enabled", "mbPollPeriodParameter": "period"})")
             << QStringList() << QStringList{"binding.problem"} << QString();
         QTest::newRow("multi-value industrial widget has no expression")
-            << "BmsCellMatrix" << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1"})") << kModbusRows
-            << QStringList{"binding.expression"} << QString();
+            << "BmsCellMatrix" << QByteArray(R"({"parseMode": "Modbus", "sourceCardId": "slave1"})")
+            << without(kModbusRows, {"binding.mbRegOrder"}) << QStringList{"binding.expression", "binding.mbRegOrder"}
+            << QString();
     }
     void bindingRowsFollowTheParseMode()
     {
