@@ -4,30 +4,22 @@
 #include "core/document/project.h"
 #include "designer/canvas/design_scene.h"
 #include "studio/designer_page.h"
-#include "widgets/widget_factory.h"
 
 #include <QPainterPath>
 
 #include <benchmark/benchmark.h>
 
-#include "project_fixture.h"
+#include "design_fixture.h"
 
 namespace {
 
 using namespace tmsl;
 
-void ensureDesignFactory()
-{
-    static const bool installed = (installHmiWidgetFactory(), true);
-    Q_UNUSED(installed);
-}
+using ::bench::ensureDesignFactory;
 
 Project largeProject()
 {
-    Project project;
-    project.widgets = ::bench::makeWidgets();
-    project.logic = ::bench::makeLogic();
-    return project;
+    return ::bench::largeDesignProject();
 }
 
 // One rubber band over everything: the scene announces the new selection once.

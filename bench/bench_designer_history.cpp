@@ -6,7 +6,6 @@
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
 #include "studio/designer_page.h"
-#include "widgets/widget_factory.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -14,24 +13,17 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_memory.h"
-#include "project_fixture.h"
+#include "design_fixture.h"
 
 namespace {
 
 using namespace tmsl;
 
-void ensureDesignFactory()
-{
-    static const bool installed = (installHmiWidgetFactory(), true);
-    Q_UNUSED(installed);
-}
+using ::bench::ensureDesignFactory;
 
 Project largeProject()
 {
-    Project project;
-    project.widgets = ::bench::makeWidgets();
-    project.logic = ::bench::makeLogic();
-    return project;
+    return ::bench::largeDesignProject();
 }
 
 // One property of one widget changed, as a keystroke in the property form does.
