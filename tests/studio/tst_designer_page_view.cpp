@@ -7,6 +7,7 @@
 #include "designer/canvas/widget_palette.h"
 #include "designer/properties/property_editor.h"
 #include "studio/project_data_page.h"
+#include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -258,7 +259,14 @@ private Q_SLOTS:
         ShownDesignerPage shown;
         QSignalSpy changed(&shown.page, &DesignerPage::projectChanged);
         QSignalSpy revised(&shown.page, &DesignerPage::projectRevised);
-        shown.page.addPointFromPreview(QJsonObject{{"parseMode", "键值对"}, {"key", "temp"}}, QStringLiteral("temp"));
+        {
+            // The new point's dialog is answered (this page has no connection the point could read
+            // from, so the dialog may refuse and be closed).
+            ModalDialogDriver driver([](QDialog *dialog) { acceptDialog(dialog); });
+            shown.page.addPointFromPreview(QJsonObject{{"parseMode", "键值对"}, {"key", "temp"}},
+                                           QStringLiteral("temp"));
+            QVERIFY(driver.answered());
+        }
         // Whatever the call recorded kept the preview; the flag is gone afterwards.
         for (const QList<QVariant> &arguments : changed)
             QCOMPARE(arguments.at(0).toBool(), true);

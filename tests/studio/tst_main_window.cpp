@@ -290,9 +290,11 @@ private Q_SLOTS:
 
         // A point taken from the running preview arrives after the preview's own handling, and the
         // preview goes on.
+        // The new point's dialog is accepted as proposed.
+        ModalDialogDriver driver([](QDialog *dialog) { acceptDialog(dialog); }, {}, 20000);
         Q_EMIT preview->receivePointRequested(QJsonObject{{"source", "tcp1"}, {"key", "temp"}}, QStringLiteral("temp"));
         QVERIFY(preview->isRunning());
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.answered(), 20000);
         QVERIFY(preview->isRunning());
         preview->stop();
     }
