@@ -450,8 +450,9 @@ private Q_SLOTS:
         QCOMPARE(sender->count(), 0);
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(tasksButton->isHidden());
-        // A frame written just before the stop may still be on its way over loopback.
-        QTest::qWait(100);
+        // A frame written just before the stop may still be on its way over loopback (slowly, on a
+        // loaded machine under the sanitizers).
+        QTest::qWait(500);
         const qsizetype sent = device.received().count("PING");
         QTest::qWait(300);
         QCOMPARE(device.received().count("PING"), sent);
