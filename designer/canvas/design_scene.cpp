@@ -159,20 +159,26 @@ void DesignScene::applyBitProfiles(CanvasItem *item, const QJsonObject &profiles
 
 // ---- Tree ----
 
+CanvasItem *DesignScene::buildWholeItem(const QJsonObject &node, QString *error) const
+{
+    QStringList skipped;
+    CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skipped);
+    if (item && skipped.isEmpty())
+        return item;
+    const QString type = item ? skipped.constFirst() : node.value(QLatin1String("type")).toString();
+    delete item;
+    setError(error, translated("无法创建控件: %1").arg(type));
+    return nullptr;
+}
+
 bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
 {
     QList<CanvasItem *> built;
     built.reserve(widgets.size());
     for (const QJsonValue &element : widgets) {
-        const QJsonObject node = element.toObject();
-        QStringList skipped;
-        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skipped);
-        // A nested child that cannot be built would vanish on the next save: refuse the whole tree.
-        if (!item || !skipped.isEmpty()) {
-            const QString type = item ? skipped.constFirst() : node.value(QLatin1String("type")).toString();
-            delete item;
+        CanvasItem *item = buildWholeItem(element.toObject(), error);
+        if (!item) {
             qDeleteAll(built);
-            setError(error, translated("无法创建控件: %1").arg(type));
             return false;
         }
         built.append(item);

@@ -136,6 +136,9 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    // Builds one widget tree whole, or nothing with the error naming the type that failed: a
+    // nested child that cannot be built would vanish on the next save.
+    CanvasItem *buildWholeItem(const QJsonObject &node, QString *error) const;
     void itemGestureFinished(CanvasItem *item, bool resized);
     void nudgeSelection(int dx, int dy);
 

@@ -2,8 +2,6 @@
 
 #include "designer/canvas/design_scene.h"
 
-#include "core/text/error_text.h"
-#include "core/text/translation.h"
 #include "designer/canvas/canvas_item.h"
 
 #include <QHash>
@@ -40,14 +38,10 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
             wanted.append(same);
             continue;
         }
-        QStringList skipped;
-        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skipped);
+        CanvasItem *item = buildWholeItem(node, error);
         // As in loadWidgets: a tree that cannot be built whole leaves the canvas as it was.
-        if (!item || !skipped.isEmpty()) {
-            const QString type = item ? skipped.constFirst() : node.value(QLatin1String("type")).toString();
-            delete item;
+        if (!item) {
             qDeleteAll(built);
-            setError(error, translated("无法创建控件: %1").arg(type));
             return false;
         }
         built.append(item);
