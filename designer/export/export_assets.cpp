@@ -128,6 +128,15 @@ QString resolvedAssetPath(const QString &path, const QString &baseFolder)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : baseFolder + u'/' + path);
 }
 
+bool outsideProjectFolder(const QString &path, const QString &baseFolder)
+{
+    if (QDir::isAbsolutePath(path))
+        return true;
+    const QString base = QDir::cleanPath(baseFolder);
+    const QString inside = base.endsWith(u'/') ? base : base + u'/';
+    return !resolvedAssetPath(path, base).startsWith(inside);
+}
+
 bool validateAssets(const QJsonArray &widgets, const QString &baseFolder, QString *error)
 {
     const AssetPathVisitor check = [&](QString &path, const BundledAssetKind &kind) {

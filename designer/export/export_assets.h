@@ -41,6 +41,9 @@ bool mapAssetPaths(QJsonObject &widget, const AssetPathVisitor &visit);
 
 // A relative path joined to the base folder, an absolute one as it is; cleaned either way.
 QString resolvedAssetPath(const QString &path, const QString &baseFolder);
+// Whether a reference leaves the project folder: an absolute path (wherever it points) or a
+// relative one that climbs out of baseFolder. Such files are only bundled with the user's word.
+bool outsideProjectFolder(const QString &path, const QString &baseFolder);
 
 // Checks that every asset of the tree, children included, is readable; the first failure's message
 // otherwise. Changes nothing.

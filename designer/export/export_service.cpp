@@ -434,15 +434,12 @@ ExportService::Appearance ExportService::currentAppearance()
 QStringList ExportService::outsideAssets(const Project &project)
 {
     const QString base = QDir::cleanPath(project.assetBaseDir());
-    const QString inside = base.endsWith(u'/') ? base : base + u'/';
     QStringList listed;
     const auto consider = [&](const QString &path) {
-        if (path.isEmpty())
+        if (path.isEmpty() || !exporting::outsideProjectFolder(path, base))
             return;
-        const QString resolved = exporting::resolvedAssetPath(path, base);
-        const bool outside = QDir::isAbsolutePath(path) || !resolved.startsWith(inside);
-        const QString shown = QDir::toNativeSeparators(resolved);
-        if (outside && !listed.contains(shown))
+        const QString shown = QDir::toNativeSeparators(exporting::resolvedAssetPath(path, base));
+        if (!listed.contains(shown))
             listed.append(shown);
     };
     consider(project.icon);
