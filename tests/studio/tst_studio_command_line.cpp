@@ -102,7 +102,7 @@ QByteArray fileBytes(const QString &path)
 class TstStudioCommandLine : public QObject {
     Q_OBJECT
 
-    enum Setup { Nothing, NotJson, EnglishSettings, NoDisplay };
+    enum Setup { Nothing, NotJson, EnglishSettings, NoDisplay, SettingsBlocked, SettingsGarbage };
 
 private Q_SLOTS:
     void commandLineTable_data()
@@ -132,6 +132,10 @@ private Q_SLOTS:
                                                  << "" << false;
         QTest::newRow("export without display") << QStringList{"--export", "out", "ok.qdsn"} << int(NoDisplay) << 0
                                                 << package << "" << false;
+        QTest::newRow("settings folder cannot be made") << QStringList{"--export", "out", "ok.qdsn"}
+                                                        << int(SettingsBlocked) << 0 << package << "" << false;
+        QTest::newRow("kit settings unreadable") << QStringList{"--export", "out", "ok.qdsn"} << int(SettingsGarbage)
+                                                 << 0 << package << "" << false;
     }
     // The exit code and both streams of each run; every run, failed ones included, leaves the
     // settings folder made and a kit settings file as it found it.
@@ -150,6 +154,11 @@ private Q_SLOTS:
             QVERIFY(box.write(QStringLiteral("work/bad.qdsn"), "{ this is not JSON"));
         if (setup == EnglishSettings)
             QVERIFY(box.writeKitSettings({{"LocaleName", "en_US"}}));
+        if (setup == SettingsGarbage)
+            QVERIFY(box.write(QStringLiteral("config/Tamsel/lumora.json"), "{\"LumoraQtWidgets\": [1, 2"));
+        // A file where the configuration folder belongs: nothing can be made below it.
+        if (setup == SettingsBlocked)
+            QVERIFY(box.write(QStringLiteral("config"), "not a folder"));
         box.withoutDisplay = setup == NoDisplay;
         const QByteArray settingsBefore = fileBytes(box.kitSettings());
 
@@ -166,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(text(result.out), QString(out).replace(QStringLiteral("{work}"), native(box.work())));
         QCOMPARE(result.code, exitCode);
 
-        QVERIFY(QFileInfo(box.settingsFolder()).isDir());
+        QCOMPARE(QFileInfo(box.settingsFolder()).isDir(), setup != SettingsBlocked);
         QCOMPARE(fileBytes(box.kitSettings()), settingsBefore);
     }
 
