@@ -73,7 +73,7 @@ public:
     // Adds the save, undo and redo actions to the widget so their shortcuts work there too.
     void shareProjectActions(QWidget *widget);
     // Scales the view to show the whole canvas with a margin, never above 100 %; nothing while the
-    // viewport is empty.
+    // viewport is empty. Before the view is first on screen it waits for the page's show.
     void fitCanvas();
     // Scales the view by the factor when the new scale stays strictly between 0.2 and 4.0; a step
     // that would leave that range is refused whole, never clamped.
@@ -181,6 +181,9 @@ Q_SIGNALS:
     void notify(const QString &title, const QString &text, bool error);
     void warning(const QString &title, const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildUi();
     // The command bar between the two panel toggles, and the page's shortcuts.
@@ -208,6 +211,7 @@ private:
     Project project;
     bool modified = false;
     bool keepPreviewOnce = false;
+    bool fitWhenShown = false;
     QList<HistoryStep> history;
     int historyIndex = 0;
     int savedIndex = 0;

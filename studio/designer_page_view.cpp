@@ -11,8 +11,10 @@
 
 #include <QGraphicsView>
 #include <QMetaMethod>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tmsl {
 
@@ -25,6 +27,13 @@ void DesignerPage::zoomBy(double factor)
 
 void DesignerPage::fitCanvas()
 {
+    // A hidden view still has its size from before any layout: the fit queued by the first load
+    // can run in a nested event loop of a later constructor (a credential store waiting for its
+    // answer) while the window is not yet shown, and would fix a tiny scale.
+    if (!view->isVisible()) {
+        fitWhenShown = true;
+        return;
+    }
     const QRect viewport = view->viewport()->rect();
     if (viewport.width() <= 0 || viewport.height() <= 0)
         return;
@@ -35,6 +44,14 @@ void DesignerPage::fitCanvas()
     const double scale = std::min({1.0, viewport.width() / (width + 32), viewport.height() / (height + 32)});
     view->setTransform(QTransform::fromScale(scale, scale));
     view->centerOn(width / 2, height / 2);
+}
+
+void DesignerPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the layout has settled, as a load does.
+    if (std::exchange(fitWhenShown, false))
+        QTimer::singleShot(0, this, &DesignerPage::fitCanvas);
 }
 
 void DesignerPage::createFromPalette(const QString &type)

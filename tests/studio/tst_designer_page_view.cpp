@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace tmsl;
 using namespace tmsl::test;
 
@@ -146,6 +148,21 @@ private Q_SLOTS:
         // The viewport's centre pixel, so within a pixel and a half of the view.
         QVERIFY2(QLineF(centre, QPointF(600, 400)).length() < 1.5 / scale,
                  qPrintable(QStringLiteral("view centre %1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // The fit the first load queues may run before the window is on screen (in a nested event
+    // loop of the window's construction); it then waits for the page's show.
+    void aFitBeforeTheFirstShowWaitsForIt()
+    {
+        DesignerPage page;
+        QCoreApplication::processEvents();
+        page.resize(1400, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QGraphicsView *view = page.designView();
+        const QSize viewport = view->viewport()->size();
+        const double expected = std::min({1.0, viewport.width() / 1232.0, viewport.height() / 832.0});
+        QTRY_COMPARE(view->transform().m11(), expected);
     }
 
     void fittingAnEmptyViewportChangesNothing()
