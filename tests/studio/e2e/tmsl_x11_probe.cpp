@@ -60,6 +60,25 @@ bool viewable(Display *display, Window window)
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+// The titles of the viewable top-level windows, for the message of a search that failed.
+QByteArrayList viewableTitles(Display *display)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    QByteArrayList titles;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return titles;
+    for (unsigned int index = 0; index < count; ++index) {
+        if (viewable(display, children[index]))
+            titles.append(textProperty(display, children[index], XA_WM_NAME));
+    }
+    if (children)
+        XFree(children);
+    return titles;
+}
+
 Window findWindow(Display *display, const QByteArray &title)
 {
     const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -92,7 +111,8 @@ int find(Display *display, const QByteArray &title, int timeoutMs)
             return 0;
         }
         if (clock.elapsed() >= timeoutMs) {
-            std::fprintf(stderr, "no window named \"%s\" within %d ms\n", title.constData(), timeoutMs);
+            std::fprintf(stderr, "no window named \"%s\" within %d ms; shown: \"%s\"\n", title.constData(), timeoutMs,
+                         viewableTitles(display).join("\", \"").constData());
             return 1;
         }
         QThread::msleep(kPollMs);

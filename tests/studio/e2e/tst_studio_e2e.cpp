@@ -26,6 +26,10 @@ const QRect kPicture(160, 120, 160, 80);
 const QColor kPictureColour(0x1e, 0x88, 0xe5);
 // The frame line of the canvas may cover its outermost pixels or lie beside them.
 constexpr int kFrameTolerance = 2;
+// Guards against a hang, not speed limits: the sanitizer build beside a full parallel test run has
+// taken more than 20 s to show its window.
+constexpr int kWindowWaitMs = 60000;
+constexpr int kCloseWaitMs = 30000;
 
 // Xvfb on a display it picks itself; the number arrives on its standard output.
 class VirtualScreen {
@@ -295,7 +299,8 @@ private Q_SLOTS:
 
         const ProbeResult found =
             runProbe(m_screen.display, {QStringLiteral("find"), QStringLiteral("e2e.qdsn — Tamsel Studio"),
-                                        QStringLiteral("20000")});
+                                        QString::number(kWindowWaitMs)},
+                     kWindowWaitMs + 10000);
         QVERIFY2(found.code == 0, qPrintable(found.err + QString::fromUtf8(studio.readAllStandardError())));
         const QString window = found.out.trimmed();
 
@@ -335,8 +340,8 @@ private Q_SLOTS:
 
         const ProbeResult closed = runProbe(m_screen.display, {QStringLiteral("close"), window});
         QVERIFY2(closed.code == 0, qPrintable(closed.err));
-        QVERIFY2(QTest::qWaitFor([&studio] { return studio.state() == QProcess::NotRunning; }, 10000),
-                 "the window did not close within 10 s");
+        QVERIFY2(QTest::qWaitFor([&studio] { return studio.state() == QProcess::NotRunning; }, kCloseWaitMs),
+                 "the window did not close: a question may be waiting for an answer");
         const QByteArray errors = studio.readAllStandardError();
         QVERIFY2(studio.exitStatus() == QProcess::NormalExit && studio.exitCode() == 0, errors.constData());
         QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error:"), errors.constData());
