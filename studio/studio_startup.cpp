@@ -21,6 +21,7 @@
 #include <QStyleFactory>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 // Resource initialisers live in the global namespace.
