@@ -209,7 +209,11 @@ void DesignerPage::wireTools(const BuiltTools &built)
 void DesignerPage::onSelectionChanged()
 {
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
-    propertyEditor->showItem(selected.size() == 1 ? selected.constFirst() : nullptr);
+    CanvasItem *shown = selected.size() == 1 ? selected.constFirst() : nullptr;
+    // None or several selected show the project form; one already built from the project as it is
+    // stays, which spares rebuilding it on every selection of a large canvas.
+    if (shown || !propertyEditor->showsCurrentProjectForm())
+        propertyEditor->showItem(shown);
     aiPanel->setSelectedItems(selected);
     outline->syncSelection();
     updateEditActions();
