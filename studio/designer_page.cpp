@@ -10,9 +10,11 @@
 #include "kit/pivot/segmented_widget.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/command/command_bar.h"
+#include "kit/menu/round_menu.h"
 #include "studio/design_view.h"
 #include "studio/project_data_page.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -111,13 +113,6 @@ void DesignerPage::buildUi()
     leftStack->addWidget(outline);
     leftLayout->addWidget(leftStack, 1);
 
-    connect(rightTabs, &LumoraQt::SegmentedWidget::currentItemChanged, rightStack, [rightStack](const QString &key) {
-        rightStack->setCurrentIndex(key == QLatin1String("ai") ? 1 : 0);
-    });
-    connect(leftTabs, &LumoraQt::SegmentedWidget::currentItemChanged, leftStack, [leftStack](const QString &key) {
-        leftStack->setCurrentIndex(key == QLatin1String("outline") ? 1 : 0);
-    });
-
     auto *designView = new DesignView(scene, this);
     designView->contextMenuHandler = [this](const QPoint &globalPos, const QPointF &scenePos) {
         showCanvasContextMenu(globalPos, scenePos);
@@ -135,8 +130,11 @@ void DesignerPage::buildUi()
     commandBar->setObjectName(QStringLiteral("designCommandBar"));
     commandBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     commandBar->setButtonTight(true);
-    buildActions(left, right);
-    wireTools();
+    BuiltTools built{leftTabs, rightTabs, leftStack, rightStack};
+    buildActions(left, right, built);
+    // The page's save, undo and redo keys win over text fields inside it (eventFilter).
+    qApp->installEventFilter(this);
+    wireTools(built);
 
     auto *centre = new QWidget(this);
     auto *centreLayout = new QVBoxLayout(centre);
@@ -157,8 +155,17 @@ void DesignerPage::buildUi()
     layout->addWidget(splitter);
 }
 
-void DesignerPage::wireTools()
+void DesignerPage::wireTools(const BuiltTools &built)
 {
+    QStackedWidget *rightStack = built.rightStack;
+    connect(built.rightTabs, &LumoraQt::SegmentedWidget::currentItemChanged, rightStack, [rightStack](const QString &key) {
+        rightStack->setCurrentIndex(key == QLatin1String("ai") ? 1 : 0);
+    });
+    QStackedWidget *leftStack = built.leftStack;
+    connect(built.leftTabs, &LumoraQt::SegmentedWidget::currentItemChanged, leftStack, [leftStack](const QString &key) {
+        leftStack->setCurrentIndex(key == QLatin1String("outline") ? 1 : 0);
+    });
+    connect(built.logicButton, &QAbstractButton::clicked, propertyEditor, &PropertyEditor::editProjectLogic);
     // Leaving a text field ends a run of typing: the next change is a step of its own even with
     // the same label.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
@@ -167,11 +174,17 @@ void DesignerPage::wireTools()
     });
     connect(this, &DesignerPage::projectChanged, this, [this] { Q_EMIT projectRevised(); });
     connect(propertyEditor, &PropertyEditor::workspaceRequested, this, &DesignerPage::openDataWorkspace);
+    const QList<QAction *> alignEntries = alignMenu->actions();
+    for (QAction *entry : alignEntries) {
+        const auto alignment = Alignment(entry->data().toInt());
+        connect(entry, &QAction::triggered, scene, [this, alignment] { scene->align(alignment); });
+    }
+    connect(built.gridAction, &QAction::toggled, scene, &DesignScene::setGridVisible);
     connect(palette, &WidgetPalette::widgetActivated, this, &DesignerPage::createFromPalette);
     connect(scene, &QGraphicsScene::selectionChanged, this, &DesignerPage::onSelectionChanged);
-    connect(outline, &WidgetOutline::itemContextMenuRequested, this, &DesignerPage::showItemContextMenu);
     connect(aiPanel, &AiAssistantPanel::applyProjectRequested, this, &DesignerPage::applyAiProject);
     connect(aiPanel, &AiAssistantPanel::notify, this, &DesignerPage::notify);
+    connect(outline, &WidgetOutline::itemContextMenuRequested, this, &DesignerPage::showItemContextMenu);
     connect(scene, &DesignScene::itemPropertiesChanged, this, [this](CanvasItem *item) {
         if (item && item == propertyEditor->item)
             propertyEditor->refreshGeometry();
@@ -196,7 +209,11 @@ void DesignerPage::wireTools()
 void DesignerPage::onSelectionChanged()
 {
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
-    propertyEditor->showItem(selected.size() == 1 ? selected.constFirst() : nullptr);
+    CanvasItem *shown = selected.size() == 1 ? selected.constFirst() : nullptr;
+    // None or several selected show the project form; one already built from the project as it is
+    // stays, which spares rebuilding it on every selection of a large canvas.
+    if (shown || !propertyEditor->showsCurrentProjectForm())
+        propertyEditor->showItem(shown);
     aiPanel->setSelectedItems(selected);
     outline->syncSelection();
     updateEditActions();

@@ -22,12 +22,15 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QGraphicsView;
+class QStackedWidget;
 
 namespace LumoraQt {
 class CommandBar;
 class RoundMenu;
+class SegmentedWidget;
 } // namespace LumoraQt
 
 namespace tmsl {
@@ -70,6 +73,10 @@ public:
     void updateEditActions();
     // The page each page container on the canvas shows, by widget id.
     QHash<QString, int> editorPages() const;
+    // Installed on the application: Ctrl key presses whose save, undo or redo shortcut belongs to
+    // the page (the focus inside it, or in a widget given its actions, never in a dialog or another
+    // window) trigger the action before a text field can take them; a held key triggers once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Adds the save, undo and redo actions to the widget so their shortcuts work there too.
     void shareProjectActions(QWidget *widget);
     // Scales the view to show the whole canvas with a margin, never above 100 %; nothing while the
@@ -185,16 +192,26 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the wiring connects of the panels and the bar, made while building them.
+    struct BuiltTools {
+        LumoraQt::SegmentedWidget *leftTabs = nullptr;
+        LumoraQt::SegmentedWidget *rightTabs = nullptr;
+        QStackedWidget *leftStack = nullptr;
+        QStackedWidget *rightStack = nullptr;
+        QAbstractButton *logicButton = nullptr;
+        QAction *gridAction = nullptr;
+    };
+
     void buildUi();
     // The command bar between the two panel toggles, and the page's shortcuts.
-    void buildActions(QWidget *leftPanel, QWidget *rightPanel);
+    void buildActions(QWidget *leftPanel, QWidget *rightPanel, BuiltTools &built);
     // The command bar's action: tooltip with the native key text, the shortcut live while the
     // focus is inside the page.
     QAction *addBarAction(const QIcon &icon, const QString &text, const QKeySequence &keys,
                           const std::function<void()> &run);
     // A bar entry that hides and shows the panel, its text and icon telling what it will do.
     QAction *addPanelToggle(QWidget *panel, const QString &title, const QString &iconKey);
-    void wireTools();
+    void wireTools(const BuiltTools &built);
     void onSelectionChanged();
     // A palette entry: the new widget's top-left corner at the view's centre, kept on the canvas.
     void createFromPalette(const QString &type);

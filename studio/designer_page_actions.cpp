@@ -4,7 +4,6 @@
 #include "studio/designer_page.h"
 
 #include "designer/canvas/design_scene.h"
-#include "designer/properties/property_editor.h"
 #include "kit/button/button.h"
 #include "kit/command/command_bar.h"
 #include "kit/icon.h"
@@ -54,7 +53,7 @@ QAction *DesignerPage::addPanelToggle(QWidget *panel, const QString &title, cons
     return action;
 }
 
-void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel)
+void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel, BuiltTools &built)
 {
     using LumoraQt::LumoraIcon;
     const auto kitIcon = [](LumoraIcon value) { return LumoraQt::icon(value); };
@@ -70,7 +69,7 @@ void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel)
     auto *logicButton = new LumoraQt::TransparentPushButton(tr("数据与报警"), commandBar);
     logicButton->setObjectName(QStringLiteral("projectLogicButton"));
     commandBar->addWidget(logicButton);
-    connect(logicButton, &QPushButton::clicked, propertyEditor, &PropertyEditor::editProjectLogic);
+    built.logicButton = logicButton;
     commandBar->addSeparator();
 
     const QIcon undoIcon = kitIcon(LumoraIcon::Cancel);
@@ -105,7 +104,7 @@ void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel)
         {tr("纵向等距分布"), Alignment::DistributeVertically},
     };
     for (const auto &[text, alignment] : alignments)
-        connect(alignMenu->addAction(text), &QAction::triggered, scene, [this, value = alignment] { scene->align(value); });
+        alignMenu->addAction(text)->setData(int(alignment));
     addBarAction(kitIcon(LumoraIcon::Alignment), tr("对齐"), none,
                  [this] { alignMenu->exec(QCursor::pos(), true, LumoraQt::MenuAnimationType::DropDown); });
     commandBar->addSeparator();
@@ -113,7 +112,7 @@ void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel)
     QAction *grid = addBarAction(kitIcon(LumoraIcon::Tiles), tr("网格"), none, [] {});
     grid->setCheckable(true);
     grid->setChecked(true);
-    connect(grid, &QAction::toggled, scene, &DesignScene::setGridVisible);
+    built.gridAction = grid;
     addBarAction(kitIcon(LumoraIcon::ZoomIn), tr("放大"), QKeySequence::ZoomIn, [this] { zoomBy(1.15); });
     addBarAction(kitIcon(LumoraIcon::ZoomOut), tr("缩小"), QKeySequence::ZoomOut, [this] { zoomBy(1 / 1.15); });
     addBarAction(kitIcon(LumoraIcon::FitPage), tr("适应窗口"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { fitCanvas(); });

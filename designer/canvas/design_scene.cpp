@@ -11,6 +11,7 @@
 #include "widgets/industrial/industrial_widget.h"
 
 #include <QGraphicsView>
+#include <QHash>
 #include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
@@ -244,9 +245,20 @@ CanvasItem *DesignScene::findItem(const QString &id) const
 
 void DesignScene::selectIds(const QStringList &ids)
 {
+    // One walk of the tree for all ids: a look-up each walks it again, which an undo with the
+    // whole canvas selected pays thousands of times. The first item of an id wins, as in findItem.
+    QHash<QString, CanvasItem *> byId;
+    if (!ids.isEmpty()) {
+        const QList<CanvasItem *> all = allItems();
+        byId.reserve(all.size());
+        for (CanvasItem *item : all) {
+            if (!byId.contains(item->id))
+                byId.insert(item->id, item);
+        }
+    }
     QList<CanvasItem *> chosen;
     for (const QString &id : ids) {
-        if (CanvasItem *item = findItem(id))
+        if (CanvasItem *item = byId.value(id))
             chosen.append(item);
     }
     selectOnly(chosen);

@@ -6,9 +6,26 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QPointF>
 #include <QSet>
 
 namespace tmsl {
+
+namespace {
+
+// The node without its position: two nodes equal this way differ by a move alone.
+QJsonObject withoutPosition(QJsonObject node)
+{
+    QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+    geometry.remove(QLatin1String("x"));
+    geometry.remove(QLatin1String("y"));
+    node.insert(QLatin1String("geometry"), geometry);
+    return node;
+}
+
+} // namespace
 
 bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
 {
@@ -21,16 +38,37 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
     wanted.reserve(widgets.size());
     QList<CanvasItem *> built;
     QSet<CanvasItem *> kept;
+    // Items only moved to their stored place, and where they were: a failure puts them back.
+    QList<QPair<CanvasItem *, QPointF>> moved;
     for (const QJsonValue &element : widgets) {
         const QJsonObject node = element.toObject();
         CanvasItem *same = nullptr;
+        CanvasItem *movable = nullptr;
         const auto candidates = rootsById.constFind(node.value(QLatin1String("id")).toString());
         if (candidates != rootsById.cend()) {
             for (CanvasItem *candidate : *candidates) {
-                if (!kept.contains(candidate) && candidate->toJson() == node) {
+                if (kept.contains(candidate))
+                    continue;
+                const QJsonObject current = candidate->toJson();
+                if (current == node) {
                     same = candidate;
                     break;
                 }
+                if (!movable && withoutPosition(current) == withoutPosition(node))
+                    movable = candidate;
+            }
+        }
+        // Undoing a move of many widgets moves them back instead of building each anew; a place
+        // the item does not take exactly (a position out of range, say) builds it after all.
+        if (!same && movable) {
+            const QPointF before = movable->pos();
+            const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+            movable->setPos(geometry.value(QLatin1String("x")).toDouble(), geometry.value(QLatin1String("y")).toDouble());
+            if (movable->toJson() == node) {
+                same = movable;
+                moved.append({movable, before});
+            } else {
+                movable->setPos(before);
             }
         }
         if (same) {
@@ -42,6 +80,8 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
         // As in loadWidgets: a tree that cannot be built whole leaves the canvas as it was.
         if (!item) {
             qDeleteAll(built);
+            for (const auto &[back, position] : std::as_const(moved))
+                back->setPos(position);
             return false;
         }
         built.append(item);

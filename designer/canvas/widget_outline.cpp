@@ -12,6 +12,8 @@
 #include "widgets/controls/widget_icon.h"
 
 #include <QHBoxLayout>
+#include <QItemSelection>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace tmsl {
@@ -62,6 +64,35 @@ LumoraQt::TransparentToolButton *outlineButton(QWidget *parent, const char *name
     lumoraToolTip(button, translated(tip));
     button->setEnabled(false);
     return button;
+}
+
+// Adds the rows under the parent node (the tree's top level for none) whose nodes are wanted, each
+// run of neighbouring rows as one range, and looks into every branch below until all were found.
+void addSelectedRuns(const QTreeWidget *tree, const QTreeWidgetItem *parentNode, const QModelIndex &parentIndex,
+                     const QSet<const QTreeWidgetItem *> &wanted, qsizetype &missing, QItemSelection &selection)
+{
+    const QAbstractItemModel *model = tree->model();
+    const int rows = parentNode ? parentNode->childCount() : tree->topLevelItemCount();
+    int runStart = -1;
+    for (int row = 0; row <= rows; ++row) {
+        const QTreeWidgetItem *node = nullptr;
+        if (row < rows && (missing > 0 || runStart >= 0))
+            node = parentNode ? parentNode->child(row) : tree->topLevelItem(row);
+        const bool selected = node && wanted.contains(node);
+        if (selected)
+            --missing;
+        if (selected && runStart < 0)
+            runStart = row;
+        if (!selected && runStart >= 0) {
+            selection.append(QItemSelectionRange(model->index(runStart, 0, parentIndex),
+                                                 model->index(row - 1, 0, parentIndex)));
+            runStart = -1;
+        }
+        if (node && node->childCount() > 0 && missing > 0)
+            addSelectedRuns(tree, node, model->index(row, 0, parentIndex), wanted, missing, selection);
+        if (!node && runStart < 0)
+            return;
+    }
 }
 
 } // namespace
@@ -206,16 +237,23 @@ void WidgetOutline::syncSelection()
         return;
     m_syncing = true;
     QTreeWidgetItem *first = nullptr;
-    {
-        const QSignalBlocker blocker(m_tree);
-        m_tree->clearSelection();
-        for (CanvasItem *item : m_scene->selectedCanvasItems()) {
-            if (QTreeWidgetItem *node = m_nodes.value(item)) {
-                node->setSelected(true);
-                if (!first)
-                    first = node;
-            }
+    QSet<const QTreeWidgetItem *> wanted;
+    for (CanvasItem *item : m_scene->selectedCanvasItems()) {
+        if (QTreeWidgetItem *node = m_nodes.value(item)) {
+            wanted.insert(node);
+            if (!first)
+                first = node;
         }
+    }
+    {
+        // One selection handed over at once: node by node, every step merges into the selection
+        // so far and announces itself, which costs seconds on a canvas of thousands.
+        QItemSelection selection;
+        qsizetype missing = wanted.size();
+        if (missing > 0)
+            addSelectedRuns(m_tree, nullptr, QModelIndex(), wanted, missing, selection);
+        const QSignalBlocker blocker(m_tree);
+        m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     if (first)
         m_tree->scrollToItem(first);

@@ -120,6 +120,21 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
     rebuild();
 }
 
+bool PropertyEditor::showsCurrentProjectForm() const
+{
+    if (item || !project || !content || !projectFormSource)
+        return false;
+    // Fields still shared with the source compare by their shared data, without a walk.
+    const Project &source = *projectFormSource;
+    return source.appName == project->appName && source.icon == project->icon
+        && source.canvasWidth == project->canvasWidth && source.canvasHeight == project->canvasHeight
+        && source.gridSize == project->gridSize && source.serial == project->serial
+        && source.bitProfiles == project->bitProfiles && source.logic == project->logic
+        && source.frameTemplates == project->frameTemplates && source.enumTables == project->enumTables
+        && source.filePath == project->filePath && source.seenEndpoints == project->seenEndpoints
+        && source.textSamples == project->textSamples && projectFormProfile == bitProfile;
+}
+
 void PropertyEditor::queueRebuild()
 {
     QMetaObject::invokeMethod(this, &PropertyEditor::rebuild, Qt::QueuedConnection);
@@ -139,6 +154,13 @@ void PropertyEditor::rebuild()
     contentLayout->addStretch(1);
     updateVisibility();
     rebuilding = false;
+    if (!item && project) {
+        projectFormSource = *project;
+        projectFormSource->widgets = QJsonArray();
+        projectFormProfile = bitProfile;
+    } else {
+        projectFormSource.reset();
+    }
     const QList<QLineEdit *> lineEdits = content->findChildren<QLineEdit *>();
     for (QLineEdit *lineEdit : lineEdits)
         lineEdit->setCursorPosition(0);

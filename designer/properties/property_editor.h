@@ -69,6 +69,9 @@ public:
     void setProject(Project *project);
     // The same item twice keeps the form (and the user's focus); null shows the project form.
     void showItem(CanvasItem *canvasItem);
+    // True while the form shown is the project form built from the project as it is now (all but
+    // the widget tree, which that form does not show): showing no item would build the same form.
+    bool showsCurrentProjectForm() const;
     void rebuild();
     // A rebuild that keeps the focused binding field, its cursor and the scroll position.
     void refreshForm();
@@ -245,6 +248,12 @@ Q_SIGNALS:
     void message(const QString &title, const QString &text, bool isError);
 
 private:
+    // The project the shown project form was built from, without its widget tree; none while
+    // another form is shown.
+    std::optional<Project> projectFormSource;
+    // The bit profile that form showed.
+    QString projectFormProfile;
+
     // The editors chosen by the property's kind alone.
     QWidget *createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
     void clearContent();

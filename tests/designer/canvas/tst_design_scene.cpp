@@ -170,6 +170,8 @@ private Q_SLOTS:
         QTest::newRow("one added below the others") << 3 << QStringList{"n"};
         QTest::newRow("reordered") << 4 << QStringList();
         QTest::newRow("a child changed rebuilds its container") << 5 << QStringList{"g", "j"};
+        QTest::newRow("moved, a container with its child") << 6 << QStringList();
+        QTest::newRow("moved and resized") << 7 << QStringList{"b"};
     }
     void applyRebuildsOnlyWhatDiffers()
     {
@@ -184,6 +186,12 @@ private Q_SLOTS:
             QJsonObject properties = node.value(QStringLiteral("properties")).toObject();
             properties.insert(key, value);
             node.insert(QStringLiteral("properties"), properties);
+            return node;
+        };
+        const auto withGeometry = [](QJsonObject node, const QString &key, int by) {
+            QJsonObject geometry = node.value(QStringLiteral("geometry")).toObject();
+            geometry.insert(key, geometry.value(key).toInt() + by);
+            node.insert(QStringLiteral("geometry"), geometry);
             return node;
         };
         switch (change) {
@@ -210,6 +218,14 @@ private Q_SLOTS:
             after.replace(3, group);
             break;
         }
+        case 6:
+            after.replace(1, withGeometry(after.at(1).toObject(), QStringLiteral("x"), 10));
+            after.replace(3, withGeometry(after.at(3).toObject(), QStringLiteral("y"), 20));
+            break;
+        case 7:
+            after.replace(1, withGeometry(withGeometry(after.at(1).toObject(), QStringLiteral("x"), 10),
+                                          QStringLiteral("w"), 30));
+            break;
         default:
             break;
         }
@@ -250,6 +266,15 @@ private Q_SLOTS:
                                                   {"id": "b", "type": "Foo"}])"),
                                     &error));
         QCOMPARE(error, QStringLiteral("无法创建控件: Foo"));
+        QCOMPARE(scene.allItems(), items);
+        QCOMPARE(scene.widgetsJson(), start);
+
+        // An item only moved goes back to its place as well.
+        QJsonObject movedA = start.at(0).toObject();
+        QJsonObject geometry = movedA.value(QStringLiteral("geometry")).toObject();
+        geometry.insert(QStringLiteral("x"), geometry.value(QStringLiteral("x")).toInt() + 30);
+        movedA.insert(QStringLiteral("geometry"), geometry);
+        QVERIFY(!scene.applyWidgets(QJsonArray{movedA, QJsonObject{{"id", "b"}, {"type", "Foo"}}}));
         QCOMPARE(scene.allItems(), items);
         QCOMPARE(scene.widgetsJson(), start);
     }

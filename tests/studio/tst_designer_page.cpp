@@ -1,0 +1,286 @@
+// The design page as a whole: its panels in the splitter, what a selection shows in the property
+// editor and the assistant, project settings as undo steps, its own data window, and one round of
+// editing a project file through its commands.
+
+#include "studio/designer_page.h"
+
+#include "designer/ai/ai_assistant_panel.h"
+#include "designer/canvas/widget_outline.h"
+#include "designer/canvas/widget_palette.h"
+#include "designer/properties/property_editor.h"
+#include "kit/command/command_bar.h"
+#include "kit/pivot/segmented_widget.h"
+#include "studio/project_data_page.h"
+#include "tests/studio/designer_page_fixture.h"
+#include "tests/support/test_main.h"
+#include "widgets/file_dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+QJsonObject readDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString fixturePath(const QString &name)
+{
+    return QDir(qEnvironmentVariable("TMSL_TEST_DATA")).filePath(QStringLiteral("fixtures/") + name);
+}
+
+QSplitter *pageSplitter(const DesignerPage &page)
+{
+    return qobject_cast<QSplitter *>(page.layout()->itemAt(0)->widget());
+}
+
+QStackedWidget *stackBelow(const QWidget *panel)
+{
+    return panel->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The save dialog answers with the path while this lives.
+class SavedFileAnswer {
+public:
+    explicit SavedFileAnswer(const QString &path) : m_previous(fileDialogs())
+    {
+        fileDialogs().saveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
+            return path;
+        };
+    }
+    ~SavedFileAnswer() { fileDialogs() = m_previous; }
+    SavedFileAnswer(const SavedFileAnswer &) = delete;
+    SavedFileAnswer &operator=(const SavedFileAnswer &) = delete;
+
+private:
+    FileDialogs m_previous;
+};
+
+// Three labels, the page shown.
+struct ThreeLabels : ShownDesignerPage {
+    ThreeLabels()
+        : ShownDesignerPage({widgetNode("Label", "label1", {{"text", "start"}}),
+                             widgetNode("Label", "label2", {}, {{"x", 300}, {"y", 120}, {"w", 120}, {"h", 40}}),
+                             widgetNode("Label", "label3", {}, {{"x", 500}, {"y", 220}, {"w", 120}, {"h", 40}})})
+    {
+    }
+};
+
+} // namespace
+
+class TestDesignerPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Saving remembers recent projects: in settings of this program's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void theToolsSitInTheSplitterByName()
+    {
+        ShownDesignerPage shown{QJsonArray()};
+        DesignerPage &page = shown.page;
+        QCOMPARE(page.objectName(), QStringLiteral("designerPage"));
+        auto *left = page.findChild<QWidget *>(QStringLiteral("designerLeftPanel"));
+        auto *right = page.findChild<QWidget *>(QStringLiteral("designerRightPanel"));
+        QVERIFY(left && right);
+        QVERIFY(left->findChild<LumoraQt::SegmentedWidget *>(QStringLiteral("leftPanelTabs")));
+        QVERIFY(right->findChild<LumoraQt::SegmentedWidget *>(QStringLiteral("rightPanelTabs")));
+        QVERIFY(page.canvasCommandBar()->findChild<QPushButton *>(QStringLiteral("projectLogicButton")));
+        QCOMPARE(page.findChild<QAction *>(QStringLiteral("projectSave")), page.saveProjectAction());
+        QCOMPARE(page.findChild<QAction *>(QStringLiteral("projectUndo")), page.undoProjectAction());
+        QCOMPARE(page.findChild<QAction *>(QStringLiteral("projectRedo")), page.redoProjectAction());
+
+        QSplitter *splitter = pageSplitter(page);
+        QVERIFY(splitter);
+        QCOMPARE(splitter->count(), 3);
+        QCOMPARE(splitter->widget(0), left);
+        QCOMPARE(splitter->widget(2), right);
+        QCOMPARE(page.canvasCommandBar()->parentWidget(), splitter->widget(1));
+        QCOMPARE(page.designView()->parentWidget(), splitter->widget(1));
+        QCOMPARE(stackBelow(left)->widget(0), page.findChild<WidgetPalette *>());
+        QCOMPARE(stackBelow(left)->widget(1), page.widgetOutline());
+        QCOMPARE(stackBelow(right)->widget(0), page.propertyPanel());
+        QCOMPARE(stackBelow(right)->widget(1), page.assistantPanel());
+        QVERIFY(!splitter->childrenCollapsible());
+        QCOMPARE(left->minimumWidth(), 180);
+        QCOMPARE(right->minimumWidth(), 280);
+    }
+
+    void onlyTheCanvasTakesAWiderPage_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("as built") << 0;
+        QTest::newRow("wider") << 300;
+    }
+    void onlyTheCanvasTakesAWiderPage()
+    {
+        QFETCH(int, extra);
+        ShownDesignerPage shown{QJsonArray()};
+        QSplitter *splitter = pageSplitter(shown.page);
+        // The page's side margins of 8 and the two handles around the three panels of 216, 754, 330.
+        const int width = 8 + 216 + 754 + 330 + 2 * splitter->handleWidth() + 8;
+        shown.page.resize(width + extra, 900);
+        QTRY_COMPARE(splitter->sizes(), (QList<int>{216, 754 + extra, 330}));
+    }
+
+    void twoSelectedWidgetsShowTheProjectFormAndReachTheAssistant()
+    {
+        ThreeLabels shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("label1")});
+        QCOMPARE(editor->item.data(), shown.item(QStringLiteral("label1")));
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label2")});
+        QVERIFY(!editor->item);
+        QVERIFY(editor->rows.contains(QStringLiteral("parser")));
+        auto *context = shown.page.assistantPanel()->findChild<QLabel *>(QStringLiteral("aiContextLabel"));
+        QVERIFY(context);
+        // In the scene's selection order.
+        QVERIFY(context->text() == QStringLiteral("当前选中：2 个控件 (label1, label2)")
+                || context->text() == QStringLiteral("当前选中：2 个控件 (label2, label1)"));
+        QVERIFY(shown.page.copyWidgetsAction()->isEnabled());
+    }
+
+    void theProjectFormOfASelectionShowsTheProjectAsItIs()
+    {
+        ThreeLabels shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        const auto logicButtonText = [editor] {
+            auto *button = editor->content->findChild<QPushButton *>(QStringLiteral("projectLogicButton"));
+            return button ? button->text() : QString();
+        };
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label2")});
+        QPointer<QWidget> form = editor->content;
+        // Another selection of several, the project unchanged: the form stays, with its scroll and focus.
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label3")});
+        QCOMPARE(editor->content, form.data());
+        QCOMPARE(logicButtonText(), QStringLiteral("工程数据与报警…"));
+
+        // An alarm added by the data workspace: the next selection shows it.
+        shown.page.applyProjectEdit(
+            [](Project &project) {
+                project.logic.insert(QStringLiteral("alarms"),
+                                     QJsonArray{QJsonObject{{"id", "a1"}, {"name", "hot"}, {"condition", "1 > 0"}}});
+            },
+            QStringLiteral("alarms"));
+        shown.scene()->selectIds({QStringLiteral("label2"), QStringLiteral("label3")});
+        QCOMPARE(logicButtonText(), QStringLiteral("工程数据与报警（0 点 · 1 报警）…"));
+    }
+
+    void projectSettingsBecomeSteps_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("keyed settings merge") << QStringLiteral("canvasWidth") << QStringLiteral("project:canvasWidth") << 2;
+        // An icon change, say: never merged with the one before.
+        QTest::newRow("without a key each is a step") << QString() << QString() << 3;
+    }
+    void projectSettingsBecomeSteps()
+    {
+        QFETCH(QString, key);
+        ShownDesignerPage shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        for (const int width : {1300, 1400}) {
+            editor->project->canvasWidth = width;
+            Q_EMIT editor->projectSettingsChanged(key);
+            // The scene has the setting before the step takes the state.
+            QCOMPARE(shown.scene()->canvasSize().width(), width);
+        }
+        QTEST(shown.page.lastChangeLabel(), "label");
+        QTEST(int(shown.page.historySteps().size()), "steps");
+        const QJsonObject canvas = shown.page.historySteps().constLast().document.value(QStringLiteral("canvas")).toObject();
+        QCOMPARE(canvas.value(QStringLiteral("width")).toInt(), 1400);
+    }
+
+    void aDeletedDataWindowIsMadeAnew()
+    {
+        ShownDesignerPage shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        Q_EMIT editor->workspaceRequested(QStringLiteral("points"), QString());
+        QPointer<ProjectDataPage> first = shown.page.standaloneDataPage();
+        QVERIFY(first);
+        delete first.data();
+        QVERIFY(!shown.page.standaloneDataPage());
+        Q_EMIT editor->workspaceRequested(QStringLiteral("alarms"), QString());
+        ProjectDataPage *second = shown.page.standaloneDataPage();
+        QVERIFY(second);
+        QVERIFY(second->isWindow());
+        QCOMPARE(second->windowTitle(), QStringLiteral("工程数据"));
+        QCOMPARE(second->size(), QSize(1100, 700));
+    }
+
+    void aRoundOfEditingSavesTheExpectedDocument()
+    {
+        QTemporaryDir elsewhere;
+        const QString savedPath = elsewhere.filePath(QStringLiteral("round.qdsn"));
+        const SavedFileAnswer answer(savedPath);
+        ShownDesignerPage shown{QJsonArray()};
+        DesignerPage &page = shown.page;
+        QSignalSpy notices(&page, &DesignerPage::notify);
+        QVERIFY2(page.openProject(fixturePath(QStringLiteral("round.qdsn"))),
+                 qPrintable(notices.isEmpty() ? QString() : notices.constLast().value(1).toString()));
+
+        // A copy of the title, then its text edited in the property form.
+        shown.scene()->selectIds({QStringLiteral("title")});
+        page.copyWidgetsAction()->trigger();
+        page.paste();
+        const QList<CanvasItem *> pasted = shown.scene()->selectedCanvasItems();
+        QCOMPARE(pasted.size(), 1);
+        auto *field = qobject_cast<QLineEdit *>(page.propertyPanel()->rows.value(QStringLiteral("text")).second);
+        QVERIFY(field);
+        field->setText(QStringLiteral("Copied"));
+        QCOMPARE(page.historySteps().size(), qsizetype(3));
+
+        // Back to the file as opened, forward to the paste alone, and saved elsewhere.
+        page.undoProjectAction()->trigger();
+        page.undoProjectAction()->trigger();
+        QVERIFY(!page.isModified());
+        page.redoProjectAction()->trigger();
+        QVERIFY(page.saveAs());
+
+        const QJsonObject saved = readDocument(savedPath);
+        QCOMPARE(saved, readDocument(fixturePath(QStringLiteral("round_saved.qdsn"))));
+        DesignerPage reopened;
+        QVERIFY(reopened.openProject(savedPath));
+        QCOMPARE(reopened.snapshot().toJson(), saved);
+        QVERIFY(!reopened.isModified());
+    }
+
+    void aFreshPageShowsAnUnmodifiedProject()
+    {
+        DesignerPage page;
+        QCOMPARE(page.currentProject().appName, QStringLiteral("上位机"));
+        QCOMPARE(page.historySteps().size(), qsizetype(1));
+        QVERIFY(!page.isModified());
+        QVERIFY(!page.undoProjectAction()->isEnabled());
+        QVERIFY(!page.redoProjectAction()->isEnabled());
+    }
+
+private:
+    QTemporaryDir m_settings;
+};
+
+TMSL_TEST_MAIN(TestDesignerPage)
+#include "tst_designer_page.moc"
