@@ -235,6 +235,7 @@ public:
     };
     std::optional<BindingPassTree> bindingPassTree;
     QPointer<DesignScene> bindingPassScene;
+    QList<QMetaObject::Connection> bindingPassConnections;
     bool bindingKeystroke = false;
     QString bitProfile = QStringLiteral("default");
     QWidget *content = nullptr;

@@ -156,13 +156,13 @@ QJsonArray PropertyEditor::bindingFormWidgets()
     QList<qsizetype> found;
     if (uniqueNodePath(widgets, item->id, path, found) && !found.isEmpty()) {
         if (bindingPassScene != scene) {
-            if (bindingPassScene)
-                disconnect(bindingPassScene, nullptr, this, nullptr);
+            for (const QMetaObject::Connection &connection : std::as_const(bindingPassConnections))
+                disconnect(connection);
             bindingPassScene = scene;
             const auto forget = [this] { bindingPassTree.reset(); };
-            connect(scene, &DesignScene::modified, this, forget);
-            connect(scene, &DesignScene::itemPropertiesChanged, this, forget);
-            connect(scene, &DesignScene::connectionRenamed, this, forget);
+            bindingPassConnections = {connect(scene, &DesignScene::modified, this, forget),
+                                      connect(scene, &DesignScene::itemPropertiesChanged, this, forget),
+                                      connect(scene, &DesignScene::connectionRenamed, this, forget)};
         }
         bindingPassTree = BindingPassTree{widgets, found, item, scene};
     }
