@@ -99,9 +99,15 @@ void FrameSequenceEditor::append(const QString &templateId, const QJsonArray &bi
         editor->setFormat(hexFrameConfig(found->parserConfig), found->parserConfig);
     else
         editor->setFormat(std::nullopt, QJsonObject());
-    m_entries.append(Entry{templateId, found ? found->name : templateId, editor});
+    m_entries.append(Entry{templateId, found ? found->name : templateId, editor, {}, {}});
+    m_frames.append(QJsonObject());
+    readFrame(m_entries.size() - 1);
     m_framePages->addWidget(editor);
-    connect(editor, &FrameFieldInputsEditor::changed, this, [this] {
+    connect(editor, &FrameFieldInputsEditor::changed, this, [this, editor] {
+        const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                        [editor](const Entry &entry) { return entry.editor == editor; });
+        if (found != m_entries.cend())
+            readFrame(found - m_entries.cbegin());
         if (onChanged)
             onChanged();
     });
@@ -120,21 +126,25 @@ void FrameSequenceEditor::refreshOrder(int row)
     m_orderList->setCurrentRow(row);
 }
 
+void FrameSequenceEditor::readFrame(qsizetype row)
+{
+    Entry &entry = m_entries[row];
+    entry.frame = QJsonObject{{QStringLiteral("sendFrameTemplateId"), entry.templateId},
+                              {QStringLiteral("sendFrameFieldBindings"), entry.editor->bindings()}};
+    entry.samples = entry.editor->sampleValues();
+    m_frames.replace(row, entry.frame);
+}
+
 QJsonArray FrameSequenceEditor::frames() const
 {
-    QJsonArray result;
-    for (const Entry &entry : m_entries) {
-        result.append(QJsonObject{{QStringLiteral("sendFrameTemplateId"), entry.templateId},
-                                  {QStringLiteral("sendFrameFieldBindings"), entry.editor->bindings()}});
-    }
-    return result;
+    return m_frames;
 }
 
 CommandInputSamples FrameSequenceEditor::sampleValues() const
 {
     CommandInputSamples result = m_samples;
     for (const Entry &entry : m_entries) {
-        const CommandInputSamples frameSamples = entry.editor->sampleValues();
+        const CommandInputSamples &frameSamples = entry.samples;
         for (auto it = frameSamples.cbegin(); it != frameSamples.cend(); ++it) {
             const auto held = result.constFind(it.key());
             if (held == result.cend()
@@ -175,6 +185,8 @@ void FrameSequenceEditor::moveCurrent(int step)
     if (row < 0 || row >= m_entries.size() || other < 0 || other >= m_entries.size())
         return;
     m_entries.swapItemsAt(row, other);
+    m_frames.replace(row, m_entries.at(row).frame);
+    m_frames.replace(other, m_entries.at(other).frame);
     refreshOrder(other);
 }
 
@@ -184,6 +196,7 @@ void FrameSequenceEditor::deleteCurrent()
     if (row < 0 || row >= m_entries.size())
         return;
     FrameFieldInputsEditor *editor = m_entries.takeAt(row).editor;
+    m_frames.removeAt(row);
     m_framePages->removeWidget(editor);
     // The click that got here may still be on the stack of one of its children.
     editor->deleteLater();

@@ -35,6 +35,9 @@ public:
         QString name;
         // A page of framePages, owned by it; its widgets are made when the frame is first shown.
         FrameFieldInputsEditor *editor = nullptr;
+        // The editor's answers as of its last change; a refresh reads these, not the editor.
+        QJsonObject frame;
+        CommandInputSamples samples;
     };
 
     // frames: the stored "sendFrameSequence" array.
@@ -64,11 +67,15 @@ private:
     void addChosenTemplate(int index);
     void moveCurrent(int step);
     void deleteCurrent();
+    // Reads the frame of the entry at row back from its editor.
+    void readFrame(qsizetype row);
 
     QJsonObject m_templates;
     CommandInputSamples m_samples;
     bool m_canCreateInputs = false;
     QList<Entry> m_entries;
+    // The entries' frames in order, kept in step with every edit, move and deletion.
+    QJsonArray m_frames;
     LumoraQt::ComboBox *m_addBox = nullptr;
     LumoraQt::ListWidget *m_orderList = nullptr;
     QStackedWidget *m_framePages = nullptr;

@@ -147,7 +147,14 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
     else if (mode == SendMode::ModbusRegisters)
         dataTypes = CommandEncoder::modbusFunctionSpec(16).dataTypes;
 
-    auto *leftColumn = new QWidget(widget());
+    // In template modes the column goes into a splitter; made there at once, it is styled once.
+    QSplitter *splitter = nullptr;
+    if (templateMode) {
+        pages = new QStackedWidget(widget());
+        splitter = new QSplitter(Qt::Horizontal, pages);
+        splitter->setChildrenCollapsible(false);
+    }
+    auto *leftColumn = new QWidget(splitter ? static_cast<QWidget *>(splitter) : widget());
     auto *leftLayout = new QVBoxLayout(leftColumn);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(8);
@@ -229,9 +236,6 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
     if (!templateMode) {
         viewLayout()->addWidget(leftColumn, 1);
     } else {
-        pages = new QStackedWidget(widget());
-        auto *splitter = new QSplitter(Qt::Horizontal, pages);
-        splitter->setChildrenCollapsible(false);
         splitter->addWidget(leftColumn);
         auto *paneColumn = new QWidget(splitter);
         auto *paneLayout = new QVBoxLayout(paneColumn);
@@ -245,10 +249,16 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
         pages->addWidget(splitter);
 
         if (byteTemplate) {
+            // Its table is made when its page is first shown; a raw or sequence send never needs it.
             fieldInputsEditor = new FrameFieldInputsEditor(properties.value(FrameTemplates::SendBindings).toArray(),
-                                                           samples, canCreateInputs, mode == SendMode::Hex, pages);
+                                                           samples, canCreateInputs, mode == SendMode::Hex, pages,
+                                                           FrameFieldInputsEditor::Build::WhenAsked);
             pages->addWidget(fieldInputsEditor);
             connect(fieldInputsEditor, &FrameFieldInputsEditor::changed, this, &FrameTemplateEditor::refreshPreview);
+            connect(pages, &QStackedWidget::currentChanged, fieldInputsEditor, [this] {
+                if (pages->currentWidget() == fieldInputsEditor)
+                    fieldInputsEditor->buildInterface();
+            });
         }
         if (mode == SendMode::Hex && !this->project.frameTemplates.isEmpty()) {
             sequenceEditor = new FrameSequenceEditor(this->project.frameTemplates,

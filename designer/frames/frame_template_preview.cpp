@@ -29,6 +29,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace tmsl {
 
@@ -251,14 +252,23 @@ void FrameTemplateEditor::refreshPreview()
                 QJsonObject frame;
                 const int row = sequenceEditor->orderList()->currentRow();
                 QString templateId;
+                std::optional<CommandInputSamples> frameSamples;
                 if (row >= 0 && row < sequenceEditor->entries().size()) {
-                    templateId = sequenceEditor->entries().at(row).templateId;
-                    frame.insert(FrameTemplates::SendId, templateId);
-                    frame.insert(FrameTemplates::SendBindings, frameEditor->bindings());
+                    const FrameSequenceEditor::Entry &entry = sequenceEditor->entries().at(row);
+                    templateId = entry.templateId;
+                    // The sequence keeps each frame as its editor last reported it.
+                    if (entry.editor == frameEditor) {
+                        frame = entry.frame;
+                        frameSamples = entry.samples;
+                    } else {
+                        frame.insert(FrameTemplates::SendId, templateId);
+                        frame.insert(FrameTemplates::SendBindings, frameEditor->bindings());
+                    }
                 }
                 frame.insert(QStringLiteral("commandMode"), QStringLiteral("HEX"));
                 frame.insert(FrameTemplates::SendFieldsEnabled, true);
-                previewInputCommand(frame, {}, frameEditor->sampleValues(), false, &example, project.frameTemplates);
+                previewInputCommand(frame, {}, frameSamples ? *frameSamples : frameEditor->sampleValues(), false,
+                                    &example, project.frameTemplates);
                 if (const std::optional<FrameTemplates::Entry> entry
                     = FrameTemplates::find(project.frameTemplates, templateId))
                     example.frameText = entry->name;

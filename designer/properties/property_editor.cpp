@@ -207,6 +207,7 @@ void PropertyEditor::clearContent()
 {
     modbusMapCache.reset();
     modbusMapPath.clear();
+    bindingPassTree.reset();
     rows.clear();
     helpButtons.clear();
     bindingFields.clear();

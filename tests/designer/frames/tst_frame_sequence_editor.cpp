@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -233,6 +234,37 @@ private Q_SLOTS:
         editor.orderList()->setCurrentRow(2);
         editor.entries().at(2).editor->selectField(QStringLiteral("temp"));
         QCOMPARE(selected, QStringList{"temp"});
+    }
+
+    void editsReachTheFramesAfterMovesAndDeletions()
+    {
+        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
+                                                {"sendFrameTemplateId": "B"}, {"sendFrameTemplateId": "A"}])");
+        const CommandInputSamples given{{"x", CommandInputSample{QStringLiteral("5"), QStringLiteral("given"), std::nullopt}}};
+        FrameSequenceEditor editor(kTemplates, stored, given, false);
+        toolButton(editor, 1)->click();
+        FrameFieldInputsEditor *alpha = editor.entries().at(1).editor;
+        auto *value = qobject_cast<QLineEdit *>(alpha->table()->cellWidget(0, 4));
+        QVERIFY(value);
+        value->setText(QStringLiteral("8"));
+        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "B", "sendFrameFieldBindings": []},
+                                                {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "8"}]},
+                                                {"sendFrameTemplateId": "A", "sendFrameFieldBindings": []}])"));
+
+        editor.orderList()->setCurrentRow(0);
+        toolButton(editor, 2)->click();
+        editor.orderList()->setCurrentRow(1);
+        auto *source = qobject_cast<LumoraQt::ComboBox *>(editor.entries().at(1).editor->table()->cellWidget(0, 3));
+        QVERIFY(source);
+        source->setCurrentIndex(source->findData(QStringLiteral("x")));
+        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "8"}]},
+                                                {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x"}]}])"));
+        QCOMPARE(editor.sampleValues().value("x").value.toString(), QStringLiteral("5"));
+        // A frame added last is read like the stored ones.
+        addBox(editor)->setCurrentIndex(addBox(editor)->findData(QStringLiteral("B")));
+        QCOMPARE(editor.frames().size(), 3);
+        QCOMPARE(editor.frames().at(2), QJsonValue(QJsonObject{{"sendFrameTemplateId", "B"},
+                                                               {"sendFrameFieldBindings", QJsonArray()}}));
     }
 
     void frameValueChangeCallsOnChanged()

@@ -4,10 +4,12 @@
 
 #include "core/pointmap/modbus_map.h"
 #include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
 #include "designer/properties/connection_source_edit.h"
 #include "designer/properties/property_editor_p.h"
 #include "kit/combo/combo_box.h"
 #include "kit/combo/editable_combo_box.h"
+#include "kit/edit/line_edit.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
@@ -148,6 +150,44 @@ private Q_SLOTS:
         QCOMPARE(picker->currentIndex(), -1);
         QVERIFY(!picker->isHidden());
         QVERIFY(fixture.form.modified.isEmpty());
+    }
+
+    void keystrokesFollowTheCardsOnTheCanvas()
+    {
+        MapFixture fixture;
+        QCOMPARE(fixture.reads, 1);
+        auto *expression = fixture.form.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"));
+        QVERIFY(expression);
+        expression->setText(QStringLiteral("value * 2"));
+        expression->setText(QStringLiteral("value * 3"));
+        QCOMPARE(fixture.reads, 1);
+        QCOMPARE(fixture.item->binding.value(QStringLiteral("expression")).toString(), QStringLiteral("value * 3"));
+
+        // A card given another map on the canvas is what the next keystroke reads.
+        ModbusMap other = pumpMap();
+        other.points.removeLast();
+        QString error;
+        QVERIFY2(other.save(fixture.dir.filePath(QStringLiteral("other.mbmap.json")), &error), qPrintable(error));
+        fixture.form.scene.findItem(QStringLiteral("mb1"))->properties.insert(QStringLiteral("modbusMapFile"),
+                                                                             QStringLiteral("other.mbmap.json"));
+        Q_EMIT fixture.form.scene.modified(QString());
+        expression->setText(QStringLiteral("value * 4"));
+        QCOMPARE(fixture.reads, 2);
+        QCOMPARE(fixture.picker()->count(), 1);
+
+        // So is a card added beside it: the binding no longer finds one connection alone.
+        fixture.item->binding.remove(QStringLiteral("sourceCardId"));
+        fixture.form.editor.showItem(nullptr);
+        fixture.form.editor.showItem(fixture.item);
+        QCOMPARE(fixture.picker()->count(), 1);
+        expression = fixture.form.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"));
+        expression->setText(QStringLiteral("value * 6"));
+        QVERIFY(!fixture.picker()->isHidden());
+        fixture.form.place(QStringLiteral("SerialConfigCard"),
+                           {{"defaultParser", "modbus"}, {"modbusMapFile", "pump.mbmap.json"}}, QStringLiteral("mb2"));
+        Q_EMIT fixture.form.scene.modified(QString());
+        expression->setText(QStringLiteral("value * 7"));
+        QVERIFY(fixture.picker()->isHidden());
     }
 
     void missingMapHidesThePicker()
