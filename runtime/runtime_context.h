@@ -28,6 +28,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QTimer;
@@ -351,12 +352,21 @@ private:
             if (!(bits & (quint64(1) << (keyHash % 64))))
                 return -1;
             for (qsizetype i = 0; i < count; ++i) {
-                if (hashes[size_t(i)] == keyHash && message.pairs.at(i).first == key)
+                if (hashes[size_t(i)] == keyHash && sameKey(message.pairs.at(i).first, key))
                     return i;
             }
             return -1;
         }
 
+        // Keys of equal hash are nearly always equal; compared in place, as short as they are.
+        static bool sameKey(const QString &a, const QString &b)
+        {
+            if (a.size() != b.size())
+                return false;
+            const char16_t *left = QStringView(a).utf16();
+            const char16_t *right = QStringView(b).utf16();
+            return left == right || std::char_traits<char16_t>::compare(left, right, size_t(a.size())) == 0;
+        }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
         bool emptyAt(const Message &message, qsizetype position) const
