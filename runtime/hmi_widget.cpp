@@ -114,6 +114,7 @@ void HmiWidget::setProperties(const QJsonObject &properties)
 {
     stopPeriodicSend();
     m_properties = normalizedWidgetProperties(m_meta.type, properties, QString());
+    m_waitsForReply = CommandEncoder::waitsForReply(m_properties);
     apply();
 }
 

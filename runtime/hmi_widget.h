@@ -46,6 +46,9 @@ public:
     const WidgetMeta &meta() const { return m_meta; }
     const QString &typeName() const { return m_meta.type; }
     const QJsonObject &properties() const { return m_properties; }
+    // CommandEncoder::waitsForReply of the properties, worked out when they are set: a send asks
+    // it for every command.
+    bool waitsForReply() const { return m_waitsForReply; }
     const QJsonObject &enumTables() const { return m_enumTables; }
     const QString &assetBaseDir() const { return m_assetBaseDir; }
     // The context the widget is attached to; null when detached or when the context is gone.
@@ -173,6 +176,7 @@ private:
 
     const WidgetMeta &m_meta;
     QJsonObject m_properties;
+    bool m_waitsForReply = false;
     QJsonObject m_enumTables;
     QString m_assetBaseDir;
     QPointer<RuntimeContext> m_context;

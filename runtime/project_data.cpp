@@ -103,6 +103,13 @@ bool RoutedSample::takes(const DataSource &source) const
     if (!held)
         return true;
     const DataSource &heldSource = held->source;
+    // The held stream's next reading carries the very texts the held sample shares.
+    const auto same = [](const QString &a, const QString &b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (source.streamId == heldSource.streamId && same(source.linkId, heldSource.linkId)
+        && same(source.endpoint, heldSource.endpoint) && same(source.deviceIdentity, heldSource.deviceIdentity))
+        return true;
     if (source.linkId != heldSource.linkId || identity(source) != identity(heldSource))
         return false;
     if (source.streamId == heldSource.streamId && source.endpoint == heldSource.endpoint)

@@ -214,7 +214,13 @@ void RuntimeContext::addBinding(BindingEntry entry)
     }
     if (entry.parseMode == ParseMode::DataPoint)
         m_dataPointBindings.append(index);
-    m_bindingDispatch.append(bindingDispatch(entry));
+    BindingDispatch dispatch = bindingDispatch(entry);
+    dispatch.routeIndex = m_dispatchRoutes.indexOf(dispatch.route);
+    if (dispatch.routeIndex < 0) {
+        dispatch.routeIndex = m_dispatchRoutes.size();
+        m_dispatchRoutes.append(dispatch.route);
+    }
+    m_bindingDispatch.append(std::move(dispatch));
     if (entry.parseMode == ParseMode::HexBytes)
         m_hexBindings.append(index);
     m_bindings.append(std::move(entry));
@@ -339,6 +345,7 @@ void RuntimeContext::setActive(bool active)
     }
     m_confirmationDialog.clear();
     m_routedSamples.clear();
+    ++m_routedGeneration;
     m_projectData->clearValues();
     m_projectData->flushHistory();
     Q_EMIT activeChanged(false);
@@ -370,10 +377,12 @@ void RuntimeContext::clear()
     m_lastSendRoute.reset();
     m_alarmHistoryPath.clear();
     m_routedSamples.clear();
+    ++m_routedGeneration;
     m_bindings.clear();
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_bindingDispatch.clear();
+    m_dispatchRoutes.clear();
     m_hexBindings.clear();
     m_dataPointBindings.clear();
     m_modbusCurveNeeds.clear();
@@ -397,6 +406,8 @@ void RuntimeContext::onStreamClosed(const DataSource &source, Link *link)
         m_bindings[i].resetStream(source.streamId);
         const QString widgetId = m_bindings.at(i).widgetId;
         auto found = m_routedSamples.find(widgetId);
+        // A look-up that may detach the table moves its entries.
+        ++m_routedGeneration;
         if (found == m_routedSamples.end() || !found->close(source.streamId))
             continue;
         const DataPointSample sample = found->sample();

@@ -23,10 +23,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVarLengthArray>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QTimer;
@@ -350,21 +352,50 @@ private:
             if (!(bits & (quint64(1) << (keyHash % 64))))
                 return -1;
             for (qsizetype i = 0; i < count; ++i) {
-                if (hashes[size_t(i)] == keyHash && message.pairs.at(i).first == key)
+                if (hashes[size_t(i)] == keyHash && sameKey(message.pairs.at(i).first, key))
                     return i;
             }
             return -1;
         }
 
+        // Keys of equal hash are nearly always equal; compared in place, as short as they are.
+        static bool sameKey(const QString &a, const QString &b)
+        {
+            if (a.size() != b.size())
+                return false;
+            const char16_t *left = QStringView(a).utf16();
+            const char16_t *right = QStringView(b).utf16();
+            return left == right || std::char_traits<char16_t>::compare(left, right, size_t(a.size())) == 0;
+        }
+        // Whether the value at that position of the record is empty (invalid or null), as tested
+        // once per record instead of once per binding.
+        bool emptyAt(const Message &message, qsizetype position) const
+        {
+            if (count < 0 || message.pairs.size() != count || message.pairs.constData() != pairs)
+                return isEmptyReading(message.pairs.at(position).second);
+            return empties & (quint64(1) << position);
+        }
+        static bool isEmptyReading(const QVariant &value) { return !value.isValid() || value.isNull(); }
+
         const void *pairs = nullptr;
+        quint64 empties = 0; // bit i: the value at position i is empty
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
         quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
+    struct BindingDispatch;
+    // Whether each distinct binding route takes the record's source: -1 untested, 0 no, 1 yes.
+    using RouteVerdicts = QVarLengthArray<qint8, 16>;
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
-                             const RecordKeyHashes &keys);
-    struct BindingDispatch;
+                             const RecordKeyHashes &keys, RouteVerdicts &routes);
+    // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
+    void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                     const DataSource &source, bool empty);
+    // applyWidgetSample for a reading given by its shown parts.
+    void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
+                            const QString &problem, const QPointer<HmiWidget> &widget,
+                            const BindingDispatch *dispatch);
     // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
     // given, is the entry's.
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, const QPointer<HmiWidget> &widget,
@@ -425,8 +456,20 @@ private:
         // The registry's widget for the binding as of registry generation widgetGeneration.
         mutable QPointer<HmiWidget> widget;
         mutable quint64 widgetGeneration = ~quint64(0);
+        // Of the route in m_dispatchRoutes: a record tests each distinct route once.
+        qsizetype routeIndex = 0;
+        // The widget's entry in m_routedSamples as of routed-samples generation routedGeneration.
+        mutable RoutedSample *routed = nullptr;
+        mutable quint64 routedGeneration = ~quint64(0);
     };
     QList<BindingDispatch> m_bindingDispatch;
+    // The distinct routes of the bindings, so that a record tests each once.
+    QList<DataRoute> m_dispatchRoutes;
+    // Counts what may move the entries of m_routedSamples (insertions, detaching look-ups, clears);
+    // the entries kept by the bindings' dispatch are found again after one.
+    quint64 m_routedGeneration = 0;
+    // The routed sample of a widget binding's widget, kept by the dispatch while nothing moved it.
+    RoutedSample &dispatchRoutedSample(const BindingDispatch &dispatch, const QString &widgetId);
     // The raw-byte ("HEX") bindings, so that a unit without them walks no bindings for its bytes.
     QList<qsizetype> m_hexBindings;
     static BindingDispatch bindingDispatch(const BindingEntry &entry);

@@ -10,7 +10,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace tmsl {
@@ -139,6 +141,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
     for (qsizetype i = 0; i < size; ++i) {
         hashes[size_t(i)] = dispatchKeyHash(message.pairs.at(i).first);
         bits |= quint64(1) << (hashes[size_t(i)] % 64);
+        if (isEmptyReading(message.pairs.at(i).second))
+            empties |= quint64(1) << i;
     }
     pairs = message.pairs.constData();
     count = size;
@@ -148,18 +152,20 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
 {
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message);
+    RouteVerdicts routes(m_dispatchRoutes.size());
+    std::fill(routes.begin(), routes.end(), qint8(-1));
     for (qsizetype i = 0; i < m_bindings.size(); ++i) {
         // Most bindings of a project read keys that this record lacks, which the hashes of its few
         // keys mostly tell without a look-up.
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
         if (dispatch.readsKey && !keys.mayHold(message, dispatch.keyHash))
             continue;
-        applyBindingMessage(i, message, source, keys);
+        applyBindingMessage(i, message, source, keys, routes);
     }
 }
 
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
-                                         const RecordKeyHashes &keys)
+                                         const RecordKeyHashes &keys, RouteVerdicts &routes)
 {
     const BindingEntry &entry = m_bindings.at(i);
     const BindingDispatch &dispatch = m_bindingDispatch.at(i);
@@ -168,11 +174,22 @@ void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, co
         // The key first: most bindings of a project read keys that this record lacks.
         const qsizetype position = keys.position(message, dispatch.keyHash, entry.key);
         // Points read from CAN messages are fed by onCanFrame.
-        if (position < 0 || (feedsPoint && source.isCan) || !dispatch.route.accepts(source))
+        if (position < 0 || (feedsPoint && source.isCan))
             return;
+        // Most bindings of a record share a route, which is tested once.
+        if (dispatch.routeIndex < routes.size()) {
+            qint8 &verdict = routes[dispatch.routeIndex];
+            if (verdict < 0)
+                verdict = dispatch.route.accepts(source) ? 1 : 0;
+            if (!verdict)
+                return;
+        } else if (!dispatch.route.accepts(source)) {
+            return;
+        }
         const QVariant &value = message.pairs.at(position).second;
-        if (!dispatchIsEmpty(value) || dispatch.takesEmptyReadings)
-            push(entry, value, source);
+        const bool empty = keys.emptyAt(message, position);
+        if (!empty || dispatch.takesEmptyReadings)
+            pushReading(entry, &dispatch, value, source, empty);
         return;
     }
     if (!acceptsMessage(entry, message, source))
@@ -271,7 +288,13 @@ void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const Dat
 
 void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, const DataSource &source)
 {
-    const bool empty = dispatchIsEmpty(value);
+    pushReading(entry, entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr, value, source,
+                dispatchIsEmpty(value));
+}
+
+void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                                 const DataSource &source, bool empty)
+{
     if (!entry.pointName.isEmpty()) {
         if (empty) {
             m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
@@ -285,7 +308,6 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
             m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
-    const BindingDispatch *dispatch = dispatchOf(entry);
     // The guard is copied from the binding's, not made anew from the pointer.
     const QPointer<HmiWidget> widget =
         dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
@@ -294,21 +316,43 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
     if (entry.parseMode == ParseMode::DataPoint || entry.parseMode == ParseMode::S7) {
         if (empty)
             return;
-        applyWidgetSample(entry, DataPointSample{value, source, {}, DataQuality::Valid, {}}, widget, dispatch);
+        // Copied: the reading may live in a record that a nested walk replaces.
+        const QVariant shown = value;
+        applyWidgetReading(entry, shown, DataQuality::Valid, QString(), widget, dispatch);
         return;
     }
-    // The effective sample is taken before showing it: the insertion of another widget's entry
-    // during a nested walk may move this one. Only what a widget is shown is copied: value,
-    // quality and problem.
-    const DataPointSample effective = [&] {
-        RoutedSample &routed = m_routedSamples[entry.widgetId];
-        routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
-                      m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
-        if (const DataPointSample *held = routed.heldAsIs())
-            return DataPointSample{held->value, {}, {}, held->quality, held->problem};
-        return routed.sample();
+    RoutedSample &routed = dispatch ? dispatchRoutedSample(*dispatch, entry.widgetId) : [&]() -> RoutedSample & {
+        ++m_routedGeneration;
+        return m_routedSamples[entry.widgetId];
     }();
-    applyWidgetSample(entry, effective, widget, dispatch);
+    routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
+                  m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
+    // What is shown is copied out first: the insertion of another widget's entry during a nested
+    // walk may move this one. Only value, quality and problem are shown.
+    if (const DataPointSample *held = routed.heldAsIs()) {
+        const QVariant shown = held->value;
+        const QString problem = held->problem;
+        applyWidgetReading(entry, shown, held->quality, problem, widget, dispatch);
+        return;
+    }
+    const DataPointSample effective = routed.sample();
+    applyWidgetReading(entry, effective.value, effective.quality, effective.problem, widget, dispatch);
+}
+
+RoutedSample &RuntimeContext::dispatchRoutedSample(const BindingDispatch &dispatch, const QString &widgetId)
+{
+    // A copy of the table handed out shares its entries until one side changes; then this side
+    // detaches and its entries move.
+    if (dispatch.routedGeneration == m_routedGeneration && m_routedSamples.isDetached())
+        return *dispatch.routed;
+    const qsizetype before = m_routedSamples.size();
+    const bool detached = m_routedSamples.isDetached();
+    RoutedSample &routed = m_routedSamples[widgetId];
+    if (!detached || m_routedSamples.size() != before)
+        ++m_routedGeneration;
+    dispatch.routed = &routed;
+    dispatch.routedGeneration = m_routedGeneration;
+    return routed;
 }
 
 const RuntimeContext::BindingDispatch *RuntimeContext::dispatchOf(const BindingEntry &entry) const
@@ -337,24 +381,34 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
     applyWidgetSample(entry, sample, registeredWidget(entry.widgetId));
 }
 
-// Guarded: a widget may delete itself from one of its own reactions.
 void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample,
                                        const QPointer<HmiWidget> &widget, const BindingDispatch *dispatch)
 {
+    // Copied: the sample may be one that showing it changes.
+    const QVariant value = sample.value;
+    const QString problem = sample.problem;
+    applyWidgetReading(entry, value, sample.quality, problem, widget, dispatch);
+}
+
+// Guarded: a widget may delete itself from one of its own reactions.
+void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
+                                        const QString &problem, const QPointer<HmiWidget> &widget,
+                                        const BindingDispatch *dispatch)
+{
     if (!widget)
         return;
-    if (sample.quality == DataQuality::Invalid) {
+    if (quality == DataQuality::Invalid) {
         widget->setBindingStatus(HmiWidget::BindingStatus::Live);
         if (widget)
-            widget->setBindingProblem(dataQualityText(DataQuality::Invalid), sample.problem);
+            widget->setBindingProblem(dataQualityText(DataQuality::Invalid), problem);
         if (widget)
             widget->applyBoundValue(QVariant(), entry);
         return;
     }
-    if (sample.quality != DataQuality::Valid) {
+    if (quality != DataQuality::Valid) {
         widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
         if (widget)
-            widget->setBindingProblem(dataQualityText(sample.quality), sample.problem);
+            widget->setBindingProblem(dataQualityText(quality), problem);
         return;
     }
 
@@ -362,38 +416,39 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
     if (!widget)
         return;
     // Without the entry's dispatch, what it would hold is worked out here.
-    const BindingDispatch made = dispatch ? BindingDispatch() : bindingDispatch(entry);
+    std::optional<BindingDispatch> made;
     if (!dispatch)
-        dispatch = &made;
-    QVariant value = sample.value;
-    const int valueType = value.typeId();
+        dispatch = &made.emplace(bindingDispatch(entry));
+    const QVariant *shown = &value;
+    QVariant converted;
     const bool rawComposite = dispatch->showsComposites
-                              && (valueType == QMetaType::QVariantMap || valueType == QMetaType::QVariantList);
+                              && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
     if (!rawComposite && dispatch->converts) {
-        value = entry.evaluateStrict(value);
-        if (!value.isValid()) {
+        converted = entry.evaluateStrict(value);
+        if (!converted.isValid()) {
             widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
             if (widget)
                 widget->applyBoundValue(QVariant(), entry);
             return;
         }
+        shown = &converted;
     }
     widget->setBindingProblem(QString(), QString());
     if (dispatch->shows == BindingDispatch::Shows::Unformatted) {
-        widget->applyBoundValue(value, entry);
+        widget->applyBoundValue(*shown, entry);
         return;
     }
     if (dispatch->shows == BindingDispatch::Shows::RangesOrFormatted
         && !widget->prop("colorRanges").toArray().isEmpty()) {
-        widget->applyBoundValue(value, entry);
+        widget->applyBoundValue(*shown, entry);
         return;
     }
     if (isIndustrialCategory(widget->meta().category)) {
-        const std::optional<double> number = bindingFloat(value);
+        const std::optional<double> number = bindingFloat(*shown);
         widget->applyBoundValue(number ? QVariant(*number) : QVariant(), entry);
         return;
     }
-    widget->applyBoundValue(entry.formatValue(value), entry);
+    widget->applyBoundValue(entry.formatValue(*shown), entry);
 }
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)

@@ -227,6 +227,8 @@ void RuntimeContext::modbusReadFailed(const Link &link, const QString &endpoint,
             continue;
         }
         auto found = m_routedSamples.find(entry.widgetId);
+        // A look-up that may detach the table moves its entries.
+        ++m_routedGeneration;
         if (found == m_routedSamples.end())
             continue;
         const quint64 stream = found->sample().source.streamId;

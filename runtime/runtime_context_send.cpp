@@ -16,6 +16,7 @@
 #include "runtime/runtime_context.h"
 
 #include <QPushButton>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 namespace tmsl {
@@ -99,7 +100,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
         return;
 
     // 2. Periodic sends never wait for replies.
-    const bool waits = widget && intervalMs == 0 && CommandEncoder::waitsForReply(widget->properties());
+    const bool waits = widget && intervalMs == 0 && widget->waitsForReply();
 
     // 3.
     if (intervalMs > 0 && (!m_active || (widget && widget->isPeriodicSending())))
@@ -357,9 +358,13 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
         return false;
     }
 
-    // 3.
-    EncodedCommand command = *result.command;
-    command.target = *route;
+    // 3. A copy of the command only when the route differs from its own.
+    std::optional<EncodedCommand> retargeted;
+    if (!(result.command->target == *route)) {
+        retargeted = *result.command;
+        retargeted->target = *route;
+    }
+    const EncodedCommand &command = retargeted ? *retargeted : *result.command;
     const CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
 
     // 4.
@@ -432,8 +437,8 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         return std::nullopt;
     }
 
-    // 6.
-    QList<const Link *> links;
+    // 6. On the stack: a command mostly goes to one link.
+    QVarLengthArray<const Link *, 4> links;
     for (const SendTarget &target : targets.sendTargets) {
         if (!links.contains(target.link.data()))
             links.append(target.link.data());
@@ -445,8 +450,8 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
             fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
             return std::nullopt;
         }
-        if (links.size() == 1 && links.constFirst())
-            route->linkId = links.constFirst()->id();
+        if (links.size() == 1 && links.front())
+            route->linkId = links.front()->id();
     }
 
     // 8.

@@ -396,6 +396,39 @@ private Q_SLOTS:
         QCOMPARE(third.bindingStatus(), Status::Live);
     }
 
+    // Each widget's source-following state is the one the context's table holds: a copy of the
+    // table handed out earlier keeps what it held, a second source is a competitor, and a restart
+    // forgets the first source.
+    void widgetSourcesFollowTheTableAcrossCopiesAndRestarts()
+    {
+        Run run;
+        RecordingWidget a("NumericDisplay");
+        RecordingWidget b("NumericDisplay");
+        run.bind(a, "a", R"({"parseMode": "键值匹配", "key": "v"})");
+        run.bind(b, "b", R"({"parseMode": "键值匹配", "key": "w"})");
+        run.context.setActive(true);
+        const DataSource first = sourceOf("tcp1");
+        const DataSource second = sourceOf("tcp1");
+        run.unit(messageOf({{"v", 1}, {"w", 10}}), first);
+        const QHash<QString, RoutedSample> copy = run.context.routedSamples();
+        run.unit(messageOf({{"v", 2}, {"w", 20}}), first);
+        QCOMPARE(copy.value("a").sample().value, QVariant(1));
+        QCOMPARE(copy.value("b").sample().value, QVariant(10));
+        QCOMPARE(run.context.routedSamples().value("a").sample().value, QVariant(2));
+        run.unit(messageOf({{"v", 3}}), second);
+        QCOMPARE(a.bindingStatus(), Status::Expired);
+        QCOMPARE(run.context.routedSamples().value("a").sample().quality, DataQuality::SourceNotUnique);
+        run.unit(messageOf({{"w", 30}}), first);
+        QCOMPARE(b.bindingStatus(), Status::Live);
+        run.context.setActive(false);
+        run.context.setActive(true);
+        run.unit(messageOf({{"v", 4}, {"w", 40}}), second);
+        QCOMPARE(a.bindingStatus(), Status::Live);
+        QCOMPARE(a.values, (QList<QVariant>{1, 2, 4}));
+        QCOMPARE(b.values, (QList<QVariant>{10, 20, 30, 40}));
+        QCOMPARE(run.context.routedSamples().value("b").sample().source.streamId, second.streamId);
+    }
+
     void oldSamplesExpireWithoutChangingTheValue()
     {
         Run run;
