@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMetaProperty>
 #include <QResource>
 #include <QStyle>
 #include <QWidget>
@@ -180,6 +181,112 @@ QSet<QWidget *> &polishing()
     return widgets;
 }
 
+// What Qt's rules for a widget were last computed from, by a polish of the engine.
+QHash<const QObject *, QVariantList> &polishedStates()
+{
+    static QHash<const QObject *, QVariantList> states;
+    return states;
+}
+
+// Drops a widget's record when Qt restyles the widget on its own (a new sheet over it, a new
+// style, a new parent), so a record only ever stands for the rules Qt holds.
+class PolishWatcher : public QObject {
+public:
+    static void watch(QWidget *widget)
+    {
+        static PolishWatcher watcher;
+        if (watcher.m_watched.contains(widget))
+            return;
+        watcher.m_watched.insert(widget);
+        widget->installEventFilter(&watcher);
+        connect(widget, &QObject::destroyed, &watcher, [](QObject *object) {
+            watcher.m_watched.remove(object);
+            polishedStates().remove(object);
+        });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange)
+            polishedStates().remove(watched);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSet<const QObject *> m_watched;
+};
+
+// The attribute names a sheet selects on ("[name" ...), once per distinct text.
+QList<QByteArray> selectedAttributes(const QString &sheet)
+{
+    static QHash<QString, QList<QByteArray>> names;
+    const auto found = names.constFind(sheet);
+    if (found != names.constEnd())
+        return *found;
+    QList<QByteArray> result;
+    qsizetype at = sheet.indexOf(QLatin1Char('['));
+    while (at >= 0) {
+        qsizetype end = at + 1;
+        while (end < sheet.size() && sheet.at(end).isSpace())
+            ++end;
+        const qsizetype start = end;
+        while (end < sheet.size()
+               && (sheet.at(end).isLetterOrNumber() || sheet.at(end) == QLatin1Char('_') || sheet.at(end) == QLatin1Char('-')))
+            ++end;
+        const QByteArray name = QStringView(sheet).mid(start, end - start).toLatin1();
+        if (!name.isEmpty() && !result.contains(name))
+            result.append(name);
+        at = sheet.indexOf(QLatin1Char('['), end);
+    }
+    // Accent colours and custom texts make new sheets; a bounded cache reads them again.
+    if (names.size() >= 1024)
+        names.clear();
+    names.insert(sheet, result);
+    return result;
+}
+
+// Everything the rules Qt computes for a widget depend on: the sheets over it, and for the widget
+// and each ancestor its identity, its object name and every attribute those sheets select on.
+QVariantList polishState(const QWidget *widget)
+{
+    QVariantList state;
+    QList<QByteArray> names;
+    const auto addSheet = [&](const QString &sheet) {
+        state.append(sheet);
+        if (sheet.isEmpty())
+            return;
+        for (const QByteArray &name : selectedAttributes(sheet)) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    };
+    addSheet(qApp->styleSheet());
+    for (const QWidget *node = widget; node; node = node->parentWidget())
+        addSheet(node->styleSheet());
+    // QObject::property() looks a name up through every class of the object first; the index of
+    // a declared property is kept per class, and a dynamic one is only read when it is set.
+    static QHash<std::pair<const QMetaObject *, QByteArray>, int> declared;
+    for (const QWidget *node = widget; node; node = node->parentWidget()) {
+        state.append(QVariant::fromValue(quintptr(node)));
+        state.append(node->objectName());
+        const QMetaObject *meta = node->metaObject();
+        const QList<QByteArray> dynamic = node->dynamicPropertyNames();
+        for (const QByteArray &name : std::as_const(names)) {
+            const std::pair<const QMetaObject *, QByteArray> key(meta, name);
+            auto index = declared.constFind(key);
+            if (index == declared.constEnd())
+                index = declared.insert(key, meta->indexOfProperty(name.constData()));
+            if (*index >= 0)
+                state.append(meta->property(*index).read(node));
+            else if (dynamic.contains(name))
+                state.append(node->property(name.constData()));
+            else
+                state.append(QVariant());
+        }
+    }
+    return state;
+}
+
 // The installed families, read once; the font database needs a GUI application, so without one
 // the list is empty and read again on the next call.
 const QStringList &installedFamilies()
@@ -335,6 +442,36 @@ RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
     return sheets[index * 2 + (theme == Theme::Dark ? 1 : 0)];
 }
 
+// Re-polishes now (see LumoraStyleSheet::polish), unless nothing the widget's rules depend on
+// changed since the last time.
+void polishWidget(QWidget *widget)
+{
+    if (!widget || !widget->style())
+        return;
+    // The style may change properties while it polishes; those changes must not polish again.
+    if (polishing().contains(widget))
+        return;
+    // A polish computes every rule again and parses the widget's own sheet again; when nothing
+    // the rules depend on changed since the engine last polished the widget, Qt still holds
+    // those rules and the polish is skipped.
+    QVariantList state = polishState(widget);
+    const auto last = polishedStates().constFind(widget);
+    if (last != polishedStates().constEnd() && *last == state) {
+        widget->update();
+        return;
+    }
+    polishing().insert(widget);
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    polishing().remove(widget);
+    // Taken before the polish: a property the sheet sets while polishing only makes the next
+    // comparison fail, which polishes once more.
+    PolishWatcher::watch(widget);
+    polishedStates().insert(widget, std::move(state));
+    widget->update();
+}
+
 } // namespace
 
 QString themeName(Theme theme)
@@ -457,17 +594,14 @@ void LumoraStyleSheet::updateAll(Theme theme, bool lazy)
 
 void LumoraStyleSheet::polish(QWidget *widget)
 {
-    if (!widget || !widget->style())
+    // Qt polishes a widget with its sheet and its properties as they are then before the widget
+    // is first shown or measured, and that polish computes every rule again; polishing earlier
+    // after a property change only computes the same rules one more time.
+    if (widget && !widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->update();
         return;
-    // The style may change properties while it polishes; those changes must not polish again.
-    if (polishing().contains(widget))
-        return;
-    polishing().insert(widget);
-    QStyle *style = widget->style();
-    style->unpolish(widget);
-    style->polish(widget);
-    polishing().remove(widget);
-    widget->update();
+    }
+    polishWidget(widget);
 }
 
 QString LumoraStyleSheet::loadSource(LumoraStyleSheetSource source, Theme theme)
@@ -643,10 +777,12 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     }
     if (isDirty(widget))
         widget->setProperty(kDirtyProperty, false);
+    // A widget that Qt has not polished yet is polished here all the same: Qt keeps what it
+    // parsed of the widget's former sheet until a polish drops it, even when the sheet changes.
     if (repolished)
         widget->update();
     else
-        LumoraStyleSheet::polish(widget);
+        polishWidget(widget);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

@@ -289,6 +289,53 @@ private Q_SLOTS:
         QCOMPARE(textColor(label) == QColor(Qt::red), repolished);
     }
 
+    // A polish that finds nothing changed since the engine's last one is skipped; Qt restyling the
+    // widget on its own in between (at another value of a selected property) must not leave the
+    // engine believing Qt still holds the rules of its last polish.
+    void polishAfterQtRestyledMeanwhile_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("meanwhile");
+        for (const bool registered : {true, false}) {
+            const char *kind = registered ? "registered" : "inside a registered widget";
+            QTest::addRow("%s, a sheet over it set and taken back", kind) << registered << QStringLiteral("sheet");
+            QTest::addRow("%s, moved away and back", kind) << registered << QStringLiteral("moved");
+        }
+    }
+    void polishAfterQtRestyledMeanwhile()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, meanwhile);
+        const QString rules = QStringLiteral("QLabel#probe { color: \043ff0000; } QLabel#probe[wordWrap=\"true\"] { color: \0430000ff; }");
+        QWidget window;
+        window.resize(200, 100);
+        auto *holder = new QWidget(&window);
+        auto *label = new QLabel(QStringLiteral("Text"), holder);
+        label->setObjectName(QStringLiteral("probe"));
+        LumoraStyleSheet::setCustomStyleSheet(registered ? static_cast<QWidget *>(label) : holder, rules, rules);
+        window.show();
+        LumoraStyleSheet::polish(label);
+        QCOMPARE(textColor(*label), QColor(Qt::red));
+
+        // A declared property changes no dynamic property, so nothing polishes on its own.
+        label->setWordWrap(true);
+        if (meanwhile == QLatin1String("sheet")) {
+            window.setStyleSheet(QStringLiteral("QFrame { margin: 1px; }"));
+            QCOMPARE(textColor(*label), QColor(Qt::blue));
+            window.setStyleSheet(QString());
+        } else {
+            QWidget other;
+            label->setParent(&other);
+            label->setParent(holder);
+            label->show();
+            label->ensurePolished();
+        }
+        QCOMPARE(textColor(*label), QColor(Qt::blue));
+        label->setWordWrap(false);
+        LumoraStyleSheet::polish(label);
+        QCOMPARE(textColor(*label), QColor(Qt::red));
+    }
+
     void destroyedWidgetsDropOut()
     {
         const int before = manager()->registeredWidgetCount();
