@@ -64,12 +64,12 @@ QStringList outlineShapeOf(const DesignScene &scene)
     QStringList shape;
     const QList<CanvasItem *> items = scene.allItems();
     shape.reserve(items.size());
-    for (const CanvasItem *item : items)
-        shape.append(QStringLiteral("%1 %2 %3 %4")
-                         .arg(quintptr(item), 0, 16)
-                         .arg(quintptr(item->parentContainer), 0, 16)
-                         .arg(quintptr(item->meta), 0, 16)
-                         .arg(WidgetOutline::nodeLabel(item)));
+    for (const CanvasItem *item : items) {
+        // The three addresses as raw characters: formatting them as text costs more than the rest.
+        const quintptr keys[] = {quintptr(item), quintptr(item->parentContainer), quintptr(item->meta)};
+        constexpr qsizetype keyChars = qsizetype(sizeof(keys)) / qsizetype(sizeof(QChar));
+        shape.append(QString(reinterpret_cast<const QChar *>(keys), keyChars) + WidgetOutline::nodeLabel(item));
+    }
     return shape;
 }
 
@@ -208,7 +208,9 @@ bool DesignerPage::load(const Project &source)
         return false;
     }
     project = source;
-    propertyEditor->showItem(nullptr);
+    // The old items are gone; with none shown, setProject builds the project form (once).
+    if (propertyEditor->item)
+        propertyEditor->showItem(nullptr);
     propertyEditor->setProject(&project);
     aiPanel->clearConversation();
     aiPanel->setSelectedItems({});

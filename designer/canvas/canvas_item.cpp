@@ -3,6 +3,7 @@
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 #include "core/text/line_input.h"
+#include "designer/canvas/design_scene.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "widgets/containers/container_widgets.h"
@@ -97,6 +98,9 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
     hostedWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
     hostedWidget->setAttribute(Qt::WA_TranslucentBackground);
 
+    // Sized before it is embedded: embedding gives it a window, and from then on each new size
+    // constraint is also handed to the platform window.
+    hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
     auto *proxy = new InertProxy(this);
     proxy->setWidget(hostedWidget);
     proxy->setAcceptedMouseButtons(Qt::NoButton);
@@ -109,6 +113,8 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
 
 CanvasItem::~CanvasItem()
 {
+    if (auto *design = qobject_cast<DesignScene *>(scene()))
+        design->itemDestroying(this);
     if (parentContainer)
         parentContainer->canvasChildren.removeOne(this);
     // The graphics framework deletes the children after this body; they must not reach back.
@@ -155,8 +161,29 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBa
     return item;
 }
 
+bool CanvasItem::storedJsonCurrent() const
+{
+    // The stored copies share the item's objects, so any edit of those detaches them and the
+    // comparison stops at the first element; positions compare exactly, not fuzzily.
+    if (!storedJsonValid || storedId != id || storedTabIndex != tabIndex || storedChildren != canvasChildren)
+        return false;
+    const QPointF position = pos();
+    if (storedPos.x() != position.x() || storedPos.y() != position.y()
+        || storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
+        return false;
+    if (storedProperties != properties || storedBinding != binding)
+        return false;
+    for (const CanvasItem *child : canvasChildren) {
+        if (!child->storedJsonCurrent())
+            return false;
+    }
+    return true;
+}
+
 QJsonObject CanvasItem::toJson() const
 {
+    if (storedJsonCurrent())
+        return storedJson;
     QJsonObject node;
     node.insert(QLatin1String("id"), id);
     node.insert(QLatin1String("type"), meta->type);
@@ -178,6 +205,15 @@ QJsonObject CanvasItem::toJson() const
             children.append(child->toJson());
         node.insert(QLatin1String("children"), children);
     }
+    storedJson = node;
+    storedId = id;
+    storedPos = pos();
+    storedSize = itemSize;
+    storedProperties = properties;
+    storedBinding = binding;
+    storedTabIndex = tabIndex;
+    storedChildren = canvasChildren;
+    storedJsonValid = true;
     return node;
 }
 
@@ -381,6 +417,12 @@ QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value
             return snapped(value.toPointF());
     } else if (change == ItemSelectedHasChanged) {
         update();
+    } else if (change == ItemSceneChange || change == ItemParentHasChanged || change == ItemZValueHasChanged) {
+        if (auto *design = qobject_cast<DesignScene *>(scene()))
+            design->forgetTopLevelItems();
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *design = qobject_cast<DesignScene *>(value.value<QGraphicsScene *>()))
+            design->forgetTopLevelItems();
     }
     return QGraphicsObject::itemChange(change, value);
 }

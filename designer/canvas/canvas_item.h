@@ -171,6 +171,20 @@ private:
     static int integerOf(const QJsonValue &value);
     QPointF snapped(const QPointF &point) const;
 
+    // Whether the node toJson built last still describes this item and its descendants: a large
+    // canvas is written out whole on every recorded change, while one item changed.
+    bool storedJsonCurrent() const;
+
+    mutable QJsonObject storedJson;
+    mutable QString storedId;
+    mutable QPointF storedPos;
+    mutable QSizeF storedSize;
+    mutable QJsonObject storedProperties;
+    mutable QJsonObject storedBinding;
+    mutable int storedTabIndex = 0;
+    mutable QList<CanvasItem *> storedChildren;
+    mutable bool storedJsonValid = false;
+
     int activeHandle = 0;
     QPointF pressScenePos;
     QPointF pressPos;

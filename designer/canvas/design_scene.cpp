@@ -215,13 +215,31 @@ void DesignScene::clearAll()
 
 QList<CanvasItem *> DesignScene::topLevelItems() const
 {
+    if (m_topLevelKnown)
+        return m_topLevel;
     QList<CanvasItem *> roots;
     const QList<QGraphicsItem *> stacked = items(Qt::AscendingOrder);
     for (QGraphicsItem *item : stacked) {
         if (item->type() == CanvasItem::Type && !item->parentItem())
             roots.append(static_cast<CanvasItem *>(item));
     }
+    // An item between its destructor and its removal would be listed after it is gone.
+    if (m_itemsDestroying == 0) {
+        m_topLevel = roots;
+        m_topLevelKnown = true;
+    }
     return roots;
+}
+
+void DesignScene::itemDestroying(CanvasItem *item)
+{
+    ++m_itemsDestroying;
+    forgetTopLevelItems();
+    // Emitted once the graphics item has left the scene.
+    connect(item, &QObject::destroyed, this, [this] {
+        --m_itemsDestroying;
+        forgetTopLevelItems();
+    });
 }
 
 QList<CanvasItem *> DesignScene::allItems() const

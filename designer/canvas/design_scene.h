@@ -69,8 +69,14 @@ public:
     bool applyWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
     void clearAll();
-    // Canvas items without a parent, bottom of the stack first.
+    // Canvas items without a parent, bottom of the stack first. Kept between changes: sorting
+    // every graphics item of a large canvas costs more than most edits.
     QList<CanvasItem *> topLevelItems() const;
+    // The stack of top-level items may have changed (an item added, removed, re-parented or
+    // restacked); canvas items call this themselves.
+    void forgetTopLevelItems() { m_topLevelKnown = false; }
+    // A canvas item of this scene is being destroyed: no list is kept until it is gone.
+    void itemDestroying(CanvasItem *item);
     // Depth first, parent before children.
     QList<CanvasItem *> allItems() const;
     CanvasItem *findItem(const QString &id) const;
@@ -151,6 +157,9 @@ private:
     QJsonObject m_enumTables;
     // Not owned; a deleted target reads as none.
     QPointer<CanvasItem> m_dropTarget;
+    mutable QList<CanvasItem *> m_topLevel;
+    mutable bool m_topLevelKnown = false;
+    int m_itemsDestroying = 0;
 };
 
 } // namespace tmsl

@@ -106,6 +106,7 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
     if (topLevelItems() != wanted) {
         for (qsizetype index = wanted.size() - 2; index >= 0; --index)
             wanted.at(index)->stackBefore(wanted.at(index + 1));
+        forgetTopLevelItems();
     }
     refreshSlaveTables();
     return true;

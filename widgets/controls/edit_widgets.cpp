@@ -361,6 +361,33 @@ void ComboBoxWidget::apply()
 
 void ComboBoxWidget::rebuildSelection(const QString &style, const QList<SelectionOption> &options)
 {
+    // A drop-down that stays one takes the new items in place, ending as a new box would: the first
+    // item current. A new box costs far more, since every kit widget builds its style on creation.
+    // Emptying a filled box would show its placeholder, which a new box does not: that one is new.
+    const bool dropDown = style != SelectionStyle::Segmented && style != SelectionStyle::RadioGroup;
+    if (m_dropDown && dropDown && (!options.isEmpty() || m_dropDown->count() == 0)) {
+        QList<LumoraQt::ComboItem> items;
+        items.reserve(options.size());
+        for (const SelectionOption &option : options)
+            items.append(LumoraQt::ComboItem{option.label, QIcon(), QVariant(), true});
+        m_style = style;
+        m_options = options;
+        LumoraQt::ComboBox *box = m_dropDown;
+        const QSignalBlocker blocker(box);
+        box->closeComboMenu();
+        if (box->count() == 0) {
+            box->insertComboItems(0, items);
+        } else {
+            box->items() = items;
+            if (box->currentIndex() == 0) {
+                box->setItemText(0, items.constFirst().text);
+                box->adjustSize();
+            } else {
+                box->setCurrentIndex(0);
+            }
+        }
+        return;
+    }
     QWidget *oldView = m_view;
     m_view = nullptr;
     m_scrollArea = nullptr;

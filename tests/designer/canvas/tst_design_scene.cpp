@@ -279,6 +279,104 @@ private Q_SLOTS:
         QCOMPARE(scene.widgetsJson(), start);
     }
 
+    // Both the stacked top-level list and each item's node are kept between reads; every kind of
+    // edit between two reads must show in the next one.
+    void listsAndNodesFollowEditsBetweenReads_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<QString>("checkedId");
+        QTest::addColumn<QString>("checkedKey");
+        QTest::addColumn<QJsonValue>("checkedValue");
+        const QStringList loaded{"a", "b", "group1"};
+        QTest::newRow("raised") << "raise a" << QStringList{"b", "group1", "a"} << "a" << "id" << QJsonValue("a");
+        QTest::newRow("child leaves") << "child leaves" << QStringList{"a", "b", "group1", "pushButton1"}
+                                      << "pushButton1" << "x" << QJsonValue(208);
+        QTest::newRow("child joins") << "b joins" << QStringList{"a", "group1"} << "b" << "x" << QJsonValue(8);
+        QTest::newRow("deleted") << "delete b" << QStringList{"a", "group1"} << "a" << "id" << QJsonValue("a");
+        QTest::newRow("added") << "add" << QStringList{"a", "b", "group1", "label1"} << "label1" << "id"
+                               << QJsonValue("label1");
+        QTest::newRow("nested property") << "child text" << loaded << "pushButton1" << "text" << QJsonValue("新");
+        QTest::newRow("field written") << "field" << loaded << "a" << "text" << QJsonValue("直写");
+        QTest::newRow("nested move") << "child moves" << loaded << "pushButton1" << "x" << QJsonValue(31);
+        QTest::newRow("resized") << "resize a" << loaded << "a" << "w" << QJsonValue(123);
+        QTest::newRow("binding") << "binding" << loaded << "a" << "binding" << QJsonValue(QJsonObject{{"key", "k"}});
+        QTest::newRow("tab index") << "tab index" << loaded << "a" << "tabIndex" << QJsonValue(2);
+    }
+
+    void listsAndNodesFollowEditsBetweenReads()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, stack);
+        QFETCH(QString, checkedId);
+        QFETCH(QString, checkedKey);
+        QFETCH(QJsonValue, checkedValue);
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([
+            {"id": "a", "type": "Label", "geometry": {"x": 10, "y": 10, "w": 100, "h": 30}},
+            {"id": "b", "type": "Label", "geometry": {"x": 60, "y": 260, "w": 100, "h": 30}},
+            {"id": "group1", "type": "GroupBox", "geometry": {"x": 200, "y": 200, "w": 300, "h": 200},
+             "children": [{"id": "pushButton1", "type": "PushButton",
+                           "geometry": {"x": 20, "y": 40, "w": 100, "h": 30}}]}])")));
+        // Read once so that both are kept.
+        QCOMPARE(idsOf(scene.topLevelItems()), (QStringList{"a", "b", "group1"}));
+        QCOMPARE(scene.widgetsJson().size(), 3);
+
+        CanvasItem *a = scene.findItem(QStringLiteral("a"));
+        CanvasItem *b = scene.findItem(QStringLiteral("b"));
+        CanvasItem *group = scene.findItem(QStringLiteral("group1"));
+        CanvasItem *child = scene.findItem(QStringLiteral("pushButton1"));
+        if (edit == QLatin1String("raise a"))
+            a->setZValue(1);
+        else if (edit == QLatin1String("child leaves"))
+            group->removeChild(child);
+        else if (edit == QLatin1String("b joins"))
+            group->addChild(b);
+        else if (edit == QLatin1String("delete b"))
+            delete b;
+        else if (edit == QLatin1String("add"))
+            QVERIFY(scene.createItem(QStringLiteral("Label"), QPointF(700, 600)));
+        else if (edit == QLatin1String("child text"))
+            child->setPropertyValue(QStringLiteral("text"), QStringLiteral("新"));
+        else if (edit == QLatin1String("field"))
+            a->properties.insert(QStringLiteral("text"), QStringLiteral("直写"));
+        else if (edit == QLatin1String("child moves"))
+            child->setPos(31, 40);
+        else if (edit == QLatin1String("resize a"))
+            a->setSize(QSizeF(123, 30), false);
+        else if (edit == QLatin1String("binding"))
+            a->binding = QJsonObject{{"key", "k"}};
+        else if (edit == QLatin1String("tab index"))
+            a->tabIndex = 2;
+
+        // The list as the scene's own stacking gives it.
+        QStringList stacked;
+        const QList<QGraphicsItem *> all = scene.items(Qt::AscendingOrder);
+        for (QGraphicsItem *item : all) {
+            if (item->type() == CanvasItem::Type && !item->parentItem())
+                stacked.append(static_cast<CanvasItem *>(item)->id);
+        }
+        QCOMPARE(stacked, stack);
+        QCOMPARE(idsOf(scene.topLevelItems()), stack);
+
+        QJsonObject node;
+        QList<QJsonArray> pending{scene.widgetsJson()};
+        while (!pending.isEmpty() && node.isEmpty()) {
+            for (const QJsonValue &value : pending.takeFirst()) {
+                if (value[QLatin1String("id")].toString() == checkedId)
+                    node = value.toObject();
+                pending.append(value[QLatin1String("children")].toArray());
+            }
+        }
+        QVERIFY2(!node.isEmpty(), qPrintable(checkedId));
+        const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+        const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+        const QJsonValue actual = node.contains(checkedKey) ? node.value(checkedKey)
+                                  : geometry.contains(checkedKey) ? geometry.value(checkedKey)
+                                                                  : properties.value(checkedKey);
+        QCOMPARE(actual, checkedValue);
+    }
+
     void loadKeepsTheArrayOrderAndLaterCreationsComeAfter()
     {
         DesignScene scene;
