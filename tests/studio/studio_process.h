@@ -6,29 +6,15 @@
 // test's event loop turns, so peers in the test process (an HTTP server) can answer it.
 
 #include "studio_binary.h"
+#include "tests/support/program_sandbox.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace tmsl::test {
 
-struct StudioResult {
-    bool finished = false;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using StudioResult = ProgramResult;
 
 // A port that was free a moment ago and has no listener now.
 inline quint16 closedLoopbackPort()
@@ -40,7 +26,7 @@ inline quint16 closedLoopbackPort()
     return port;
 }
 
-class StudioSandbox {
+class StudioSandbox : public ProgramSandbox {
 public:
     StudioSandbox()
     {
@@ -49,27 +35,12 @@ public:
         releaseUrl = QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(closedLoopbackPort());
     }
 
-    QString path(const QString &relative) const { return root.filePath(relative); }
     QString work(const QString &relative = {}) const
     {
         return relative.isEmpty() ? path(QStringLiteral("work")) : path(QStringLiteral("work/") + relative);
     }
-    QString configHome() const { return path(QStringLiteral("config")); }
     QString settingsFolder() const { return configHome() + QStringLiteral("/Tamsel"); }
-    QString kitSettings() const { return settingsFolder() + QStringLiteral("/lumora.json"); }
 
-    // Writes a file under the root, making its folders.
-    bool write(const QString &relative, const QByteArray &bytes) const
-    {
-        const QString target = path(relative);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile file(target);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    }
-    bool writeJson(const QString &relative, const QJsonObject &object) const
-    {
-        return write(relative, QJsonDocument(object).toJson());
-    }
     // The kit's own group of "lumora.json", as the kit writes it.
     bool writeKitSettings(const QJsonObject &own) const
     {
@@ -84,20 +55,10 @@ public:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (withoutDisplay) {
-            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-                environment.remove(QString::fromLatin1(name));
-        } else {
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        }
+        QProcessEnvironment environment = sandboxEnvironment(platform);
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         environment.insert(QStringLiteral("TMSL_UPDATE_URL"), releaseUrl);
         // A bus address that leads nowhere: the credential store fails at once instead of waiting.
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -126,49 +87,14 @@ public:
     {
         QProcess process;
         start(process, arguments, folder);
-        StudioResult result;
-        if (!process.waitForStarted(10000))
-            return result;
-        result.finished = QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        result.status = process.exitStatus();
-        result.code = process.exitCode();
-        result.out = process.readAllStandardOutput();
-        result.err = withoutPlatformNotes(process.readAllStandardError());
-        return result;
+        return finish(process, timeoutMs, [](QProcess &running, int ms) {
+            return QTest::qWaitFor([&running] { return running.state() == QProcess::NotRunning; }, ms);
+        });
     }
 
-    // The offscreen platform notes on standard error what it cannot do (window masks, size hints);
-    // a desktop says nothing there, so the notes are not the program's output.
-    static QByteArray withoutPlatformNotes(const QByteArray &err)
-    {
-        QByteArray kept;
-        for (const QByteArray &line : err.split('\n')) {
-            if (!line.startsWith("This plugin does not support"))
-                kept += line + '\n';
-        }
-        kept.chop(1);
-        return kept;
-    }
-
-    // Private, as Qt asks of it.
-    QString runtimeDir() const
-    {
-        const QString folder = path(QStringLiteral("runtime"));
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return folder;
-    }
-
-    QTemporaryDir root;
     QString releaseUrl;
     QString platform = QStringLiteral("offscreen");
     QString display;
-    // Runs as on a server: no platform named and no display to connect to.
-    bool withoutDisplay = false;
 };
 
 } // namespace tmsl::test
