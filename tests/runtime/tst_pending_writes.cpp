@@ -156,8 +156,9 @@ private Q_SLOTS:
         QString reason;
         if (!ground.start(&reason))
             QSKIP(qPrintable(reason));
-        // Four writes ahead of the release: it would leave only after 4 s.
-        ground.occupyDeadDevice(4);
+        // Seven writes ahead of the release: it would leave only after 7 s, later than the longest
+        // stop this test accepts, so a slow machine cannot let it through.
+        ground.occupyDeadDevice(7);
         ground.releaseOnStop();
         QSignalSpy notices(ground.context(), &RuntimeContext::notificationRequested);
 
