@@ -504,9 +504,7 @@ void PropertyEditor::commitBinding(const QString &key)
     writeOptionalText(QStringLiteral("expression"), key == QLatin1String("expression"));
 
     item->binding = binding;
-    bindingKeystroke = true;
     updateVisibility();
-    bindingKeystroke = false;
     Q_EMIT modified(QStringLiteral("binding:%1:%2").arg(item->id, key));
 }
 

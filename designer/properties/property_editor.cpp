@@ -207,7 +207,6 @@ void PropertyEditor::clearContent()
 {
     modbusMapCache.reset();
     modbusMapPath.clear();
-    bindingPassTree.reset();
     rows.clear();
     helpButtons.clear();
     bindingFields.clear();

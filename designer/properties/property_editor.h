@@ -190,8 +190,6 @@ public:
     void updateCurveRows();
     void updateOwnReceiveFormat();
     void updateBindingRows();
-    // The widget tree for the binding form's pass (see bindingPassTree).
-    QJsonArray bindingFormWidgets();
     // The project form's application icon button, placed in front of the name edit, and the
     // project data button's slot.
     QWidget *createIconButton(QLineEdit *edit);
@@ -227,19 +225,6 @@ public:
         return ModbusMap::load(path);
     };
     QString modbusMapPath;
-    // The widget tree the last binding form pass read, with the path of the shown item's node. A
-    // binding keystroke changes only that item, so its pass patches this node instead of reading
-    // every widget again; any scene change or rebuild drops it.
-    struct BindingPassTree {
-        QJsonArray widgets;
-        QList<qsizetype> path;
-        QPointer<CanvasItem> item;
-        const DesignScene *scene = nullptr;
-    };
-    std::optional<BindingPassTree> bindingPassTree;
-    QPointer<DesignScene> bindingPassScene;
-    QList<QMetaObject::Connection> bindingPassConnections;
-    bool bindingKeystroke = false;
     QString bitProfile = QStringLiteral("default");
     QWidget *content = nullptr;
     int interactionDepth = 0;

@@ -18,7 +18,6 @@
 #include "core/text/vocabulary.h"
 #include "designer/can/can_sources.h"
 #include "designer/canvas/canvas_item.h"
-#include "designer/canvas/design_scene.h"
 #include "designer/properties/binding_key_edit.h"
 #include "designer/properties/connection_source_edit.h"
 #include "designer/properties/property_editor_p.h"
@@ -96,78 +95,7 @@ QString modbusSpanText(const QJsonObject &binding)
     return translated("占用 %1 个寄存器：%2–%3").arg(count).arg(first).arg(first + count - 1);
 }
 
-// The path of the only node with this id; none when it is missing or not unique.
-bool uniqueNodePath(const QJsonArray &widgets, const QString &id, QList<qsizetype> &path, QList<qsizetype> &found)
-{
-    for (qsizetype i = 0; i < widgets.size(); ++i) {
-        const QJsonObject node = widgets.at(i).toObject();
-        path.append(i);
-        if (node.value(QLatin1String("id")).toString() == id) {
-            if (!found.isEmpty())
-                return false;
-            found = path;
-        }
-        const QJsonValue children = node.value(QLatin1String("children"));
-        if (children.isArray() && !uniqueNodePath(children.toArray(), id, path, found))
-            return false;
-        path.removeLast();
-    }
-    return true;
-}
-
-// Puts node in place of the one at path; false when that one is not the item with this id.
-bool replaceNode(QJsonArray &widgets, const QList<qsizetype> &path, qsizetype depth, const QJsonObject &node)
-{
-    const qsizetype index = path.at(depth);
-    if (index >= widgets.size())
-        return false;
-    QJsonObject held = widgets.at(index).toObject();
-    if (depth + 1 == path.size()) {
-        if (held.value(QLatin1String("id")) != node.value(QLatin1String("id")))
-            return false;
-        widgets.replace(index, node);
-        return true;
-    }
-    QJsonArray children = held.value(QLatin1String("children")).toArray();
-    held.remove(QLatin1String("children"));
-    if (!replaceNode(children, path, depth + 1, node))
-        return false;
-    held.insert(QLatin1String("children"), children);
-    widgets.replace(index, held);
-    return true;
-}
-
 } // namespace
-
-QJsonArray PropertyEditor::bindingFormWidgets()
-{
-    if (!scene || !item) {
-        bindingPassTree.reset();
-        return currentWidgets(project, scene);
-    }
-    if (bindingKeystroke && bindingPassTree && bindingPassTree->item == item && bindingPassTree->scene == scene) {
-        QJsonArray &widgets = bindingPassTree->widgets;
-        if (replaceNode(widgets, bindingPassTree->path, 0, item->toJson()))
-            return widgets;
-    }
-    bindingPassTree.reset();
-    const QJsonArray widgets = scene->widgetsJson();
-    QList<qsizetype> path;
-    QList<qsizetype> found;
-    if (uniqueNodePath(widgets, item->id, path, found) && !found.isEmpty()) {
-        if (bindingPassScene != scene) {
-            for (const QMetaObject::Connection &connection : std::as_const(bindingPassConnections))
-                disconnect(connection);
-            bindingPassScene = scene;
-            const auto forget = [this] { bindingPassTree.reset(); };
-            bindingPassConnections = {connect(scene, &DesignScene::modified, this, forget),
-                                      connect(scene, &DesignScene::itemPropertiesChanged, this, forget),
-                                      connect(scene, &DesignScene::connectionRenamed, this, forget)};
-        }
-        bindingPassTree = BindingPassTree{widgets, found, item, scene};
-    }
-    return widgets;
-}
 
 void PropertyEditor::updateSourceEndpoint()
 {
@@ -251,7 +179,7 @@ void PropertyEditor::updateBindingRows()
     auto *sourceBox = qobject_cast<ConnectionSourceEdit *>(bindingFields.value(QStringLiteral("sourceCardId")));
     const QString card = sourceBox ? selectedValue(sourceBox) : bindingText("sourceCardId");
     const DataRoute route{card, bindingText("sourceEndpoint")};
-    const QJsonArray widgets = bindingFormWidgets();
+    const QJsonArray widgets = currentWidgets(project, scene);
 
     // Sources and key names.
     if (sourceBox)
