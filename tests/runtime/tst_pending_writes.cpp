@@ -144,8 +144,8 @@ private Q_SLOTS:
         const qint64 elapsed = stop.elapsed();
 
         QCOMPARE(ground.button() ? ground.button()->releases : 1, 1);
-        // The device answered the write before the link closed.
-        QCOMPARE(ground.releasesLogged(), 1);
+        // The write left before the link closed; the peer's own thread may log it a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(ground.releasesLogged(), 1, 2000);
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(notices.size(), 0);
     }
