@@ -224,7 +224,7 @@ private:
     QHash<Parser *, Stream> m_streams;
     // Stream number -> parser, so the per-signal stream check is one lookup.
     QHash<quint64, Parser *> m_streamParsers;
-    // Counts the removals from m_streams: a stream found open stays open while it stands still.
+    // Counts the streams ended; while it stands still, a stream found open is open still.
     quint64 m_endedStreams = 0;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
