@@ -113,8 +113,8 @@ struct Screen {
             {"points", QJsonArray{QJsonObject{{"name", "temp"}, {"binding", keyBinding("temp", "value / 10")}},
                                   QJsonObject{{"name", "hum"}, {"binding", keyBinding("hum", "value * 1.0")}},
                                   QJsonObject{{"name", "st"}, {"binding", keyBinding("st")}},
-                                  QJsonObject{{"name", "tempF"}, {"expression", "temp * 1.8 + 32"}},
-                                  QJsonObject{{"name", "hot"}, {"expression", "temp > 25"}}}}};
+                                  QJsonObject{{"name", "tempF"}, {"expression", "T['temp'] * 1.8 + 32"}},
+                                  QJsonObject{{"name", "hot"}, {"expression", "T['temp'] > 25"}}}}};
         context.configureData(project);
         const QStringList keys{"temp", "hum", "st"};
         for (int i = 0; i < kWidgets; ++i) {

@@ -223,7 +223,12 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
     if (command.kind == EncodedCommand::S7Write)
         return targets;
     const bool wantCan = command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame;
-    for (Link *link : connectedLinks(command.target)) {
+    // The links of connectedLinks, walked in place: a widget's every send asks for its targets.
+    const bool everyLink = command.target.linkId.isEmpty() || command.target.linkId == DataRoute::Broadcast;
+    for (const QPointer<Link> &entry : m_links) {
+        Link *link = entry.data();
+        if (!link || (!everyLink && link->id() != command.target.linkId) || !link->isConnected())
+            continue;
         if (link->isCan() != wantCan)
             continue;
         // A link playing a simulated slave answers requests; it never sends them.

@@ -188,6 +188,7 @@ void Link::dropStream(Parser *parser)
         const DataSource source = dataSource(stream);
         m_streams.erase(found);
         m_streamParsers.remove(stream.id);
+        ++m_endedStreams;
         Q_EMIT streamClosed(source);
         if (!alive)
             return;
@@ -333,44 +334,8 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     // bytes and the order of the signals as the whole read gives them.
     if (boundary == Boundary::Chunk && units.size() == 1 && units.constFirst().size() > kLinePiece
         && !m_packetTerminator.isEmpty() && dynamic_cast<LineParser *>(parser)) {
-        const QByteArray &unit = units.constFirst();
-        if (!live())
-            return;
-        if (!source.parsesModbus)
-            Q_EMIT rawReceived(unit, source);
-        qint64 offset = 0;
-        for (qsizetype at = 0; at < unit.size();) {
-            qsizetype end = unit.size();
-            if (end - at > kLinePiece) {
-                const qsizetype found = unit.indexOf(m_packetTerminator, at + kLinePiece);
-                if (found >= 0)
-                    end = found + m_packetTerminator.size();
-            }
-            // A slot that ended the stream may have taken the parser with it.
-            if (!live())
-                return;
-            const qint64 pieceSize = end - at;
-            QList<DecodedRecord> records = parser->decodeRecords(unit.sliced(at, pieceSize));
-            for (DecodedRecord &record : records) {
-                annotateMessage(record.message, source);
-                record.end = at + std::clamp<qint64>(record.end, 0, pieceSize);
-            }
-            for (const DecodedRecord &record : std::as_const(records)) {
-                const qint64 recordEnd = std::clamp<qint64>(record.end, offset, unit.size());
-                const QByteArray bytes =
-                    record.frame.isEmpty() ? unit.mid(offset, recordEnd - offset) : record.frame;
-                if (!live())
-                    return;
-                Q_EMIT messageReceived(record.message, source);
-                if (!live())
-                    return;
-                Q_EMIT unitReceived(bytes, record.message, source);
-                offset = recordEnd;
-            }
-            at = end;
-        }
-        if (offset < unit.size() && live())
-            Q_EMIT unitReceived(unit.mid(offset), Message(), source);
+        if (live())
+            publishUnit(units.constFirst(), {}, source, parser);
         return;
     }
     // A datagram or MQTT payload is a whole line even without its terminator.
@@ -392,29 +357,59 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     }
 }
 
-void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source)
+void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source,
+                       Parser *pieceParser)
 {
+    // The caller found the stream open; while no stream ended since, it still is, and the check
+    // between two signals of every record needs no look-up.
     const QPointer<Link> alive(this);
-    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    const quint64 endedBefore = m_endedStreams;
+    const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!source.parsesModbus)
         Q_EMIT rawReceived(unit, source);
     qint64 offset = 0;
-    for (const DecodedRecord &record : records) {
-        // A parser's end offset is trusted only within the unit and never backwards.
-        const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
-        const QByteArray bytes = record.frame.isEmpty() ? unit.mid(offset, end - offset) : record.frame;
-        if (!live())
-            return;
-        if (source.parsesModbus) {
-            Q_EMIT rawReceived(bytes, source);
+    // False when a slot ended the stream.
+    const auto publishRecords = [&](const QList<DecodedRecord> &decoded) {
+        for (const DecodedRecord &record : decoded) {
+            // A parser's end offset is trusted only within the unit and never backwards.
+            const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
+            const QByteArray bytes = record.frame.isEmpty() ? unit.mid(offset, end - offset) : record.frame;
             if (!live())
-                return;
+                return false;
+            if (source.parsesModbus) {
+                Q_EMIT rawReceived(bytes, source);
+                if (!live())
+                    return false;
+            }
+            Q_EMIT messageReceived(record.message, source);
+            if (!live())
+                return false;
+            Q_EMIT unitReceived(bytes, record.message, source);
+            offset = end;
         }
-        Q_EMIT messageReceived(record.message, source);
+        return true;
+    };
+    if (!pieceParser && !publishRecords(records))
+        return;
+    for (qsizetype at = 0; pieceParser && at < unit.size();) {
+        qsizetype end = unit.size();
+        if (end - at > kLinePiece) {
+            const qsizetype found = unit.indexOf(m_packetTerminator, at + kLinePiece);
+            if (found >= 0)
+                end = found + m_packetTerminator.size();
+        }
+        // A slot that ended the stream may have taken the parser with it.
         if (!live())
             return;
-        Q_EMIT unitReceived(bytes, record.message, source);
-        offset = end;
+        const qint64 pieceSize = end - at;
+        QList<DecodedRecord> decoded = pieceParser->decodeRecords(unit.sliced(at, pieceSize));
+        for (DecodedRecord &record : decoded) {
+            annotateMessage(record.message, source);
+            record.end = at + std::clamp<qint64>(record.end, 0, pieceSize);
+        }
+        if (!publishRecords(decoded))
+            return;
+        at = end;
     }
     if (!source.parsesModbus && offset < unit.size() && live())
         Q_EMIT unitReceived(unit.mid(offset), Message(), source);
@@ -459,6 +454,7 @@ void Link::onConnectedChanged()
         timer->stop();
     const QHash<Parser *, Stream> taken = std::exchange(m_streams, {});
     m_streamParsers.clear();
+    ++m_endedStreams;
     QList<Stream> ended(taken.cbegin(), taken.cend());
     std::sort(ended.begin(), ended.end(), [](const Stream &a, const Stream &b) { return a.id < b.id; });
     const QPointer<Link> alive(this);

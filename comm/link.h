@@ -188,7 +188,12 @@ protected:
 
 private:
     void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
-    void publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source);
+    // Publishes one unit: rawReceived for it (for each record instead while the stream parses
+    // Modbus), messageReceived and unitReceived for each record, then unitReceived for the bytes
+    // after the last record. With a piece parser the records are not given but decoded from the
+    // unit a piece at a time, each piece's signals sent before the next piece is decoded.
+    void publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source,
+                     Parser *pieceParser = nullptr);
     void reportFramingState(Parser *parser, const DataSource &source);
     void idleFlush(Parser *parser);
     std::unique_ptr<Parser> makeParser(const QString &name, const QJsonObject &config, QString *error,
@@ -219,6 +224,8 @@ private:
     QHash<Parser *, Stream> m_streams;
     // Stream number -> parser, so the per-signal stream check is one lookup.
     QHash<quint64, Parser *> m_streamParsers;
+    // Counts the streams ended; while it stands still, a stream found open is open still.
+    quint64 m_endedStreams = 0;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;

@@ -455,6 +455,12 @@ DataPointSample ProjectData::sample(const QString &name) const
     return found == m_points.constEnd() ? DataPointSample() : found->current;
 }
 
+const DataPointSample *ProjectData::publishedSample(const QString &name) const
+{
+    const auto found = m_points.constFind(name);
+    return found == m_points.constEnd() ? nullptr : &found->current;
+}
+
 ProjectData::Condition ProjectData::condition(const QString &expression)
 {
     const QStringList names = Expression::references(expression);

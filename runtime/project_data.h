@@ -195,6 +195,9 @@ public:
 
     // A copy of the point's published sample; the blank sample for a name that is not a point.
     DataPointSample sample(const QString &name) const;
+    // The point's published sample in place; null for a name that is not a point. It changes with
+    // the next sample or configuration: copy what is kept beyond that.
+    const DataPointSample *publishedSample(const QString &name) const;
 
     // The value of an expression against the published values (T["name"] reads Valid points only;
     // text that holds a number reads as that number); an invalid QVariant on any error.

@@ -456,20 +456,30 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
     const DataSource plainSource;
     // By index: a push may evaluate and nest another refresh.
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
-        const BindingEntry &entry = m_bindings.at(m_dataPointBindings.at(i));
-        if (!values.contains(entry.key))
+        const qsizetype index = m_dataPointBindings.at(i);
+        const BindingEntry &entry = m_bindings.at(index);
+        const qsizetype position = values.index.value(entry.key);
+        if (position < 0)
             continue;
-        if (QPointer<HmiWidget> widget = registeredWidget(entry.widgetId)) {
-            const DataPointSample sample = m_projectData->sample(entry.key);
-            if (int(sample.quality) > int(DataQuality::Valid)) {
-                widget->setBindingProblem(dataQualityText(sample.quality), sample.problem);
+        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
+        const QPointer<HmiWidget> widget =
+            dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
+        if (widget) {
+            // Only its quality and problem are read, taken out before a widget reacts to them.
+            const DataPointSample *sample = m_projectData->publishedSample(entry.key);
+            const DataQuality quality = sample ? sample->quality : DataQuality::Waiting;
+            const QString problem = sample ? sample->problem : QString();
+            if (int(quality) > int(DataQuality::Valid)) {
+                widget->setBindingProblem(dataQualityText(quality), problem);
                 if (widget)
                     widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
             } else {
-                widget->setBindingProblem(QString(), sample.problem);
+                widget->setBindingProblem(QString(), problem);
             }
         }
-        push(entry, values.value(entry.key), plainSource);
+        // The message is the pass's own and stays as it is while it is reported.
+        pushReading(entry, dispatch, values.pairs.at(position).second, plainSource,
+                    dispatchIsEmpty(values.pairs.at(position).second));
     }
 }
 

@@ -46,7 +46,14 @@ TcpServerLink::~TcpServerLink()
         QTcpSocket *socket = it.key();
         socket->blockSignals(true);
         socket->abort();
-        delete socket;
+        // A slot that deletes the link from within this client's delivery: the socket goes once
+        // its readyRead has returned, and not with the server.
+        if (socket == m_readingSocket) {
+            socket->setParent(nullptr);
+            socket->deleteLater();
+        } else {
+            delete socket;
+        }
     }
 }
 
@@ -106,7 +113,11 @@ void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
     const std::shared_ptr<Parser> parser = m_clients.value(socket);
     if (!parser)
         return;
+    const QPointer<TcpServerLink> alive(this);
+    QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
     deliver(parser.get(), socket->readAll(), Boundary::Chunk);
+    if (alive)
+        m_readingSocket = outer;
 }
 
 void TcpServerLink::onClientDisconnected(QTcpSocket *socket, const QString &endpoint)

@@ -21,6 +21,9 @@ using tmsl::test::RecordingWidget;
 
 namespace {
 
+// The chunk size that stands for datagrams of one line each.
+constexpr int kLineDatagrams = -1;
+
 // Readings as a line device sends them: changing and repeated values, a key the bindings do not
 // know, an empty line, CR LF endings, a line without "=", a value that is no number, and a last
 // line still waiting for its terminator.
@@ -66,7 +69,7 @@ struct Receiver {
             {"name": "hum", "binding": {"parseMode": "键值匹配", "key": "hum", "sourceCardId": "tcp1"}},
             {"name": "st", "binding": {"parseMode": "键值匹配", "key": "st", "sourceCardId": "tcp1"}},
             {"name": "k3", "binding": {"parseMode": "键值匹配", "key": "k3", "sourceCardId": "tcp1", "expression": "value * 2"}},
-            {"name": "hot", "expression": "temp > 20.3"}
+            {"name": "hot", "expression": "T['temp'] > 20.3"}
         ])").array()}};
         context.configureData(project);
         QObject::connect(context.projectData(), &ProjectData::valuesChanged, &context, [this](const Message &values) {
@@ -139,6 +142,8 @@ private Q_SLOTS:
         // A read far larger than the link decodes at a time, with lines across its inner cuts.
         QTest::newRow("one large read") << 0 << 15;
         QTest::newRow("large reads") << 20000 << 15;
+        // Datagrams of one whole line each, the last line, still unterminated, never sent.
+        QTest::newRow("one line a datagram") << kLineDatagrams << 1;
     }
 
     void everyChunkingDeliversTheSameSamples()
@@ -148,15 +153,22 @@ private Q_SLOTS:
         const QByteArray stream = recordedStream().repeated(copies);
         const Samples expected = directSamples(stream);
         QVERIFY(!expected.pointChanges.isEmpty());
+        // The calculated point follows the stream, so its widgets are refreshed along the way.
+        QVERIFY(expected.pointChanges.join(QLatin1Char('\n')).contains(QLatin1String("hot=true")));
         QVERIFY(expected.widgetValues.at(0).size() > 50);
 
         Receiver receiver;
         ScriptLink link;
         receiver.context.hub()->addLink(&link, QStringLiteral("tcp1"));
         link.setConnected(true);
-        const qsizetype step = chunk > 0 ? chunk : stream.size();
-        for (qsizetype at = 0; at < stream.size(); at += step)
-            link.feed(stream.mid(at, step));
+        if (chunk == kLineDatagrams) {
+            for (qsizetype at = 0, end = 0; (end = stream.indexOf('\n', at)) >= 0; at = end + 1)
+                link.feed(stream.sliced(at, end + 1 - at), Link::Boundary::Packet);
+        } else {
+            const qsizetype step = chunk > 0 ? chunk : stream.size();
+            for (qsizetype at = 0; at < stream.size(); at += step)
+                link.feed(stream.mid(at, step));
+        }
         const Samples got = receiver.samples();
 
         for (qsizetype i = 0; i < expected.widgetValues.size(); ++i) {
