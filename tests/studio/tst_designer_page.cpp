@@ -11,6 +11,7 @@
 #include "kit/command/command_bar.h"
 #include "kit/pivot/segmented_widget.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/spin/spin_box.h"
 #include "studio/project_data_page.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
@@ -324,6 +325,49 @@ private Q_SLOTS:
             Q_EMIT shown.page.propertyPanel()->message(QStringLiteral("标题"), QStringLiteral("内容"), error);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.constFirst(), (QList<QVariant>{QStringLiteral("标题"), QStringLiteral("内容"), error}));
+    }
+
+    void changesOfTheCanvasAndTheFormBecomeSteps_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("canvas") << QStringLiteral("canvas");
+        QTest::newRow("property form") << QStringLiteral("property form");
+    }
+    void changesOfTheCanvasAndTheFormBecomeSteps()
+    {
+        QFETCH(QString, source);
+        ShownDesignerPage shown;
+        const QString label = QStringLiteral("property:label1:item:text");
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two")}) {
+            shown.item(QStringLiteral("label1"))->setPropertyValue(QStringLiteral("text"), text);
+            if (source == QLatin1String("canvas"))
+                Q_EMIT shown.scene()->modified(label);
+            else
+                Q_EMIT shown.page.propertyPanel()->modified(label);
+        }
+        // The second change of the same label replaces the first one's step.
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QCOMPARE(shown.page.lastChangeLabel(), label);
+        QVERIFY(shown.page.isModified());
+    }
+
+    void theShownItemsGeometryFollowsTheCanvas()
+    {
+        ThreeLabels shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("label1")});
+        QVERIFY(editor->xBox);
+        CanvasItem *label1 = shown.item(QStringLiteral("label1"));
+        CanvasItem *label2 = shown.item(QStringLiteral("label2"));
+        label1->setPos(200, 100);
+        Q_EMIT shown.scene()->itemPropertiesChanged(label1);
+        QCOMPARE(editor->xBox->value(), 200);
+        QCOMPARE(editor->yBox->value(), 100);
+        // Another item's change leaves the form alone.
+        label1->setPos(250, 150);
+        Q_EMIT shown.scene()->itemPropertiesChanged(label2);
+        QCOMPARE(editor->xBox->value(), 200);
+        QCOMPARE(editor->yBox->value(), 100);
     }
 
     void anAcceptedProposalBecomesAStepWithItsWidgetsSelected()
