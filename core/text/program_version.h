@@ -1,15 +1,12 @@
 #pragma once
 
-// The program's version, the one place it is written: the user agent of outgoing requests, the
-// about box and the update check read it from here.
+// The program's version, the project's own (the top CMakeLists.txt): the user agent of outgoing
+// requests, the about box, the command line and the update check read it from here.
 
 #include <QString>
 
 namespace tmsl {
 
-inline QString programVersion()
-{
-    return QStringLiteral("0.10.6");
-}
+QString programVersion();
 
 } // namespace tmsl

@@ -10,12 +10,15 @@
 #include "designer/properties/property_editor.h"
 #include "kit/command/command_bar.h"
 #include "kit/pivot/segmented_widget.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/spin/spin_box.h"
 #include "studio/project_data_page.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
 #include "widgets/file_dialogs.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
@@ -28,6 +31,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -55,6 +59,28 @@ QSplitter *pageSplitter(const DesignerPage &page)
 QStackedWidget *stackBelow(const QWidget *panel)
 {
     return panel->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The margins and spacing of a panel's own layout, then of its first row (the tab row), and the
+// stretch the layout gives the widget below that row.
+struct PanelLayout {
+    QMargins margins;
+    int spacing = -1;
+    QMargins rowMargins;
+    int stretchBelow = -1;
+};
+
+PanelLayout panelLayout(const QWidget *panel)
+{
+    PanelLayout found;
+    auto *layout = qobject_cast<QBoxLayout *>(panel->layout());
+    if (!layout || layout->count() < 2 || !layout->itemAt(0)->layout())
+        return found;
+    found.margins = layout->contentsMargins();
+    found.spacing = layout->spacing();
+    found.rowMargins = layout->itemAt(0)->layout()->contentsMargins();
+    found.stretchBelow = layout->stretch(1);
+    return found;
 }
 
 // The save dialog answers with the path while this lives.
@@ -145,6 +171,53 @@ private Q_SLOTS:
         QTRY_COMPARE(splitter->sizes(), (QList<int>{216, 754 + extra, 330}));
     }
 
+    void thePanelsKeepTheirMarginsAndTheViewItsSettings()
+    {
+        ShownDesignerPage shown{QJsonArray()};
+        DesignerPage &page = shown.page;
+        QCOMPARE(page.layout()->contentsMargins(), QMargins(8, 0, 8, 8));
+
+        const PanelLayout left = panelLayout(page.findChild<QWidget *>(QStringLiteral("designerLeftPanel")));
+        QCOMPARE(left.margins, QMargins(0, 6, 0, 0));
+        QCOMPARE(left.spacing, 4);
+        QCOMPARE(left.rowMargins, QMargins(8, 0, 4, 0));
+        QCOMPARE(left.stretchBelow, 1);
+        const PanelLayout right = panelLayout(page.findChild<QWidget *>(QStringLiteral("designerRightPanel")));
+        QCOMPARE(right.margins, QMargins(0, 6, 0, 0));
+        QCOMPARE(right.spacing, 4);
+        QCOMPARE(right.rowMargins, QMargins(4, 0, 8, 0));
+        QCOMPARE(right.stretchBelow, 1);
+        QCOMPARE(page.findChild<LumoraQt::SegmentedWidget *>(QStringLiteral("leftPanelTabs"))->currentItem(),
+                 QStringLiteral("palette"));
+        QCOMPARE(page.findChild<LumoraQt::SegmentedWidget *>(QStringLiteral("rightPanelTabs"))->currentItem(),
+                 QStringLiteral("properties"));
+
+        // The centre: the bar above the view, which takes the height.
+        auto *centre = qobject_cast<QBoxLayout *>(pageSplitter(page)->widget(1)->layout());
+        QVERIFY(centre);
+        QCOMPARE(centre->contentsMargins(), QMargins(0, 4, 0, 0));
+        QCOMPARE(centre->spacing(), 4);
+        QCOMPARE(centre->itemAt(0)->widget(), page.canvasCommandBar());
+        QCOMPARE(centre->itemAt(1)->widget(), page.designView());
+        QCOMPARE(centre->stretch(0), 0);
+        QCOMPARE(centre->stretch(1), 1);
+        QCOMPARE(page.canvasCommandBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(page.canvasCommandBar()->isButtonTight());
+
+        QGraphicsView *view = page.designView();
+        QCOMPARE(view->renderHints() & (QPainter::Antialiasing | QPainter::TextAntialiasing),
+                 QPainter::Antialiasing | QPainter::TextAntialiasing);
+        QCOMPARE(view->dragMode(), QGraphicsView::RubberBandDrag);
+        QCOMPARE(view->alignment(), Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(view->frameShape(), QFrame::NoFrame);
+        QVERIFY(view->acceptDrops());
+        QCOMPARE(view->viewportUpdateMode(), QGraphicsView::SmartViewportUpdate);
+        const QList<LumoraQt::SmoothScrollDelegate *> delegates =
+            view->findChildren<LumoraQt::SmoothScrollDelegate *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(delegates.size(), qsizetype(1));
+        QVERIFY(!delegates.constFirst()->usesAnimation());
+    }
+
     void twoSelectedWidgetsShowTheProjectFormAndReachTheAssistant()
     {
         ThreeLabels shown;
@@ -229,6 +302,142 @@ private Q_SLOTS:
         QVERIFY(second->isWindow());
         QCOMPARE(second->windowTitle(), QStringLiteral("工程数据"));
         QCOMPARE(second->size(), QSize(1100, 700));
+    }
+
+    void theToolsReportThroughThePage_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("assistant, success") << QStringLiteral("assistant") << false;
+        QTest::newRow("assistant, error") << QStringLiteral("assistant") << true;
+        QTest::newRow("property editor, success") << QStringLiteral("property editor") << false;
+        QTest::newRow("property editor, error") << QStringLiteral("property editor") << true;
+    }
+    void theToolsReportThroughThePage()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, error);
+        ShownDesignerPage shown;
+        QSignalSpy notices(&shown.page, &DesignerPage::notify);
+        if (tool == QLatin1String("assistant"))
+            Q_EMIT shown.page.assistantPanel()->notify(QStringLiteral("标题"), QStringLiteral("内容"), error);
+        else
+            Q_EMIT shown.page.propertyPanel()->message(QStringLiteral("标题"), QStringLiteral("内容"), error);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst(), (QList<QVariant>{QStringLiteral("标题"), QStringLiteral("内容"), error}));
+    }
+
+    void changesOfTheCanvasAndTheFormBecomeSteps_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("canvas") << QStringLiteral("canvas");
+        QTest::newRow("property form") << QStringLiteral("property form");
+    }
+    void changesOfTheCanvasAndTheFormBecomeSteps()
+    {
+        QFETCH(QString, source);
+        ShownDesignerPage shown;
+        const QString label = QStringLiteral("property:label1:item:text");
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two")}) {
+            shown.item(QStringLiteral("label1"))->setPropertyValue(QStringLiteral("text"), text);
+            if (source == QLatin1String("canvas"))
+                Q_EMIT shown.scene()->modified(label);
+            else
+                Q_EMIT shown.page.propertyPanel()->modified(label);
+        }
+        // The second change of the same label replaces the first one's step.
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QCOMPARE(shown.page.lastChangeLabel(), label);
+        QVERIFY(shown.page.isModified());
+    }
+
+    void theShownItemsGeometryFollowsTheCanvas()
+    {
+        ThreeLabels shown;
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("label1")});
+        QVERIFY(editor->xBox);
+        CanvasItem *label1 = shown.item(QStringLiteral("label1"));
+        CanvasItem *label2 = shown.item(QStringLiteral("label2"));
+        label1->setPos(200, 100);
+        Q_EMIT shown.scene()->itemPropertiesChanged(label1);
+        QCOMPARE(editor->xBox->value(), 200);
+        QCOMPARE(editor->yBox->value(), 100);
+        // Another item's change leaves the form alone.
+        label1->setPos(250, 150);
+        Q_EMIT shown.scene()->itemPropertiesChanged(label2);
+        QCOMPARE(editor->xBox->value(), 200);
+        QCOMPARE(editor->yBox->value(), 100);
+    }
+
+    void anAcceptedProposalBecomesAStepWithItsWidgetsSelected()
+    {
+        ThreeLabels shown;
+        Project proposal = shown.page.snapshot();
+        QJsonObject label = proposal.widgets.at(1).toObject();
+        QJsonObject properties = label.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("text"), QStringLiteral("from the assistant"));
+        label.insert(QStringLiteral("properties"), properties);
+        proposal.widgets.replace(1, label);
+
+        Q_EMIT shown.page.assistantPanel()->applyProjectRequested(proposal, {QStringLiteral("label2")});
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        QCOMPARE(shown.page.lastChangeLabel(), QString());
+        QCOMPARE(shown.item(QStringLiteral("label2"))->propertyValue(QStringLiteral("text")).toString(),
+                 QStringLiteral("from the assistant"));
+        const QList<CanvasItem *> selected = shown.scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), qsizetype(1));
+        QCOMPARE(selected.constFirst()->id, QStringLiteral("label2"));
+    }
+
+    void theLogicButtonOpensThePagesOwnDataWindow()
+    {
+        ShownDesignerPage shown;
+        auto *logic = shown.page.canvasCommandBar()->findChild<QPushButton *>(QStringLiteral("projectLogicButton"));
+        QVERIFY(logic);
+        QVERIFY(!shown.page.standaloneDataPage());
+        logic->click();
+        ProjectDataPage *data = shown.page.standaloneDataPage();
+        QVERIFY(data);
+        QVERIFY(data->isWindow());
+        QCOMPARE(data->windowTitle(), QStringLiteral("工程数据"));
+        QCOMPARE(data->size(), QSize(1100, 700));
+        QTRY_VERIFY(data->isVisible());
+    }
+
+    // The page goes while a field inside it has the focus; focus moves and Ctrl keys afterwards
+    // belong to the fields that remain.
+    void aDeletedPageLeavesTheApplicationToTheOthers()
+    {
+        QWidget other;
+        auto *first = new QLineEdit(&other);
+        auto *second = new QLineEdit(&other);
+        auto *layout = new QVBoxLayout(&other);
+        layout->addWidget(first);
+        layout->addWidget(second);
+
+        auto *shown = new ThreeLabels;
+        QApplication::setActiveWindow(&shown->page);
+        QVERIFY(QTest::qWaitForWindowActive(&shown->page));
+        shown->scene()->selectIds({QStringLiteral("label1")});
+        auto *field = qobject_cast<QLineEdit *>(shown->page.propertyPanel()->rows.value(QStringLiteral("text")).second);
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        delete shown;
+
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClicks(first, QStringLiteral("typed"));
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(first->text(), QString());
     }
 
     void aRoundOfEditingSavesTheExpectedDocument()

@@ -347,6 +347,37 @@ private Q_SLOTS:
         QCOMPARE(shown.page.currentHistoryIndex(), 1);
     }
 
+    void everyAlignmentEntryAlignsAsTheSceneDoes_data()
+    {
+        QTest::addColumn<int>("entry");
+        const char *texts[] = {"左对齐", "右对齐", "顶对齐", "底对齐", "水平居中", "垂直居中", "横向等距分布", "纵向等距分布"};
+        for (int entry = 0; entry < 8; ++entry)
+            QTest::newRow(texts[entry]) << entry;
+    }
+    // Entry n of the menu is the scene's alignment n: both leave the same canvas.
+    void everyAlignmentEntryAlignsAsTheSceneDoes()
+    {
+        QFETCH(int, entry);
+        // Three sizes, unevenly spaced both ways, so every entry moves something.
+        ShownDesignerPage shown({widgetNode("Label", "a", {}, {{"x", 20}, {"y", 20}, {"w", 120}, {"h", 40}}),
+                                 widgetNode("Label", "b", {}, {{"x", 300}, {"y", 150}, {"w", 80}, {"h", 60}}),
+                                 widgetNode("Label", "c", {}, {{"x", 700}, {"y", 100}, {"w", 200}, {"h", 30}})});
+        auto *menu = shown.page.findChild<LumoraQt::RoundMenu *>(QStringLiteral("alignMenu"));
+        QVERIFY(menu);
+        const QStringList all{"a", "b", "c"};
+        const QJsonArray before = shown.scene()->widgetsJson();
+        shown.scene()->selectIds(all);
+        menu->menuActions().at(entry)->trigger();
+        const QJsonArray byMenu = shown.scene()->widgetsJson();
+        QVERIFY(byMenu != before);
+
+        shown.page.undo();
+        QCOMPARE(shown.scene()->widgetsJson(), before);
+        shown.scene()->selectIds(all);
+        shown.scene()->align(Alignment(entry));
+        QCOMPARE(shown.scene()->widgetsJson(), byMenu);
+    }
+
     void theGridEntryShowsAndHidesTheGrid()
     {
         ShownDesignerPage shown;

@@ -179,6 +179,35 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(box.kitSettings()), settingsBefore);
     }
 
+    // The parser's usage names the program's description, then its options and the project, in
+    // that order, each with its own text; asking for it is no error.
+    void helpNamesEveryOptionInOrder()
+    {
+        StudioSandbox box;
+        const StudioResult result = box.run({"--help"});
+        QVERIFY(result.finished);
+        QCOMPARE(result.code, 0);
+        QCOMPARE(text(result.err), QString());
+        // The parser wraps long descriptions; the words stay in order.
+        const QString usage = text(result.out).simplified();
+        const QStringList parts{
+            "Tamsel Studio",
+            "-h, --help",
+            "-v, --version",
+            "--export <dir> Export <project> as a standalone application into <dir>, then exit.",
+            "--update Install the latest release if it is newer, then exit. The installation is replaced once this "
+            "process has ended.",
+            "--include-outside-assets Also bundle asset files that lie outside the project folder.",
+            "project A .qdsn project to open.",
+        };
+        qsizetype from = 0;
+        for (const QString &part : parts) {
+            const qsizetype at = usage.indexOf(part, from);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("\"%1\" after %2 in: %3").arg(part).arg(from).arg(usage)));
+            from = at + part.size();
+        }
+    }
+
     void anExistingPackageIsNeverReplaced()
     {
         StudioSandbox box;
