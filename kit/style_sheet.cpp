@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -442,6 +443,18 @@ RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
     return sheets[index * 2 + (theme == Theme::Dark ? 1 : 0)];
 }
 
+// Whether Qt may hold parsed rules for the widget's sheet. Qt parses a sheet when it first
+// computes the rules of the widget or of a descendant, and it marks each widget it computes rules
+// for until an unpolish drops them, so unmarked widgets hold nothing.
+bool styledByQt(const QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_StyleSheet))
+        return true;
+    const QList<QWidget *> descendants = widget->findChildren<QWidget *>();
+    return std::any_of(descendants.cbegin(), descendants.cend(),
+                       [](const QWidget *descendant) { return descendant->testAttribute(Qt::WA_StyleSheet); });
+}
+
 // Re-polishes now (see LumoraStyleSheet::polish), unless nothing the widget's rules depend on
 // changed since the last time.
 void polishWidget(QWidget *widget)
@@ -764,6 +777,9 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    // A widget that Qt has neither polished nor styled holds nothing parsed of its sheet yet, so
+    // Qt's own first polish, still to come, reads the new text; polishing now parses it twice.
+    const bool nothingParsedYet = ownSheet && !widget->testAttribute(Qt::WA_WState_Polished) && !styledByQt(widget);
     // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
     // is already repolished by Qt, so polishing it once more would parse the same text twice.
     bool repolished = false;
@@ -777,9 +793,10 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     }
     if (isDirty(widget))
         widget->setProperty(kDirtyProperty, false);
-    // A widget that Qt has not polished yet is polished here all the same: Qt keeps what it
-    // parsed of the widget's former sheet until a polish drops it, even when the sheet changes.
-    if (repolished)
+    // A widget that Qt has not polished yet is polished here all the same when Qt may hold what
+    // it parsed of the widget's former sheet: it keeps that until a polish drops it, even when the
+    // sheet changes.
+    if (repolished || (nothingParsedYet && !text.isEmpty()))
         widget->update();
     else
         polishWidget(widget);
