@@ -443,13 +443,11 @@ RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
     return sheets[index * 2 + (theme == Theme::Dark ? 1 : 0)];
 }
 
-// Whether Qt may hold parsed rules for the widget's sheet. Qt parses a sheet when it first
-// computes the rules of the widget or of a descendant, and it marks each widget it computes rules
-// for until an unpolish drops them, so unmarked widgets hold nothing.
-bool styledByQt(const QWidget *widget)
+// Whether Qt may hold rules computed from the widget's sheet for one of its descendants. Qt
+// parses a sheet when it first computes the rules of the widget or of a descendant, and it marks
+// each widget it computes rules for until an unpolish drops them.
+bool descendantStyledByQt(const QWidget *widget)
 {
-    if (widget->testAttribute(Qt::WA_StyleSheet))
-        return true;
     const QList<QWidget *> descendants = widget->findChildren<QWidget *>();
     return std::any_of(descendants.cbegin(), descendants.cend(),
                        [](const QWidget *descendant) { return descendant->testAttribute(Qt::WA_StyleSheet); });
@@ -777,9 +775,11 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
-    // A widget that Qt has neither polished nor styled holds nothing parsed of its sheet yet, so
-    // Qt's own first polish, still to come, reads the new text; polishing now parses it twice.
-    const bool nothingParsedYet = ownSheet && !widget->testAttribute(Qt::WA_WState_Polished) && !styledByQt(widget);
+    // Qt's own first polish of a widget, still to come, parses its sheet anew once the widget's
+    // own rules are dropped; polishing now as well would parse the same text twice. Rules that a
+    // descendant computed from the former sheet are not dropped that way.
+    const bool firstPolishPending = ownSheet && !widget->testAttribute(Qt::WA_WState_Polished)
+        && !descendantStyledByQt(widget);
     // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
     // is already repolished by Qt, so polishing it once more would parse the same text twice.
     bool repolished = false;
@@ -796,10 +796,19 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     // A widget that Qt has not polished yet is polished here all the same when Qt may hold what
     // it parsed of the widget's former sheet: it keeps that until a polish drops it, even when the
     // sheet changes.
-    if (repolished || (nothingParsedYet && !text.isEmpty()))
+    if (repolished) {
         widget->update();
-    else
+    } else if (firstPolishPending && !text.isEmpty()) {
+        // Unpolishing a widget that Qt styled drops what it computed and parsed for it.
+        if (widget->testAttribute(Qt::WA_StyleSheet) && widget->style()) {
+            polishing().insert(widget);
+            widget->style()->unpolish(widget);
+            polishing().remove(widget);
+        }
+        widget->update();
+    } else {
         polishWidget(widget);
+    }
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -36,6 +37,7 @@ enum class Situation {
     RegisteredBeforeShown,
     CustomSheet,
     CustomSheetBeforeShown,
+    CustomSheetAfterQtStyledIt,
     MovedToAnotherWindow,
     ThemeSwitched,
 };
@@ -226,6 +228,7 @@ private Q_SLOTS:
             {"registered before Qt polished it", Situation::RegisteredBeforeShown},
             {"custom sheet", Situation::CustomSheet},
             {"custom sheet before Qt polished it", Situation::CustomSheetBeforeShown},
+            {"custom sheet after Qt styled it, before Qt polished it", Situation::CustomSheetAfterQtStyledIt},
             {"moved to another window", Situation::MovedToAnotherWindow},
             {"theme switched", Situation::ThemeSwitched},
         };
@@ -248,13 +251,21 @@ private Q_SLOTS:
 
         ThemeManager::instance()->setTheme(situation == Situation::ThemeSwitched ? other : theme);
         const auto first = shownWindow();
-        const bool custom = situation == Situation::CustomSheet || situation == Situation::CustomSheetBeforeShown;
+        const bool custom = situation == Situation::CustomSheet || situation == Situation::CustomSheetBeforeShown
+            || situation == Situation::CustomSheetAfterQtStyledIt;
         // A kit widget registers in its constructor, before Qt has polished it.
-        const bool early = situation == Situation::RegisteredBeforeShown || situation == Situation::CustomSheetBeforeShown;
+        const bool early = situation == Situation::RegisteredBeforeShown || situation == Situation::CustomSheetBeforeShown
+            || situation == Situation::CustomSheetAfterQtStyledIt;
         QWidget *widget = kind.make(first.get());
         if (!early)
             placed(widget);
         registerAs(kind, widget);
+        if (situation == Situation::CustomSheetAfterQtStyledIt) {
+            // Qt computes the widget's rules from its first sheet before the custom text replaces it.
+            widget->sizeHint();
+            widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+            QVERIFY(widget->testAttribute(Qt::WA_StyleSheet));
+        }
         if (custom)
             LumoraStyleSheet::setCustomStyleSheet(widget, customSheet(kind.selector, Theme::Light),
                                                   customSheet(kind.selector, Theme::Dark));
