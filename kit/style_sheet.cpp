@@ -804,6 +804,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
             polishing().insert(widget);
             widget->style()->unpolish(widget);
             polishing().remove(widget);
+            polishedStates().remove(widget);
         }
         widget->update();
     } else {
