@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -442,6 +443,16 @@ RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
     return sheets[index * 2 + (theme == Theme::Dark ? 1 : 0)];
 }
 
+// Whether Qt may hold rules computed from the widget's sheet for one of its descendants. Qt
+// parses a sheet when it first computes the rules of the widget or of a descendant, and it marks
+// each widget it computes rules for until an unpolish drops them.
+bool descendantStyledByQt(const QWidget *widget)
+{
+    const QList<QWidget *> descendants = widget->findChildren<QWidget *>();
+    return std::any_of(descendants.cbegin(), descendants.cend(),
+                       [](const QWidget *descendant) { return descendant->testAttribute(Qt::WA_StyleSheet); });
+}
+
 // Re-polishes now (see LumoraStyleSheet::polish), unless nothing the widget's rules depend on
 // changed since the last time.
 void polishWidget(QWidget *widget)
@@ -764,6 +775,11 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    // Qt's own first polish of a widget, still to come, parses its sheet anew once the widget's
+    // own rules are dropped; polishing now as well would parse the same text twice. Rules that a
+    // descendant computed from the former sheet are not dropped that way.
+    const bool firstPolishPending = ownSheet && !widget->testAttribute(Qt::WA_WState_Polished)
+        && !descendantStyledByQt(widget);
     // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
     // is already repolished by Qt, so polishing it once more would parse the same text twice.
     bool repolished = false;
@@ -777,12 +793,23 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     }
     if (isDirty(widget))
         widget->setProperty(kDirtyProperty, false);
-    // A widget that Qt has not polished yet is polished here all the same: Qt keeps what it
-    // parsed of the widget's former sheet until a polish drops it, even when the sheet changes.
-    if (repolished)
+    // A widget that Qt has not polished yet is polished here all the same when Qt may hold what
+    // it parsed of the widget's former sheet: it keeps that until a polish drops it, even when the
+    // sheet changes.
+    if (repolished) {
         widget->update();
-    else
+    } else if (firstPolishPending && !text.isEmpty()) {
+        // Unpolishing a widget that Qt styled drops what it computed and parsed for it.
+        if (widget->testAttribute(Qt::WA_StyleSheet) && widget->style()) {
+            polishing().insert(widget);
+            widget->style()->unpolish(widget);
+            polishing().remove(widget);
+            polishedStates().remove(widget);
+        }
+        widget->update();
+    } else {
         polishWidget(widget);
+    }
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

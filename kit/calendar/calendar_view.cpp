@@ -169,9 +169,11 @@ QPushButton *CalendarView::createGridButton(QWidget *parent, const QString &obje
     return button;
 }
 
+// The pages are built inside the stack they end in: moving them into the styled view later
+// would make Qt restyle every cell once more.
 void CalendarView::createDayPage()
 {
-    m_dayPage = new QWidget;
+    m_dayPage = new QWidget(m_stackedWidget);
     m_dayPage->setObjectName(QStringLiteral("dayView"));
     auto *layout = new QVBoxLayout(m_dayPage);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +217,7 @@ void CalendarView::createDayPage()
 
 void CalendarView::createMonthPage()
 {
-    m_monthPage = new QWidget;
+    m_monthPage = new QWidget(m_stackedWidget);
     m_monthPage->setObjectName(QStringLiteral("monthView"));
     auto *layout = new QVBoxLayout(m_monthPage);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +239,7 @@ void CalendarView::createMonthPage()
 
 void CalendarView::createYearPage()
 {
-    m_yearPage = new QWidget;
+    m_yearPage = new QWidget(m_stackedWidget);
     m_yearPage->setObjectName(QStringLiteral("yearView"));
     auto *layout = new QVBoxLayout(m_yearPage);
     layout->setContentsMargins(0, 0, 0, 0);

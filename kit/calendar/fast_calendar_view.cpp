@@ -69,7 +69,9 @@ FastCalendarView::FastCalendarView(QWidget *parent)
 QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **title, QToolButton **reset,
                                       QToolButton **up, QToolButton **down, QVBoxLayout **contentLayout)
 {
-    auto *page = new QFrame(this);
+    // Built inside the stack it ends in: moving a styled page there later would make Qt parse
+    // its sheet again and restyle every cell.
+    auto *page = new QFrame(m_stackedWidget);
     page->setObjectName(objectName);
     page->setFixedSize(314, 355);
     LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));

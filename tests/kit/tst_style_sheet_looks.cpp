@@ -1,6 +1,7 @@
 // How a registered widget looks, family by family and theme by theme: exactly like a twin that
 // carries its family's rendered sheet (and its custom text) as its own sheet, whether it was just
-// registered, got a custom sheet, moved to another window or lived through a theme switch.
+// registered or got a custom sheet (before or after Qt first polished it), moved to another window
+// or lived through a theme switch.
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -30,7 +32,15 @@ namespace {
 
 using Maker = std::function<QWidget *(QWidget *parent)>;
 
-enum class Situation { Registered, CustomSheet, MovedToAnotherWindow, ThemeSwitched };
+enum class Situation {
+    Registered,
+    RegisteredBeforeShown,
+    CustomSheet,
+    CustomSheetBeforeShown,
+    CustomSheetAfterQtStyledIt,
+    MovedToAnotherWindow,
+    ThemeSwitched,
+};
 
 struct Family {
     const char *name;
@@ -215,7 +225,10 @@ private Q_SLOTS:
         const QList<Family> all = families();
         const std::pair<const char *, Situation> situations[] = {
             {"registered", Situation::Registered},
+            {"registered before Qt polished it", Situation::RegisteredBeforeShown},
             {"custom sheet", Situation::CustomSheet},
+            {"custom sheet before Qt polished it", Situation::CustomSheetBeforeShown},
+            {"custom sheet after Qt styled it, before Qt polished it", Situation::CustomSheetAfterQtStyledIt},
             {"moved to another window", Situation::MovedToAnotherWindow},
             {"theme switched", Situation::ThemeSwitched},
         };
@@ -238,11 +251,26 @@ private Q_SLOTS:
 
         ThemeManager::instance()->setTheme(situation == Situation::ThemeSwitched ? other : theme);
         const auto first = shownWindow();
-        QWidget *widget = placed(kind.make(first.get()));
+        const bool custom = situation == Situation::CustomSheet || situation == Situation::CustomSheetBeforeShown
+            || situation == Situation::CustomSheetAfterQtStyledIt;
+        // A kit widget registers in its constructor, before Qt has polished it.
+        const bool early = situation == Situation::RegisteredBeforeShown || situation == Situation::CustomSheetBeforeShown
+            || situation == Situation::CustomSheetAfterQtStyledIt;
+        QWidget *widget = kind.make(first.get());
+        if (!early)
+            placed(widget);
         registerAs(kind, widget);
-        if (situation == Situation::CustomSheet)
+        if (situation == Situation::CustomSheetAfterQtStyledIt) {
+            // Qt computes the widget's rules from its first sheet before the custom text replaces it.
+            widget->sizeHint();
+            widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+            QVERIFY(widget->testAttribute(Qt::WA_StyleSheet));
+        }
+        if (custom)
             LumoraStyleSheet::setCustomStyleSheet(widget, customSheet(kind.selector, Theme::Light),
                                                   customSheet(kind.selector, Theme::Dark));
+        if (early)
+            placed(widget);
         QApplication::processEvents();
         std::unique_ptr<QWidget> second;
         QWidget *window = first.get();
@@ -256,16 +284,16 @@ private Q_SLOTS:
             ThemeManager::instance()->setTheme(theme);
         QApplication::processEvents();
 
-        QWidget *reference = twin(kind, window, theme, situation == Situation::CustomSheet);
+        QWidget *reference = twin(kind, window, theme, custom);
         QApplication::processEvents();
         QCOMPARE(widget->property("lqwTheme").toString(), themeName(theme));
         QCOMPARE(paletteText(widget->palette()), paletteText(reference->palette()));
         const QString difference = firstDifference(test::renderWidget(widget), test::renderWidget(reference));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        if (situation == Situation::CustomSheet && kind.colourInPalette) {
+        if (custom && kind.colourInPalette) {
             // The custom text comes after the family's rules, so its colour is the one in force.
-            const QColor custom(dark ? QStringLiteral("#50c010") : QStringLiteral("#c01050"));
-            QCOMPARE(widget->palette().color(QPalette::WindowText), custom);
+            const QColor customColour(dark ? QStringLiteral("#50c010") : QStringLiteral("#c01050"));
+            QCOMPARE(widget->palette().color(QPalette::WindowText), customColour);
         }
     }
 };
