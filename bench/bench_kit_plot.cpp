@@ -416,7 +416,8 @@ BENCHMARK(BM_PlotFrameUndecimatedEdge)->Unit(benchmark::kMillisecond);
 
 // Where the frame goes: the caches rebuilt (decimation), the gradient fills and the curves drawn
 // as the plot draws them, each timed alone into the same image; the rest is the whole frame less
-// these. The fill and the curve use the plot's own drawing functions.
+// these. The fill and the curve use the plot's own drawing functions; beside the curve, the same
+// segments drawn by the painter, as the plot draws them where it cannot write its picture.
 void BM_PlotFrameStages(benchmark::State &state)
 {
     FramePlot plot;
@@ -433,6 +434,7 @@ void BM_PlotFrameStages(benchmark::State &state)
     double decimation = 0.0;
     double fill = 0.0;
     double curve = 0.0;
+    double curveByPainter = 0.0;
     double frame = 0.0;
     std::mt19937 engine(3u);
     for (auto _ : state) {
@@ -441,6 +443,8 @@ void BM_PlotFrameStages(benchmark::State &state)
             plot.rebuildRenderCache(series, 0, plot.m_series.at(series).count, area, x0, x1, y0, y1, width, true);
         decimation += elapsedSeconds(start);
 
+        const Private::PlotRaster raster{image.bits(), image.bytesPerLine(), area.adjusted(1, 1, -1, -1).toRect(),
+                                         QPointF()};
         QPainter painter(&image);
         painter.setClipRect(area.adjusted(1, 1, -1, -1));
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -459,11 +463,21 @@ void BM_PlotFrameStages(benchmark::State &state)
         fill += elapsedSeconds(start);
         start = std::chrono::steady_clock::now();
         for (int series = 0; series < frameSeries; ++series) {
+            const QColor color = plot.seriesColor(series);
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(plot.seriesColor(series), 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            Private::drawDecimatedCurve(&painter, plot.m_series.at(series).renderPoints);
+            painter.setPen(QPen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            QList<QLineF> crossing;
+            Private::rasterizeDecimatedCurve(raster, plot.m_series.at(series).renderPoints, color.rgba(), &crossing);
+            painter.drawLines(crossing);
         }
         curve += elapsedSeconds(start);
+        start = std::chrono::steady_clock::now();
+        for (int series = 0; series < frameSeries; ++series) {
+            painter.setPen(QPen(plot.seriesColor(series), Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap,
+                                Qt::MiterJoin));
+            Private::drawDecimatedCurve(&painter, plot.m_series.at(series).renderPoints);
+        }
+        curveByPainter += elapsedSeconds(start);
         painter.end();
 
         appendToEverySeries(&plot, FrameStorage::WrappedRings, &engine);
@@ -475,6 +489,7 @@ void BM_PlotFrameStages(benchmark::State &state)
     state.counters["decimation_ms"] = decimation * 1e3 / iterations;
     state.counters["fill_ms"] = fill * 1e3 / iterations;
     state.counters["curve_ms"] = curve * 1e3 / iterations;
+    state.counters["curve_by_painter_ms"] = curveByPainter * 1e3 / iterations;
     state.counters["frame_ms"] = frame * 1e3 / iterations;
     state.counters["rest_ms"] = std::max(0.0, frame - decimation - fill - curve) * 1e3 / iterations;
 }

@@ -285,6 +285,10 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                 while (beyond < end && xColumn(stored(beyond)) == target)
                     ++beyond;
                 length = beyond - index;
+                // The next column's guess jumps ahead of the memory prefetcher's stream; asking for
+                // it now hides the miss behind this column's scan.
+                if (beyond + length - 1 < end)
+                    __builtin_prefetch(base + (beyond + length - 1 - offset));
                 if (target >= 0 && target < bucketCount) {
                     const StretchExtremes extremes = stretchExtremes(base + (index - offset), 0, beyond - index);
                     const int lowest = index + extremes.lowest;

@@ -272,6 +272,9 @@ struct PlotInside {
     QList<Curve> curves;
     bool fill = true;
     bool points = false;
+    // Set when the painter draws into the plot's own picture with no transform but a whole-pixel
+    // offset: opaque decimated curves are then written into it directly.
+    Private::PlotRaster raster;
 };
 
 void paintPlotInside(QPainter *painter, const PlotInside &inside)
@@ -296,8 +299,16 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
                 paintSeriesFill(painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
             painter->setBrush(Qt::NoBrush);
             if (decimate) {
-                painter->setPen(QPen(color, 1.35, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                Private::drawDecimatedCurve(painter, renderPoints);
+                painter->setPen(
+                    QPen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                if (inside.raster.bits && color.rgba64().isOpaque()) {
+                    QList<QLineF> crossing;
+                    Private::rasterizeDecimatedCurve(inside.raster, renderPoints, color.rgba64().toArgb32(),
+                                                     &crossing);
+                    painter->drawLines(crossing);
+                } else {
+                    Private::drawDecimatedCurve(painter, renderPoints);
+                }
             } else {
                 painter->setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 painter->drawPolyline(renderPoints.constData(), int(renderPoints.size()));
@@ -616,6 +627,12 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
             for (int y = layerSource.top(); y <= layerSource.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(m_plotLayer.scanLine(y));
                 std::fill(line + layerSource.left(), line + layerSource.right() + 1, fill);
+            }
+            if (ratio == 1.0 && device.type() <= QTransform::TxTranslate) {
+                inside.raster.bits = m_plotLayer.bits();
+                inside.raster.bytesPerLine = m_plotLayer.bytesPerLine();
+                inside.raster.clip = layerSource;
+                inside.raster.offset = QPointF(device.dx(), device.dy());
             }
             QPainter layer(&m_plotLayer);
             layer.setRenderHint(QPainter::Antialiasing, true);

@@ -1,13 +1,16 @@
 // Private to the kit: the pure pieces of the real-time plot's painting, the tick rules and the
 // two decimations, kept out of the widget so the tests call exactly what the paint uses.
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
+//   realtime_plot_line_raster.cpp: decimated curves written straight into a picture
 //   realtime_plot_paint.cpp: ticks, drawing decimated curves, the rebuild counter
 #pragma once
 
 #include "kit/realtime_plot_widget.h"
 
+#include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -33,9 +36,31 @@ QString tickText(double value, double step);
 // slower for a zigzag of thousands of edges. Each pixel is filled once. Points that go back in x
 // get the odd-even fill of the polygon itself.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
+// The pen of a decimated curve: this width, flat caps, no antialiasing.
+inline constexpr double kDecimatedPenWidth = 1.35;
+
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);
+
+// An ARGB32 premultiplied picture written without a painter: its pixels, the device pixels a
+// painter's clip leaves (inside the picture), and the translation from the painter's
+// coordinates to the picture's pixels.
+struct PlotRaster {
+    uchar *bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QRect clip;
+    QPointF offset;
+};
+
+// What drawDecimatedCurve gives with the decimated pen in the opaque colour on a painter whose
+// only transform is the offset and whose clip is the raster's, written straight into the
+// picture. Segments with an end outside the clip are not drawn but appended to *crossing (may
+// be null) for the caller to draw with the painter; the pixels of one opaque colour do not
+// depend on the order of its segments. The colour must be opaque: overlapping segments would
+// otherwise blend twice where the painter blends once per segment.
+void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                             QList<QLineF> *crossing);
 
 // ---- Decimation ----
 

@@ -919,6 +919,100 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
     }
 
+    // Opaque decimated curves are written into the plot's picture without the painter; each pixel
+    // must be the one the painter's own drawing of the segments gives, compared exactly: curves as
+    // the peak decimation leaves them (steep runs a few thousandths of a pixel apart in x), and
+    // segments in every direction, within 1/64 pixel of level or upright, and leaving the clip,
+    // at no offset and at a whole-pixel offset of the painter.
+    void decimatedCurvesWrittenDirectlyMatchThePainter_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QPoint>("offset");
+        for (const QPoint &offset : {QPoint(0, 0), QPoint(17, 9)}) {
+            const QString at = QStringLiteral(" at (%1, %2)").arg(offset.x()).arg(offset.y());
+            for (const PaintShape shape :
+                 {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties})
+                QTest::newRow(qPrintable(paintShapeName(shape) + at)) << int(shape) << offset;
+            QTest::newRow(qPrintable(QStringLiteral("segments") + at)) << -1 << offset;
+        }
+    }
+
+    void decimatedCurvesWrittenDirectlyMatchThePainter()
+    {
+        QFETCH(int, shape);
+        QFETCH(QPoint, offset);
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        const QRectF clip = area.adjusted(1, 1, -1, -1);
+        QList<QPointF> points;
+        if (shape >= 0) {
+            PaintProbePlot plot;
+            plot.resize(800, 400);
+            plot.setCapacity(0);
+            plot.setMaximumVisiblePoints(60000);
+            const QList<qreal> values = paintShapeValues(PaintShape(shape), 60000, 684, 9u);
+            plot.setSamples(0, values);
+            const Private::PlotFrame frame = paintFrameFor(values, 684);
+            plot.rebuildRenderCache(0, 0, 60000, area, frame.xMinimum, frame.xMaximum, frame.yMinimum,
+                                    frame.yMaximum, 684, true);
+            points = plot.m_series.at(0).renderPoints;
+            QVERIFY(points.size() > 2);
+        } else {
+            std::mt19937 engine(17u);
+            std::uniform_real_distribution<double> across(area.left() - 20.0, area.right() + 20.0);
+            std::uniform_real_distribution<double> up(area.top() - 20.0, area.bottom() + 20.0);
+            std::uniform_real_distribution<double> near(-0.03, 0.03);
+            std::uniform_real_distribution<double> far(-40.0, 40.0);
+            QPointF at(across(engine), up(engine));
+            points.append(at);
+            for (int index = 0; index < 20000; ++index) {
+                switch (index % 4) {
+                case 0: at += QPointF(near(engine), far(engine)); break;
+                case 1: at += QPointF(far(engine), near(engine)); break;
+                case 2: at += QPointF(far(engine), far(engine)); break;
+                default: at = QPointF(across(engine), up(engine)); break;
+                }
+                at = QPointF(std::clamp(at.x(), area.left() - 20.0, area.right() + 20.0),
+                             std::clamp(at.y(), area.top() - 20.0, area.bottom() + 20.0));
+                points.append(at);
+            }
+        }
+        const QColor color(0x16, 0xa3, 0x4a);
+        const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        const auto canvas = [] {
+            QImage image(840, 430, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(248, 250, 252));
+            return image;
+        };
+        QImage painted = canvas();
+        {
+            QPainter painter(&painted);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(pen);
+            Private::drawDecimatedCurve(&painter, points);
+        }
+        QImage written = canvas();
+        QList<QLineF> crossing;
+        {
+            const Private::PlotRaster raster{written.bits(), written.bytesPerLine(), clip.translated(offset).toRect(),
+                                             QPointF(offset)};
+            QPainter painter(&written);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(pen);
+            Private::rasterizeDecimatedCurve(raster, points, color.rgba(), &crossing);
+            painter.drawLines(crossing);
+        }
+        QVERIFY(crossing.size() < points.size() / 4);
+        QVERIFY(painted != canvas());
+        qsizetype differing = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                differing += painted.pixel(x, y) != written.pixel(x, y);
+        }
+        QCOMPARE(differing, qsizetype(0));
+    }
+
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
     // from the curve's crossing of each column's centre line down to the bottom.
     void theFillUnderACurveCoversEachColumnSpanOnce_data()

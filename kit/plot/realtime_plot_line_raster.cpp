@@ -1,0 +1,221 @@
+// Decimated curves written straight into the plot's picture. A frame of eight curves is tens of
+// thousands of short segments, and the painter spends most of its time per segment, not per
+// pixel: the path from drawLines to the raster engine's line rasteriser and its span buffer. This
+// file rasterises each segment as that rasteriser does for a pen wider than one pixel without
+// antialiasing: the four corners of the segment's rectangle taken on a grid of 1/64 pixel, every
+// pixel row between them filled from the left edge to the right edge where the row's centre line
+// crosses them, in 16.16 fixed point. Segments closer than 1/64 pixel to horizontal or vertical
+// are filled as rectangles. Segments that leave the clip by more than the pen are clipped by the
+// rasteriser in a way not reproduced here; they go back to the caller for the painter.
+#include "kit/plot/realtime_plot_render_p.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace LumoraQt::Private {
+
+namespace {
+
+using Fixed = int; // 16.16
+
+Fixed toFixed(double value)
+{
+    // A corner pair on one grid row gives an infinite slope whose rows are never walked.
+    return std::isfinite(value) && std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
+}
+
+int fixedFloor(Fixed value)
+{
+    return value >> 16;
+}
+
+// Whether two coordinates lie within 1/64 pixel, as the rasteriser compares them.
+bool onOneGridStep(double from, double to)
+{
+    return int((to - from) * 64.0) == 0;
+}
+
+// The floor without a library call; the coordinates here lie within the picture, far inside int.
+int floorToInt(double value)
+{
+    const int truncated = int(value);
+    return truncated - (double(truncated) > value ? 1 : 0);
+}
+
+double onGrid(double value)
+{
+    return floorToInt(value * 64.0) / 64.0;
+}
+
+QPointF onGrid(const QPointF &point)
+{
+    return QPointF(onGrid(point.x()), onGrid(point.y()));
+}
+
+class SpanWriter {
+public:
+    SpanWriter(const PlotRaster &raster, QRgb color) : m_raster(raster), m_color(color) {}
+
+    // Pixels [x, x + count) of row y; the callers keep them inside the clip.
+    void fill(int x, int count, int y) const
+    {
+        if (count <= 0)
+            return;
+        auto *row = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine);
+        std::fill(row + x, row + x + count, m_color);
+    }
+
+private:
+    const PlotRaster &m_raster;
+    QRgb m_color;
+};
+
+// The rows of one stretch of the rectangle, [y, next), between a left and a right edge.
+inline void fillRows(const SpanWriter &writer, const QRect &clip, int *y, int next, Fixed *left, Fixed *right,
+              Fixed leftStep, Fixed rightStep)
+{
+    const int skipTo = std::min(next, clip.top());
+    if (*y < skipTo) {
+        *left += leftStep * (skipTo - *y);
+        *right += rightStep * (skipTo - *y);
+        *y = skipTo;
+    }
+    next = std::min(next, clip.bottom() + 1);
+    for (; *y < next; ++*y) {
+        const int from = std::max(fixedFloor(*left), clip.left());
+        const int to = std::min(fixedFloor(*right), clip.right());
+        if (to >= from)
+            writer.fill(from, to - from + 1, *y);
+        *left += leftStep;
+        *right += rightStep;
+    }
+}
+
+// One segment from a to b, pen width given as a share of the segment's length, already known to
+// lie within the clip widened by the pen.
+void rasterizeSegment(const SpanWriter &writer, const QRect &clip, QPointF from, QPointF to, double width)
+{
+    if (onOneGridStep(from.y(), to.y())) {
+        // Nearly horizontal: the same rectangle turned into a vertical one.
+        const double x = (from.x() + to.x()) * 0.5;
+        const double halfLength = std::abs(to.x() - from.x()) * 0.5;
+        const double y = from.y();
+        const double halfHeight = width * halfLength;
+        from = QPointF(x, y - halfHeight);
+        to = QPointF(x, y + halfHeight);
+        width = 1.0 / width;
+    }
+    if (onOneGridStep(from.x(), to.x())) {
+        if (from.y() > to.y())
+            std::swap(from, to);
+        const double halfWidth = 0.5 * width * (to.y() - from.y());
+        const double left = std::clamp(from.x() - halfWidth, double(clip.left()), double(clip.right() + 1));
+        const double right = std::clamp(from.x() + halfWidth, double(clip.left()), double(clip.right() + 1));
+        const double top = std::clamp(from.y(), double(clip.top()), double(clip.bottom() + 1));
+        const double bottom = std::clamp(to.y(), double(clip.top()), double(clip.bottom() + 1));
+        if (onOneGridStep(left, right) || onOneGridStep(top, bottom))
+            return;
+        const int firstColumn = int(left + 0.5);
+        const int endColumn = int(right + 0.5);
+        const int endRow = int(bottom + 0.5);
+        for (int y = int(top + 0.5); y < endRow; ++y)
+            writer.fill(firstColumn, endColumn - firstColumn, y);
+        return;
+    }
+
+    if (from.y() > to.y())
+        std::swap(from, to);
+    const QPointF half = (to - from) * (0.5 * width);
+    const QPointF across(half.y(), -half.x());
+    QPointF top;
+    QPointF left;
+    QPointF right;
+    QPointF bottom;
+    if (from.x() < to.x()) {
+        top = from + across;
+        left = from - across;
+        right = to + across;
+        bottom = to - across;
+    } else {
+        top = from - across;
+        left = to - across;
+        right = from + across;
+        bottom = to + across;
+    }
+    top = onGrid(top);
+    left = onGrid(left);
+    right = onGrid(right);
+    bottom = onGrid(bottom);
+    const double topBound = std::clamp(top.y(), double(clip.top()), double(clip.bottom() + 1));
+    const double bottomBound = std::clamp(bottom.y(), double(clip.top()), double(clip.bottom() + 1));
+    if (onOneGridStep(topBound, bottomBound))
+        return;
+
+    const double topLeftSlope = (left.x() - top.x()) / (left.y() - top.y());
+    const double topRightSlope = (right.x() - top.x()) / (right.y() - top.y());
+    const double leftBottomSlope = (bottom.x() - left.x()) / (bottom.y() - left.y());
+    const double rightBottomSlope = (bottom.x() - right.x()) / (bottom.y() - right.y());
+    const int topRow = int(top.y() + 0.5);
+    const int leftRow = left.y() < 0.5 ? -1 : int(left.y() + 0.5);
+    const int rightRow = right.y() < 0.5 ? -1 : int(right.y() + 0.5);
+    const int bottomRow = bottom.y() < 0.5 ? -1 : int(bottom.y() + 0.5);
+    // Edge x at each row's centre, half a pixel towards the inside, so the floor is the first or
+    // last pixel whose centre lies within.
+    Fixed upperLeft = toFixed(top.x() + 0.5 + (topRow + 0.5 - top.y()) * topLeftSlope);
+    Fixed lowerLeft = toFixed(left.x() + 0.5 + (leftRow + 0.5 - left.y()) * leftBottomSlope);
+    Fixed upperRight = toFixed(top.x() - 0.5 + (topRow + 0.5 - top.y()) * topRightSlope);
+    Fixed lowerRight = toFixed(right.x() - 0.5 + (rightRow + 0.5 - right.y()) * rightBottomSlope);
+    const Fixed topLeftStep = toFixed(topLeftSlope);
+    const Fixed topRightStep = toFixed(topRightSlope);
+    const Fixed leftBottomStep = toFixed(leftBottomSlope);
+    const Fixed rightBottomStep = toFixed(rightBottomSlope);
+
+    int y = topRow;
+    fillRows(writer, clip, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep, topRightStep);
+    if (leftRow < rightRow) {
+        fillRows(writer, clip, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
+        fillRows(writer, clip, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+    } else {
+        fillRows(writer, clip, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
+        fillRows(writer, clip, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+    }
+}
+
+} // namespace
+
+void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                             QList<QLineF> *crossing)
+{
+    if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
+        return;
+    const SpanWriter writer(raster, color);
+    const QRect &clip = raster.clip;
+    const double left = clip.left();
+    const double right = clip.right() + 1;
+    const double top = clip.top();
+    const double bottom = clip.bottom() + 1;
+    for (qsizetype point = 1; point < points.size(); ++point) {
+        const QLineF line(points.at(point - 1), points.at(point));
+        // A flat-capped segment of no length draws nothing.
+        if (line.p1() == line.p2())
+            continue;
+        const QLineF device = line.translated(raster.offset);
+        const double width = kDecimatedPenWidth / device.length();
+        // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
+        // its corners; any end outside the clip itself is left to the painter.
+        const auto within = [&](const QPointF &end) {
+            return end.x() >= left && end.x() <= right && end.y() >= top && end.y() <= bottom;
+        };
+        if (!std::isfinite(width) || !within(device.p1()) || !within(device.p2())) {
+            if (crossing)
+                crossing->append(line);
+            continue;
+        }
+        rasterizeSegment(writer, clip, device.p1(), device.p2(), width);
+    }
+}
+
+} // namespace LumoraQt::Private
