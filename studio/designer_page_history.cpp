@@ -137,7 +137,10 @@ void DesignerPage::restore(int index)
     restored.seenEndpoints = project.seenEndpoints;
     restored.textSamples = project.textSamples;
 
-    propertyEditor->showItem(nullptr);
+    // An item's form goes before its item may; the project form is built once, below, and only
+    // when the step changed what it shows (a move of widgets leaves it as it is).
+    if (propertyEditor->item)
+        propertyEditor->showItem(nullptr);
     QString error;
     if (!scene->applyWidgets(restored.widgets, &error)) {
         Q_EMIT notify(tr("无法撤销"), error, true);
@@ -146,7 +149,8 @@ void DesignerPage::restore(int index)
     historyIndex = index;
     lastLabel.clear();
     project = restored;
-    propertyEditor->setProject(&project);
+    if (!propertyEditor->showsCurrentProjectForm())
+        propertyEditor->setProject(&project);
     applyProjectSettings();
 
     // Page switches made here are part of the step, not edits of their own.
@@ -160,7 +164,7 @@ void DesignerPage::restore(int index)
     scene->blockSignals(wasBlocked);
 
     scene->selectIds(selectedIds);
-    rebuildOutline();
+    refreshOutline();
     setModified(historyIndex != savedIndex);
     // Back on the saved step the title loses its mark, yet the preview still needs the project.
     if (!modified)

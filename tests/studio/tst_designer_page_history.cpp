@@ -11,6 +11,8 @@
 #include "tests/support/test_main.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
@@ -317,6 +319,66 @@ private Q_SLOTS:
         shown.page.undo();
         QCOMPARE(shown.item(QStringLiteral("label1"))->properties.value(QLatin1String("text")).toString(),
                  QStringLiteral("start"));
+    }
+
+    // Undo and redo with several widgets selected: the canvas, the selection and the project form
+    // come back as the step holds them; the form is built again only when the step changed what it
+    // shows.
+    void undoRestoresTheProjectFormOnlyWhenItChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("move") << QStringLiteral("move") << false;
+        QTest::newRow("enum table") << QStringLiteral("enum table") << true;
+    }
+    void undoRestoresTheProjectFormOnlyWhenItChanged()
+    {
+        QFETCH(QString, edit);
+        ShownDesignerPage shown({widgetNode("Label", "label1", {{"text", "start"}}),
+                                 widgetNode("Label", "label2", {{"text", "other"}},
+                                            {{"x", 200}, {"y", 100}, {"w", 120}, {"h", 40}})});
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label2")});
+        QCoreApplication::processEvents();
+        if (edit == QLatin1String("move")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(shown.scene(), &press);
+        } else {
+            shown.page.applyProjectEdit([](Project &project) {
+                project.enumTables.insert(QStringLiteral("states"), QStringLiteral("0=关;1=开"));
+            }, QString());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.page.historySteps().size(), qsizetype(2));
+        const QPointF movedFirst = shown.item(QStringLiteral("label1"))->pos();
+        const QPointF movedSecond = shown.item(QStringLiteral("label2"))->pos();
+        const QJsonObject editedTables = shown.page.currentProject().enumTables;
+        QVERIFY(editor->showsCurrentProjectForm());
+        QPointer<QWidget> form = editor->content;
+        QTreeWidgetItem *node = shown.page.widgetOutline()->nodeOf(shown.item(QStringLiteral("label1")));
+
+        shown.page.undo();
+        QCOMPARE(shown.item(QStringLiteral("label1"))->pos(), QPointF(20, 20));
+        QCOMPARE(shown.item(QStringLiteral("label2"))->pos(), QPointF(200, 100));
+        QCOMPARE(shown.page.currentProject().enumTables, QJsonObject());
+        QStringList selected;
+        for (const CanvasItem *item : shown.scene()->selectedCanvasItems())
+            selected.append(item->id);
+        selected.sort();
+        QCOMPARE(selected, (QStringList{QStringLiteral("label1"), QStringLiteral("label2")}));
+        QVERIFY(!editor->item);
+        QVERIFY(editor->showsCurrentProjectForm());
+        QTEST(editor->content != form.data(), "rebuilt");
+        QCOMPARE(shown.page.widgetOutline()->nodeOf(shown.item(QStringLiteral("label1"))), node);
+        QCOMPARE(shown.page.widgetOutline()->nodeOf(shown.item(QStringLiteral("label1")))->text(0),
+                 QStringLiteral("label1 · start"));
+
+        shown.page.redo();
+        QCOMPARE(shown.item(QStringLiteral("label1"))->pos(), movedFirst);
+        QCOMPARE(shown.item(QStringLiteral("label2"))->pos(), movedSecond);
+        QCOMPARE(shown.page.currentProject().enumTables, editedTables);
+        QVERIFY(editor->showsCurrentProjectForm());
+        QCOMPARE(shown.scene()->selectedCanvasItems().size(), qsizetype(2));
     }
 
     void anAssistantChangeIsAStepOfItsOwn()
