@@ -99,6 +99,8 @@ public:
     void buildItemForm();
     void buildBindingForm(QFormLayout *layout);
     void updateVisibility();
+    // The groups of the visibility pass, in their order; rows are decided, not yet shown or hidden.
+    void updateRowRules();
     // The sections of the shown item's own properties, and the rows of one list of them.
     void buildItemProperties();
     void addItemProperties(QFormLayout *layout, const QList<PropDef> &definitions);
@@ -232,6 +234,8 @@ public:
     QList<QPointer<QWidget>> retiredWidgets;
     QVBoxLayout *contentLayout = nullptr;
     QHash<QString, QPair<QWidget *, QWidget *>> rows;
+    // While the visibility pass runs: each row's last decision, applied once the pass ends.
+    QHash<QString, bool> *pendingRowVisibility = nullptr;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;
