@@ -78,6 +78,8 @@ public:
     QFormLayout *addSection(const QString &title);
     void addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *field,
                 const QString &helpKey = QString());
+    // Shows or hides a row's label and field; during updateVisibility the last call for a row wins
+    // and is applied when the pass ends.
     void setRowVisible(const QString &key, bool visible);
     // Writes the shown item's position and size into the geometry boxes without committing.
     void refreshGeometry();
