@@ -86,13 +86,16 @@ void BM_ExpressionKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_ExpressionKeystroke)->Unit(benchmark::kMillisecond);
 
-// The floor: storing the same bindings into the item directly.
+// The floor: storing the same bindings into the item directly. Each round starts from the stored
+// binding: a QJsonObject keeps the bytes of every string it replaced, so reusing one object would
+// copy a buffer that grows with the number of rounds and make the floor depend on it.
 void BM_StoreBinding(benchmark::State &state)
 {
     BindingFormPanel panel;
-    QJsonObject binding = panel.shown->binding;
+    const QJsonObject stored = panel.shown->binding;
     qint64 typed = 0;
     for (auto _ : state) {
+        QJsonObject binding = stored;
         binding.insert(QStringLiteral("expression"), QStringLiteral("value * %1").arg(++typed % 2 + 1));
         panel.shown->binding = binding;
         benchmark::DoNotOptimize(panel.shown->binding);

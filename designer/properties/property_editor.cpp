@@ -354,6 +354,10 @@ void PropertyEditor::setRowVisible(const QString &key, bool visible)
     const auto it = rows.constFind(key);
     if (it == rows.cend())
         return;
+    if (pendingRowVisibility) {
+        pendingRowVisibility->insert(key, visible);
+        return;
+    }
     if (it->first)
         it->first->setVisible(visible);
     if (it->second)

@@ -78,6 +78,8 @@ public:
     QFormLayout *addSection(const QString &title);
     void addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *field,
                 const QString &helpKey = QString());
+    // Shows or hides a row's label and field; during updateVisibility the last call for a row wins
+    // and is applied when the pass ends.
     void setRowVisible(const QString &key, bool visible);
     // Writes the shown item's position and size into the geometry boxes without committing.
     void refreshGeometry();
@@ -99,6 +101,8 @@ public:
     void buildItemForm();
     void buildBindingForm(QFormLayout *layout);
     void updateVisibility();
+    // The groups of the visibility pass, in their order; rows are decided, not yet shown or hidden.
+    void updateRowRules();
     // The sections of the shown item's own properties, and the rows of one list of them.
     void buildItemProperties();
     void addItemProperties(QFormLayout *layout, const QList<PropDef> &definitions);
@@ -232,6 +236,8 @@ public:
     QList<QPointer<QWidget>> retiredWidgets;
     QVBoxLayout *contentLayout = nullptr;
     QHash<QString, QPair<QWidget *, QWidget *>> rows;
+    // While the visibility pass runs: each row's last decision, applied once the pass ends.
+    QHash<QString, bool> *pendingRowVisibility = nullptr;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;

@@ -93,6 +93,23 @@ void setRuleProblemText(QWidget *field, const QString &text)
 
 void PropertyEditor::updateVisibility()
 {
+    // Later groups override earlier ones, so a row may be hidden and shown again within one pass;
+    // every show of a row lays the whole form out at once. Only each row's last decision is
+    // applied, after the pass.
+    if (pendingRowVisibility) {
+        updateRowRules();
+        return;
+    }
+    QHash<QString, bool> decided;
+    pendingRowVisibility = &decided;
+    updateRowRules();
+    pendingRowVisibility = nullptr;
+    for (auto it = decided.cbegin(); it != decided.cend(); ++it)
+        setRowVisible(it.key(), it.value());
+}
+
+void PropertyEditor::updateRowRules()
+{
     if (!item) {
         if (project)
             updateProjectRows();

@@ -280,6 +280,27 @@ private Q_SLOTS:
             QVERIFY2(panel.hidden(key), qPrintable(key));
     }
 
+    // The Modbus rows show the data type, the bit rule then hides it again in the same pass: the
+    // form shows the last decision, both ways, on the rows it already has.
+    void rowsDecidedTwiceInOnePassShowTheLastDecision()
+    {
+        BindingPanel &panel = m_shared.get();
+        const QJsonObject wholeRegister{{"parseMode", "Modbus"}, {"sourceCardId", "slave1"}, {"mbArea", "保持寄存器"},
+                                        {"mbDataType", "float32"}};
+        QJsonObject oneBit = wholeRegister;
+        oneBit.insert(QStringLiteral("mbBit"), 3);
+        panel.showBound(QStringLiteral("NumericDisplay"), oneBit);
+        panel.expectRows({"binding.mbBit"}, {"binding.mbDataType", "binding.mbRegOrder", "binding.mbScale"});
+
+        panel.shownItem->binding = wholeRegister;
+        panel.editor.updateVisibility();
+        panel.expectRows({"binding.mbDataType", "binding.mbRegOrder", "binding.mbScale"}, {});
+
+        panel.shownItem->binding = oneBit;
+        panel.editor.updateVisibility();
+        panel.expectRows({"binding.mbBit"}, {"binding.mbDataType", "binding.mbRegOrder", "binding.mbScale"});
+    }
+
     void localWriteNeedsASlaveTableSource_data()
     {
         QTest::addColumn<QString>("card");
