@@ -86,9 +86,10 @@ QString describe(const QByteArray &pdu)
         return name + QLatin1Char(' ')
                + translated("地址 %1 值 %2").arg(address).arg(QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper());
     }
+    // Both numbers in one pass: a chained arg scans and copies the text twice.
     if (code == 6)
-        return name + QLatin1Char(' ') + translated("地址 %1 值 %2").arg(address).arg(value);
-    return name + QLatin1Char(' ') + translated("地址 %1 数量 %2").arg(address).arg(value);
+        return name + QLatin1Char(' ') + translated("地址 %1 值 %2").arg(QString::number(address), QString::number(value));
+    return name + QLatin1Char(' ') + translated("地址 %1 数量 %2").arg(QString::number(address), QString::number(value));
 }
 
 // The outcome of executing one PDU.

@@ -2,6 +2,8 @@
 
 #include "core/text/hex_digit.h"
 
+#include <array>
+
 namespace tmsl {
 
 namespace {
@@ -21,7 +23,14 @@ quint16 crc16Modbus(QByteArrayView bytes)
 
 QString toHexString(QByteArrayView bytes, bool spaced)
 {
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    // The two digits of every byte, looked up at once.
+    static const auto pairs = [] {
+        static constexpr char16_t digits[] = u"0123456789ABCDEF";
+        std::array<std::array<char16_t, 2>, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = {digits[byte >> 4], digits[byte & 0x0F]};
+        return table;
+    }();
     QString text;
     text.reserve(bytes.size() * (spaced ? 3 : 2));
     if (bytes.isEmpty())
@@ -29,12 +38,19 @@ QString toHexString(QByteArrayView bytes, bool spaced)
     // Written in place: a slave's log line of a full register reply holds some 750 digits.
     text.resize(bytes.size() * (spaced ? 3 : 2) - (spaced ? 1 : 0));
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (spaced && i > 0)
+    const char *in = bytes.data();
+    const auto put = [&](qsizetype i) {
+        const std::array<char16_t, 2> &pair = pairs[quint8(in[i])];
+        out[0] = pair[0];
+        out[1] = pair[1];
+    };
+    put(0);
+    out += 2;
+    for (qsizetype i = 1; i < bytes.size(); ++i) {
+        if (spaced)
             *out++ = u' ';
-        const auto byte = quint8(bytes.at(i));
-        *out++ = digits[byte >> 4];
-        *out++ = digits[byte & 0x0F];
+        put(i);
+        out += 2;
     }
     return text;
 }
