@@ -231,13 +231,20 @@ void ModbusPoller::poll()
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
             int chosen = -1;
+            qint64 chosenDue = 0;
             qint64 earliest = std::numeric_limits<qint64>::max();
-            for (qsizetype i = 0; i < channel->blocks.size(); ++i) {
-                const qint64 due = channel->dueTimes.at(i);
+            // Every read runs this scan over all blocks: read through plain pointers, which the
+            // compiler need not reload after each comparison.
+            const ModbusBlock *blocks = channel->blocks.constData();
+            const qint64 *dueTimes = channel->dueTimes.constData();
+            const qsizetype blockCount = channel->blocks.size();
+            for (qsizetype i = 0; i < blockCount; ++i) {
+                const qint64 due = dueTimes[i];
                 earliest = std::min(earliest, due);
-                if (now + pollTolerance(channel->blocks.at(i).periodMs) >= due
-                    && (chosen < 0 || due < channel->dueTimes.at(chosen)))
+                if (now + pollTolerance(blocks[i].periodMs) >= due && (chosen < 0 || due < chosenDue)) {
                     chosen = int(i);
+                    chosenDue = due;
+                }
             }
             if (chosen < 0)
                 nextSingleShot = std::min(nextSingleShot, earliest - now);
