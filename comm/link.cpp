@@ -233,6 +233,13 @@ DataSource Link::dataSource(const Stream &stream) const
 
 const Link::Stream *Link::firstStreamWithEndpoint(const QString &endpoint) const
 {
+    // The default stream alone, the usual case, is found by its key: walking a hash visits all
+    // its buckets.
+    if (m_streams.size() == 1) {
+        const auto found = m_streams.constFind(m_defaultParser.get());
+        if (found != m_streams.constEnd())
+            return found->endpoint == endpoint ? &*found : nullptr;
+    }
     // Streams are numbered in the order they began, so the lowest number is the oldest.
     const Stream *first = nullptr;
     for (const Stream &stream : m_streams) {

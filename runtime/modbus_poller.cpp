@@ -8,6 +8,7 @@
 #include "runtime/runtime_context.h"
 
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -195,7 +196,8 @@ void ModbusPoller::poll()
     const qint64 now = m_context->runClockMs();
 
     // 5.
-    QSet<const ModbusMaster *> seen;
+    // A link has a handful of masters: a short list, not a hash made for every cycle.
+    QVarLengthArray<const ModbusMaster *, 4> seen;
     const QList<Link *> links = m_context->hub()->connectedLinks(DataRoute{});
     for (Link *rawLink : links) {
         const QPointer<Link> link(rawLink);
@@ -209,7 +211,8 @@ void ModbusPoller::poll()
             ModbusMaster *master = link->modbusMaster(endpoint);
             if (!master)
                 continue;
-            seen.insert(master);
+            if (!seen.contains(master))
+                seen.append(master);
             std::shared_ptr<Channel> &slot = m_channels[master];
             if (!slot || !slot->master) {
                 slot = std::make_shared<Channel>();
@@ -228,13 +231,20 @@ void ModbusPoller::poll()
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
             int chosen = -1;
+            qint64 chosenDue = 0;
             qint64 earliest = std::numeric_limits<qint64>::max();
-            for (qsizetype i = 0; i < channel->blocks.size(); ++i) {
-                const qint64 due = channel->dueTimes.at(i);
+            // Every read runs this scan over all blocks: read through plain pointers, which the
+            // compiler need not reload after each comparison.
+            const ModbusBlock *blocks = channel->blocks.constData();
+            const qint64 *dueTimes = channel->dueTimes.constData();
+            const qsizetype blockCount = channel->blocks.size();
+            for (qsizetype i = 0; i < blockCount; ++i) {
+                const qint64 due = dueTimes[i];
                 earliest = std::min(earliest, due);
-                if (now + pollTolerance(channel->blocks.at(i).periodMs) >= due
-                    && (chosen < 0 || due < channel->dueTimes.at(chosen)))
+                if (now + pollTolerance(blocks[i].periodMs) >= due && (chosen < 0 || due < chosenDue)) {
                     chosen = int(i);
+                    chosenDue = due;
+                }
             }
             if (chosen < 0)
                 nextSingleShot = std::min(nextSingleShot, earliest - now);
@@ -250,12 +260,13 @@ void ModbusPoller::poll()
         return;
     }
 
-    // 6.
-    m_channels.removeIf([&seen](const auto &entry) { return !seen.contains(entry.key()); });
+    // 6. Every seen master has a channel, so with as many channels as seen masters none is stale.
+    if (m_channels.size() != seen.size())
+        m_channels.removeIf([&seen](const auto &entry) { return !seen.contains(entry.key()); });
     // 7.
     m_waiting = seen.isEmpty();
     // 8.
-    updateStatus();
+    updateStatus(seen);
     // 9.
     // setInterval restarts a running timer: cycles run far more often than the timer fires.
     if (m_repeatTimer->interval() != qMax(1, nextRepeat))
@@ -492,6 +503,18 @@ void ModbusPoller::describe(Channel &channel, const QString &status)
     channel.detail = lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The hash order changes from run to run; the endpoint order does not.
+void sortByEndpoint(QList<const ModbusPoller::Channel *> &channels)
+{
+    std::sort(channels.begin(), channels.end(), [](const ModbusPoller::Channel *a, const ModbusPoller::Channel *b) {
+        return a->endpoint < b->endpoint;
+    });
+}
+
+} // namespace
+
 QList<const ModbusPoller::Channel *> ModbusPoller::channelsOf(const Link *link) const
 {
     QList<const Channel *> channels;
@@ -499,14 +522,24 @@ QList<const ModbusPoller::Channel *> ModbusPoller::channelsOf(const Link *link) 
         if (channel->link.data() == link)
             channels.append(channel.get());
     }
-    // The hash order changes from run to run; the endpoint order does not.
-    std::sort(channels.begin(), channels.end(),
-              [](const Channel *a, const Channel *b) { return a->endpoint < b->endpoint; });
+    sortByEndpoint(channels);
     return channels;
 }
 
-void ModbusPoller::updateStatus()
+void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
 {
+    // The cycle's masters are the channels' keys: looked up one by one, they spare every cycle a
+    // walk through all buckets of the hash.
+    const auto channelsOfLink = [&](const Link *link) {
+        QList<const Channel *> channels;
+        for (const ModbusMaster *master : masters) {
+            const Channel *channel = m_channels.value(const_cast<ModbusMaster *>(master)).get();
+            if (channel && channel->link.data() == link)
+                channels.append(channel);
+        }
+        sortByEndpoint(channels);
+        return channels;
+    };
     // 1.
     const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     QList<const Link *> order;
@@ -524,14 +557,18 @@ void ModbusPoller::updateStatus()
     QStringList statusLines;
     QStringList detailLines;
     for (const Link *link : std::as_const(order)) {
-        for (const Channel *channel : channelsOf(link)) {
-            QString prefix;
-            if (prefixed) {
-                prefix = link->id();
-                if (!channel->endpoint.isEmpty())
-                    prefix += QLatin1Char('/') + channel->endpoint;
-                prefix += QStringLiteral(": ");
+        for (const Channel *channel : channelsOfLink(link)) {
+            // Unprefixed lines share the channel's texts: the detail lists every block, and a
+            // copy of it per cycle cost more than the rest of the cycle.
+            if (!prefixed) {
+                statusLines.append(channel->status);
+                detailLines.append(channel->detail);
+                continue;
             }
+            QString prefix = link->id();
+            if (!channel->endpoint.isEmpty())
+                prefix += QLatin1Char('/') + channel->endpoint;
+            prefix += QStringLiteral(": ");
             statusLines.append(prefix + channel->status);
             detailLines.append(prefix + channel->detail);
         }
@@ -548,7 +585,11 @@ void ModbusPoller::updateStatus()
         toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
     // 4.
-    if (status == m_status && toolTip == m_toolTip)
+    // Texts shared with the last ones are equal without comparing their characters.
+    const auto same = [](const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    if (same(status, m_status) && same(toolTip, m_toolTip))
         return;
     m_status = status;
     m_toolTip = toolTip;

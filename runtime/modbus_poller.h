@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QTimer;
 
@@ -114,7 +115,8 @@ private:
     void replan(Channel &channel, const QList<ModbusNeed> &needs);
     void blockDone(Channel &channel, int index, int generation, const ModbusResult &result);
     void describe(Channel &channel, const QString &status);
-    void updateStatus();
+    // masters: those of this cycle, which are exactly the keys of m_channels.
+    void updateStatus(std::span<const ModbusMaster *const> masters);
     void halt();
     // The endpoints of the link polled in this cycle (from m_neededRoutes), first occurrence kept.
     QStringList pollEndpoints(Link &link) const;

@@ -91,6 +91,7 @@ void TcpServerLink::onNewConnection()
         const QString endpoint = currentEndpoint(socket);
         std::shared_ptr<Parser> parser(createStreamParser(endpoint));
         m_clients.insert(socket, parser);
+        m_clientSockets.insert(parser.get(), socket);
         registerStream(parser.get(), endpoint, socket->peerAddress().toString());
         if (!alive)
             return;
@@ -139,6 +140,7 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     if (!alive)
         return;
     m_clients.remove(socket);
+    m_clientSockets.remove(parser.get());
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
@@ -231,11 +233,8 @@ qint64 TcpServerLink::writeTo(const QByteArray &bytes, const QString &endpoint)
 
 qint64 TcpServerLink::writeReply(Parser *parser, const QByteArray &bytes)
 {
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        if (it.value().get() == parser)
-            return writeSocketNow(*it.key(), bytes);
-    }
-    return -1;
+    QTcpSocket *socket = m_clientSockets.value(parser);
+    return socket ? writeSocketNow(*socket, bytes) : -1;
 }
 
 } // namespace tmsl

@@ -75,6 +75,8 @@ private:
     // The sockets are children of the server; the parsers are shared so that a drop in the middle
     // of a delivery does not free the parser under it.
     QHash<QTcpSocket *, std::shared_ptr<Parser>> m_clients;
+    // The same pairs by parser: a simulated slave's every reply looks its peer up.
+    QHash<const Parser *, QTcpSocket *> m_clientSockets;
     // The client whose readyRead is being delivered: Qt still reads it after the signal returns.
     QTcpSocket *m_readingSocket = nullptr;
 };

@@ -19,6 +19,22 @@ const QString kErrorKey = QStringLiteral("error");
 
 constexpr int kExceptionBit = 0x80;
 
+// The field's value in place; null when the reply has no such key.
+const QVariant *replyField(const Message &reply, const QString &key)
+{
+    const qsizetype at = reply.index.value(key);
+    return at < 0 ? nullptr : &reply.pairs.at(at).second;
+}
+
+// As QVariant::toInt; the parsers' 64-bit numbers are read without a conversion, as every reply
+// is matched by three of them.
+int replyInt(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::LongLong)
+        return int(*static_cast<const qint64 *>(value.constData()));
+    return value.toInt();
+}
+
 QString timeoutText(int timeoutMs)
 {
     return translated("无响应（%1 ms 超时）").arg(timeoutMs);
@@ -215,15 +231,18 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
     if (!m_endpoint.isEmpty() && source.endpoint != m_endpoint)
         return;
     const ModbusRequest &request = m_inFlight->request;
-    const int function = reply.value(kFunctionKey, 0).toInt();
-    const QVariant slave = reply.value(kSlaveKey);
-    if (!slave.isValid() || slave.toInt() != request.slave)
+    const QVariant *functionField = replyField(reply, kFunctionKey);
+    const int function = functionField ? replyInt(*functionField) : 0;
+    const QVariant *slave = replyField(reply, kSlaveKey);
+    if (!slave || !slave->isValid() || replyInt(*slave) != request.slave)
         return;
     if (function != request.function && function != (request.function | kExceptionBit))
         return;
-    const QVariant address = reply.contains(kStartKey) ? reply.value(kStartKey) : reply.value(kAddressKey);
-    if (address.isValid()) {
-        if (address.toInt() != request.address)
+    const QVariant *address = replyField(reply, kStartKey);
+    if (!address)
+        address = replyField(reply, kAddressKey);
+    if (address && address->isValid()) {
+        if (replyInt(*address) != request.address)
             return;
     } else if (function < kExceptionBit) {
         return;
@@ -272,7 +291,7 @@ void ModbusMaster::writeStep(const ModbusResult &readResult)
         finish(failure(false, translated("发送失败")));
 }
 
-void ModbusMaster::finish(ModbusResult result)
+void ModbusMaster::finish(ModbusResult &&result)
 {
     if (!m_inFlight)
         return;

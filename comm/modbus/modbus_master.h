@@ -112,7 +112,7 @@ private:
     void onMessage(const Message &reply, const DataSource &source);
     bool matchesTransaction(const DataSource &source) const;
     void writeStep(const ModbusResult &readResult);
-    void finish(ModbusResult result);
+    void finish(ModbusResult &&result);
     ModbusResult failure(bool timedOut, const QString &text);
 
     Link *m_link;

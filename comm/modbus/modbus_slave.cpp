@@ -86,9 +86,10 @@ QString describe(const QByteArray &pdu)
         return name + QLatin1Char(' ')
                + translated("地址 %1 值 %2").arg(address).arg(QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper());
     }
+    // Both numbers in one pass: a chained arg scans and copies the text twice.
     if (code == 6)
-        return name + QLatin1Char(' ') + translated("地址 %1 值 %2").arg(address).arg(value);
-    return name + QLatin1Char(' ') + translated("地址 %1 数量 %2").arg(address).arg(value);
+        return name + QLatin1Char(' ') + translated("地址 %1 值 %2").arg(QString::number(address), QString::number(value));
+    return name + QLatin1Char(' ') + translated("地址 %1 数量 %2").arg(QString::number(address), QString::number(value));
 }
 
 // The outcome of executing one PDU.
@@ -241,8 +242,9 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
     }
     answer.handled = true;
 
-    const QString received =
-        translated("%1 %2 · %3").arg(translated("收"), toHexString(frame), describe(pdu));
+    // One lookup of the line pattern serves both lines of the request.
+    const QString linePattern = translated("%1 %2 · %3");
+    const QString received = linePattern.arg(translated("收"), toHexString(frame), describe(pdu));
     const auto broadcastSuffix = [] { return translated(" · %1 · %2").arg(translated("广播"), translated("不应答")); };
     const QString info = QStringLiteral("info");
     const QString warn = QStringLiteral("warn");
@@ -292,7 +294,7 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         answer.reply.append(frame.at(6)).append(response);
     }
     answer.log.append({received, info});
-    answer.sentText = translated("%1 %2 · %3").arg(translated("发"), toHexString(answer.reply), summary);
+    answer.sentText = linePattern.arg(translated("发"), toHexString(answer.reply), summary);
     answer.sentLevel = handled.exceptionCode != 0 ? warn : QStringLiteral("ok");
     return answer;
 }

@@ -7,35 +7,48 @@ namespace tmsl {
 
 namespace {
 
-void appendModbusWord(QByteArray &bytes, int value)
+// The length of requestBody's bytes.
+qsizetype requestBodySize(int function, const QList<quint16> &registers)
 {
-    bytes.append(char((value >> 8) & 0xFF));
-    bytes.append(char(value & 0xFF));
+    return (function & 0xFF) == 16 ? 7 + registers.size() * 2 : 6;
 }
 
-// Slave address, function code and data: the RTU frame without its CRC.
-QByteArray requestBody(int slave, int function, int address, int value, int count, const QList<quint16> &registers)
+char *putModbusWord(char *out, int value)
 {
-    QByteArray body;
-    body.reserve(9 + registers.size() * 2);
-    body.append(char(slave & 0xFF));
-    body.append(char(function & 0xFF));
-    appendModbusWord(body, address);
+    *out++ = char((value >> 8) & 0xFF);
+    *out++ = char(value & 0xFF);
+    return out;
+}
+
+// Slave address, function code and data, the RTU frame without its CRC, written at out: every
+// request of a poll frames one, so it is written in place rather than appended a byte at a time.
+void writeRequestBody(char *out, int slave, int function, int address, int value, int count,
+                      const QList<quint16> &registers)
+{
+    *out++ = char(slave & 0xFF);
+    *out++ = char(function & 0xFF);
+    out = putModbusWord(out, address);
     switch (function & 0xFF) {
     case 5:
     case 6:
-        appendModbusWord(body, value);
+        putModbusWord(out, value);
         break;
     case 16:
-        appendModbusWord(body, int(registers.size()));
-        body.append(char((registers.size() * 2) & 0xFF));
+        out = putModbusWord(out, int(registers.size()));
+        *out++ = char((registers.size() * 2) & 0xFF);
         for (const quint16 reg : registers)
-            appendModbusWord(body, reg);
+            out = putModbusWord(out, reg);
         break;
     default:
-        appendModbusWord(body, count);
+        putModbusWord(out, count);
         break;
     }
+}
+
+QByteArray requestBody(int slave, int function, int address, int value, int count, const QList<quint16> &registers)
+{
+    QByteArray body(requestBodySize(function, registers), Qt::Uninitialized);
+    writeRequestBody(body.data(), slave, function, address, value, count, registers);
     return body;
 }
 
@@ -58,13 +71,12 @@ QByteArray buildModbusAsciiFrame(int slave, int function, int address, int value
 QByteArray buildModbusTcpFrame(int slave, int function, int address, int value, int count, int transactionId,
                                const QList<quint16> &registers)
 {
-    const QByteArray body = requestBody(slave, function, address, value, count, registers);
-    QByteArray frame;
-    frame.reserve(6 + body.size());
-    appendModbusWord(frame, transactionId);
-    appendModbusWord(frame, 0);
-    appendModbusWord(frame, int(body.size()));
-    frame.append(body);
+    const qsizetype bodySize = requestBodySize(function, registers);
+    QByteArray frame(6 + bodySize, Qt::Uninitialized);
+    char *out = putModbusWord(frame.data(), transactionId);
+    out = putModbusWord(out, 0);
+    out = putModbusWord(out, int(bodySize));
+    writeRequestBody(out, slave, function, address, value, count, registers);
     return frame;
 }
 

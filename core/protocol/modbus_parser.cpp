@@ -109,6 +109,96 @@ void insertAddresses(Message &message, int function, qint32 start, const QList<q
         message.insert(addressKey(area, qint64(start) + j), values.at(j));
 }
 
+// The keys of one shape of register or bit reply: the function, the value count, the addressed
+// start and count (count 0: not addressed) and the value names.
+struct ReplyShapeKey {
+    int function = 0;
+    qsizetype values = 0;
+    qint32 start = 0;
+    qsizetype addressed = 0;
+    QStringList names;
+    friend bool operator==(const ReplyShapeKey &a, const ReplyShapeKey &b)
+    {
+        return a.function == b.function && a.values == b.values && a.start == b.start && a.addressed == b.addressed
+               && a.names == b.names;
+    }
+};
+
+size_t qHash(const ReplyShapeKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.function, key.values, key.start, key.addressed, key.names.size());
+}
+
+// A reply shape's keys in order, held by a message with one zero per key, or an empty message when
+// two keys coincide (a name equal to another key): such a reply is decoded key by key.
+struct ReplyShape {
+    Message keys;
+};
+
+// Bounds the keys the shapes of one thread hold: a long key with its hash node takes about 100
+// bytes, so 32,768 keys stay near 3 MB, and the largest shape (2,000 coils, addressed: 4,003
+// keys) fits eight times. Past the bound the shapes are dropped and made anew.
+constexpr qsizetype kShapeKeyLimit = 32768;
+
+// The shape of a reply with that key; the message fills its pairs in the shape's order and takes
+// its index, so that a poll of the same block neither builds nor hashes its keys again.
+const Message &replyShape(const ReplyShapeKey &key)
+{
+    thread_local QHash<ReplyShapeKey, ReplyShape> shapes;
+    thread_local qsizetype heldKeys = 0;
+    const auto found = shapes.constFind(key);
+    if (found != shapes.constEnd())
+        return found->keys;
+    const bool coil = key.function == 1 || key.function == 2;
+    const QString area = areaCode(key.function);
+    Message keys;
+    qsizetype count = 2 + key.values + (key.addressed > 0 ? 1 + key.addressed : 0);
+    keys.reserve(count);
+    keys.insert(QStringLiteral("slave"), qint64(0));
+    keys.insert(QStringLiteral("fc"), qint64(0));
+    for (qsizetype j = 0; j < key.values; ++j)
+        insertIndexed(keys, key.names, coil, j, 0);
+    if (key.addressed > 0) {
+        keys.insert(QStringLiteral("start"), qint64(0));
+        for (qsizetype j = 0; j < key.addressed; ++j)
+            keys.insert(addressKey(area, qint64(key.start) + j), qint64(0));
+    }
+    if (keys.size() != count)
+        keys = Message();
+    if (heldKeys + count > kShapeKeyLimit) {
+        shapes.clear();
+        heldKeys = 0;
+    }
+    heldKeys += count;
+    return shapes.insert(key, ReplyShape{std::move(keys)})->keys;
+}
+
+// The reply decoded into the pairs of its shape, value j read by valueAt(j); false, with nothing
+// done, when the shape has coinciding keys.
+template <typename ValueAt>
+bool fillShaped(Message &message, const Message &shape, int slave, int function, const ReplyShapeKey &key,
+                ValueAt valueAt)
+{
+    if (shape.isEmpty())
+        return false;
+    message.reserve(shape.size());
+    const auto put = [&](qint64 value) {
+        message.pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(shape.keyAt(message.pairs.size())),
+                                   std::forward_as_tuple(value));
+    };
+    put(slave);
+    put(function);
+    for (qsizetype j = 0; j < key.values; ++j)
+        put(valueAt(j));
+    if (key.addressed > 0) {
+        put(key.start);
+        for (qsizetype j = 0; j < key.addressed; ++j)
+            put(valueAt(j));
+    }
+    message.takeKeysOf(shape);
+    return true;
+}
+
 DecodedRecord record(Message &&message, const QByteArray &input, qsizetype held, QByteArrayView frame)
 {
     return {std::move(message), qint64(input.size()) - qint64(held), frame.toByteArray()};
@@ -125,6 +215,28 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
                        std::optional<ModbusRequests::Range> request)
 {
     Message message;
+    // Register and bit replies go by their shape's keys; the key-by-key inserts below stay for
+    // every other reply and for shapes whose keys coincide.
+    if (function == 3 || function == 4 || function == 23) {
+        const qsizetype registers = data.isEmpty() ? 0 : (data.size() - 1) / 2;
+        const bool addressed = request && request->second == registers;
+        if (registers > 0) {
+            const ReplyShapeKey key{function, registers, addressed ? request->first : 0, addressed ? registers : 0, names};
+            const auto word = [&](qsizetype j) -> qint64 { return modbusWord(data, 1 + 2 * j); };
+            if (fillShaped(message, replyShape(key), slave, function, key, word))
+                return message;
+        }
+    } else if (function == 1 || function == 2) {
+        const qsizetype bits = data.isEmpty() ? 0 : (data.size() - 1) * 8;
+        const bool addressed = request && request->second > 0 && (qint64(request->second) + 7) / 8 == bits / 8;
+        if (bits > 0) {
+            const qsizetype addressedBits = addressed ? std::min<qsizetype>(request->second, bits) : 0;
+            const ReplyShapeKey key{function, bits, addressed ? request->first : 0, addressedBits, names};
+            const auto bit = [&](qsizetype k) -> qint64 { return (quint8(data[1 + k / 8]) >> (k % 8)) & 1; };
+            if (fillShaped(message, replyShape(key), slave, function, key, bit))
+                return message;
+        }
+    }
     message.insert(QStringLiteral("slave"), qint64(slave));
     message.insert(QStringLiteral("fc"), qint64(function));
     const auto insertNumber = [&](const char *key, qint64 value) { message.insert(QLatin1String(key), value); };

@@ -2,6 +2,9 @@
 
 #include "core/text/hex_digit.h"
 
+#include <array>
+#include <cstring>
+
 namespace tmsl {
 
 namespace {
@@ -21,20 +24,31 @@ quint16 crc16Modbus(QByteArrayView bytes)
 
 QString toHexString(QByteArrayView bytes, bool spaced)
 {
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    // Each byte's space and two digits, looked up at once; an unspaced text takes the digits only.
+    static const auto spacedDigits = [] {
+        static constexpr char16_t digits[] = u"0123456789ABCDEF";
+        std::array<std::array<char16_t, 3>, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = {u' ', digits[byte >> 4], digits[byte & 0x0F]};
+        return table;
+    }();
     QString text;
-    text.reserve(bytes.size() * (spaced ? 3 : 2));
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        text.reserve(0);
         return text;
+    }
     // Written in place: a slave's log line of a full register reply holds some 750 digits.
     text.resize(bytes.size() * (spaced ? 3 : 2) - (spaced ? 1 : 0));
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (spaced && i > 0)
-            *out++ = u' ';
-        const auto byte = quint8(bytes.at(i));
-        *out++ = digits[byte >> 4];
-        *out++ = digits[byte & 0x0F];
+    const auto *in = reinterpret_cast<const quint8 *>(bytes.data());
+    std::memcpy(out, spacedDigits[in[0]].data() + 1, 2 * sizeof(char16_t));
+    out += 2;
+    if (spaced) {
+        for (qsizetype i = 1; i < bytes.size(); ++i, out += 3)
+            std::memcpy(out, spacedDigits[in[i]].data(), 3 * sizeof(char16_t));
+    } else {
+        for (qsizetype i = 1; i < bytes.size(); ++i, out += 2)
+            std::memcpy(out, spacedDigits[in[i]].data() + 1, 2 * sizeof(char16_t));
     }
     return text;
 }

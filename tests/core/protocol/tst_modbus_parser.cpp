@@ -175,6 +175,57 @@ private Q_SLOTS:
         QCOMPARE(pairs(records.first().message), keys);
     }
 
+    // Replies of one block share their keys; each keeps its own values, and a name that equals
+    // another key still has its value replaced in place.
+    void repliesOfOneBlockKeepTheirValues_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QStringList>("keys"); // of the second reply
+        QTest::newRow("ten registers")
+            << QStringList{"t"} << withCrc("01030064000A") << withCrc("010314 0001000200030004000500060007000800090010")
+            << withCrc("010314 0011001200130014001500160017001800190020")
+            << QStringList{"slave=1", "fc=3",    "t=17",    "reg1=18", "reg2=19", "reg3=20",  "reg4=21",  "reg5=22",
+                           "reg6=23", "reg7=24", "reg8=25", "reg9=32", "start=100", "hr100=17", "hr101=18", "hr102=19",
+                           "hr103=20", "hr104=21", "hr105=22", "hr106=23", "hr107=24", "hr108=25", "hr109=32"};
+        QTest::newRow("name equal to an address key")
+            << QStringList{"hr101"} << withCrc("010300640002") << withCrc("010304 00010002") << withCrc("010304 00050006")
+            << QStringList{"slave=1", "fc=3", "hr101=6", "reg1=6", "start=100", "hr100=5"};
+        QTest::newRow("name equal to slave")
+            << QStringList{"slave"} << withCrc("010100000003") << withCrc("01010105") << withCrc("01010102")
+            << QStringList{"slave=0", "fc=1", "coil1=1", "coil2=0", "coil3=0", "coil4=0", "coil5=0", "coil6=0",
+                           "coil7=0", "start=0", "co0=0", "co1=1", "co2=0"};
+    }
+    void repliesOfOneBlockKeepTheirValues()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, keys);
+        auto log = std::make_shared<ModbusRequests>();
+        ModbusRtuParser parser(names, log);
+        log->noteFrame(request, u"modbus");
+        const QList<DecodedRecord> firstRecords = parser.decodeRecords(first);
+        log->noteFrame(request, u"modbus");
+        const QList<DecodedRecord> secondRecords = parser.decodeRecords(second);
+        QCOMPARE(firstRecords.size(), 1);
+        QCOMPARE(secondRecords.size(), 1);
+        const Message &message = secondRecords.first().message;
+        QCOMPARE(pairs(message), keys);
+        for (const auto &[key, value] : message.pairs)
+            QCOMPARE(message.value(key), value);
+        QVERIFY(!message.contains(QStringLiteral("reg0")) || names.isEmpty());
+        // The first reply is untouched by the second and by an insert into a copy of it.
+        Message copy = firstRecords.first().message;
+        copy.insert(QStringLiteral("start"), qint64(-1));
+        QCOMPARE(copy.value(QStringLiteral("start")), QVariant(qint64(-1)));
+        QCOMPARE_NE(pairs(firstRecords.first().message), keys);
+        QCOMPARE(firstRecords.first().message.value(QStringLiteral("start")), QVariant(qint64(request.mid(2, 2).toHex().toInt(nullptr, 16))));
+    }
+
     // Callers other than the parsers may hand over more values than one framed reply carries.
     void modbusResponseNamesValuesBeyondOneReply()
     {

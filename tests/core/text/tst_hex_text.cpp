@@ -38,6 +38,17 @@ private Q_SLOTS:
         QCOMPARE(toHexString(QByteArray::fromHex("00FF"), true), QStringLiteral("00 FF"));
         QCOMPARE(toHexString(QByteArray::fromHex("00FF"), false), QStringLiteral("00FF"));
         QCOMPARE(toHexString(QByteArray(), true), QString());
+        QCOMPARE(toHexString(QByteArray::fromHex("5A"), true), QStringLiteral("5A"));
+        QCOMPARE(toHexString(QByteArray::fromHex("0A1B2C"), true), QStringLiteral("0A 1B 2C"));
+    }
+
+    void toHexStringWritesEveryByte()
+    {
+        QByteArray bytes;
+        for (int byte = 0; byte < 256; ++byte)
+            bytes.append(char(byte));
+        QCOMPARE(toHexString(bytes, false), QString::fromLatin1(bytes.toHex().toUpper()));
+        QCOMPARE(toHexString(bytes, true), QString::fromLatin1(bytes.toHex(' ').toUpper()));
     }
 
     void checksumsMatchCheckValues_data()
