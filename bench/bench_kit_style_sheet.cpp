@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
@@ -199,13 +200,15 @@ QString selectorForTheme(QStringView selector, const QString &theme)
     return selector + mark;
 }
 
-// Every sheet of both themes rendered into one text, each selector kept for its theme, so that
-// one parse serves every widget of the process. Keeping each family's rules to the widgets that
-// carry that family would only add selectors; this is the cheapest form of such a sheet.
-QString wholeKitSheet()
+enum class ThemeMark { None, OnSubject };
+
+// Every sheet of the themes rendered into one text, so that one parse serves every widget of the
+// process; marked, each selector is kept for its theme. Keeping each family's rules to the widgets
+// that carry that family would only add selectors; this is the cheapest form of such a sheet.
+QString wholeKitSheet(const QList<Theme> &themes, ThemeMark mark)
 {
     QString result;
-    for (const Theme theme : {Theme::Light, Theme::Dark}) {
+    for (const Theme theme : themes) {
         for (int value = 0; value <= int(LumoraStyleSheetSource::ExpandSettingCard); ++value) {
             const QString text = LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource(value), theme);
             qsizetype pos = 0;
@@ -222,8 +225,10 @@ QString wholeKitSheet()
                 }
                 QStringList anchored;
                 for (const QStringView selector : selectors.split(QLatin1Char(','))) {
-                    if (!selector.trimmed().isEmpty())
-                        anchored.append(selectorForTheme(selector.trimmed(), themeName(theme)));
+                    if (selector.trimmed().isEmpty())
+                        continue;
+                    anchored.append(mark == ThemeMark::OnSubject ? selectorForTheme(selector.trimmed(), themeName(theme))
+                                                                 : selector.trimmed().toString());
                 }
                 if (!anchored.isEmpty()) {
                     result += anchored.join(QStringLiteral(",\n")) + QLatin1Char(' ')
@@ -242,7 +247,7 @@ QString wholeKitSheet()
 // subject names one of its classes, so each button now meets every family's button rules.
 void BM_RestyleUnderApplicationSheet(benchmark::State &state)
 {
-    qApp->setStyleSheet(wholeKitSheet());
+    qApp->setStyleSheet(wholeKitSheet({Theme::Light, Theme::Dark}, ThemeMark::OnSubject));
     {
         const auto window = shownWindow();
         const auto buttons = shownButtons(window.get());
@@ -267,6 +272,28 @@ void BM_RestyleUnderApplicationSheet(benchmark::State &state)
 }
 BENCHMARK(BM_RestyleUnderApplicationSheet)->Unit(benchmark::kMillisecond);
 
+// The same with one application sheet per theme: a theme switch sets the other sheet, which Qt
+// parses once and then polishes every widget it styled with, shown or not.
+void BM_RestyleUnderApplicationSheetPerTheme(benchmark::State &state)
+{
+    const QString sheets[2] = {wholeKitSheet({Theme::Dark}, ThemeMark::None),
+                               wholeKitSheet({Theme::Light}, ThemeMark::None)};
+    qApp->setStyleSheet(sheets[1]);
+    {
+        const auto window = shownWindow();
+        const auto buttons = shownButtons(window.get());
+        for (const auto &button : buttons)
+            button->setProperty("lqw", QStringLiteral("PushButton"));
+        QApplication::processEvents();
+        int turn = 0;
+        for (auto _ : state)
+            qApp->setStyleSheet(sheets[turn++ % 2]);
+    }
+    state.counters["sheet_chars"] = double(sheets[0].size());
+    qApp->setStyleSheet(QString());
+}
+BENCHMARK(BM_RestyleUnderApplicationSheetPerTheme)->Unit(benchmark::kMillisecond);
+
 enum class ApplicationSheet { None, WholeKit };
 
 // What such a sheet costs the widgets outside the kit: a polish of 500 shown plain labels with
@@ -274,7 +301,7 @@ enum class ApplicationSheet { None, WholeKit };
 void polishPlainLabels(benchmark::State &state, ApplicationSheet sheet)
 {
     if (sheet == ApplicationSheet::WholeKit)
-        qApp->setStyleSheet(wholeKitSheet());
+        qApp->setStyleSheet(wholeKitSheet({Theme::Light, Theme::Dark}, ThemeMark::OnSubject));
     {
         const auto window = shownWindow();
         const auto plain = labels(styledCount, window.get());
