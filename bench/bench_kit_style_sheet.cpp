@@ -3,14 +3,19 @@
 // destruction of 2,000 registered widgets while 10,000 stay registered, beside the same
 // destruction of unregistered widgets carrying the same sheet. The engine's own restyle of 500
 // shown registered buttons (goal: at most 25 ms) runs beside its floor, the same rendered button
-// sheet set on each of them by hand, and beside the role's sheet set once on their parent.
+// sheet set on each of them by hand, and beside the role's sheet set once on their parent; and
+// the same restyle with the whole kit's sheet parsed once on the application, with what that
+// sheet costs plain widgets outside the kit.
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
+#include <QStringList>
+#include <QStyle>
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +165,170 @@ void BM_ButtonSheetOnCommonParent(benchmark::State &state)
     state.counters["sheet_chars"] = double(rendered[0].size());
 }
 BENCHMARK(BM_ButtonSheetOnCommonParent)->Unit(benchmark::kMillisecond);
+
+// The compound a selector's rule applies to: the text after the last combinator outside brackets.
+qsizetype subjectStart(QStringView selector)
+{
+    qsizetype start = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (c == QLatin1Char('['))
+            ++brackets;
+        else if (c == QLatin1Char(']'))
+            --brackets;
+        else if (brackets == 0 && (c.isSpace() || c == QLatin1Char('>')))
+            start = i + 1;
+    }
+    return start;
+}
+
+// The selector with [lqwTheme="theme"] added to its subject, before any pseudo-state or part.
+QString selectorForTheme(QStringView selector, const QString &theme)
+{
+    const QString mark = QStringLiteral("[lqwTheme=\"%1\"]").arg(theme);
+    int brackets = 0;
+    for (qsizetype i = subjectStart(selector); i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (c == QLatin1Char('['))
+            ++brackets;
+        else if (c == QLatin1Char(']'))
+            --brackets;
+        else if (brackets == 0 && c == QLatin1Char(':'))
+            return selector.left(i) + mark + selector.mid(i);
+    }
+    return selector + mark;
+}
+
+enum class ThemeMark { None, OnSubject };
+
+// Every sheet of the themes rendered into one text, so that one parse serves every widget of the
+// process; marked, each selector is kept for its theme. Keeping each family's rules to the widgets
+// that carry that family would only add selectors; this is the cheapest form of such a sheet.
+QString wholeKitSheet(const QList<Theme> &themes, ThemeMark mark)
+{
+    QString result;
+    for (const Theme theme : themes) {
+        for (int value = 0; value <= int(LumoraStyleSheetSource::ExpandSettingCard); ++value) {
+            const QString text = LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource(value), theme);
+            qsizetype pos = 0;
+            while (true) {
+                const qsizetype open = text.indexOf(QLatin1Char('{'), pos);
+                const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open);
+                if (close < 0)
+                    break;
+                QStringView selectors = QStringView(text).mid(pos, open - pos);
+                // A comment ahead of a rule would end up inside the first selector.
+                while (selectors.trimmed().startsWith(QLatin1StringView("/*"))) {
+                    const qsizetype end = selectors.indexOf(QLatin1StringView("*/"));
+                    selectors = end < 0 ? QStringView() : selectors.mid(end + 2);
+                }
+                QStringList anchored;
+                for (const QStringView selector : selectors.split(QLatin1Char(','))) {
+                    if (selector.trimmed().isEmpty())
+                        continue;
+                    anchored.append(mark == ThemeMark::OnSubject ? selectorForTheme(selector.trimmed(), themeName(theme))
+                                                                 : selector.trimmed().toString());
+                }
+                if (!anchored.isEmpty()) {
+                    result += anchored.join(QStringLiteral(",\n")) + QLatin1Char(' ')
+                        + QStringView(text).mid(open, close - open + 1) + QLatin1Char('\n');
+                }
+                pos = close + 1;
+            }
+        }
+    }
+    return result;
+}
+
+// The restyle of BM_RestyleRegistered with the kit's sheet parsed once for the process: the whole
+// kit's sheet sits on the application, a theme switch changes no text, and each shown button
+// takes the other theme and is polished again. Qt matches a widget against every rule whose
+// subject names one of its classes, so each button now meets every family's button rules.
+void BM_RestyleUnderApplicationSheet(benchmark::State &state)
+{
+    qApp->setStyleSheet(wholeKitSheet({Theme::Light, Theme::Dark}, ThemeMark::OnSubject));
+    {
+        const auto window = shownWindow();
+        const auto buttons = shownButtons(window.get());
+        for (const auto &button : buttons) {
+            button->setProperty("lqw", QStringLiteral("PushButton"));
+            button->setProperty("lqwTheme", QStringLiteral("light"));
+        }
+        QApplication::processEvents();
+        int turn = 0;
+        for (auto _ : state) {
+            const QString theme = turn++ % 2 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (const auto &button : buttons) {
+                button->setProperty("lqwTheme", theme);
+                button->style()->unpolish(button.get());
+                button->style()->polish(button.get());
+                button->update();
+            }
+        }
+    }
+    state.counters["sheet_chars"] = double(qApp->styleSheet().size());
+    qApp->setStyleSheet(QString());
+}
+BENCHMARK(BM_RestyleUnderApplicationSheet)->Unit(benchmark::kMillisecond);
+
+// The same with one application sheet per theme: a theme switch sets the other sheet, which Qt
+// parses once and then polishes every widget it styled with, shown or not.
+void BM_RestyleUnderApplicationSheetPerTheme(benchmark::State &state)
+{
+    const QString sheets[2] = {wholeKitSheet({Theme::Dark}, ThemeMark::None),
+                               wholeKitSheet({Theme::Light}, ThemeMark::None)};
+    qApp->setStyleSheet(sheets[1]);
+    {
+        const auto window = shownWindow();
+        const auto buttons = shownButtons(window.get());
+        for (const auto &button : buttons)
+            button->setProperty("lqw", QStringLiteral("PushButton"));
+        QApplication::processEvents();
+        int turn = 0;
+        for (auto _ : state)
+            qApp->setStyleSheet(sheets[turn++ % 2]);
+    }
+    state.counters["sheet_chars"] = double(sheets[0].size());
+    qApp->setStyleSheet(QString());
+}
+BENCHMARK(BM_RestyleUnderApplicationSheetPerTheme)->Unit(benchmark::kMillisecond);
+
+enum class ApplicationSheet { None, WholeKit };
+
+// What such a sheet costs the widgets outside the kit: a polish of 500 shown plain labels with
+// and without it.
+void polishPlainLabels(benchmark::State &state, ApplicationSheet sheet)
+{
+    if (sheet == ApplicationSheet::WholeKit)
+        qApp->setStyleSheet(wholeKitSheet({Theme::Light, Theme::Dark}, ThemeMark::OnSubject));
+    {
+        const auto window = shownWindow();
+        const auto plain = labels(styledCount, window.get());
+        for (const auto &label : plain)
+            label->show();
+        QApplication::processEvents();
+        for (auto _ : state) {
+            for (const auto &label : plain) {
+                label->style()->unpolish(label.get());
+                label->style()->polish(label.get());
+            }
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
+
+void BM_PlainLabelsPolished(benchmark::State &state)
+{
+    polishPlainLabels(state, ApplicationSheet::None);
+}
+BENCHMARK(BM_PlainLabelsPolished)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLabelsPolishedUnderApplicationSheet(benchmark::State &state)
+{
+    polishPlainLabels(state, ApplicationSheet::WholeKit);
+}
+BENCHMARK(BM_PlainLabelsPolishedUnderApplicationSheet)->Unit(benchmark::kMillisecond);
 
 constexpr int stayingCount = 10000;
 constexpr int destroyedCount = 2000;
