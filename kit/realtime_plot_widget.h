@@ -78,6 +78,13 @@ public:
         QList<double> blockMaximum;
         QList<int> blockMinimumIndex; // physical index, -1 for an empty block
         QList<int> blockMaximumIndex;
+        // Per 16 and per 256 slots the lowest and highest y and the first slot holding each, read
+        // by the curve's decimation instead of every point. Brought up to date at paint time: only the blocks
+        // holding the writes counted since peakWrites are summed up again, all after a reset.
+        QList<double> peakFine;
+        QList<double> peakCoarse;
+        qint64 writeCount = 0;
+        qint64 peakWrites = -1; // -1: the summaries do not describe the storage
         QList<QPointF> renderPoints;
         QList<QPointF> fillPolygon;
         int head = 0;  // physical index of the oldest point; 0 in unlimited storage
