@@ -605,16 +605,27 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     if (decimationFinite(anchor))
         chosen.append(first);
     // The next bucket of one step is the current bucket of the step after: its widget positions,
-    // mapped for the average, are kept for the choice instead of being mapped again.
-    std::vector<QPointF> upcoming;
-    std::vector<QPointF> held;
+    // mapped for the average, are kept for the choice instead of being mapped again. A bucket
+    // whose positions are all finite (nearly always) takes loops without a check per point; the
+    // sums and areas are the same operations in the same order either way.
+    struct MappedBucket {
+        std::vector<QPointF> positions;
+        bool allFinite = true;
+    };
+    MappedBucket upcoming;
+    MappedBucket held;
     int heldStart = -1;
     int heldEnd = -1;
-    const auto mapRange = [&](int start, int end, std::vector<QPointF> *positions) {
-        positions->resize(size_t(end - start));
-        QPointF *into = positions->data();
-        decimationForEach(points, start, end,
-                          [&](int index, const QPointF &point) { into[index - start] = map(point); });
+    const auto mapRange = [&](int start, int end, MappedBucket *bucket) {
+        bucket->positions.resize(size_t(end - start));
+        QPointF *into = bucket->positions.data();
+        bool finite = true;
+        decimationForEach(points, start, end, [&](int index, const QPointF &point) {
+            const QPointF position = map(point);
+            into[index - start] = position;
+            finite = finite && decimationFinite(position);
+        });
+        bucket->allFinite = finite;
     };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
         const int nextStart = std::clamp(bound(bucket + 1), first + 1, last - 1);
@@ -623,11 +634,19 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         double sumX = 0.0;
         double sumY = 0.0;
         int finiteCount = 0;
-        for (const QPointF &position : upcoming) {
-            if (decimationFinite(position)) {
+        if (upcoming.allFinite) {
+            for (const QPointF &position : upcoming.positions) {
                 sumX += position.x();
                 sumY += position.y();
-                ++finiteCount;
+            }
+            finiteCount = int(upcoming.positions.size());
+        } else {
+            for (const QPointF &position : upcoming.positions) {
+                if (decimationFinite(position)) {
+                    sumX += position.x();
+                    sumY += position.y();
+                    ++finiteCount;
+                }
             }
         }
         const double averageX = finiteCount > 0 ? sumX / finiteCount : anchor.x();
@@ -638,29 +657,42 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         if (currentStart != heldStart || currentEnd != heldEnd)
             mapRange(currentStart, currentEnd, &held);
         const bool anchorFinite = decimationFinite(anchor);
+        const std::vector<QPointF> &candidates = held.positions;
         int best = -1;
         double bestArea = -1.0;
-        QPointF bestPosition;
-        for (size_t offset = 0; offset < held.size(); ++offset) {
-            const QPointF &position = held[offset];
-            if (!decimationFinite(position))
-                continue;
-            double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
-                                                  - (anchor.x() - position.x()) * (averageY - anchor.y()))
-                                       : 0.0;
-            if (!(area >= 0.0))
-                area = 0.0; // NaN from an average that overflowed: no preference
-            if (area > bestArea) {
-                best = currentStart + int(offset);
-                bestArea = area;
-                bestPosition = position;
+        if (held.allFinite && anchorFinite) {
+            const double acrossX = anchor.x() - averageX;
+            const double acrossY = averageY - anchor.y();
+            for (size_t offset = 0; offset < candidates.size(); ++offset) {
+                const QPointF &position = candidates[offset];
+                double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
+                area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
+                if (area > bestArea) {
+                    best = int(offset);
+                    bestArea = area;
+                }
+            }
+        } else {
+            for (size_t offset = 0; offset < candidates.size(); ++offset) {
+                const QPointF &position = candidates[offset];
+                if (!decimationFinite(position))
+                    continue;
+                double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
+                                                      - (anchor.x() - position.x()) * (averageY - anchor.y()))
+                                           : 0.0;
+                if (!(area >= 0.0))
+                    area = 0.0;
+                if (area > bestArea) {
+                    best = int(offset);
+                    bestArea = area;
+                }
             }
         }
         if (best >= 0) {
-            appendUniqueIndex(&chosen, best);
-            anchor = bestPosition;
+            appendUniqueIndex(&chosen, currentStart + best);
+            anchor = candidates[size_t(best)];
         }
-        held.swap(upcoming);
+        std::swap(held, upcoming);
         heldStart = nextStart;
         heldEnd = nextEnd;
     }
