@@ -374,12 +374,13 @@ private Q_SLOTS:
     }
 
     // The per-block summaries the decimation reads instead of the points follow every write:
-    // after each batch of appends (a ring wrapping, unlimited chunks growing, more writes than
-    // points) the same points come out as from a scan of every point.
+    // after each batch of appends (a ring wrapping or still filling up, unlimited chunks
+    // growing, more writes than points) the same points come out as from a scan of every point.
     void peakSummariesFollowEveryWrite_data()
     {
         QTest::addColumn<PaintShape>("shape");
         QTest::addColumn<PaintStorage>("storage");
+        QTest::addColumn<bool>("roomyRing");
         QTest::addColumn<int>("pixelWidth");
         for (const int width : {50, 700}) {
             for (const auto shape : {PaintShape::Noise, PaintShape::Walk, PaintShape::Spikes, PaintShape::Ties}) {
@@ -387,8 +388,10 @@ private Q_SLOTS:
                      {PaintStorage::Unlimited, PaintStorage::RingAtHead, PaintStorage::WrappedRing}) {
                     QTest::addRow("%s, %s, %d px", qPrintable(paintShapeName(shape)),
                                   qPrintable(paintStorageName(storage)), width)
-                        << shape << storage << width;
+                        << shape << storage << false << width;
                 }
+                QTest::addRow("%s, ring never filled, %d px", qPrintable(paintShapeName(shape)), width)
+                    << shape << PaintStorage::RingAtHead << true << width;
             }
         }
     }
@@ -397,10 +400,14 @@ private Q_SLOTS:
     {
         QFETCH(PaintShape, shape);
         QFETCH(PaintStorage, storage);
+        QFETCH(bool, roomyRing);
         QFETCH(int, pixelWidth);
         constexpr int count = 20000;
         PaintProbePlot plot;
         paintFillSeries(&plot, storage, paintShapeValues(shape, count, pixelWidth, 11u));
+        // Room for every later write: the ring keeps its head at slot 0 and is never full.
+        if (roomyRing)
+            plot.setCapacity(4 * count);
         const QList<qreal> later = paintShapeValues(shape, 60000, pixelWidth, 12u);
         qsizetype used = 0;
         double nextX = count;
