@@ -249,6 +249,7 @@ bool RealtimePlotWidget::appendPointInternal(int seriesIndex, double x, double y
         ++series.count;
     }
     series.xOrdered = series.descentCount == 0;
+    ++series.writeCount;
     updateYRangeBlockAfterWrite(series, physicalIndex, overwrote, oldY);
     if (markDirty)
         markSeriesRenderCacheDirty(&series);
@@ -277,6 +278,7 @@ void RealtimePlotWidget::clearStorage(PlotSeries &series)
     // Fresh lists rather than clear(): the old storage is released (or stays with a copy).
     series.ring = QList<QPointF>();
     series.chunks = QList<QList<QPointF>>();
+    series.peakWrites = -1;
 }
 
 void RealtimePlotWidget::resetStorage(PlotSeries &series, qsizetype reserveCount)

@@ -30,7 +30,8 @@ namespace LumoraQt {
 // Appending is constant time: one ring write or one chunk append, a descent check against the
 // newest point and one block entry updated; only overwriting a slot that held its block's
 // extreme rebuilds that block (at most 256 points). Memory per series is capacity × 16 bytes
-// plus the block lists; capacity 0 grows without bound.
+// plus the block lists and, once drawn decimated, about 2 bytes a slot of peak summaries;
+// capacity 0 grows without bound.
 // A bad series index is ignored by every writer and gives an empty name, an invalid colour,
 // false or an empty list from the readers. Non-finite x or y values are refused silently.
 class RealtimePlotWidget : public QWidget {
@@ -78,6 +79,14 @@ public:
         QList<double> blockMaximum;
         QList<int> blockMinimumIndex; // physical index, -1 for an empty block
         QList<int> blockMaximumIndex;
+        // Per 16 and per 256 slots the lowest and highest y and the first slot holding each, read
+        // by the curve's decimation instead of every point. Brought up to date at paint time:
+        // only the blocks holding the writes counted since peakWrites are summed up again, every
+        // block after a reset.
+        QList<double> peakFine;
+        QList<double> peakCoarse;
+        qint64 writeCount = 0;
+        qint64 peakWrites = -1; // -1: the summaries do not describe the storage
         QList<QPointF> renderPoints;
         QList<QPointF> fillPolygon;
         int head = 0;  // physical index of the oldest point; 0 in unlimited storage

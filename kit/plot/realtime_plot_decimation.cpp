@@ -130,6 +130,102 @@ StretchExtremes stretchExtremes(const QPointF *points, int begin, int end)
     return found;
 }
 
+// The lowest and highest y of a column's stretch from the peak summaries, with the first point
+// holding each, as stretchExtremes finds them. Stored points are finite, so no NaN takes part.
+// Whole blocks of 16 and 256 slots stand for their points wherever the stretch covers them, and
+// each block names the first slot holding its extremes: a column of a dense series holds a
+// hundred points and more, but only the points at its two ends are read.
+struct SummarisedExtremes {
+    int lowest;
+    int highest;
+    double low;
+    double high;
+};
+
+class PeakSummaryReader {
+public:
+    PeakSummaryReader(const QPointF *stretch, int physical, int length, const double *fine, const double *coarse)
+        : m_stretch(stretch), m_begin(physical), m_end(physical + length), m_fine(fine), m_coarse(coarse)
+    {
+    }
+
+    SummarisedExtremes extremes() const
+    {
+        double low = y(m_begin);
+        double high = low;
+        int lowSlot = m_begin;
+        int highSlot = m_begin;
+        // Strict comparisons in slot order: of equal extremes the earliest stays.
+        const auto take = [&](const double *entry) {
+            if (entry[0] < low) {
+                low = entry[0];
+                lowSlot = int(entry[2]);
+            }
+            if (entry[1] > high) {
+                high = entry[1];
+                highSlot = int(entry[3]);
+            }
+        };
+        int slot = m_begin;
+        const auto takePoints = [&](int to) {
+            for (; slot < to; ++slot) {
+                const double value = y(slot);
+                if (value < low) {
+                    low = value;
+                    lowSlot = slot;
+                }
+                if (value > high) {
+                    high = value;
+                    highSlot = slot;
+                }
+            }
+        };
+        takePoints(std::min(m_end, roundUp(m_begin, kPeakFineSlots)));
+        for (; slot + kPeakFineSlots <= m_end && slot % kPeakCoarseSlots != 0; slot += kPeakFineSlots)
+            take(m_fine + kPeakEntrySize * (slot / kPeakFineSlots));
+        for (; slot + kPeakCoarseSlots <= m_end; slot += kPeakCoarseSlots)
+            take(m_coarse + kPeakEntrySize * (slot / kPeakCoarseSlots));
+        for (; slot + kPeakFineSlots <= m_end; slot += kPeakFineSlots)
+            take(m_fine + kPeakEntrySize * (slot / kPeakFineSlots));
+        takePoints(m_end);
+        return {lowSlot - m_begin, highSlot - m_begin, low, high};
+    }
+
+private:
+    static int roundUp(int value, int step) { return (value + step - 1) / step * step; }
+    double y(int slot) const { return m_stretch[slot - m_begin].y(); }
+
+    const QPointF *m_stretch;
+    int m_begin;
+    int m_end;
+    const double *m_fine;
+    const double *m_coarse;
+};
+
+// One summary entry of count points (count > 0) starting at slot first.
+void peakSummarise(const QPointF *points, int count, int first, double *entry)
+{
+    double low = points[0].y();
+    double high = low;
+    int lowOffset = 0;
+    int highOffset = 0;
+    for (int point = 1; point < count; ++point) {
+        const double y = points[point].y();
+        if (y < low) {
+            low = y;
+            lowOffset = point;
+        }
+        if (y > high) {
+            high = y;
+            highOffset = point;
+        }
+    }
+    entry[0] = low;
+    entry[1] = high;
+    entry[2] = first + lowOffset;
+    entry[3] = first + highOffset;
+}
+
 // PlotFrame::map with the scales divided out once: the largest-triangle walk maps every point
 // in view twice, and two divisions a point were most of its time. Same arithmetic, same values.
 struct FrameMapper {
@@ -214,6 +310,74 @@ PlotPoints plotSeriesPoints(const RealtimePlotWidget::PlotSeries &series, int ca
     return points;
 }
 
+void updatePeakSummaries(RealtimePlotWidget::PlotSeries *series, int capacity)
+{
+    if (!series)
+        return;
+    constexpr int chunkSize = RealtimePlotWidget::chunkSize;
+    const int count = std::max(series->count, 0);
+    const int slots = capacity > 0 ? capacity : count;
+    if (capacity > 0 && series->ring.size() != capacity) {
+        series->peakWrites = -1;
+        return;
+    }
+    const qsizetype fineCount = (qsizetype(slots) + kPeakFineSlots - 1) / kPeakFineSlots;
+    const qsizetype coarseCount = (qsizetype(slots) + kPeakCoarseSlots - 1) / kPeakCoarseSlots;
+    const qint64 written = series->writeCount - series->peakWrites;
+    // Unlimited storage only grows between resets, so its summaries must cover the points
+    // stored before the writes.
+    const qint64 before = capacity > 0 ? slots : count - written;
+    const bool whole = series->peakWrites < 0 || written < 0 || written >= count
+                       || series->peakFine.size() != kPeakEntrySize * ((before + kPeakFineSlots - 1) / kPeakFineSlots)
+                       || series->peakCoarse.size()
+                              != kPeakEntrySize * ((before + kPeakCoarseSlots - 1) / kPeakCoarseSlots);
+    series->peakFine.resize(kPeakEntrySize * fineCount);
+    series->peakCoarse.resize(kPeakEntrySize * coarseCount);
+    double *fine = series->peakFine.data();
+    double *coarse = series->peakCoarse.data();
+    const auto summariseSlots = [&](int from, int to) {
+        if (from >= to)
+            return;
+        for (int block = from / kPeakFineSlots; block <= (to - 1) / kPeakFineSlots; ++block) {
+            const int first = block * kPeakFineSlots;
+            const QPointF *points = capacity > 0 ? series->ring.constData() + first
+                                                 : series->chunks.at(first / chunkSize).constData() + first % chunkSize;
+            peakSummarise(points, std::min(kPeakFineSlots, slots - first), first, fine + kPeakEntrySize * block);
+        }
+        constexpr int finePerCoarse = kPeakCoarseSlots / kPeakFineSlots;
+        for (int block = from / kPeakCoarseSlots; block <= (to - 1) / kPeakCoarseSlots; ++block) {
+            const qsizetype firstFine = qsizetype(block) * finePerCoarse;
+            const qsizetype endFine = std::min(fineCount, firstFine + finePerCoarse);
+            double *into = coarse + kPeakEntrySize * block;
+            std::copy_n(fine + kPeakEntrySize * firstFine, kPeakEntrySize, into);
+            for (qsizetype item = firstFine + 1; item < endFine; ++item) {
+                const double *entry = fine + kPeakEntrySize * item;
+                if (entry[0] < into[0]) {
+                    into[0] = entry[0];
+                    into[2] = entry[2];
+                }
+                if (entry[1] > into[1]) {
+                    into[1] = entry[1];
+                    into[3] = entry[3];
+                }
+            }
+        }
+    };
+    if (whole) {
+        summariseSlots(0, slots);
+    } else if (capacity > 0) {
+        // The newest points, logical [count - written, count), in at most two pieces of the ring.
+        const int start = int((qint64(series->head) + count - written) % capacity);
+        const qint64 end = start + written;
+        summariseSlots(start, int(std::min<qint64>(end, capacity)));
+        if (end > capacity)
+            summariseSlots(0, int(end - capacity));
+    } else {
+        summariseSlots(int(count - written), count);
+    }
+    series->peakWrites = series->writeCount;
+}
+
 void appendUniqueIndex(QList<int> *list, int index)
 {
     if (list && (list->isEmpty() || list->constLast() != index))
@@ -266,6 +430,9 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
     };
     const auto rowFinite = [&](double y) { return std::isfinite(bottom - (y - yMinimum) * yScale); };
     if (stretches) {
+        // Shorter stretches cost less as points than as blocks and their edges.
+        constexpr int kSummarisedStretch = 3 * kPeakFineSlots;
+        const bool summaries = blocks.peakFine && blocks.peakCoarse;
         for (const PlotPointRun &run : points.runs) {
             const int begin = std::max(first, run.first);
             const int end = std::min(last, run.first + run.count);
@@ -287,14 +454,45 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                 length = beyond - index;
                 // The next column's guess jumps ahead of the memory prefetcher's stream; asking for
                 // it now hides the miss behind this column's scan.
-                if (beyond + length - 1 < end)
-                    __builtin_prefetch(base + (beyond + length - 1 - offset));
+                if (beyond + length - 1 < end) {
+                    if (summaries && length >= kSummarisedStretch) {
+                        // Read by blocks, a column touches only the points around its two ends.
+                        const QPointF *next = base + (beyond + length - 1 - offset);
+                        const int before = std::min(kPeakFineSlots, beyond + length - 1 - begin);
+                        const int after = std::min(kPeakFineSlots, end - (beyond + length));
+                        for (int step = -before; step <= after; step += 4)
+                            __builtin_prefetch(next + step);
+                    } else {
+                        __builtin_prefetch(base + (beyond + length - 1 - offset));
+                    }
+                }
                 if (target >= 0 && target < bucketCount) {
-                    const StretchExtremes extremes = stretchExtremes(base + (index - offset), 0, beyond - index);
-                    const int lowest = index + extremes.lowest;
-                    const int highest = index + extremes.highest;
-                    const double low = stored(lowest).y();
-                    const double high = stored(highest).y();
+                    int lowest = index;
+                    int highest = index;
+                    double low = 0.0;
+                    double high = 0.0;
+                    if (summaries && beyond - index >= kSummarisedStretch) {
+                        // The values come with the slots: reading the points again would miss the
+                        // cache in every column.
+                        const SummarisedExtremes found =
+                            PeakSummaryReader(base + (index - offset), run.physicalFirst + (index - offset),
+                                              beyond - index, blocks.peakFine->constData(),
+                                              blocks.peakCoarse->constData())
+                                .extremes();
+                        lowest += found.lowest;
+                        highest += found.highest;
+                        low = found.low;
+                        high = found.high;
+                        // The caller maps these two points next; their lines are not in the cache.
+                        __builtin_prefetch(&stored(lowest));
+                        __builtin_prefetch(&stored(highest));
+                    } else {
+                        const StretchExtremes extremes = stretchExtremes(base + (index - offset), 0, beyond - index);
+                        lowest += extremes.lowest;
+                        highest += extremes.highest;
+                        low = stored(lowest).y();
+                        high = stored(highest).y();
+                    }
                     PeakBucket &into = bucket[target];
                     if (rowFinite(low) && rowFinite(high)) {
                         // The extremes bound every y of the stretch, so every row is finite.
@@ -407,16 +605,27 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     if (decimationFinite(anchor))
         chosen.append(first);
     // The next bucket of one step is the current bucket of the step after: its widget positions,
-    // mapped for the average, are kept for the choice instead of being mapped again.
-    std::vector<QPointF> upcoming;
-    std::vector<QPointF> held;
+    // mapped for the average, are kept for the choice instead of being mapped again. A bucket
+    // whose positions are all finite (nearly always) takes loops without a check per point; the
+    // sums and areas are the same operations in the same order either way.
+    struct MappedBucket {
+        std::vector<QPointF> positions;
+        bool allFinite = true;
+    };
+    MappedBucket upcoming;
+    MappedBucket held;
     int heldStart = -1;
     int heldEnd = -1;
-    const auto mapRange = [&](int start, int end, std::vector<QPointF> *positions) {
-        positions->resize(size_t(end - start));
-        QPointF *into = positions->data();
-        decimationForEach(points, start, end,
-                          [&](int index, const QPointF &point) { into[index - start] = map(point); });
+    const auto mapRange = [&](int start, int end, MappedBucket *bucket) {
+        bucket->positions.resize(size_t(end - start));
+        QPointF *into = bucket->positions.data();
+        bool finite = true;
+        decimationForEach(points, start, end, [&](int index, const QPointF &point) {
+            const QPointF position = map(point);
+            into[index - start] = position;
+            finite = finite && decimationFinite(position);
+        });
+        bucket->allFinite = finite;
     };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
         const int nextStart = std::clamp(bound(bucket + 1), first + 1, last - 1);
@@ -425,11 +634,19 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         double sumX = 0.0;
         double sumY = 0.0;
         int finiteCount = 0;
-        for (const QPointF &position : upcoming) {
-            if (decimationFinite(position)) {
+        if (upcoming.allFinite) {
+            for (const QPointF &position : upcoming.positions) {
                 sumX += position.x();
                 sumY += position.y();
-                ++finiteCount;
+            }
+            finiteCount = int(upcoming.positions.size());
+        } else {
+            for (const QPointF &position : upcoming.positions) {
+                if (decimationFinite(position)) {
+                    sumX += position.x();
+                    sumY += position.y();
+                    ++finiteCount;
+                }
             }
         }
         const double averageX = finiteCount > 0 ? sumX / finiteCount : anchor.x();
@@ -440,29 +657,42 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         if (currentStart != heldStart || currentEnd != heldEnd)
             mapRange(currentStart, currentEnd, &held);
         const bool anchorFinite = decimationFinite(anchor);
+        const std::vector<QPointF> &candidates = held.positions;
         int best = -1;
         double bestArea = -1.0;
-        QPointF bestPosition;
-        for (size_t offset = 0; offset < held.size(); ++offset) {
-            const QPointF &position = held[offset];
-            if (!decimationFinite(position))
-                continue;
-            double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
-                                                  - (anchor.x() - position.x()) * (averageY - anchor.y()))
-                                       : 0.0;
-            if (!(area >= 0.0))
-                area = 0.0; // NaN from an average that overflowed: no preference
-            if (area > bestArea) {
-                best = currentStart + int(offset);
-                bestArea = area;
-                bestPosition = position;
+        if (held.allFinite && anchorFinite) {
+            const double acrossX = anchor.x() - averageX;
+            const double acrossY = averageY - anchor.y();
+            for (size_t offset = 0; offset < candidates.size(); ++offset) {
+                const QPointF &position = candidates[offset];
+                double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
+                area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
+                if (area > bestArea) {
+                    best = int(offset);
+                    bestArea = area;
+                }
+            }
+        } else {
+            for (size_t offset = 0; offset < candidates.size(); ++offset) {
+                const QPointF &position = candidates[offset];
+                if (!decimationFinite(position))
+                    continue;
+                double area = anchorFinite ? std::abs((anchor.x() - averageX) * (position.y() - anchor.y())
+                                                      - (anchor.x() - position.x()) * (averageY - anchor.y()))
+                                           : 0.0;
+                if (!(area >= 0.0))
+                    area = 0.0;
+                if (area > bestArea) {
+                    best = int(offset);
+                    bestArea = area;
+                }
             }
         }
         if (best >= 0) {
-            appendUniqueIndex(&chosen, best);
-            anchor = bestPosition;
+            appendUniqueIndex(&chosen, currentStart + best);
+            anchor = candidates[size_t(best)];
         }
-        held.swap(upcoming);
+        std::swap(held, upcoming);
         heldStart = nextStart;
         heldEnd = nextEnd;
     }

@@ -397,11 +397,17 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                 series.renderPoints.append(position);
         };
         if (decimate && count > 3) {
-            const QList<int> chosen =
-                series.xOrdered
-                    ? Private::peakDecimation(points, frame, from, to, pixelWidth,
-                                              {&series.blockMinimumIndex, &series.blockMaximumIndex})
-                    : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
+            Private::PlotBlocks blocks{&series.blockMinimumIndex, &series.blockMaximumIndex};
+            if (series.xOrdered) {
+                Private::updatePeakSummaries(&series, m_capacity);
+                if (series.peakWrites == series.writeCount) {
+                    blocks.peakFine = &series.peakFine;
+                    blocks.peakCoarse = &series.peakCoarse;
+                }
+            }
+            const QList<int> chosen = series.xOrdered
+                                          ? Private::peakDecimation(points, frame, from, to, pixelWidth, blocks)
+                                          : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
             series.renderPoints.reserve(chosen.size());
             for (const int index : chosen)
                 appendMapped(index);

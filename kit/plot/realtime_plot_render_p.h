@@ -100,11 +100,27 @@ struct PlotPoints {
 PlotPoints plotSeriesPoints(const RealtimePlotWidget::PlotSeries &series, int capacity);
 
 // The y-range block lists by physical block of 256 slots; a null pointer turns the block
-// shortcut off.
+// shortcut off. The peak summaries (a series' peakFine and peakCoarse, up to date with its
+// points) let the decimation of x-ordered points read a long column's blocks instead of its
+// points; null pointers read every point.
 struct PlotBlocks {
     const QList<int> *minimumIndex = nullptr;
     const QList<int> *maximumIndex = nullptr;
+    const QList<double> *peakFine = nullptr;
+    const QList<double> *peakCoarse = nullptr;
 };
+
+// Slots summed up by one entry of peakFine and of peakCoarse; both divide the chunk size, so no
+// block straddles two chunks.
+inline constexpr int kPeakFineSlots = 16;
+inline constexpr int kPeakCoarseSlots = 256;
+// Values an entry holds: the lowest y, the highest y, the first slot holding each.
+inline constexpr int kPeakEntrySize = 4;
+
+// Brings the series' peak summaries up to date with its stored points: the blocks written since
+// the last call are summed up again, every block after a storage reset or more writes than
+// points. Unlimited storage is summed up over its stored points only.
+void updatePeakSummaries(RealtimePlotWidget::PlotSeries *series, int capacity);
 
 // Peak decimation of the x-ordered points [first, last): per pixel column (pixelWidth of them)
 // the first, lowest, highest and last point, plus first and last - 1; strictly increasing

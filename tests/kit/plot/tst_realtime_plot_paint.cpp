@@ -373,6 +373,66 @@ private Q_SLOTS:
         QCOMPARE(rendered.at(2), rendered.at(0));
     }
 
+    // The per-block summaries the decimation reads instead of the points follow every write:
+    // after each batch of appends (a ring wrapping or still filling up, unlimited chunks
+    // growing, more writes than points) the same points come out as from a scan of every point.
+    void peakSummariesFollowEveryWrite_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<PaintStorage>("storage");
+        QTest::addColumn<bool>("roomyRing");
+        QTest::addColumn<int>("pixelWidth");
+        for (const int width : {50, 700}) {
+            for (const auto shape : {PaintShape::Noise, PaintShape::Walk, PaintShape::Spikes, PaintShape::Ties}) {
+                for (const auto storage :
+                     {PaintStorage::Unlimited, PaintStorage::RingAtHead, PaintStorage::WrappedRing}) {
+                    QTest::addRow("%s, %s, %d px", qPrintable(paintShapeName(shape)),
+                                  qPrintable(paintStorageName(storage)), width)
+                        << shape << storage << false << width;
+                }
+                QTest::addRow("%s, ring never filled, %d px", qPrintable(paintShapeName(shape)), width)
+                    << shape << PaintStorage::RingAtHead << true << width;
+            }
+        }
+    }
+
+    void peakSummariesFollowEveryWrite()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(PaintStorage, storage);
+        QFETCH(bool, roomyRing);
+        QFETCH(int, pixelWidth);
+        constexpr int count = 20000;
+        PaintProbePlot plot;
+        paintFillSeries(&plot, storage, paintShapeValues(shape, count, pixelWidth, 11u));
+        // Room for every later write: the ring keeps its head at slot 0 and is never full.
+        if (roomyRing)
+            plot.setCapacity(4 * count);
+        const QList<qreal> later = paintShapeValues(shape, 60000, pixelWidth, 12u);
+        qsizetype used = 0;
+        double nextX = count;
+        for (const int batch : {0, 1, 17, 300, 4096, 25000, 2}) {
+            for (int point = 0; point < batch; ++point)
+                plot.appendPoint(0, nextX++, later.at(used++));
+            RealtimePlotWidget::PlotSeries &series = plot.m_series[0];
+            Private::updatePeakSummaries(&series, plot.capacity());
+            QCOMPARE(series.peakWrites, series.writeCount);
+            const Private::PlotPoints points = Private::plotSeriesPoints(series, plot.capacity());
+            const QList<QPointF> stored = plot.points(0);
+            QList<qreal> values;
+            for (const QPointF &point : stored)
+                values.append(point.y());
+            Private::PlotFrame frame = paintFrameFor(values, pixelWidth);
+            frame.xMinimum = stored.constFirst().x() + 0.5;
+            frame.xMaximum = stored.constLast().x();
+            const QList<int> scanned = Private::peakDecimation(points, frame, 0, points.count, pixelWidth, {});
+            const QList<int> summarised = Private::peakDecimation(
+                points, frame, 0, points.count, pixelWidth, {nullptr, nullptr, &series.peakFine, &series.peakCoarse});
+            QVERIFY(scanned.size() > 4);
+            QCOMPARE(summarised, scanned);
+        }
+    }
+
     void largestTriangleDecimation_data()
     {
         QTest::addColumn<int>("pixelWidth");
