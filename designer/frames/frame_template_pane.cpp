@@ -430,7 +430,8 @@ int FrameTemplateEditor::appendField(const FrameField &field)
     fieldTable->insertRow(row);
     const QString key = frameFieldKey(row);
     const auto newCell = [this] {
-        auto *cell = new QWidget(fieldTable);
+        // Made in the viewport the table puts it in, so that it is styled once.
+        auto *cell = new QWidget(fieldTable->viewport());
         auto *layout = new QHBoxLayout(cell);
         layout->setContentsMargins(6, 2, 6, 2);
         return cell;
