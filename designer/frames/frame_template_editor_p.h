@@ -44,12 +44,12 @@ namespace tmsl {
 
 class CanvasItem;
 class CommandInputsEditor;
-struct WidgetMeta;
 class FrameCoveragePreview;
 class FrameDiagram;
 class FrameBytesView;
 class FrameFieldInputsEditor;
 class FrameSequenceEditor;
+struct WidgetMeta;
 
 // One segment of a byte or signal template: a CAN signal (signal mode only), the variable of an
 // input (empty for a fixed segment) and the fixed text.
