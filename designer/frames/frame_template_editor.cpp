@@ -185,7 +185,9 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
             pages->addWidget(sequenceEditor);
             buildSequenceSwitch();
         }
-        addPayloadChoices();
+        // A sequence hides the payload row; it comes with the single frame.
+        if (!opensOnSequence)
+            addPayloadChoices();
         viewLayout()->addWidget(pages, 1);
     }
 
@@ -351,6 +353,7 @@ void FrameTemplateEditor::ensureSingleFrame()
     if (inputsEditor || !singleFramePage)
         return;
     buildSingleFramePage();
+    addPayloadChoices();
     loadSingleFrame();
 }
 
@@ -617,14 +620,16 @@ void FrameTemplateEditor::addPayloadChoices()
             refreshPreview();
         });
     }
-    viewLayout()->addWidget(payloadRow);
+    // Above the pages, which are in the layout already when the row comes after opening.
+    const int pagesAt = viewLayout()->indexOf(pages);
+    viewLayout()->insertWidget(pagesAt, payloadRow);
     payloadRow->setVisible(row->count() > 0 && !sequenceMode);
     if (payloadSwitch) {
         templateHint = new LumoraQt::CaptionLabel(translated("发送模板负责帧头、长度、校验和帧尾。"), widget());
         templateHint->setObjectName(QStringLiteral("sendTemplateHint"));
         templateHint->setWordWrap(true);
         templateHint->hide();
-        viewLayout()->addWidget(templateHint);
+        viewLayout()->insertWidget(pagesAt < 0 ? -1 : pagesAt + 1, templateHint);
     }
 }
 

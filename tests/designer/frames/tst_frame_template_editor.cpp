@@ -136,6 +136,17 @@ QStringList namedControls(const FrameTemplateEditor *dialog)
     return result;
 }
 
+// The dialog's rows from top to bottom, by object name.
+QStringList rowOrder(const FrameTemplateEditor *dialog)
+{
+    QStringList names;
+    for (int index = 0; index < dialog->viewLayout()->count(); ++index) {
+        if (const QWidget *row = dialog->viewLayout()->itemAt(index)->widget())
+            names.append(row->objectName());
+    }
+    return names;
+}
+
 QList<CanPreviewSource> speedModeSources()
 {
     CanPreviewSource source;
@@ -480,6 +491,7 @@ private Q_SLOTS:
         QCOMPARE(left->inputs()->toJson(), opened->inputs()->toJson());
         QCOMPARE(left->pendingInputs().keys(), opened->pendingInputs().keys());
         QCOMPARE(namedControls(left.dialog), namedControls(opened.dialog));
+        QCOMPARE(rowOrder(left.dialog), rowOrder(opened.dialog));
     }
 
     void storedTemplateOrDefault_data()
