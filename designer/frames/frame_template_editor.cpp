@@ -114,10 +114,10 @@ int storedSpinValue(const QJsonValue &value)
     return 0;
 }
 
-// Function 06 of the item's "mbFunc" (or its default).
-bool writesSingleRegister(const CanvasItem &item)
+// Function 06 in an "mbFunc" value.
+bool writesSingleRegister(const QJsonValue &function)
 {
-    return CommandEncoder::functionCode(item.propertyValue(QStringLiteral("mbFunc")).toString()) == 6;
+    return CommandEncoder::functionCode(function.toString()) == 6;
 }
 
 } // namespace
@@ -127,126 +127,42 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
                                          bool canCreateInputs, QWidget *parent)
     : AppDialog(sendDialogTitle(CommandEncoder::inputListMode(item.properties)), parent)
     , properties(item.properties)
+    , itemMeta(item.meta)
     , project(project)
     , canSources(std::move(canSources))
+    , givenSamples(samples)
+    , mayCreateInputs(canCreateInputs)
 {
     mode = CommandEncoder::inputListMode(properties);
     canSignals = signalNames(properties, this->canSources);
     byteTemplate = mode == SendMode::Hex || (mode == SendMode::Can && canSignals.isEmpty());
     const bool templateMode = CommandEncoder::usesTemplate(mode);
-    const bool singleRegister = mode == SendMode::ModbusSingle && writesSingleRegister(item);
+    const bool offersSequence = mode == SendMode::Hex && !this->project.frameTemplates.isEmpty();
+    const bool opensOnSequence = offersSequence && CommandEncoder::usesFrameSequence(properties);
 
     setObjectName(QStringLiteral("frameTemplateEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setPreferredSize(sendDialogSize(mode, byteTemplate));
     viewLayout()->setSpacing(9);
 
-    QStringList dataTypes;
-    if (byteTemplate)
-        dataTypes = CommandEncoder::hexDataTypes();
-    else if (mode == SendMode::ModbusRegisters)
-        dataTypes = CommandEncoder::modbusFunctionSpec(16).dataTypes;
-
-    // In template modes the column goes into a splitter; made there at once, it is styled once.
-    QSplitter *splitter = nullptr;
-    if (templateMode) {
-        pages = new QStackedWidget(widget());
-        splitter = new QSplitter(Qt::Horizontal, pages);
-        splitter->setChildrenCollapsible(false);
-    }
-    auto *leftColumn = new QWidget(splitter ? static_cast<QWidget *>(splitter) : widget());
-    auto *leftLayout = new QVBoxLayout(leftColumn);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(8);
-    inputsEditor = new CommandInputsEditor(properties, samples, dataTypes, this->project.widgets, canCreateInputs,
-                                           leftColumn);
-
-    if (!templateMode)
-        buildAddressSettings(leftLayout, item);
-    leftLayout->addWidget(inputsEditor, templateMode || mode == SendMode::ModbusRegisters ? 1 : 0);
-
-    valueRow = new QWidget(leftColumn);
-    auto *valueLayout = new QVBoxLayout(valueRow);
-    valueLayout->setContentsMargins(0, 0, 0, 0);
-    auto *valueLine = new QHBoxLayout;
-    valueLayout->addLayout(valueLine);
-    if (mode == SendMode::S7Single) {
-        auto *label = new LumoraQt::BodyLabel(translated("写入值"), valueRow);
-        auto *edit = new LumoraQt::LineEdit(valueRow);
-        edit->setObjectName(QStringLiteral("s7WriteValue"));
-        edit->setText(settingText(item.propertyValue(QStringLiteral("s7Command")).toObject().value(QStringLiteral("value"))));
-        label->setBuddy(edit);
-        valueLine->addWidget(label);
-        valueLine->addWidget(edit, 1);
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString &text) { setS7Setting(QStringLiteral("value"), text); });
-    } else if (templateMode) {
-        addSetting(valueLine, item, QStringLiteral("command"), QString());
-    } else {
-        const int function = CommandEncoder::functionCode(item.propertyValue(QStringLiteral("mbFunc")).toString());
-        const bool read = CommandEncoder::modbusFunctionSpec(function).kind == CommandEncoder::ModbusFunctionKind::Read;
-        addSetting(valueLine, item, QStringLiteral("mbValue"), read ? translated("读取数量") : translated("写入值"));
-    }
-    if (byteTemplate) {
-        auto *typeLine = new QHBoxLayout;
-        valueLayout->addLayout(typeLine);
-        addSetting(typeLine, item, QStringLiteral("dataType"), QString());
-        typeLine->addStretch();
-    }
-    if (templateMode)
-        leftLayout->insertWidget(0, valueRow);
-    else
-        leftLayout->addWidget(valueRow);
-
-    if (singleRegister) {
-        bitActionRow = new QWidget(leftColumn);
-        auto *bitLayout = new QHBoxLayout(bitActionRow);
-        bitLayout->setContentsMargins(0, 0, 0, 0);
-        addSetting(bitLayout, item, QStringLiteral("mbBitAction"), QString());
-        bitLayout->addStretch();
-        leftLayout->addWidget(bitActionRow);
-    }
-    if (mode == SendMode::ModbusRegisters) {
-        registerOrderRow = new QWidget(leftColumn);
-        auto *orderLayout = new QHBoxLayout(registerOrderRow);
-        orderLayout->setContentsMargins(0, 0, 0, 0);
-        addSetting(orderLayout, item, QStringLiteral("mbRegOrder"), QString());
-        orderLayout->addStretch();
-        leftLayout->addWidget(registerOrderRow);
-    } else if (!templateMode) {
-        leftLayout->addStretch();
-    }
-
-    if (mode == SendMode::Json && properties.value(QStringLiteral("jsonUseInputs")).toBool() != true) {
-        QJsonObject stored = properties;
-        stored.insert(QStringLiteral("jsonUseInputs"), true);
-        const QList<CommandEncoder::CommandInput> storedRows = CommandEncoder::commandInputs(stored);
-        if (!storedRows.isEmpty()) {
-            auto *button = new LumoraQt::TransparentPushButton(translated("沿用已有输入列表"), leftColumn);
-            button->setObjectName(QStringLiteral("reuseCommandInputs"));
-            leftLayout->insertWidget(1, button, 0, Qt::AlignLeft);
-            reuseInputsButton = button;
-            connect(button, &QAbstractButton::clicked, this, [this, button, storedRows] {
-                button->hide();
-                inputsEditor->useRows(storedRows);
-            });
-        }
-    }
-
     if (!templateMode) {
-        viewLayout()->addWidget(leftColumn, 1);
+        viewLayout()->addWidget(buildInputColumn(widget()), 1);
     } else {
-        splitter->addWidget(leftColumn);
-        auto *paneColumn = new QWidget(splitter);
-        auto *paneLayout = new QVBoxLayout(paneColumn);
-        paneLayout->setContentsMargins(4, 0, 0, 0);
-        paneLayout->setSpacing(8);
-        splitter->addWidget(paneColumn);
-        buildTemplatePane(paneLayout, item);
-        splitter->setSizes(mode == SendMode::Hex ? QList<int>{472, 528} : QList<int>{368, 632});
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
-        pages->addWidget(splitter);
+        pages = new QStackedWidget(widget());
+        // In template modes the column goes into a splitter; made there at once, it is styled once.
+        singleFramePage = new QSplitter(Qt::Horizontal, pages);
+        singleFramePage->setChildrenCollapsible(false);
+        if (opensOnSequence) {
+            // Edits to the header and tail count in a sequence send too, so that row is there at once.
+            if (mode == SendMode::Hex) {
+                envelopeHolder = new QWidget(pages);
+                envelopeHolder->hide();
+                buildEnvelopeRow(envelopeHolder);
+            }
+        } else {
+            buildSingleFramePage();
+        }
+        pages->addWidget(singleFramePage);
 
         if (byteTemplate) {
             // Its table is made when its page is first shown; a raw or sequence send never needs it.
@@ -260,7 +176,7 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
                     fieldInputsEditor->buildInterface();
             });
         }
-        if (mode == SendMode::Hex && !this->project.frameTemplates.isEmpty()) {
+        if (offersSequence) {
             sequenceEditor = new FrameSequenceEditor(this->project.frameTemplates,
                                                      properties.value(FrameTemplates::SendSequence).toArray(), samples,
                                                      canCreateInputs, pages);
@@ -269,7 +185,9 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
             pages->addWidget(sequenceEditor);
             buildSequenceSwitch();
         }
-        addPayloadChoices();
+        // A sequence hides the payload row; it comes with the single frame.
+        if (!opensOnSequence)
+            addPayloadChoices();
         viewLayout()->addWidget(pages, 1);
     }
 
@@ -305,6 +223,142 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
     viewLayout()->addWidget(errorLabel);
 
     setValidator([this] { return checkOnAccept(); });
+    if (inputsEditor) {
+        loadSingleFrame();
+    } else {
+        refreshFieldChoices();
+        refreshPreview();
+    }
+}
+
+QJsonValue FrameTemplateEditor::itemValue(const QString &key) const
+{
+    const auto stored = properties.constFind(key);
+    if (stored != properties.constEnd())
+        return stored.value();
+    if (const PropDef *definition = itemMeta ? itemMeta->prop(key) : nullptr)
+        return definition->defaultValue;
+    return QJsonValue(QJsonValue::Null);
+}
+
+QWidget *FrameTemplateEditor::buildInputColumn(QWidget *parent)
+{
+    const bool templateMode = CommandEncoder::usesTemplate(mode);
+    QStringList dataTypes;
+    if (byteTemplate)
+        dataTypes = CommandEncoder::hexDataTypes();
+    else if (mode == SendMode::ModbusRegisters)
+        dataTypes = CommandEncoder::modbusFunctionSpec(16).dataTypes;
+
+    auto *leftColumn = new QWidget(parent);
+    auto *leftLayout = new QVBoxLayout(leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(8);
+    inputsEditor = new CommandInputsEditor(properties, givenSamples, dataTypes, project.widgets, mayCreateInputs,
+                                           leftColumn);
+
+    if (!templateMode)
+        buildAddressSettings(leftLayout);
+    leftLayout->addWidget(inputsEditor, templateMode || mode == SendMode::ModbusRegisters ? 1 : 0);
+
+    valueRow = new QWidget(leftColumn);
+    auto *valueLayout = new QVBoxLayout(valueRow);
+    valueLayout->setContentsMargins(0, 0, 0, 0);
+    auto *valueLine = new QHBoxLayout;
+    valueLayout->addLayout(valueLine);
+    if (mode == SendMode::S7Single) {
+        auto *label = new LumoraQt::BodyLabel(translated("写入值"), valueRow);
+        auto *edit = new LumoraQt::LineEdit(valueRow);
+        edit->setObjectName(QStringLiteral("s7WriteValue"));
+        edit->setText(settingText(itemValue(QStringLiteral("s7Command")).toObject().value(QStringLiteral("value"))));
+        label->setBuddy(edit);
+        valueLine->addWidget(label);
+        valueLine->addWidget(edit, 1);
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString &text) { setS7Setting(QStringLiteral("value"), text); });
+    } else if (templateMode) {
+        addSetting(valueLine, QStringLiteral("command"), QString());
+    } else {
+        const int function = CommandEncoder::functionCode(itemValue(QStringLiteral("mbFunc")).toString());
+        const bool read = CommandEncoder::modbusFunctionSpec(function).kind == CommandEncoder::ModbusFunctionKind::Read;
+        addSetting(valueLine, QStringLiteral("mbValue"), read ? translated("读取数量") : translated("写入值"));
+    }
+    if (byteTemplate) {
+        auto *typeLine = new QHBoxLayout;
+        valueLayout->addLayout(typeLine);
+        addSetting(typeLine, QStringLiteral("dataType"), QString());
+        typeLine->addStretch();
+    }
+    if (templateMode)
+        leftLayout->insertWidget(0, valueRow);
+    else
+        leftLayout->addWidget(valueRow);
+
+    if (mode == SendMode::ModbusSingle && writesSingleRegister(itemValue(QStringLiteral("mbFunc")))) {
+        bitActionRow = new QWidget(leftColumn);
+        auto *bitLayout = new QHBoxLayout(bitActionRow);
+        bitLayout->setContentsMargins(0, 0, 0, 0);
+        addSetting(bitLayout, QStringLiteral("mbBitAction"), QString());
+        bitLayout->addStretch();
+        leftLayout->addWidget(bitActionRow);
+    }
+    if (mode == SendMode::ModbusRegisters) {
+        registerOrderRow = new QWidget(leftColumn);
+        auto *orderLayout = new QHBoxLayout(registerOrderRow);
+        orderLayout->setContentsMargins(0, 0, 0, 0);
+        addSetting(orderLayout, QStringLiteral("mbRegOrder"), QString());
+        orderLayout->addStretch();
+        leftLayout->addWidget(registerOrderRow);
+    } else if (!templateMode) {
+        leftLayout->addStretch();
+    }
+
+    if (mode == SendMode::Json && properties.value(QStringLiteral("jsonUseInputs")).toBool() != true) {
+        QJsonObject stored = properties;
+        stored.insert(QStringLiteral("jsonUseInputs"), true);
+        const QList<CommandEncoder::CommandInput> storedRows = CommandEncoder::commandInputs(stored);
+        if (!storedRows.isEmpty()) {
+            auto *button = new LumoraQt::TransparentPushButton(translated("沿用已有输入列表"), leftColumn);
+            button->setObjectName(QStringLiteral("reuseCommandInputs"));
+            leftLayout->insertWidget(1, button, 0, Qt::AlignLeft);
+            reuseInputsButton = button;
+            connect(button, &QAbstractButton::clicked, this, [this, button, storedRows] {
+                button->hide();
+                inputsEditor->useRows(storedRows);
+            });
+        }
+    }
+    return leftColumn;
+}
+
+void FrameTemplateEditor::buildSingleFramePage()
+{
+    singleFramePage->addWidget(buildInputColumn(singleFramePage));
+    auto *paneColumn = new QWidget(singleFramePage);
+    auto *paneLayout = new QVBoxLayout(paneColumn);
+    paneLayout->setContentsMargins(4, 0, 0, 0);
+    paneLayout->setSpacing(8);
+    singleFramePage->addWidget(paneColumn);
+    buildTemplatePane(paneLayout);
+    singleFramePage->setSizes(mode == SendMode::Hex ? QList<int>{472, 528} : QList<int>{368, 632});
+    singleFramePage->setStretchFactor(0, 0);
+    singleFramePage->setStretchFactor(1, 1);
+    // Built after the preview: the byte view is there to follow the table.
+    if (byteView && fieldTable)
+        followTableInBytes();
+}
+
+void FrameTemplateEditor::ensureSingleFrame()
+{
+    if (inputsEditor || !singleFramePage)
+        return;
+    buildSingleFramePage();
+    addPayloadChoices();
+    loadSingleFrame();
+}
+
+void FrameTemplateEditor::loadSingleFrame()
+{
     connect(inputsEditor, &CommandInputsEditor::changed, this, &FrameTemplateEditor::inputChanged);
 
     hasInputs = !inputsEditor->rows().isEmpty();
@@ -316,13 +370,12 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
         refreshPreview();
         return;
     }
-    defaultTemplate = defaultFrameTemplate(draft(), this->canSources, inputsEditor->values());
+    defaultTemplate = defaultFrameTemplate(draft(), canSources, inputsEditor->values());
     if (defaultTemplate.isEmpty())
         defaultTemplate = QStringLiteral("{value}");
-    const QString stored = settingText(item.propertyValue(QStringLiteral("commandTemplate")));
+    const QString stored = settingText(itemValue(QStringLiteral("commandTemplate")));
     if (!canSignals.isEmpty() && !hasInputs) {
-        const CommandResult encoded
-            = CommandEncoder::buttonFromProperties(properties, {}, nullptr, this->project.frameTemplates);
+        const CommandResult encoded = CommandEncoder::buttonFromProperties(properties, {}, nullptr, project.frameTemplates);
         if (encoded.command && encoded.command->kind == EncodedCommand::Can) {
             rebuildVariableMenu();
             setTemplate(encoded.command->can.signalText);
@@ -337,7 +390,7 @@ FrameTemplateEditor::FrameTemplateEditor(const CanvasItem &item, const Project &
     }
     rebuildVariableMenu();
     if (!canSignals.isEmpty() && !hasInputs)
-        setTemplate(settingText(item.propertyValue(QStringLiteral("command"))));
+        setTemplate(settingText(itemValue(QStringLiteral("command"))));
     else
         setTemplate(storedSet ? stored : defaultTemplate);
 }
@@ -352,7 +405,7 @@ FrameTemplateEditor::~FrameTemplateEditor()
     }
 }
 
-void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const CanvasItem &item)
+void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout)
 {
     const QString pointKey = writePointKey(properties.value(QStringLiteral("commandMode")).toString());
     auto *pointBox = new PointChoiceBox(widget());
@@ -425,13 +478,13 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
             refreshEndpoint();
         });
 
-        const auto addSpin = [this, &item, form, connection, refreshEndpoint](const QString &key, const QString &label,
-                                                                             int maximum) {
+        const auto addSpin = [this, form, connection, refreshEndpoint](const QString &key, const QString &label,
+                                                                      int maximum) {
             auto *spin = new LumoraQt::SpinBox(targetRows);
             spin->setObjectName(key == u"mbSlave" ? QStringLiteral("modbusSlaveEditor")
                                                   : QStringLiteral("modbusAddressEditor"));
             spin->setRange(0, maximum);
-            spin->setValue(storedSpinValue(item.propertyValue(key)));
+            spin->setValue(storedSpinValue(itemValue(key)));
             form->addRow(new LumoraQt::BodyLabel(label, targetRows), spin);
             connect(spin, &QSpinBox::valueChanged, this, [this, key, connection, refreshEndpoint](int value) {
                 editedProperties.insert(key, value);
@@ -448,7 +501,7 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
         addSpin(QStringLiteral("mbSlave"), translated("从站地址"), 247);
         addSpin(QStringLiteral("mbAddress"), translated("起始地址"), 65535);
 
-        if (mode == SendMode::ModbusSingle && writesSingleRegister(item)) {
+        if (mode == SendMode::ModbusSingle && writesSingleRegister(itemValue(QStringLiteral("mbFunc")))) {
             auto *bit = new LumoraQt::SpinBox(targetRows);
             bit->setObjectName(QStringLiteral("modbusBitEditor"));
             bit->setRange(-1, 15);
@@ -468,19 +521,19 @@ void FrameTemplateEditor::buildAddressSettings(QVBoxLayout *layout, const Canvas
     });
 }
 
-void FrameTemplateEditor::addSetting(QHBoxLayout *row, const CanvasItem &item, const QString &key, const QString &label)
+void FrameTemplateEditor::addSetting(QHBoxLayout *row, const QString &key, const QString &label)
 {
     QWidget *owner = row->parentWidget() ? row->parentWidget() : widget();
     if (key == u"frameHeader")
         row->addWidget(frameByteMarker(owner, FrameByteKind::Header, 0));
     else if (key == u"frameTail")
         row->addWidget(frameByteMarker(owner, FrameByteKind::Footer, 0));
-    const PropDef *def = item.meta ? item.meta->prop(key) : nullptr;
+    const PropDef *def = itemMeta ? itemMeta->prop(key) : nullptr;
     QString text = label;
     if (text.isEmpty())
         text = def ? translated(def->label) : key;
     row->addWidget(new LumoraQt::BodyLabel(text, owner));
-    const QString current = settingText(item.propertyValue(key));
+    const QString current = settingText(itemValue(key));
 
     const auto changed = [this, key] {
         if (key == u"dataType" && fieldTable && templateStack && templateStack->currentWidget() != templateEdit)
@@ -567,14 +620,16 @@ void FrameTemplateEditor::addPayloadChoices()
             refreshPreview();
         });
     }
-    viewLayout()->addWidget(payloadRow);
+    // Above the pages, which are in the layout already when the row comes after opening.
+    const int pagesAt = viewLayout()->indexOf(pages);
+    viewLayout()->insertWidget(pagesAt, payloadRow);
     payloadRow->setVisible(row->count() > 0 && !sequenceMode);
     if (payloadSwitch) {
         templateHint = new LumoraQt::CaptionLabel(translated("发送模板负责帧头、长度、校验和帧尾。"), widget());
         templateHint->setObjectName(QStringLiteral("sendTemplateHint"));
         templateHint->setWordWrap(true);
         templateHint->hide();
-        viewLayout()->addWidget(templateHint);
+        viewLayout()->insertWidget(pagesAt < 0 ? -1 : pagesAt + 1, templateHint);
     }
 }
 
@@ -590,6 +645,9 @@ void FrameTemplateEditor::buildSequenceSwitch()
     sequenceSwitch = sequenceSwitchWidget;
     sequenceEditor->onChanged = [this] { refreshPreview(); };
     connect(sequenceSwitchWidget, &LumoraQt::Pivot::currentItemChanged, this, [this](const QString &key) {
+        // Built while the sequence still holds, just as when the dialog opens on the single frame.
+        if (key != u"sequence")
+            ensureSingleFrame();
         sequenceMode = key == u"sequence";
         refreshFieldChoices();
         refreshPreview();

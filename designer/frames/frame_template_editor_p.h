@@ -24,6 +24,7 @@ class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -48,6 +49,7 @@ class FrameDiagram;
 class FrameBytesView;
 class FrameFieldInputsEditor;
 class FrameSequenceEditor;
+struct WidgetMeta;
 
 // One segment of a byte or signal template: a CAN signal (signal mode only), the variable of an
 // input (empty for a fixed segment) and the fixed text.
@@ -101,6 +103,7 @@ public:
     QList<FrameByteSpan> previewSpans(const BinaryFrameExample &example) const;
 
     CommandEncoder::InputListMode inputListMode() const { return mode; }
+    // Null while a send opened on its frame sequence has not yet shown the single frame.
     CommandInputsEditor *inputs() const { return inputsEditor; }
     FrameFieldInputsEditor *fieldInputs() const { return fieldInputsEditor; }
     FrameSequenceEditor *sequence() const { return sequenceEditor; }
@@ -109,15 +112,28 @@ public:
     QLabel *errorText() const;
 
 private:
-    void buildAddressSettings(QVBoxLayout *layout, const CanvasItem &item);
-    void addSetting(QHBoxLayout *row, const CanvasItem &item, const QString &key, const QString &label);
+    // The stored value of a property, else the item type's default, else null.
+    QJsonValue itemValue(const QString &key) const;
+    // The input list with the value and setting rows around it.
+    QWidget *buildInputColumn(QWidget *parent);
+    // Template modes: the input column and the template pane, side by side in the first page.
+    void buildSingleFramePage();
+    // Reads the inputs and the stored template into the built rows and refreshes the preview.
+    void loadSingleFrame();
+    // A send that opens on its frame sequence builds the single frame when it is first asked for.
+    void ensureSingleFrame();
+    void buildAddressSettings(QVBoxLayout *layout);
+    void addSetting(QHBoxLayout *row, const QString &key, const QString &label);
+    void buildEnvelopeRow(QWidget *parent);
     void setS7Setting(const QString &key, const QString &value);
     void addPayloadChoices();
     void buildBytePreview(QVBoxLayout *block, QHBoxLayout *header);
     // The selection following between the byte view, the template parts and the field rows.
     void connectBytePreview();
+    // The byte view follows the segment table's current row.
+    void followTableInBytes();
     QWidget *buildFrameOptions(QWidget *parent);
-    void buildTemplatePane(QVBoxLayout *layout, const CanvasItem &item);
+    void buildTemplatePane(QVBoxLayout *layout);
     void buildSequenceSwitch();
     // The validator run on OK: the first problem goes into the error label.
     bool checkOnAccept();
@@ -143,12 +159,16 @@ private:
 
     // Fixed at construction.
     QJsonObject properties;
+    const WidgetMeta *itemMeta = nullptr;
     Project project;
     QList<CanPreviewSource> canSources;
     QStringList canSignals;
     CommandEncoder::InputListMode mode = CommandEncoder::InputListMode::None;
     bool byteTemplate = false;
     CommandInputSamples samples;
+    // What the input list starts from, kept for a single frame built after opening.
+    CommandInputSamples givenSamples;
+    bool mayCreateInputs = false;
 
     CommandInputsEditor *inputsEditor = nullptr;
     FrameFieldInputsEditor *fieldInputsEditor = nullptr;
@@ -157,6 +177,7 @@ private:
     QWidget *payloadRow = nullptr;
     QWidget *targetRows = nullptr;
     QStackedWidget *pages = nullptr;
+    QSplitter *singleFramePage = nullptr;
     LumoraQt::SegmentedWidget *payloadSwitch = nullptr;
     LumoraQt::BodyLabel *payloadLabel = nullptr;
     LumoraQt::CaptionLabel *templateHint = nullptr;
@@ -167,6 +188,8 @@ private:
 
     // Template pane.
     QWidget *envelopeRow = nullptr;
+    // Holds the header and tail row, hidden, until the pane it belongs to is built.
+    QWidget *envelopeHolder = nullptr;
     QWidget *byteOrderRow = nullptr;
     LumoraQt::DropDownPushButton *variableButton = nullptr;
     QStackedWidget *templateStack = nullptr;

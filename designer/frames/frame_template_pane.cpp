@@ -34,6 +34,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -54,7 +56,7 @@ QString renamedTemplate(const QString &text, const QString &from, const QString 
 
 } // namespace
 
-void FrameTemplateEditor::buildTemplatePane(QVBoxLayout *layout, const CanvasItem &item)
+void FrameTemplateEditor::buildTemplatePane(QVBoxLayout *layout)
 {
     QWidget *owner = layout->parentWidget();
     templateStack = new QStackedWidget(owner);
@@ -91,18 +93,16 @@ void FrameTemplateEditor::buildTemplatePane(QVBoxLayout *layout, const CanvasIte
         envelopeLine->setSpacing(8);
         target->addLayout(envelopeLine);
         if (mode == PaneMode::Hex) {
-            envelopeRow = new QWidget(fieldsPage);
-            auto *envelope = new QHBoxLayout(envelopeRow);
-            envelope->setContentsMargins(0, 0, 0, 0);
-            addSetting(envelope, item, QStringLiteral("frameHeader"), QString());
-            addSetting(envelope, item, QStringLiteral("frameTail"), QString());
+            if (!envelopeRow)
+                buildEnvelopeRow(fieldsPage);
             envelopeLine->addWidget(envelopeRow, 1);
+            delete std::exchange(envelopeHolder, nullptr);
         }
         byteOrderRow = new QWidget(fieldsPage);
         byteOrderRow->setObjectName(QStringLiteral("frameTemplateByteOrderRow"));
         auto *byteOrder = new QHBoxLayout(byteOrderRow);
         byteOrder->setContentsMargins(0, 0, 0, 0);
-        addSetting(byteOrder, item, QStringLiteral("byteOrder"), QString());
+        addSetting(byteOrder, QStringLiteral("byteOrder"), QString());
         envelopeLine->addWidget(byteOrderRow, 1);
     }
 
@@ -133,7 +133,7 @@ void FrameTemplateEditor::buildTemplatePane(QVBoxLayout *layout, const CanvasIte
         envelopeRow = new QWidget(owner);
         auto *newline = new QHBoxLayout(envelopeRow);
         newline->setContentsMargins(0, 0, 0, 0);
-        addSetting(newline, item,
+        addSetting(newline,
                    mode == PaneMode::Json ? QStringLiteral("commandJsonNewline") : QStringLiteral("commandNewline"),
                    QString());
         buttons->addWidget(envelopeRow);
@@ -141,6 +141,15 @@ void FrameTemplateEditor::buildTemplatePane(QVBoxLayout *layout, const CanvasIte
     target->addLayout(buttons);
     target->addWidget(templateStack, 1);
     connect(templateEdit, &QPlainTextEdit::textChanged, this, &FrameTemplateEditor::refreshPreview);
+}
+
+void FrameTemplateEditor::buildEnvelopeRow(QWidget *parent)
+{
+    envelopeRow = new QWidget(parent);
+    auto *envelope = new QHBoxLayout(envelopeRow);
+    envelope->setContentsMargins(0, 0, 0, 0);
+    addSetting(envelope, QStringLiteral("frameHeader"), QString());
+    addSetting(envelope, QStringLiteral("frameTail"), QString());
 }
 
 void FrameTemplateEditor::setTemplate(const QString &text)
@@ -421,7 +430,8 @@ int FrameTemplateEditor::appendField(const FrameField &field)
     fieldTable->insertRow(row);
     const QString key = frameFieldKey(row);
     const auto newCell = [this] {
-        auto *cell = new QWidget(fieldTable);
+        // Made in the viewport the table puts it in, so that it is styled once.
+        auto *cell = new QWidget(fieldTable->viewport());
         auto *layout = new QHBoxLayout(cell);
         layout->setContentsMargins(6, 2, 6, 2);
         return cell;

@@ -194,7 +194,9 @@ void FrameTemplateEditor::refreshPreview()
         templateHint->setVisible(templateApplies && !sequenceMode && !usesMappedFields());
     if (envelopeRow && mode == PreviewMode::Hex)
         envelopeRow->setVisible(!templateApplies);
-    const QList<CommandEncoder::CommandInput> &rows = inputsEditor->rows();
+    // Without a built single frame there is no input list, and no row below reads it.
+    const QList<CommandEncoder::CommandInput> noRows;
+    const QList<CommandEncoder::CommandInput> &rows = inputsEditor ? inputsEditor->rows() : noRows;
     if (byteOrderRow) {
         const bool multiByte
             = rows.isEmpty() ? HexOptions::fieldSize(effective.value(QStringLiteral("dataType")).toString()) > 1
@@ -363,12 +365,16 @@ void FrameTemplateEditor::connectBytePreview()
                 fieldTable->scrollTo(fieldTable->model()->index(row, sourceColumn()));
         }
     });
-    if (fieldTable) {
-        connect(fieldTable, &QTableWidget::currentCellChanged, this, [this](int row) {
-            if (row >= 0)
-                byteView->selectPart(frameFieldKey(row));
-        });
-    }
+    if (fieldTable)
+        followTableInBytes();
+}
+
+void FrameTemplateEditor::followTableInBytes()
+{
+    connect(fieldTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0)
+            byteView->selectPart(frameFieldKey(row));
+    });
 }
 
 } // namespace tmsl

@@ -130,7 +130,8 @@ void FrameTemplateEditor::refreshFieldChoices()
     if (!fieldInputsEditor)
         return;
     if (sequenceEditor) {
-        payloadRow->setVisible(!sequenceMode);
+        if (payloadRow)
+            payloadRow->setVisible(!sequenceMode);
         if (sequenceMode) {
             pages->setCurrentWidget(sequenceEditor);
             return;

@@ -194,12 +194,12 @@ void CommandInputsEditor::buildLayout(bool allowNewInputs)
     connect(m_table, &QTableWidget::currentCellChanged, this, [this] { updateButtons(); });
 }
 
-QWidget *CommandInputsEditor::cellContainer(QWidget *editor)
+QWidget *CommandInputsEditor::cellContainer()
 {
-    auto *container = new QWidget;
+    // Made in the viewport the table puts it in, so neither it nor its editor is styled twice.
+    auto *container = new QWidget(m_table->viewport());
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(editor);
     return container;
 }
 
@@ -246,10 +246,12 @@ void CommandInputsEditor::addRowEditors(int row)
 {
     const CommandInput &input = m_rows.at(row);
 
-    auto *source = new LumoraQt::ComboBox;
+    QWidget *sourceCell = cellContainer();
+    auto *source = new LumoraQt::ComboBox(sourceCell);
     source->setAccessibleName(translated("输入来源"));
     fillSources(source, input.inputId);
-    m_table->setCellWidget(row, 0, cellContainer(source));
+    sourceCell->layout()->addWidget(source);
+    m_table->setCellWidget(row, 0, sourceCell);
     connect(source, &LumoraQt::ComboBox::currentIndexChanged, this, [this, row, source] {
         m_rows[row].inputId = selectedValue(source);
         makeCurrent(row, 0);
@@ -258,10 +260,12 @@ void CommandInputsEditor::addRowEditors(int row)
     });
 
     if (m_usesTemplate) {
-        auto *variable = new LumoraQt::LineEdit;
+        QWidget *variableCell = cellContainer();
+        auto *variable = new LumoraQt::LineEdit(variableCell);
         variable->setAccessibleName(translated("模板变量"));
         variable->setText(input.variable);
-        m_table->setCellWidget(row, 1, cellContainer(variable));
+        variableCell->layout()->addWidget(variable);
+        m_table->setCellWidget(row, 1, variableCell);
         connect(variable, &QLineEdit::editingFinished, this, [this, row, variable] {
             const QString trimmed = variable->text().trimmed();
             const QString previous = m_rows.at(row).variable;
@@ -276,7 +280,8 @@ void CommandInputsEditor::addRowEditors(int row)
     if (m_dataTypes.isEmpty())
         return;
     const int typeColumn = columnOfDataType();
-    auto *dataType = new LumoraQt::ComboBox;
+    QWidget *typeCell = cellContainer();
+    auto *dataType = new LumoraQt::ComboBox(typeCell);
     dataType->setAccessibleName(translated("数据类型"));
     {
         const QSignalBlocker blocker(dataType);
@@ -286,17 +291,20 @@ void CommandInputsEditor::addRowEditors(int row)
             dataType->setCurrentIndex(dataType->count() - 1);
         }
     }
-    m_table->setCellWidget(row, typeColumn, cellContainer(dataType));
+    typeCell->layout()->addWidget(dataType);
+    m_table->setCellWidget(row, typeColumn, typeCell);
 
     LumoraQt::LineEdit *conversion = nullptr;
     if (m_hexConversion) {
-        conversion = new LumoraQt::LineEdit;
+        QWidget *conversionCell = cellContainer();
+        conversion = new LumoraQt::LineEdit(conversionCell);
         conversion->setObjectName(QStringLiteral("commandInputValueExpression"));
         conversion->setAccessibleName(translated("发送数值换算"));
         conversion->setPlaceholderText(translated("如 round(value * 100)"));
         conversion->setText(input.valueExpression.isString() ? input.valueExpression.toString() : QString());
         conversion->setEnabled(HexOptions::fieldSize(input.dataType) > 0);
-        m_table->setCellWidget(row, typeColumn + 1, cellContainer(conversion));
+        conversionCell->layout()->addWidget(conversion);
+        m_table->setCellWidget(row, typeColumn + 1, conversionCell);
         connect(conversion, &QLineEdit::textChanged, this, [this, row](const QString &text) {
             m_rows[row].valueExpression = text;
             Q_EMIT changed(QString(), QString());

@@ -64,7 +64,7 @@ private:
     void populate();
     void fillSources(LumoraQt::ComboBox *box, const QString &current) const;
     void addRowEditors(int row);
-    QWidget *cellContainer(QWidget *editor);
+    QWidget *cellContainer();
     void chooseSingleSource();
     void append(const QString &inputId);
     void appendNewInput(bool dropdown);

@@ -196,7 +196,8 @@ void FrameFieldInputsEditor::populate()
 
         const QJsonObject binding = m_fieldBindings.value(field);
         RowEditors editors;
-        editors.source = new LumoraQt::ComboBox;
+        // Made in the viewport the table puts them in, so that each is styled once.
+        editors.source = new LumoraQt::ComboBox(m_table->viewport());
         editors.source->setAccessibleName(translated("%1 的值来源").arg(field));
         editors.source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         editors.source->addItem(m_templateDefaults.contains(field) ? translated("模板默认值") : translated("未设置"));
@@ -222,12 +223,12 @@ void FrameFieldInputsEditor::populate()
         editors.source->setCurrentIndex(current);
         m_table->setCellWidget(row, FrameFieldSourceColumn, editors.source);
 
-        editors.value = new LumoraQt::LineEdit;
+        editors.value = new LumoraQt::LineEdit(m_table->viewport());
         editors.value->setAccessibleName(translated("%1 的固定值或示例值").arg(field));
         m_table->setCellWidget(row, FrameFieldValueColumn, editors.value);
 
         if (m_showConversion && known != m_fields.constEnd() && HexOptions::fieldSize(known->type) >= 1) {
-            editors.conversion = new LumoraQt::LineEdit;
+            editors.conversion = new LumoraQt::LineEdit(m_table->viewport());
             editors.conversion->setObjectName(QStringLiteral("frameFieldValueExpression"));
             editors.conversion->setAccessibleName(translated("%1 的发送数值换算").arg(field));
             editors.conversion->setPlaceholderText(translated("如 round(value * 100)"));

@@ -470,32 +470,42 @@ FrameDiagram::FrameDiagram(QWidget *parent, QBoxLayout *switchLayout) : QWidget(
         layout->addWidget(m_switch, 0, Qt::AlignLeft);
     m_bytesView = new FrameBytesView(this);
     layout->addWidget(m_bytesView);
-    m_bitMap = new BitMapView(this);
-    m_bitMap->setObjectName(QStringLiteral("hexFrameBits"));
-    m_bitMap->verticalHeader()->setDefaultSectionSize(20);
-    m_bitMap->hide();
-    layout->addWidget(m_bitMap);
 
     connect(m_switch, &LumoraQt::Pivot::currentItemChanged, this, [this](const QString &key) {
         const bool bits = key == QLatin1String("bits");
         m_bytesView->setVisible(!bits);
-        m_bitMap->setVisible(bits);
+        if (bits || m_bitMap)
+            bitMap()->setVisible(bits);
         m_bitsOffset = 0;
         m_bitsLength = 0;
         updateBits();
     });
     connect(m_bytesView, &FrameBytesView::diagramChanged, this, &FrameDiagram::updateBits);
-    connect(m_bitMap, &BitMapView::bitClicked, m_bytesView, [this](int bit) { m_bytesView->activateByte(bit / 8); });
     connect(LumoraQt::ThemeManager::instance(), &LumoraQt::ThemeManager::effectiveThemeChanged, this,
             &FrameDiagram::updateBits);
 }
 
 FrameDiagram::~FrameDiagram() = default;
 
+BitMapView *FrameDiagram::bitMap()
+{
+    if (m_bitMap)
+        return m_bitMap;
+    m_bitMap = new BitMapView(this);
+    m_bitMap->setObjectName(QStringLiteral("hexFrameBits"));
+    m_bitMap->verticalHeader()->setDefaultSectionSize(20);
+    m_bitMap->hide();
+    layout()->addWidget(m_bitMap);
+    // Made late, it would come last in the tab order; it belongs right after the bytes.
+    setTabOrder(m_bytesView, m_bitMap);
+    connect(m_bitMap, &BitMapView::bitClicked, m_bytesView, [this](int bit) { m_bytesView->activateByte(bit / 8); });
+    return m_bitMap;
+}
+
 void FrameDiagram::updateBits()
 {
     // isHidden, not isVisible: the diagram may sit in a window that is not shown yet.
-    if (m_bitMap->isHidden())
+    if (!m_bitMap || m_bitMap->isHidden())
         return;
     const FrameByteSpan span = m_bytesView->highlightedSpan();
     QList<BitRange> ranges;

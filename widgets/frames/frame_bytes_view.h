@@ -120,7 +120,8 @@ public:
     ~FrameDiagram() override;
 
     FrameBytesView *bytesView() const { return m_bytesView; }
-    BitMapView *bitMap() const { return m_bitMap; }
+    // Made when first asked for or switched to: most frames are only ever looked at as bytes.
+    BitMapView *bitMap();
     LumoraQt::SegmentedWidget *modeSwitch() const { return m_switch; }
     void updateBits();
 

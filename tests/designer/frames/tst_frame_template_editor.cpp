@@ -22,10 +22,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
@@ -100,6 +103,48 @@ Control *child(const FrameTemplateEditor *dialog, const QString &name)
 bool shown(const QWidget *widget)
 {
     return widget && !widget->isHidden();
+}
+
+// Every named control of the dialog outside the sequence page with what it shows, in a stable order.
+QStringList namedControls(const FrameTemplateEditor *dialog)
+{
+    QStringList result;
+    const QWidget *sequence = dialog->sequence();
+    for (const QWidget *widget : dialog->findChildren<QWidget *>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))
+            || (sequence && (widget == sequence || sequence->isAncestorOf(widget))))
+            continue;
+        QString value;
+        if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            value = edit->text();
+        else if (const auto *box = qobject_cast<const QComboBox *>(widget))
+            value = box->currentText();
+        else if (const auto *text = qobject_cast<const QPlainTextEdit *>(widget))
+            value = text->toPlainText();
+        else if (const auto *segments = qobject_cast<const LumoraQt::SegmentedWidget *>(widget))
+            value = segments->currentItem();
+        else if (const auto *label = qobject_cast<const QLabel *>(widget))
+            value = label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            value = button->text();
+        result.append(QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()), value)
+                          .arg(widget->isVisibleTo(dialog))
+                          .arg(widget->isEnabled()));
+    }
+    result.sort();
+    return result;
+}
+
+// The dialog's rows from top to bottom, by object name.
+QStringList rowOrder(const FrameTemplateEditor *dialog)
+{
+    QStringList names;
+    for (int index = 0; index < dialog->viewLayout()->count(); ++index) {
+        if (const QWidget *row = dialog->viewLayout()->itemAt(index)->widget())
+            names.append(row->objectName());
+    }
+    return names;
 }
 
 QList<CanPreviewSource> speedModeSources()
@@ -402,6 +447,51 @@ private Q_SLOTS:
         QCOMPARE(dialog->pageStack()->currentWidget(), dialog->sequence());
         child<LumoraQt::LineEdit>(dialog.dialog, "frameTemplate_frameHeader")->setText(QStringLiteral("AB"));
         QCOMPARE(QStringList(dialog->changes().keys()), (QStringList{"frameHeader", "sendFrameSequence"}));
+    }
+
+    void leavingTheSequenceShowsTheSingleFrameAsOpened_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        const QJsonArray speed = inputRows({{"edit1", "speed"}});
+        QTest::newRow("inputs and a template")
+            << QJsonObject{{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"commandInputs", speed},
+                           {"commandTemplate", "AA {speed} 55"}, {"frameHeader", "AA"}, {"dataType", "uint16"}};
+        QTest::newRow("nothing stored") << QJsonObject{{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}};
+        QTest::newRow("a template chosen") << QJsonObject{{"commandMode", "HEX"}, {"sendFrameTemplateId", "tplA"}};
+        QTest::newRow("a fields payload")
+            << QJsonObject{{"commandMode", "HEX"},
+                           {"sendFrameTemplateId", "tplA"},
+                           {"sendUseTemplateFields", true},
+                           {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "temp"}, {"value", "5"}}}}};
+        QTest::newRow("a raw payload with inputs")
+            << QJsonObject{{"commandMode", "HEX"}, {"sendFrameTemplateId", "tplA"}, {"sendUseTemplateFields", false},
+                           {"commandInputs", speed}, {"frameTail", "0D 0A"}};
+    }
+
+    // The single frame of a send opened on its sequence is the one a send without a sequence opens on.
+    void leavingTheSequenceShowsTheSingleFrameAsOpened()
+    {
+        QFETCH(QJsonObject, properties);
+        QJsonObject single = properties;
+        single.insert("sendFrameSequence", QJsonArray());
+        QJsonObject sequence = properties;
+        sequence.insert("sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplA"}}});
+
+        Opened opened = openWith(single, sendProject(kTemplates));
+        Opened left = openWith(sequence, sendProject(kTemplates));
+        QCOMPARE(left->pageStack()->currentWidget(), left->sequence());
+        child<LumoraQt::SegmentedWidget>(left.dialog, "sendTemplateSequenceMode")->setCurrentItem("single");
+
+        QCOMPARE(left->pageStack()->currentIndex(), opened->pageStack()->currentIndex());
+        QCOMPARE(left->changes(), opened->changes());
+        QCOMPARE(left->draft(), opened->draft());
+        QCOMPARE(left->templateText(), opened->templateText());
+        QCOMPARE(left->fields(), opened->fields());
+        QVERIFY(left->inputs());
+        QCOMPARE(left->inputs()->toJson(), opened->inputs()->toJson());
+        QCOMPARE(left->pendingInputs().keys(), opened->pendingInputs().keys());
+        QCOMPARE(namedControls(left.dialog), namedControls(opened.dialog));
+        QCOMPARE(rowOrder(left.dialog), rowOrder(opened.dialog));
     }
 
     void storedTemplateOrDefault_data()
