@@ -542,6 +542,16 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     };
     // 1.
     const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
+    // One channel, the usual case: its texts unprefixed when its link is connected, else none. The
+    // steps below would find the same without building their lists at every read.
+    if (m_channels.size() == 1 && masters.size() == 1 && !m_waiting) {
+        const Channel *only = m_channels.value(const_cast<ModbusMaster *>(masters.front())).get();
+        if (only) {
+            const bool shown = connected.contains(only->link.data());
+            publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
+            return;
+        }
+    }
     QList<const Link *> order;
     for (const LinkCard &entry : std::as_const(m_cards)) {
         const Link *link = entry.link.data();
@@ -584,6 +594,11 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         status = statusLines.size() == 1 ? statusLines.constFirst() : statusLines.join(QLatin1Char('\n'));
         toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
+    publishStatus(status, toolTip);
+}
+
+void ModbusPoller::publishStatus(const QString &status, const QString &toolTip)
+{
     // 4.
     // Texts shared with the last ones are equal without comparing their characters.
     const auto same = [](const QString &a, const QString &b) {

@@ -117,6 +117,8 @@ private:
     void describe(Channel &channel, const QString &status);
     // masters: those of this cycle, which are exactly the keys of m_channels.
     void updateStatus(std::span<const ModbusMaster *const> masters);
+    // Keeps and announces the overall texts when they differ from the last ones.
+    void publishStatus(const QString &status, const QString &toolTip);
     void halt();
     // The endpoints of the link polled in this cycle (from m_neededRoutes), first occurrence kept.
     QStringList pollEndpoints(Link &link) const;
