@@ -23,6 +23,7 @@ int pollTolerance(int periodMs)
 {
     return periodMs >= 40 ? 10 : periodMs / 4;
 }
+constexpr int kLargestPollTolerance = 10;
 
 bool pollSameBlockRead(const ModbusBlock &a, const ModbusBlock &b)
 {
@@ -230,24 +231,20 @@ void ModbusPoller::poll()
 
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
+            // The block to read is the one due first, the lowest index among equal times, of those
+            // within their tolerance; walked in due order, it is among the first few.
             int chosen = -1;
-            qint64 chosenDue = 0;
-            qint64 earliest = std::numeric_limits<qint64>::max();
-            // Every read runs this scan over all blocks: read through plain pointers, which the
-            // compiler need not reload after each comparison.
             const ModbusBlock *blocks = channel->blocks.constData();
-            const qint64 *dueTimes = channel->dueTimes.constData();
-            const qsizetype blockCount = channel->blocks.size();
-            for (qsizetype i = 0; i < blockCount; ++i) {
-                const qint64 due = dueTimes[i];
-                earliest = std::min(earliest, due);
-                if (now + pollTolerance(blocks[i].periodMs) >= due && (chosen < 0 || due < chosenDue)) {
-                    chosen = int(i);
-                    chosenDue = due;
+            for (const auto &[due, index] : channel->dueOrder) {
+                if (due > now + kLargestPollTolerance)
+                    break;
+                if (now + pollTolerance(blocks[index].periodMs) >= due) {
+                    chosen = index;
+                    break;
                 }
             }
             if (chosen < 0)
-                nextSingleShot = std::min(nextSingleShot, earliest - now);
+                nextSingleShot = std::min(nextSingleShot, channel->dueOrder.begin()->first - now);
             else
                 issue(channel, chosen, now);
         }
@@ -282,7 +279,11 @@ void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qin
     const ModbusBlock block = channel->blocks.at(index);
     // Counted from the request, not from the due time: a slow device delays its own blocks
     // without a burst of catch-up reads.
+    // The node moves to its new place in the due order without being made anew.
+    auto node = channel->dueOrder.extract({channel->dueTimes.at(index), index});
     channel->dueTimes[index] = now + block.periodMs;
+    node.value().first = channel->dueTimes.at(index);
+    channel->dueOrder.insert(std::move(node));
     ModbusRequest request;
     request.slave = block.slave;
     request.function = block.function;
@@ -428,6 +429,9 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     for (const ModbusBlock &block : blocks)
         channel.shortestBlockPeriodMs = std::min(channel.shortestBlockPeriodMs, qMax(1, block.periodMs));
     channel.dueTimes = dueTimes;
+    channel.dueOrder.clear();
+    for (qsizetype i = 0; i < dueTimes.size(); ++i)
+        channel.dueOrder.emplace(dueTimes.at(i), int(i));
     channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
     ++channel.generation;
     // 7.

@@ -13,7 +13,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <utility>
 
 class QTimer;
 
@@ -59,6 +61,9 @@ public:
         QList<ModbusBlock> blocks;
         // Run-clock ms, one per block; 0 means now.
         QList<qint64> dueTimes;
+        // The same times with their block indexes, in order: a cycle finds the block to read among
+        // the first entries instead of scanning every block.
+        std::set<std::pair<qint64, int>> dueOrder;
         // Results since the plan or the last completed cycle, one slot per block.
         QList<std::optional<ModbusResult>> cycleResults;
         QString status;
