@@ -27,6 +27,15 @@ const QVariant *replyField(const Message &reply, const QString &key)
     return at < 0 ? nullptr : &reply.pairs.at(at).second;
 }
 
+// As replyField, trying first the place the parsers give the key; the keys of a message are
+// distinct, so a key found there is the one the index would find.
+const QVariant *replyField(const Message &reply, const QString &key, qsizetype usualPlace)
+{
+    if (usualPlace < reply.pairs.size() && reply.pairs.at(usualPlace).first == key)
+        return &reply.pairs.at(usualPlace).second;
+    return replyField(reply, key);
+}
+
 // As QVariant::toInt; the parsers' 64-bit numbers are read without a conversion, as every reply
 // is matched by three of them.
 int replyInt(const QVariant &value)
@@ -252,9 +261,10 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
     if (!m_endpoint.isEmpty() && source.endpoint != m_endpoint)
         return;
     const ModbusRequest &request = m_inFlight->request;
-    const QVariant *functionField = replyField(reply, kFunctionKey);
+    // Every decoded reply begins with its slave and function.
+    const QVariant *functionField = replyField(reply, kFunctionKey, 1);
     const int function = functionField ? replyInt(*functionField) : 0;
-    const QVariant *slave = replyField(reply, kSlaveKey);
+    const QVariant *slave = replyField(reply, kSlaveKey, 0);
     if (!slave || !slave->isValid() || replyInt(*slave) != request.slave)
         return;
     if (function != request.function && function != (request.function | kExceptionBit))
