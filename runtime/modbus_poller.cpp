@@ -7,6 +7,7 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QVarLengthArray>
 
@@ -112,9 +113,11 @@ ModbusPoller::Settings ModbusPoller::settings(const Link *link) const
 
 void ModbusPoller::pollSoon()
 {
-    if (m_polling)
+    if (m_polling) {
         m_singleShotTimer->start(0);
-    else
+        m_singleShotDue = QDeadlineTimer(0, Qt::PreciseTimer);
+        m_singleShotFromThisCycle = true;
+    } else
         poll();
 }
 
@@ -165,7 +168,8 @@ void ModbusPoller::poll()
         return;
     // 2.
     m_polling = true;
-    m_singleShotTimer->stop();
+    // The single-shot timer of an earlier cycle is replaced at the end, unless it is due first.
+    m_singleShotFromThisCycle = false;
 
     // 3.
     const QList<ModbusNeed> needs = m_context->modbusNeeds();
@@ -270,8 +274,23 @@ void ModbusPoller::poll()
         m_repeatTimer->setInterval(qMax(1, nextRepeat));
     m_polling = false;
     // 10.
-    if (!m_waiting && !m_singleShotTimer->isActive())
-        m_singleShotTimer->start(int(std::clamp<qint64>(nextSingleShot, 1, std::numeric_limits<int>::max())));
+    // Every read starts a cycle, and restarting the timer each time cost more than the cycle's own
+    // work: an earlier cycle's timer due no later is kept, its early cycle reads nothing before
+    // its time.
+    if (m_singleShotTimer->isActive() && !m_singleShotFromThisCycle) {
+        if (m_waiting) {
+            m_singleShotTimer->stop();
+            return;
+        }
+    } else if (m_singleShotTimer->isActive() || m_waiting) {
+        return;
+    }
+    const int interval = int(std::clamp<qint64>(nextSingleShot, 1, std::numeric_limits<int>::max()));
+    const QDeadlineTimer wanted(interval, Qt::PreciseTimer);
+    if (m_singleShotTimer->isActive() && !(wanted < m_singleShotDue))
+        return;
+    m_singleShotTimer->start(interval);
+    m_singleShotDue = wanted;
 }
 
 void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qint64 now)

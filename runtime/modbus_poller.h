@@ -3,6 +3,7 @@
 #include "comm/modbus/modbus_blocks.h"
 #include "comm/modbus/modbus_master.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -134,6 +135,10 @@ private:
     RuntimeContext *m_context = nullptr;
     QTimer *m_repeatTimer = nullptr;
     QTimer *m_singleShotTimer = nullptr;
+    // When the single-shot timer is due, and whether the running cycle started it (a cycle asked
+    // for while one runs): such a timer stays as it is.
+    QDeadlineTimer m_singleShotDue;
+    bool m_singleShotFromThisCycle = false;
     QList<LinkCard> m_cards;
     bool m_active = false;
     bool m_waiting = false;
