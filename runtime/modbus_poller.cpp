@@ -24,6 +24,7 @@ int pollTolerance(int periodMs)
 {
     return periodMs >= 40 ? 10 : periodMs / 4;
 }
+// The most pollTolerance gives: no block due later than this ahead is read.
 constexpr int kLargestPollTolerance = 10;
 
 bool pollSameBlockRead(const ModbusBlock &a, const ModbusBlock &b)
@@ -117,8 +118,9 @@ void ModbusPoller::pollSoon()
         m_singleShotTimer->start(0);
         m_singleShotDue = QDeadlineTimer(0, Qt::PreciseTimer);
         m_singleShotFromThisCycle = true;
-    } else
+    } else {
         poll();
+    }
 }
 
 void ModbusPoller::halt()
@@ -296,10 +298,10 @@ void ModbusPoller::poll()
 void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qint64 now)
 {
     const ModbusBlock block = channel->blocks.at(index);
-    // Counted from the request, not from the due time: a slow device delays its own blocks
-    // without a burst of catch-up reads.
     // The node moves to its new place in the due order without being made anew.
     auto node = channel->dueOrder.extract({channel->dueTimes.at(index), index});
+    // Counted from the request, not from the due time: a slow device delays its own blocks
+    // without a burst of catch-up reads.
     channel->dueTimes[index] = now + block.periodMs;
     node.value().first = channel->dueTimes.at(index);
     channel->dueOrder.insert(std::move(node));
