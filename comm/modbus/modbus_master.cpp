@@ -216,7 +216,7 @@ void ModbusMaster::pump()
 
 void ModbusMaster::armReplyTimer(int timeoutMs)
 {
-    // The deadline is taken before the timer starts, so a timer started for it finds it passed.
+    // The deadline is taken before the timer starts: a timer started for it never fires before it.
     m_replyDeadline = QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
     if (m_replyTimer->isActive() && !(m_replyDeadline < m_replyTimerDue))
         return;
