@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 
 namespace tmsl {
 
@@ -27,6 +28,13 @@ void setStale(QString *error)
 bool isRegisterBitWrite(const ModbusRequest &request)
 {
     return request.function == 6 && request.bit >= 0 && request.bit <= 15;
+}
+
+bool sendTargetBefore(const SendTarget &a, const SendTarget &b)
+{
+    if (a.session != b.session)
+        return a.session < b.session;
+    return QStringView(a.endpoint).compare(QStringView(b.endpoint), Qt::CaseSensitive) < 0;
 }
 
 } // namespace
@@ -217,11 +225,11 @@ QString CommHub::decodeRaw(const QByteArray &bytes, const DataSource &source)
     return LineParser::decode(bytes, source.encoding);
 }
 
-QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
+template <typename Visit>
+bool CommHub::forEachSendTarget(const EncodedCommand &command, Visit &&visit) const
 {
-    QList<SendTarget> targets;
     if (command.kind == EncodedCommand::S7Write)
-        return targets;
+        return true;
     const bool wantCan = command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame;
     // The links of connectedLinks, walked in place: a widget's every send asks for its targets.
     const bool everyLink = command.target.linkId.isEmpty() || command.target.linkId == DataRoute::Broadcast;
@@ -234,20 +242,58 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
         // A link playing a simulated slave answers requests; it never sends them.
         if (command.kind == EncodedCommand::Modbus && link->answersModbus())
             continue;
-        const QStringList endpoints =
-            command.target.endpoint.isEmpty() ? link->sendEndpoints() : QStringList{command.target.endpoint};
+        if (!command.target.endpoint.isEmpty()) {
+            if (const quint64 session = link->sendSession(command.target.endpoint);
+                session && !visit(link, command.target.endpoint, session))
+                return false;
+            continue;
+        }
+        const QStringList endpoints = link->sendEndpoints();
         for (const QString &endpoint : endpoints) {
-            if (const quint64 session = link->sendSession(endpoint))
-                targets.append(SendTarget{link, endpoint, session});
+            if (const quint64 session = link->sendSession(endpoint); session && !visit(link, endpoint, session))
+                return false;
         }
     }
-    // Sessions grow with every connection, so the longest-standing connections come first.
-    std::sort(targets.begin(), targets.end(), [](const SendTarget &a, const SendTarget &b) {
-        if (a.session != b.session)
-            return a.session < b.session;
-        return QStringView(a.endpoint).compare(QStringView(b.endpoint), Qt::CaseSensitive) < 0;
+    return true;
+}
+
+QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
+{
+    QList<SendTarget> targets;
+    forEachSendTarget(command, [&targets](Link *link, const QString &endpoint, quint64 session) {
+        targets.append(SendTarget{link, endpoint, session});
+        return true;
     });
+    // Sessions grow with every connection, so the longest-standing connections come first.
+    if (targets.size() > 1)
+        std::sort(targets.begin(), targets.end(), sendTargetBefore);
     return targets;
+}
+
+QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const
+{
+    // Each target of the walk must claim one unclaimed target of the previous list; sessions are
+    // unique, so equal sets sort into equal lists. Long lists are rare and simply rebuilt.
+    constexpr qsizetype kLongestReused = 64;
+    if (previous.isEmpty() || previous.size() > kLongestReused)
+        return sendTargets(command);
+    std::array<bool, kLongestReused> claimed{};
+    qsizetype found = 0;
+    const bool same = forEachSendTarget(command, [&](Link *link, const QString &endpoint, quint64 session) {
+        for (qsizetype i = 0; i < previous.size(); ++i) {
+            const SendTarget &target = previous.at(i);
+            if (!claimed[i] && target.session == session && target.link.data() == link
+                && target.endpoint == endpoint) {
+                claimed[i] = true;
+                ++found;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (same && found == previous.size())
+        return previous;
+    return sendTargets(command);
 }
 
 int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,

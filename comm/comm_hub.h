@@ -93,6 +93,9 @@ public:
     // links take only kinds 3 and 4, the others only 1 and 2; a link playing a Modbus slave takes
     // no Modbus request even when the route names it.
     QList<SendTarget> sendTargets(const EncodedCommand &command) const;
+    // The same list as sendTargets(command). When it equals previous, previous itself comes back,
+    // shared: a repeated send to unchanged connections allocates nothing.
+    QList<SendTarget> sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const;
     // Sends the command to exactly these targets and returns how many were served. A target that
     // is no longer current refuses the send ("发送目标已变化，请重新下发" in error): before
     // anything is sent when found up front, or with the count so far when an earlier send changed
@@ -165,6 +168,10 @@ private:
     int sendCanTo(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
                   QString *error);
     void onSlaveDestroyed(const QObject *slave);
+    // Calls visit(link, endpoint, session) for every target of the command, in link order; a visit
+    // that returns false ends the walk, and so does the result.
+    template <typename Visit>
+    bool forEachSendTarget(const EncodedCommand &command, Visit &&visit) const;
 
     QList<QPointer<Link>> m_links;
     // The simulated slaves of the run and the source made for each when it registered.

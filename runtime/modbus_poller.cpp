@@ -7,6 +7,7 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QVarLengthArray>
 
@@ -23,6 +24,8 @@ int pollTolerance(int periodMs)
 {
     return periodMs >= 40 ? 10 : periodMs / 4;
 }
+// The most pollTolerance gives: no block due later than this ahead is read.
+constexpr int kLargestPollTolerance = 10;
 
 bool pollSameBlockRead(const ModbusBlock &a, const ModbusBlock &b)
 {
@@ -111,10 +114,13 @@ ModbusPoller::Settings ModbusPoller::settings(const Link *link) const
 
 void ModbusPoller::pollSoon()
 {
-    if (m_polling)
+    if (m_polling) {
         m_singleShotTimer->start(0);
-    else
+        m_singleShotDue = QDeadlineTimer(0, Qt::PreciseTimer);
+        m_singleShotFromThisCycle = true;
+    } else {
         poll();
+    }
 }
 
 void ModbusPoller::halt()
@@ -164,7 +170,8 @@ void ModbusPoller::poll()
         return;
     // 2.
     m_polling = true;
-    m_singleShotTimer->stop();
+    // The single-shot timer of an earlier cycle is replaced at the end, unless it is due first.
+    m_singleShotFromThisCycle = false;
 
     // 3.
     const QList<ModbusNeed> needs = m_context->modbusNeeds();
@@ -230,24 +237,20 @@ void ModbusPoller::poll()
 
             if (channel->blocks.isEmpty() || !master->isIdle())
                 continue;
+            // The block to read is the one due first, the lowest index among equal times, of those
+            // within their tolerance; walked in due order, it is among the first few.
             int chosen = -1;
-            qint64 chosenDue = 0;
-            qint64 earliest = std::numeric_limits<qint64>::max();
-            // Every read runs this scan over all blocks: read through plain pointers, which the
-            // compiler need not reload after each comparison.
             const ModbusBlock *blocks = channel->blocks.constData();
-            const qint64 *dueTimes = channel->dueTimes.constData();
-            const qsizetype blockCount = channel->blocks.size();
-            for (qsizetype i = 0; i < blockCount; ++i) {
-                const qint64 due = dueTimes[i];
-                earliest = std::min(earliest, due);
-                if (now + pollTolerance(blocks[i].periodMs) >= due && (chosen < 0 || due < chosenDue)) {
-                    chosen = int(i);
-                    chosenDue = due;
+            for (const auto &[due, index] : channel->dueOrder) {
+                if (due > now + kLargestPollTolerance)
+                    break;
+                if (now + pollTolerance(blocks[index].periodMs) >= due) {
+                    chosen = index;
+                    break;
                 }
             }
             if (chosen < 0)
-                nextSingleShot = std::min(nextSingleShot, earliest - now);
+                nextSingleShot = std::min(nextSingleShot, channel->dueOrder.begin()->first - now);
             else
                 issue(channel, chosen, now);
         }
@@ -273,16 +276,35 @@ void ModbusPoller::poll()
         m_repeatTimer->setInterval(qMax(1, nextRepeat));
     m_polling = false;
     // 10.
-    if (!m_waiting && !m_singleShotTimer->isActive())
-        m_singleShotTimer->start(int(std::clamp<qint64>(nextSingleShot, 1, std::numeric_limits<int>::max())));
+    // Every read starts a cycle, and restarting the timer each time cost more than the cycle's own
+    // work: an earlier cycle's timer due no later is kept, its early cycle reads nothing before
+    // its time.
+    if (m_singleShotTimer->isActive() && !m_singleShotFromThisCycle) {
+        if (m_waiting) {
+            m_singleShotTimer->stop();
+            return;
+        }
+    } else if (m_singleShotTimer->isActive() || m_waiting) {
+        return;
+    }
+    const int interval = int(std::clamp<qint64>(nextSingleShot, 1, std::numeric_limits<int>::max()));
+    const QDeadlineTimer wanted(interval, Qt::PreciseTimer);
+    if (m_singleShotTimer->isActive() && !(wanted < m_singleShotDue))
+        return;
+    m_singleShotTimer->start(interval);
+    m_singleShotDue = wanted;
 }
 
 void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qint64 now)
 {
     const ModbusBlock block = channel->blocks.at(index);
+    // The node moves to its new place in the due order without being made anew.
+    auto node = channel->dueOrder.extract({channel->dueTimes.at(index), index});
     // Counted from the request, not from the due time: a slow device delays its own blocks
     // without a burst of catch-up reads.
     channel->dueTimes[index] = now + block.periodMs;
+    node.value().first = channel->dueTimes.at(index);
+    channel->dueOrder.insert(std::move(node));
     ModbusRequest request;
     request.slave = block.slave;
     request.function = block.function;
@@ -428,6 +450,9 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     for (const ModbusBlock &block : blocks)
         channel.shortestBlockPeriodMs = std::min(channel.shortestBlockPeriodMs, qMax(1, block.periodMs));
     channel.dueTimes = dueTimes;
+    channel.dueOrder.clear();
+    for (qsizetype i = 0; i < dueTimes.size(); ++i)
+        channel.dueOrder.emplace(dueTimes.at(i), int(i));
     channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
     ++channel.generation;
     // 7.
@@ -542,6 +567,16 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     };
     // 1.
     const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
+    // One channel, the usual case: its texts unprefixed when its link is connected, else none. The
+    // steps below would find the same without building their lists at every read.
+    if (m_channels.size() == 1 && masters.size() == 1 && !m_waiting) {
+        const Channel *only = m_channels.value(const_cast<ModbusMaster *>(masters.front())).get();
+        if (only) {
+            const bool shown = connected.contains(only->link.data());
+            publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
+            return;
+        }
+    }
     QList<const Link *> order;
     for (const LinkCard &entry : std::as_const(m_cards)) {
         const Link *link = entry.link.data();
@@ -584,6 +619,11 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         status = statusLines.size() == 1 ? statusLines.constFirst() : statusLines.join(QLatin1Char('\n'));
         toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
+    publishStatus(status, toolTip);
+}
+
+void ModbusPoller::publishStatus(const QString &status, const QString &toolTip)
+{
     // 4.
     // Texts shared with the last ones are equal without comparing their characters.
     const auto same = [](const QString &a, const QString &b) {

@@ -3,6 +3,7 @@
 #include "comm/modbus/modbus_blocks.h"
 #include "comm/modbus/modbus_master.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,7 +14,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <utility>
 
 class QTimer;
 
@@ -59,6 +62,9 @@ public:
         QList<ModbusBlock> blocks;
         // Run-clock ms, one per block; 0 means now.
         QList<qint64> dueTimes;
+        // The same times with their block indexes, in order: a cycle finds the block to read among
+        // the first entries instead of scanning every block.
+        std::set<std::pair<qint64, int>> dueOrder;
         // Results since the plan or the last completed cycle, one slot per block.
         QList<std::optional<ModbusResult>> cycleResults;
         QString status;
@@ -117,6 +123,8 @@ private:
     void describe(Channel &channel, const QString &status);
     // masters: those of this cycle, which are exactly the keys of m_channels.
     void updateStatus(std::span<const ModbusMaster *const> masters);
+    // Keeps and announces the overall texts when they differ from the last ones.
+    void publishStatus(const QString &status, const QString &toolTip);
     void halt();
     // The endpoints of the link polled in this cycle (from m_neededRoutes), first occurrence kept.
     QStringList pollEndpoints(Link &link) const;
@@ -127,6 +135,10 @@ private:
     RuntimeContext *m_context = nullptr;
     QTimer *m_repeatTimer = nullptr;
     QTimer *m_singleShotTimer = nullptr;
+    // When the single-shot timer is due, and whether the running cycle started it (a cycle asked
+    // for while one runs): such a timer stays as it is.
+    QDeadlineTimer m_singleShotDue;
+    bool m_singleShotFromThisCycle = false;
     QList<LinkCard> m_cards;
     bool m_active = false;
     bool m_waiting = false;

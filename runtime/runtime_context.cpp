@@ -375,6 +375,7 @@ void RuntimeContext::clear()
     m_frameTemplates = QJsonObject();
     m_resolver.reset();
     m_lastSendRoute.reset();
+    m_lastSendTargets.clear();
     m_alarmHistoryPath.clear();
     m_routedSamples.clear();
     ++m_routedGeneration;

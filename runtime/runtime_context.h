@@ -513,6 +513,9 @@ private:
         DataRoute route;
     };
     mutable std::optional<LastSendRoute> m_lastSendRoute;
+    // The hub's targets of the last command: while the connections stay as they are, the next send
+    // shares this list instead of building its own.
+    mutable QList<SendTarget> m_lastSendTargets;
     QString m_alarmHistoryPath;
     Bell m_bell;
 };

@@ -36,11 +36,12 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
     }
     m_bindingNeedsResolved = m_bindingModbusNeeds.size();
 
-    QStringList ownerIds;
-    ownerIds.reserve(m_modbusCurveNeeds.size());
-    for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
-        ownerIds.append(curveOwnerId(owner));
-    if (m_modbusNeedsCached && m_modbusNeedsRegistry == m_registryGeneration && m_modbusNeedsOwnerIds == ownerIds) {
+    // The owners' ids are compared with the cached ones in place: the poller asks at every read.
+    bool sameOwners = m_modbusNeedsCached && m_modbusNeedsRegistry == m_registryGeneration
+                      && m_modbusNeedsOwnerIds.size() == m_modbusCurveNeeds.size();
+    for (qsizetype i = 0; sameOwners && i < m_modbusCurveNeeds.size(); ++i)
+        sameOwners = curveOwnerId(m_modbusCurveNeeds.at(i).first) == m_modbusNeedsOwnerIds.at(i);
+    if (sameOwners) {
         // Only a widget shown or hidden since is left to notice.
         bool same = true;
         for (qsizetype i = 0; i < m_bindingModbusNeeds.size() && same; ++i) {
@@ -52,6 +53,10 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
             return m_modbusNeedsCache;
     }
 
+    QStringList ownerIds;
+    ownerIds.reserve(m_modbusCurveNeeds.size());
+    for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
+        ownerIds.append(curveOwnerId(owner));
     qsizetype total = m_bindingModbusNeeds.size();
     for (const auto &[owner, ownerNeeds] : m_modbusCurveNeeds)
         total += ownerNeeds.size();

@@ -439,19 +439,23 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
 
     // 6. On the stack: a command mostly goes to one link.
     QVarLengthArray<const Link *, 4> links;
-    for (const SendTarget &target : targets.sendTargets) {
+    for (const SendTarget &target : std::as_const(targets.sendTargets)) {
         if (!links.contains(target.link.data()))
             links.append(target.link.data());
     }
 
-    // 7. An unnamed route may go to one receiver only; broadcasting must be asked for.
+    // 7. An unnamed route may go to one receiver only; broadcasting must be asked for. Until then the
+    // route is the probe's.
+    bool probeRoute = true;
     if (route->linkId.isEmpty()) {
         if (links.size() + targets.localSlaves.size() > 1) {
             fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
             return std::nullopt;
         }
-        if (links.size() == 1 && links.front())
+        if (links.size() == 1 && links.front()) {
             route->linkId = links.front()->id();
+            probeRoute = route->linkId.isEmpty();
+        }
     }
 
     // 8.
@@ -461,7 +465,7 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
     }
 
     // 9. The targets found on the way are the command's when the route stayed as it was.
-    if (routeTargets && *route == probe.target)
+    if (routeTargets && probeRoute)
         *routeTargets = std::move(targets);
     return route;
 }
@@ -470,7 +474,8 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
 {
     CommandTargets targets;
     // 1. and 2.
-    targets.sendTargets = m_hub->sendTargets(command);
+    targets.sendTargets = m_hub->sendTargets(command, m_lastSendTargets);
+    m_lastSendTargets = targets.sendTargets;
     if (command.kind == EncodedCommand::Modbus) {
         targets.sendTargets.removeIf([](const SendTarget &target) {
             const Link *link = target.link.data();

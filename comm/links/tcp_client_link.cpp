@@ -68,7 +68,9 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
-    deliver(nullptr, m_socket.readAll(), Boundary::Chunk);
+    // The socket is buffered, so this is all it holds; readAll would start from a 16 KiB block for
+    // every reply and shrink it again.
+    deliver(nullptr, m_socket.read(m_socket.bytesAvailable()), Boundary::Chunk);
 }
 
 void TcpClientLink::onDisconnected()
@@ -126,7 +128,7 @@ void TcpClientLink::close()
 
 QStringList TcpClientLink::sendEndpoints() const
 {
-    return {m_targetEndpoint};
+    return m_sendEndpoints;
 }
 
 bool TcpClientLink::hasPendingWrite(const QString &) const

@@ -55,6 +55,8 @@ private:
     QTcpSocket m_socket;
     QTimer m_connectTimer;
     const QString m_targetEndpoint;
+    // sendEndpoints, made once: every send and every target look-up asks for it.
+    const QStringList m_sendEndpoints{m_targetEndpoint};
     int m_connectTimeoutMs = 10000;
     QString m_host;
     quint16 m_port = 0;

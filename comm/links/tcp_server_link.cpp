@@ -116,7 +116,8 @@ void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
         return;
     const QPointer<TcpServerLink> alive(this);
     QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
-    deliver(parser.get(), socket->readAll(), Boundary::Chunk);
+    // Buffered: bytesAvailable is all it holds (readAll would allocate 16 KiB a read).
+    deliver(parser.get(), socket->read(socket->bytesAvailable()), Boundary::Chunk);
     if (alive)
         m_readingSocket = outer;
 }

@@ -3,6 +3,7 @@
 #include "comm/link.h"
 #include "core/text/translation.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -24,6 +25,15 @@ const QVariant *replyField(const Message &reply, const QString &key)
 {
     const qsizetype at = reply.index.value(key);
     return at < 0 ? nullptr : &reply.pairs.at(at).second;
+}
+
+// As replyField, trying first the place the parsers give the key; the keys of a message are
+// distinct, so a key found there is the one the index would find.
+const QVariant *replyField(const Message &reply, const QString &key, qsizetype usualPlace)
+{
+    if (usualPlace < reply.pairs.size() && reply.pairs.at(usualPlace).first == key)
+        return &reply.pairs.at(usualPlace).second;
+    return replyField(reply, key);
 }
 
 // As QVariant::toInt; the parsers' 64-bit numbers are read without a conversion, as every reply
@@ -114,7 +124,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
 
     if (!m_inFlight && m_queue.isEmpty() && !m_pumping) {
         m_inFlight = std::move(entry);
-        m_replyTimer->start(m_inFlight->timeoutMs);
+        armReplyTimer(m_inFlight->timeoutMs);
         const QPointer<ModbusMaster> alive(this);
         if (m_link->send(bytes, target))
             return bytes;
@@ -185,7 +195,7 @@ void ModbusMaster::pump()
         const QString target = entry.endpoint;
         m_inFlight = std::move(entry);
         // Started before the write, so a reply that arrives during it finds the timer running.
-        m_replyTimer->start(m_inFlight->timeoutMs);
+        armReplyTimer(m_inFlight->timeoutMs);
         const bool sent = m_link->send(bytes, target);
         if (!alive)
             return;
@@ -204,10 +214,30 @@ void ModbusMaster::pump()
     m_pumping = false;
 }
 
+void ModbusMaster::armReplyTimer(int timeoutMs)
+{
+    // The deadline is taken before the timer starts: a timer started for it never fires before it.
+    m_replyDeadline = QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    if (m_replyTimer->isActive() && !(m_replyDeadline < m_replyTimerDue))
+        return;
+    m_replyTimer->start(timeoutMs);
+    m_replyTimerDue = m_replyDeadline;
+}
+
 void ModbusMaster::onTimeout()
 {
-    if (m_inFlight)
-        finish(failure(true, timeoutText(m_inFlight->timeoutMs)));
+    if (!m_inFlight)
+        return;
+    // Still running from an earlier request, the timer came early for this one: it waits out the
+    // rest, rounded up to whole milliseconds as the timer counts them.
+    const qint64 left = m_replyDeadline.remainingTimeNSecs();
+    if (left > 0) {
+        const int ms = int((left + 999'999) / 1'000'000);
+        m_replyTimerDue = QDeadlineTimer(ms, Qt::PreciseTimer);
+        m_replyTimer->start(ms);
+        return;
+    }
+    finish(failure(true, timeoutText(m_inFlight->timeoutMs)));
 }
 
 void ModbusMaster::onRecordBytes(const QByteArray &bytes, const DataSource &source)
@@ -231,9 +261,10 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
     if (!m_endpoint.isEmpty() && source.endpoint != m_endpoint)
         return;
     const ModbusRequest &request = m_inFlight->request;
-    const QVariant *functionField = replyField(reply, kFunctionKey);
+    // Every decoded reply begins with its slave and function.
+    const QVariant *functionField = replyField(reply, kFunctionKey, 1);
     const int function = functionField ? replyInt(*functionField) : 0;
-    const QVariant *slave = replyField(reply, kSlaveKey);
+    const QVariant *slave = replyField(reply, kSlaveKey, 0);
     if (!slave || !slave->isValid() || replyInt(*slave) != request.slave)
         return;
     if (function != request.function && function != (request.function | kExceptionBit))
@@ -284,7 +315,7 @@ void ModbusMaster::writeStep(const ModbusResult &readResult)
     entry.parser = m_link->parserName();
     entry.bytes = frame(entry.request, entry.parser);
     entry.writeBack.reset();
-    m_replyTimer->start(entry.timeoutMs);
+    armReplyTimer(entry.timeoutMs);
     const QByteArray bytes = entry.bytes;
     const QPointer<ModbusMaster> alive(this);
     if (!m_link->send(bytes, entry.endpoint) && alive)
@@ -297,7 +328,8 @@ void ModbusMaster::finish(ModbusResult &&result)
         return;
     const Entry entry = std::move(*m_inFlight);
     m_inFlight.reset();
-    m_replyTimer->stop();
+    // The reply timer keeps running: the next request mostly follows at once and takes it over, and
+    // a timer that fires with nothing in flight does nothing.
     if (result.timedOut)
         m_link->requestsFor(entry.endpoint)->expireRequest(entry.bytes, entry.parser);
     result.master = this;

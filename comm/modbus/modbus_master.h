@@ -5,6 +5,7 @@
 #include "core/protocol/message.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -107,6 +108,9 @@ Q_SIGNALS:
 
 private:
     void pump();
+    // Starts the reply time of the request in flight, on a timer already running when it is due no
+    // later than the new deadline.
+    void armReplyTimer(int timeoutMs);
     void onTimeout();
     void onRecordBytes(const QByteArray &bytes, const DataSource &source);
     void onMessage(const Message &reply, const DataSource &source);
@@ -118,6 +122,9 @@ private:
     Link *m_link;
     QString m_endpoint;
     QTimer *m_replyTimer;
+    // When the request in flight times out, and when the reply timer is due: never later.
+    QDeadlineTimer m_replyDeadline;
+    QDeadlineTimer m_replyTimerDue;
     QList<Entry> m_queue;
     std::optional<Entry> m_inFlight;
     bool m_pumping = false;

@@ -201,7 +201,10 @@ bool fillShaped(Message &message, const Message &shape, int slave, int function,
 
 DecodedRecord record(Message &&message, const QByteArray &input, qsizetype held, QByteArrayView frame)
 {
-    return {std::move(message), qint64(input.size()) - qint64(held), frame.toByteArray()};
+    // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
+    QByteArray frameBytes =
+        frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
+    return {std::move(message), qint64(input.size()) - qint64(held), std::move(frameBytes)};
 }
 
 } // namespace

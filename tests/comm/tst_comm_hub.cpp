@@ -216,6 +216,70 @@ private Q_SLOTS:
         QCOMPARE(resolved, order);
     }
 
+    void keptTargetsAreSharedOnlyWhileUnchanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shared");
+
+        // Two links on the card: "a" with endpoints x and y, "b" with its default peer.
+        QTest::newRow("nothing changes") << "" << true;
+        QTest::newRow("a reconnects") << "reconnect a" << false;
+        QTest::newRow("a gains an endpoint") << "add endpoint" << false;
+        QTest::newRow("a loses an endpoint") << "drop endpoint" << false;
+        QTest::newRow("an endpoint's session ends") << "end session" << false;
+        QTest::newRow("b closes") << "close b" << false;
+        QTest::newRow("b is deleted") << "delete b" << false;
+        QTest::newRow("a third link joins") << "add link" << false;
+        QTest::newRow("sessions swap order") << "swap sessions" << false;
+    }
+    void keptTargetsAreSharedOnlyWhileUnchanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, shared);
+
+        CommHub hub;
+        SessionLink a;
+        a.setConnected(true);
+        a.endpoints = {QStringLiteral("x"), QStringLiteral("y")};
+        a.sessions = {{QStringLiteral("x"), 4}, {QStringLiteral("y"), 6}};
+        auto b = connectedLink();
+        auto joining = connectedLink();
+        hub.addLink(&a, QStringLiteral("card"));
+        hub.addLink(b.get(), QStringLiteral("card"));
+        const EncodedCommand bytes = command(EncodedCommand::Bytes, QStringLiteral("card"));
+        const QList<SendTarget> previous = hub.sendTargets(bytes);
+        QCOMPARE(previous.size(), 3);
+
+        if (change == u"reconnect a") {
+            a.sessions = {{QStringLiteral("x"), 40}, {QStringLiteral("y"), 60}};
+        } else if (change == u"add endpoint") {
+            a.endpoints.append(QStringLiteral("z"));
+            a.sessions.insert(QStringLiteral("z"), 8);
+        } else if (change == u"drop endpoint") {
+            a.endpoints.removeLast();
+        } else if (change == u"end session") {
+            a.sessions.insert(QStringLiteral("y"), 0);
+        } else if (change == u"close b") {
+            b->close();
+        } else if (change == u"delete b") {
+            b.reset();
+        } else if (change == u"add link") {
+            hub.addLink(joining.get(), QStringLiteral("card"));
+        } else if (change == u"swap sessions") {
+            a.sessions = {{QStringLiteral("x"), 6}, {QStringLiteral("y"), 4}};
+        }
+
+        const QList<SendTarget> kept = hub.sendTargets(bytes, previous);
+        const QList<SendTarget> fresh = hub.sendTargets(bytes);
+        QCOMPARE(kept.size(), fresh.size());
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            QCOMPARE(kept.at(i).link.data(), fresh.at(i).link.data());
+            QCOMPARE(kept.at(i).endpoint, fresh.at(i).endpoint);
+            QCOMPARE(kept.at(i).session, fresh.at(i).session);
+        }
+        QCOMPARE(kept.constData() == previous.constData(), shared);
+    }
+
     void labelsNameCardAndEndpoint()
     {
         auto link = connectedLink();

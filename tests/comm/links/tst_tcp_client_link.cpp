@@ -1,9 +1,11 @@
 #include "comm/links/tcp_client_link.h"
+#include "core/protocol/line_parser.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/support/never_accepting_listener.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpServer>
@@ -72,6 +74,53 @@ private Q_SLOTS:
         // Closing an ended link reports nothing more.
         link.close();
         QCOMPARE(events.only("connected"), QStringList{"connected:0"});
+    }
+
+    void recordsDoNotDependOnHowTheStreamIsCut_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("one byte at a time") << 1;
+        QTest::newRow("3 bytes") << 3;
+        QTest::newRow("64 bytes") << 64;
+        QTest::newRow("a TCP segment") << 1460;
+        QTest::newRow("all at once") << 0;
+    }
+    void recordsDoNotDependOnHowTheStreamIsCut()
+    {
+        QFETCH(int, chunk);
+        QByteArray stream;
+        for (int i = 0; i < 120; ++i)
+            stream += "temp=" + QByteArray::number(200 + i % 37) + ",hum=40.5,st=OK\n";
+        stream += "t=1\r\nlone\n,=,\nx=1,x=2\n";
+        // The records the line parser makes of the whole stream at once.
+        QStringList expected;
+        LineParser reference{LineFrameConfig{}};
+        for (const DecodedRecord &record : reference.decodeRecords(stream))
+            expected.append(QStringLiteral("message:") + LinkRecorder::text(record.message));
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, loopbackTarget(server.serverPort()));
+        LinkRecorder events(&link);
+        QByteArray raw;
+        QByteArray units;
+        connect(&link, &Link::rawReceived, this, [&raw](const QByteArray &bytes) { raw += bytes; });
+        connect(&link, &Link::unitReceived, this, [&units](const QByteArray &bytes) { units += bytes; });
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        const qsizetype step = chunk > 0 ? chunk : stream.size();
+        for (qsizetype at = 0; at < stream.size(); at += step) {
+            peer->write(stream.mid(at, step));
+            peer->flush();
+            // Lets the link read each piece as it comes.
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(raw.size(), stream.size());
+        QCOMPARE(raw, stream);
+        QCOMPARE(units, stream);
+        QCOMPARE(events.only("message:"), expected);
     }
 
     void aForeignEndpointIsRefused()

@@ -1,4 +1,5 @@
 #include "comm/links/tcp_server_link.h"
+#include "core/protocol/line_parser.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/support/test_main.h"
 
@@ -169,6 +170,45 @@ private Q_SLOTS:
     }
 
     // ---- Clients ----
+
+    void recordsDoNotDependOnHowTheStreamIsCut_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("one byte at a time") << 1;
+        QTest::newRow("5 bytes") << 5;
+        QTest::newRow("a TCP segment") << 1460;
+        QTest::newRow("all at once") << 0;
+    }
+    void recordsDoNotDependOnHowTheStreamIsCut()
+    {
+        QFETCH(int, chunk);
+        QByteArray stream;
+        for (int i = 0; i < 120; ++i)
+            stream += "temp=" + QByteArray::number(200 + i % 37) + ",hum=40.5,st=OK\n";
+        stream += "t=1\r\nlone\n,=,\nx=1,x=2\n";
+        // The records the line parser makes of the whole stream at once.
+        QStringList expected;
+        LineParser reference{LineFrameConfig{}};
+        for (const DecodedRecord &record : reference.decodeRecords(stream))
+            expected.append(QStringLiteral("message:") + LinkRecorder::text(record.message));
+
+        TcpServerLink link;
+        QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+        auto client = connectClient(link);
+        LinkRecorder recorder(&link);
+        QByteArray raw;
+        connect(&link, &Link::rawReceived, this, [&raw](const QByteArray &bytes) { raw += bytes; });
+        const qsizetype step = chunk > 0 ? chunk : stream.size();
+        for (qsizetype at = 0; at < stream.size(); at += step) {
+            client->write(stream.mid(at, step));
+            client->flush();
+            // Lets the link read each piece as it comes.
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(raw.size(), stream.size());
+        QCOMPARE(raw, stream);
+        QCOMPARE(recorder.only("message:"), expected);
+    }
 
     void clientsFromOneHostKeepTheirOwnStreams()
     {

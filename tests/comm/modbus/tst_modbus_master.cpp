@@ -4,6 +4,7 @@
 #include "tests/comm/support/script_link.h"
 #include "tests/support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -405,6 +406,37 @@ private Q_SLOTS:
         QCOMPARE(h.results.at(1).error, QStringLiteral("发送失败"));
         QVERIFY(!h.results.at(1).timedOut);
         QCOMPARE(h.link->written.size(), 3);
+    }
+
+    void eachRequestWaitsOutItsOwnTimeOut_data()
+    {
+        QTest::addColumn<int>("firstTimeout");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("secondTimeout");
+        // The first request is answered at once; the second never is.
+        QTest::newRow("after a longer one") << 5000 << 20 << 150;
+        QTest::newRow("after a shorter one") << 100 << 60 << 250;
+        QTest::newRow("after an equal one") << 200 << 80 << 200;
+    }
+    void eachRequestWaitsOutItsOwnTimeOut()
+    {
+        QFETCH(int, firstTimeout);
+        QFETCH(int, pause);
+        QFETCH(int, secondTimeout);
+        Harness h;
+        QVERIFY(!h.master->enqueue(read(1, 0), firstTimeout, Priority::Poll, h.record("first")).isEmpty());
+        h.link->feed(rtuReadReply(h.link->written.constLast()));
+        QCOMPARE(h.log, (QStringList{"done:first", "idle"}));
+        QTest::qWait(pause);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!h.master->enqueue(read(1, 1), secondTimeout, Priority::Poll, h.record("second")).isEmpty());
+        // Far below the first request's time-out, far above the second's.
+        QTRY_COMPARE_WITH_TIMEOUT(h.results.size(), 2, 3000);
+        QVERIFY2(clock.elapsed() >= secondTimeout, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(h.results.constLast().timedOut);
+        QCOMPARE(h.results.constLast().error, QStringLiteral("无响应（%1 ms 超时）").arg(secondTimeout));
     }
 
     void timeoutBelowOneMillisecondIsOne_data()
