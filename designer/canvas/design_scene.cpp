@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -195,11 +196,35 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
 
 QJsonArray DesignScene::widgetsJson() const
 {
-    QJsonArray widgets;
+    return widgetsJson(nullptr);
+}
+
+QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
+{
     const QList<CanvasItem *> roots = topLevelItems();
+    QList<CanvasItem::JsonGenerations> generations;
+    generations.reserve(roots.size());
     for (const CanvasItem *item : roots)
-        widgets.append(item->toJson());
-    return widgets;
+        generations.append(item->jsonGenerations());
+    const bool sameRoots = m_widgetsRevision != 0 && roots == m_widgetRoots;
+    if (!sameRoots || generations != m_widgetGenerations) {
+        bool bindingsOnly = sameRoots;
+        for (qsizetype index = 0; bindingsOnly && index < roots.size(); ++index)
+            bindingsOnly = generations.at(index).withoutBindings == m_widgetGenerations.at(index).withoutBindings;
+        QJsonArray widgets;
+        for (const CanvasItem *item : roots)
+            widgets.append(item->toJson());
+        m_widgets = widgets;
+        m_widgetRoots = roots;
+        m_widgetGenerations = generations;
+        // Shared by every scene, so that a number never names two trees.
+        static std::atomic<quint64> lastRevision{0};
+        if (!bindingsOnly)
+            m_widgetsRevision = ++lastRevision;
+    }
+    if (revisionWithoutBindings)
+        *revisionWithoutBindings = m_widgetsRevision;
+    return m_widgets;
 }
 
 void DesignScene::clearAll()
