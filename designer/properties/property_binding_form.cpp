@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>
@@ -396,6 +397,29 @@ int bindingEditorNumber(const QHash<QString, QWidget *> &fields, const QString &
     return 0;
 }
 
+// Whether stored holds number as the integer a commit writes, not a double of the same value.
+bool storesInteger(const QJsonValue &stored, int number)
+{
+    if (!stored.isDouble())
+        return false;
+    const QVariant value = stored.toVariant();
+    return value.typeId() == QMetaType::LongLong && value.toLongLong() == number;
+}
+
+// Whether two objects hold the same members with values of the same kinds (an integer is not a
+// double of the same value), so that keeping one leaves what writing the other would.
+bool sameJsonObject(const QJsonObject &left, const QJsonObject &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (auto it = left.constBegin(), other = right.constBegin(); it != left.constEnd(); ++it, ++other) {
+        if (it.key() != other.key() || it.value() != other.value()
+            || it.value().toVariant().typeId() != other.value().toVariant().typeId())
+            return false;
+    }
+    return true;
+}
+
 // Whether the editor of key can show the stored value as it is; one it cannot show (wrong JSON
 // type, not a whole number, out of the spin box's range) is kept until its own row is edited.
 bool bindingEditorShowsNumber(const QHash<QString, QWidget *> &fields, const QString &key, const QJsonValue &stored)
@@ -446,18 +470,24 @@ void PropertyEditor::commitBinding(const QString &key)
             binding.insert(key, value);
     }
 
-    // A stored value of another JSON type than its row edits stays until that row is edited.
+    // A stored value of another JSON type than its row edits stays until that row is edited. A
+    // value equal to the stored one is not written again: a keystroke writes every key, and the
+    // object would keep the bytes of each text it replaced.
     const auto writeText = [&](const QString &name) {
         const QJsonValue old = stored.value(name);
         if (name != key && bindingHasValue(old) && !old.isString())
             return;
-        binding.insert(name, bindingEditorText(bindingFields, name));
+        const QString text = bindingEditorText(bindingFields, name);
+        if (!old.isString() || old.toString() != text)
+            binding.insert(name, text);
     };
     const auto writeNumber = [&](const QString &name) {
         const QJsonValue old = stored.value(name);
         if (name != key && bindingHasValue(old) && !bindingEditorShowsNumber(bindingFields, name, old))
             return;
-        binding.insert(name, bindingEditorNumber(bindingFields, name));
+        const int number = bindingEditorNumber(bindingFields, name);
+        if (!storesInteger(old, number))
+            binding.insert(name, number);
     };
     const auto writeOptionalText = [&](const QString &name, bool edited) {
         const QJsonValue old = stored.value(name);
@@ -466,7 +496,7 @@ void PropertyEditor::commitBinding(const QString &key)
         const QString text = bindingEditorText(bindingFields, name);
         if (text.isEmpty())
             binding.remove(name);
-        else
+        else if (!old.isString() || old.toString() != text)
             binding.insert(name, text);
     };
 
@@ -499,7 +529,8 @@ void PropertyEditor::commitBinding(const QString &key)
         member(QStringLiteral("address"), QStringLiteral("s7Address"), true);
         member(QStringLiteral("dataType"), QStringLiteral("s7DataType"), true);
         member(QStringLiteral("period"), QStringLiteral("s7Period"), false);
-        binding.insert(QStringLiteral("s7"), s7);
+        if (!oldS7.isObject() || !sameJsonObject(old, s7))
+            binding.insert(QStringLiteral("s7"), s7);
     }
     writeOptionalText(QStringLiteral("expression"), key == QLatin1String("expression"));
 
