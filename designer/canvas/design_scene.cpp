@@ -202,23 +202,32 @@ QJsonArray DesignScene::widgetsJson() const
 QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
 {
     const QList<CanvasItem *> roots = topLevelItems();
-    QList<CanvasItem::JsonGenerations> generations;
-    generations.reserve(roots.size());
-    for (const CanvasItem *item : roots)
-        generations.append(item->jsonGenerations());
-    const bool sameRoots = m_widgetsRevision != 0 && roots == m_widgetRoots;
-    if (!sameRoots || generations != m_widgetGenerations) {
-        bool bindingsOnly = sameRoots;
-        for (qsizetype index = 0; bindingsOnly && index < roots.size(); ++index)
-            bindingsOnly = generations.at(index).withoutBindings == m_widgetGenerations.at(index).withoutBindings;
+    // Shared by every scene, so that a number never names two trees.
+    static std::atomic<quint64> lastRevision{0};
+    if (m_widgetsRevision == 0 || roots != m_widgetRoots) {
         QJsonArray widgets;
-        for (const CanvasItem *item : roots)
+        QList<CanvasItem::JsonGenerations> generations;
+        generations.reserve(roots.size());
+        for (const CanvasItem *item : roots) {
+            generations.append(item->jsonGenerations());
             widgets.append(item->toJson());
+        }
         m_widgets = widgets;
         m_widgetRoots = roots;
         m_widgetGenerations = generations;
-        // Shared by every scene, so that a number never names two trees.
-        static std::atomic<quint64> lastRevision{0};
+        m_widgetsRevision = ++lastRevision;
+    } else {
+        // Only the nodes that were rebuilt are replaced: one edited widget among hundreds.
+        bool bindingsOnly = true;
+        for (qsizetype index = 0; index < roots.size(); ++index) {
+            const CanvasItem::JsonGenerations generations = roots.at(index)->jsonGenerations();
+            CanvasItem::JsonGenerations &kept = m_widgetGenerations[index];
+            if (generations == kept)
+                continue;
+            bindingsOnly = bindingsOnly && generations.withoutBindings == kept.withoutBindings;
+            kept = generations;
+            m_widgets.replace(index, roots.at(index)->toJson());
+        }
         if (!bindingsOnly)
             m_widgetsRevision = ++lastRevision;
     }
