@@ -35,7 +35,6 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QVariant>
 
 #include <cmath>
 #include <limits>
@@ -397,29 +396,6 @@ int bindingEditorNumber(const QHash<QString, QWidget *> &fields, const QString &
     return 0;
 }
 
-// Whether stored holds number as the integer a commit writes, not a double of the same value.
-bool storesInteger(const QJsonValue &stored, int number)
-{
-    if (!stored.isDouble())
-        return false;
-    const QVariant value = stored.toVariant();
-    return value.typeId() == QMetaType::LongLong && value.toLongLong() == number;
-}
-
-// Whether two objects hold the same members with values of the same kinds (an integer is not a
-// double of the same value), so that keeping one leaves what writing the other would.
-bool sameJsonObject(const QJsonObject &left, const QJsonObject &right)
-{
-    if (left.size() != right.size())
-        return false;
-    for (auto it = left.constBegin(), other = right.constBegin(); it != left.constEnd(); ++it, ++other) {
-        if (it.key() != other.key() || it.value() != other.value()
-            || it.value().toVariant().typeId() != other.value().toVariant().typeId())
-            return false;
-    }
-    return true;
-}
-
 // Whether the editor of key can show the stored value as it is; one it cannot show (wrong JSON
 // type, not a whole number, out of the spin box's range) is kept until its own row is edited.
 bool bindingEditorShowsNumber(const QHash<QString, QWidget *> &fields, const QString &key, const QJsonValue &stored)
@@ -485,8 +461,8 @@ void PropertyEditor::commitBinding(const QString &key)
         const QJsonValue old = stored.value(name);
         if (name != key && bindingHasValue(old) && !bindingEditorShowsNumber(bindingFields, name, old))
             return;
-        const int number = bindingEditorNumber(bindingFields, name);
-        if (!storesInteger(old, number))
+        const QJsonValue number = bindingEditorNumber(bindingFields, name);
+        if (old != number)
             binding.insert(name, number);
     };
     const auto writeOptionalText = [&](const QString &name, bool edited) {
@@ -515,22 +491,28 @@ void PropertyEditor::commitBinding(const QString &key)
         || key == QLatin1String("s7Period");
     if (s7Edited || !bindingHasValue(oldS7) || oldS7.isObject()) {
         const QJsonObject old = oldS7.toObject();
-        QJsonObject s7;
-        const auto member = [&](const QString &name, const QString &editor, bool textMember) {
+        const auto member = [&](const QString &name, const QString &editor, bool textMember) -> QJsonValue {
             const QJsonValue was = old.value(name);
             const bool shown = textMember ? was.isString() : bindingEditorShowsNumber(bindingFields, editor, was);
             if (key != editor && bindingHasValue(was) && !shown)
-                s7.insert(name, was);
-            else if (textMember)
-                s7.insert(name, bindingEditorText(bindingFields, editor));
-            else
-                s7.insert(name, bindingEditorNumber(bindingFields, editor));
+                return was;
+            if (textMember)
+                return bindingEditorText(bindingFields, editor);
+            return bindingEditorNumber(bindingFields, editor);
         };
-        member(QStringLiteral("address"), QStringLiteral("s7Address"), true);
-        member(QStringLiteral("dataType"), QStringLiteral("s7DataType"), true);
-        member(QStringLiteral("period"), QStringLiteral("s7Period"), false);
-        if (!oldS7.isObject() || !sameJsonObject(old, s7))
+        const QString names[] = {QStringLiteral("address"), QStringLiteral("dataType"), QStringLiteral("period")};
+        const QJsonValue values[] = {member(names[0], QStringLiteral("s7Address"), true),
+                                     member(names[1], QStringLiteral("s7DataType"), true),
+                                     member(names[2], QStringLiteral("s7Period"), false)};
+        bool same = oldS7.isObject() && old.size() == 3;
+        for (int index = 0; same && index < 3; ++index)
+            same = old.value(names[index]) == values[index];
+        if (!same) {
+            QJsonObject s7;
+            for (int index = 0; index < 3; ++index)
+                s7.insert(names[index], values[index]);
             binding.insert(QStringLiteral("s7"), s7);
+        }
     }
     writeOptionalText(QStringLiteral("expression"), key == QLatin1String("expression"));
 
