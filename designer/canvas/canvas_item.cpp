@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tmsl {
@@ -173,11 +174,19 @@ bool CanvasItem::storedJsonCurrent() const
         return false;
     if (storedProperties != properties || storedBinding != binding)
         return false;
-    for (const CanvasItem *child : canvasChildren) {
-        if (!child->storedJsonCurrent())
+    for (qsizetype index = 0; index < canvasChildren.size(); ++index) {
+        const CanvasItem *child = canvasChildren.at(index);
+        if (!child->storedJsonCurrent() || child->storedGenerations.node != storedChildGenerations.value(index).node)
             return false;
     }
     return true;
+}
+
+CanvasItem::JsonGenerations CanvasItem::jsonGenerations() const
+{
+    if (!storedJsonCurrent())
+        toJson();
+    return storedGenerations;
 }
 
 QJsonObject CanvasItem::toJson() const
@@ -205,6 +214,17 @@ QJsonObject CanvasItem::toJson() const
             children.append(child->toJson());
         node.insert(QLatin1String("children"), children);
     }
+    QList<JsonGenerations> childGenerations;
+    childGenerations.reserve(canvasChildren.size());
+    for (const CanvasItem *child : canvasChildren)
+        childGenerations.append(child->storedGenerations);
+    const QPointF position = pos();
+    bool bindingsOnly = storedJsonValid && storedId == id && storedTabIndex == tabIndex
+        && storedChildren == canvasChildren && storedPos.x() == position.x() && storedPos.y() == position.y()
+        && storedSize.width() == itemSize.width() && storedSize.height() == itemSize.height()
+        && storedProperties == properties;
+    for (qsizetype index = 0; bindingsOnly && index < childGenerations.size(); ++index)
+        bindingsOnly = childGenerations.at(index).withoutBindings == storedChildGenerations.at(index).withoutBindings;
     storedJson = node;
     storedId = id;
     storedPos = pos();
@@ -213,6 +233,12 @@ QJsonObject CanvasItem::toJson() const
     storedBinding = binding;
     storedTabIndex = tabIndex;
     storedChildren = canvasChildren;
+    storedChildGenerations = childGenerations;
+    // Shared by every item of every scene, so that a number never names two nodes.
+    static std::atomic<quint64> lastGeneration{0};
+    storedGenerations.node = ++lastGeneration;
+    if (!bindingsOnly)
+        storedGenerations.withoutBindings = storedGenerations.node;
     storedJsonValid = true;
     return node;
 }

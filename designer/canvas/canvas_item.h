@@ -58,6 +58,15 @@ public:
     // The widget node of this item and its descendants; geometry rounded half away from zero,
     // "binding", "tabIndex" and "children" only when not empty or not 0.
     QJsonObject toJson() const;
+    // Numbers that change when toJson() builds this item's node anew: node on every rebuild,
+    // withoutBindings only when something but a binding changed in the subtree. Never the same
+    // for two items, so equal numbers mean the same node. Brings the node up to date first.
+    struct JsonGenerations {
+        quint64 node = 0;
+        quint64 withoutBindings = 0;
+        friend bool operator==(const JsonGenerations &, const JsonGenerations &) = default;
+    };
+    JsonGenerations jsonGenerations() const;
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
@@ -183,6 +192,10 @@ private:
     mutable QJsonObject storedBinding;
     mutable int storedTabIndex = 0;
     mutable QList<CanvasItem *> storedChildren;
+    // The children's generations their nodes had when storedJson took them in: a child whose node
+    // was rebuilt through its own toJson is current itself, but the copy inside this node is not.
+    mutable QList<JsonGenerations> storedChildGenerations;
+    mutable JsonGenerations storedGenerations;
     mutable bool storedJsonValid = false;
 
     int activeHandle = 0;

@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -195,11 +196,44 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
 
 QJsonArray DesignScene::widgetsJson() const
 {
-    QJsonArray widgets;
+    return widgetsJson(nullptr);
+}
+
+QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
+{
     const QList<CanvasItem *> roots = topLevelItems();
-    for (const CanvasItem *item : roots)
-        widgets.append(item->toJson());
-    return widgets;
+    // Shared by every scene, so that a number never names two trees.
+    static std::atomic<quint64> lastRevision{0};
+    if (m_widgetsRevision == 0 || roots != m_widgetRoots) {
+        QJsonArray widgets;
+        QList<CanvasItem::JsonGenerations> generations;
+        generations.reserve(roots.size());
+        for (const CanvasItem *item : roots) {
+            generations.append(item->jsonGenerations());
+            widgets.append(item->toJson());
+        }
+        m_widgets = widgets;
+        m_widgetRoots = roots;
+        m_widgetGenerations = generations;
+        m_widgetsRevision = ++lastRevision;
+    } else {
+        // Only the nodes that were rebuilt are replaced: one edited widget among hundreds.
+        bool bindingsOnly = true;
+        for (qsizetype index = 0; index < roots.size(); ++index) {
+            const CanvasItem::JsonGenerations generations = roots.at(index)->jsonGenerations();
+            CanvasItem::JsonGenerations &kept = m_widgetGenerations[index];
+            if (generations == kept)
+                continue;
+            bindingsOnly = bindingsOnly && generations.withoutBindings == kept.withoutBindings;
+            kept = generations;
+            m_widgets.replace(index, roots.at(index)->toJson());
+        }
+        if (!bindingsOnly)
+            m_widgetsRevision = ++lastRevision;
+    }
+    if (revisionWithoutBindings)
+        *revisionWithoutBindings = m_widgetsRevision;
+    return m_widgets;
 }
 
 void DesignScene::clearAll()

@@ -68,6 +68,10 @@ public:
     // are and only the others are built: undo and redo of one edit touch one item.
     bool applyWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
+    // The same, with a number in revisionWithoutBindings that changes whenever the tree changes in
+    // anything but a widget's "binding"; equal numbers mean the same tree apart from bindings, also
+    // across scenes, so a caller may keep what it derived from such a tree.
+    QJsonArray widgetsJson(quint64 *revisionWithoutBindings) const;
     void clearAll();
     // Canvas items without a parent, bottom of the stack first. Kept between changes: sorting
     // every graphics item of a large canvas costs more than most edits.
@@ -160,6 +164,12 @@ private:
     mutable QList<CanvasItem *> m_topLevel;
     mutable bool m_topLevelKnown = false;
     int m_itemsDestroying = 0;
+    // The tree widgetsJson gave last, with the top-level items and node generations it came from:
+    // a pass that reads the tree several times builds the array once.
+    mutable QJsonArray m_widgets;
+    mutable QList<CanvasItem *> m_widgetRoots;
+    mutable QList<CanvasItem::JsonGenerations> m_widgetGenerations;
+    mutable quint64 m_widgetsRevision = 0;
 };
 
 } // namespace tmsl

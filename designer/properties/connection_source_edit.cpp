@@ -75,8 +75,15 @@ bool isTcpClientWithoutTargets(const QJsonObject &properties)
 
 QJsonArray currentWidgets(const Project *project, const DesignScene *scene)
 {
+    return currentWidgets(project, scene, nullptr);
+}
+
+QJsonArray currentWidgets(const Project *project, const DesignScene *scene, quint64 *revision)
+{
+    if (revision)
+        *revision = 0;
     if (scene)
-        return scene->widgetsJson();
+        return scene->widgetsJson(revision);
     if (project)
         return project->widgets;
     return {};

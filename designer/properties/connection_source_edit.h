@@ -25,6 +25,9 @@ class Project;
 // The widget tree the property rows read: the scene's widgets when there is a scene, else the
 // project's "widgets", else an empty array.
 QJsonArray currentWidgets(const Project *project, const DesignScene *scene);
+// The same with the scene's revision of the tree (DesignScene::widgetsJson) in revision, or 0
+// when the tree is not the scene's and so has no revision.
+QJsonArray currentWidgets(const Project *project, const DesignScene *scene, quint64 *revision);
 
 // "host:port", the host in square brackets when it holds a colon (IPv6).
 QString networkEndpoint(const QString &host, quint16 port);

@@ -446,18 +446,24 @@ void PropertyEditor::commitBinding(const QString &key)
             binding.insert(key, value);
     }
 
-    // A stored value of another JSON type than its row edits stays until that row is edited.
+    // A stored value of another JSON type than its row edits stays until that row is edited. A
+    // value equal to the stored one is not written again: a keystroke writes every key, and the
+    // object would keep the bytes of each text it replaced.
     const auto writeText = [&](const QString &name) {
         const QJsonValue old = stored.value(name);
         if (name != key && bindingHasValue(old) && !old.isString())
             return;
-        binding.insert(name, bindingEditorText(bindingFields, name));
+        const QString text = bindingEditorText(bindingFields, name);
+        if (!old.isString() || old.toString() != text)
+            binding.insert(name, text);
     };
     const auto writeNumber = [&](const QString &name) {
         const QJsonValue old = stored.value(name);
         if (name != key && bindingHasValue(old) && !bindingEditorShowsNumber(bindingFields, name, old))
             return;
-        binding.insert(name, bindingEditorNumber(bindingFields, name));
+        const QJsonValue number = bindingEditorNumber(bindingFields, name);
+        if (old != number)
+            binding.insert(name, number);
     };
     const auto writeOptionalText = [&](const QString &name, bool edited) {
         const QJsonValue old = stored.value(name);
@@ -466,7 +472,7 @@ void PropertyEditor::commitBinding(const QString &key)
         const QString text = bindingEditorText(bindingFields, name);
         if (text.isEmpty())
             binding.remove(name);
-        else
+        else if (!old.isString() || old.toString() != text)
             binding.insert(name, text);
     };
 
@@ -485,21 +491,28 @@ void PropertyEditor::commitBinding(const QString &key)
         || key == QLatin1String("s7Period");
     if (s7Edited || !bindingHasValue(oldS7) || oldS7.isObject()) {
         const QJsonObject old = oldS7.toObject();
-        QJsonObject s7;
-        const auto member = [&](const QString &name, const QString &editor, bool textMember) {
+        const auto member = [&](const QString &name, const QString &editor, bool textMember) -> QJsonValue {
             const QJsonValue was = old.value(name);
             const bool shown = textMember ? was.isString() : bindingEditorShowsNumber(bindingFields, editor, was);
             if (key != editor && bindingHasValue(was) && !shown)
-                s7.insert(name, was);
-            else if (textMember)
-                s7.insert(name, bindingEditorText(bindingFields, editor));
-            else
-                s7.insert(name, bindingEditorNumber(bindingFields, editor));
+                return was;
+            if (textMember)
+                return bindingEditorText(bindingFields, editor);
+            return bindingEditorNumber(bindingFields, editor);
         };
-        member(QStringLiteral("address"), QStringLiteral("s7Address"), true);
-        member(QStringLiteral("dataType"), QStringLiteral("s7DataType"), true);
-        member(QStringLiteral("period"), QStringLiteral("s7Period"), false);
-        binding.insert(QStringLiteral("s7"), s7);
+        const QString names[] = {QStringLiteral("address"), QStringLiteral("dataType"), QStringLiteral("period")};
+        const QJsonValue values[] = {member(names[0], QStringLiteral("s7Address"), true),
+                                     member(names[1], QStringLiteral("s7DataType"), true),
+                                     member(names[2], QStringLiteral("s7Period"), false)};
+        bool same = oldS7.isObject() && old.size() == 3;
+        for (int index = 0; same && index < 3; ++index)
+            same = old.value(names[index]) == values[index];
+        if (!same) {
+            QJsonObject s7;
+            for (int index = 0; index < 3; ++index)
+                s7.insert(names[index], values[index]);
+            binding.insert(QStringLiteral("s7"), s7);
+        }
     }
     writeOptionalText(QStringLiteral("expression"), key == QLatin1String("expression"));
 

@@ -117,8 +117,11 @@ public:
     void setModbusReadFields(const QJsonObject &binding, const QString &bitRow, const QString &typeRow,
                              const QString &orderRow);
     // Fills the point map picker from the map of the route's Modbus connection; the file is read
-    // only when its path differs from the cached one.
-    void updateModbusMapPicker(const QJsonArray &widgets, const DataRoute &route, bool modbus);
+    // only when its path differs from the cached one. widgetsRevision is the scene's revision of
+    // widgets, 0 when unknown; with a known one the route resolved last for the same revision,
+    // route and project parser and folder is reused instead of resolved again.
+    void updateModbusMapPicker(const QJsonArray &widgets, const DataRoute &route, bool modbus,
+                               quint64 widgetsRevision = 0);
     // Writes point index of the cached map into the binding, then rebuilds the form.
     void selectModbusMapPoint(int index);
     // Stores one edited value of the shown item (undefined removes it) and reports the change.
@@ -229,6 +232,15 @@ public:
         return ModbusMap::load(path);
     };
     QString modbusMapPath;
+    // The map file path the picker's route led to, and what it was resolved from.
+    struct ModbusMapRoute {
+        quint64 widgetsRevision = 0;
+        DataRoute route;
+        QString parser;
+        QString assetBaseDir;
+        QString path;
+    };
+    std::optional<ModbusMapRoute> modbusMapRoute;
     QString bitProfile = QStringLiteral("default");
     QWidget *content = nullptr;
     int interactionDepth = 0;

@@ -82,22 +82,33 @@ LumoraQt::EditableComboBox *modbusMapPickerBox(const QHash<QString, QPair<QWidge
 
 } // namespace
 
-void PropertyEditor::updateModbusMapPicker(const QJsonArray &widgets, const DataRoute &route, bool modbus)
+void PropertyEditor::updateModbusMapPicker(const QJsonArray &widgets, const DataRoute &route, bool modbus,
+                                           quint64 widgetsRevision)
 {
     QString path;
     if (modbus && project) {
-        RouteFilter filter;
-        filter.transport = RouteTransport::Modbus;
-        filter.modbusCriteria = false;
-        const std::optional<DataRoute> resolved =
-            resolveProjectRoute(widgets, project->parserType(), filter, route, RoutePurpose::Binding, nullptr,
-                                ModbusParserChoice::ChooseAtConnect);
-        if (resolved && !resolved->linkId.isEmpty()) {
-            const QJsonObject card = widgetById(widgets, resolved->linkId);
-            const QString file =
-                modbusMapFileForEndpoint(card.value(QStringLiteral("properties")).toObject(), resolved->endpoint);
-            if (!file.isEmpty())
-                path = QDir(project->assetBaseDir()).absoluteFilePath(file);
+        const QString parser = project->parserType();
+        const QString assetBaseDir = project->assetBaseDir();
+        // Resolving walks the whole tree; while typing in a row the tree and the route stay the same.
+        if (widgetsRevision != 0 && modbusMapRoute && modbusMapRoute->widgetsRevision == widgetsRevision
+            && modbusMapRoute->route == route && modbusMapRoute->parser == parser
+            && modbusMapRoute->assetBaseDir == assetBaseDir) {
+            path = modbusMapRoute->path;
+        } else {
+            RouteFilter filter;
+            filter.transport = RouteTransport::Modbus;
+            filter.modbusCriteria = false;
+            const std::optional<DataRoute> resolved = resolveProjectRoute(
+                widgets, parser, filter, route, RoutePurpose::Binding, nullptr, ModbusParserChoice::ChooseAtConnect);
+            if (resolved && !resolved->linkId.isEmpty()) {
+                const QJsonObject card = widgetById(widgets, resolved->linkId);
+                const QString file =
+                    modbusMapFileForEndpoint(card.value(QStringLiteral("properties")).toObject(), resolved->endpoint);
+                if (!file.isEmpty())
+                    path = QDir(assetBaseDir).absoluteFilePath(file);
+            }
+            if (widgetsRevision != 0)
+                modbusMapRoute = ModbusMapRoute{widgetsRevision, route, parser, assetBaseDir, path};
         }
     }
 

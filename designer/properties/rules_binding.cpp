@@ -179,12 +179,13 @@ void PropertyEditor::updateBindingRows()
     auto *sourceBox = qobject_cast<ConnectionSourceEdit *>(bindingFields.value(QStringLiteral("sourceCardId")));
     const QString card = sourceBox ? selectedValue(sourceBox) : bindingText("sourceCardId");
     const DataRoute route{card, bindingText("sourceEndpoint")};
-    const QJsonArray widgets = currentWidgets(project, scene);
+    quint64 widgetsRevision = 0;
+    const QJsonArray widgets = currentWidgets(project, scene, &widgetsRevision);
 
     // Sources and key names.
     if (sourceBox)
         sourceBox->setSources(project, scene, modeRouteFilter(mode), card);
-    updateModbusMapPicker(widgets, route, mode == ParseMode::Modbus);
+    updateModbusMapPicker(widgets, route, mode == ParseMode::Modbus, widgetsRevision);
     if (mode == ParseMode::JsonPath)
         fillJsonPaths(qobject_cast<BindingKeyEdit *>(bindingFields.value(QStringLiteral("jsonPath"))), project, widgets,
                       route);

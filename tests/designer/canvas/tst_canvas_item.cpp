@@ -130,6 +130,41 @@ private Q_SLOTS:
         QCOMPARE(childNode.value(QLatin1String("binding")).toObject(), child->binding);
     }
 
+    // A child written on its own after an edit is current itself; its parent's node still holds the
+    // child as it was and must be written again.
+    void aParentNodeFollowsAChildWrittenOnItsOwn()
+    {
+        auto group = loadItem(R"({"type": "GroupBox", "id": "g"})");
+        CanvasItem *child = placeItem(QStringLiteral("PushButton"), 0, 0, 100, 30, group.get());
+        group->toJson();
+        child->binding = jsonObject(R"({"mode": "value"})");
+        QCOMPARE(child->toJson().value(QLatin1String("binding")).toObject(), child->binding);
+        const QJsonObject childNode =
+            group->toJson().value(QLatin1String("children")).toArray().first().toObject();
+        QCOMPARE(childNode.value(QLatin1String("binding")).toObject(), child->binding);
+    }
+
+    void nodeGenerationsTellABindingEditFromOtherEdits()
+    {
+        auto group = loadItem(R"({"type": "GroupBox", "id": "g"})");
+        CanvasItem *child = placeItem(QStringLiteral("PushButton"), 0, 0, 100, 30, group.get());
+        const CanvasItem::JsonGenerations first = group->jsonGenerations();
+        QCOMPARE(group->jsonGenerations(), first);
+
+        child->binding = jsonObject(R"({"mode": "value"})");
+        const CanvasItem::JsonGenerations bound = group->jsonGenerations();
+        QVERIFY(bound.node != first.node);
+        QCOMPARE(bound.withoutBindings, first.withoutBindings);
+
+        child->properties.insert(QStringLiteral("text"), QStringLiteral("Go"));
+        const CanvasItem::JsonGenerations edited = group->jsonGenerations();
+        QVERIFY(edited.node != bound.node);
+        QVERIFY(edited.withoutBindings != bound.withoutBindings);
+
+        child->id = QStringLiteral("renamed");
+        QVERIFY(group->jsonGenerations().withoutBindings != edited.withoutBindings);
+    }
+
     void missingIdIsMadeFromTypeAndSixHexDigits()
     {
         const QRegularExpression pattern(QStringLiteral("^PushButton_[0-9a-f]{6}$"));

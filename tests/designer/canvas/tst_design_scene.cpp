@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include "tests/designer/canvas/canvas_fixture.h"
 #include "tests/designer/canvas/design_scene_fixture.h"
 #include "tests/support/test_main.h"
@@ -132,6 +134,45 @@ private Q_SLOTS:
         QVERIFY(!scene.findItem(QStringLiteral("PushButton1")));
         scene.selectIds({QStringLiteral("missing"), QStringLiteral("pushButton1")});
         QCOMPARE(idsOf(scene.selectedCanvasItems()), QStringList{"pushButton1"});
+    }
+
+    // The tree's revision apart from bindings stays while only bindings change, and moves with
+    // every other change, an added or removed item included.
+    void widgetRevisionIgnoresOnlyBindings()
+    {
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+                                                "children": [{"id": "c", "type": "Label"}]},
+                                               {"id": "a", "type": "PushButton"}])")));
+        quint64 first = 0;
+        const QJsonArray tree = scene.widgetsJson(&first);
+        QVERIFY(first != 0);
+        quint64 again = 0;
+        QCOMPARE(scene.widgetsJson(&again), tree);
+        QCOMPARE(again, first);
+
+        CanvasItem *child = scene.findItem(QStringLiteral("c"));
+        child->binding = jsonObject(R"({"parseMode": "Modbus"})");
+        quint64 bound = 0;
+        const QJsonArray boundTree = scene.widgetsJson(&bound);
+        QCOMPARE(bound, first);
+        QCOMPARE(boundTree.at(0).toObject().value(QLatin1String("children")).toArray().at(0).toObject()
+                     .value(QLatin1String("binding")).toObject(),
+                 child->binding);
+
+        const auto changes = [&](const std::function<void()> &edit) {
+            quint64 before = 0;
+            scene.widgetsJson(&before);
+            edit();
+            quint64 after = 0;
+            scene.widgetsJson(&after);
+            return after != before;
+        };
+        QVERIFY(changes([&] { child->properties.insert(QStringLiteral("text"), QStringLiteral("x")); }));
+        QVERIFY(changes([&] { scene.findItem(QStringLiteral("a"))->id = QStringLiteral("b"); }));
+        QVERIFY(changes([&] { scene.findItem(QStringLiteral("b"))->setPos(40, 40); }));
+        QVERIFY(changes([&] { delete scene.findItem(QStringLiteral("b")); }));
+        QCOMPARE(scene.widgetsJson().size(), 1);
     }
 
     void loadRefusesATreeWithAnUnknownTypeAndKeepsTheOldContent_data()

@@ -190,6 +190,61 @@ private Q_SLOTS:
         QVERIFY(fixture.picker()->isHidden());
     }
 
+    // Typing keeps the route it resolved while the tree apart from bindings stays the same; every
+    // change that can lead the route elsewhere shows the map it leads to on the next keystroke.
+    void routingChangesAfterTypingShowTheirMap_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("points");
+        QTest::newRow("card map file") << QStringLiteral("map") << 1;
+        QTest::newRow("card id") << QStringLiteral("id") << -1;
+        QTest::newRow("source connection") << QStringLiteral("source") << 1;
+        QTest::newRow("project folder") << QStringLiteral("folder") << -1;
+    }
+
+    void routingChangesAfterTypingShowTheirMap()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, points);
+        MapFixture fixture;
+        ModbusMap other = pumpMap();
+        other.points.removeLast();
+        QString error;
+        QVERIFY2(other.save(fixture.dir.filePath(QStringLiteral("other.mbmap.json")), &error), qPrintable(error));
+        fixture.form.place(QStringLiteral("SerialConfigCard"),
+                           {{"defaultParser", "modbus"}, {"modbusMapFile", "other.mbmap.json"}}, QStringLiteral("mb2"));
+        fixture.form.editor.showItem(nullptr);
+        fixture.form.editor.showItem(fixture.item);
+        auto *expression = fixture.form.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"));
+        QVERIFY(expression);
+        expression->setText(QStringLiteral("value * 2"));
+        expression->setText(QStringLiteral("value * 3"));
+        QCOMPARE(fixture.picker()->count(), 2);
+        QVERIFY(!fixture.picker()->isHidden());
+
+        CanvasItem *card = fixture.form.scene.findItem(QStringLiteral("mb1"));
+        QTemporaryDir elsewhere;
+        if (change == QLatin1String("map")) {
+            card->properties.insert(QStringLiteral("modbusMapFile"), QStringLiteral("other.mbmap.json"));
+        } else if (change == QLatin1String("id")) {
+            card->id = QStringLiteral("mb9");
+        } else if (change == QLatin1String("source")) {
+            auto *source = fixture.form.field<ConnectionSourceEdit>(QStringLiteral("binding.sourceCardId"));
+            QVERIFY(source);
+            QVERIFY(selectValue(source, QStringLiteral("mb2")));
+            QCOMPARE(fixture.item->binding.value(QStringLiteral("sourceCardId")).toString(), QStringLiteral("mb2"));
+        } else if (change == QLatin1String("folder")) {
+            fixture.form.project.filePath = elsewhere.filePath(QStringLiteral("project.qdsn"));
+        }
+        expression->setText(QStringLiteral("value * 4"));
+        if (points < 0) {
+            QVERIFY(fixture.picker()->isHidden());
+        } else {
+            QVERIFY(!fixture.picker()->isHidden());
+            QCOMPARE(fixture.picker()->count(), points);
+        }
+    }
+
     void missingMapHidesThePicker()
     {
         MapFixture fixture;
