@@ -29,11 +29,31 @@ QString widgetIdOf(const QObject &widget)
     return widget.property(kWidgetIdProperty).toString();
 }
 
+HmiWidgetTablesScope *innermostTablesScope = nullptr;
+
 } // namespace
+
+HmiWidgetTablesScope::HmiWidgetTablesScope(const QJsonObject &tables)
+    : m_tables(tables), m_outer(innermostTablesScope)
+{
+    innermostTablesScope = this;
+}
+
+HmiWidgetTablesScope::~HmiWidgetTablesScope()
+{
+    innermostTablesScope = m_outer;
+}
+
+const QJsonObject *HmiWidgetTablesScope::current()
+{
+    return innermostTablesScope ? &innermostTablesScope->m_tables : nullptr;
+}
 
 HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent) : QWidget(parent), m_meta(meta)
 {
     setAttribute(Qt::WA_StyledBackground, false);
+    if (const QJsonObject *tables = HmiWidgetTablesScope::current(); tables && m_meta.prop(u"enumTable"))
+        m_enumTables = *tables;
 }
 
 HmiWidget::~HmiWidget()

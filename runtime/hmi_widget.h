@@ -185,6 +185,25 @@ private:
     LumoraQt::InfoBadge *m_badge = nullptr;
 };
 
+// While one lives, every HmiWidget constructed starts with these enumeration tables (types with an
+// "enumTable" property only), so its first apply already shows a table's entries: a widget given
+// them afterwards builds its choices twice, the first time empty. Scopes nest and the innermost
+// wins; a later setEnumTables with the same tables does nothing. GUI thread only.
+class HmiWidgetTablesScope {
+public:
+    explicit HmiWidgetTablesScope(const QJsonObject &tables);
+    ~HmiWidgetTablesScope();
+    HmiWidgetTablesScope(const HmiWidgetTablesScope &) = delete;
+    HmiWidgetTablesScope &operator=(const HmiWidgetTablesScope &) = delete;
+
+    // The tables of the innermost scope; null outside every scope.
+    static const QJsonObject *current();
+
+private:
+    QJsonObject m_tables;
+    HmiWidgetTablesScope *m_outer = nullptr;
+};
+
 // True when the kit's effective theme is dark.
 bool isDarkTheme();
 

@@ -101,9 +101,14 @@ void RuntimeSurface::runQueuedBuild()
 
 void RuntimeSurface::buildWidget(const QJsonObject &node, HmiWidget *parent, const QJsonObject &enumTables)
 {
-    // 1.
+    // 1. Built with the tables already, a table-driven choice is made once; step 2 then finds
+    // nothing changed.
     const QString type = node.value(QStringLiteral("type")).toString();
-    HmiWidget *widget = createHmiWidget(type, node.value(QStringLiteral("properties")).toObject(), nullptr, m_assetFolder);
+    HmiWidget *widget = nullptr;
+    {
+        const HmiWidgetTablesScope tables(enumTables);
+        widget = createHmiWidget(type, node.value(QStringLiteral("properties")).toObject(), nullptr, m_assetFolder);
+    }
     if (!widget)
         return;
     // 2.

@@ -211,9 +211,12 @@ void DesignerPage::onSelectionChanged()
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
     CanvasItem *shown = selected.size() == 1 ? selected.constFirst() : nullptr;
     // None or several selected show the project form; one already built from the project as it is
-    // stays, which spares rebuilding it on every selection of a large canvas.
-    if (shown || !propertyEditor->showsCurrentProjectForm())
+    // stays, which spares rebuilding it on every selection of a large canvas, and one that only
+    // lacks the templates and tables of a paste is refreshed rather than rebuilt.
+    if (shown)
         propertyEditor->showItem(shown);
+    else if (!propertyEditor->showsCurrentProjectForm())
+        propertyEditor->showProjectForm();
     aiPanel->setSelectedItems(selected);
     outline->syncSelection();
     updateEditActions();

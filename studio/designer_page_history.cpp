@@ -9,6 +9,7 @@
 #include "designer/canvas/design_scene.h"
 #include "designer/canvas/widget_outline.h"
 #include "designer/properties/property_editor.h"
+#include "runtime/hmi_widget.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -71,6 +72,14 @@ QStringList outlineShapeOf(const DesignScene &scene)
         shape.append(QString(reinterpret_cast<const QChar *>(keys), keyChars) + WidgetOutline::nodeLabel(item));
     }
     return shape;
+}
+
+// The canvas of the project, its items built with the project's enumeration tables, which the
+// scene itself is given only afterwards: a table-driven choice is then made once, not empty first.
+bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
+{
+    const HmiWidgetTablesScope tables(project.enumTables);
+    return scene.applyWidgets(project.widgets, error);
 }
 
 } // namespace
@@ -142,7 +151,7 @@ void DesignerPage::restore(int index)
     if (propertyEditor->item)
         propertyEditor->showItem(nullptr);
     QString error;
-    if (!scene->applyWidgets(restored.widgets, &error)) {
+    if (!buildWithTables(*scene, restored, &error)) {
         Q_EMIT notify(tr("无法撤销"), error, true);
         return;
     }
@@ -206,7 +215,13 @@ bool DesignerPage::load(const Project &source)
     const QString previousFolder = scene->assetBaseDir();
     scene->setAssetBaseDir(source.assetBaseDir());
     QString error;
-    if (!scene->loadWidgets(source.widgets, &error)) {
+    bool built = false;
+    {
+        // As in buildWithTables; a load replaces every item rather than the changed ones.
+        const HmiWidgetTablesScope tables(source.enumTables);
+        built = scene->loadWidgets(source.widgets, &error);
+    }
+    if (!built) {
         scene->setAssetBaseDir(previousFolder);
         Q_EMIT notify(tr("无法打开工程"), error, true);
         return false;
@@ -259,7 +274,7 @@ void DesignerPage::applyAiProject(const Project &proposal, const QList<QString> 
 {
     propertyEditor->showItem(nullptr);
     QString error;
-    if (!scene->applyWidgets(proposal.widgets, &error)) {
+    if (!buildWithTables(*scene, proposal, &error)) {
         Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }

@@ -113,6 +113,9 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     corner.setY(pastedCornerWithin(corner.y(), group.height(), limit.height()));
     const QPointF shift = corner - group.topLeft();
 
+    // The page has already given the scene the tables the pasted widgets name: built with them, a
+    // table-driven choice is made once instead of empty first.
+    const HmiWidgetTablesScope tables(m_enumTables);
     QList<CanvasItem *> created;
     for (const QJsonObject &node : std::as_const(nodes)) {
         QStringList skippedTypes;

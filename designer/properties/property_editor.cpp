@@ -135,6 +135,25 @@ bool PropertyEditor::showsCurrentProjectForm() const
         && source.textSamples == project->textSamples && projectFormProfile == bitProfile;
 }
 
+void PropertyEditor::showProjectForm()
+{
+    if (item || !project || !content || !projectFormSource) {
+        showItem(nullptr);
+        return;
+    }
+    // Of the two libraries the form shows only the templates, and only in the rows that the
+    // visibility pass fills; everything else must be as the form was built.
+    projectFormSource->frameTemplates = project->frameTemplates;
+    projectFormSource->enumTables = project->enumTables;
+    if (!showsCurrentProjectForm()) {
+        showItem(nullptr);
+        return;
+    }
+    rebuilding = true;
+    updateVisibility();
+    rebuilding = false;
+}
+
 void PropertyEditor::queueRebuild()
 {
     QMetaObject::invokeMethod(this, &PropertyEditor::rebuild, Qt::QueuedConnection);

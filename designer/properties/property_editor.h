@@ -72,6 +72,10 @@ public:
     // True while the form shown is the project form built from the project as it is now (all but
     // the widget tree, which that form does not show): showing no item would build the same form.
     bool showsCurrentProjectForm() const;
+    // Shows the project form. One already shown that differs from the project only in its frame
+    // templates and enumeration tables (a paste brings both) refills its template rows in place,
+    // which ends as a new build would; any other difference, or a shown item, builds it anew.
+    void showProjectForm();
     void rebuild();
     // A rebuild that keeps the focused binding field, its cursor and the scroll position.
     void refreshForm();

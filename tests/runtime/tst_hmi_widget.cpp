@@ -214,6 +214,32 @@ private Q_SLOTS:
         QCOMPARE(combo.applies, 3);
     }
 
+    void widgetsBuiltInATablesScopeStartWithItsTables()
+    {
+        const QJsonObject outer{{"Mode", "0=停;1=走"}};
+        const QJsonObject inner{{"Mode", "0=关;1=开"}};
+        {
+            const HmiWidgetTablesScope outerScope(outer);
+            ProbeWidget combo(QString(WidgetType::ComboBox));
+            QCOMPARE(combo.enumTables(), outer);
+            {
+                const HmiWidgetTablesScope innerScope(inner);
+                ProbeWidget nested(QString(WidgetType::ComboBox));
+                QCOMPARE(nested.enumTables(), inner);
+                ProbeWidget button(QString(WidgetType::PushButton));
+                QVERIFY(button.enumTables().isEmpty());
+            }
+            ProbeWidget after(QString(WidgetType::ComboBox));
+            QCOMPARE(after.enumTables(), outer);
+            // The same tables again change nothing, so nothing is applied a second time.
+            after.setEnumTables(QJsonObject(outer));
+            QCOMPARE(after.applies, 0);
+        }
+        QCOMPARE(HmiWidgetTablesScope::current(), nullptr);
+        ProbeWidget outside(QString(WidgetType::ComboBox));
+        QVERIFY(outside.enumTables().isEmpty());
+    }
+
     void bindingStatusIsReportedOnlyWhenItChanges()
     {
         RecordingWidget widget(QStringLiteral("Label"));

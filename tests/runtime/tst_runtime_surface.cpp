@@ -186,6 +186,23 @@ private Q_SLOTS:
             QCOMPARE(widget->context(), surface.context());
     }
 
+    void tableDrivenWidgetsStartWithTheProjectTables()
+    {
+        RecordingFactory factory;
+        Project project = projectOf(surfaceArray(R"([
+            {"id": "n", "type": "NumericDisplay", "properties": {"enumTable": "Mode"}},
+            {"id": "l", "type": "Label"}])"));
+        project.enumTables = QJsonObject{{"Mode", "0=停止\n1=运行"}};
+        RuntimeSurface surface;
+        surface.build(project, true);
+        RecordingWidget *numeric = factory.widget("n");
+        QVERIFY(numeric);
+        QCOMPARE(numeric->enumTables(), project.enumTables);
+        // Its properties were applied once, the tables already there.
+        QCOMPARE(numeric->applies, 1);
+        QVERIFY(factory.widget("l")->enumTables().isEmpty());
+    }
+
     void aWidgetDeletedWithItsContainerIsForgotten()
     {
         RecordingFactory factory;

@@ -6,6 +6,8 @@
 
 #include "core/catalog/widget_meta.h"
 #include "designer/commands/clipboard_document.h"
+#include "designer/properties/property_editor.h"
+#include "kit/combo/combo_box.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace tmsl;
@@ -52,6 +55,14 @@ QStringList selectedIds(DesignScene *scene)
         ids.append(item->id);
     ids.sort();
     return ids;
+}
+
+QStringList itemTexts(const LumoraQt::ComboBox *box)
+{
+    QStringList texts;
+    for (int index = 0; index < box->count(); ++index)
+        texts.append(box->itemText(index));
+    return texts;
 }
 
 QJsonObject nodeWithChildren(QJsonObject node, const QJsonArray &children)
@@ -259,6 +270,47 @@ private Q_SLOTS:
         QCOMPARE(arrived.value("parserConfig"), object(kHexTemplate).value("parserConfig"));
         if (!sameId)
             QCOMPARE(library.value("T1").toObject(), object(kOtherTemplate));
+    }
+
+    void aPasteRefreshesTheShownProjectFormWithItsTemplates()
+    {
+        Project source = projectWith({widgetNode("TcpConfigCard", "tcp1", {{"receiveFrameTemplateId", "T1"}},
+                                                 geometry(20, 20, 300, 200)),
+                                      widgetNode("Label", "label1", {}, geometry(400, 20))});
+        source.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}};
+        ShownDesignerPage shown(QJsonArray{});
+        QVERIFY(shown.page.load(source));
+        shown.scene()->selectIds({"tcp1", "label1"});
+        shown.page.copy();
+
+        QVERIFY(shown.page.load(Project()));
+        PropertyEditor *panel = shown.page.propertyPanel();
+        const auto choice = [panel] { return panel->findChild<LumoraQt::ComboBox *>("project.receiveTemplate"); };
+        const QPointer<LumoraQt::ComboBox> before = choice();
+        QVERIFY(before);
+        QCOMPARE(itemTexts(before), QStringList({"独立配置"}));
+        QVERIFY(!before->isEnabled());
+
+        shown.page.paste();
+        QCOMPARE(selectedIds(shown.scene()).size(), 2);
+        QCOMPARE(shown.page.currentProject().frameTemplates.size(), 1);
+        // The same form, now listing the arrived template exactly as a form built anew does.
+        QVERIFY(panel->showsCurrentProjectForm());
+        LumoraQt::ComboBox *refreshed = choice();
+        QCOMPARE(refreshed, before.data());
+        const QStringList texts = itemTexts(refreshed);
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.at(1).contains(QStringLiteral("帧 A")));
+        const int current = refreshed->currentIndex();
+        const bool enabled = refreshed->isEnabled();
+        QVERIFY(enabled);
+
+        panel->rebuild();
+        const LumoraQt::ComboBox *rebuilt = choice();
+        QVERIFY(rebuilt && rebuilt != refreshed);
+        QCOMPARE(itemTexts(rebuilt), texts);
+        QCOMPARE(rebuilt->currentIndex(), current);
+        QCOMPARE(rebuilt->isEnabled(), enabled);
     }
 
     void tablesArriveUnderTheFirstFreeOrEqualName_data()

@@ -7,6 +7,10 @@
 #include "designer/ai/ai_assistant_panel.h"
 #include "designer/canvas/widget_outline.h"
 #include "designer/properties/property_editor.h"
+#include "kit/combo/combo_box.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/hmi_widget_factory.h"
+#include "widgets/widget_factory.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -56,6 +60,36 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         // Saving remembers recent projects: in settings of this program's own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void canvasItemsAreBuiltWithTheProjectTables()
+    {
+        const QJsonObject tables{{"Mode", "0=停止\n1=运行"}};
+        Project project = projectWith({widgetNode("ComboBox", "combo1", {{"enumTable", "Mode"}})});
+        project.enumTables = tables;
+        ShownDesignerPage shown(QJsonArray{});
+        // The tables each combo box held when its factory handed it over, its first apply done.
+        QList<QJsonObject> builtWith;
+        HmiWidgetFactory previous = setHmiWidgetFactory([&builtWith](const QString &type, const QJsonObject &properties,
+                                                                     QWidget *parent, const QString &folder) -> HmiWidget * {
+            HmiWidget *widget = buildHmiWidget(type, properties, parent, folder);
+            if (widget && type == QLatin1String("ComboBox"))
+                builtWith.append(widget->enumTables());
+            return widget;
+        });
+
+        QVERIFY(shown.page.load(project));
+        QCOMPARE(builtWith, QList<QJsonObject>{tables});
+        shown.item("combo1")->setPropertyValue("currentIndex", 1);
+        shown.page.recordChange(QString());
+        shown.page.undo();
+        setHmiWidgetFactory(std::move(previous));
+
+        QCOMPARE(builtWith, QList<QJsonObject>({tables, tables}));
+        const auto *box = shown.item("combo1")->hostedWidget->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
+        QVERIFY(box);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("停止"));
     }
 
     void changesBecomeStepsByTheMergeRule_data()

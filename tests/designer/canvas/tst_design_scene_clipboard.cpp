@@ -1,6 +1,9 @@
 #include "designer/canvas/design_scene.h"
 
 #include "core/catalog/widget_meta.h"
+#include "kit/combo/combo_box.h"
+#include "runtime/hmi_widget.h"
+#include "runtime/hmi_widget_factory.h"
 #include "tests/designer/canvas/canvas_fixture.h"
 #include "tests/designer/canvas/design_scene_fixture.h"
 #include "tests/support/test_main.h"
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void pasteIntoFreeContainerStartsAtTheStep();
     void pasteDropsUnknownTypesAndCountsThem();
     void pasteOfNothingEmitsNothing();
+    void pastedWidgetsAreBuiltWithTheSceneTables();
     void renameRefusesBadIds_data();
     void renameRefusesBadIds();
     void renameRewritesReferences();
@@ -204,6 +208,34 @@ void TstDesignSceneClipboard::pasteOfNothingEmitsNothing()
     QCOMPARE(skipped, 3);
     QCOMPARE(modified.count(), 0);
     QVERIFY(scene.allItems().isEmpty());
+}
+
+void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
+{
+    const QJsonObject tables{{"Mode", "0=停止\n1=运行"}};
+    DesignScene scene;
+    scene.setEnumTables(tables);
+    // What each widget held when its factory handed it over, its first apply already done.
+    QList<QJsonObject> builtWith;
+    HmiWidgetFactory real = setHmiWidgetFactory({});
+    setHmiWidgetFactory([&real, &builtWith](const QString &type, const QJsonObject &properties, QWidget *parent,
+                                            const QString &folder) -> HmiWidget * {
+        HmiWidget *widget = real(type, properties, parent, folder);
+        if (widget)
+            builtWith.append(widget->enumTables());
+        return widget;
+    });
+    const QList<CanvasItem *> pasted = scene.paste(
+        jsonArray(R"j([{"id":"combo1","type":"ComboBox","properties":{"enumTable":"Mode"}}])j"), nullptr, 1);
+    setHmiWidgetFactory(std::move(real));
+
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(builtWith, QList<QJsonObject>{tables});
+    const auto *box = pasted.constFirst()->hostedWidget->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
+    QVERIFY(box);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(1), QStringLiteral("运行"));
+    QCOMPARE(box->currentText(), QStringLiteral("停止"));
 }
 
 void TstDesignSceneClipboard::renameRefusesBadIds_data()
