@@ -29,12 +29,20 @@ void ProjectJsonCache::take(const QJsonArray &widgets)
             m_entries.append(std::move(previous[index]));
             continue;
         }
+        // The usual miss: the widget at this index was edited, and no other one has moved.
+        const QString id = widget.toObject().value(QLatin1String("id")).toString();
+        if (index < previous.size() && previous.at(index).widget.toObject().value(QLatin1String("id")).toString() == id) {
+            Entry entry;
+            entry.widget = widget;
+            m_entries.append(std::move(entry));
+            continue;
+        }
         if (!indexed) {
             for (qsizetype old = 0; old < previous.size(); ++old)
                 previousById.insert(previous.at(old).widget.toObject().value(QLatin1String("id")).toString(), old);
             indexed = true;
         }
-        const qsizetype old = previousById.value(widget.toObject().value(QLatin1String("id")).toString(), -1);
+        const qsizetype old = previousById.value(id, -1);
         // A moved-from entry holds a null widget, which no widget equals.
         if (old >= 0 && previous.at(old).widget == widget) {
             m_entries.append(std::move(previous[old]));
