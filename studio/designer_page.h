@@ -7,6 +7,7 @@
 // live in designer_page.cpp.
 
 #include "core/document/project.h"
+#include "core/document/project_json_cache.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -233,6 +234,8 @@ private:
     int historyIndex = 0;
     int savedIndex = 0;
     QString lastLabel;
+    // Each recorded change converts the whole project; most widgets are the same as the last time.
+    ProjectJsonCache jsonCache;
     // What the outline showed when it was last rebuilt by a recorded change.
     QStringList outlineShape;
     // The content bytes and target container ("" for the canvas) of the previous paste, and how many

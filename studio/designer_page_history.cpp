@@ -86,7 +86,7 @@ bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
 
 void DesignerPage::recordChange(const QString &label)
 {
-    QJsonObject document = snapshot().toJson();
+    QJsonObject document = snapshot().toJson(&jsonCache);
     // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
     // must not end a run of typing either.
     if (historyIndex >= 0 && historyIndex < history.size()
@@ -198,7 +198,7 @@ void DesignerPage::redo()
 
 void DesignerPage::resetHistory()
 {
-    history = {HistoryStep{snapshot().toJson(), editorPages()}};
+    history = {HistoryStep{snapshot().toJson(&jsonCache), editorPages()}};
     historyIndex = 0;
     savedIndex = 0;
     lastLabel.clear();

@@ -2,6 +2,7 @@
 
 #include "core/catalog/chart_curves.h"
 #include "core/catalog/widget_tree.h"
+#include "core/document/s7_widgets.h"
 #include "core/encoder/command_encoder.h"
 #include "core/encoder/manual_command.h"
 #include "core/expression/expression.h"
@@ -13,6 +14,8 @@
 #include "core/text/vocabulary.h"
 
 #include <QSet>
+
+#include <optional>
 
 namespace tmsl {
 
@@ -268,13 +271,18 @@ bool usesModbusBitWrite(QStringView type, const QJsonObject &properties)
     return CommandEncoder::functionCode(textField(properties, u"mbFunc")) == 6 && CommandEncoder::modbusBit(properties) != -1;
 }
 
-bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
+bool logicUsesV15Features(const QJsonObject &logic)
 {
     for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray()) {
         const QJsonValue binding = point.toObject().value(QLatin1String("binding"));
         if (binding.isObject() && usesPollParameters(binding.toObject()))
             return true;
     }
+    return false;
+}
+
+bool widgetsUseV15Features(const QJsonArray &widgets)
+{
     return anyWidget(widgets, [](const QJsonObject &widget) {
         const QString type = widgetType(widget);
         const QJsonObject p = widgetProperties(widget);
@@ -294,28 +302,56 @@ bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
     });
 }
 
-bool usesV14Features(const QJsonArray &widgets, const QJsonObject &logic)
+bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
 {
-    if (nonEmptyArray(logic, u"rules"))
-        return true;
+    return logicUsesV15Features(logic) || widgetsUseV15Features(widgets);
+}
+
+QSet<QString> canCardIds(const QJsonArray &widgets)
+{
     QSet<QString> canCards;
     visitWidgets(widgets, [&](const QJsonObject &widget) {
         if (widgetType(widget) == WidgetType::CanConfigCard)
             canCards.insert(textField(widget, u"id"));
         return true;
     });
+    return canCards;
+}
+
+bool logicUsesV14Features(const QJsonObject &logic, const std::function<const QSet<QString> &()> &canCards)
+{
+    if (nonEmptyArray(logic, u"rules"))
+        return true;
     for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
         const QJsonObject point = value.toObject();
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
         if (conditional(point, u"expression") || conditional(binding, u"expression") || hasCanPrefix(binding)
-            || usesCanChannelEndpoint(binding, canCards) || usesV14ModbusBinding(binding))
+            || usesV14ModbusBinding(binding))
+            return true;
+        if (!textField(binding, u"sourceEndpoint").isEmpty() && usesCanChannelEndpoint(binding, canCards()))
             return true;
     }
     for (const QJsonValue &alarm : logic.value(QLatin1String("alarms")).toArray()) {
         if (conditional(alarm.toObject(), u"condition"))
             return true;
     }
+    return false;
+}
+
+bool widgetsUseV14Features(const QJsonArray &widgets, const QSet<QString> &canCards)
+{
     return anyWidget(widgets, [&](const QJsonObject &widget) { return v14Widget(widget, canCards); });
+}
+
+bool usesV14Features(const QJsonArray &widgets, const QJsonObject &logic)
+{
+    std::optional<QSet<QString>> canCards;
+    const auto cards = [&]() -> const QSet<QString> & {
+        if (!canCards)
+            canCards = canCardIds(widgets);
+        return *canCards;
+    };
+    return logicUsesV14Features(logic, cards) || widgetsUseV14Features(widgets, cards());
 }
 
 bool usesV13Features(const QJsonArray &widgets)
@@ -374,6 +410,26 @@ bool usesRouting(const QJsonArray &widgets)
         }
         return false;
     });
+}
+
+bool widgetsUse(WidgetTreeFeatures::Feature feature, const QJsonArray &widgets)
+{
+    using Feature = WidgetTreeFeatures::Feature;
+    switch (feature) {
+    case Feature::V15:
+        return widgetsUseV15Features(widgets);
+    case Feature::V13:
+        return usesV13Features(widgets);
+    case Feature::NewCanConfiguration:
+        return hasNewCanConfiguration(widgets);
+    case Feature::StructuredRows:
+        return usesStructuredRows(widgets);
+    case Feature::Routing:
+        return usesRouting(widgets);
+    case Feature::S7:
+        return S7::usesS7(widgets);
+    }
+    return false;
 }
 
 } // namespace tmsl

@@ -1,6 +1,7 @@
 #include "core/document/project.h"
 
 #include "core/document/format_version.h"
+#include "core/document/project_json_cache.h"
 #include "core/document/s7_widgets.h"
 #include "core/document/send_configuration.h"
 #include "core/s7/s7_address.h"
@@ -89,29 +90,72 @@ LinkParser::Format Project::linkReceiveFormat(const QJsonObject &cardProperties)
                                       cardProperties.value(QLatin1String("parserConfig")).toObject(), receiveFormat());
 }
 
-QJsonObject Project::toJson() const
+namespace {
+
+QJsonObject documentOf(const Project &project, const QString &version, const QJsonArray &savedWidgets)
 {
     QJsonObject document{
-        {QStringLiteral("version"), formatVersion(widgets, logic, frameTemplates, enumTables)},
-        {QStringLiteral("appName"), appName},
+        {QStringLiteral("version"), version},
+        {QStringLiteral("appName"), project.appName},
         {QStringLiteral("canvas"),
-         QJsonObject{{QStringLiteral("width"), canvasWidth},
-                     {QStringLiteral("height"), canvasHeight},
-                     {QStringLiteral("gridSize"), gridSize}}},
-        {QStringLiteral("widgets"), projectSendConfiguration(widgets, true)},
-        {QStringLiteral("serial"), serial},
+         QJsonObject{{QStringLiteral("width"), project.canvasWidth},
+                     {QStringLiteral("height"), project.canvasHeight},
+                     {QStringLiteral("gridSize"), project.gridSize}}},
+        {QStringLiteral("widgets"), savedWidgets},
+        {QStringLiteral("serial"), project.serial},
     };
-    if (!logic.isEmpty())
-        document.insert(QStringLiteral("logic"), normalizedGroups(logic));
-    if (!frameTemplates.isEmpty())
-        document.insert(QStringLiteral("frameTemplates"), frameTemplates);
-    if (!enumTables.isEmpty())
-        document.insert(QStringLiteral("enumTables"), enumTables);
-    if (!bitProfiles.isEmpty())
-        document.insert(QStringLiteral("bitProfiles"), bitProfiles);
-    if (!icon.isEmpty())
-        document.insert(QStringLiteral("icon"), icon);
+    if (!project.logic.isEmpty())
+        document.insert(QStringLiteral("logic"), normalizedGroups(project.logic));
+    if (!project.frameTemplates.isEmpty())
+        document.insert(QStringLiteral("frameTemplates"), project.frameTemplates);
+    if (!project.enumTables.isEmpty())
+        document.insert(QStringLiteral("enumTables"), project.enumTables);
+    if (!project.bitProfiles.isEmpty())
+        document.insert(QStringLiteral("bitProfiles"), project.bitProfiles);
+    if (!project.icon.isEmpty())
+        document.insert(QStringLiteral("icon"), project.icon);
     return document;
+}
+
+// Answers each question by walking the whole tree; the CAN card ids are collected once, when first
+// asked for.
+class WalkedTree final : public WidgetTreeFeatures {
+public:
+    explicit WalkedTree(const QJsonArray &widgets) : m_widgets(widgets) {}
+
+    bool uses(Feature feature) override { return widgetsUse(feature, m_widgets); }
+
+    const QSet<QString> &canCards() override
+    {
+        if (!m_canCardsKnown) {
+            m_canCards = canCardIds(m_widgets);
+            m_canCardsKnown = true;
+        }
+        return m_canCards;
+    }
+
+    bool usesV14(const QSet<QString> &canCards) override { return widgetsUseV14Features(m_widgets, canCards); }
+
+private:
+    const QJsonArray &m_widgets;
+    QSet<QString> m_canCards;
+    bool m_canCardsKnown = false;
+};
+
+} // namespace
+
+QJsonObject Project::toJson() const
+{
+    return documentOf(*this, formatVersion(widgets, logic, frameTemplates, enumTables), projectSendConfiguration(widgets, true));
+}
+
+QJsonObject Project::toJson(ProjectJsonCache *cache) const
+{
+    if (!cache)
+        return toJson();
+    cache->take(widgets);
+    const QString version = formatVersion(cache->features(), logic, frameTemplates, enumTables);
+    return documentOf(*this, version, cache->saveForm());
 }
 
 Project Project::fromTrustedJson(const QJsonObject &document)
@@ -137,16 +181,25 @@ Project Project::fromTrustedJson(const QJsonObject &document)
 QString Project::formatVersion(const QJsonArray &widgets, const QJsonObject &logic, const QJsonObject &frameTemplates,
                                const QJsonObject &enumTables)
 {
-    if (usesV15Features(widgets, logic))
+    WalkedTree tree(widgets);
+    return formatVersion(tree, logic, frameTemplates, enumTables);
+}
+
+QString Project::formatVersion(WidgetTreeFeatures &tree, const QJsonObject &logic, const QJsonObject &frameTemplates,
+                               const QJsonObject &enumTables)
+{
+    using Feature = WidgetTreeFeatures::Feature;
+    if (logicUsesV15Features(logic) || tree.uses(Feature::V15))
         return QStringLiteral("1.5");
-    if (!enumTables.isEmpty() || usesV14Features(widgets, logic))
+    if (!enumTables.isEmpty() || logicUsesV14Features(logic, [&]() -> const QSet<QString> & { return tree.canCards(); })
+        || tree.usesV14(tree.canCards()))
         return QStringLiteral("1.4");
-    if (!frameTemplates.isEmpty() || !logic.isEmpty() || usesV13Features(widgets) || hasNewCanConfiguration(widgets)
-        || usesStructuredRows(widgets))
+    if (!frameTemplates.isEmpty() || !logic.isEmpty() || tree.uses(Feature::V13) || tree.uses(Feature::NewCanConfiguration)
+        || tree.uses(Feature::StructuredRows))
         return QStringLiteral("1.3");
-    if (usesRouting(widgets))
+    if (tree.uses(Feature::Routing))
         return QStringLiteral("1.2");
-    if (S7::usesS7(widgets))
+    if (tree.uses(Feature::S7))
         return QStringLiteral("1.1");
     return QStringLiteral("1.0");
 }

@@ -12,6 +12,9 @@
 
 namespace tmsl {
 
+class ProjectJsonCache;
+class WidgetTreeFeatures;
+
 // How strictly a document is checked before it becomes a Project.
 enum class ValidationMode {
     Load,    // a document that is to run: every reference and route is checked
@@ -63,10 +66,16 @@ public:
 
     // The document; empty logic, templates, enum tables, bit profiles and icon are omitted.
     QJsonObject toJson() const;
+    // The same document, byte for byte, worked out with what the cache remembers of the widgets of
+    // the project it converted last (and then remembering this one's); a null cache is toJson().
+    QJsonObject toJson(ProjectJsonCache *cache) const;
     // Builds a project from a prepared document without checking it.
     static Project fromTrustedJson(const QJsonObject &document);
     // The lowest format version that holds these contents.
     static QString formatVersion(const QJsonArray &widgets, const QJsonObject &logic, const QJsonObject &frameTemplates,
+                                 const QJsonObject &enumTables);
+    // The same with the questions about the widget tree answered by tree.
+    static QString formatVersion(WidgetTreeFeatures &tree, const QJsonObject &logic, const QJsonObject &frameTemplates,
                                  const QJsonObject &enumTables);
 
     // Loading and saving run the whole preparation; they are defined beside it

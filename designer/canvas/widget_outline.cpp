@@ -156,7 +156,8 @@ QString WidgetOutline::nodeLabel(const CanvasItem *item)
         third = caption.size() > 14 ? caption.left(13) + QChar(0x2026) : caption;
     else
         third = outlineDisplayName(item);
-    return QStringLiteral("%1%2 · %3").arg(prefix, item->id, third);
+    // Joined in one allocation: the design page builds every label after each recorded change.
+    return prefix + item->id + QStringLiteral(" · ") + third;
 }
 
 void WidgetOutline::setScene(DesignScene *scene)

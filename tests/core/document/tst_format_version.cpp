@@ -1,4 +1,5 @@
 #include "core/document/project.h"
+#include "core/document/project_json_cache.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
@@ -66,6 +67,22 @@ private Q_SLOTS:
         QTest::newRow("alarm widget") << QByteArray(R"([{"type": "AlarmBanner"}])") << none << none << "1.3";
         QTest::newRow("send template") << QByteArray(R"([{"type": "PushButton", "properties": {"sendFrameTemplateId": "t"}}])")
                                        << none << none << "1.3";
+        QTest::newRow("endpoint of a CAN card")
+            << QByteArray(R"([{"type": "CanConfigCard", "id": "c"}, {"type": "GroupBox", "children": [
+                {"type": "NumericDisplay", "properties": {"sourceCardId": "c", "sourceEndpoint": "ch1"}}]}])")
+            << none << none << "1.4";
+        QTest::newRow("endpoint of another card")
+            << QByteArray(R"([{"type": "CanConfigCard", "id": "c"}, {"type": "GroupBox", "children": [
+                {"type": "NumericDisplay", "properties": {"sourceCardId": "d", "sourceEndpoint": "ch1"}}]}])")
+            << none << none << "1.2";
+        QTest::newRow("point on a CAN card endpoint")
+            << QByteArray(R"([{"type": "GroupBox", "children": [{"type": "CanConfigCard", "id": "c"}]}])")
+            << QByteArray(R"({"points": [{"name": "p", "binding": {"sourceCardId": "c", "sourceEndpoint": "ch1"}}]})") << none
+            << "1.4";
+        QTest::newRow("point on a serial endpoint")
+            << QByteArray(R"([{"type": "SerialConfigCard", "id": "c"}])")
+            << QByteArray(R"({"points": [{"name": "p", "binding": {"sourceCardId": "c", "sourceEndpoint": "ch1"}}]})") << none
+            << "1.3";
     }
     void lowestSufficientVersion()
     {
@@ -76,6 +93,14 @@ private Q_SLOTS:
         QCOMPARE(Project::formatVersion(QJsonDocument::fromJson(widgets).array(), QJsonDocument::fromJson(logic).object(),
                                         QJsonObject(), QJsonDocument::fromJson(enumTables).object()),
                  version);
+        // The stamp of a document converted through a cache, the first time and from what it kept.
+        Project project;
+        project.widgets = QJsonDocument::fromJson(widgets).array();
+        project.logic = QJsonDocument::fromJson(logic).object();
+        project.enumTables = QJsonDocument::fromJson(enumTables).object();
+        ProjectJsonCache cache;
+        QCOMPARE(project.toJson(&cache).value("version").toString(), version);
+        QCOMPARE(project.toJson(&cache).value("version").toString(), version);
     }
 
     void declaredVersionTooLow_data()
