@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QtMath>
@@ -25,6 +26,33 @@ QWidget *maskDialogParentWindow(const QWidget *dialog)
     QWidget *parent = dialog->parentWidget();
     return parent ? parent->window() : nullptr;
 }
+
+// The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
+// would repaint the whole window beneath it as well. This opaque sibling just under the dialog
+// paints a copy of the window taken when the fade starts; the window's own widgets are repainted
+// once the fade is over.
+class MaskDialogBackdrop : public QWidget {
+public:
+    MaskDialogBackdrop(QWidget *window, const QPixmap &copy) : QWidget(window), m_copy(copy)
+    {
+        setObjectName(QStringLiteral("maskDialogBackdrop"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(QPoint(), m_copy);
+    }
+
+private:
+    QPixmap m_copy;
+};
 
 } // namespace
 
@@ -57,6 +85,46 @@ MaskDialogBase::MaskDialogBase(QWidget *parent)
     syncGeometryToParent();
     if (window)
         window->installEventFilter(this);
+}
+
+MaskDialogBase::~MaskDialogBase()
+{
+    uncoverWindowBeneath();
+}
+
+void MaskDialogBase::coverWindowBeneath()
+{
+    uncoverWindowBeneath();
+    QWidget *window = maskDialogParentWindow(this);
+    // A translucent window lets the desktop show through, which a copy cannot follow.
+    if (!window || window == this || isWindow() || !window->isVisible() || window->width() <= 0
+        || window->height() <= 0 || window->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    // The copy shows what lies beneath the dialog only: the dialog and the siblings over it are
+    // left out, as they paint themselves over the copy.
+    QList<QWidget *> leftOut;
+    bool above = false;
+    for (QObject *child : window->children()) {
+        auto *sibling = qobject_cast<QWidget *>(child);
+        above = above || sibling == this;
+        if (above && sibling && !sibling->isWindow() && sibling->isVisible() && sibling->updatesEnabled())
+            leftOut.append(sibling);
+    }
+    for (QWidget *sibling : std::as_const(leftOut))
+        sibling->setUpdatesEnabled(false);
+    const QPixmap copy = window->grab();
+    for (QWidget *sibling : std::as_const(leftOut))
+        sibling->setUpdatesEnabled(true);
+    if (copy.isNull())
+        return;
+    m_backdrop = new MaskDialogBackdrop(window, copy);
+    m_backdrop->stackUnder(this);
+    m_backdrop->show();
+}
+
+void MaskDialogBase::uncoverWindowBeneath()
+{
+    delete m_backdrop.data();
 }
 
 void MaskDialogBase::setMaskColor(const QColor &color)
@@ -132,10 +200,13 @@ void MaskDialogBase::installFadeInAnimation()
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::InSine);
+    coverWindowBeneath();
     const QPointer<QGraphicsOpacityEffect> guarded(effect);
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded] {
-        if (guarded && graphicsEffect() == guarded)
+        if (guarded && graphicsEffect() == guarded) {
             setGraphicsEffect(nullptr);
+            uncoverWindowBeneath();
+        }
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -154,10 +225,12 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     animation->setDuration(100);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
+    coverWindowBeneath();
     const QPointer<QGraphicsOpacityEffect> guarded(effect);
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded, code] {
         if (guarded && graphicsEffect() == guarded)
             setGraphicsEffect(nullptr);
+        uncoverWindowBeneath();
         setWindowOpacity(1.0);
         m_finishing = false;
         QDialog::done(code);
@@ -223,6 +296,12 @@ void MaskDialogBase::resizeEvent(QResizeEvent *event)
     restack();
 }
 
+void MaskDialogBase::hideEvent(QHideEvent *event)
+{
+    uncoverWindowBeneath();
+    QDialog::hideEvent(event);
+}
+
 void MaskDialogBase::showEvent(QShowEvent *event)
 {
     syncGeometryToParent();
@@ -234,8 +313,12 @@ bool MaskDialogBase::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *window = maskDialogParentWindow(this);
     if (window && watched == window) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            // The copy beneath would no longer match the window.
+            if (event->type() == QEvent::Resize)
+                uncoverWindowBeneath();
             syncGeometryToParent();
+        }
     } else if (watched == m_windowMask) {
         if (event->type() == QEvent::MouseButtonRelease && m_closableOnMaskClicked
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPoint>
+#include <QPointer>
 
 namespace LumoraQt {
 
@@ -21,6 +22,7 @@ public:
     // With a parent inside a window the dialog becomes a child of that window and covers it;
     // without one it is a frameless 600 × 400 dialog window.
     explicit MaskDialogBase(QWidget *parent = nullptr);
+    ~MaskDialogBase() override;
 
     // The panel; subclasses parent their content to it. Never null.
     QFrame *widget() const { return m_widget; }
@@ -63,16 +65,21 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void restack();
+    // While a fade runs, a copy of the window beneath the dialog stands in for it.
+    void coverWindowBeneath();
+    void uncoverWindowBeneath();
 
     QFrame *m_widget = nullptr;
     QWidget *m_windowMask = nullptr;
     QHBoxLayout *m_hBoxLayout = nullptr;
+    QPointer<QWidget> m_backdrop;
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;
