@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QTimer>
+#include <QWindow>
 #include <QtMath>
 
 namespace LumoraQt {
@@ -20,6 +22,8 @@ namespace {
 
 // More layers than this cost paint time without a visible difference.
 constexpr int maskDialogMaxShadowLayers = 30;
+// Each band of the copy beneath a fading dialog costs about a quarter of a repaint of the window.
+constexpr int maskDialogBackdropBands = 4;
 
 QWidget *maskDialogParentWindow(const QWidget *dialog)
 {
@@ -29,29 +33,67 @@ QWidget *maskDialogParentWindow(const QWidget *dialog)
 
 // The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
 // would repaint the whole window beneath it as well. This opaque sibling just under the dialog
-// paints a copy of the window taken when the fade starts; the window's own widgets are repainted
-// once the fade is over.
+// paints a copy of what lies beneath instead; the window's own widgets are repainted once the fade
+// is over. The copy is rendered in bands, one an event loop turn, so that timers and input are
+// served in between; until it is complete the backdrop paints nothing and the window keeps what it
+// showed.
 class MaskDialogBackdrop : public QWidget {
 public:
-    MaskDialogBackdrop(QWidget *window, const QPixmap &copy) : QWidget(window), m_copy(copy)
+    MaskDialogBackdrop(QWidget *window, const QWidget *dialog) : QWidget(window), m_dialog(dialog)
     {
         setObjectName(QStringLiteral("maskDialogBackdrop"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(window->rect());
+        const qreal ratio = window->devicePixelRatioF();
+        m_copy = QPixmap((QSizeF(window->size()) * ratio).toSize());
+        m_copy.setDevicePixelRatio(ratio);
+        m_copy.fill(Qt::transparent);
+    }
+
+    bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
+
+    // Renders the next band of the window and of the widgets beneath the dialog, bottom to top as
+    // the window paints them; true once the copy is complete.
+    bool copyNextBand()
+    {
+        QWidget *window = parentWidget();
+        const int top = window->height() * m_bands / maskDialogBackdropBands;
+        const int bottom = window->height() * (m_bands + 1) / maskDialogBackdropBands;
+        ++m_bands;
+        const QRect band(0, top, window->width(), bottom - top);
+        if (band.isEmpty())
+            return isComplete();
+        window->render(&m_copy, band.topLeft(), QRegion(band), QWidget::DrawWindowBackground);
+        for (QObject *child : window->children()) {
+            auto *sibling = qobject_cast<QWidget *>(child);
+            if (sibling == this || sibling == m_dialog)
+                break;
+            if (!sibling || sibling->isWindow() || sibling->isHidden())
+                continue;
+            const QRect part = band & sibling->geometry();
+            if (!part.isEmpty())
+                sibling->render(&m_copy, part.topLeft(), QRegion(part.translated(-sibling->pos())),
+                                QWidget::DrawChildren);
+        }
+        return isComplete();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (!isComplete())
+            return;
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawPixmap(QPoint(), m_copy);
     }
 
 private:
+    const QWidget *m_dialog;
     QPixmap m_copy;
+    int m_bands = 0;
 };
 
 } // namespace
@@ -89,42 +131,64 @@ MaskDialogBase::MaskDialogBase(QWidget *parent)
 
 MaskDialogBase::~MaskDialogBase()
 {
-    uncoverWindowBeneath();
+    delete m_backdrop.data();
 }
 
-void MaskDialogBase::coverWindowBeneath()
+void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath)
 {
     uncoverWindowBeneath();
     QWidget *window = maskDialogParentWindow(this);
-    // A translucent window lets the desktop show through, which a copy cannot follow.
-    if (!window || window == this || isWindow() || !window->isVisible() || window->width() <= 0
-        || window->height() <= 0 || window->testAttribute(Qt::WA_TranslucentBackground))
+    // A translucent window lets the desktop show through, which a copy cannot follow; a window
+    // not yet on screen has shown nothing to keep.
+    const bool coverable = window && window != this && !isWindow() && window->isVisible() && window->width() > 0
+                           && window->height() > 0 && !window->testAttribute(Qt::WA_TranslucentBackground)
+                           && (!windowShowsBeneath || (window->windowHandle() && window->windowHandle()->isExposed()));
+    if (!coverable) {
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
         return;
-    // The copy shows what lies beneath the dialog only: the dialog and the siblings over it are
-    // left out, as they paint themselves over the copy.
-    QList<QWidget *> leftOut;
-    bool above = false;
-    for (QObject *child : window->children()) {
-        auto *sibling = qobject_cast<QWidget *>(child);
-        above = above || sibling == this;
-        if (above && sibling && !sibling->isWindow() && sibling->isVisible() && sibling->updatesEnabled())
-            leftOut.append(sibling);
     }
-    for (QWidget *sibling : std::as_const(leftOut))
-        sibling->setUpdatesEnabled(false);
-    const QPixmap copy = window->grab();
-    for (QWidget *sibling : std::as_const(leftOut))
-        sibling->setUpdatesEnabled(true);
-    if (copy.isNull())
+    auto *backdrop = new MaskDialogBackdrop(window, this);
+    backdrop->stackUnder(this);
+    if (windowShowsBeneath)
+        backdrop->show();
+    m_backdrop = backdrop;
+    m_pendingFade = fade;
+    QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+}
+
+void MaskDialogBase::continueCopyBeneath()
+{
+    auto *backdrop = static_cast<MaskDialogBackdrop *>(m_backdrop.data());
+    if (!backdrop)
         return;
-    m_backdrop = new MaskDialogBackdrop(window, copy);
-    m_backdrop->stackUnder(this);
-    m_backdrop->show();
+    if (!backdrop->copyNextBand()) {
+        QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+        return;
+    }
+    backdrop->show();
+    backdrop->update();
+    startPendingFade();
+}
+
+void MaskDialogBase::startPendingFade()
+{
+    if (QPropertyAnimation *fade = m_pendingFade.data()) {
+        m_pendingFade = nullptr;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void MaskDialogBase::dropPendingFade()
+{
+    delete m_pendingFade.data();
+    m_pendingFade = nullptr;
 }
 
 void MaskDialogBase::uncoverWindowBeneath()
 {
     delete m_backdrop.data();
+    // A fade waiting for its copy runs without one.
+    startPendingFade();
 }
 
 void MaskDialogBase::setMaskColor(const QColor &color)
@@ -190,6 +254,7 @@ void MaskDialogBase::updateMaskStyle()
 
 void MaskDialogBase::installFadeInAnimation()
 {
+    dropPendingFade();
     setWindowOpacity(1.0);
     setGraphicsEffect(nullptr);
     auto *effect = new QGraphicsOpacityEffect(this);
@@ -200,7 +265,6 @@ void MaskDialogBase::installFadeInAnimation()
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::InSine);
-    coverWindowBeneath();
     const QPointer<QGraphicsOpacityEffect> guarded(effect);
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded] {
         if (guarded && graphicsEffect() == guarded) {
@@ -208,11 +272,13 @@ void MaskDialogBase::installFadeInAnimation()
             uncoverWindowBeneath();
         }
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // At opacity 0 the dialog adds nothing yet, so what the window shows is what lies beneath.
+    startFade(animation, true);
 }
 
 void MaskDialogBase::installFadeOutAnimation(int code)
 {
+    dropPendingFade();
     m_finishing = true;
     if (m_widget)
         m_widget->setGraphicsEffect(nullptr);
@@ -225,7 +291,6 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     animation->setDuration(100);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
-    coverWindowBeneath();
     const QPointer<QGraphicsOpacityEffect> guarded(effect);
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded, code] {
         if (guarded && graphicsEffect() == guarded)
@@ -235,7 +300,8 @@ void MaskDialogBase::installFadeOutAnimation(int code)
         m_finishing = false;
         QDialog::done(code);
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // The window shows the dialog still, so the fade waits until the copy beneath is complete.
+    startFade(animation, false);
 }
 
 void MaskDialogBase::done(int code)

@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QPointer>
 
+class QPropertyAnimation;
+
 namespace LumoraQt {
 
 class MaskDialogBase : public QDialog {
@@ -72,14 +74,19 @@ protected:
 
 private:
     void restack();
-    // While a fade runs, a copy of the window beneath the dialog stands in for it.
-    void coverWindowBeneath();
+    // While a fade runs, a copy of the window beneath the dialog stands in for it; the fade
+    // starts once the copy is complete (or at once when the window cannot be copied).
+    void startFade(QPropertyAnimation *fade, bool windowShowsBeneath);
+    void continueCopyBeneath();
+    void startPendingFade();
+    void dropPendingFade();
     void uncoverWindowBeneath();
 
     QFrame *m_widget = nullptr;
     QWidget *m_windowMask = nullptr;
     QHBoxLayout *m_hBoxLayout = nullptr;
     QPointer<QWidget> m_backdrop;
+    QPointer<QPropertyAnimation> m_pendingFade;
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;

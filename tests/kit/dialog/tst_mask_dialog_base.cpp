@@ -306,13 +306,18 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
             dialog->done(2);
         }
-        QPropertyAnimation *fade = fadeOf(*dialog);
-        QVERIFY(fade);
+        // The fade starts once the copy beneath is complete.
+        QPropertyAnimation *fade = nullptr;
+        QVERIFY(QTest::qWaitFor([&fade, dialog] {
+            fade = fadeOf(*dialog);
+            return fade && fade->state() == QAbstractAnimation::Running;
+        }));
         fade->pause();
         fade->setCurrentTime(time);
         QVERIFY(dialog->graphicsEffect());
         QWidget *backdrop = window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
         QVERIFY(backdrop);
+        QVERIFY(backdrop->isVisible());
         QVERIFY(backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
 
         window.repaint();
