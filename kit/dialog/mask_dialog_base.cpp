@@ -54,6 +54,27 @@ public:
 
     bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
 
+    // Hands the window back band by band, one an event loop turn, each band repainted live, and
+    // deletes itself after the last; the dialog may be gone by then.
+    void retire()
+    {
+        if (!isComplete() || !isVisible()) {
+            delete this;
+            return;
+        }
+        QWidget *window = parentWidget();
+        const int top = window->height() * m_retired / maskDialogBackdropBands;
+        ++m_retired;
+        const int bottom = window->height() * m_retired / maskDialogBackdropBands;
+        if (m_retired >= maskDialogBackdropBands) {
+            delete this;
+            return;
+        }
+        setMask(QRegion(0, bottom, width(), height() - bottom));
+        window->update(0, top, window->width(), bottom - top);
+        QTimer::singleShot(0, this, [this] { retire(); });
+    }
+
     // Renders the next band of the window and of the widgets beneath the dialog, bottom to top as
     // the window paints them; true once the copy is complete.
     bool copyNextBand()
@@ -94,6 +115,7 @@ private:
     const QWidget *m_dialog;
     QPixmap m_copy;
     int m_bands = 0;
+    int m_retired = 0;
 };
 
 } // namespace
@@ -172,16 +194,30 @@ void MaskDialogBase::continueCopyBeneath()
 
 void MaskDialogBase::startPendingFade()
 {
+    if (QGraphicsEffect *effect = m_pendingEffect.data()) {
+        m_pendingEffect = nullptr;
+        setGraphicsEffect(effect);
+    }
     if (QPropertyAnimation *fade = m_pendingFade.data()) {
         m_pendingFade = nullptr;
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
 
+void MaskDialogBase::retireBackdrop()
+{
+    auto *backdrop = static_cast<MaskDialogBackdrop *>(m_backdrop.data());
+    m_backdrop = nullptr;
+    if (backdrop)
+        backdrop->retire();
+}
+
 void MaskDialogBase::dropPendingFade()
 {
     delete m_pendingFade.data();
     m_pendingFade = nullptr;
+    delete m_pendingEffect.data();
+    m_pendingEffect = nullptr;
 }
 
 void MaskDialogBase::uncoverWindowBeneath()
@@ -269,7 +305,7 @@ void MaskDialogBase::installFadeInAnimation()
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded] {
         if (guarded && graphicsEffect() == guarded) {
             setGraphicsEffect(nullptr);
-            uncoverWindowBeneath();
+            retireBackdrop();
         }
     });
     // At opacity 0 the dialog adds nothing yet, so what the window shows is what lies beneath.
@@ -286,7 +322,9 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     setGraphicsEffect(nullptr);
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
-    setGraphicsEffect(effect);
+    // At opacity 1 the effect changes no pixel; set only when the fade starts, it leaves the
+    // dialog opaque to its backdrop meanwhile.
+    m_pendingEffect = effect;
     auto *animation = new QPropertyAnimation(effect, "opacity", this);
     animation->setDuration(100);
     animation->setStartValue(1.0);
@@ -295,10 +333,14 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded, code] {
         if (guarded && graphicsEffect() == guarded)
             setGraphicsEffect(nullptr);
-        uncoverWindowBeneath();
+        // The dialog, now invisible, leaves over the copy, which then hands the window back.
+        QPointer<QWidget> backdrop = m_backdrop;
+        m_backdrop = nullptr;
         setWindowOpacity(1.0);
         m_finishing = false;
         QDialog::done(code);
+        if (backdrop)
+            static_cast<MaskDialogBackdrop *>(backdrop.data())->retire();
     });
     // The window shows the dialog still, so the fade waits until the copy beneath is complete.
     startFade(animation, false);

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class QGraphicsEffect;
 class QPropertyAnimation;
 
 namespace LumoraQt {
@@ -80,6 +81,7 @@ private:
     void continueCopyBeneath();
     void startPendingFade();
     void dropPendingFade();
+    void retireBackdrop();
     void uncoverWindowBeneath();
 
     QFrame *m_widget = nullptr;
@@ -87,6 +89,7 @@ private:
     QHBoxLayout *m_hBoxLayout = nullptr;
     QPointer<QWidget> m_backdrop;
     QPointer<QPropertyAnimation> m_pendingFade;
+    QPointer<QGraphicsEffect> m_pendingEffect;
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;

@@ -40,6 +40,7 @@ class StripedWindow : public QWidget {
 public:
     StripedWindow() { resize(480, 320); }
     int paints = 0;
+    bool swapped = false;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -47,7 +48,8 @@ protected:
         ++paints;
         QPainter painter(this);
         for (int x = 0; x < width(); x += 16)
-            painter.fillRect(QRect(x, 0, 8, height()), x % 32 == 0 ? QColor(210, 60, 40) : QColor(40, 80, 190));
+            painter.fillRect(QRect(x, 0, 8, height()),
+                             (x % 32 == 0) != swapped ? QColor(210, 60, 40) : QColor(40, 80, 190));
     }
 };
 
@@ -345,7 +347,7 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
         QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.graphicsEffect(); }));
-        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        QVERIFY(QTest::qWaitFor([&window] { return !window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); }));
 
         // A resize during a fade, and a dialog closed in the middle of one, leave nothing behind.
         dialog.done(1);
@@ -363,6 +365,36 @@ private Q_SLOTS:
             QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
         }
         QVERIFY(!window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+    }
+
+    // What changed beneath while a fade ran is on screen, everywhere, once the copy has gone.
+    void theWindowShowsItsChangesOnceAFadeIsOver()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdropGone = [&window] {
+            return !window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
+        };
+        auto *dialog = new MaskDialogBase(&window);
+        dialog->show();
+        window.swapped = true;
+        window.update();
+        QVERIFY(QTest::qWaitFor([dialog, &backdropGone] { return !dialog->graphicsEffect() && backdropGone(); }));
+        QCoreApplication::processEvents();
+        const QImage afterFadeIn = onScreen(window);
+        window.repaint();
+        QCOMPARE(afterFadeIn, onScreen(window));
+
+        dialog->done(0);
+        window.swapped = false;
+        window.update();
+        QVERIFY(QTest::qWaitFor([dialog, &backdropGone] { return !dialog->isVisible() && backdropGone(); }));
+        QCoreApplication::processEvents();
+        const QImage afterFadeOut = onScreen(window);
+        window.repaint();
+        QCOMPARE(afterFadeOut, onScreen(window));
+        delete dialog;
     }
 
     void shadowDarkensTheMaskBelowThePanel_data()
