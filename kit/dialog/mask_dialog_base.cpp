@@ -58,7 +58,8 @@ public:
     // deletes itself after the last; the dialog may be gone by then.
     void retire()
     {
-        if (!isComplete() || !isVisible()) {
+        // A window resized meanwhile no longer matches the copy.
+        if (!isComplete() || !isVisible() || geometry() != parentWidget()->rect()) {
             delete this;
             return;
         }
@@ -333,7 +334,7 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded, code] {
         if (guarded && graphicsEffect() == guarded)
             setGraphicsEffect(nullptr);
-        // The dialog, now invisible, leaves over the copy, which then hands the window back.
+        // The dialog, invisible by now, closes over the copy, which then hands the window back.
         QPointer<QWidget> backdrop = m_backdrop;
         m_backdrop = nullptr;
         setWindowOpacity(1.0);
