@@ -91,7 +91,11 @@ void MainWindow::exportApplication()
                                : QString();
     if (folder.isEmpty())
         return;
-    QSettings().setValue(kLastExportDirKey, folder);
+    // Saving the settings file waits for the disk, which the packing is about to keep busy: once
+    // the export starts, the worker saves it. The process's other settings objects see the value
+    // at once.
+    auto lastFolder = std::make_shared<QSettings>();
+    lastFolder->setValue(kLastExportDirKey, folder);
 
     const QString target = ExportService::targetPath(snapshot, folder);
     // A folder or a dangling link in the package's place counts too: the exporter would refuse it.
@@ -109,12 +113,15 @@ void MainWindow::exportApplication()
 
     // The worker owns copies only and never touches a widget or the window.
     auto outcome = std::make_shared<ExportOutcome>();
-    QThread *worker = QThread::create([outcome, snapshot, folder, overwrite, appearance] {
+    QThread *worker = QThread::create([outcome, snapshot, folder, overwrite, appearance, lastFolder]() mutable {
+        lastFolder.reset();
         QString error;
         outcome->packagePath = ExportService::exportApplication(snapshot, folder, &error, overwrite, appearance);
         outcome->error = error;
     });
     worker->setObjectName(QStringLiteral("exportWorker"));
+    lastFolder->moveToThread(worker);
+    lastFolder = nullptr;
     // Owned by the application, so a worker outliving the window is still deleted once done.
     worker->setParent(QCoreApplication::instance());
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -9,8 +9,11 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QTimer>
+#include <QWindow>
 #include <QtMath>
 
 namespace LumoraQt {
@@ -19,12 +22,102 @@ namespace {
 
 // More layers than this cost paint time without a visible difference.
 constexpr int maskDialogMaxShadowLayers = 30;
+// Each band of the copy beneath a fading dialog costs about a quarter of a repaint of the window.
+constexpr int maskDialogBackdropBands = 4;
 
 QWidget *maskDialogParentWindow(const QWidget *dialog)
 {
     QWidget *parent = dialog->parentWidget();
     return parent ? parent->window() : nullptr;
 }
+
+// The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
+// would repaint the whole window beneath it as well. This opaque sibling just under the dialog
+// paints a copy of what lies beneath instead; the window's own widgets are repainted once the fade
+// is over. The copy is rendered in bands, one an event loop turn, so that timers and input are
+// served in between; until it is complete the backdrop paints nothing and the window keeps what it
+// showed.
+class MaskDialogBackdrop : public QWidget {
+public:
+    MaskDialogBackdrop(QWidget *window, const QWidget *dialog) : QWidget(window), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("maskDialogBackdrop"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+        const qreal ratio = window->devicePixelRatioF();
+        m_copy = QPixmap((QSizeF(window->size()) * ratio).toSize());
+        m_copy.setDevicePixelRatio(ratio);
+        m_copy.fill(Qt::transparent);
+    }
+
+    bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
+
+    // Hands the window back band by band, one an event loop turn, each band repainted live, and
+    // deletes itself after the last; the dialog may be gone by then.
+    void retire()
+    {
+        // A window resized meanwhile no longer matches the copy.
+        if (!isComplete() || !isVisible() || geometry() != parentWidget()->rect()) {
+            delete this;
+            return;
+        }
+        QWidget *window = parentWidget();
+        const int top = window->height() * m_retired / maskDialogBackdropBands;
+        ++m_retired;
+        const int bottom = window->height() * m_retired / maskDialogBackdropBands;
+        if (m_retired >= maskDialogBackdropBands) {
+            delete this;
+            return;
+        }
+        setMask(QRegion(0, bottom, width(), height() - bottom));
+        window->update(0, top, window->width(), bottom - top);
+        QTimer::singleShot(0, this, [this] { retire(); });
+    }
+
+    // Renders the next band of the window and of the widgets beneath the dialog, bottom to top as
+    // the window paints them; true once the copy is complete.
+    bool copyNextBand()
+    {
+        QWidget *window = parentWidget();
+        const int top = window->height() * m_bands / maskDialogBackdropBands;
+        const int bottom = window->height() * (m_bands + 1) / maskDialogBackdropBands;
+        ++m_bands;
+        const QRect band(0, top, window->width(), bottom - top);
+        if (band.isEmpty())
+            return isComplete();
+        window->render(&m_copy, band.topLeft(), QRegion(band), QWidget::DrawWindowBackground);
+        for (QObject *child : window->children()) {
+            auto *sibling = qobject_cast<QWidget *>(child);
+            if (sibling == this || sibling == m_dialog)
+                break;
+            if (!sibling || sibling->isWindow() || sibling->isHidden())
+                continue;
+            const QRect part = band & sibling->geometry();
+            if (!part.isEmpty())
+                sibling->render(&m_copy, part.topLeft(), QRegion(part.translated(-sibling->pos())),
+                                QWidget::DrawChildren);
+        }
+        return isComplete();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!isComplete())
+            return;
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(QPoint(), m_copy);
+    }
+
+private:
+    const QWidget *m_dialog;
+    QPixmap m_copy;
+    int m_bands = 0;
+    int m_retired = 0;
+};
 
 } // namespace
 
@@ -57,6 +150,82 @@ MaskDialogBase::MaskDialogBase(QWidget *parent)
     syncGeometryToParent();
     if (window)
         window->installEventFilter(this);
+}
+
+MaskDialogBase::~MaskDialogBase()
+{
+    delete m_backdrop.data();
+}
+
+void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath)
+{
+    uncoverWindowBeneath();
+    QWidget *window = maskDialogParentWindow(this);
+    // A translucent window lets the desktop show through, which a copy cannot follow; a window
+    // not yet on screen has shown nothing to keep.
+    const bool coverable = window && window != this && !isWindow() && window->isVisible() && window->width() > 0
+                           && window->height() > 0 && !window->testAttribute(Qt::WA_TranslucentBackground)
+                           && (!windowShowsBeneath || (window->windowHandle() && window->windowHandle()->isExposed()));
+    if (!coverable) {
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    auto *backdrop = new MaskDialogBackdrop(window, this);
+    backdrop->stackUnder(this);
+    if (windowShowsBeneath)
+        backdrop->show();
+    m_backdrop = backdrop;
+    m_pendingFade = fade;
+    QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+}
+
+void MaskDialogBase::continueCopyBeneath()
+{
+    auto *backdrop = static_cast<MaskDialogBackdrop *>(m_backdrop.data());
+    if (!backdrop)
+        return;
+    if (!backdrop->copyNextBand()) {
+        QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+        return;
+    }
+    backdrop->show();
+    backdrop->update();
+    startPendingFade();
+}
+
+void MaskDialogBase::startPendingFade()
+{
+    if (QGraphicsEffect *effect = m_pendingEffect.data()) {
+        m_pendingEffect = nullptr;
+        setGraphicsEffect(effect);
+    }
+    if (QPropertyAnimation *fade = m_pendingFade.data()) {
+        m_pendingFade = nullptr;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void MaskDialogBase::retireBackdrop()
+{
+    auto *backdrop = static_cast<MaskDialogBackdrop *>(m_backdrop.data());
+    m_backdrop = nullptr;
+    if (backdrop)
+        backdrop->retire();
+}
+
+void MaskDialogBase::dropPendingFade()
+{
+    delete m_pendingFade.data();
+    m_pendingFade = nullptr;
+    delete m_pendingEffect.data();
+    m_pendingEffect = nullptr;
+}
+
+void MaskDialogBase::uncoverWindowBeneath()
+{
+    delete m_backdrop.data();
+    // A fade waiting for its copy runs without one.
+    startPendingFade();
 }
 
 void MaskDialogBase::setMaskColor(const QColor &color)
@@ -122,6 +291,7 @@ void MaskDialogBase::updateMaskStyle()
 
 void MaskDialogBase::installFadeInAnimation()
 {
+    dropPendingFade();
     setWindowOpacity(1.0);
     setGraphicsEffect(nullptr);
     auto *effect = new QGraphicsOpacityEffect(this);
@@ -134,14 +304,18 @@ void MaskDialogBase::installFadeInAnimation()
     animation->setEasingCurve(QEasingCurve::InSine);
     const QPointer<QGraphicsOpacityEffect> guarded(effect);
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded] {
-        if (guarded && graphicsEffect() == guarded)
+        if (guarded && graphicsEffect() == guarded) {
             setGraphicsEffect(nullptr);
+            retireBackdrop();
+        }
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // At opacity 0 the dialog adds nothing yet, so what the window shows is what lies beneath.
+    startFade(animation, true);
 }
 
 void MaskDialogBase::installFadeOutAnimation(int code)
 {
+    dropPendingFade();
     m_finishing = true;
     if (m_widget)
         m_widget->setGraphicsEffect(nullptr);
@@ -149,7 +323,9 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     setGraphicsEffect(nullptr);
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
-    setGraphicsEffect(effect);
+    // At opacity 1 the effect changes no pixel; set only when the fade starts, it leaves the
+    // dialog opaque to its backdrop meanwhile.
+    m_pendingEffect = effect;
     auto *animation = new QPropertyAnimation(effect, "opacity", this);
     animation->setDuration(100);
     animation->setStartValue(1.0);
@@ -158,11 +334,17 @@ void MaskDialogBase::installFadeOutAnimation(int code)
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded, code] {
         if (guarded && graphicsEffect() == guarded)
             setGraphicsEffect(nullptr);
+        // The dialog, invisible by now, closes over the copy, which then hands the window back.
+        QPointer<QWidget> backdrop = m_backdrop;
+        m_backdrop = nullptr;
         setWindowOpacity(1.0);
         m_finishing = false;
         QDialog::done(code);
+        if (backdrop)
+            static_cast<MaskDialogBackdrop *>(backdrop.data())->retire();
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // The window shows the dialog still, so the fade waits until the copy beneath is complete.
+    startFade(animation, false);
 }
 
 void MaskDialogBase::done(int code)
@@ -223,6 +405,12 @@ void MaskDialogBase::resizeEvent(QResizeEvent *event)
     restack();
 }
 
+void MaskDialogBase::hideEvent(QHideEvent *event)
+{
+    uncoverWindowBeneath();
+    QDialog::hideEvent(event);
+}
+
 void MaskDialogBase::showEvent(QShowEvent *event)
 {
     syncGeometryToParent();
@@ -234,8 +422,12 @@ bool MaskDialogBase::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *window = maskDialogParentWindow(this);
     if (window && watched == window) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            // The copy beneath would no longer match the window.
+            if (event->type() == QEvent::Resize)
+                uncoverWindowBeneath();
             syncGeometryToParent();
+        }
     } else if (watched == m_windowMask) {
         if (event->type() == QEvent::MouseButtonRelease && m_closableOnMaskClicked
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

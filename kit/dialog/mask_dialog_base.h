@@ -7,6 +7,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPoint>
+#include <QPointer>
+
+class QGraphicsEffect;
+class QPropertyAnimation;
 
 namespace LumoraQt {
 
@@ -21,6 +25,7 @@ public:
     // With a parent inside a window the dialog becomes a child of that window and covers it;
     // without one it is a frameless 600 × 400 dialog window.
     explicit MaskDialogBase(QWidget *parent = nullptr);
+    ~MaskDialogBase() override;
 
     // The panel; subclasses parent their content to it. Never null.
     QFrame *widget() const { return m_widget; }
@@ -63,16 +68,28 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void restack();
+    // While a fade runs, a copy of the window beneath the dialog stands in for it; the fade
+    // starts once the copy is complete (or at once when the window cannot be copied).
+    void startFade(QPropertyAnimation *fade, bool windowShowsBeneath);
+    void continueCopyBeneath();
+    void startPendingFade();
+    void dropPendingFade();
+    void retireBackdrop();
+    void uncoverWindowBeneath();
 
     QFrame *m_widget = nullptr;
     QWidget *m_windowMask = nullptr;
     QHBoxLayout *m_hBoxLayout = nullptr;
+    QPointer<QWidget> m_backdrop;
+    QPointer<QPropertyAnimation> m_pendingFade;
+    QPointer<QGraphicsEffect> m_pendingEffect;
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;

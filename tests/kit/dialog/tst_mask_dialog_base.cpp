@@ -3,7 +3,12 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QGraphicsEffect>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +34,35 @@ struct NestedWindow {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 };
+
+// A window whose own paint shows whether it was copied right: stripes of two colours.
+class StripedWindow : public QWidget {
+public:
+    StripedWindow() { resize(480, 320); }
+    int paints = 0;
+    bool swapped = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter painter(this);
+        for (int x = 0; x < width(); x += 16)
+            painter.fillRect(QRect(x, 0, 8, height()),
+                             (x % 32 == 0) != swapped ? QColor(210, 60, 40) : QColor(40, 80, 190));
+    }
+};
+
+QImage onScreen(QWidget &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QPropertyAnimation *fadeOf(const MaskDialogBase &dialog)
+{
+    const QList<QPropertyAnimation *> animations = dialog.findChildren<QPropertyAnimation *>();
+    return animations.isEmpty() ? nullptr : animations.last();
+}
 
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &position, Qt::MouseButton button)
 {
@@ -245,6 +279,122 @@ private Q_SLOTS:
         QCOMPARE(dialog.shadowOffset(), QPoint(1, 2));
         QCOMPARE(dialog.shadowColor(), QColor(1, 2, 3, 4));
         QCOMPARE(dialog.widget()->graphicsEffect(), nullptr);
+    }
+
+    // Each fade frame shows the window beneath as it was when the fade began, without repainting
+    // the window's own widgets, and with the pixels a full repaint gives.
+    void aFadeFrameShowsTheWindowBeneathUnchanged_data()
+    {
+        QTest::addColumn<bool>("fadeOut");
+        QTest::addColumn<int>("time");
+        QTest::newRow("fading in, early") << false << 40;
+        QTest::newRow("fading in, late") << false << 160;
+        QTest::newRow("fading out") << true << 50;
+    }
+    void aFadeFrameShowsTheWindowBeneathUnchanged()
+    {
+        QFETCH(bool, fadeOut);
+        QFETCH(int, time);
+        StripedWindow window;
+        auto *above = new QLabel(QStringLiteral("above"), &window);
+        above->setGeometry(10, 10, 120, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dialog = new MaskDialogBase(&window);
+        dialog->widget()->setFixedSize(200, 120);
+        above->raise();
+        dialog->show();
+        if (fadeOut) {
+            QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
+            dialog->done(2);
+        }
+        // The fade starts once the copy beneath is complete.
+        QPropertyAnimation *fade = nullptr;
+        QVERIFY(QTest::qWaitFor([&fade, dialog] {
+            fade = fadeOf(*dialog);
+            return fade && fade->state() == QAbstractAnimation::Running;
+        }));
+        fade->pause();
+        fade->setCurrentTime(time);
+        QVERIFY(dialog->graphicsEffect());
+        QWidget *backdrop = window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
+        QVERIFY(backdrop);
+        QVERIFY(backdrop->isVisible());
+        QVERIFY(backdrop->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        window.repaint();
+        const int paints = window.paints;
+        dialog->update();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.paints, paints);
+        const QImage covered = onScreen(window);
+
+        delete backdrop;
+        window.repaint();
+        QVERIFY(window.paints > paints);
+        QCOMPARE(covered, onScreen(window));
+        fade->resume();
+        QVERIFY(QTest::qWaitFor([dialog, fadeOut] { return fadeOut ? !dialog->isVisible() : !dialog->graphicsEffect(); }));
+        delete dialog;
+    }
+
+    void theCopyBeneathGoesWithTheFade()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MaskDialogBase dialog(&window);
+        dialog.show();
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.graphicsEffect(); }));
+        QVERIFY(QTest::qWaitFor([&window] { return !window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); }));
+
+        // A resize during a fade, and a dialog closed in the middle of one, leave nothing behind.
+        dialog.done(1);
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        window.resize(520, 340);
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }));
+        dialog.show();
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        dialog.hide();
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        {
+            MaskDialogBase shortLived(&window);
+            shortLived.show();
+            QVERIFY(window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+        }
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")));
+    }
+
+    // What changed beneath while a fade ran is on screen, everywhere, once the copy has gone.
+    void theWindowShowsItsChangesOnceAFadeIsOver()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdropGone = [&window] {
+            return !window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
+        };
+        auto *dialog = new MaskDialogBase(&window);
+        dialog->show();
+        window.swapped = true;
+        window.update();
+        QVERIFY(QTest::qWaitFor([dialog, &backdropGone] { return !dialog->graphicsEffect() && backdropGone(); }));
+        QCoreApplication::processEvents();
+        const QImage afterFadeIn = onScreen(window);
+        window.repaint();
+        QCOMPARE(afterFadeIn, onScreen(window));
+
+        dialog->done(0);
+        window.swapped = false;
+        window.update();
+        QVERIFY(QTest::qWaitFor([dialog, &backdropGone] { return !dialog->isVisible() && backdropGone(); }));
+        QCoreApplication::processEvents();
+        const QImage afterFadeOut = onScreen(window);
+        window.repaint();
+        QCOMPARE(afterFadeOut, onScreen(window));
+        delete dialog;
     }
 
     void shadowDarkensTheMaskBelowThePanel_data()
