@@ -26,6 +26,22 @@ const QString kModbusTcpMode = QStringLiteral("modbus_tcp");
 // thousands of records, grown and copied on the way and out of the caches before it was published.
 constexpr qsizetype kLinePiece = 4096;
 
+// A record's bytes share the block they were read into rather than being copied out of it. A
+// listener that keeps them keeps the block, so only small blocks are shared; a raw block, which
+// owns nothing, is always copied.
+constexpr qsizetype kSharedBlock = 64 * 1024;
+
+QByteArray sharedSlice(const QByteArray &block, qsizetype at, qsizetype size)
+{
+    QByteArray part = block;
+    QByteArray::DataPointer &data = part.data_ptr();
+    if (size <= 0 || !data.d_ptr() || block.size() > kSharedBlock)
+        return block.mid(at, size);
+    data.ptr += at;
+    data.size = size;
+    return part;
+}
+
 QString encodingOf(const QString &mode, const QJsonObject &config)
 {
     if (mode != kLineMode)
@@ -375,12 +391,16 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
     if (!source.parsesModbus)
         Q_EMIT rawReceived(unit, source);
     qint64 offset = 0;
+    // block holds the unit's bytes from blockAt on, up to the end of the records decoded from it.
     // False when a slot ended the stream.
-    const auto publishRecords = [&](const QList<DecodedRecord> &decoded) {
+    const auto publishRecords = [&](const QList<DecodedRecord> &decoded, const QByteArray &block, qint64 blockAt) {
         for (const DecodedRecord &record : decoded) {
             // A parser's end offset is trusted only within the unit and never backwards.
             const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
-            const QByteArray bytes = record.frame.isEmpty() ? unit.mid(offset, end - offset) : record.frame;
+            // Lines without a record before it may reach back into the previous piece.
+            const QByteArray bytes = !record.frame.isEmpty() ? record.frame
+                                     : offset >= blockAt     ? sharedSlice(block, offset - blockAt, end - offset)
+                                                             : unit.mid(offset, end - offset);
             if (!live())
                 return false;
             if (source.parsesModbus) {
@@ -396,7 +416,7 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
         }
         return true;
     };
-    if (!pieceParser && !publishRecords(records))
+    if (!pieceParser && !publishRecords(records, unit, 0))
         return;
     for (qsizetype at = 0; pieceParser && at < unit.size();) {
         qsizetype end = unit.size();
@@ -409,12 +429,13 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
         if (!live())
             return;
         const qint64 pieceSize = end - at;
-        QList<DecodedRecord> decoded = pieceParser->decodeRecords(unit.sliced(at, pieceSize));
+        const QByteArray piece = unit.sliced(at, pieceSize);
+        QList<DecodedRecord> decoded = pieceParser->decodeRecords(piece);
         for (DecodedRecord &record : decoded) {
             annotateMessage(record.message, source);
             record.end = at + std::clamp<qint64>(record.end, 0, pieceSize);
         }
-        if (!publishRecords(decoded))
+        if (!publishRecords(decoded, piece, at))
             return;
         at = end;
     }
