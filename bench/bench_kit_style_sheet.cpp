@@ -106,6 +106,16 @@ std::vector<std::unique_ptr<QPushButton>> shownButtons(QWidget *window)
     return result;
 }
 
+// Shown buttons that carry the button role the button sheet selects on, without the engine
+// registering them, so a benchmark decides alone which sheet they get.
+std::vector<std::unique_ptr<QPushButton>> shownRoleButtons(QWidget *window)
+{
+    auto buttons = shownButtons(window);
+    for (const auto &button : buttons)
+        button->setProperty("lqw", QStringLiteral("PushButton"));
+    return buttons;
+}
+
 // Every registered button restyled in the other theme in turn, as a theme switch does it.
 void BM_RestyleRegistered(benchmark::State &state)
 {
@@ -128,9 +138,7 @@ void BM_ButtonSheetOnEachWidget(benchmark::State &state)
         LumoraStyleSheet::render(LumoraStyleSheet::loadSource(LumoraStyleSheetSource::Button, Theme::Light), Theme::Light),
     };
     const auto window = shownWindow();
-    const auto buttons = shownButtons(window.get());
-    for (const auto &button : buttons)
-        button->setProperty("lqw", QStringLiteral("PushButton"));
+    const auto buttons = shownRoleButtons(window.get());
     QApplication::processEvents();
     int turn = 0;
     for (auto _ : state) {
@@ -147,7 +155,7 @@ BENCHMARK(BM_ButtonSheetOnEachWidget)->Unit(benchmark::kMillisecond);
 void BM_ButtonSheetOnCommonParent(benchmark::State &state)
 {
     const auto window = shownWindow();
-    const auto buttons = shownButtons(window.get());
+    const auto buttons = shownRoleButtons(window.get());
     QPushButton *probe = buttons.front().get();
     LumoraStyleSheet::setRole(probe, QStringLiteral("PushButton"));
     const QString rendered[2] = {
@@ -156,8 +164,6 @@ void BM_ButtonSheetOnCommonParent(benchmark::State &state)
     };
     StyleSheetManager::instance()->deregisterWidget(probe);
     probe->setStyleSheet(QString());
-    for (const auto &button : buttons)
-        button->setProperty("lqw", QStringLiteral("PushButton"));
     QApplication::processEvents();
     int turn = 0;
     for (auto _ : state)
@@ -281,9 +287,7 @@ void BM_RestyleUnderApplicationSheetPerTheme(benchmark::State &state)
     qApp->setStyleSheet(sheets[1]);
     {
         const auto window = shownWindow();
-        const auto buttons = shownButtons(window.get());
-        for (const auto &button : buttons)
-            button->setProperty("lqw", QStringLiteral("PushButton"));
+        const auto buttons = shownRoleButtons(window.get());
         QApplication::processEvents();
         int turn = 0;
         for (auto _ : state)
