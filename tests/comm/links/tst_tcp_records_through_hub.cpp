@@ -5,6 +5,7 @@
 
 #include "comm/comm_hub.h"
 #include "comm/links/tcp_client_link.h"
+#include "comm/modbus/modbus_master.h"
 #include "core/protocol/line_parser.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/support/test_main.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tmsl;
 
@@ -381,6 +383,68 @@ private Q_SLOTS:
         // Nothing of the unit follows the record that closed it.
         QCOMPARE(events.constLast().kind, QStringLiteral("unit"));
         QCOMPARE(events.constLast().message, expected.at(1));
+    }
+
+    // A listener that joins the link's own record signals between the hub's two signals of a
+    // record hears that record's unit and every later one, and the hub's listener still hears each
+    // record's message followed by its unit.
+    void aLinkListenerJoiningAmidARecordHearsItsUnit()
+    {
+        const QByteArray stream = deviceStream();
+        const QStringList expected = referenceMessages(stream);
+        Device device;
+        QVERIFY(device.start());
+        QList<HubEvent> events;
+        listen(device.hub, this, Listening::RecordByRecord, events);
+        QStringList joined;
+        QObject late;
+        int messages = 0;
+        connect(&device.hub, &CommHub::messageReceived, this, [&] {
+            if (++messages == 5)
+                connect(device.link.get(), &Link::unitReceived, &late, [&](const QByteArray &, const Message &message) {
+                    if (!message.isEmpty())
+                        joined.append(LinkRecorder::text(message));
+                });
+        });
+        device.write(stream, 0);
+        QTRY_COMPARE(joined.size(), expected.size() - 4);
+        QCOMPARE(joined, expected.mid(4));
+        QStringList heard;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            if (events.at(i).kind != u"message")
+                continue;
+            heard.append(events.at(i).message);
+            QVERIFY(i + 1 < events.size());
+            QCOMPARE(events.at(i + 1).kind, QStringLiteral("unit"));
+            QCOMPARE(events.at(i + 1).message, events.at(i).message);
+        }
+        QCOMPARE(heard, expected);
+    }
+
+    // A Modbus master of a line link that awaits a reply hears every line record, so a line that
+    // reads as its reply completes the request; meanwhile the records go one signal at a time.
+    void aMasterAwaitingAReplyHearsLineRecords()
+    {
+        Device device;
+        QVERIFY(device.start());
+        QList<HubEvent> events;
+        int batches = 0;
+        listen(device.hub, this, Listening::InBatches, events, &batches);
+        ModbusRequest request;
+        request.slave = 1;
+        request.function = 3;
+        request.address = 100;
+        std::optional<ModbusResult> result;
+        ModbusMaster *master = device.link->modbusMaster();
+        master->enqueue(request, 5000, ModbusMaster::Priority::Command,
+                        [&](const ModbusResult &done) { result = done; });
+        QTRY_VERIFY(master->hasRequestInFlight());
+        device.write("temp=1\nslave=1,fc=3,start=100,hr100=7\n", 0);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY2(result->ok, qPrintable(result->error));
+        QCOMPARE(batches, 0);
+        const auto isMessage = [](const HubEvent &event) { return event.kind == u"message"; };
+        QCOMPARE(std::count_if(events.cbegin(), events.cend(), isMessage), 2);
     }
 };
 
