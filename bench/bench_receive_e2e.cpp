@@ -1,7 +1,8 @@
 // Key-value lines from a device on a loopback TCP port to the screen: the card's TcpClientLink in
 // the hub of an active RuntimeContext with 25 widget bindings (recording widgets) and 5 data points
-// with conversions. Beside it, the same socket through link and hub alone, and the bare line parser
-// on the same bytes in the same iteration, whose time is the floor of both.
+// with conversions. Beside it, the same socket through link and hub alone (to a listener of the
+// records in batches), and the bare line parser on the same bytes in the same iteration, whose time
+// is the floor of both.
 // Goals: at least 500,000 records a second end to end and at most 4 times the parser ("e2e/parser");
 // link and hub at most 1.5 times the parser ("hub/parser"). A socket is in the path, so the times
 // are wall-clock times of whole rounds.
@@ -179,10 +180,19 @@ void socketThroughHub(benchmark::State &state)
     const QByteArray stream = deviceStream();
     CommHub hub;
     qint64 received = 0;
-    QObject::connect(&hub, &CommHub::messageReceived, &hub, [&](const Message &message, const DataSource &) {
-        received += 1;
-        benchmark::DoNotOptimize(message.pairs.constData());
+    // A listener of the records in batches, as the runtime takes them; the records the hub hands
+    // on one by one come through unitReceived.
+    QObject::connect(&hub, &CommHub::recordsReceived, &hub, [&](RecordBatch &records, const DataSource &) {
+        while (const DecodedRecord *record = records.next()) {
+            received += 1;
+            benchmark::DoNotOptimize(record->message.pairs.constData());
+        }
     });
+    QObject::connect(&hub, &CommHub::unitReceived, &hub,
+                     [&](const QByteArray &, const Message &message, const DataSource &) {
+                         received += message.isEmpty() ? 0 : 1;
+                         benchmark::DoNotOptimize(message.pairs.constData());
+                     });
     Device device(&hub);
     if (!device.ready) {
         state.SkipWithError("the loopback device did not connect");

@@ -100,6 +100,9 @@ void CommHub::connectLink(Link *link)
         else
             Q_EMIT messageReceived(message, link->dataSource());
     });
+    connect(link, &Link::recordsReceived, this, [this, link](RecordBatch &records, const DataSource &source) {
+        relayRecords(link, records, source);
+    });
     connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
         if (source.streamId != 0)
             Q_EMIT rawReceived(bytes, source);
@@ -136,6 +139,88 @@ void CommHub::connectLink(Link *link)
     connect(link, &Link::connectedChanged, this, [this, link](bool connected) { onConnectedChanged(link, connected); });
     connect(link, &Link::canSendChanged, this, &CommHub::linksChanged);
     connect(link, &QObject::destroyed, this, &CommHub::onLinkDestroyed);
+}
+
+void CommHub::relayRecords(Link *link, RecordBatch &records, const DataSource &source)
+{
+    const QPointer<CommHub> alive(this);
+    if (recordsGoInBatches()) {
+        // A listener joining or leaving the hub's record signals meanwhile stops the batch here.
+        records.watch(this, m_recordListeners.changes);
+        Q_EMIT recordsReceived(records, source);
+        if (!alive)
+            return;
+        records.unwatch(this);
+        if (const DecodedRecord *record = records.unitPending()) {
+            if (!records.takeUnit())
+                return;
+            Q_EMIT unitReceived(record->frame, record->message, source);
+            if (!alive)
+                return;
+        }
+    }
+    // What the link's own signals would have given, one record at a time; a refusal leaves the
+    // rest to the link.
+    while (const DecodedRecord *record = records.nextMessage()) {
+        if (source.streamId != 0)
+            Q_EMIT messageReceived(record->message, source);
+        else
+            Q_EMIT messageReceived(record->message, link->dataSource());
+        if (!alive || !records.takeUnit())
+            return;
+        Q_EMIT unitReceived(record->frame, record->message, source);
+        if (!alive)
+            return;
+    }
+}
+
+bool CommHub::recordsGoInBatches() const
+{
+    return m_recordListeners.batches == 1 && m_recordListeners.units == 1 && m_recordListeners.messages == 0;
+}
+
+namespace {
+
+const QMetaMethod &hubMessageSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::messageReceived);
+    return signal;
+}
+
+const QMetaMethod &hubUnitSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::unitReceived);
+    return signal;
+}
+
+const QMetaMethod &hubBatchSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::recordsReceived);
+    return signal;
+}
+
+} // namespace
+
+void CommHub::connectNotify(const QMetaMethod &signal)
+{
+    m_recordListeners.note(signal, 1, hubMessageSignal(), hubUnitSignal(), hubBatchSignal());
+}
+
+void CommHub::disconnectNotify(const QMetaMethod &signal)
+{
+    // A disconnection of every signal at once names none: the listeners are counted anew.
+    if (!signal.isValid())
+        countRecordListeners();
+    else
+        m_recordListeners.note(signal, -1, hubMessageSignal(), hubUnitSignal(), hubBatchSignal());
+}
+
+void CommHub::countRecordListeners()
+{
+    m_recordListeners.messages = receivers(RecordListeners::signalCode(hubMessageSignal()).constData());
+    m_recordListeners.units = receivers(RecordListeners::signalCode(hubUnitSignal()).constData());
+    m_recordListeners.batches = receivers(RecordListeners::signalCode(hubBatchSignal()).constData());
+    ++m_recordListeners.changes;
 }
 
 DataSource CommHub::streamSource(Link *link, const DataSource &source)

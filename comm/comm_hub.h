@@ -136,6 +136,12 @@ Q_SIGNALS:
     void rawReceived(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
     void unitReceived(const QByteArray &bytes, const tmsl::Message &message,
                       const tmsl::DataSource &source = tmsl::DataSource());
+    // The records of one unit of a registered link at once, emitted in place of their
+    // messageReceived and unitReceived only while its one listener is the only listener of
+    // unitReceived and messageReceived has none. Its listener therefore takes the records from
+    // unitReceived as well (there come the records of a slave and those handed on one by one);
+    // direct connections only.
+    void recordsReceived(tmsl::RecordBatch &records, const tmsl::DataSource &source);
     // Every received CAN frame with its decoded signals.
     void canFrames(tmsl::CanLink *link, const QList<tmsl::CanFrame> &frames, bool sent,
                    const tmsl::DataSource &source = tmsl::DataSource());
@@ -157,8 +163,16 @@ Q_SIGNALS:
     void connectionStateChanged(bool anyConnected);
     void linksChanged();
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     void connectLink(Link *link);
+    // Hands a link's batch on: whole while the hub's listeners allow it, else record by record.
+    void relayRecords(Link *link, RecordBatch &records, const DataSource &source);
+    bool recordsGoInBatches() const;
+    void countRecordListeners();
     void onConnectedChanged(Link *link, bool connected);
     void onLinkDestroyed();
     // The source a record is re-emitted with: its own when it names a stream, else the link's
@@ -181,6 +195,7 @@ private:
     QJsonObject m_parserConfig;
     VirtualSerialPair *m_virtualSerialPair = nullptr;
     QString m_mqttTopicSession;
+    RecordListeners m_recordListeners;
 };
 
 } // namespace tmsl

@@ -319,8 +319,9 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     const auto live = [&] { return alive && ownsStream(source.streamId); };
     if (!parser) {
         Q_EMIT wireReceived(bytes, source);
+        QList<DecodedRecord> none;
         if (live())
-            publishUnit(bytes, {}, source);
+            publishUnit(bytes, none, source);
         return;
     }
     QList<QByteArray> units = parser->frames(bytes);
@@ -343,10 +344,11 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     if (answersModbus()) {
         for (const QByteArray &unit : units)
             answer(parser, unit);
+        QList<DecodedRecord> none;
         for (const QByteArray &unit : units) {
             if (!live())
                 return;
-            publishUnit(unit, {}, source);
+            publishUnit(unit, none, source);
         }
         if (alive)
             sendNextReply();
@@ -357,8 +359,9 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     // bytes and the order of the signals as the whole read gives them.
     if (boundary == Boundary::Chunk && units.size() == 1 && units.constFirst().size() > kLinePiece
         && !m_packetTerminator.isEmpty() && dynamic_cast<LineParser *>(parser)) {
+        QList<DecodedRecord> none;
         if (live())
-            publishUnit(units.constFirst(), {}, source, parser);
+            publishUnit(units.constFirst(), none, source, parser);
         return;
     }
     // A datagram or MQTT payload is a whole line even without its terminator.
@@ -376,11 +379,11 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     for (qsizetype i = 0; i < units.size(); ++i) {
         if (!live())
             return;
-        publishUnit(units.at(i), decoded.at(i), source);
+        publishUnit(units.at(i), decoded[i], source);
     }
 }
 
-void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source,
+void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, const DataSource &source,
                        Parser *pieceParser)
 {
     // The caller found the stream open; while no stream ended since, it still is, and the check
@@ -391,16 +394,56 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
     if (!source.parsesModbus)
         Q_EMIT rawReceived(unit, source);
     qint64 offset = 0;
-    // block holds the unit's bytes from blockAt on, up to the end of the records decoded from it.
-    // False when a slot ended the stream.
-    const auto publishRecords = [&](const QList<DecodedRecord> &decoded, const QByteArray &block, qint64 blockAt) {
-        for (const DecodedRecord &record : decoded) {
+    // The bytes of a record that ends at end and starts at from. block holds the unit's bytes from
+    // blockAt on, up to the end of the records decoded from it; lines without a record before it
+    // may reach back into the previous piece.
+    const auto recordBytes = [&](const DecodedRecord &record, qint64 from, qint64 end, const QByteArray &block,
+                                 qint64 blockAt) {
+        return !record.frame.isEmpty() ? record.frame
+               : from >= blockAt       ? sharedSlice(block, from - blockAt, end - from)
+                                       : unit.mid(from, end - from);
+    };
+    // Hands the records on as one batch, each with its bytes and end worked out first. Returns the
+    // index of the first record whose signals are still due; -1 when a slot ended the stream.
+    const auto publishBatch = [&](QList<DecodedRecord> &decoded, const QByteArray &block, qint64 blockAt) {
+        qint64 from = offset;
+        for (DecodedRecord &record : decoded) {
             // A parser's end offset is trusted only within the unit and never backwards.
+            const qint64 end = std::clamp<qint64>(record.end, from, unit.size());
+            record.frame = recordBytes(record, from, end, block, blockAt);
+            record.end = end;
+            from = end;
+        }
+        if (!live())
+            return qsizetype(-1);
+        RecordBatch batch(decoded, this, source.streamId, endedBefore);
+        batch.watch(this, m_recordListeners.changes);
+        Q_EMIT recordsReceived(batch, source);
+        qsizetype first = batch.taken();
+        if (first > 0)
+            offset = decoded.at(first - 1).end;
+        // Stopped between the two steps of a record: its unit is still due.
+        if (const DecodedRecord *record = batch.unitPending()) {
+            if (!live())
+                return qsizetype(-1);
+            Q_EMIT unitReceived(record->frame, record->message, source);
+            offset = record->end;
+            ++first;
+        }
+        return first;
+    };
+    // False when a slot ended the stream.
+    const auto publishRecords = [&](QList<DecodedRecord> &decoded, const QByteArray &block, qint64 blockAt) {
+        qsizetype first = 0;
+        if (!decoded.isEmpty() && recordsGoInBatches(source)) {
+            first = publishBatch(decoded, block, blockAt);
+            if (first < 0)
+                return false;
+        }
+        for (qsizetype i = first; i < decoded.size(); ++i) {
+            const DecodedRecord &record = decoded.at(i);
             const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
-            // Lines without a record before it may reach back into the previous piece.
-            const QByteArray bytes = !record.frame.isEmpty() ? record.frame
-                                     : offset >= blockAt     ? sharedSlice(block, offset - blockAt, end - offset)
-                                                             : unit.mid(offset, end - offset);
+            const QByteArray bytes = recordBytes(record, offset, end, block, blockAt);
             if (!live())
                 return false;
             if (source.parsesModbus) {
@@ -441,6 +484,70 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
     }
     if (!source.parsesModbus && offset < unit.size() && live())
         Q_EMIT unitReceived(unit.mid(offset), Message(), source);
+}
+
+bool Link::recordsGoInBatches(const DataSource &source) const
+{
+    // A Modbus record's bytes and message reach the masters one by one, between the hub's signals.
+    if (source.parsesModbus || m_recordListeners.batches != 1 || m_recordListeners.units != 1)
+        return false;
+    // A master without a request in flight ignores every record, so its listening does not count.
+    int masters = 0;
+    const auto idle = [&masters](const ModbusMaster *master) {
+        ++masters;
+        return !master->hasRequestInFlight();
+    };
+    if (m_defaultMaster && !idle(m_defaultMaster))
+        return false;
+    for (const QPointer<ModbusMaster> &master : m_endpointMasters) {
+        if (master && !idle(master))
+            return false;
+    }
+    return m_recordListeners.messages == 1 + masters;
+}
+
+namespace {
+
+const QMetaMethod &linkMessageSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::messageReceived);
+    return signal;
+}
+
+const QMetaMethod &linkUnitSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::unitReceived);
+    return signal;
+}
+
+const QMetaMethod &linkBatchSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::recordsReceived);
+    return signal;
+}
+
+} // namespace
+
+void Link::connectNotify(const QMetaMethod &signal)
+{
+    m_recordListeners.note(signal, 1, linkMessageSignal(), linkUnitSignal(), linkBatchSignal());
+}
+
+void Link::disconnectNotify(const QMetaMethod &signal)
+{
+    // A disconnection of every signal at once names none: the listeners are counted anew.
+    if (!signal.isValid())
+        countRecordListeners();
+    else
+        m_recordListeners.note(signal, -1, linkMessageSignal(), linkUnitSignal(), linkBatchSignal());
+}
+
+void Link::countRecordListeners()
+{
+    m_recordListeners.messages = receivers(RecordListeners::signalCode(linkMessageSignal()).constData());
+    m_recordListeners.units = receivers(RecordListeners::signalCode(linkUnitSignal()).constData());
+    m_recordListeners.batches = receivers(RecordListeners::signalCode(linkBatchSignal()).constData());
+    ++m_recordListeners.changes;
 }
 
 void Link::reportFramingState(Parser *parser, const DataSource &source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/record_batch.h"
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
 #include "core/protocol/modbus_requests.h"
@@ -162,6 +163,11 @@ Q_SIGNALS:
     void messageReceived(const tmsl::Message &message, const tmsl::DataSource &source = tmsl::DataSource());
     void rawReceived(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
     void unitReceived(const QByteArray &bytes, const tmsl::Message &message, const tmsl::DataSource &source);
+    // The records of one unit at once, emitted in place of their messageReceived and unitReceived
+    // only while its one listener is the only listener of those two (the link's idle Modbus masters
+    // aside) and the stream is not parsed as Modbus. Its listener therefore listens to both as well;
+    // direct connections only.
+    void recordsReceived(tmsl::RecordBatch &records, const tmsl::DataSource &source);
     void wireReceived(const QByteArray &bytes, const tmsl::DataSource &source);
     void frameRejected(const tmsl::FrameNotice &notice, const tmsl::DataSource &source);
     void bytesSent(const QByteArray &bytes, const tmsl::DataSource &source = tmsl::DataSource());
@@ -171,6 +177,9 @@ Q_SIGNALS:
     void infoMessage(const QString &message, const QString &endpoint = QString());
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
     // Feeds one received chunk of the parser's stream (null: the default parser). An empty chunk
     // does nothing.
     void deliver(Parser *parser, const QByteArray &bytes, Boundary boundary);
@@ -187,13 +196,18 @@ protected:
     Parser *defaultParser() const { return m_defaultParser.get(); }
 
 private:
+    friend class RecordBatch;
+
     void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
     // Publishes one unit: rawReceived for it (for each record instead while the stream parses
     // Modbus), messageReceived and unitReceived for each record, then unitReceived for the bytes
     // after the last record. With a piece parser the records are not given but decoded from the
     // unit a piece at a time, each piece's signals sent before the next piece is decoded.
-    void publishUnit(const QByteArray &unit, const QList<DecodedRecord> &records, const DataSource &source,
+    void publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, const DataSource &source,
                      Parser *pieceParser = nullptr);
+    // Whether the records of a unit of the source may go as one recordsReceived.
+    bool recordsGoInBatches(const DataSource &source) const;
+    void countRecordListeners();
     void reportFramingState(Parser *parser, const DataSource &source);
     void idleFlush(Parser *parser);
     std::unique_ptr<Parser> makeParser(const QString &name, const QJsonObject &config, QString *error,
@@ -229,6 +243,7 @@ private:
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;
+    RecordListeners m_recordListeners;
 };
 
 } // namespace tmsl

@@ -133,6 +133,10 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
 
     // 12.
     connect(m_hub, &CommHub::unitReceived, this, &RuntimeContext::onUnit);
+    connect(m_hub, &CommHub::recordsReceived, this, [this](RecordBatch &records, const DataSource &source) {
+        while (const DecodedRecord *record = records.next())
+            onUnit(record->frame, record->message, source);
+    });
     connect(m_hub, &CommHub::canFrameDecoded, this, &RuntimeContext::onCanFrame);
     connect(m_hub, &CommHub::wireReceived, this, &RuntimeContext::onReplyBytes);
     connect(m_hub, &CommHub::linksChanged, this, [this] { pruneReplyWaits(nullptr, {}); });
