@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace tmsl {
 
@@ -120,8 +121,11 @@ void DesignerPage::refreshOutline()
 {
     // Most changes edit a property the outline does not show; rebuilding its tree for each
     // keystroke of a large project would cost more than the rest of the step.
-    if (outlineShapeOf(*scene) != outlineShape)
-        rebuildOutline();
+    QStringList shape = outlineShapeOf(*scene);
+    if (shape != outlineShape) {
+        outlineShape = std::move(shape);
+        outline->rebuild();
+    }
 }
 
 void DesignerPage::rebuildOutline()

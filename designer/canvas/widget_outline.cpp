@@ -11,10 +11,13 @@
 #include "runtime/app_dialog.h"
 #include "widgets/controls/widget_icon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelection>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tmsl {
 
@@ -138,6 +141,14 @@ WidgetOutline::WidgetOutline(QWidget *parent)
     connect(m_out, &QAbstractButton::clicked, this, &WidgetOutline::moveSelectedOut);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &WidgetOutline::onTreeSelectionChanged);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &WidgetOutline::onContextMenu);
+    m_tree->installEventFilter(this);
+}
+
+bool WidgetOutline::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tree && event->type() == QEvent::Show && m_pendingScroll)
+        m_tree->scrollToItem(std::exchange(m_pendingScroll, nullptr));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString WidgetOutline::nodeLabel(const CanvasItem *item)
@@ -169,6 +180,7 @@ void WidgetOutline::setScene(DesignScene *scene)
 void WidgetOutline::rebuild()
 {
     m_syncing = true;
+    m_pendingScroll = nullptr;
     {
         const QSignalBlocker blocker(m_tree);
         m_tree->clear();
@@ -256,8 +268,14 @@ void WidgetOutline::syncSelection()
         const QSignalBlocker blocker(m_tree);
         m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    if (first)
+    // Scrolling lays out and measures every row, which a tree nobody sees would do after each
+    // change of a large canvas for nothing.
+    if (first && m_tree->isVisible()) {
+        m_pendingScroll = nullptr;
         m_tree->scrollToItem(first);
+    } else if (first) {
+        m_pendingScroll = first;
+    }
     m_syncing = false;
     updateActionButtons();
 }

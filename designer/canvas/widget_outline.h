@@ -34,7 +34,8 @@ public:
     void setScene(DesignScene *scene);
     DesignScene *scene() const { return m_scene; }
     void rebuild();
-    // Selects the nodes of the scene's selected items.
+    // Selects the nodes of the scene's selected items and scrolls to the first; a hidden tree
+    // scrolls when it is next shown.
     void syncSelection();
     // Switches every enclosing page container, outermost first, to the page holding the item.
     static void revealItem(CanvasItem *item);
@@ -58,6 +59,9 @@ public:
 Q_SIGNALS:
     void itemContextMenuRequested(tmsl::CanvasItem *item, const QPoint &globalPos);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // A node for the item and its children; a top-level node is not yet in the tree.
     QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
@@ -74,6 +78,8 @@ private:
     QTreeWidget *m_tree = nullptr;
     QHash<CanvasItem *, QTreeWidgetItem *> m_nodes;
     QHash<QString, QIcon> m_icons;
+    // The node a hidden tree scrolls to when it is shown; null when there is none.
+    QTreeWidgetItem *m_pendingScroll = nullptr;
     bool m_syncing = false;
 };
 

@@ -229,9 +229,20 @@ private:
     void onErrorOccurred(int index, Link *link, const QString &message);
     void queueDisconnectCheck(int index, Link *link);
 
+    // A row of the settings grid: its caption and the editor beside it.
+    struct ShownField {
+        QString caption;
+        QWidget *editor = nullptr;
+        bool operator==(const ShownField &other) const = default;
+    };
+
     LumoraQt::ComboBox *modeCombo = nullptr;
     LumoraQt::LineEdit *hostEdit = nullptr;
     LumoraQt::SpinBox *portSpin = nullptr;
+    // The rows the grid was last laid out with, and whether the button then sat in the strip.
+    QList<ShownField> shownFields;
+    bool shownStrip = false;
+    bool fieldsShown = false;
     QList<TcpTarget> projectTargets;
     QList<TcpTarget> targets;
     QList<Session> sessions;

@@ -362,19 +362,39 @@ void TcpConfigCardWidget::apply()
                                                  pollingSettings(effectiveTcpTargetMap(properties(), targets.at(i))));
         }
     }
-    clearFields();
-    parserCombo->hide();
-    if (!hasTargets()) {
-        addField(translated("模式"), modeCombo);
-        addField(translated("地址"), hostEdit);
-        addField(translated("端口"), portSpin);
-    }
     const bool compact = text("displayMode") == QStringView(u"简洁");
+    QList<ShownField> fields;
+    if (!hasTargets()) {
+        fields.append({translated("模式"), modeCombo});
+        fields.append({translated("地址"), hostEdit});
+        fields.append({translated("端口"), portSpin});
+    }
     if (!compact)
-        addField(translated("解析模式"), parserCombo);
+        fields.append({translated("解析模式"), parserCombo});
+    const bool strip = hasTargets() && compact;
+    // Making the captions costs more than the rest of an apply, and most applies (a title, the
+    // asset folder, a Modbus setting) leave the rows as they are.
+    const bool relayout = !fieldsShown || fields != shownFields || strip != shownStrip;
+    if (relayout) {
+        clearFields();
+        parserCombo->hide();
+        for (const ShownField &field : std::as_const(fields))
+            addField(field.caption, field.editor);
+        shownFields = fields;
+        shownStrip = strip;
+        fieldsShown = true;
+    } else {
+        // As addField would measure them, in the captions' font of now.
+        for (qsizetype row = 0; row < fieldLabels.size(); ++row) {
+            LumoraQt::LumoraLabelBase *label = fieldLabels.at(row);
+            label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(fields.at(row).caption), 80));
+        }
+    }
     refreshConnectionUi(0);
     connectButton->setFixedWidth(hasTargets() ? connectButton->sizeHint().width() : plainButtonWidth);
-    if (hasTargets() && compact) {
+    if (!relayout) {
+        updateMinimumHeight();
+    } else if (strip) {
         finishStrip(1);
         fieldGrid->setAlignment(connectButton, Qt::AlignRight | Qt::AlignVCenter);
     } else {

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -328,6 +330,49 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 0);
         node->setSelected(true);
         QVERIFY(run.scene.selectedCanvasItems().isEmpty());
+    }
+
+    void aHiddenOutlineScrollsToTheSelectionWhenShown()
+    {
+        // A column of labels far longer than the tree is high.
+        QJsonArray widgets;
+        for (int index = 0; index < 200; ++index)
+            widgets.append(QJsonObject{{"id", QStringLiteral("label%1").arg(index)},
+                                       {"type", "Label"},
+                                       {"geometry", QJsonObject{{"x", 10}, {"y", 10 + 40 * index}, {"w", 100}, {"h", 30}}}});
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(widgets));
+        WidgetOutline outline;
+        QObject::connect(&scene, &QGraphicsScene::selectionChanged, &outline, &WidgetOutline::syncSelection);
+        outline.setScene(&scene);
+        outline.resize(300, 300);
+        const auto shownInTheTree = [&outline, &scene](const char *id) {
+            const QRect rect = outline.tree()->visualItemRect(outline.nodeOf(scene.findItem(QString::fromLatin1(id))));
+            return rect.isValid() && outline.tree()->viewport()->rect().contains(rect.center());
+        };
+
+        scene.selectIds({QStringLiteral("label199")});
+        outline.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outline));
+        QVERIFY(shownInTheTree("label199"));
+        QVERIFY(!shownInTheTree("label0"));
+
+        outline.hide();
+        scene.selectIds({QStringLiteral("label0")});
+        outline.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outline));
+        QVERIFY(shownInTheTree("label0"));
+
+        // A visible tree follows at once; a rebuild while hidden still ends on the selection.
+        scene.selectIds({QStringLiteral("label150")});
+        QVERIFY(shownInTheTree("label150"));
+        outline.hide();
+        scene.selectIds({QStringLiteral("label60")});
+        outline.rebuild();
+        outline.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outline));
+        QVERIFY(shownInTheTree("label60"));
+        QCOMPARE(outline.tree()->selectedItems(), QList<QTreeWidgetItem *>{outline.nodeOf(scene.findItem("label60"))});
     }
 
     // Leaves widget-outline-<theme>.png beside the test program for a person to look at.

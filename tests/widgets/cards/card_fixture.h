@@ -7,10 +7,13 @@
 
 #include "tests/widgets/widget_harness.h"
 
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,6 +31,18 @@ struct RecordedNotice {
 inline QJsonObject cardNode(const QString &id, const QString &type, const QJsonObject &properties = {})
 {
     return widgetNode(id, type, geometryOf(10, 10, 360, 320), {}, properties);
+}
+
+// The caption texts in column 0 of a card's settings grid, top to bottom.
+inline QStringList gridCaptions(QGridLayout *grid)
+{
+    QStringList captions;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QLayoutItem *item = grid->itemAtPosition(row, 0);
+        if (auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+            captions.append(label->text());
+    }
+    return captions;
 }
 
 class CardRun {

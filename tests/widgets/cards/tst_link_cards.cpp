@@ -77,18 +77,6 @@ QSet<QString> allValues(const LumoraQt::ComboBox *box)
     return values;
 }
 
-// The caption texts in column 0 of the settings grid, top to bottom.
-QStringList gridCaptions(QGridLayout *grid)
-{
-    QStringList captions;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QLayoutItem *item = grid->itemAtPosition(row, 0);
-        if (auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
-            captions.append(label->text());
-    }
-    return captions;
-}
-
 // Row and column of the grid cell holding the widget, directly or in a row layout; (-1, -1) if none.
 QPair<int, int> gridCellOf(QGridLayout *grid, QWidget *widget)
 {

@@ -18,8 +18,10 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/cards/card_fixture.h"
+#include "widgets/language.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -86,6 +88,9 @@ private Q_SLOTS:
     void eachTargetPollsWithItsOwnPointMap();
     void changedTargetsEndEverySessionEqualOnesKeepThem();
     void oneConnectionsDialogAtMost();
+    void theSettingsRowsFollowEveryApply_data();
+    void theSettingsRowsFollowEveryApply();
+    void theCaptionsFollowTheLanguageOfTheLatestApply();
 };
 
 void TstTcpCard::theDesignFaceMakesNoLink()
@@ -567,6 +572,69 @@ void TstTcpCard::eachTargetPollsWithItsOwnPointMap()
     card->disconnectEndpoint(1);
     for (const ModbusPoller::LinkCard &entry : run.context()->modbusPoller()->linkCards())
         QVERIFY(entry.card != dropped);
+}
+
+
+void TstTcpCard::theSettingsRowsFollowEveryApply_data()
+{
+    QTest::addColumn<QJsonArray>("steps");
+    QTest::addColumn<QList<QStringList>>("captions");
+
+    const QStringList full{"模式", "地址", "端口", "解析模式"};
+    const QJsonArray oneTarget{targetRow("a", 2001)};
+    QTest::newRow("a new title keeps the rows")
+        << QJsonArray{QJsonObject{{"title", "A"}}, QJsonObject{{"title", "B"}}} << QList<QStringList>{full, full};
+    QTest::newRow("the compact face drops the parser and brings it back")
+        << QJsonArray{QJsonObject{}, QJsonObject{{"displayMode", "简洁"}}, QJsonObject{{"displayMode", "完整"}}}
+        << QList<QStringList>{full, {"模式", "地址", "端口"}, full};
+    QTest::newRow("a target list replaces the endpoint rows")
+        << QJsonArray{QJsonObject{}, QJsonObject{{"tcpTargets", oneTarget}},
+                      QJsonObject{{"tcpTargets", oneTarget}, {"displayMode", "简洁"}},
+                      QJsonObject{{"tcpTargets", oneTarget}}, QJsonObject{}}
+        << QList<QStringList>{full, {"解析模式"}, {}, {"解析模式"}, full};
+}
+
+void TstTcpCard::theSettingsRowsFollowEveryApply()
+{
+    QFETCH(QJsonArray, steps);
+    QFETCH(QList<QStringList>, captions);
+
+    WidgetFactoryScope factory;
+    std::unique_ptr<HmiWidget> widget(createHmiWidget("TcpConfigCard", QJsonObject(), nullptr, {}));
+    auto *card = qobject_cast<TcpConfigCardWidget *>(widget.get());
+    QVERIFY(card);
+    for (qsizetype step = 0; step < steps.size(); ++step) {
+        const QJsonObject properties = steps.at(step).toObject();
+        card->setProperties(properties);
+        QCOMPARE(gridCaptions(card->fieldLayout()), captions.at(step));
+        // Laid out again or kept, the card looks like one made with these properties.
+        std::unique_ptr<HmiWidget> freshWidget(createHmiWidget("TcpConfigCard", properties, nullptr, {}));
+        auto *fresh = qobject_cast<TcpConfigCardWidget *>(freshWidget.get());
+        QVERIFY(fresh);
+        QCOMPARE(gridCaptions(card->fieldLayout()), gridCaptions(fresh->fieldLayout()));
+        const QList<QPair<QString, QWidget *>> editors{{"模式", card->modeChoice()},
+                                                        {"地址", card->hostEditor()},
+                                                        {"端口", card->portEditor()},
+                                                        {"解析模式", card->parserChoice()}};
+        for (const auto &[caption, editor] : editors)
+            QCOMPARE(editor->isVisibleTo(card), captions.at(step).contains(caption));
+        QVERIFY(card->connectButtonWidget()->isVisibleTo(card));
+        QCOMPARE(card->connectButtonWidget()->minimumWidth(), fresh->connectButtonWidget()->minimumWidth());
+        QCOMPARE(card->contentMinimumHeight(360), fresh->contentMinimumHeight(360));
+    }
+}
+
+void TstTcpCard::theCaptionsFollowTheLanguageOfTheLatestApply()
+{
+    WidgetFactoryScope factory;
+    std::unique_ptr<HmiWidget> widget(createHmiWidget("TcpConfigCard", QJsonObject{{"title", "A"}}, nullptr, {}));
+    auto *card = qobject_cast<TcpConfigCardWidget *>(widget.get());
+    QVERIFY(card);
+    QCOMPARE(gridCaptions(card->fieldLayout()), (QStringList{"模式", "地址", "端口", "解析模式"}));
+    installLanguage(QCoreApplication::instance(), QStringLiteral("en_US"));
+    const auto restore = qScopeGuard([] { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
+    card->setProperties(QJsonObject{{"title", "B"}});
+    QCOMPARE(gridCaptions(card->fieldLayout()), (QStringList{"Mode", "Address", "Port", "Parse mode"}));
 }
 
 TMSL_TEST_MAIN(TstTcpCard)
