@@ -202,27 +202,37 @@ inline QRgb byteMultiply(QRgb pixel, uint alpha)
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-#define TMSL_PLOT_BLEND_AVX2 1
 // Eight pixels a step where the processor has them; the same arithmetic as the loops below.
-__attribute__((target("avx2"))) int blendSpanAvx2(QRgb *pixels, int count, QRgb color, uint inverse)
+__attribute__((target("avx2"))) inline __m256i blendEightAvx2(__m256i destination, __m256i colors,
+                                                              __m256i inverses)
+{
+    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
+    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
+    alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
+    redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
+    const __m256i product =
+        _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
+    return _mm256_add_epi32(product, colors);
+}
+
+__attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb color, uint inverse)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i inverses = _mm256_set1_epi16(short(inverse));
-    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
     int pixel = 0;
     for (; pixel + 8 <= count; pixel += 8) {
         auto *at = reinterpret_cast<__m256i *>(pixels + pixel);
-        const __m256i destination = _mm256_loadu_si256(at);
-        __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
-        __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
-        alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
-        redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
-        const __m256i product =
-            _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
-        _mm256_storeu_si256(at, _mm256_add_epi32(product, colors));
+        _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
     }
-    return pixel;
+    if (pixel < count) {
+        // The last few pixels as one masked step; the masked-off lanes are neither read nor written.
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - pixel), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto *at = reinterpret_cast<int *>(pixels + pixel);
+        _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
+    }
 }
 
 const bool blendHasAvx2 = [] {
@@ -242,11 +252,13 @@ void blendSpan(QRgb *pixels, int count, QRgb color)
         std::fill(pixels, pixels + count, color);
         return;
     }
-    int pixel = 0;
-#ifdef TMSL_PLOT_BLEND_AVX2
-    if (blendHasAvx2 && count >= 8)
-        pixel = blendSpanAvx2(pixels, count, color, inverse);
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (blendHasAvx2) {
+        blendSpanAvx2(pixels, count, color, inverse);
+        return;
+    }
 #endif
+    int pixel = 0;
 #ifdef __SSE2__
     const __m128i colors = _mm_set1_epi32(int(color));
     const __m128i inverses = _mm_set1_epi16(short(inverse));
