@@ -462,6 +462,9 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
         const double xScale = frame.xScale();
         const double yScale = frame.yScale();
         qsizetype run = 0;
+        // Written through a pointer into room made beforehand and cut to what was written: an
+        // append a point cost more than mapping it.
+        QPointF *written = nullptr;
         const auto appendMapped = [&](int index) {
             if (index < points.runs.at(run).first)
                 run = 0;
@@ -471,7 +474,14 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
             const QPointF &point = stored.points[index - stored.first];
             const QPointF position(left + (point.x() - xMinimum) * xScale, bottom - (point.y() - yMinimum) * yScale);
             if (paintFinite(position))
-                series.renderPoints.append(position);
+                *written++ = position;
+        };
+        const auto makeRoom = [&](qsizetype room) {
+            series.renderPoints.resize(room);
+            written = series.renderPoints.data();
+        };
+        const auto cutToWritten = [&] {
+            series.renderPoints.resize(written - series.renderPoints.constData());
         };
         if (decimate && count > 3) {
             Private::PlotBlocks blocks{&series.blockMinimumIndex, &series.blockMaximumIndex};
@@ -485,13 +495,15 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
             const QList<int> chosen = series.xOrdered
                                           ? Private::peakDecimation(points, frame, from, to, pixelWidth, blocks)
                                           : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
-            series.renderPoints.reserve(chosen.size());
+            makeRoom(chosen.size());
             for (const int index : chosen)
                 appendMapped(index);
+            cutToWritten();
         } else {
-            series.renderPoints.reserve(count);
+            makeRoom(count);
             for (int index = from; index < to; ++index)
                 appendMapped(index);
+            cutToWritten();
         }
         if (series.renderPoints.size() > 1) {
             series.fillPolygon.reserve(series.renderPoints.size() + 2);
