@@ -554,11 +554,14 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
         }
     }
 
-    chosen.reserve(std::min(qint64(count), 4 * qint64(bucketCount) + 2));
+    // Written into room for every index a column and the two ends may give, then cut to what was
+    // written: an append an index cost as much as choosing it.
+    chosen.resize(4 * qsizetype(bucketCount) + 2);
+    int *written = chosen.data();
     int lastEmitted = -1;
     const auto emitIndex = [&](int index) {
         if (index >= first && index < last && index > lastEmitted) {
-            chosen.append(index);
+            *written++ = index;
             lastEmitted = index;
         }
     };
@@ -574,6 +577,7 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
     }
     if (decimationFinite(frame.map(points.at(last - 1))))
         emitIndex(last - 1);
+    chosen.resize(written - chosen.constData());
     return chosen;
 }
 

@@ -15,6 +15,13 @@
 #include <cmath>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace LumoraQt::Private {
 
 namespace {
@@ -184,7 +191,113 @@ void rasterizeSegment(const SpanWriter &writer, const QRect &clip, QPointF from,
     }
 }
 
+// Each channel times alpha / 255 with the painter's rounding: t = c × a, (t + t / 256 + 128) / 256.
+inline QRgb byteMultiply(QRgb pixel, uint alpha)
+{
+    uint redBlue = (pixel & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Eight pixels a step where the processor has them; the same arithmetic as the loops below.
+__attribute__((target("avx2"))) inline __m256i blendEightAvx2(__m256i destination, __m256i colors,
+                                                              __m256i inverses)
+{
+    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
+    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
+    alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
+    redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
+    const __m256i product =
+        _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
+    return _mm256_add_epi32(product, colors);
+}
+
+__attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb color, uint inverse)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i inverses = _mm256_set1_epi16(short(inverse));
+    int pixel = 0;
+    for (; pixel + 8 <= count; pixel += 8) {
+        auto *at = reinterpret_cast<__m256i *>(pixels + pixel);
+        _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
+    }
+    if (pixel < count) {
+        // The last few pixels as one masked step; the masked-off lanes are neither read nor written.
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - pixel), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto *at = reinterpret_cast<int *>(pixels + pixel);
+        _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
+    }
+}
+
+const bool blendHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Source-over of one premultiplied colour on count pixels, as the painter blends a solid span:
+// colour + pixel × (255 - alpha) / 255 per channel.
+void blendSpan(QRgb *pixels, int count, QRgb color)
+{
+    const uint inverse = 255 - qAlpha(color);
+    if (inverse == 255)
+        return;
+    if (inverse == 0) {
+        std::fill(pixels, pixels + count, color);
+        return;
+    }
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (blendHasAvx2) {
+        blendSpanAvx2(pixels, count, color, inverse);
+        return;
+    }
+#endif
+    int pixel = 0;
+#ifdef __SSE2__
+    const __m128i colors = _mm_set1_epi32(int(color));
+    const __m128i inverses = _mm_set1_epi16(short(inverse));
+    const __m128i redBlueMask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; pixel + 4 <= count; pixel += 4) {
+        auto *at = reinterpret_cast<__m128i *>(pixels + pixel);
+        const __m128i destination = _mm_loadu_si128(at);
+        __m128i alphaGreen = _mm_mullo_epi16(_mm_srli_epi16(destination, 8), inverses);
+        __m128i redBlue = _mm_mullo_epi16(_mm_and_si128(destination, redBlueMask), inverses);
+        alphaGreen = _mm_add_epi16(_mm_add_epi16(alphaGreen, _mm_srli_epi16(alphaGreen, 8)), half);
+        redBlue = _mm_add_epi16(_mm_add_epi16(redBlue, _mm_srli_epi16(redBlue, 8)), half);
+        const __m128i product = _mm_or_si128(_mm_andnot_si128(redBlueMask, alphaGreen), _mm_srli_epi16(redBlue, 8));
+        _mm_storeu_si128(at, _mm_add_epi32(product, colors));
+    }
+#endif
+    for (; pixel < count; ++pixel)
+        pixels[pixel] = color + byteMultiply(pixels[pixel], inverse);
+}
+
 } // namespace
+
+void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QList<QRgb> &rowColors)
+{
+    if (!raster.bits)
+        return;
+    const int offsetX = int(raster.offset.x());
+    const int offsetY = int(raster.offset.y());
+    const int left = std::max(rect.left() + offsetX, raster.clip.left());
+    const int right = std::min(rect.right() + offsetX, raster.clip.right());
+    const int top = std::max(rect.top() + offsetY, raster.clip.top());
+    const int bottom = std::min({rect.bottom() + offsetY, raster.clip.bottom(), int(rowColors.size()) - 1});
+    if (left > right)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(raster.bits + y * raster.bytesPerLine);
+        blendSpan(row + left, right - left + 1, rowColors.at(y));
+    }
+}
 
 void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                              QList<QLineF> *crossing)

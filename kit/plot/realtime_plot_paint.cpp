@@ -94,28 +94,26 @@ QString tickText(double value, double step)
 // one rectangle per column still costs a span per pixel row and column; so the column spans are
 // regrouped into bands of rows where the covered columns stay the same, one rectangle per run of
 // columns in a band. Every pixel is filled once either way, with the brush's colour for its row.
-void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
+namespace {
+
+// The sweep behind both fills: calls fill(QRect) for each rectangle, false for points that go back
+// in x.
+template <typename Fill>
+bool sweepUnderDecimatedCurve(const QList<QPointF> &points, const QRectF &area, Fill fill)
 {
-    if (!painter || points.size() < 2)
-        return;
-    const double bottom = area.top() + area.height();
+    if (points.size() < 2)
+        return true;
     // A series whose x goes back (largest-triangle points of unordered data) crosses a column's
     // centre line more than once: only the polygon's own odd-even fill gives its area.
     for (qsizetype point = 1; point < points.size(); ++point) {
-        if (points.at(point).x() < points.at(point - 1).x()) {
-            QPolygonF polygon;
-            polygon.reserve(points.size() + 2);
-            polygon.append(QPointF(points.constFirst().x(), bottom));
-            polygon.append(points);
-            polygon.append(QPointF(points.constLast().x(), bottom));
-            painter->drawPolygon(polygon, Qt::OddEvenFill);
-            return;
-        }
+        if (points.at(point).x() < points.at(point - 1).x())
+            return false;
     }
+    const double bottom = area.top() + area.height();
     const double firstColumn = std::max(std::ceil(points.constFirst().x() - 0.5), std::floor(area.left()));
     const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
     if (!(firstColumn <= lastColumn))
-        return;
+        return true;
     const int origin = int(firstColumn);
     const int columns = int(lastColumn) - origin + 1;
     // Rows [top, end) of each column; an empty column has top == end.
@@ -145,7 +143,7 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
         }
     }
     if (firstRow >= endRow)
-        return;
+        return true;
     // The bands start at the rows where a column's span starts or ends. Walking down the rows, a
     // column joins the covered set at its top and leaves it at its end; the set is a bit mask, so
     // each band costs its runs and a word per 64 columns instead of a look at every column.
@@ -177,7 +175,6 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
         }
         return std::min(columns, word * 64 + std::countr_zero(bits));
     };
-    QList<QRect> rects;
     int bandTop = -1;
     for (int row = 0; row < rows; ++row) {
         if (startsAt[size_t(row)] < 0 && endsAt[size_t(row)] < 0)
@@ -187,7 +184,7 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
             const int height = row - bandTop;
             for (int start = seek(0, true); start < columns;) {
                 const int stop = seek(start, false);
-                rects.append(QRect(origin + start, top, stop - start, height));
+                fill(QRect(origin + start, top, stop - start, height));
                 start = stop < columns ? seek(stop, true) : columns;
             }
         }
@@ -197,7 +194,62 @@ void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, co
             covered[size_t(column / 64)] &= ~(quint64(1) << (column % 64));
         bandTop = row;
     }
-    painter->drawRects(rects);
+    return true;
+}
+
+} // namespace
+
+bool decimatedFillRects(const QList<QPointF> &points, const QRectF &area, QList<QRect> *rects)
+{
+    rects->clear();
+    if (sweepUnderDecimatedCurve(points, area, [rects](const QRect &rect) { rects->append(rect); }))
+        return true;
+    rects->clear();
+    return false;
+}
+
+bool blendUnderDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, const QRectF &area,
+                              const QList<QRgb> &rowColors)
+{
+    return sweepUnderDecimatedCurve(points, area,
+                                    [&](const QRect &rect) { blendRowColoredRect(raster, rect, rowColors); });
+}
+
+void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area)
+{
+    if (!painter || points.size() < 2)
+        return;
+    QList<QRect> rects;
+    if (decimatedFillRects(points, area, &rects)) {
+        painter->drawRects(rects);
+        return;
+    }
+    const double bottom = area.top() + area.height();
+    QPolygonF polygon;
+    polygon.reserve(points.size() + 2);
+    polygon.append(QPointF(points.constFirst().x(), bottom));
+    polygon.append(points);
+    polygon.append(QPointF(points.constLast().x(), bottom));
+    painter->drawPolygon(polygon, Qt::OddEvenFill);
+}
+
+// One column of rows the painter itself fills with the brush, so the colours are its own.
+QList<QRgb> brushRowColors(const QBrush &brush, const QPointF &offset, int firstRow, int rows)
+{
+    QList<QRgb> colors(rows, 0);
+    if (firstRow >= rows)
+        return colors;
+    QImage column(1, rows, QImage::Format_ARGB32_Premultiplied);
+    column.fill(0);
+    {
+        QPainter painter(&column);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setWorldTransform(QTransform::fromTranslate(0.0, offset.y()));
+        painter.fillRect(QRectF(0.0, firstRow - offset.y(), 1.0, rows - firstRow), brush);
+    }
+    for (int row = firstRow; row < rows; ++row)
+        colors[row] = reinterpret_cast<const QRgb *>(column.constScanLine(row))[0];
+    return colors;
 }
 
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
@@ -244,17 +296,37 @@ QColor paintWithAlpha(QColor color, int alpha)
     return color;
 }
 
-void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
+QLinearGradient paintFillGradient(const PlotSeriesFill &fill)
 {
     QLinearGradient gradient(fill.area.topLeft(), fill.area.bottomLeft());
     gradient.setColorAt(0.0, paintWithAlpha(fill.color, fill.decimated ? 34 : 48));
     gradient.setColorAt(1.0, paintWithAlpha(fill.color, 0));
+    return gradient;
+}
+
+void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
+{
     painter->setPen(Qt::NoPen);
-    painter->setBrush(gradient);
+    painter->setBrush(paintFillGradient(fill));
     if (fill.decimated)
         Private::fillUnderDecimatedCurve(painter, *fill.renderPoints, fill.area);
     else
         painter->drawPolygon(fill.polygon->constData(), int(fill.polygon->size()), Qt::OddEvenFill);
+}
+
+// The decimated fill written into the picture: the painter spends most of a frame's fill in its
+// span machinery (handing the spans of eight curves to worker threads), not in the blend itself.
+// Points that go back in x need the polygon's own fill and take the painter's way.
+void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill)
+{
+    const bool wholePixels = raster.offset == QPointF(std::round(raster.offset.x()), std::round(raster.offset.y()));
+    if (wholePixels) {
+        const QList<QRgb> rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset,
+                                                              raster.clip.top(), raster.clip.bottom() + 1);
+        if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
+            return;
+    }
+    paintSeriesFill(painter, fill);
 }
 
 // What the inside of the plot area shows: the grid lines at their widget positions and the
@@ -295,8 +367,13 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
         const QList<QPointF> &renderPoints = series.renderPoints;
         if (renderPoints.size() > 1) {
             painter->setRenderHint(QPainter::Antialiasing, !decimate);
-            if (inside.fill && !series.fillPolygon.isEmpty())
-                paintSeriesFill(painter, {&series.fillPolygon, &renderPoints, r, color, decimate});
+            if (inside.fill && !series.fillPolygon.isEmpty()) {
+                const PlotSeriesFill fill{&series.fillPolygon, &renderPoints, r, color, decimate};
+                if (decimate && inside.raster.bits)
+                    paintSeriesFillInto(painter, inside.raster, fill);
+                else
+                    paintSeriesFill(painter, fill);
+            }
             painter->setBrush(Qt::NoBrush);
             if (decimate) {
                 painter->setPen(
@@ -385,6 +462,9 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
         const double xScale = frame.xScale();
         const double yScale = frame.yScale();
         qsizetype run = 0;
+        // Written through a pointer into room made beforehand and cut to what was written: an
+        // append a point cost more than mapping it.
+        QPointF *written = nullptr;
         const auto appendMapped = [&](int index) {
             if (index < points.runs.at(run).first)
                 run = 0;
@@ -394,7 +474,14 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
             const QPointF &point = stored.points[index - stored.first];
             const QPointF position(left + (point.x() - xMinimum) * xScale, bottom - (point.y() - yMinimum) * yScale);
             if (paintFinite(position))
-                series.renderPoints.append(position);
+                *written++ = position;
+        };
+        const auto makeRoom = [&](qsizetype room) {
+            series.renderPoints.resize(room);
+            written = series.renderPoints.data();
+        };
+        const auto cutToWritten = [&] {
+            series.renderPoints.resize(written - series.renderPoints.constData());
         };
         if (decimate && count > 3) {
             Private::PlotBlocks blocks{&series.blockMinimumIndex, &series.blockMaximumIndex};
@@ -408,13 +495,15 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
             const QList<int> chosen = series.xOrdered
                                           ? Private::peakDecimation(points, frame, from, to, pixelWidth, blocks)
                                           : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
-            series.renderPoints.reserve(chosen.size());
+            makeRoom(chosen.size());
             for (const int index : chosen)
                 appendMapped(index);
+            cutToWritten();
         } else {
-            series.renderPoints.reserve(count);
+            makeRoom(count);
             for (int index = from; index < to; ++index)
                 appendMapped(index);
+            cutToWritten();
         }
         if (series.renderPoints.size() > 1) {
             series.fillPolygon.reserve(series.renderPoints.size() + 2);

@@ -1,7 +1,7 @@
 // Private to the kit: the pure pieces of the real-time plot's painting, the tick rules and the
 // two decimations, kept out of the widget so the tests call exactly what the paint uses.
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
-//   realtime_plot_line_raster.cpp: decimated curves written straight into a picture
+//   realtime_plot_line_raster.cpp: decimated curves and fills written straight into a picture
 //   realtime_plot_paint.cpp: ticks, drawing decimated curves, the rebuild counter
 #pragma once
 
@@ -12,8 +12,10 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRgb>
 #include <QString>
 
+class QBrush;
 class QPainter;
 
 namespace LumoraQt::Private {
@@ -36,6 +38,10 @@ QString tickText(double value, double step);
 // slower for a zigzag of thousands of edges. Each pixel is filled once. Points that go back in x
 // get the odd-even fill of the polygon itself.
 void fillUnderDecimatedCurve(QPainter *painter, const QList<QPointF> &points, const QRectF &area);
+// The rectangles fillUnderDecimatedCurve fills, in the painter's coordinates, into *rects
+// (cleared first); false, with *rects empty, for points that go back in x, whose area only the
+// polygon's odd-even fill gives.
+bool decimatedFillRects(const QList<QPointF> &points, const QRectF &area, QList<QRect> *rects);
 // The pen of a decimated curve: this width, flat caps, no antialiasing.
 inline constexpr double kDecimatedPenWidth = 1.35;
 
@@ -61,6 +67,21 @@ struct PlotRaster {
 // otherwise blend twice where the painter blends once per segment.
 void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                              QList<QLineF> *crossing);
+
+// The rectangle (in the painter's coordinates) blended over the picture with the colour of each
+// device row as a brush whose colour depends on the row only gives it: rowColors holds the
+// premultiplied colour of each picture row, as the painter's source-over blend of an aliased
+// fill reads it. The offset must be whole pixels; the rectangle is cut to the clip.
+void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QList<QRgb> &rowColors);
+// What fillUnderDecimatedCurve gives on a painter whose only transform is the raster's whole-pixel
+// offset and whose clip is the raster's, with a brush of these row colours (brushRowColors),
+// written straight into the picture. False, with nothing written, for points that go back in x.
+bool blendUnderDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, const QRectF &area,
+                              const QList<QRgb> &rowColors);
+// The premultiplied colour of picture rows [0, rows) under a brush whose colour depends on the row
+// only (a vertical gradient), as a painter translated by the whole-pixel offset fills them; rows
+// before firstRow are 0.
+QList<QRgb> brushRowColors(const QBrush &brush, const QPointF &offset, int firstRow, int rows);
 
 // ---- Decimation ----
 

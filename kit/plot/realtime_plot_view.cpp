@@ -169,10 +169,37 @@ int RealtimePlotWidget::lowerBoundX(const PlotSeries &series, int from, int to, 
 {
     int low = from;
     int high = to;
+    const auto before = [strict, x](double value) { return strict ? !(value > x) : value < x; };
+    // Samples are mostly evenly spaced in x, so the index interpolated between the ends and its
+    // neighbour usually settle the search in two looks; the throttle check runs this on every
+    // append, and a full binary search mispredicts a branch a step. Whatever the guess, it only
+    // narrows [low, high) around the same answer.
+    if (high - low > 16) {
+        const double lowX = logicalX(series, low);
+        const double highX = logicalX(series, high - 1);
+        // A view's ends often lie at or past the series' ends.
+        if (!before(lowX))
+            return low;
+        if (before(highX))
+            return high;
+        const double share = (x - lowX) / (highX - lowX);
+        if (share > 0.0 && share < 1.0) {
+            const int guess = low + int(share * double(high - 1 - low));
+            // The first point is before x and the last is not, so the answer lies in (low, high).
+            if (before(logicalX(series, guess))) {
+                low = guess + 1;
+                if (low == high || !before(logicalX(series, low)))
+                    return low;
+            } else {
+                if (guess == low || before(logicalX(series, guess - 1)))
+                    return guess;
+                high = guess - 1;
+            }
+        }
+    }
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        const double value = logicalX(series, middle);
-        if (strict ? !(value > x) : value < x)
+        if (before(logicalX(series, middle)))
             low = middle + 1;
         else
             high = middle;

@@ -1143,6 +1143,84 @@ private Q_SLOTS:
         QVERIFY(filled == columns);
     }
 
+    // The fill written into the picture blends each pixel as the painter's gradient fill does, over
+    // any picture beneath, for any colour and whole-pixel offset.
+    void decimatedFillsWrittenDirectlyMatchThePainter_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<double>("top");
+        QTest::newRow("noise") << PaintShape::Noise << QColor(37, 99, 235) << QPoint() << 18.0;
+        QTest::newRow("walk, offset") << PaintShape::Walk << QColor(0x16, 0xa3, 0x4a) << QPoint(17, 9) << 18.0;
+        QTest::newRow("spikes, fractional top") << PaintShape::Spikes << QColor(220, 38, 38) << QPoint(3, 0)
+                                                << 18.4;
+        QTest::newRow("ties, light colour") << PaintShape::Ties << QColor(250, 250, 240) << QPoint(0, 21) << 17.6;
+        QTest::newRow("noise, black") << PaintShape::Noise << QColor(0, 0, 0) << QPoint(1, 1) << 18.0;
+    }
+
+    void decimatedFillsWrittenDirectlyMatchThePainter()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(QColor, color);
+        QFETCH(QPoint, offset);
+        QFETCH(double, top);
+        const QRectF area(58, top, 684, paintAreaHeight);
+        const QRectF clip = QRectF(area.adjusted(1, 1, -1, -1).toAlignedRect());
+        const QList<qreal> values = paintShapeValues(shape, 2740, 685, 13u);
+        QList<QPointF> points;
+        for (int index = 0; index < values.size(); ++index) {
+            const double y = area.top() + area.height() * (0.5 - 0.3 * std::clamp(values.at(index), -2.0, 2.0));
+            points.append(QPointF(area.left() - 1.0 + index * 0.25, y));
+        }
+        QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+        color.setAlpha(34);
+        gradient.setColorAt(0.0, color);
+        color.setAlpha(0);
+        gradient.setColorAt(1.0, color);
+        // Every channel value beneath, so each step of the blend's rounding is met.
+        const auto canvas = [] {
+            QImage image(840, 460, QImage::Format_ARGB32_Premultiplied);
+            std::mt19937 engine(23u);
+            std::uniform_int_distribution<int> channel(0, 255);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgb(channel(engine), channel(engine), channel(engine)));
+            }
+            return image;
+        };
+        QImage painted = canvas();
+        {
+            QPainter painter(&painted);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            Private::fillUnderDecimatedCurve(&painter, points, area);
+        }
+        QImage written = canvas();
+        const QRect deviceClip = clip.translated(offset).toRect();
+        const Private::PlotRaster raster{written.bits(), written.bytesPerLine(), deviceClip, QPointF(offset)};
+        QVERIFY(Private::blendUnderDecimatedCurve(
+            raster, points, area,
+            Private::brushRowColors(gradient, QPointF(offset), deviceClip.top(), deviceClip.bottom() + 1)));
+        QVERIFY(painted != canvas());
+        // Points that go back in x are left to the painter's polygon fill, with nothing written.
+        QImage untouched = canvas();
+        QList<QPointF> back = points;
+        std::swap(back[10], back[11]);
+        const Private::PlotRaster untouchedRaster{untouched.bits(), untouched.bytesPerLine(), deviceClip,
+                                                  QPointF(offset)};
+        QVERIFY(!Private::blendUnderDecimatedCurve(untouchedRaster, back, area, QList<QRgb>(500, qRgba(9, 9, 9, 9))));
+        QVERIFY(untouched == canvas());
+        qsizetype differing = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                differing += painted.pixel(x, y) != written.pixel(x, y);
+        }
+        QCOMPARE(differing, qsizetype(0));
+    }
+
     // Points of unordered data go back in x and cross a column's centre line more than once: the
     // fill is then the odd-even fill of the polygon from the first point down to the bottom, along
     // the curve and back down.

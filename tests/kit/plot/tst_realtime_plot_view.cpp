@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace LumoraQt;
 
@@ -272,6 +274,64 @@ private Q_SLOTS:
             plot.appendPoint(1, x, 0);
         plot.visibleIndexRange(1, 100, 200, &first, &last, false);
         QCOMPARE(std::make_pair(first, last), std::make_pair(0, 3));
+    }
+
+    // The index search guesses from the spacing of the x values; any spacing gives the bounds a
+    // plain search over the points gives.
+    void indexRangesOfUnevenSpacing_data()
+    {
+        QTest::addColumn<QString>("spacing");
+        QTest::addColumn<int>("capacity");
+        for (const QString &spacing : {QStringLiteral("even"), QStringLiteral("runs of equal x"),
+                                       QStringLiteral("growing gaps"), QStringLiteral("random gaps")}) {
+            QTest::addRow("%s, unlimited", qPrintable(spacing)) << spacing << 0;
+            QTest::addRow("%s, wrapped ring", qPrintable(spacing)) << spacing << 300;
+        }
+    }
+    void indexRangesOfUnevenSpacing()
+    {
+        QFETCH(QString, spacing);
+        QFETCH(int, capacity);
+        RealtimePlotWidget plot;
+        plot.setCapacity(capacity);
+        std::mt19937 engine(5u);
+        std::uniform_real_distribution<double> gap(0.0, 3.0);
+        double x = -40.0;
+        for (int index = 0; index < 420; ++index) {
+            plot.appendPoint(0, x, index % 7);
+            if (spacing == QLatin1String("even"))
+                x += 0.5;
+            else if (spacing == QLatin1String("runs of equal x"))
+                x += index % 5 == 4 ? 2.0 : 0.0;
+            else if (spacing == QLatin1String("growing gaps"))
+                x += 0.01 * index * index;
+            else
+                x += gap(engine) < 1.0 ? 0.0 : gap(engine);
+        }
+        QList<double> xs;
+        for (const QPointF &point : plot.points(0))
+            xs.append(point.x());
+        QVERIFY(std::is_sorted(xs.cbegin(), xs.cend()));
+        std::uniform_real_distribution<double> place(xs.constFirst() - 5.0, xs.constLast() + 5.0);
+        QList<double> ends{xs.constFirst(), xs.constLast(), xs.at(xs.size() / 2), xs.at(1), xs.at(xs.size() - 2)};
+        for (int probe = 0; probe < 200; ++probe)
+            ends.append(place(engine));
+        for (const double low : std::as_const(ends)) {
+            for (const double high : {low, low + 0.25, low + 7.0, low + 1000.0, xs.constLast()}) {
+                const int first = int(std::lower_bound(xs.cbegin(), xs.cend(), low) - xs.cbegin());
+                const int last = int(std::upper_bound(xs.cbegin() + first, xs.cend(), high) - xs.cbegin());
+                int foundFirst = -1;
+                int foundLast = -1;
+                plot.visibleIndexRange(0, low, high, &foundFirst, &foundLast, false);
+                QCOMPARE(std::make_pair(foundFirst, foundLast), std::make_pair(first, last));
+            }
+            const int nearest = plot.nearestDataIndex(0, low, 0, int(xs.size()));
+            const auto bound = std::lower_bound(xs.cbegin(), xs.cend(), low) - xs.cbegin();
+            int expected = int(std::clamp<qsizetype>(bound, 0, xs.size() - 1));
+            if (bound > 0 && bound < xs.size() && std::abs(xs.at(bound - 1) - low) <= std::abs(xs.at(bound) - low))
+                expected = int(bound - 1);
+            QCOMPARE(nearest, expected);
+        }
     }
 
     void nearestIndex_data()
