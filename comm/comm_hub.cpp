@@ -191,6 +191,8 @@ QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
 {
     const bool everyLink = route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast;
     QList<Link *> links;
+    // The poller asks twice a read: one block for all, not a list grown link by link.
+    links.reserve(m_links.size());
     for (const QPointer<Link> &entry : m_links) {
         Link *link = entry.data();
         if (link && (everyLink || link->id() == route.linkId) && link->isConnected())
