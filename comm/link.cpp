@@ -9,7 +9,9 @@
 #include "core/text/text_codec.h"
 
 #include <QDeadlineTimer>
+#include <QMetaMethod>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -160,6 +162,8 @@ bool Link::setParser(const QString &name, const QJsonObject &config, QString *er
     if (!parser)
         return false;
     m_parserName = name;
+    m_modbusMode = isModbusParser(name);
+    m_slaveMode = name == kModbusRtuMode || name == kModbusTcpMode;
     m_parserConfig = config;
     m_textEncoding = encodingOf(name, config);
     m_packetTerminator = name == kLineMode ? lineTerminator(config) : QByteArray();
@@ -332,13 +336,12 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     reportFramingState(parser, source);
     if (!live())
         return;
-    deliverUnits(parser, units, boundary);
+    deliverUnits(parser, units, boundary, source);
 }
 
-void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary)
+void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
     const QPointer<Link> alive(this);
-    const DataSource source = dataSource(parser);
     const auto live = [&] { return alive && ownsStream(source.streamId); };
     if (answersModbus()) {
         for (const QByteArray &unit : units)
@@ -363,7 +366,8 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     }
     // A datagram or MQTT payload is a whole line even without its terminator.
     const QByteArray terminator = boundary == Boundary::Packet ? m_packetTerminator : QByteArray();
-    QList<QList<DecodedRecord>> decoded;
+    // A stream read is mostly one unit: its records need no list of lists on the heap.
+    QVarLengthArray<QList<DecodedRecord>, 1> decoded;
     decoded.reserve(units.size());
     for (const QByteArray &unit : units) {
         QList<DecodedRecord> records = !terminator.isEmpty() && !unit.endsWith(terminator)
@@ -470,7 +474,7 @@ void Link::idleFlush(Parser *parser)
     const QList<QByteArray> units = parser->flush();
     reportFramingState(parser, source);
     if (alive && ownsStream(source.streamId))
-        deliverUnits(parser, units, Boundary::Chunk);
+        deliverUnits(parser, units, Boundary::Chunk, source);
 }
 
 void Link::onConnectedChanged()
@@ -533,6 +537,14 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
             for (const QString &target : endpoints)
                 requestsFor(target)->noteFrame(bytes, m_parserName);
         }
+        // Without a listener there is no source to build: a master's every request comes here.
+        static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
+        if (!isSignalConnected(bytesSentSignal)) {
+            // The default stream still begins with the first send, as when the source is built.
+            if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
+                dataSource(m_defaultParser.get());
+            return true;
+        }
         for (const QString &target : endpoints) {
             Q_EMIT bytesSent(bytes, sendSource(target));
             if (!alive)
@@ -570,12 +582,12 @@ ModbusSlave *Link::modbusSlave() const
 
 bool Link::answersModbus() const
 {
-    return !m_slave.isNull() && (m_parserName == kModbusRtuMode || m_parserName == kModbusTcpMode);
+    return m_slaveMode && !m_slave.isNull();
 }
 
 bool Link::parsesModbus() const
 {
-    return isModbusParser(m_parserName) && !answersModbus();
+    return m_modbusMode && !answersModbus();
 }
 
 ModbusMaster *Link::modbusMaster(const QString &endpoint)

@@ -187,7 +187,8 @@ protected:
     Parser *defaultParser() const { return m_defaultParser.get(); }
 
 private:
-    void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
+    // source: the parser's, taken by the caller after the stream was found open.
+    void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source);
     // Publishes one unit: rawReceived for it (for each record instead while the stream parses
     // Modbus), messageReceived and unitReceived for each record, then unitReceived for the bytes
     // after the last record. With a piece parser the records are not given but decoded from the
@@ -226,6 +227,10 @@ private:
     QHash<quint64, Parser *> m_streamParsers;
     // Counts the streams ended; while it stands still, a stream found open is open still.
     quint64 m_endedStreams = 0;
+    // Whether the mode is a Modbus mode, and one a simulated slave answers in ("modbus",
+    // "modbus_tcp"): asked for every record and every send, so kept with the mode.
+    bool m_modbusMode = false;
+    bool m_slaveMode = false;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;
