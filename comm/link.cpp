@@ -412,7 +412,16 @@ void Link::publishUnit(const QByteArray &unit, const QList<DecodedRecord> &recor
                 if (!live())
                     return false;
             }
-            Q_EMIT messageReceived(record.message, source);
+            {
+                // The records are this call's own unless their list is shared; a nested delivery
+                // publishes its own and puts this one back afterwards.
+                Message *const outer = m_publishedRecord;
+                m_publishedRecord = decoded.isDetached() ? const_cast<Message *>(&record.message) : nullptr;
+                Q_EMIT messageReceived(record.message, source);
+                if (!alive)
+                    return false;
+                m_publishedRecord = outer;
+            }
             if (!live())
                 return false;
             Q_EMIT unitReceived(bytes, record.message, source);

@@ -155,6 +155,14 @@ public:
     // The request book that pairs the endpoint's replies with the requests written to it, chosen
     // like modbusMaster.
     std::shared_ptr<ModbusRequests> requestsFor(const QString &endpoint);
+    // While messageReceived is being emitted for a record that the link alone holds, and message
+    // is that record: the record, writable; null otherwise. A slot may move the message out while
+    // it works and must move it back before it returns, as every later listener and unitReceived
+    // are handed the same object.
+    Message *recordBeingPublished(const Message &message) const
+    {
+        return m_publishedRecord == &message ? m_publishedRecord : nullptr;
+    }
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
@@ -231,6 +239,8 @@ private:
     // "modbus_tcp"): asked for every record and every send, so kept with the mode.
     bool m_modbusMode = false;
     bool m_slaveMode = false;
+    // The record of the messageReceived being emitted, when the link holds it alone.
+    Message *m_publishedRecord = nullptr;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;
