@@ -201,6 +201,15 @@ QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
     return links;
 }
 
+bool CommHub::isConnectedLink(const Link *link) const
+{
+    if (!link)
+        return false;
+    return std::any_of(m_links.cbegin(), m_links.cend(),
+                       [link](const QPointer<Link> &entry) { return entry.data() == link; })
+           && link->isConnected();
+}
+
 QList<CanLink *> CommHub::connectedCanLinks(const DataRoute &route) const
 {
     QList<CanLink *> links;

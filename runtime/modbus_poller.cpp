@@ -571,18 +571,18 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         sortByEndpoint(channels);
         return channels;
     };
-    // 1.
-    const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     // One channel, the usual case: its texts unprefixed when its link is connected, else none. The
     // steps below would find the same without building their lists at every read.
     if (m_channels.size() == 1 && masters.size() == 1 && !m_waiting) {
         const Channel *only = m_channels.value(const_cast<ModbusMaster *>(masters.front())).get();
         if (only) {
-            const bool shown = connected.contains(only->link.data());
+            const bool shown = m_context->hub()->isConnectedLink(only->link.data());
             publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
             return;
         }
     }
+    // 1.
+    const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     QList<const Link *> order;
     for (const LinkCard &entry : std::as_const(m_cards)) {
         const Link *link = entry.link.data();
