@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tmsl {
 
 TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint)
@@ -68,9 +70,18 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
-    // The socket is buffered, so this is all it holds; readAll would start from a 16 KiB block for
-    // every reply and shrink it again.
-    deliver(nullptr, m_socket.read(m_socket.bytesAvailable()), Boundary::Chunk);
+    // The socket is buffered, so this is all it holds. It is copied out into a block of its own
+    // size: taken whole, the socket's 16 KiB chunk went with every reply, so the socket allocated
+    // a new one for the next, and a listener that kept a record's bytes kept the whole chunk.
+    const qint64 available = m_socket.bytesAvailable();
+    if (available <= 0) {
+        deliver(nullptr, m_socket.read(available), Boundary::Chunk);
+        return;
+    }
+    QByteArray bytes(available, Qt::Uninitialized);
+    const qint64 read = m_socket.read(bytes.data(), available);
+    bytes.truncate(std::max<qint64>(read, 0));
+    deliver(nullptr, bytes, Boundary::Chunk);
 }
 
 void TcpClientLink::onDisconnected()
