@@ -1,11 +1,10 @@
 #include "comm/links/tcp_client_link.h"
 
+#include "comm/links/socket_read.h"
 #include "comm/links/socket_write.h"
 
 #include <QHostAddress>
 #include <QPointer>
-
-#include <algorithm>
 
 namespace tmsl {
 
@@ -70,18 +69,7 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
-    // The socket is buffered, so this is all it holds. It is copied out into a block of its own
-    // size: taken whole, the socket's 16 KiB chunk went with every reply, so the socket allocated
-    // a new one for the next, and a listener that kept a record's bytes kept the whole chunk.
-    const qint64 available = m_socket.bytesAvailable();
-    if (available <= 0) {
-        deliver(nullptr, m_socket.read(available), Boundary::Chunk);
-        return;
-    }
-    QByteArray bytes(available, Qt::Uninitialized);
-    const qint64 read = m_socket.read(bytes.data(), available);
-    bytes.truncate(std::max<qint64>(read, 0));
-    deliver(nullptr, bytes, Boundary::Chunk);
+    deliver(nullptr, readBufferedBytes(m_socket), Boundary::Chunk);
 }
 
 void TcpClientLink::onDisconnected()
