@@ -276,12 +276,23 @@ QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
 {
     const bool everyLink = route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast;
     QList<Link *> links;
+    // The poller asks twice a read: one block for all, not a list grown link by link.
+    links.reserve(m_links.size());
     for (const QPointer<Link> &entry : m_links) {
         Link *link = entry.data();
         if (link && (everyLink || link->id() == route.linkId) && link->isConnected())
             links.append(link);
     }
     return links;
+}
+
+bool CommHub::isConnectedLink(const Link *link) const
+{
+    if (!link)
+        return false;
+    return std::any_of(m_links.cbegin(), m_links.cend(),
+                       [link](const QPointer<Link> &entry) { return entry.data() == link; })
+           && link->isConnected();
 }
 
 QList<CanLink *> CommHub::connectedCanLinks(const DataRoute &route) const

@@ -75,6 +75,9 @@ public:
     // The registered, living, connected links whose id matches the route's link id (empty and
     // "@all" match every link), in registration order. The route's endpoint plays no part.
     QList<Link *> connectedLinks(const DataRoute &route) const;
+    // Whether the link is among connectedLinks of every link, asked without building the list;
+    // false for null.
+    bool isConnectedLink(const Link *link) const;
     // Those of connectedLinks that are CAN links and, when the route names an endpoint, can send to
     // it.
     QList<CanLink *> connectedCanLinks(const DataRoute &route) const;

@@ -9,7 +9,9 @@
 #include "core/text/text_codec.h"
 
 #include <QDeadlineTimer>
+#include <QMetaMethod>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -160,6 +162,8 @@ bool Link::setParser(const QString &name, const QJsonObject &config, QString *er
     if (!parser)
         return false;
     m_parserName = name;
+    m_modbusMode = isModbusParser(name);
+    m_slaveMode = name == kModbusRtuMode || name == kModbusTcpMode;
     m_parserConfig = config;
     m_textEncoding = encodingOf(name, config);
     m_packetTerminator = name == kLineMode ? lineTerminator(config) : QByteArray();
@@ -333,13 +337,12 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     reportFramingState(parser, source);
     if (!live())
         return;
-    deliverUnits(parser, units, boundary);
+    deliverUnits(parser, units, boundary, source);
 }
 
-void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary)
+void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
     const QPointer<Link> alive(this);
-    const DataSource source = dataSource(parser);
     const auto live = [&] { return alive && ownsStream(source.streamId); };
     if (answersModbus()) {
         for (const QByteArray &unit : units)
@@ -366,7 +369,8 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     }
     // A datagram or MQTT payload is a whole line even without its terminator.
     const QByteArray terminator = boundary == Boundary::Packet ? m_packetTerminator : QByteArray();
-    QList<QList<DecodedRecord>> decoded;
+    // A stream read is mostly one unit: its records need no list of lists on the heap.
+    QVarLengthArray<QList<DecodedRecord>, 1> decoded;
     decoded.reserve(units.size());
     for (const QByteArray &unit : units) {
         QList<DecodedRecord> records = !terminator.isEmpty() && !unit.endsWith(terminator)
@@ -451,7 +455,16 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
                 if (!live())
                     return false;
             }
-            Q_EMIT messageReceived(record.message, source);
+            {
+                // The records are this call's own unless their list is shared; a nested delivery
+                // publishes its own and puts this one back afterwards.
+                Message *const outer = m_publishedRecord;
+                m_publishedRecord = decoded.isDetached() ? const_cast<Message *>(&record.message) : nullptr;
+                Q_EMIT messageReceived(record.message, source);
+                if (!alive)
+                    return false;
+                m_publishedRecord = outer;
+            }
             if (!live())
                 return false;
             Q_EMIT unitReceived(bytes, record.message, source);
@@ -577,7 +590,7 @@ void Link::idleFlush(Parser *parser)
     const QList<QByteArray> units = parser->flush();
     reportFramingState(parser, source);
     if (alive && ownsStream(source.streamId))
-        deliverUnits(parser, units, Boundary::Chunk);
+        deliverUnits(parser, units, Boundary::Chunk, source);
 }
 
 void Link::onConnectedChanged()
@@ -640,6 +653,14 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
             for (const QString &target : endpoints)
                 requestsFor(target)->noteFrame(bytes, m_parserName);
         }
+        // Without a listener there is no source to build: a master's every request comes here.
+        static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
+        if (!isSignalConnected(bytesSentSignal)) {
+            // The default stream still begins with the first send, as when the source is built.
+            if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
+                dataSource(m_defaultParser.get());
+            return true;
+        }
         for (const QString &target : endpoints) {
             Q_EMIT bytesSent(bytes, sendSource(target));
             if (!alive)
@@ -677,12 +698,12 @@ ModbusSlave *Link::modbusSlave() const
 
 bool Link::answersModbus() const
 {
-    return !m_slave.isNull() && (m_parserName == kModbusRtuMode || m_parserName == kModbusTcpMode);
+    return m_slaveMode && !m_slave.isNull();
 }
 
 bool Link::parsesModbus() const
 {
-    return isModbusParser(m_parserName) && !answersModbus();
+    return m_modbusMode && !answersModbus();
 }
 
 ModbusMaster *Link::modbusMaster(const QString &endpoint)

@@ -156,6 +156,14 @@ public:
     // The request book that pairs the endpoint's replies with the requests written to it, chosen
     // like modbusMaster.
     std::shared_ptr<ModbusRequests> requestsFor(const QString &endpoint);
+    // While messageReceived is being emitted for a record that the link alone holds, and message
+    // is that record: the record, writable; null otherwise. A slot may move the message out while
+    // it works and must move it back before it returns, as every later listener and unitReceived
+    // are handed the same object.
+    Message *recordBeingPublished(const Message &message) const
+    {
+        return m_publishedRecord == &message ? m_publishedRecord : nullptr;
+    }
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
@@ -198,7 +206,8 @@ protected:
 private:
     friend class RecordBatch;
 
-    void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary);
+    // source: the parser's, taken by the caller after the stream was found open.
+    void deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source);
     // Publishes one unit: rawReceived for it (for each record instead while the stream parses
     // Modbus), messageReceived and unitReceived for each record, then unitReceived for the bytes
     // after the last record. With a piece parser the records are not given but decoded from the
@@ -240,6 +249,12 @@ private:
     QHash<quint64, Parser *> m_streamParsers;
     // Counts the streams ended; while it stands still, a stream found open is open still.
     quint64 m_endedStreams = 0;
+    // Whether the mode is a Modbus mode, and one a simulated slave answers in ("modbus",
+    // "modbus_tcp"): asked for every record and every send, so kept with the mode.
+    bool m_modbusMode = false;
+    bool m_slaveMode = false;
+    // The record of the messageReceived being emitted, when the link holds it alone.
+    Message *m_publishedRecord = nullptr;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;

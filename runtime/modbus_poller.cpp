@@ -454,6 +454,7 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     for (qsizetype i = 0; i < dueTimes.size(); ++i)
         channel.dueOrder.emplace(dueTimes.at(i), int(i));
     channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
+    channel.cycleResultCount = 0;
     ++channel.generation;
     // 7.
     describe(channel, blocks.isEmpty() ? idleStatus : tr("%1 块 · 轮询中").arg(blocks.size()));
@@ -473,12 +474,16 @@ void ModbusPoller::blockDone(Channel &channel, int index, int generation, const 
     // The reaction to the failed read may have re-planned or halted.
     if (m_active && generation == channel.generation && index < channel.cycleResults.size()) {
         std::optional<ModbusResult> &slot = channel.cycleResults[index];
+        if (!slot)
+            ++channel.cycleResultCount;
         // The first failure of a block within a cycle stays.
-        if (!slot || slot->ok)
-            slot = result;
-        const bool complete = std::all_of(channel.cycleResults.cbegin(), channel.cycleResults.cend(),
-                                          [](const std::optional<ModbusResult> &each) { return each.has_value(); });
-        if (complete) {
+        if (!result.ok) {
+            if (!slot || slot->ok)
+                slot = result;
+        } else if (!slot) {
+            slot.emplace().ok = true;
+        }
+        if (channel.cycleResultCount == channel.cycleResults.size()) {
             QString status = tr("%1 块 · 正常").arg(channel.blocks.size());
             for (qsizetype i = 0; i < channel.cycleResults.size(); ++i) {
                 const ModbusResult &each = *channel.cycleResults.at(i);
@@ -496,6 +501,7 @@ void ModbusPoller::blockDone(Channel &channel, int index, int generation, const 
             }
             for (std::optional<ModbusResult> &each : channel.cycleResults)
                 each.reset();
+            channel.cycleResultCount = 0;
             describe(channel, status);
         }
     }
@@ -565,18 +571,18 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         sortByEndpoint(channels);
         return channels;
     };
-    // 1.
-    const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     // One channel, the usual case: its texts unprefixed when its link is connected, else none. The
     // steps below would find the same without building their lists at every read.
     if (m_channels.size() == 1 && masters.size() == 1 && !m_waiting) {
         const Channel *only = m_channels.value(const_cast<ModbusMaster *>(masters.front())).get();
         if (only) {
-            const bool shown = connected.contains(only->link.data());
+            const bool shown = m_context->hub()->isConnectedLink(only->link.data());
             publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
             return;
         }
     }
+    // 1.
+    const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     QList<const Link *> order;
     for (const LinkCard &entry : std::as_const(m_cards)) {
         const Link *link = entry.link.data();

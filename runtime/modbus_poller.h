@@ -65,8 +65,11 @@ public:
         // The same times with their block indexes, in order: a cycle finds the block to read among
         // the first entries instead of scanning every block.
         std::set<std::pair<qint64, int>> dueOrder;
-        // Results since the plan or the last completed cycle, one slot per block.
+        // Results since the plan or the last completed cycle, one slot per block. A read that
+        // succeeded keeps only its ok: the status needs nothing else of it.
         QList<std::optional<ModbusResult>> cycleResults;
+        // How many slots of cycleResults hold a result, so that a read need not walk them all.
+        qsizetype cycleResultCount = 0;
         QString status;
         // One line per block, or the status when there are none.
         QString detail;

@@ -150,6 +150,10 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
 
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
+    // Hashing the record's keys is most of the work: a run whose readers are all polled curves
+    // would pay it for every reply.
+    if (m_bindings.isEmpty())
+        return;
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message);
     RouteVerdicts routes(m_dispatchRoutes.size());

@@ -1,5 +1,6 @@
 #include "comm/links/tcp_client_link.h"
 
+#include "comm/links/socket_read.h"
 #include "comm/links/socket_write.h"
 
 #include <QHostAddress>
@@ -68,9 +69,7 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
-    // The socket is buffered, so this is all it holds; readAll would start from a 16 KiB block for
-    // every reply and shrink it again.
-    deliver(nullptr, m_socket.read(m_socket.bytesAvailable()), Boundary::Chunk);
+    deliver(nullptr, readBufferedBytes(m_socket), Boundary::Chunk);
 }
 
 void TcpClientLink::onDisconnected()

@@ -1,5 +1,6 @@
 #include "comm/links/tcp_server_link.h"
 
+#include "comm/links/socket_read.h"
 #include "comm/links/socket_write.h"
 
 #include "core/protocol/parser.h"
@@ -116,8 +117,7 @@ void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
         return;
     const QPointer<TcpServerLink> alive(this);
     QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
-    // Buffered: bytesAvailable is all it holds (readAll would allocate 16 KiB a read).
-    deliver(parser.get(), socket->read(socket->bytesAvailable()), Boundary::Chunk);
+    deliver(parser.get(), readBufferedBytes(*socket), Boundary::Chunk);
     if (alive)
         m_readingSocket = outer;
 }

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace tmsl {
@@ -285,7 +286,18 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
     ModbusResult result;
     const QString exception = modbusException(reply);
     result.ok = exception.isEmpty();
-    result.reply = reply;
+    // The link's own record is lent to the result rather than copied, a reply of ten registers
+    // being two dozen fields, and is given back before the link's next listener sees it. From
+    // here on reply may be empty.
+    Message *const record = m_link->recordBeingPublished(reply);
+    if (record)
+        result.reply = std::move(*record);
+    else
+        result.reply = reply;
+    const auto giveBack = qScopeGuard([&] {
+        if (record)
+            *record = std::move(result.reply);
+    });
     result.source = source;
     if (!result.ok)
         result.error = translated("设备返回%1").arg(exception);

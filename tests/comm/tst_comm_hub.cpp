@@ -118,6 +118,25 @@ private Q_SLOTS:
         QVERIFY(hub.isConnected());
     }
 
+    void aLinkIsConnectedExactlyWhenConnectedLinksListsIt()
+    {
+        CommHub hub;
+        auto registered = connectedLink();
+        auto unregistered = connectedLink();
+        auto closed = std::make_unique<ScriptLink>();
+        hub.addLink(registered.get(), QStringLiteral("card1"));
+        hub.addLink(closed.get(), QStringLiteral("card2"));
+        const QList<Link *> listed = hub.connectedLinks({});
+        for (Link *link : QList<Link *>{registered.get(), unregistered.get(), closed.get()})
+            QCOMPARE(hub.isConnectedLink(link), listed.contains(link));
+        QVERIFY(hub.isConnectedLink(registered.get()));
+        QVERIFY(!hub.isConnectedLink(unregistered.get()));
+        QVERIFY(!hub.isConnectedLink(closed.get()));
+        QVERIFY(!hub.isConnectedLink(nullptr));
+        registered->setConnected(false);
+        QVERIFY(!hub.isConnectedLink(registered.get()));
+    }
+
     void commandsReachOnlyLinksOfTheirKind_data()
     {
         QTest::addColumn<int>("kind");

@@ -123,6 +123,25 @@ private Q_SLOTS:
         QCOMPARE(events.only("message:"), expected);
     }
 
+    void keptRecordBytesHoldOnlyTheirOwnRead()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, loopbackTarget(server.serverPort()));
+        QList<QByteArray> kept;
+        connect(&link, &Link::unitReceived, this, [&kept](const QByteArray &bytes) { kept.append(bytes); });
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        peer->write("t=1\n");
+        peer->flush();
+        QTRY_COMPARE(kept.size(), 1);
+        QCOMPARE(kept.constFirst(), QByteArray("t=1\n"));
+        // A listener that keeps many records must not keep a socket-sized block for each.
+        QVERIFY2(kept.constFirst().capacity() < 1024, qPrintable(QString::number(kept.constFirst().capacity())));
+    }
+
     void aForeignEndpointIsRefused()
     {
         QTcpServer server;

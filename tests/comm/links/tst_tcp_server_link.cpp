@@ -210,6 +210,21 @@ private Q_SLOTS:
         QCOMPARE(recorder.only("message:"), expected);
     }
 
+    void keptRecordBytesHoldOnlyTheirOwnRead()
+    {
+        TcpServerLink link;
+        QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+        auto client = connectClient(link);
+        QList<QByteArray> kept;
+        connect(&link, &Link::unitReceived, this, [&kept](const QByteArray &bytes) { kept.append(bytes); });
+        client->write("t=1\n");
+        client->flush();
+        QTRY_COMPARE(kept.size(), 1);
+        QCOMPARE(kept.constFirst(), QByteArray("t=1\n"));
+        // A listener that keeps many records must not keep a socket-sized block for each.
+        QVERIFY2(kept.constFirst().capacity() < 1024, qPrintable(QString::number(kept.constFirst().capacity())));
+    }
+
     void clientsFromOneHostKeepTheirOwnStreams()
     {
         TcpServerLink link;

@@ -602,6 +602,56 @@ private Q_SLOTS:
         QCOMPARE(h.log, (QStringList{"done:a", "done:b", "done:c", "idle"}));
     }
 
+    void listenersAfterTheMasterHearTheWholeReply_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<bool>("nestedReply");
+        QTest::newRow("few fields") << 2 << false;
+        QTest::newRow("many fields") << 10 << false;
+        QTest::newRow("next reply delivered inside the callback") << 10 << true;
+    }
+
+    void listenersAfterTheMasterHearTheWholeReply()
+    {
+        QFETCH(int, quantity);
+        QFETCH(bool, nestedReply);
+        Harness h;
+        // Connected after the master: they hear each record after its request's callback ran.
+        QList<Message> heard;
+        QList<Message> units;
+        QObject::connect(h.link, &Link::messageReceived, h.link,
+                         [&](const Message &message) { heard.append(message); });
+        QObject::connect(h.link, &Link::unitReceived, h.link,
+                         [&](const QByteArray &, const Message &message) { units.append(message); });
+        QList<Message> inCallback;
+        const auto done = [&](const ModbusResult &result) {
+            inCallback.append(result.reply);
+            if (!nestedReply)
+                return;
+            h.master->enqueue(read(1, 0), 10000, Priority::Poll, h.record("b"));
+            h.link->feed(withCrc("01030200BB"));
+        };
+        QVERIFY(!h.master->enqueue(read(1, 100, quantity), 10000, Priority::Poll, done).isEmpty());
+        h.link->feed(rtuReadReply(h.link->written.constFirst()));
+
+        QCOMPARE(inCallback.size(), 1);
+        const Message &reply = inCallback.constFirst();
+        // slave, fc, reg0.., start, hr100..
+        QCOMPARE(reply.size(), 3 + 2 * quantity);
+        QCOMPARE(reply.value("hr100").toInt(), 100);
+        QCOMPARE(reply.value(QStringLiteral("hr%1").arg(99 + quantity)).toInt(), 99 + quantity);
+        QCOMPARE(heard.size(), nestedReply ? 2 : 1);
+        QCOMPARE(units.size(), heard.size());
+        QCOMPARE(heard.constLast(), reply);
+        QCOMPARE(units.constLast(), reply);
+        if (nestedReply) {
+            QCOMPARE(h.results.size(), 1);
+            QCOMPARE(h.results.constFirst().reply.value("hr0").toInt(), 0xBB);
+            QCOMPARE(heard.constFirst(), h.results.constFirst().reply);
+            QCOMPARE(units.constFirst(), h.results.constFirst().reply);
+        }
+    }
+
     // ---- TCP framing ----
 
     void everyTcpRequestHasItsOwnTransaction()
