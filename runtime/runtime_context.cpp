@@ -220,6 +220,11 @@ void RuntimeContext::addBinding(BindingEntry entry)
         dispatch.routeIndex = m_dispatchRoutes.size();
         m_dispatchRoutes.append(dispatch.route);
     }
+    m_reachedBindings.valid = false;
+    if (dispatch.readsKey)
+        m_keyBindings[dispatch.keyHash].append(index);
+    else if (dispatch.readsMessages)
+        m_keylessMessageBindings.append(index);
     m_bindingDispatch.append(std::move(dispatch));
     if (entry.parseMode == ParseMode::HexBytes)
         m_hexBindings.append(index);
@@ -383,6 +388,9 @@ void RuntimeContext::clear()
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_bindingDispatch.clear();
+    m_keyBindings.clear();
+    m_keylessMessageBindings.clear();
+    m_reachedBindings = ReachedBindings();
     m_dispatchRoutes.clear();
     m_hexBindings.clear();
     m_dataPointBindings.clear();

@@ -376,6 +376,11 @@ private:
             return empties & (quint64(1) << position);
         }
         static bool isEmptyReading(const QVariant &value) { return !value.isValid() || value.isNull(); }
+        // Whether the record was hashed and is still as it was then.
+        bool holds(const Message &message) const
+        {
+            return count >= 0 && message.pairs.size() == count && message.pairs.constData() == pairs;
+        }
 
         const void *pairs = nullptr;
         quint64 empties = 0; // bit i: the value at position i is empty
@@ -442,6 +447,8 @@ private:
         DataRoute route;
         // "键值匹配": a record without the key holds nothing for the binding.
         bool readsKey = false;
+        // The binding's mode takes decoded records at all.
+        bool readsMessages = false;
         // Of the key, as RecordKeyHashes hashes the record's keys.
         size_t keyHash = 0;
         // Points and widgets that take a present but empty reading as "no data".
@@ -463,6 +470,21 @@ private:
         mutable quint64 routedGeneration = ~quint64(0);
     };
     QList<BindingDispatch> m_bindingDispatch;
+    // The key bindings by the hash of their key, and the other bindings a record can reach, in
+    // binding order: a record walks only the bindings of its own keys instead of all of them.
+    QHash<size_t, QList<qsizetype>> m_keyBindings;
+    QList<qsizetype> m_keylessMessageBindings;
+    // The bindings the last record's key hashes reached, in binding order: a stream's records
+    // carry the same keys one after another. Forgotten whenever a binding is added or cleared.
+    struct ReachedBindings {
+        bool valid = false;
+        qsizetype count = 0;
+        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+        QList<qsizetype> indices;
+    };
+    ReachedBindings m_reachedBindings;
+    // The reached bindings for the hashed record's keys, made anew when they differ from the last.
+    const QList<qsizetype> &reachedBindings(const RecordKeyHashes &keys);
     // The distinct routes of the bindings, so that a record tests each once.
     QList<DataRoute> m_dispatchRoutes;
     // Counts what may move the entries of m_routedSamples (insertions, detaching look-ups, clears);

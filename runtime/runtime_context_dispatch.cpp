@@ -33,6 +33,13 @@ bool dispatchIsEmpty(const QVariant &value)
     return !value.isValid() || value.isNull();
 }
 
+// Points and widgets of these modes are fed by frames, bytes or reads, never by decoded records.
+bool dispatchModeReadsMessages(const QString &mode)
+{
+    return mode != ParseMode::DataPoint && mode != ParseMode::HexBytes && mode != ParseMode::CanSignal
+           && mode != ParseMode::S7;
+}
+
 bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
 {
     return DataRoute{entry.sourceCardId, entry.sourceEndpoint}.accepts(source);
@@ -96,8 +103,7 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
 bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &message, const DataSource &source) const
 {
     const QString &mode = entry.parseMode;
-    if (mode == ParseMode::DataPoint || mode == ParseMode::HexBytes || mode == ParseMode::CanSignal
-        || mode == ParseMode::S7)
+    if (!dispatchModeReadsMessages(mode))
         return false;
     if (!dispatchRouteAccepts(entry, source))
         return false;
@@ -121,6 +127,7 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
     BindingDispatch dispatch;
     dispatch.route = DataRoute{entry.sourceCardId, entry.sourceEndpoint};
     dispatch.readsKey = entry.parseMode == ParseMode::KeyValue;
+    dispatch.readsMessages = dispatchModeReadsMessages(entry.parseMode);
     dispatch.keyHash = dispatchKeyHash(entry.key);
     dispatch.takesEmptyReadings = !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType);
     const QString &type = entry.widgetType;
@@ -154,7 +161,25 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
     const RecordKeyHashes keys(message);
     RouteVerdicts routes(m_dispatchRoutes.size());
     std::fill(routes.begin(), routes.end(), qint8(-1));
-    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+    qsizetype next = 0;
+    if (keys.holds(message)) {
+        // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
+        // walked in binding order as the full walk would reach them.
+        const qsizetype known = m_bindings.size();
+        // Shared, not copied: a nested record may make the list anew while this one walks it.
+        const QList<qsizetype> reached = reachedBindings(keys);
+        for (const qsizetype i : reached) {
+            // A record changed by a push is walked in full after the binding that changed it.
+            if (!keys.holds(message))
+                break;
+            applyBindingMessage(i, message, source, keys, routes);
+            next = i + 1;
+        }
+        if (keys.holds(message))
+            next = known;
+    }
+    // Bindings added by a push, or every binding of a record too large to hash.
+    for (qsizetype i = next; i < m_bindings.size(); ++i) {
         // Most bindings of a project read keys that this record lacks, which the hashes of its few
         // keys mostly tell without a look-up.
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
@@ -162,6 +187,32 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
             continue;
         applyBindingMessage(i, message, source, keys, routes);
     }
+}
+
+const QList<qsizetype> &RuntimeContext::reachedBindings(const RecordKeyHashes &keys)
+{
+    ReachedBindings &cache = m_reachedBindings;
+    const auto hashes = keys.hashes.cbegin();
+    if (cache.valid && cache.count == keys.count && std::equal(hashes, hashes + keys.count, cache.hashes.cbegin()))
+        return cache.indices;
+    cache.valid = true;
+    cache.count = keys.count;
+    std::copy(hashes, hashes + keys.count, cache.hashes.begin());
+    QList<qsizetype> &reached = cache.indices;
+    reached = m_keylessMessageBindings;
+    int lists = reached.isEmpty() ? 0 : 1;
+    for (qsizetype k = 0; k < keys.count; ++k) {
+        const auto found = m_keyBindings.constFind(keys.hashes[size_t(k)]);
+        if (found == m_keyBindings.constEnd())
+            continue;
+        reached.append(*found);
+        ++lists;
+    }
+    if (lists > 1) {
+        std::sort(reached.begin(), reached.end());
+        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    }
+    return reached;
 }
 
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,

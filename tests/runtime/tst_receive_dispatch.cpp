@@ -337,6 +337,37 @@ private Q_SLOTS:
         QCOMPARE(run.context.projectData()->sample("p").value, QVariant(2));
     }
 
+    // Records of one shape follow one another; a binding added or a project built anew in between
+    // still takes the next record of that shape.
+    void bindingsAddedBetweenRecordsTakeTheNextOne()
+    {
+        Run run;
+        RecordingWidget first("Label");
+        run.bind(first, "a", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})");
+        run.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 1}, {"b", 2}}), source);
+        RecordingWidget second("Label");
+        run.bind(second, "b", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})");
+        RecordingWidget third("Label");
+        run.bind(third, "c", R"({"parseMode": "JSON路径", "jsonPath": "a", "sourceCardId": "tcp1"})");
+        run.unit(messageOf({{"a", 3}, {"b", 4}}), source);
+        QCOMPARE(first.values, QList<QVariant>({1, 3}));
+        QCOMPARE(second.values, QList<QVariant>({4}));
+        QCOMPARE(third.values, QList<QVariant>({3}));
+
+        run.context.clear();
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}}};
+        run.context.configureData(project);
+        run.context.setActive(true);
+        RecordingWidget rebuilt("Label");
+        run.bind(rebuilt, "r", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})");
+        run.unit(messageOf({{"a", 5}, {"b", 6}}), source);
+        QCOMPARE(first.values, QList<QVariant>({1, 3}));
+        QCOMPARE(rebuilt.values, QList<QVariant>({6}));
+    }
+
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
     {
         Run run;
