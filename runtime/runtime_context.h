@@ -407,6 +407,9 @@ private:
                            const BindingDispatch *dispatch = nullptr);
     // The dispatch of an entry of m_bindings; null for any other entry.
     const BindingDispatch *dispatchOf(const BindingEntry &entry) const;
+    // entry.evaluateStrict(value), answered from the binding's last conversion when the reading is
+    // the same value of the same type; dispatch, when given, is the entry's.
+    static QVariant convertReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value);
     // The registered widget of the binding, looked up again only after a registration.
     const QPointer<HmiWidget> &dispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
     void ringBell();
@@ -460,6 +463,9 @@ private:
         bool showsComposites = false;
         // The binding has a conversion of its own (a non-blank expression).
         bool converts = false;
+        // The binding's last converted reading and its result: a steady reading is converted once.
+        mutable QVariant convertedFrom;
+        mutable QVariant converted;
         // The registry's widget for the binding as of registry generation widgetGeneration.
         mutable QPointer<HmiWidget> widget;
         mutable quint64 widgetGeneration = ~quint64(0);

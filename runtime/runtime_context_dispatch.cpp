@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -63,6 +64,29 @@ bool dispatchShowsUnformatted(const QString &type)
     return type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply
            || type == WidgetType::StatusWordPanel || type == WidgetType::DigitalTimingChart
            || type == WidgetType::RotaryEncoder || type == WidgetType::NumericDisplay;
+}
+
+// Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
+bool dispatchSameReading(const QVariant &a, const QVariant &b)
+{
+    const int type = a.typeId();
+    if (type != b.typeId() || a.isNull() || b.isNull())
+        return false;
+    switch (type) {
+    case QMetaType::Bool:
+        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
+    case QMetaType::QString:
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    default:
+        return false;
+    }
 }
 
 // Whether the record holds the binding's reading at all, so that an empty one still counts.
@@ -351,7 +375,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
-        const QVariant converted = entry.evaluateStrict(value);
+        const QVariant converted = convertReading(entry, dispatch, value);
         if (!converted.isValid())
             m_projectData->setSample(entry.pointName, converted, source, DataQuality::ConversionFailed, {},
                                      entry.expression);
@@ -404,6 +428,20 @@ RoutedSample &RuntimeContext::dispatchRoutedSample(const BindingDispatch &dispat
     dispatch.routed = &routed;
     dispatch.routedGeneration = m_routedGeneration;
     return routed;
+}
+
+QVariant RuntimeContext::convertReading(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                        const QVariant &value)
+{
+    if (!dispatch)
+        return entry.evaluateStrict(value);
+    // A conversion reads nothing but the reading, so the same reading gives the same result.
+    if (dispatchSameReading(value, dispatch->convertedFrom))
+        return dispatch->converted;
+    QVariant converted = entry.evaluateStrict(value);
+    dispatch->convertedFrom = value;
+    dispatch->converted = converted;
+    return converted;
 }
 
 const RuntimeContext::BindingDispatch *RuntimeContext::dispatchOf(const BindingEntry &entry) const
@@ -475,7 +513,7 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
     const bool rawComposite = dispatch->showsComposites
                               && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
     if (!rawComposite && dispatch->converts) {
-        converted = entry.evaluateStrict(value);
+        converted = convertReading(entry, dispatch, value);
         if (!converted.isValid()) {
             widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
             if (widget)

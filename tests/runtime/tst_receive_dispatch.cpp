@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace tmsl;
@@ -366,6 +367,61 @@ private Q_SLOTS:
         run.unit(messageOf({{"a", 5}, {"b", 6}}), source);
         QCOMPARE(first.values, QList<QVariant>({1, 3}));
         QCOMPARE(rebuilt.values, QList<QVariant>({6}));
+    }
+
+    // A binding shows for its second reading what it would show for that reading alone, whether the
+    // reading repeats the first or only looks like it.
+    void readingsAreConvertedAsTheyAre_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::newRow("same integer") << QVariant(5) << QVariant(5);
+        QTest::newRow("integer then double") << QVariant(5) << QVariant(5.0);
+        QTest::newRow("long then int") << QVariant(qlonglong(4)) << QVariant(4);
+        QTest::newRow("zero then negative zero") << QVariant(0.0) << QVariant(-0.0);
+        QTest::newRow("same double") << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("bool then int") << QVariant(true) << QVariant(1);
+        QTest::newRow("same text") << QVariant(QStringLiteral("8")) << QVariant(QStringLiteral("8"));
+        QTest::newRow("text then other") << QVariant(QStringLiteral("8")) << QVariant(QStringLiteral("x"));
+        QTest::newRow("failing text twice") << QVariant(QStringLiteral("x")) << QVariant(QStringLiteral("x"));
+        QTest::newRow("failing then number") << QVariant(QStringLiteral("x")) << QVariant(2);
+    }
+    void readingsAreConvertedAsTheyAre()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        const QByteArray points =
+            R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1", "expression": "value * 2"}}])";
+        const QByteArray binding = R"({"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1", "expression": "value * 2"})";
+        Run steady(points);
+        RecordingWidget widget("Label");
+        steady.bind(widget, "w", binding);
+        steady.context.setActive(true);
+        Run fresh(points);
+        RecordingWidget alone("Label");
+        fresh.bind(alone, "w", binding);
+        fresh.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        steady.unit(messageOf({{"v", first}}), source);
+        steady.unit(messageOf({{"v", second}}), source);
+        fresh.unit(messageOf({{"v", second}}), sourceOf("tcp1"));
+        QVERIFY(!widget.values.isEmpty() && !alone.values.isEmpty());
+        QCOMPARE(widget.values.last().typeId(), alone.values.last().typeId());
+        QCOMPARE(widget.values.last(), alone.values.last());
+        const auto badgeText = [](const RecordingWidget &shown) {
+            return shown.bindingBadge() && !shown.bindingBadge()->isHidden() ? shown.bindingBadge()->text() : QString();
+        };
+        QCOMPARE(badgeText(widget), badgeText(alone));
+        const DataPointSample point = steady.context.projectData()->sample("p");
+        const DataPointSample alonePoint = fresh.context.projectData()->sample("p");
+        QCOMPARE(int(point.quality), int(alonePoint.quality));
+        // A failed conversion keeps the point's last known value, which only the steady run has.
+        if (point.quality == DataQuality::Valid) {
+            QCOMPARE(point.value.typeId(), alonePoint.value.typeId());
+            QCOMPARE(point.value, alonePoint.value);
+            if (point.value.typeId() == QMetaType::Double)
+                QCOMPARE(std::signbit(point.value.toDouble()), std::signbit(alonePoint.value.toDouble()));
+        }
     }
 
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
