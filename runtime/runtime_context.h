@@ -324,7 +324,6 @@ private:
     void onCurveOwnerDestroyed(QObject *owner);
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
-    void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
     // The hashes of a small record's keys, made once per record: a key binding whose key hashes
     // to none of them skips the record without comparing texts.
     struct RecordKeyHashes {
@@ -391,6 +390,10 @@ private:
     struct BindingDispatch;
     // Whether each distinct binding route takes the record's source: -1 untested, 0 no, 1 yes.
     using RouteVerdicts = QVarLengthArray<qint8, 16>;
+    // Whether the binding's route takes the source, each distinct route tested once per verdicts.
+    bool routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const;
+    // The CAN-signal bindings of the identifier; routes holds the verdicts of the frame's source.
+    void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes);
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                              const RecordKeyHashes &keys, RouteVerdicts &routes);

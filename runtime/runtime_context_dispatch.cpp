@@ -70,7 +70,8 @@ bool dispatchShowsUnformatted(const QString &type)
 bool dispatchSameReading(const QVariant &a, const QVariant &b)
 {
     const int type = a.typeId();
-    if (type != b.typeId() || a.isNull() || b.isNull())
+    // Only value types are compared, for which the null mark is all isNull tells.
+    if (type != b.typeId() || a.data_ptr().is_null || b.data_ptr().is_null)
         return false;
     switch (type) {
     case QMetaType::Bool:
@@ -239,6 +240,17 @@ const QList<qsizetype> &RuntimeContext::reachedBindings(const RecordKeyHashes &k
     return reached;
 }
 
+bool RuntimeContext::routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const
+{
+    // Most bindings of a record share a route, which is tested once.
+    if (dispatch.routeIndex >= routes.size())
+        return dispatch.route.accepts(source);
+    qint8 &verdict = routes[dispatch.routeIndex];
+    if (verdict < 0)
+        verdict = dispatch.route.accepts(source) ? 1 : 0;
+    return verdict != 0;
+}
+
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                                          const RecordKeyHashes &keys, RouteVerdicts &routes)
 {
@@ -251,16 +263,8 @@ void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, co
         // Points read from CAN messages are fed by onCanFrame.
         if (position < 0 || (feedsPoint && source.isCan))
             return;
-        // Most bindings of a record share a route, which is tested once.
-        if (dispatch.routeIndex < routes.size()) {
-            qint8 &verdict = routes[dispatch.routeIndex];
-            if (verdict < 0)
-                verdict = dispatch.route.accepts(source) ? 1 : 0;
-            if (!verdict)
-                return;
-        } else if (!dispatch.route.accepts(source)) {
+        if (!routeTakes(dispatch, source, routes))
             return;
-        }
         const QVariant &value = message.pairs.at(position).second;
         const bool empty = keys.emptyAt(message, position);
         if (!empty || dispatch.takesEmptyReadings)
@@ -327,13 +331,15 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
         if (value.isValid())
             push(entry, value, source);
     }
-    pushCanSignals(frame, frame.id, source);
+    RouteVerdicts routes(m_dispatchRoutes.size());
+    std::fill(routes.begin(), routes.end(), qint8(-1));
+    pushCanSignals(frame, frame.id, source, routes);
     // A reassembled J1939 message reaches the bindings of its message at every priority.
     if (frame.extended && frame.transportFrames > 0) {
         for (quint32 priority = 0; priority < 8; ++priority) {
             const quint32 id = (frame.id & ~kDispatchPriorityMask) | (priority << kDispatchPriorityShift);
             if (id != frame.id)
-                pushCanSignals(frame, id, source);
+                pushCanSignals(frame, id, source, routes);
         }
     }
     if (!message.isEmpty())
@@ -342,7 +348,7 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
     onReplyCanFrame(frame, source);
 }
 
-void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source)
+void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes)
 {
     const auto found = m_canSignalIndex.constFind(dispatchCanKey(id, frame.extended));
     if (found == m_canSignalIndex.constEnd())
@@ -350,21 +356,21 @@ void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const Dat
     const QList<qsizetype> indices = *found;
     for (const qsizetype index : indices) {
         const BindingEntry &entry = m_bindings.at(index);
-        if (!m_bindingDispatch.at(index).route.accepts(source))
+        const BindingDispatch &dispatch = m_bindingDispatch.at(index);
+        if (!routeTakes(dispatch, source, routes))
             continue;
         if (!entry.canPrefix.isEmpty() && !frame.data.startsWith(entry.canPrefix))
             continue;
         const QVariant value = entry.extractFromCan(frame);
         // A remote or error frame carries no reading, so it never marks a point invalid.
         if (value.isValid() || (!entry.pointName.isEmpty() && !frame.remote && !frame.error))
-            push(entry, value, source);
+            pushReading(entry, &dispatch, value, source, dispatchIsEmpty(value));
     }
 }
 
 void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, const DataSource &source)
 {
-    pushReading(entry, entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr, value, source,
-                dispatchIsEmpty(value));
+    pushReading(entry, dispatchOf(entry), value, source, dispatchIsEmpty(value));
 }
 
 void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,

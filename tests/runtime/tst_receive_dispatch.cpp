@@ -201,6 +201,41 @@ private Q_SLOTS:
         QCOMPARE(widget.values, reached ? QList<QVariant>{42} : QList<QVariant>{});
     }
 
+    // Frames of one identifier on two buses reach only the bindings of their own bus, also when the
+    // bindings of the buses alternate.
+    void canSignalsFollowTheirBus()
+    {
+        RuntimeContext context;
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", QJsonObject()}},
+                                     QJsonObject{{"id", "can2"}, {"type", "CanConfigCard"}, {"properties", QJsonObject()}}};
+        context.configureData(project);
+        RecordingWidget first("NumericDisplay");
+        RecordingWidget second("NumericDisplay");
+        RecordingWidget third("NumericDisplay");
+        const QList<std::pair<RecordingWidget *, QString>> bound{{&first, "can1"}, {&second, "can2"}, {&third, "can1"}};
+        for (qsizetype i = 0; i < bound.size(); ++i) {
+            const QString id = QStringLiteral("w%1").arg(i);
+            context.registerWidget(id, bound.at(i).first);
+            const QJsonObject binding{{"parseMode", "CAN信号"}, {"canId", "123"}, {"canBitLength", 8},
+                                      {"sourceCardId", bound.at(i).second}};
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", id}, {"type", bound.at(i).first->typeName()}, {"binding", binding}});
+            QVERIFY(entry);
+            context.addBinding(*entry);
+        }
+        context.setActive(true);
+        CanFrame frame;
+        frame.id = 0x123;
+        frame.data = QByteArray::fromHex("05");
+        Q_EMIT context.hub()->canFrameDecoded(frame, Message(), sourceOf("can1"));
+        frame.data = QByteArray::fromHex("07");
+        Q_EMIT context.hub()->canFrameDecoded(frame, Message(), sourceOf("can2"));
+        QCOMPARE(first.values, QList<QVariant>({5}));
+        QCOMPARE(second.values, QList<QVariant>({7}));
+        QCOMPARE(third.values, QList<QVariant>({5}));
+    }
+
     void remoteFramesNeverInvalidateAPoint()
     {
         Run run(R"([{"name": "rpm", "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8,
