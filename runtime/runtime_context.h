@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -466,9 +467,14 @@ private:
         bool showsComposites = false;
         // The binding has a conversion of its own (a non-blank expression).
         bool converts = false;
-        // The binding's last converted reading and its result: a steady reading is converted once.
-        mutable QVariant convertedFrom;
-        mutable QVariant converted;
+        // The last reading converted with the binding's conversion text and its result, shared by
+        // the key bindings of one key and text: a steady reading, or one reading shown by several
+        // widgets, is converted once. Null without a conversion.
+        struct Conversion {
+            QVariant from;
+            QVariant result;
+        };
+        std::shared_ptr<Conversion> conversion;
         // The registry's widget for the binding as of registry generation widgetGeneration.
         mutable QPointer<HmiWidget> widget;
         mutable quint64 widgetGeneration = ~quint64(0);
@@ -479,6 +485,8 @@ private:
         mutable quint64 routedGeneration = ~quint64(0);
     };
     QList<BindingDispatch> m_bindingDispatch;
+    // The shared conversion of the key bindings, by key and conversion text.
+    QHash<QString, std::shared_ptr<BindingDispatch::Conversion>> m_conversions;
     // The key bindings by the hash of their key, and the other bindings a record can reach, in
     // binding order: a record walks only the bindings of its own keys instead of all of them.
     QHash<size_t, QList<qsizetype>> m_keyBindings;

@@ -439,14 +439,16 @@ RoutedSample &RuntimeContext::dispatchRoutedSample(const BindingDispatch &dispat
 QVariant RuntimeContext::convertReading(const BindingEntry &entry, const BindingDispatch *dispatch,
                                         const QVariant &value)
 {
-    if (!dispatch)
+    if (!dispatch || !dispatch->conversion)
         return entry.evaluateStrict(value);
-    // A conversion reads nothing but the reading, so the same reading gives the same result.
-    if (dispatchSameReading(value, dispatch->convertedFrom))
-        return dispatch->converted;
+    // A conversion reads nothing but its text and the reading, so the same reading gives the same
+    // result.
+    BindingDispatch::Conversion &conversion = *dispatch->conversion;
+    if (dispatchSameReading(value, conversion.from))
+        return conversion.result;
     QVariant converted = entry.evaluateStrict(value);
-    dispatch->convertedFrom = value;
-    dispatch->converted = converted;
+    conversion.from = value;
+    conversion.result = converted;
     return converted;
 }
 

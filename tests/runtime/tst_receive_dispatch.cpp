@@ -459,6 +459,39 @@ private Q_SLOTS:
         }
     }
 
+    // Bindings of one conversion text each show their own reading converted, whatever the
+    // bindings before them converted.
+    void conversionsFollowTheirTextAndReading()
+    {
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1", "expression": "value * 2"}}])");
+        RecordingWidget doubled("NumericDisplay");
+        run.bind(doubled, "d", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        RecordingWidget otherKey("NumericDisplay");
+        run.bind(otherKey, "o", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        RecordingWidget tripled("NumericDisplay");
+        run.bind(tripled, "t", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 3"})");
+        RecordingWidget again("NumericDisplay");
+        run.bind(again, "g", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        run.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 5}, {"b", 5.0}}), source);
+        run.unit(messageOf({{"a", 5.0}, {"b", 5}}), source);
+        // Typed, since 10 and 10.0 compare equal as QVariants.
+        const auto typed = [](const QList<QVariant> &values) {
+            QStringList shown;
+            for (const QVariant &value : values)
+                shown.append(QStringLiteral("%1:%2").arg(QString::fromLatin1(value.typeName()), value.toString()));
+            return shown;
+        };
+        QCOMPARE(typed(doubled.values), QStringList({"qlonglong:10", "double:10"}));
+        QCOMPARE(typed(otherKey.values), QStringList({"double:10", "qlonglong:10"}));
+        QCOMPARE(typed(tripled.values), QStringList({"qlonglong:15", "double:15"}));
+        QCOMPARE(typed(again.values), typed(doubled.values));
+        const QVariant point = run.context.projectData()->sample("p").value;
+        QCOMPARE(point.typeId(), int(QMetaType::LongLong));
+        QCOMPARE(point, QVariant(qint64(10)));
+    }
+
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
     {
         Run run;
