@@ -60,6 +60,34 @@ void assignText(QString &to, const QString &from)
     to = from;
 }
 
+// A stream's readings keep their type: a number goes into the held one in place instead of
+// through QVariant's general copy.
+void assignReading(QVariant &to, const QVariant &from)
+{
+    // setValue reuses the target only for its own type and keeps its null mark, so null ones are
+    // copied whole.
+    if (from.data_ptr().is_null || to.data_ptr().is_null) {
+        to = from;
+        return;
+    }
+    switch (from.typeId()) {
+    case QMetaType::Double:
+        to.setValue(*static_cast<const double *>(from.constData()));
+        return;
+    case QMetaType::LongLong:
+        to.setValue(*static_cast<const qlonglong *>(from.constData()));
+        return;
+    case QMetaType::Int:
+        to.setValue(*static_cast<const int *>(from.constData()));
+        return;
+    case QMetaType::Bool:
+        to.setValue(*static_cast<const bool *>(from.constData()));
+        return;
+    default:
+        to = from;
+    }
+}
+
 void assignSource(DataSource &to, const DataSource &from)
 {
     // Bound by structure, so that a field added to DataSource stops the build here.
@@ -145,7 +173,7 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
     }
     // In place: the held sample of a stream is replaced for every reading it delivers.
     if (held) {
-        held->value = value;
+        assignReading(held->value, value);
         assignSource(held->source, source);
         held->time = time;
         held->quality = quality;
@@ -339,7 +367,7 @@ void ProjectData::publish(const QString &name, Point &point, const DataPointSamp
     } else {
         QVariant &published = m_values.pairs[position].second;
         if (valid)
-            published = sample.value;
+            assignReading(published, sample.value);
         else
             published = QVariant();
     }
@@ -347,7 +375,7 @@ void ProjectData::publish(const QString &name, Point &point, const DataPointSamp
     // time stay visible with the new quality.
     DataPointSample &current = point.current;
     if (sample.value.isValid())
-        current.value = sample.value;
+        assignReading(current.value, sample.value);
     assignSource(current.source, sample.source);
     if (sample.time.isValid())
         current.time = sample.time;

@@ -224,6 +224,22 @@ void RuntimeContext::addBinding(BindingEntry entry)
         dispatch.routeIndex = m_dispatchRoutes.size();
         m_dispatchRoutes.append(dispatch.route);
     }
+    // Key bindings of one key and text share their conversion, since a record gives them one
+    // reading; any other binding reads its own and keeps its own.
+    if (!entry.expression.isEmpty() && dispatch.readsKey) {
+        std::shared_ptr<BindingDispatch::Conversion> &conversion =
+            m_conversions[entry.key + QChar(0) + entry.expression];
+        if (!conversion)
+            conversion = std::make_shared<BindingDispatch::Conversion>();
+        dispatch.conversion = conversion;
+    } else if (!entry.expression.isEmpty()) {
+        dispatch.conversion = std::make_shared<BindingDispatch::Conversion>();
+    }
+    m_reachedBindings.valid = false;
+    if (dispatch.readsKey)
+        m_keyBindings[dispatch.keyHash].append(index);
+    else if (dispatch.readsMessages)
+        m_keylessMessageBindings.append(index);
     m_bindingDispatch.append(std::move(dispatch));
     if (entry.parseMode == ParseMode::HexBytes)
         m_hexBindings.append(index);
@@ -387,6 +403,10 @@ void RuntimeContext::clear()
     m_canSignalIndex.clear();
     m_messageFedPointBindings.clear();
     m_bindingDispatch.clear();
+    m_keyBindings.clear();
+    m_keylessMessageBindings.clear();
+    m_reachedBindings = ReachedBindings();
+    m_conversions.clear();
     m_dispatchRoutes.clear();
     m_hexBindings.clear();
     m_dataPointBindings.clear();

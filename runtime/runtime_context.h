@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -324,7 +325,6 @@ private:
     void onCurveOwnerDestroyed(QObject *owner);
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
-    void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source);
     // The hashes of a small record's keys, made once per record: a key binding whose key hashes
     // to none of them skips the record without comparing texts.
     struct RecordKeyHashes {
@@ -376,6 +376,11 @@ private:
             return empties & (quint64(1) << position);
         }
         static bool isEmptyReading(const QVariant &value) { return !value.isValid() || value.isNull(); }
+        // Whether the record was hashed and is still as it was then.
+        bool holds(const Message &message) const
+        {
+            return count >= 0 && message.pairs.size() == count && message.pairs.constData() == pairs;
+        }
 
         const void *pairs = nullptr;
         quint64 empties = 0; // bit i: the value at position i is empty
@@ -386,6 +391,10 @@ private:
     struct BindingDispatch;
     // Whether each distinct binding route takes the record's source: -1 untested, 0 no, 1 yes.
     using RouteVerdicts = QVarLengthArray<qint8, 16>;
+    // Whether the binding's route takes the source, each distinct route tested once per verdicts.
+    bool routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const;
+    // The CAN-signal bindings of the identifier; routes holds the verdicts of the frame's source.
+    void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes);
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                              const RecordKeyHashes &keys, RouteVerdicts &routes);
@@ -402,6 +411,9 @@ private:
                            const BindingDispatch *dispatch = nullptr);
     // The dispatch of an entry of m_bindings; null for any other entry.
     const BindingDispatch *dispatchOf(const BindingEntry &entry) const;
+    // entry.evaluateStrict(value), answered from the binding's last conversion when the reading is
+    // the same value of the same type; dispatch, when given, is the entry's.
+    static QVariant convertReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value);
     // The registered widget of the binding, looked up again only after a registration.
     const QPointer<HmiWidget> &dispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
     void ringBell();
@@ -442,6 +454,8 @@ private:
         DataRoute route;
         // "键值匹配": a record without the key holds nothing for the binding.
         bool readsKey = false;
+        // The binding's mode takes decoded records at all.
+        bool readsMessages = false;
         // Of the key, as RecordKeyHashes hashes the record's keys.
         size_t keyHash = 0;
         // Points and widgets that take a present but empty reading as "no data".
@@ -453,6 +467,14 @@ private:
         bool showsComposites = false;
         // The binding has a conversion of its own (a non-blank expression).
         bool converts = false;
+        // The last reading converted with the binding's conversion text and its result, shared by
+        // the key bindings of one key and text: a steady reading, or one reading shown by several
+        // widgets, is converted once. Null without a conversion.
+        struct Conversion {
+            QVariant from;
+            QVariant result;
+        };
+        std::shared_ptr<Conversion> conversion;
         // The registry's widget for the binding as of registry generation widgetGeneration.
         mutable QPointer<HmiWidget> widget;
         mutable quint64 widgetGeneration = ~quint64(0);
@@ -463,6 +485,23 @@ private:
         mutable quint64 routedGeneration = ~quint64(0);
     };
     QList<BindingDispatch> m_bindingDispatch;
+    // The shared conversion of the key bindings, by key and conversion text.
+    QHash<QString, std::shared_ptr<BindingDispatch::Conversion>> m_conversions;
+    // The key bindings by the hash of their key, and the other bindings a record can reach, in
+    // binding order: a record walks only the bindings of its own keys instead of all of them.
+    QHash<size_t, QList<qsizetype>> m_keyBindings;
+    QList<qsizetype> m_keylessMessageBindings;
+    // The bindings the last record's key hashes reached, in binding order: a stream's records
+    // carry the same keys one after another. Forgotten whenever a binding is added or cleared.
+    struct ReachedBindings {
+        bool valid = false;
+        qsizetype count = 0;
+        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+        QList<qsizetype> indices;
+    };
+    ReachedBindings m_reachedBindings;
+    // The reached bindings for the hashed record's keys, made anew when they differ from the last.
+    const QList<qsizetype> &reachedBindings(const RecordKeyHashes &keys);
     // The distinct routes of the bindings, so that a record tests each once.
     QList<DataRoute> m_dispatchRoutes;
     // Counts what may move the entries of m_routedSamples (insertions, detaching look-ups, clears);

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -31,6 +32,13 @@ size_t dispatchKeyHash(const QString &key)
 bool dispatchIsEmpty(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
+}
+
+// Points and widgets of these modes are fed by frames, bytes or reads, never by decoded records.
+bool dispatchModeReadsMessages(const QString &mode)
+{
+    return mode != ParseMode::DataPoint && mode != ParseMode::HexBytes && mode != ParseMode::CanSignal
+           && mode != ParseMode::S7;
 }
 
 bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
@@ -56,6 +64,30 @@ bool dispatchShowsUnformatted(const QString &type)
     return type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply
            || type == WidgetType::StatusWordPanel || type == WidgetType::DigitalTimingChart
            || type == WidgetType::RotaryEncoder || type == WidgetType::NumericDisplay;
+}
+
+// Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
+bool dispatchSameReading(const QVariant &a, const QVariant &b)
+{
+    const int type = a.typeId();
+    // Only value types are compared, for which the null mark is all isNull tells.
+    if (type != b.typeId() || a.data_ptr().is_null || b.data_ptr().is_null)
+        return false;
+    switch (type) {
+    case QMetaType::Bool:
+        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
+    case QMetaType::QString:
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    default:
+        return false;
+    }
 }
 
 // Whether the record holds the binding's reading at all, so that an empty one still counts.
@@ -96,8 +128,7 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
 bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &message, const DataSource &source) const
 {
     const QString &mode = entry.parseMode;
-    if (mode == ParseMode::DataPoint || mode == ParseMode::HexBytes || mode == ParseMode::CanSignal
-        || mode == ParseMode::S7)
+    if (!dispatchModeReadsMessages(mode))
         return false;
     if (!dispatchRouteAccepts(entry, source))
         return false;
@@ -121,6 +152,7 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
     BindingDispatch dispatch;
     dispatch.route = DataRoute{entry.sourceCardId, entry.sourceEndpoint};
     dispatch.readsKey = entry.parseMode == ParseMode::KeyValue;
+    dispatch.readsMessages = dispatchModeReadsMessages(entry.parseMode);
     dispatch.keyHash = dispatchKeyHash(entry.key);
     dispatch.takesEmptyReadings = !entry.pointName.isEmpty() || dispatchTakesEmptyReadings(entry.widgetType);
     const QString &type = entry.widgetType;
@@ -158,7 +190,25 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
     const RecordKeyHashes keys(message);
     RouteVerdicts routes(m_dispatchRoutes.size());
     std::fill(routes.begin(), routes.end(), qint8(-1));
-    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+    qsizetype next = 0;
+    if (keys.holds(message)) {
+        // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
+        // walked in binding order as the full walk would reach them.
+        const qsizetype known = m_bindings.size();
+        // Shared, not copied: a nested record may make the list anew while this one walks it.
+        const QList<qsizetype> reached = reachedBindings(keys);
+        for (const qsizetype i : reached) {
+            // A record changed by a push is walked in full after the binding that changed it.
+            if (!keys.holds(message))
+                break;
+            applyBindingMessage(i, message, source, keys, routes);
+            next = i + 1;
+        }
+        if (keys.holds(message))
+            next = known;
+    }
+    // Bindings added by a push, or every binding of a record too large to hash.
+    for (qsizetype i = next; i < m_bindings.size(); ++i) {
         // Most bindings of a project read keys that this record lacks, which the hashes of its few
         // keys mostly tell without a look-up.
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
@@ -166,6 +216,43 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
             continue;
         applyBindingMessage(i, message, source, keys, routes);
     }
+}
+
+const QList<qsizetype> &RuntimeContext::reachedBindings(const RecordKeyHashes &keys)
+{
+    ReachedBindings &cache = m_reachedBindings;
+    const auto hashes = keys.hashes.cbegin();
+    if (cache.valid && cache.count == keys.count && std::equal(hashes, hashes + keys.count, cache.hashes.cbegin()))
+        return cache.indices;
+    cache.valid = true;
+    cache.count = keys.count;
+    std::copy(hashes, hashes + keys.count, cache.hashes.begin());
+    QList<qsizetype> &reached = cache.indices;
+    reached = m_keylessMessageBindings;
+    int lists = reached.isEmpty() ? 0 : 1;
+    for (qsizetype k = 0; k < keys.count; ++k) {
+        const auto found = m_keyBindings.constFind(keys.hashes[size_t(k)]);
+        if (found == m_keyBindings.constEnd())
+            continue;
+        reached.append(*found);
+        ++lists;
+    }
+    if (lists > 1) {
+        std::sort(reached.begin(), reached.end());
+        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    }
+    return reached;
+}
+
+bool RuntimeContext::routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const
+{
+    // Most bindings of a record share a route, which is tested once.
+    if (dispatch.routeIndex >= routes.size())
+        return dispatch.route.accepts(source);
+    qint8 &verdict = routes[dispatch.routeIndex];
+    if (verdict < 0)
+        verdict = dispatch.route.accepts(source) ? 1 : 0;
+    return verdict != 0;
 }
 
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
@@ -180,16 +267,8 @@ void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, co
         // Points read from CAN messages are fed by onCanFrame.
         if (position < 0 || (feedsPoint && source.isCan))
             return;
-        // Most bindings of a record share a route, which is tested once.
-        if (dispatch.routeIndex < routes.size()) {
-            qint8 &verdict = routes[dispatch.routeIndex];
-            if (verdict < 0)
-                verdict = dispatch.route.accepts(source) ? 1 : 0;
-            if (!verdict)
-                return;
-        } else if (!dispatch.route.accepts(source)) {
+        if (!routeTakes(dispatch, source, routes))
             return;
-        }
         const QVariant &value = message.pairs.at(position).second;
         const bool empty = keys.emptyAt(message, position);
         if (!empty || dispatch.takesEmptyReadings)
@@ -256,13 +335,15 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
         if (value.isValid())
             push(entry, value, source);
     }
-    pushCanSignals(frame, frame.id, source);
+    RouteVerdicts routes(m_dispatchRoutes.size());
+    std::fill(routes.begin(), routes.end(), qint8(-1));
+    pushCanSignals(frame, frame.id, source, routes);
     // A reassembled J1939 message reaches the bindings of its message at every priority.
     if (frame.extended && frame.transportFrames > 0) {
         for (quint32 priority = 0; priority < 8; ++priority) {
             const quint32 id = (frame.id & ~kDispatchPriorityMask) | (priority << kDispatchPriorityShift);
             if (id != frame.id)
-                pushCanSignals(frame, id, source);
+                pushCanSignals(frame, id, source, routes);
         }
     }
     if (!message.isEmpty())
@@ -271,7 +352,7 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
     onReplyCanFrame(frame, source);
 }
 
-void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source)
+void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes)
 {
     const auto found = m_canSignalIndex.constFind(dispatchCanKey(id, frame.extended));
     if (found == m_canSignalIndex.constEnd())
@@ -279,21 +360,21 @@ void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const Dat
     const QList<qsizetype> indices = *found;
     for (const qsizetype index : indices) {
         const BindingEntry &entry = m_bindings.at(index);
-        if (!m_bindingDispatch.at(index).route.accepts(source))
+        const BindingDispatch &dispatch = m_bindingDispatch.at(index);
+        if (!routeTakes(dispatch, source, routes))
             continue;
         if (!entry.canPrefix.isEmpty() && !frame.data.startsWith(entry.canPrefix))
             continue;
         const QVariant value = entry.extractFromCan(frame);
         // A remote or error frame carries no reading, so it never marks a point invalid.
         if (value.isValid() || (!entry.pointName.isEmpty() && !frame.remote && !frame.error))
-            push(entry, value, source);
+            pushReading(entry, &dispatch, value, source, dispatchIsEmpty(value));
     }
 }
 
 void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, const DataSource &source)
 {
-    pushReading(entry, entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr, value, source,
-                dispatchIsEmpty(value));
+    pushReading(entry, dispatchOf(entry), value, source, dispatchIsEmpty(value));
 }
 
 void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
@@ -304,7 +385,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
-        const QVariant converted = entry.evaluateStrict(value);
+        const QVariant converted = convertReading(entry, dispatch, value);
         if (!converted.isValid())
             m_projectData->setSample(entry.pointName, converted, source, DataQuality::ConversionFailed, {},
                                      entry.expression);
@@ -357,6 +438,22 @@ RoutedSample &RuntimeContext::dispatchRoutedSample(const BindingDispatch &dispat
     dispatch.routed = &routed;
     dispatch.routedGeneration = m_routedGeneration;
     return routed;
+}
+
+QVariant RuntimeContext::convertReading(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                        const QVariant &value)
+{
+    if (!dispatch || !dispatch->conversion)
+        return entry.evaluateStrict(value);
+    // A conversion reads nothing but its text and the reading, so the same reading gives the same
+    // result.
+    BindingDispatch::Conversion &conversion = *dispatch->conversion;
+    if (dispatchSameReading(value, conversion.from))
+        return conversion.result;
+    QVariant converted = entry.evaluateStrict(value);
+    conversion.from = value;
+    conversion.result = converted;
+    return converted;
 }
 
 const RuntimeContext::BindingDispatch *RuntimeContext::dispatchOf(const BindingEntry &entry) const
@@ -428,7 +525,7 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
     const bool rawComposite = dispatch->showsComposites
                               && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
     if (!rawComposite && dispatch->converts) {
-        converted = entry.evaluateStrict(value);
+        converted = convertReading(entry, dispatch, value);
         if (!converted.isValid()) {
             widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
             if (widget)

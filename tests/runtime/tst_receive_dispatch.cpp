@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace tmsl;
@@ -200,6 +201,41 @@ private Q_SLOTS:
         QCOMPARE(widget.values, reached ? QList<QVariant>{42} : QList<QVariant>{});
     }
 
+    // Frames of one identifier on two buses reach only the bindings of their own bus, also when the
+    // bindings of the buses alternate.
+    void canSignalsFollowTheirBus()
+    {
+        RuntimeContext context;
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", QJsonObject()}},
+                                     QJsonObject{{"id", "can2"}, {"type", "CanConfigCard"}, {"properties", QJsonObject()}}};
+        context.configureData(project);
+        RecordingWidget first("NumericDisplay");
+        RecordingWidget second("NumericDisplay");
+        RecordingWidget third("NumericDisplay");
+        const QList<std::pair<RecordingWidget *, QString>> bound{{&first, "can1"}, {&second, "can2"}, {&third, "can1"}};
+        for (qsizetype i = 0; i < bound.size(); ++i) {
+            const QString id = QStringLiteral("w%1").arg(i);
+            context.registerWidget(id, bound.at(i).first);
+            const QJsonObject binding{{"parseMode", "CAN信号"}, {"canId", "123"}, {"canBitLength", 8},
+                                      {"sourceCardId", bound.at(i).second}};
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", id}, {"type", bound.at(i).first->typeName()}, {"binding", binding}});
+            QVERIFY(entry);
+            context.addBinding(*entry);
+        }
+        context.setActive(true);
+        CanFrame frame;
+        frame.id = 0x123;
+        frame.data = QByteArray::fromHex("05");
+        Q_EMIT context.hub()->canFrameDecoded(frame, Message(), sourceOf("can1"));
+        frame.data = QByteArray::fromHex("07");
+        Q_EMIT context.hub()->canFrameDecoded(frame, Message(), sourceOf("can2"));
+        QCOMPARE(first.values, QList<QVariant>({5}));
+        QCOMPARE(second.values, QList<QVariant>({7}));
+        QCOMPARE(third.values, QList<QVariant>({5}));
+    }
+
     void remoteFramesNeverInvalidateAPoint()
     {
         Run run(R"([{"name": "rpm", "binding": {"parseMode": "CAN信号", "canId": "100", "canBitLength": 8,
@@ -335,6 +371,125 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"1", "3", "2"}));
         QVERIFY(unread.values.isEmpty());
         QCOMPARE(run.context.projectData()->sample("p").value, QVariant(2));
+    }
+
+    // Records of one shape follow one another; a binding added or a project built anew in between
+    // still takes the next record of that shape.
+    void bindingsAddedBetweenRecordsTakeTheNextOne()
+    {
+        Run run;
+        RecordingWidget first("Label");
+        run.bind(first, "a", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})");
+        run.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 1}, {"b", 2}}), source);
+        RecordingWidget second("Label");
+        run.bind(second, "b", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})");
+        RecordingWidget third("Label");
+        run.bind(third, "c", R"({"parseMode": "JSON路径", "jsonPath": "a", "sourceCardId": "tcp1"})");
+        run.unit(messageOf({{"a", 3}, {"b", 4}}), source);
+        QCOMPARE(first.values, QList<QVariant>({1, 3}));
+        QCOMPARE(second.values, QList<QVariant>({4}));
+        QCOMPARE(third.values, QList<QVariant>({3}));
+
+        run.context.clear();
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}}};
+        run.context.configureData(project);
+        run.context.setActive(true);
+        RecordingWidget rebuilt("Label");
+        run.bind(rebuilt, "r", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})");
+        run.unit(messageOf({{"a", 5}, {"b", 6}}), source);
+        QCOMPARE(first.values, QList<QVariant>({1, 3}));
+        QCOMPARE(rebuilt.values, QList<QVariant>({6}));
+    }
+
+    // A binding shows for its second reading what it would show for that reading alone, whether the
+    // reading repeats the first or only looks like it.
+    void readingsAreConvertedAsTheyAre_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::newRow("same integer") << QVariant(5) << QVariant(5);
+        QTest::newRow("integer then double") << QVariant(5) << QVariant(5.0);
+        QTest::newRow("long then int") << QVariant(qlonglong(4)) << QVariant(4);
+        QTest::newRow("zero then negative zero") << QVariant(0.0) << QVariant(-0.0);
+        QTest::newRow("same double") << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("bool then int") << QVariant(true) << QVariant(1);
+        QTest::newRow("same text") << QVariant(QStringLiteral("8")) << QVariant(QStringLiteral("8"));
+        QTest::newRow("text then other") << QVariant(QStringLiteral("8")) << QVariant(QStringLiteral("x"));
+        QTest::newRow("failing text twice") << QVariant(QStringLiteral("x")) << QVariant(QStringLiteral("x"));
+        QTest::newRow("failing then number") << QVariant(QStringLiteral("x")) << QVariant(2);
+    }
+    void readingsAreConvertedAsTheyAre()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        const QByteArray points =
+            R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1", "expression": "value * 2"}}])";
+        const QByteArray binding = R"({"parseMode": "键值匹配", "key": "v", "sourceCardId": "tcp1", "expression": "value * 2"})";
+        Run steady(points);
+        RecordingWidget widget("Label");
+        steady.bind(widget, "w", binding);
+        steady.context.setActive(true);
+        Run fresh(points);
+        RecordingWidget alone("Label");
+        fresh.bind(alone, "w", binding);
+        fresh.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        steady.unit(messageOf({{"v", first}}), source);
+        steady.unit(messageOf({{"v", second}}), source);
+        fresh.unit(messageOf({{"v", second}}), sourceOf("tcp1"));
+        QVERIFY(!widget.values.isEmpty() && !alone.values.isEmpty());
+        QCOMPARE(widget.values.last().typeId(), alone.values.last().typeId());
+        QCOMPARE(widget.values.last(), alone.values.last());
+        const auto badgeText = [](const RecordingWidget &shown) {
+            return shown.bindingBadge() && !shown.bindingBadge()->isHidden() ? shown.bindingBadge()->text() : QString();
+        };
+        QCOMPARE(badgeText(widget), badgeText(alone));
+        const DataPointSample point = steady.context.projectData()->sample("p");
+        const DataPointSample alonePoint = fresh.context.projectData()->sample("p");
+        QCOMPARE(int(point.quality), int(alonePoint.quality));
+        // A failed conversion keeps the point's last known value, which only the steady run has.
+        if (point.quality == DataQuality::Valid) {
+            QCOMPARE(point.value.typeId(), alonePoint.value.typeId());
+            QCOMPARE(point.value, alonePoint.value);
+            if (point.value.typeId() == QMetaType::Double)
+                QCOMPARE(std::signbit(point.value.toDouble()), std::signbit(alonePoint.value.toDouble()));
+        }
+    }
+
+    // Bindings of one conversion text each show their own reading converted, whatever the
+    // bindings before them converted.
+    void conversionsFollowTheirTextAndReading()
+    {
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1", "expression": "value * 2"}}])");
+        RecordingWidget doubled("NumericDisplay");
+        run.bind(doubled, "d", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        RecordingWidget otherKey("NumericDisplay");
+        run.bind(otherKey, "o", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        RecordingWidget tripled("NumericDisplay");
+        run.bind(tripled, "t", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 3"})");
+        RecordingWidget again("NumericDisplay");
+        run.bind(again, "g", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})");
+        run.context.setActive(true);
+        const DataSource source = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 5}, {"b", 5.0}}), source);
+        run.unit(messageOf({{"a", 5.0}, {"b", 5}}), source);
+        // Typed, since 10 and 10.0 compare equal as QVariants.
+        const auto typed = [](const QList<QVariant> &values) {
+            QStringList shown;
+            for (const QVariant &value : values)
+                shown.append(QStringLiteral("%1:%2").arg(QString::fromLatin1(value.typeName()), value.toString()));
+            return shown;
+        };
+        QCOMPARE(typed(doubled.values), QStringList({"qlonglong:10", "double:10"}));
+        QCOMPARE(typed(otherKey.values), QStringList({"double:10", "qlonglong:10"}));
+        QCOMPARE(typed(tripled.values), QStringList({"qlonglong:15", "double:15"}));
+        QCOMPARE(typed(again.values), typed(doubled.values));
+        const QVariant point = run.context.projectData()->sample("p").value;
+        QCOMPARE(point.typeId(), int(QMetaType::LongLong));
+        QCOMPARE(point, QVariant(qint64(10)));
     }
 
     void conversionFailureShowsOnTheWidgetAndKeepsItLive()
