@@ -2,6 +2,7 @@
 
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
+#include "core/text/translation.h"
 #include "core/text/line_input.h"
 #include "designer/canvas/design_scene.h"
 #include "runtime/hmi_widget.h"
@@ -9,7 +10,9 @@
 #include "widgets/containers/container_widgets.h"
 #include "widgets/widget_factory.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QCursor>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -56,6 +59,79 @@ bool widgetCanWait(const WidgetMeta &meta)
     return !meta.container && meta.category != WidgetCategory::Communication && !meta.prop(u"bitProfile");
 }
 
+// What decides a link card's height besides its type, properties and requested size.
+struct CardHeightContext {
+    quint64 factory = 0;
+    bool dark = false;
+    QFont font;
+    QString language;
+    friend bool operator==(const CardHeightContext &, const CardHeightContext &) = default;
+};
+
+CardHeightContext cardHeightContext()
+{
+    return {hmiWidgetFactoryGeneration(), isDarkTheme(), QApplication::font(), language()};
+}
+
+// The heights link cards took at requested sizes, learnt from the cards built: a canvas holds many
+// cards of one kind, and building one only to learn its height costs as much as showing it. All
+// is forgotten when the context changes. A project has a few dozen kinds of card; past the limit
+// the oldest go.
+class CardHeights {
+public:
+    std::optional<qreal> find(const QString &type, const QJsonObject &properties, const QSize &request)
+    {
+        forgetIfStale();
+        for (const Entry &entry : std::as_const(m_entries)) {
+            if (entry.request == request && entry.type == type && entry.properties == properties)
+                return entry.height;
+        }
+        return std::nullopt;
+    }
+
+    void remember(const QString &type, const QJsonObject &properties, const QSize &request, qreal height)
+    {
+        forgetIfStale();
+        if (find(type, properties, request))
+            return;
+        if (m_entries.size() >= kLimit)
+            m_entries.removeFirst();
+        m_entries.append({type, properties, request, height});
+    }
+
+private:
+    static constexpr qsizetype kLimit = 256;
+    struct Entry {
+        QString type;
+        QJsonObject properties;
+        QSize request;
+        qreal height = 0;
+    };
+
+    void forgetIfStale()
+    {
+        CardHeightContext now = cardHeightContext();
+        if (now == m_context)
+            return;
+        m_context = std::move(now);
+        m_entries.clear();
+    }
+
+    CardHeightContext m_context;
+    QList<Entry> m_entries;
+};
+
+CardHeights &cardHeights()
+{
+    static CardHeights heights;
+    return heights;
+}
+
+QSize requestOf(const QSizeF &size)
+{
+    return QSize(int(roundHalfAway(size.width())), int(roundHalfAway(size.height())));
+}
+
 // The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
 // keys, drags or context menus. Ignored events go on to the items below (the canvas item, its
 // containers) or to the view.
@@ -95,6 +171,9 @@ struct CanvasItem::PendingWidget {
     std::optional<QString> assetBaseDirNow;
     bool propertiesChanged = false;
     bool sizeFromWidget = true;
+    // A link card whose height was known, and the size it was asked for.
+    bool fitsContent = false;
+    QSize request;
 };
 
 CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
@@ -126,17 +205,27 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
         itemSize = unclampedSize(*storedSize);
         m_pending->sizeFromWidget = false;
     }
-    if (storedSize && build == WidgetBuild::WhenNeeded && widgetCanWait(*meta))
-        return;
+    if (storedSize && build == WidgetBuild::WhenNeeded) {
+        if (widgetCanWait(*meta))
+            return;
+        const QSize request = requestOf(itemSize);
+        if (const std::optional<qreal> height = cardHeights().find(meta->type, this->properties, request)) {
+            itemSize.setHeight(*height);
+            m_pending->fitsContent = true;
+            m_pending->request = request;
+            return;
+        }
+    }
     buildWidget();
     // A link card is never lower than its content at the stored width, which only its widget knows.
     if (storedSize && isLinkCard()) {
-        const QSize request(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
+        const QSize request = requestOf(itemSize);
         const qreal height = std::max<qreal>(itemSize.height(), m_hostedWidget->sizeForGeometry(request).height());
         if (!qFuzzyCompare(height, itemSize.height())) {
             itemSize.setHeight(height);
             syncWidget();
         }
+        cardHeights().remember(meta->type, this->properties, request, itemSize.height());
     }
 }
 
@@ -176,6 +265,9 @@ void CanvasItem::buildWidget() const
     proxy->setFocusPolicy(Qt::NoFocus);
     m_widgetProxy = proxy;
     self->syncWidget();
+    // Arranged for its width as a card sized at once is.
+    if (pending->fitsContent)
+        widget->sizeForGeometry(pending->request);
 
     if (pending->enumTables)
         widget->setEnumTables(*pending->enumTables);
@@ -436,8 +528,7 @@ void CanvasItem::applyWidgetProperties()
 
 bool CanvasItem::isLinkCard() const
 {
-    // A widget that may wait is never a link card (widgetCanWait), so no size question builds one.
-    return m_hostedWidget && m_hostedWidget->fitsContentHeight();
+    return m_hostedWidget ? m_hostedWidget->fitsContentHeight() : m_pending->fitsContent;
 }
 
 qreal CanvasItem::rowsHeight() const
@@ -477,7 +568,7 @@ void CanvasItem::setSize(const QSizeF &size, bool clampToMinimum)
     }
     if (isLinkCard()) {
         const QSize request(int(roundHalfAway(width)), int(roundHalfAway(height)));
-        height = std::max<qreal>(height, m_hostedWidget->sizeForGeometry(request).height());
+        height = std::max<qreal>(height, hostedWidget()->sizeForGeometry(request).height());
     }
     if (qFuzzyCompare(width, itemSize.width()) && qFuzzyCompare(height, itemSize.height()))
         return;

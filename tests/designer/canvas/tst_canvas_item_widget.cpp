@@ -4,6 +4,7 @@
 #include "designer/canvas/design_scene.h"
 
 #include "core/catalog/widget_meta.h"
+#include "kit/theme.h"
 #include "runtime/hmi_widget.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,12 @@ const QByteArray farWidgets = R"([
      "children": [{"id": "edit1", "type": "LineEdit", "geometry": {"x": 0, "y": 0, "w": 100, "h": 32}}]}
 ])";
 
+// A second card of a kind takes the height the first one learnt and waits.
+const QByteArray farCards = R"([
+    {"id": "tcp1", "type": "TcpConfigCard", "geometry": {"x": 20, "y": 20, "w": 300, "h": 40}},
+    {"id": "tcp2", "type": "TcpConfigCard", "geometry": {"x": 900, "y": 430, "w": 300, "h": 40}}
+])";
+
 const QJsonObject modeTables{{"Mode", "0=停止\n1=运行"}};
 
 // Every item's widget, built now.
@@ -58,10 +65,10 @@ bool anyWaiting(const DesignScene &scene)
 struct LoadedScene {
     DesignScene scene;
 
-    explicit LoadedScene(bool buildAtOnce)
+    explicit LoadedScene(bool buildAtOnce, const QByteArray &widgets = farWidgets)
     {
         scene.setEnumTables(modeTables);
-        QVERIFY(scene.loadWidgets(jsonArray(farWidgets)));
+        QVERIFY(scene.loadWidgets(jsonArray(widgets)));
         if (buildAtOnce)
             buildAll(scene);
     }
@@ -89,37 +96,59 @@ private Q_SLOTS:
     void initTestCase() { factory = std::make_unique<CanvasFactoryScope>(); }
     void cleanupTestCase() { factory.reset(); }
 
-    // Whatever waits is sized from its node alone: no link card, no content top.
-    void aWaitingWidgetNeverDecidesItsItemsGeometry_data()
+    // Whatever waits is sized as if built at once: a second link card of a kind takes the height the
+    // first one learnt, nothing that waits has a content top.
+    void aWaitingWidgetIsSizedAsIfBuiltAtOnce_data()
     {
         QTest::addColumn<QString>("type");
         for (const WidgetMeta &meta : WidgetRegistry::instance().all())
             QTest::newRow(qPrintable(meta.type)) << meta.type;
     }
-    void aWaitingWidgetNeverDecidesItsItemsGeometry()
+    void aWaitingWidgetIsSizedAsIfBuiltAtOnce()
     {
         QFETCH(QString, type);
         const QJsonObject node{{"id", "item1"},
                                {"type", type},
                                {"geometry", QJsonObject{{"x", 10}, {"y", 20}, {"w", 150}, {"h", 50}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
         std::unique_ptr<CanvasItem> waiting(CanvasItem::fromJson(node, QString()));
-        QVERIFY(waiting);
+        QVERIFY(first && waiting);
         const bool waited = !waiting->widgetBuilt();
         const QJsonObject before = waiting->toJson();
+        QCOMPARE(before, first->toJson());
+        QCOMPARE(waiting->isLinkCard(), first->isLinkCard());
         HmiWidget *widget = waiting->hostedWidget();
         QVERIFY(widget);
         QCOMPARE(waiting->toJson(), before);
-        if (waited) {
-            QCOMPARE(widget->size(), waiting->itemSize.toSize());
-            QVERIFY(!widget->fitsContentHeight());
+        if (waited)
             QCOMPARE(widget->contentTop(), 0);
-        }
 
         // The same node built at once gives the same item.
         CanvasItem built(type, QJsonObject(), QStringLiteral("item1"), QString(), QSizeF(150, 50));
         built.setPos(10, 20);
         QCOMPARE(built.toJson(), before);
         QCOMPARE(built.hostedWidget()->size(), widget->size());
+        QCOMPARE(built.minimumHeight(), waiting->minimumHeight());
+    }
+
+    // A card height learnt in one theme is not taken in another.
+    void aCardHeightIsLearntAgainInAnotherTheme()
+    {
+        const QJsonObject node{{"id", "card1"},
+                               {"type", "SerialConfigCard"},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 333}, {"h", 40}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node, QString()));
+        QVERIFY(first->widgetBuilt());
+        QVERIFY(!second->widgetBuilt());
+        QCOMPARE(second->itemSize, first->itemSize);
+        QVERIFY(second->itemSize.height() > 40);
+
+        const LumoraQt::Theme previous = LumoraQt::ThemeManager::instance()->theme();
+        LumoraQt::ThemeManager::instance()->setTheme(isDarkTheme() ? LumoraQt::Theme::Light : LumoraQt::Theme::Dark);
+        std::unique_ptr<CanvasItem> third(CanvasItem::fromJson(node, QString()));
+        LumoraQt::ThemeManager::instance()->setTheme(previous);
+        QVERIFY(third->widgetBuilt());
     }
 
     void onlyShownItemsBuildTheirWidgets()
@@ -149,15 +178,22 @@ private Q_SLOTS:
     // edit made while it waited; the first paint and the next one agree.
     void anItemScrolledIntoViewLooksAsIfBuiltAtOnce_data()
     {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QPointF>("far");
+        QTest::addColumn<QString>("farId");
         QTest::addColumn<bool>("edited");
-        QTest::newRow("as loaded") << false;
-        QTest::newRow("edited while waiting") << true;
+        QTest::newRow("as loaded") << farWidgets << QPointF(880, 580) << "label2" << false;
+        QTest::newRow("edited while waiting") << farWidgets << QPointF(880, 580) << "label2" << true;
+        QTest::newRow("link card") << farCards << QPointF(720, 440) << "tcp2" << false;
     }
     void anItemScrolledIntoViewLooksAsIfBuiltAtOnce()
     {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QPointF, far);
+        QFETCH(QString, farId);
         QFETCH(bool, edited);
-        LoadedScene late(false);
-        LoadedScene early(true);
+        LoadedScene late(false, widgets);
+        LoadedScene early(true, widgets);
         for (DesignScene *scene : {&late.scene, &early.scene}) {
             if (edited) {
                 scene->findItem("label2")->setPropertyValue("text", QStringLiteral("改过"));
@@ -177,11 +213,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(view));
         }
         pictureAt(lateView, QPointF(0, 0));
-        QVERIFY(!late.scene.findItem("label2")->widgetBuilt());
+        QVERIFY(!late.scene.findItem(farId)->widgetBuilt());
 
-        const QPointF far(880, 580);
         const QImage first = pictureAt(lateView, far);
-        QVERIFY(late.scene.findItem("label2")->widgetBuilt());
+        QVERIFY(late.scene.findItem(farId)->widgetBuilt());
         const QImage expected = pictureAt(earlyView, far);
         QCOMPARE(first, expected);
         QCOMPARE(pictureAt(lateView, far), expected);
