@@ -33,9 +33,25 @@ HmiWidget *createHmiWidget(const QString &type, const QJsonObject &properties, Q
     return createPlaceholderHmiWidget(type, properties, parent, assetBaseDir);
 }
 
+namespace {
+
+quint64 &factoryGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+
+} // namespace
+
 HmiWidgetFactory setHmiWidgetFactory(HmiWidgetFactory factory)
 {
+    ++factoryGeneration();
     return std::exchange(factorySlot(), std::move(factory));
+}
+
+quint64 hmiWidgetFactoryGeneration()
+{
+    return factoryGeneration();
 }
 
 HmiWidget *createPlaceholderHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,

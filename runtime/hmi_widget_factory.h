@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ HmiWidget *createHmiWidget(const QString &type, const QJsonObject &properties, Q
 // the runtime, so their library installs its factory at start-up; an empty function brings back the
 // runtime's own. GUI thread only, and not while a surface builds.
 HmiWidgetFactory setHmiWidgetFactory(HmiWidgetFactory factory);
+// A number that changes on every setHmiWidgetFactory, so that what was learnt from the widgets of
+// one factory is never taken for another's.
+quint64 hmiWidgetFactoryGeneration();
 
 // The runtime's own factory: null for an unlisted type, otherwise a widget of that type that shows
 // nothing, with the type's defaults under the normalised properties, sized as the type's

@@ -2,6 +2,7 @@
 
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
+#include "core/text/translation.h"
 #include "core/text/line_input.h"
 #include "designer/canvas/design_scene.h"
 #include "runtime/hmi_widget.h"
@@ -9,6 +10,9 @@
 #include "widgets/containers/container_widgets.h"
 #include "widgets/widget_factory.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
 #include <QCursor>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -38,6 +42,94 @@ constexpr double kMaxCoordinate = 1000000;
 double boundedCoordinate(const QJsonValue &value, double fallback)
 {
     return std::clamp(value.toDouble(fallback), -kMaxCoordinate, kMaxCoordinate);
+}
+
+// setSize's rule for a size taken as given: at most the coordinate bound, at least 1 x 1.
+QSizeF unclampedSize(const QSizeF &size)
+{
+    return QSizeF(std::max<qreal>(std::min(size.width(), kMaxCoordinate), 1),
+                  std::max<qreal>(std::min(size.height(), kMaxCoordinate), 1));
+}
+
+// Whether an item can show its type's widget only once it is needed: the size of a connection card
+// follows its content, a container places children below its content top, a type with a bit
+// profile takes the scene's profiles and a slave table the scene's preview, all from the start.
+bool widgetCanWait(const WidgetMeta &meta)
+{
+    return !meta.container && meta.category != WidgetCategory::Communication && !meta.prop(u"bitProfile");
+}
+
+// What decides a link card's height besides its type, properties and requested size.
+struct CardHeightContext {
+    quint64 factory = 0;
+    bool dark = false;
+    QFont font;
+    QString language;
+    friend bool operator==(const CardHeightContext &, const CardHeightContext &) = default;
+};
+
+CardHeightContext cardHeightContext()
+{
+    return {hmiWidgetFactoryGeneration(), isDarkTheme(), QApplication::font(), language()};
+}
+
+// The heights link cards took at requested sizes, learnt from the cards built: a canvas holds many
+// cards of one kind, and building one only to learn its height costs as much as showing it. All
+// is forgotten when the context changes. A project has a few dozen kinds of card; past the limit
+// the oldest go.
+class CardHeights {
+public:
+    std::optional<qreal> find(const QString &type, const QJsonObject &properties, const QSize &request)
+    {
+        forgetIfStale();
+        for (const Entry &entry : std::as_const(m_entries)) {
+            if (entry.request == request && entry.type == type && entry.properties == properties)
+                return entry.height;
+        }
+        return std::nullopt;
+    }
+
+    void remember(const QString &type, const QJsonObject &properties, const QSize &request, qreal height)
+    {
+        forgetIfStale();
+        if (find(type, properties, request))
+            return;
+        if (m_entries.size() >= kLimit)
+            m_entries.removeFirst();
+        m_entries.append({type, properties, request, height});
+    }
+
+private:
+    static constexpr qsizetype kLimit = 256;
+    struct Entry {
+        QString type;
+        QJsonObject properties;
+        QSize request;
+        qreal height = 0;
+    };
+
+    void forgetIfStale()
+    {
+        CardHeightContext now = cardHeightContext();
+        if (now == m_context)
+            return;
+        m_context = std::move(now);
+        m_entries.clear();
+    }
+
+    CardHeightContext m_context;
+    QList<Entry> m_entries;
+};
+
+CardHeights &cardHeights()
+{
+    static CardHeights heights;
+    return heights;
+}
+
+QSize requestOf(const QSizeF &size)
+{
+    return QSize(int(roundHalfAway(size.width())), int(roundHalfAway(size.height())));
 }
 
 // The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
@@ -70,8 +162,22 @@ int CanvasItem::integerOf(const QJsonValue &value)
     return value.toVariant().toString().toInt();
 }
 
+// What the widget is built from when it waits, and what reached the item meanwhile.
+struct CanvasItem::PendingWidget {
+    QJsonObject properties;
+    QString assetBaseDir;
+    std::optional<QJsonObject> scopeTables;
+    std::optional<QJsonObject> enumTables;
+    std::optional<QString> assetBaseDirNow;
+    bool propertiesChanged = false;
+    bool sizeFromWidget = true;
+    // A link card whose height was known, and the size it was asked for.
+    bool fitsContent = false;
+    QSize request;
+};
+
 CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
-                       const QString &assetBaseDir)
+                       const QString &assetBaseDir, std::optional<QSizeF> storedSize, WidgetBuild build)
     : QGraphicsObject(nullptr)
 {
     meta = WidgetRegistry::instance().find(type);
@@ -89,27 +195,108 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
              QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 
-    hostedWidget = createHmiWidget(type, this->properties, nullptr, assetBaseDir);
-    // A replaced factory may give nothing; the runtime's own always builds a registered type.
-    if (!hostedWidget)
-        hostedWidget = createPlaceholderHmiWidget(type, this->properties, nullptr, assetBaseDir);
-    itemSize = hostedWidget->size();
-    if (isVerticalSeparator())
-        itemSize.transpose();
-    hostedWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hostedWidget->setAttribute(Qt::WA_TranslucentBackground);
+    m_pending = std::make_unique<PendingWidget>();
+    m_pending->properties = this->properties;
+    m_pending->assetBaseDir = assetBaseDir;
+    // A widget built later is built as it would have been here, inside the caller's tables.
+    if (const QJsonObject *tables = HmiWidgetTablesScope::current())
+        m_pending->scopeTables = *tables;
+    if (storedSize) {
+        itemSize = unclampedSize(*storedSize);
+        m_pending->sizeFromWidget = false;
+    }
+    if (storedSize && build == WidgetBuild::WhenNeeded) {
+        if (widgetCanWait(*meta))
+            return;
+        const QSize request = requestOf(itemSize);
+        if (const std::optional<qreal> height = cardHeights().find(meta->type, this->properties, request)) {
+            itemSize.setHeight(*height);
+            m_pending->fitsContent = true;
+            m_pending->request = request;
+            return;
+        }
+    }
+    buildWidget();
+    // A link card is never lower than its content at the stored width, which only its widget knows.
+    if (storedSize && isLinkCard()) {
+        const QSize request = requestOf(itemSize);
+        const qreal height = std::max<qreal>(itemSize.height(), m_hostedWidget->sizeForGeometry(request).height());
+        if (!qFuzzyCompare(height, itemSize.height())) {
+            itemSize.setHeight(height);
+            syncWidget();
+        }
+        cardHeights().remember(meta->type, this->properties, request, itemSize.height());
+    }
+}
+
+void CanvasItem::buildWidget() const
+{
+    // Building changes nothing a caller of a const member can see: the size and the stored data
+    // stay, the widget and its proxy (a child item) come into being.
+    auto *self = const_cast<CanvasItem *>(this);
+    const std::unique_ptr<PendingWidget> pending = std::move(m_pending);
+    HmiWidget *widget = nullptr;
+    {
+        std::optional<HmiWidgetTablesScope> tables;
+        if (pending->scopeTables)
+            tables.emplace(*pending->scopeTables);
+        widget = createHmiWidget(meta->type, pending->properties, nullptr, pending->assetBaseDir);
+        // A replaced factory may give nothing; the runtime's own always builds a registered type.
+        if (!widget)
+            widget = createPlaceholderHmiWidget(meta->type, pending->properties, nullptr, pending->assetBaseDir);
+    }
+    m_hostedWidget = widget;
+    if (pending->sizeFromWidget) {
+        self->itemSize = widget->size();
+        if (isVerticalSeparator())
+            self->itemSize.transpose();
+    }
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setAttribute(Qt::WA_TranslucentBackground);
 
     // Sized before it is embedded: embedding gives it a window, and from then on each new size
     // constraint is also handed to the platform window.
-    hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
-    auto *proxy = new InertProxy(this);
-    proxy->setWidget(hostedWidget);
+    widget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
+    auto *proxy = new InertProxy(self);
+    proxy->setWidget(widget);
     proxy->setAcceptedMouseButtons(Qt::NoButton);
     proxy->setAcceptHoverEvents(false);
     proxy->setFlag(QGraphicsItem::ItemStacksBehindParent);
     proxy->setFocusPolicy(Qt::NoFocus);
-    widgetProxy = proxy;
-    syncWidget();
+    m_widgetProxy = proxy;
+    self->syncWidget();
+    // Arranged for its width as a card sized at once is.
+    if (pending->fitsContent)
+        widget->sizeForGeometry(pending->request);
+
+    if (pending->enumTables)
+        widget->setEnumTables(*pending->enumTables);
+    if (pending->propertiesChanged)
+        self->applyWidgetProperties();
+    if (pending->assetBaseDirNow)
+        widget->setAssetBaseDir(*pending->assetBaseDirNow);
+}
+
+HmiWidget *CanvasItem::hostedWidget() const
+{
+    if (!m_hostedWidget)
+        buildWidget();
+    return m_hostedWidget;
+}
+
+QGraphicsProxyWidget *CanvasItem::widgetProxy() const
+{
+    if (!m_hostedWidget)
+        buildWidget();
+    return m_widgetProxy;
+}
+
+void CanvasItem::setEnumTables(const QJsonObject &tables)
+{
+    if (m_hostedWidget)
+        m_hostedWidget->setEnumTables(tables);
+    else
+        m_pending->enumTables = tables;
 }
 
 CanvasItem::~CanvasItem()
@@ -135,16 +322,25 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBa
     const QString type = node.value(QLatin1String("type")).toString();
     if (!WidgetRegistry::instance().find(type))
         return nullptr;
+    const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+    const QJsonValue width = geometry.value(QLatin1String("w"));
+    const QJsonValue height = geometry.value(QLatin1String("h"));
+    std::optional<QSizeF> storedSize;
+    if (width.isDouble() && height.isDouble())
+        storedSize = QSizeF(boundedCoordinate(width, 0), boundedCoordinate(height, 0));
     auto *item = new CanvasItem(type, node.value(QLatin1String("properties")).toObject(),
-                                node.value(QLatin1String("id")).toString(), assetBaseDir);
+                                node.value(QLatin1String("id")).toString(), assetBaseDir, storedSize,
+                                WidgetBuild::WhenNeeded);
     item->binding = node.value(QLatin1String("binding")).toObject();
     item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
-    const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
     item->setPos(boundedCoordinate(geometry.value(QLatin1String("x")), 0),
                  boundedCoordinate(geometry.value(QLatin1String("y")), 0));
-    item->setSize(QSizeF(boundedCoordinate(geometry.value(QLatin1String("w")), item->itemSize.width()),
-                         boundedCoordinate(geometry.value(QLatin1String("h")), item->itemSize.height())),
-                  false);
+    // A missing side is the widget's own.
+    if (!storedSize) {
+        item->setSize(QSizeF(boundedCoordinate(width, item->itemSize.width()),
+                             boundedCoordinate(height, item->itemSize.height())),
+                      false);
+    }
     const QJsonArray children = node.value(QLatin1String("children")).toArray();
     for (const QJsonValue &element : children) {
         const QJsonObject childNode = element.toObject();
@@ -263,7 +459,7 @@ void CanvasItem::setPropertyValue(const QString &key, const QJsonValue &value)
     bool navigationChange = false;
     int oldContentTop = 0;
     if (isTabWidget() && key == QLatin1String("navigationStyle") && value != propertyValue(key)) {
-        oldContentTop = hostedWidget->contentTop();
+        oldContentTop = hostedWidget()->contentTop();
         navigationChange = true;
     }
 
@@ -295,7 +491,7 @@ void CanvasItem::setPropertyValue(const QString &key, const QJsonValue &value)
     if (navigationChange) {
         // Freely placed children keep their distance from the page area when the navigation
         // grows or shrinks; managed pages are arranged anew below.
-        const qreal delta = hostedWidget->contentTop() - oldContentTop;
+        const qreal delta = hostedWidget()->contentTop() - oldContentTop;
         for (CanvasItem *child : std::as_const(canvasChildren)) {
             const QJsonValue mode = properties.value(QStringLiteral("_tabLayout_%1").arg(child->tabIndex));
             if (mode.toString(LayoutMode::Free) == LayoutMode::Free)
@@ -318,22 +514,26 @@ void CanvasItem::setPropertyValue(const QString &key, const QJsonValue &value)
 
 void CanvasItem::applyWidgetProperties()
 {
+    if (!m_hostedWidget) {
+        m_pending->propertiesChanged = true;
+        return;
+    }
     QJsonObject shown = properties;
     if (isTabWidget())
         shown.insert(QStringLiteral("currentTab"), editorPage);
-    hostedWidget->setProperties(shown);
+    m_hostedWidget->setProperties(shown);
 }
 
 // ---- Sizes ----
 
 bool CanvasItem::isLinkCard() const
 {
-    return hostedWidget->fitsContentHeight();
+    return m_hostedWidget ? m_hostedWidget->fitsContentHeight() : m_pending->fitsContent;
 }
 
 qreal CanvasItem::rowsHeight() const
 {
-    return hostedWidget->minimumSizeHint().height();
+    return hostedWidget()->minimumSizeHint().height();
 }
 
 bool CanvasItem::isVerticalSeparator() const
@@ -368,7 +568,7 @@ void CanvasItem::setSize(const QSizeF &size, bool clampToMinimum)
     }
     if (isLinkCard()) {
         const QSize request(int(roundHalfAway(width)), int(roundHalfAway(height)));
-        height = std::max<qreal>(height, hostedWidget->sizeForGeometry(request).height());
+        height = std::max<qreal>(height, hostedWidget()->sizeForGeometry(request).height());
     }
     if (qFuzzyCompare(width, itemSize.width()) && qFuzzyCompare(height, itemSize.height()))
         return;
@@ -388,9 +588,12 @@ void CanvasItem::fitWidth(qreal width)
 
 void CanvasItem::syncWidget()
 {
-    hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
-    widgetProxy->setPos(0, 0);
-    widgetProxy->resize(itemSize);
+    // A widget built later is sized from itemSize then.
+    if (!m_hostedWidget)
+        return;
+    m_hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
+    m_widgetProxy->setPos(0, 0);
+    m_widgetProxy->resize(itemSize);
 }
 
 QRectF CanvasItem::boundingRect() const
@@ -421,7 +624,10 @@ void CanvasItem::snapToGrid()
 
 void CanvasItem::setAssetBaseDir(const QString &folder)
 {
-    hostedWidget->setAssetBaseDir(folder);
+    if (m_hostedWidget)
+        m_hostedWidget->setAssetBaseDir(folder);
+    else
+        m_pending->assetBaseDirNow = folder;
     for (CanvasItem *child : std::as_const(canvasChildren))
         child->setAssetBaseDir(folder);
 }
@@ -556,7 +762,7 @@ void CanvasItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
                 parentContainer->relayoutChildren();
             Q_EMIT changed(this, false);
         } else if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && isTabWidget()) {
-            if (const auto *tabs = dynamic_cast<const TabContainerWidget *>(hostedWidget)) {
+            if (const auto *tabs = dynamic_cast<const TabContainerWidget *>(hostedWidget())) {
                 const QPoint at(int(roundHalfAway(event->pos().x())), int(roundHalfAway(event->pos().y())));
                 const int page = tabs->navigationPageAt(at);
                 if (page >= 0)
@@ -601,8 +807,22 @@ void CanvasItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 // ---- Painting ----
 
-void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
+    if (!m_hostedWidget) {
+        // First exposure. The pass painting this item listed its items before the proxy existed,
+        // so the proxy is drawn here, behind the rest of the item as it always is.
+        buildWidget();
+        // A widget built at once would have laid out its children by now, in the event loop, after
+        // the scene's tables or edits reached it; this one does so before it is drawn.
+        QCoreApplication::sendPostedEvents(m_hostedWidget, 0);
+        const QList<QObject *> parts = m_hostedWidget->findChildren<QObject *>();
+        for (QObject *part : parts)
+            QCoreApplication::sendPostedEvents(part, 0);
+        painter->save();
+        m_widgetProxy->paint(painter, option, widget);
+        painter->restore();
+    }
     painter->setRenderHint(QPainter::Antialiasing, false);
     const qreal w = itemSize.width();
     const qreal h = itemSize.height();

@@ -2,6 +2,8 @@
 // input-inert proxy, with the widget's stored data (id, type, geometry, properties, binding, page,
 // children) and the mouse handling that selects, moves and resizes it. Containers arrange their
 // children and a "TabWidget" keeps them on pages (canvas_item_layout.cpp, canvas_item_pages.cpp).
+// An item read from a node may build its widget only when it is first painted or asked for: until
+// then its geometry, stacking, selection and stored data are all there, the widget is not.
 #pragma once
 
 #include <QGraphicsObject>
@@ -13,6 +15,9 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 class QGraphicsProxyWidget;
 
@@ -43,16 +48,25 @@ public:
     // Handle codes are bit sets of the edges a handle moves.
     enum HandleEdge { LeftEdge = 1, TopEdge = 2, RightEdge = 4, BottomEdge = 8 };
 
+    // When the hosted widget is built: at once, or when the item is first painted or anyone asks
+    // for the widget. Items without a stored size and types whose geometry or scene context needs
+    // the widget (containers, connection cards, types with a bit profile) build at once; a link
+    // card waits when a card of its type and properties was built at the same size before.
+    enum class WidgetBuild { Now, WhenNeeded };
+
     // The type must be registered (callers check the registry first). An empty id gets the type
-    // name, "_" and 6 random hexadecimal digits; uniqueness is the scene's business.
+    // name, "_" and 6 random hexadecimal digits; uniqueness is the scene's business. A stored size
+    // is taken as setSize without clamping takes it; without one the item has its widget's size.
     CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
-               const QString &assetBaseDir);
+               const QString &assetBaseDir, std::optional<QSizeF> storedSize = std::nullopt,
+               WidgetBuild build = WidgetBuild::Now);
     ~CanvasItem() override;
 
     // A new item tree from a widget node; null when the node's type is not registered. Child nodes
     // of unregistered types are skipped, their siblings still load; every skipped type name (nested
     // levels included, in reading order) is appended to skippedTypes when given, so that a caller
-    // can refuse a tree that would otherwise lose widgets on the next save.
+    // can refuse a tree that would otherwise lose widgets on the next save. Items with a stored
+    // size build their widgets when needed.
     static CanvasItem *fromJson(const QJsonObject &node, const QString &assetBaseDir,
                                 QStringList *skippedTypes = nullptr);
     // The widget node of this item and its descendants; geometry rounded half away from zero,
@@ -78,8 +92,17 @@ public:
     // records the change).
     void setPropertyValue(const QString &key, const QJsonValue &value);
     // Pushes the properties into the hosted widget; a "TabWidget" shows editorPage, while the stored
-    // "currentTab" stays the runtime's start page.
+    // "currentTab" stays the runtime's start page. A widget not built yet takes them when it is.
     void applyWidgetProperties();
+
+    // The live widget of the type and the proxy showing it, built on first use; never null.
+    HmiWidget *hostedWidget() const;
+    QGraphicsProxyWidget *widgetProxy() const;
+    // The widget when it is built, else null: for passes over the whole canvas that must not build.
+    HmiWidget *builtWidget() const { return m_hostedWidget; }
+    bool widgetBuilt() const { return m_hostedWidget != nullptr; }
+    // The scene's enumeration tables for the widget, now or when it is built.
+    void setEnumTables(const QJsonObject &tables);
 
     // With clamp the size is kept at the minimums, without it at 1 x 1; a link card is never lower
     // than its content. An unchanged size does nothing.
@@ -155,8 +178,6 @@ public:
     int editorPage = 0;
     QSizeF itemSize;
     int gridSize = 10;
-    QGraphicsProxyWidget *widgetProxy = nullptr;
-    HmiWidget *hostedWidget = nullptr;
     CanvasItem *parentContainer = nullptr;
     QList<CanvasItem *> canvasChildren;
     bool dropHighlight = false;
@@ -175,7 +196,12 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    struct PendingWidget;
+
     bool isTabWidget() const;
+    // Builds the widget from what the item started with and hands it what reached the item since,
+    // so that it ends as a widget built at once would. Invisible to callers, hence const.
+    void buildWidget() const;
     // Numbers truncated toward zero (saturating), strings as base-10 integers, anything else 0.
     static int integerOf(const QJsonValue &value);
     QPointF snapped(const QPointF &point) const;
@@ -197,6 +223,11 @@ private:
     mutable QList<JsonGenerations> storedChildGenerations;
     mutable JsonGenerations storedGenerations;
     mutable bool storedJsonValid = false;
+
+    mutable HmiWidget *m_hostedWidget = nullptr;
+    mutable QGraphicsProxyWidget *m_widgetProxy = nullptr;
+    // Present until the widget is built.
+    mutable std::unique_ptr<PendingWidget> m_pending;
 
     int activeHandle = 0;
     QPointF pressScenePos;

@@ -101,7 +101,7 @@ void CanvasItem::arrangeChildren(const QList<CanvasItem *> &children, const QStr
 
     const QJsonValue spacingValue = propertyValue(QStringLiteral("spacing"));
     const qreal spacing = spacingValue.isDouble() ? spacingValue.toDouble() : 8;
-    qreal top = hostedWidget->contentTop();
+    qreal top = hostedWidget()->contentTop();
     if (meta->type == QLatin1String("CardContainer") && top <= kMargin)
         top = kMargin;
     const qreal width = itemSize.width();
@@ -158,6 +158,9 @@ void CanvasItem::addChild(CanvasItem *child, int page, const QPointF *position)
 {
     if (!child || child == this || child->isAncestorOf(this) || child->parentContainer == this)
         return;
+    // Painting builds the widgets of leaves only: an item's first paint draws its new proxy itself,
+    // which for an item with children the pass would draw a second time.
+    hostedWidget();
     const QPointF local = position ? *position : mapFromScene(child->scenePos());
     if (CanvasItem *previous = child->parentContainer) {
         previous->canvasChildren.removeOne(child);

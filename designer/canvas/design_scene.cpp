@@ -60,6 +60,13 @@ QString designValueAsText(const QJsonValue &value)
     return QString();
 }
 
+// Whether a view shows the scene now.
+bool shownInView(const QGraphicsScene &scene)
+{
+    const QList<QGraphicsView *> views = scene.views();
+    return std::any_of(views.cbegin(), views.cend(), [](const QGraphicsView *view) { return view->isVisible(); });
+}
+
 void appendSubtree(CanvasItem *item, QList<CanvasItem *> &out)
 {
     out.append(item);
@@ -134,7 +141,7 @@ void DesignScene::setEnumTables(const QJsonObject &tables)
     m_enumTables = tables;
     const QList<CanvasItem *> items = allItems();
     for (CanvasItem *item : items)
-        item->hostedWidget->setEnumTables(m_enumTables);
+        item->setEnumTables(m_enumTables);
 }
 
 void DesignScene::setBitProfiles(const QJsonObject &profiles)
@@ -149,9 +156,9 @@ void DesignScene::applyBitProfiles(CanvasItem *item, const QJsonObject &profiles
 {
     if (!item || !item->meta || !item->meta->prop(u"bitProfile"))
         return;
-    if (auto *chart = qobject_cast<DigitalTimingChartWidget *>(item->hostedWidget))
+    if (auto *chart = qobject_cast<DigitalTimingChartWidget *>(item->hostedWidget()))
         chart->setBitProfiles(profiles);
-    else if (auto *industrial = dynamic_cast<IndustrialWidget *>(item->hostedWidget))
+    else if (auto *industrial = dynamic_cast<IndustrialWidget *>(item->hostedWidget()))
         industrial->setBitProfiles(profiles);
     const int width = bitProfileWidth(profiles, designValueAsText(item->propertyValue(QStringLiteral("bitProfile"))));
     const qint64 maximum = (qint64(1) << width) - 1;
@@ -357,8 +364,12 @@ void DesignScene::adopt(CanvasItem *item)
 {
     if (!item)
         return;
+    // A shown page fits its whole canvas into the view, so what it takes in is on screen at once:
+    // built now, it never waits for a paint. Off screen, items build when first painted.
+    if (shownInView(*this))
+        item->hostedWidget();
     item->setGridSize(m_gridSize);
-    item->hostedWidget->setEnumTables(m_enumTables);
+    item->setEnumTables(m_enumTables);
     applyBitProfiles(item, m_bitProfiles);
     // An item adopted again (pasted back, re-parented) keeps one connection of each.
     disconnect(item, &CanvasItem::changed, this, nullptr);

@@ -247,7 +247,7 @@ CanvasItem *DesignScene::insertSibling(CanvasItem *anchor, const QString &type, 
     QRectF area(QPointF(0, 0), QSizeF(m_canvasSize));
     QList<CanvasItem *> siblings = topLevelItems();
     if (container) {
-        const double contentTop = container->hostedWidget ? container->hostedWidget->contentTop() : 0;
+        const double contentTop = container->hostedWidget()->contentTop();
         area = QRectF(0, contentTop, container->itemSize.width(), container->itemSize.height() - contentTop);
         siblings.clear();
         for (CanvasItem *child : std::as_const(container->canvasChildren)) {

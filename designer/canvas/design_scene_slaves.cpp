@@ -42,7 +42,7 @@ void DesignScene::refreshSlaveTables()
     for (const CanvasItem *item : all) {
         if (isSlaveCard(item, m_projectParser))
             slaves.append(item);
-        else if (auto *table = qobject_cast<ModbusSlaveTableWidget *>(item->hostedWidget))
+        else if (auto *table = qobject_cast<ModbusSlaveTableWidget *>(item->builtWidget()))
             tables.append(table);
     }
     for (ModbusSlaveTableWidget *table : std::as_const(tables)) {

@@ -74,7 +74,7 @@ QString actionAssetFolder(const PropertyEditor &editor)
 {
     if (editor.project)
         return editor.project->assetBaseDir();
-    return editor.item && editor.item->hostedWidget ? editor.item->hostedWidget->assetBaseDir() : QString();
+    return editor.item ? editor.item->hostedWidget()->assetBaseDir() : QString();
 }
 
 // A dialog button's caption again after its value was written.

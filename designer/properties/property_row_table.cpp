@@ -372,7 +372,7 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
     }
     if (mapButton) {
         const QString baseDir = project ? project->assetBaseDir()
-                                        : (item->hostedWidget ? item->hostedWidget->assetBaseDir() : QString());
+                                        : item->hostedWidget()->assetBaseDir();
         connect(mapButton, &QAbstractButton::clicked, table, [table, baseDir] {
             const int row = table->currentRow();
             QTableWidgetItem *cell = row >= 0 ? table->item(row, 3) : nullptr;

@@ -74,7 +74,7 @@ void PropertyEditor::updateCardRows()
         bool loads = false;
         if (slave && modbus) {
             const QString folder = project ? project->assetBaseDir()
-                                           : (item->hostedWidget ? item->hostedWidget->assetBaseDir() : QString());
+                                           : item->hostedWidget()->assetBaseDir();
             loads = pointMapLoads(folder, item->propertyValue(QStringLiteral("modbusMapFile")).toString());
         }
         show("applyModbusMapToSlave", loads);

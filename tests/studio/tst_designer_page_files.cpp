@@ -354,7 +354,7 @@ private Q_SLOTS:
         ShownDesignerPage shown{QJsonArray()};
         QVERIFY(shown.page.openProject(folderA + QStringLiteral("/proj.qdsn")));
         const auto imageOf = [&shown] {
-            auto *widget = dynamic_cast<ImageWidget *>(shown.item(QStringLiteral("image1"))->hostedWidget);
+            auto *widget = dynamic_cast<ImageWidget *>(shown.item(QStringLiteral("image1"))->hostedWidget());
             return widget ? widget->image() : QImage();
         };
         QVERIFY(!imageOf().isNull());

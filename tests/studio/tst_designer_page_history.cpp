@@ -86,7 +86,7 @@ private Q_SLOTS:
         setHmiWidgetFactory(std::move(previous));
 
         QCOMPARE(builtWith, QList<QJsonObject>({tables, tables}));
-        const auto *box = shown.item("combo1")->hostedWidget->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
+        const auto *box = shown.item("combo1")->hostedWidget()->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
         QVERIFY(box);
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->currentText(), QStringLiteral("停止"));

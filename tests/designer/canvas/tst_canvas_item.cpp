@@ -88,9 +88,9 @@ private Q_SLOTS:
         QVERIFY(item.acceptHoverEvents());
         QCOMPARE(item.itemSize, QSizeF(120, 36));
         QCOMPARE(item.boundingRect(), QRectF(-5, -5, 130, 46));
-        QVERIFY(item.hostedWidget->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QCOMPARE(item.widgetProxy->acceptedMouseButtons(), Qt::MouseButtons(Qt::NoButton));
-        QVERIFY(item.widgetProxy->flags().testFlag(QGraphicsItem::ItemStacksBehindParent));
+        QVERIFY(item.hostedWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(item.widgetProxy()->acceptedMouseButtons(), Qt::MouseButtons(Qt::NoButton));
+        QVERIFY(item.widgetProxy()->flags().testFlag(QGraphicsItem::ItemStacksBehindParent));
     }
 
     void geometryIsWrittenRoundedHalfAwayFromZero_data()
@@ -200,7 +200,7 @@ private Q_SLOTS:
         auto item = loadItem(node);
         QVERIFY(item);
         QCOMPARE(QRectF(item->pos(), item->itemSize), expected);
-        QCOMPARE(item->hostedWidget->size(), expected.size().toSize());
+        QCOMPARE(item->hostedWidget()->size(), expected.size().toSize());
     }
 
     void unusablePartsOfANodeReadAsEmpty()
@@ -382,11 +382,11 @@ private Q_SLOTS:
             "children": [{"type": "ImageDisplay"}, {"type": "PushButton"}]}]})");
         const QString folder = QDir::tempPath();
         card->setAssetBaseDir(folder);
-        QCOMPARE(card->hostedWidget->assetBaseDir(), folder);
+        QCOMPARE(card->hostedWidget()->assetBaseDir(), folder);
         const CanvasItem *group = card->canvasChildren.first();
-        QCOMPARE(group->hostedWidget->assetBaseDir(), folder);
+        QCOMPARE(group->hostedWidget()->assetBaseDir(), folder);
         for (const CanvasItem *leaf : group->canvasChildren)
-            QCOMPARE(leaf->hostedWidget->assetBaseDir(), folder);
+            QCOMPARE(leaf->hostedWidget()->assetBaseDir(), folder);
     }
 
     void onlyTheGrabbedItemSnapsWhileDragging()
@@ -443,7 +443,7 @@ private Q_SLOTS:
         auto *tabs = placeItem(QStringLiteral("TabWidget"), 20, 20, 350, 250);
         canvas.scene.addItem(tabs);
         QCoreApplication::processEvents();
-        auto *widget = dynamic_cast<TabContainerWidget *>(tabs->hostedWidget);
+        auto *widget = dynamic_cast<TabContainerWidget *>(tabs->hostedWidget());
         QVERIFY(widget);
         QPoint onSecond(-1, -1);
         for (int y = 0; y < 40 && onSecond.x() < 0; ++y) {
@@ -536,14 +536,14 @@ private Q_SLOTS:
         // Loading arranges the page on the canvas only.
         QCOMPARE(stacked->pos(), QPointF(30, 80));
         tabs->relayoutPages();
-        QCOMPARE(stacked->pos(), QPointF(8, tabs->hostedWidget->contentTop()));
+        QCOMPARE(stacked->pos(), QPointF(8, tabs->hostedWidget()->contentTop()));
 
         bool sawChange = false;
         for (const char *style : {"下划线导航", "分段导航", "文档页签", "经典选项卡"}) {
-            const int before = tabs->hostedWidget->contentTop();
+            const int before = tabs->hostedWidget()->contentTop();
             const qreal freeY = free->pos().y();
             tabs->setPropertyValue(QStringLiteral("navigationStyle"), QString::fromUtf8(style));
-            const int after = tabs->hostedWidget->contentTop();
+            const int after = tabs->hostedWidget()->contentTop();
             sawChange = sawChange || after != before;
             QCOMPARE(free->pos(), QPointF(30, freeY + after - before));
             QCOMPARE(stacked->pos(), QPointF(8, after));
@@ -581,7 +581,7 @@ private Q_SLOTS:
         auto *recorder = new EventRecorder;
         canvas.scene.addItem(recorder);
         item->installSceneEventFilter(recorder);
-        const auto spinBoxes = item->hostedWidget->findChildren<QSpinBox *>();
+        const auto spinBoxes = item->hostedWidget()->findChildren<QSpinBox *>();
         QVERIFY(!spinBoxes.isEmpty());
         QSpinBox *spin = spinBoxes.first();
         const int value = spin->value();
@@ -590,10 +590,10 @@ private Q_SLOTS:
         QWheelEvent wheel(centre, canvas.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas.viewport(), &wheel);
-        QVERIFY(item->widgetProxy->hasFocus() == false);
+        QVERIFY(item->widgetProxy()->hasFocus() == false);
         QTest::keyClick(canvas.viewport(), Qt::Key_Up);
         QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-        canvas.scene.sendEvent(item->widgetProxy, &up);
+        canvas.scene.sendEvent(item->widgetProxy(), &up);
         QVERIFY(!up.isAccepted());
         QContextMenuEvent menu(QContextMenuEvent::Mouse, centre, canvas.viewport()->mapToGlobal(centre));
         QApplication::sendEvent(canvas.viewport(), &menu);
@@ -612,7 +612,7 @@ private Q_SLOTS:
         QCOMPARE(item.itemSize, QSizeF(30, 20));
         item.fitWidth(250);
         QCOMPARE(item.itemSize, QSizeF(250, 20));
-        QCOMPARE(item.hostedWidget->size(), QSize(250, 20));
+        QCOMPARE(item.hostedWidget()->size(), QSize(250, 20));
     }
 };
 

@@ -275,7 +275,7 @@ private Q_SLOTS:
         // Loading arranges the page on the canvas; relayoutPages every page, shown or not.
         QCOMPARE(tabs->canvasChildren.at(1)->pos(), QPointF(0, 0));
         tabs->relayoutPages();
-        QCOMPARE(tabs->canvasChildren.at(1)->pos(), QPointF(8, tabs->hostedWidget->contentTop()));
+        QCOMPARE(tabs->canvasChildren.at(1)->pos(), QPointF(8, tabs->hostedWidget()->contentTop()));
         QCOMPARE(tabs->canvasChildren.at(2)->itemSize.width(), 384.0);
         QCOMPARE(tabs->canvasChildren.at(0)->pos(), QPointF(20, 60));
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(pageChanged.size(), 1);
         QVERIFY(a->isVisible());
         // Page 2 is stacked vertically in the saved order: "a" first, then "c".
-        const qreal top = tabs->hostedWidget->contentTop();
+        const qreal top = tabs->hostedWidget()->contentTop();
         QCOMPARE(a->pos(), QPointF(8, top));
         QCOMPARE(tabs->canvasChildren.at(2)->pos(), QPointF(8, top + a->itemSize.height() + 8));
     }

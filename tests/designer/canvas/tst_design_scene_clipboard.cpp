@@ -231,7 +231,7 @@ void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
 
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(builtWith, QList<QJsonObject>{tables});
-    const auto *box = pasted.constFirst()->hostedWidget->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
+    const auto *box = pasted.constFirst()->hostedWidget()->findChild<LumoraQt::ComboBox *>("hmiOptionCombo");
     QVERIFY(box);
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->itemText(1), QStringLiteral("运行"));
@@ -287,7 +287,7 @@ void TstDesignSceneClipboard::renameRewritesReferences()
     QCOMPARE(table->properties.value("sourceCardId").toString(), QStringLiteral("gauge1"));
     QCOMPARE(table->properties.value("commandTargetId").toString(), QStringLiteral("x"));
     QCOMPARE(table->binding.value("sourceCardId").toString(), QStringLiteral("gauge1"));
-    QCOMPARE(table->hostedWidget->text("sourceCardId"), QStringLiteral("gauge1"));
+    QCOMPARE(table->hostedWidget()->text("sourceCardId"), QStringLiteral("gauge1"));
 
     // The same id succeeds and still tells both.
     QVERIFY(scene.renameItem(gauge, QStringLiteral("gauge1")));
@@ -365,7 +365,7 @@ void TstDesignSceneClipboard::insertSiblingInFreeContainerStaysBelowContentTop()
     CanvasItem *item = scene.insertSibling(scene.findItem("a"), QStringLiteral("Label"), {});
     QVERIFY(item);
     QCOMPARE(item->parentContainer, group);
-    QCOMPARE(item->pos(), QPointF(0, group->hostedWidget->contentTop()));
+    QCOMPARE(item->pos(), QPointF(0, group->hostedWidget()->contentTop()));
 }
 
 TMSL_TEST_MAIN(TstDesignSceneClipboard)

@@ -35,7 +35,7 @@ QJsonObject slaveTableNode(const QString &source, const QString &endpoint)
 // What the table shows: the preview's initial values, or its notice.
 QString slaveTableShows(DesignScene &scene)
 {
-    auto *table = qobject_cast<ModbusSlaveTableWidget *>(scene.findItem(QStringLiteral("table"))->hostedWidget);
+    auto *table = qobject_cast<ModbusSlaveTableWidget *>(scene.findItem(QStringLiteral("table"))->hostedWidget());
     if (!table)
         return QStringLiteral("no table");
     if (table->store())

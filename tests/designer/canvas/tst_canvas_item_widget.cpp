@@ -1,0 +1,293 @@
+// Canvas items read from nodes show their widgets only once painted or asked for: until then every
+// command gives what it gives on items built at once, and once shown they look the same.
+#include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
+
+#include "core/catalog/widget_meta.h"
+#include "kit/theme.h"
+#include "runtime/hmi_widget.h"
+
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QTest>
+
+#include "tests/designer/canvas/canvas_fixture.h"
+#include "tests/designer/canvas/design_scene_fixture.h"
+#include "tests/support/test_main.h"
+
+using namespace tmsl;
+using namespace tmsl::test;
+
+namespace {
+
+// Far from the top-left corner a small view shows first.
+const QByteArray farWidgets = R"([
+    {"id": "label1", "type": "Label", "geometry": {"x": 20, "y": 20, "w": 120, "h": 30},
+     "properties": {"text": "近处"}},
+    {"id": "label2", "type": "Label", "geometry": {"x": 900, "y": 600, "w": 140, "h": 30},
+     "properties": {"text": "远处"}},
+    {"id": "button1", "type": "PushButton", "geometry": {"x": 900, "y": 650, "w": 120, "h": 40}},
+    {"id": "display1", "type": "NumericDisplay", "geometry": {"x": 1040, "y": 600, "w": 120, "h": 60}},
+    {"id": "combo1", "type": "ComboBox", "geometry": {"x": 1040, "y": 680, "w": 140, "h": 34},
+     "properties": {"enumTable": "Mode"}},
+    {"id": "spin1", "type": "SpinBox", "geometry": {"x": 900, "y": 720, "w": 120, "h": 34}},
+    {"id": "group1", "type": "GroupBox", "geometry": {"x": 600, "y": 560, "w": 260, "h": 200},
+     "children": [{"id": "edit1", "type": "LineEdit", "geometry": {"x": 0, "y": 0, "w": 100, "h": 32}}]}
+])";
+
+// A second card of a kind takes the height the first one learnt and waits.
+const QByteArray farCards = R"([
+    {"id": "tcp1", "type": "TcpConfigCard", "geometry": {"x": 20, "y": 20, "w": 300, "h": 40}},
+    {"id": "tcp2", "type": "TcpConfigCard", "geometry": {"x": 900, "y": 430, "w": 300, "h": 40}}
+])";
+
+const QJsonObject modeTables{{"Mode", "0=停止\n1=运行"}};
+
+// Every item's widget, built now.
+void buildAll(DesignScene &scene)
+{
+    const QList<CanvasItem *> all = scene.allItems();
+    for (CanvasItem *item : all)
+        item->hostedWidget();
+}
+
+bool anyWaiting(const DesignScene &scene)
+{
+    const QList<CanvasItem *> all = scene.allItems();
+    return std::any_of(all.cbegin(), all.cend(), [](const CanvasItem *item) { return !item->widgetBuilt(); });
+}
+
+// A scene loaded with no view shown, its widgets built only when wanted.
+struct LoadedScene {
+    DesignScene scene;
+
+    explicit LoadedScene(bool buildAtOnce, const QByteArray &widgets = farWidgets)
+    {
+        scene.setEnumTables(modeTables);
+        QVERIFY(scene.loadWidgets(jsonArray(widgets)));
+        if (buildAtOnce)
+            buildAll(scene);
+    }
+};
+
+// The view's picture with the scene point at its top-left corner.
+QImage pictureAt(QGraphicsView &view, const QPointF &corner)
+{
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->minimum());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->minimum());
+    const QPoint shown = view.mapFromScene(corner);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + shown.x());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + shown.y());
+    return view.viewport()->grab().toImage();
+}
+
+} // namespace
+
+class TstCanvasItemWidget : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CanvasFactoryScope> factory;
+
+private Q_SLOTS:
+    void initTestCase() { factory = std::make_unique<CanvasFactoryScope>(); }
+    void cleanupTestCase() { factory.reset(); }
+
+    // Whatever waits is sized as if built at once: a second link card of a kind takes the height the
+    // first one learnt, nothing that waits has a content top.
+    void aWaitingWidgetIsSizedAsIfBuiltAtOnce_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const WidgetMeta &meta : WidgetRegistry::instance().all())
+            QTest::newRow(qPrintable(meta.type)) << meta.type;
+    }
+    void aWaitingWidgetIsSizedAsIfBuiltAtOnce()
+    {
+        QFETCH(QString, type);
+        const QJsonObject node{{"id", "item1"},
+                               {"type", type},
+                               {"geometry", QJsonObject{{"x", 10}, {"y", 20}, {"w", 150}, {"h", 50}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
+        std::unique_ptr<CanvasItem> waiting(CanvasItem::fromJson(node, QString()));
+        QVERIFY(first && waiting);
+        const bool waited = !waiting->widgetBuilt();
+        const QJsonObject before = waiting->toJson();
+        QCOMPARE(before, first->toJson());
+        QCOMPARE(waiting->isLinkCard(), first->isLinkCard());
+        HmiWidget *widget = waiting->hostedWidget();
+        QVERIFY(widget);
+        QCOMPARE(waiting->toJson(), before);
+        if (waited)
+            QCOMPARE(widget->contentTop(), 0);
+
+        // The same node built at once gives the same item.
+        CanvasItem built(type, QJsonObject(), QStringLiteral("item1"), QString(), QSizeF(150, 50));
+        built.setPos(10, 20);
+        QCOMPARE(built.toJson(), before);
+        QCOMPARE(built.hostedWidget()->size(), widget->size());
+        QCOMPARE(built.minimumHeight(), waiting->minimumHeight());
+    }
+
+    // A card height learnt in one theme is not taken in another.
+    void aCardHeightIsLearntAgainInAnotherTheme()
+    {
+        const QJsonObject node{{"id", "card1"},
+                               {"type", "SerialConfigCard"},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 333}, {"h", 40}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node, QString()));
+        QVERIFY(first->widgetBuilt());
+        QVERIFY(!second->widgetBuilt());
+        QCOMPARE(second->itemSize, first->itemSize);
+        QVERIFY(second->itemSize.height() > 40);
+
+        const LumoraQt::Theme previous = LumoraQt::ThemeManager::instance()->theme();
+        LumoraQt::ThemeManager::instance()->setTheme(isDarkTheme() ? LumoraQt::Theme::Light : LumoraQt::Theme::Dark);
+        std::unique_ptr<CanvasItem> third(CanvasItem::fromJson(node, QString()));
+        LumoraQt::ThemeManager::instance()->setTheme(previous);
+        QVERIFY(third->widgetBuilt());
+    }
+
+    void onlyShownItemsBuildTheirWidgets()
+    {
+        LoadedScene loaded(false);
+        const QList<CanvasItem *> all = loaded.scene.allItems();
+        QCOMPARE(all.size(), 8);
+        // The group arranges its child below its own content top, so it builds at once.
+        QVERIFY(loaded.scene.findItem("group1")->widgetBuilt());
+        QVERIFY(!loaded.scene.findItem("label1")->widgetBuilt());
+        QVERIFY(!loaded.scene.findItem("label2")->widgetBuilt());
+
+        QGraphicsView view(&loaded.scene);
+        view.resize(320, 240);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        pictureAt(view, QPointF(0, 0));
+        QVERIFY(loaded.scene.findItem("label1")->widgetBuilt());
+        QVERIFY(!loaded.scene.findItem("label2")->widgetBuilt());
+
+        // Taken in while a view shows the scene: built at once.
+        QVERIFY(loaded.scene.loadWidgets(jsonArray(farWidgets)));
+        QVERIFY(!anyWaiting(loaded.scene));
+    }
+
+    // Scrolled into view, a widget built late shows the pixels of one built at once, also after an
+    // edit made while it waited; the first paint and the next one agree.
+    void anItemScrolledIntoViewLooksAsIfBuiltAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QPointF>("far");
+        QTest::addColumn<QString>("farId");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("as loaded") << farWidgets << QPointF(880, 580) << "label2" << false;
+        QTest::newRow("edited while waiting") << farWidgets << QPointF(880, 580) << "label2" << true;
+        QTest::newRow("link card") << farCards << QPointF(720, 440) << "tcp2" << false;
+    }
+    void anItemScrolledIntoViewLooksAsIfBuiltAtOnce()
+    {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QPointF, far);
+        QFETCH(QString, farId);
+        QFETCH(bool, edited);
+        LoadedScene late(false, widgets);
+        LoadedScene early(true, widgets);
+        for (DesignScene *scene : {&late.scene, &early.scene}) {
+            if (edited) {
+                scene->findItem("label2")->setPropertyValue("text", QStringLiteral("改过"));
+                scene->findItem("combo1")->setPropertyValue("currentIndex", 1);
+                scene->findItem("button1")->setSize(QSizeF(100, 36), true);
+            }
+        }
+        QVERIFY(anyWaiting(late.scene));
+
+        QGraphicsView lateView(&late.scene);
+        QGraphicsView earlyView(&early.scene);
+        for (QGraphicsView *view : {&lateView, &earlyView}) {
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->resize(360, 260);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        pictureAt(lateView, QPointF(0, 0));
+        QVERIFY(!late.scene.findItem(farId)->widgetBuilt());
+
+        const QImage first = pictureAt(lateView, far);
+        QVERIFY(late.scene.findItem(farId)->widgetBuilt());
+        const QImage expected = pictureAt(earlyView, far);
+        QCOMPARE(first, expected);
+        QCOMPARE(pictureAt(lateView, far), expected);
+    }
+
+    // Selecting, moving, copying, pasting, editing, saving and undoing never need a widget, and give
+    // what they give on widgets built at once.
+    void commandsOnWaitingItemsGiveTheSameResults()
+    {
+        LoadedScene late(false);
+        LoadedScene early(true);
+        QJsonArray saved[2];
+        QJsonArray copied[2];
+        QJsonArray afterUndo[2];
+        QStringList selected[2];
+        DesignScene *scenes[2] = {&late.scene, &early.scene};
+        for (int index = 0; index < 2; ++index) {
+            DesignScene &scene = *scenes[index];
+            const QJsonArray loaded = scene.widgetsJson();
+            scene.selectOnly(scene.topLevelItems());
+            scene.align(Alignment::AlignLeft);
+            for (CanvasItem *item : scene.selectedCanvasItems())
+                item->moveBy(10, 20);
+            scene.findItem("label2")->setPropertyValue("text", QStringLiteral("改过"));
+            scene.findItem("spin1")->setSize(QSizeF(90, 30), true);
+            copied[index] = scene.selectionJson();
+            const QList<CanvasItem *> pasted = scene.paste(copied[index], nullptr, 1);
+            QCOMPARE(pasted.size(), 7);
+            for (const CanvasItem *item : scene.selectedCanvasItems())
+                selected[index].append(item->id);
+            selected[index].sort();
+            saved[index] = scene.widgetsJson();
+            QVERIFY(scene.applyWidgets(loaded));
+            afterUndo[index] = scene.widgetsJson();
+            QCOMPARE(afterUndo[index], loaded);
+        }
+        QVERIFY(anyWaiting(late.scene));
+        QCOMPARE(copied[0], copied[1]);
+        QCOMPARE(saved[0], saved[1]);
+        QCOMPARE(selected[0], selected[1]);
+        QCOMPARE(afterUndo[0], afterUndo[1]);
+        // Hit testing goes by the stored size.
+        for (DesignScene *scene : scenes) {
+            QGraphicsItem *hit = scene->itemAt(QPointF(1100, 630), QTransform());
+            QVERIFY(hit);
+            QCOMPARE(hit->type(), int(CanvasItem::Type));
+            QCOMPARE(static_cast<CanvasItem *>(hit)->id, QStringLiteral("display1"));
+        }
+    }
+
+    // The whole scene rendered at once, as the canvas pictures are made.
+    void aRenderedSceneLooksAsIfBuiltAtOnce()
+    {
+        LoadedScene late(false);
+        LoadedScene early(true);
+        // Built at once, widgets lay out their children in the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY(anyWaiting(late.scene));
+        const QRectF source(0, 0, 1200, 800);
+        QImage pictures[2];
+        DesignScene *scenes[2] = {&late.scene, &early.scene};
+        for (int index = 0; index < 2; ++index) {
+            pictures[index] = QImage(source.size().toSize(), QImage::Format_ARGB32);
+            pictures[index].fill(Qt::magenta);
+            QPainter painter(&pictures[index]);
+            scenes[index]->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+        }
+        QVERIFY(!anyWaiting(late.scene));
+        QCOMPARE(pictures[0], pictures[1]);
+    }
+};
+
+TMSL_TEST_MAIN(TstCanvasItemWidget)
+#include "tst_canvas_item_widget.moc"
