@@ -24,6 +24,10 @@ namespace {
 constexpr int maskDialogMaxShadowLayers = 30;
 // Each band of the copy beneath a fading dialog costs about a quarter of a repaint of the window.
 constexpr int maskDialogBackdropBands = 4;
+// The bands follow one another on a timer rather than as posted calls: Qt delivers every call
+// posted so far in one go before it looks at the timers, while timers run in the order they fall
+// due, so the application's own timers get their turn between two bands.
+constexpr int maskDialogBandStepMs = 1;
 
 QWidget *maskDialogParentWindow(const QWidget *dialog)
 {
@@ -34,7 +38,7 @@ QWidget *maskDialogParentWindow(const QWidget *dialog)
 // The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
 // would repaint the whole window beneath it as well. This opaque sibling just under the dialog
 // paints a copy of what lies beneath instead; the window's own widgets are repainted once the fade
-// is over. The copy is rendered in bands, one an event loop turn, so that timers and input are
+// is over. The copy is rendered in bands, one a timer step, so that timers and input are
 // served in between; until it is complete the backdrop paints nothing and the window keeps what it
 // showed.
 class MaskDialogBackdrop : public QWidget {
@@ -56,7 +60,7 @@ public:
 
     bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
 
-    // Hands the window back band by band, bottom to top, one an event loop turn, each band
+    // Hands the window back band by band, bottom to top, one a timer step, each band
     // repainted live, and deletes itself after the last; the dialog may be gone by then.
     void retire()
     {
@@ -74,7 +78,7 @@ public:
             delete this;
             return;
         }
-        QTimer::singleShot(0, this, [this] { retire(); });
+        QTimer::singleShot(maskDialogBandStepMs, this, [this] { retire(); });
     }
 
     // Renders the next band of the window and of the widgets beneath the dialog, bottom to top as
@@ -186,7 +190,7 @@ void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath
     if (windowShowsBeneath)
         backdrop->show();
     m_backdrop = backdrop;
-    QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+    QTimer::singleShot(maskDialogBandStepMs, backdrop, [this] { continueCopyBeneath(); });
 }
 
 void MaskDialogBase::continueCopyBeneath()
@@ -195,7 +199,7 @@ void MaskDialogBase::continueCopyBeneath()
     if (!backdrop)
         return;
     if (!backdrop->copyNextBand()) {
-        QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+        QTimer::singleShot(maskDialogBandStepMs, backdrop, [this] { continueCopyBeneath(); });
         return;
     }
     backdrop->show();
