@@ -38,9 +38,9 @@ QWidget *maskDialogParentWindow(const QWidget *dialog)
 // The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
 // would repaint the whole window beneath it as well. This opaque sibling just under the dialog
 // paints a copy of what lies beneath instead; the window's own widgets are repainted once the fade
-// is over. The copy is rendered in bands, one a timer step, so that timers and input are
-// served in between; until it is complete the backdrop paints nothing and the window keeps what it
-// showed.
+// is over, or once the dialog has gone when it keeps the copy. The copy is rendered in bands, one
+// a timer step, so that timers and input are served in between; until it is complete the backdrop
+// paints nothing and the window keeps what it showed.
 class MaskDialogBackdrop : public QWidget {
 public:
     MaskDialogBackdrop(QWidget *window, const QWidget *dialog) : QWidget(window), m_dialog(dialog)
