@@ -159,6 +159,9 @@ ExportProgressDialog::ExportProgressDialog(const QString &appName, QWidget *pare
 {
     setObjectName(QStringLiteral("exportProgressDialog"));
     setClosableOnMaskClicked(false);
+    // The window is blocked while the export runs, so a copy of it stands in beneath the mask:
+    // the bar's frames and the fade-out then repaint no widget of the window.
+    setKeepsWindowCopy(true);
     auto *title = new LumoraQt::SubtitleLabel(translated("正在导出应用"), widget());
     // The name as the user wrote it, even where the package's file name had to change it.
     auto *body = new LumoraQt::BodyLabel(translated("正在打包“%1”，请稍候…").arg(appName), widget());

@@ -109,6 +109,9 @@ void MainWindow::exportApplication()
     m_exportRunning = true;
     const ExportService::Appearance appearance = ExportService::currentAppearance();
     auto *dialog = new ExportProgressDialog(snapshot.appName, this);
+    // Its style is worked out now, before the worker competes for the processor, rather than
+    // when it is first shown.
+    dialog->ensurePolished();
     QPointer<ExportProgressDialog> dialogGuard(dialog);
 
     // The worker owns copies only and never touches a widget or the window.

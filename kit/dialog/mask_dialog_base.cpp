@@ -24,6 +24,10 @@ namespace {
 constexpr int maskDialogMaxShadowLayers = 30;
 // Each band of the copy beneath a fading dialog costs about a quarter of a repaint of the window.
 constexpr int maskDialogBackdropBands = 4;
+// The bands follow one another on a timer rather than as posted calls: Qt delivers every call
+// posted so far in one go before it looks at the timers, while timers run in the order they fall
+// due, so the application's own timers get their turn between two bands.
+constexpr int maskDialogBandStepMs = 1;
 
 QWidget *maskDialogParentWindow(const QWidget *dialog)
 {
@@ -34,9 +38,9 @@ QWidget *maskDialogParentWindow(const QWidget *dialog)
 // The fades draw the dialog through an opacity effect, which leaves it transparent, so each frame
 // would repaint the whole window beneath it as well. This opaque sibling just under the dialog
 // paints a copy of what lies beneath instead; the window's own widgets are repainted once the fade
-// is over. The copy is rendered in bands, one an event loop turn, so that timers and input are
-// served in between; until it is complete the backdrop paints nothing and the window keeps what it
-// showed.
+// is over, or once the dialog has gone when it keeps the copy. The copy is rendered in bands, one
+// a timer step, so that timers and input are served in between; until it is complete the backdrop
+// paints nothing and the window keeps what it showed.
 class MaskDialogBackdrop : public QWidget {
 public:
     MaskDialogBackdrop(QWidget *window, const QWidget *dialog) : QWidget(window), m_dialog(dialog)
@@ -45,7 +49,9 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_StaticContents);
         setGeometry(window->rect());
+        m_windowSize = window->size();
         const qreal ratio = window->devicePixelRatioF();
         m_copy = QPixmap((QSizeF(window->size()) * ratio).toSize());
         m_copy.setDevicePixelRatio(ratio);
@@ -54,26 +60,25 @@ public:
 
     bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
 
-    // Hands the window back band by band, one an event loop turn, each band repainted live, and
-    // deletes itself after the last; the dialog may be gone by then.
+    // Hands the window back band by band, bottom to top, one a timer step, each band
+    // repainted live, and deletes itself after the last; the dialog may be gone by then.
     void retire()
     {
+        QWidget *window = parentWidget();
         // A window resized meanwhile no longer matches the copy.
-        if (!isComplete() || !isVisible() || geometry() != parentWidget()->rect()) {
+        if (!isComplete() || !isVisible() || window->size() != m_windowSize) {
             delete this;
             return;
         }
-        QWidget *window = parentWidget();
-        const int top = window->height() * m_retired / maskDialogBackdropBands;
         ++m_retired;
-        const int bottom = window->height() * m_retired / maskDialogBackdropBands;
+        // Shrunk from the bottom with static contents, it makes the window repaint the band it
+        // uncovers and nothing else; at height 0 its deletion repaints nothing more.
+        resize(width(), m_windowSize.height() * (maskDialogBackdropBands - m_retired) / maskDialogBackdropBands);
         if (m_retired >= maskDialogBackdropBands) {
             delete this;
             return;
         }
-        setMask(QRegion(0, bottom, width(), height() - bottom));
-        window->update(0, top, window->width(), bottom - top);
-        QTimer::singleShot(0, this, [this] { retire(); });
+        QTimer::singleShot(maskDialogBandStepMs, this, [this] { retire(); });
     }
 
     // Renders the next band of the window and of the widgets beneath the dialog, bottom to top as
@@ -114,6 +119,7 @@ protected:
 
 private:
     const QWidget *m_dialog;
+    QSize m_windowSize;
     QPixmap m_copy;
     int m_bands = 0;
     int m_retired = 0;
@@ -159,15 +165,24 @@ MaskDialogBase::~MaskDialogBase()
 
 void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath)
 {
-    uncoverWindowBeneath();
     QWidget *window = maskDialogParentWindow(this);
+    m_pendingFade = fade;
+    // A copy kept since the fade-in still shows what lies beneath.
+    auto *kept = static_cast<MaskDialogBackdrop *>(m_backdrop.data());
+    if (kept && !windowShowsBeneath && window && kept->isComplete() && kept->isVisible()
+        && kept->geometry() == window->rect()) {
+        startPendingFade();
+        return;
+    }
+    // Not through uncoverWindowBeneath: that would start the new fade before its copy is ready.
+    delete m_backdrop.data();
     // A translucent window lets the desktop show through, which a copy cannot follow; a window
     // not yet on screen has shown nothing to keep.
     const bool coverable = window && window != this && !isWindow() && window->isVisible() && window->width() > 0
                            && window->height() > 0 && !window->testAttribute(Qt::WA_TranslucentBackground)
                            && (!windowShowsBeneath || (window->windowHandle() && window->windowHandle()->isExposed()));
     if (!coverable) {
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        startPendingFade();
         return;
     }
     auto *backdrop = new MaskDialogBackdrop(window, this);
@@ -175,8 +190,7 @@ void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath
     if (windowShowsBeneath)
         backdrop->show();
     m_backdrop = backdrop;
-    m_pendingFade = fade;
-    QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+    QTimer::singleShot(maskDialogBandStepMs, backdrop, [this] { continueCopyBeneath(); });
 }
 
 void MaskDialogBase::continueCopyBeneath()
@@ -185,7 +199,7 @@ void MaskDialogBase::continueCopyBeneath()
     if (!backdrop)
         return;
     if (!backdrop->copyNextBand()) {
-        QTimer::singleShot(0, backdrop, [this] { continueCopyBeneath(); });
+        QTimer::singleShot(maskDialogBandStepMs, backdrop, [this] { continueCopyBeneath(); });
         return;
     }
     backdrop->show();
@@ -226,6 +240,14 @@ void MaskDialogBase::uncoverWindowBeneath()
     delete m_backdrop.data();
     // A fade waiting for its copy runs without one.
     startPendingFade();
+}
+
+void MaskDialogBase::setKeepsWindowCopy(bool keep)
+{
+    m_keepsWindowCopy = keep;
+    // A running fade still needs its copy; it hands the window back when it ends.
+    if (!keep && !graphicsEffect() && !m_pendingFade)
+        retireBackdrop();
 }
 
 void MaskDialogBase::setMaskColor(const QColor &color)
@@ -306,7 +328,8 @@ void MaskDialogBase::installFadeInAnimation()
     connect(animation, &QPropertyAnimation::finished, this, [this, guarded] {
         if (guarded && graphicsEffect() == guarded) {
             setGraphicsEffect(nullptr);
-            retireBackdrop();
+            if (!m_keepsWindowCopy)
+                retireBackdrop();
         }
     });
     // At opacity 0 the dialog adds nothing yet, so what the window shows is what lies beneath.

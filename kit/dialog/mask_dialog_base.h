@@ -50,6 +50,14 @@ public:
 
     void setCenterWidgetRole(const QString &role);
 
+    // When set, the copy of the window beneath that the fade-in paints stays while the dialog is
+    // shown, and the fade-out starts from it at once. The window's own widgets are then not
+    // repainted until the dialog has gone, so a change beneath shows only afterwards: for dialogs
+    // over a window that has nothing to show meanwhile. Off by default; clearing it while the
+    // dialog is shown hands the window back.
+    bool keepsWindowCopy() const { return m_keepsWindowCopy; }
+    void setKeepsWindowCopy(bool keep);
+
     // True exactly while the fade-out runs; a second done() then is ignored.
     bool isFinishing() const { return m_finishing; }
 
@@ -93,6 +101,7 @@ private:
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;
+    bool m_keepsWindowCopy = false;
     int m_dragStartX = 0;
     int m_dragStartY = 0;
     QColor m_maskColor;

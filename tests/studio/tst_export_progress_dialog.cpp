@@ -119,6 +119,16 @@ private Q_SLOTS:
         compareOpaqueWithTransparent(shortPos, longPos);
     }
 
+    // The window is blocked while the export runs, so a copy of it stays beneath the mask.
+    void theWindowBeneathStaysACopyWhileTheDialogShows()
+    {
+        QVERIFY(openDialog());
+        QVERIFY(m_dialog->keepsWindowCopy());
+        const auto *backdrop = m_window->findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
+        QVERIFY(backdrop && backdrop->isVisible());
+        QCOMPARE(backdrop->geometry(), m_window->rect());
+    }
+
     void aThemeChangeRetakesThePanel()
     {
         QVERIFY(openDialog());

@@ -6,6 +6,7 @@
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -40,12 +41,16 @@ class StripedWindow : public QWidget {
 public:
     StripedWindow() { resize(480, 320); }
     int paints = 0;
+    // The area of every paint's region, counted as often as it is painted.
+    qint64 paintedArea = 0;
     bool swapped = false;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         ++paints;
+        for (const QRect &part : event->region())
+            paintedArea += qint64(part.width()) * part.height();
         QPainter painter(this);
         for (int x = 0; x < width(); x += 16)
             painter.fillRect(QRect(x, 0, 8, height()),
@@ -395,6 +400,119 @@ private Q_SLOTS:
         window.repaint();
         QCOMPARE(afterFadeOut, onScreen(window));
         delete dialog;
+    }
+
+    // Once the copy is complete nothing but the hand-back after the fade paints the window, and
+    // that paints each part of it once.
+    void theWindowIsHandedBackOnePartAtATime_data()
+    {
+        QTest::addColumn<bool>("fadeOut");
+        QTest::newRow("after the fade-in") << false;
+        QTest::newRow("after the fade-out") << true;
+    }
+    void theWindowIsHandedBackOnePartAtATime()
+    {
+        QFETCH(bool, fadeOut);
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdrop = [&window] { return window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); };
+        auto *dialog = new MaskDialogBase(&window);
+        dialog->show();
+        if (fadeOut) {
+            QVERIFY(QTest::qWaitFor([dialog, &backdrop] { return !dialog->graphicsEffect() && !backdrop(); }));
+            dialog->done(0);
+        }
+        QVERIFY(QTest::qWaitFor([dialog] {
+            const QPropertyAnimation *fade = fadeOf(*dialog);
+            return fade && fade->state() == QAbstractAnimation::Running;
+        }));
+        window.paintedArea = 0;
+        QVERIFY(QTest::qWaitFor([&backdrop] { return !backdrop(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.paintedArea, qint64(window.width()) * window.height());
+        delete dialog;
+    }
+
+    // Until its copy beneath is complete a dialog that fades out stays as the window shows it.
+    void aFadeOutWaitsForItsCopyBeforeItsEffect()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdrop = [&window] { return window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); };
+        MaskDialogBase dialog(&window);
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&dialog, &backdrop] { return !dialog.graphicsEffect() && !backdrop(); }));
+        dialog.done(1);
+        QVERIFY(backdrop());
+        QVERIFY(!backdrop()->isVisible());
+        QVERIFY(!dialog.graphicsEffect());
+        QVERIFY(QTest::qWaitFor([&dialog] { return dialog.graphicsEffect() != nullptr; }));
+        QVERIFY(backdrop() && backdrop()->isVisible());
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }));
+        QCOMPARE(dialog.result(), 1);
+    }
+
+    // A kept copy stands in for the window while the dialog shows; the fade-out starts from it at
+    // once, and the window's changes show when the dialog has gone.
+    void aKeptCopyStaysUntilTheDialogHasGone()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdrop = [&window] { return window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); };
+        auto *dialog = new MaskDialogBase(&window);
+        dialog->setKeepsWindowCopy(true);
+        QVERIFY(dialog->keepsWindowCopy());
+        dialog->show();
+        QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
+        QTest::qWait(30);
+        QWidget *kept = backdrop();
+        QVERIFY(kept && kept->isVisible());
+        QCOMPARE(kept->geometry(), window.rect());
+        const QImage shown = onScreen(window);
+        const int paints = window.paints;
+        window.swapped = true;
+        window.update();
+        dialog->update();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.paints, paints);
+        QCOMPARE(onScreen(window), shown);
+
+        dialog->done(0);
+        QVERIFY(dialog->graphicsEffect());
+        QCOMPARE(backdrop(), kept);
+        QVERIFY(QTest::qWaitFor([dialog, &backdrop] { return !dialog->isVisible() && !backdrop(); }));
+        QCoreApplication::processEvents();
+        const QImage afterwards = onScreen(window);
+        QVERIFY(afterwards != shown);
+        window.repaint();
+        QCOMPARE(afterwards, onScreen(window));
+        delete dialog;
+    }
+
+    void clearingTheKeptCopyHandsTheWindowBack()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdrop = [&window] { return window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); };
+        MaskDialogBase dialog(&window);
+        dialog.setKeepsWindowCopy(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.graphicsEffect(); }));
+        QTest::qWait(30);
+        QVERIFY(backdrop());
+        dialog.setKeepsWindowCopy(false);
+        QVERIFY(QTest::qWaitFor([&backdrop] { return !backdrop(); }));
+        QVERIFY(dialog.isVisible());
+        window.swapped = true;
+        window.update();
+        QCoreApplication::processEvents();
+        const QImage live = onScreen(window);
+        window.repaint();
+        QCOMPARE(live, onScreen(window));
     }
 
     void shadowDarkensTheMaskBelowThePanel_data()
