@@ -4,6 +4,8 @@
 // children and a "TabWidget" keeps them on pages (canvas_item_layout.cpp, canvas_item_pages.cpp).
 #pragma once
 
+#include "designer/canvas/counted_json_object.h"
+
 #include <QGraphicsObject>
 #include <QJsonObject>
 #include <QList>
@@ -149,8 +151,9 @@ public:
 
     const WidgetMeta *meta = nullptr;
     QString id;
-    QJsonObject properties;
-    QJsonObject binding;
+    // Edited in place by many callers; the counts of their edits tell toJson what to redo.
+    CountedJsonObject properties;
+    CountedJsonObject binding;
     int tabIndex = 0;
     int editorPage = 0;
     QSizeF itemSize;
@@ -190,6 +193,8 @@ private:
     mutable QSizeF storedSize;
     mutable QJsonObject storedProperties;
     mutable QJsonObject storedBinding;
+    mutable quint64 storedPropertiesEdits = 0;
+    mutable quint64 storedBindingEdits = 0;
     mutable int storedTabIndex = 0;
     mutable QList<CanvasItem *> storedChildren;
     // The children's generations their nodes had when storedJson took them in: a child whose node
