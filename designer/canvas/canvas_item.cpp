@@ -358,17 +358,41 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBa
     return item;
 }
 
+namespace {
+
+// Whether object still holds what stored took from it. An object edited since is compared, and
+// one that came back to the same content is taken as it is now, so that the next look is quick.
+bool sameStoredObject(QJsonObject &stored, quint64 &storedEdits, const CountedJsonObject &object)
+{
+    if (storedEdits == object.edits())
+        return true;
+    if (!(stored == object))
+        return false;
+    stored = object;
+    storedEdits = object.edits();
+    return true;
+}
+
+} // namespace
+
 bool CanvasItem::storedJsonCurrent() const
 {
-    // The stored copies share the item's objects, so any edit of those detaches them and the
-    // comparison stops at the first element; positions compare exactly, not fuzzily.
-    if (!storedJsonValid || storedId != id || storedTabIndex != tabIndex || storedChildren != canvasChildren)
+    // A canvas of hundreds of items is asked on every pass of the property form while one item
+    // changed, so the unchanged ones must answer without comparing their objects. Positions
+    // compare exactly, not fuzzily.
+    if (!storedJsonValid || storedTabIndex != tabIndex || storedChildren != canvasChildren)
         return false;
+    if (!storedId.isSharedWith(id)) {
+        if (storedId != id)
+            return false;
+        storedId = id;
+    }
     const QPointF position = pos();
     if (storedPos.x() != position.x() || storedPos.y() != position.y()
         || storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
         return false;
-    if (storedProperties != properties || storedBinding != binding)
+    if (!sameStoredObject(storedProperties, storedPropertiesEdits, properties)
+        || !sameStoredObject(storedBinding, storedBindingEdits, binding))
         return false;
     for (qsizetype index = 0; index < canvasChildren.size(); ++index) {
         const CanvasItem *child = canvasChildren.at(index);
@@ -427,6 +451,8 @@ QJsonObject CanvasItem::toJson() const
     storedSize = itemSize;
     storedProperties = properties;
     storedBinding = binding;
+    storedPropertiesEdits = properties.edits();
+    storedBindingEdits = binding.edits();
     storedTabIndex = tabIndex;
     storedChildren = canvasChildren;
     storedChildGenerations = childGenerations;

@@ -6,6 +6,8 @@
 // then its geometry, stacking, selection and stored data are all there, the widget is not.
 #pragma once
 
+#include "designer/canvas/counted_json_object.h"
+
 #include <QGraphicsObject>
 #include <QJsonObject>
 #include <QList>
@@ -172,8 +174,9 @@ public:
 
     const WidgetMeta *meta = nullptr;
     QString id;
-    QJsonObject properties;
-    QJsonObject binding;
+    // Edited in place by many callers; the counts of their edits tell toJson what to redo.
+    CountedJsonObject properties;
+    CountedJsonObject binding;
     int tabIndex = 0;
     int editorPage = 0;
     QSizeF itemSize;
@@ -216,6 +219,8 @@ private:
     mutable QSizeF storedSize;
     mutable QJsonObject storedProperties;
     mutable QJsonObject storedBinding;
+    mutable quint64 storedPropertiesEdits = 0;
+    mutable quint64 storedBindingEdits = 0;
     mutable int storedTabIndex = 0;
     mutable QList<CanvasItem *> storedChildren;
     // The children's generations their nodes had when storedJson took them in: a child whose node

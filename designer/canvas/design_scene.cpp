@@ -223,9 +223,11 @@ QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
         m_widgetRoots = roots;
         m_widgetGenerations = generations;
         m_widgetsRevision = ++lastRevision;
+        m_treeRevision = ++lastRevision;
     } else {
         // Only the nodes that were rebuilt are replaced: one edited widget among hundreds.
         bool bindingsOnly = true;
+        bool replaced = false;
         for (qsizetype index = 0; index < roots.size(); ++index) {
             const CanvasItem::JsonGenerations generations = roots.at(index)->jsonGenerations();
             CanvasItem::JsonGenerations &kept = m_widgetGenerations[index];
@@ -234,13 +236,22 @@ QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
             bindingsOnly = bindingsOnly && generations.withoutBindings == kept.withoutBindings;
             kept = generations;
             m_widgets.replace(index, roots.at(index)->toJson());
+            replaced = true;
         }
         if (!bindingsOnly)
             m_widgetsRevision = ++lastRevision;
+        if (replaced)
+            m_treeRevision = ++lastRevision;
     }
     if (revisionWithoutBindings)
         *revisionWithoutBindings = m_widgetsRevision;
     return m_widgets;
+}
+
+quint64 DesignScene::widgetsRevision() const
+{
+    widgetsJson(nullptr);
+    return m_treeRevision;
 }
 
 void DesignScene::clearAll()

@@ -72,6 +72,9 @@ public:
     // anything but a widget's "binding"; equal numbers mean the same tree apart from bindings, also
     // across scenes, so a caller may keep what it derived from such a tree.
     QJsonArray widgetsJson(quint64 *revisionWithoutBindings) const;
+    // A number that changes whenever the tree widgetsJson gives changes, bindings included; equal
+    // numbers mean the same tree, also across scenes.
+    quint64 widgetsRevision() const;
     void clearAll();
     // Canvas items without a parent, bottom of the stack first. Kept between changes: sorting
     // every graphics item of a large canvas costs more than most edits.
@@ -170,6 +173,7 @@ private:
     mutable QList<CanvasItem *> m_widgetRoots;
     mutable QList<CanvasItem::JsonGenerations> m_widgetGenerations;
     mutable quint64 m_widgetsRevision = 0;
+    mutable quint64 m_treeRevision = 0;
 };
 
 } // namespace tmsl

@@ -205,7 +205,7 @@ void PropertyEditor::previewReceiveFormat()
     if (project)
         source = receiveSource(item ? ReceiveTarget::Card : ReceiveTarget::ProjectDefault);
     else
-        source.format = frameFormat(nullptr, item ? item->properties : QJsonObject());
+        source.format = frameFormat(nullptr, item ? QJsonObject(item->properties) : QJsonObject());
     const bool group = source.format.parser == LinkParser::HexGroup;
 
     FieldSaveCallback onField;

@@ -48,6 +48,7 @@ const QString kBindingSourceCard = QStringLiteral("sourceCardId");
 const QString kBindingSourceEndpoint = QStringLiteral("sourceEndpoint");
 const QString kBindingScale = QStringLiteral("mbScale");
 const QString kBindingOffset = QStringLiteral("mbOffset");
+const QString kBindingExpression = QStringLiteral("expression");
 
 bool bindingHasValue(const QJsonValue &value)
 {
@@ -425,6 +426,7 @@ void PropertyEditor::commitBinding(const QString &key)
     }
     const QJsonObject stored = item->binding;
     QJsonObject binding = stored;
+    bool expressionOnly = key == kBindingExpression && bindingPassCurrent(stored);
 
     if (key == kBindingScale || key == kBindingOffset) {
         auto *edit = qobject_cast<QLineEdit *>(bindingFields.value(key));
@@ -514,10 +516,15 @@ void PropertyEditor::commitBinding(const QString &key)
             binding.insert(QStringLiteral("s7"), s7);
         }
     }
-    writeOptionalText(QStringLiteral("expression"), key == QLatin1String("expression"));
+    // Nothing written so far leaves the object shared with the stored one.
+    expressionOnly = expressionOnly && binding == stored;
+    writeOptionalText(kBindingExpression, key == kBindingExpression);
 
     item->binding = binding;
-    updateVisibility();
+    if (expressionOnly)
+        updateExpressionRows();
+    else
+        updateVisibility();
     Q_EMIT modified(QStringLiteral("binding:%1:%2").arg(item->id, key));
 }
 

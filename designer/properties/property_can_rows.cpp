@@ -128,7 +128,7 @@ void PropertyEditor::pickCanBindingSignal(QWidget *button, bool chartCurve)
         return;
     const QPointer<CanvasItem> shown = item;
     const int curve = chartCurve ? editorCurve(item.data()) : -1;
-    QJsonObject binding = chartCurve ? chartCurveBinding(item->properties, curve) : item->binding;
+    QJsonObject binding = chartCurve ? chartCurveBinding(item->properties, curve) : QJsonObject(item->binding);
     const QJsonArray widgets = currentWidgets(project, scene);
     const DataRoute route = canRowRoute(binding);
     std::optional<QJsonObject> result;

@@ -114,7 +114,7 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     const bool templateFollows = commitTypeHas(item, QStringLiteral("commandInputs"))
         && (key == QLatin1String("commandInputs") || key == QLatin1String("commandMode") || key == QLatin1String("canId")
             || key == QLatin1String("commandTargetId") || key == QLatin1String("commandEndpoint"));
-    const QJsonObject previous = templateFollows ? item->properties : QJsonObject();
+    const QJsonObject previous = templateFollows ? QJsonObject(item->properties) : QJsonObject();
     const int oldCurveCount = chartCurveCount(type, item->properties);
 
     // Another card's sub-channels are not this card's: the old one goes.

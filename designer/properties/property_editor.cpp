@@ -226,6 +226,7 @@ void PropertyEditor::clearContent()
 {
     modbusMapCache.reset();
     modbusMapPath.clear();
+    bindingPassInputs.reset();
     rows.clear();
     helpButtons.clear();
     bindingFields.clear();

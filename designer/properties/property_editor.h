@@ -201,6 +201,12 @@ public:
     void updateCurveRows();
     void updateOwnReceiveFormat();
     void updateBindingRows();
+    // Whether the binding stored now and everything else the last binding pass read is as it was.
+    bool bindingPassCurrent(const QJsonObject &binding) const;
+    // Notes what the binding pass just read, with the widget tree as it is now.
+    void noteBindingPass(const QString &mode, const QString &card, bool captionShown);
+    // The caption of the receive format row after an edit of the expression alone.
+    void updateExpressionRows();
     // The project form's application icon button, placed in front of the name edit, and the
     // project data button's slot.
     QWidget *createIconButton(QLineEdit *edit);
@@ -236,6 +242,23 @@ public:
         return ModbusMap::load(path);
     };
     QString modbusMapPath;
+    // What the last visibility pass of a widget's binding form read. An edit of the expression
+    // alone, made while all of it is as it was, changes only the caption that shows the
+    // expression, so the commit refreshes that caption instead of running the pass.
+    struct BindingPassInputs {
+        const CanvasItem *item = nullptr;
+        const WidgetMeta *meta = nullptr;
+        const DesignScene *scene = nullptr;
+        const Project *projectPointer = nullptr;
+        quint64 widgetsRevision = 0;
+        Project project;
+        QJsonObject properties;
+        QJsonObject binding;
+        QString mode;
+        QString card;
+        bool captionShown = false;
+    };
+    std::optional<BindingPassInputs> bindingPassInputs;
     // The map file path the picker's route led to, and what it was resolved from.
     struct ModbusMapRoute {
         quint64 widgetsRevision = 0;

@@ -529,7 +529,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
     const QString &key = def.key;
     const CanvasItem *shown = item.data();
     const QString type = shown && shown->meta ? shown->meta->type : QString();
-    const QJsonObject properties = shown ? shown->properties : QJsonObject();
+    const QJsonObject properties = shown ? QJsonObject(shown->properties) : QJsonObject();
     const int kind = int(def.kind);
 
     if (kind < 1 || kind > 6) {

@@ -265,7 +265,7 @@ FrameSource PropertyEditor::receiveSource(ReceiveTarget target) const
         transport = widgetReceiveTransport(item->meta ? item->meta->type : QString());
     } else {
         owner = target == ReceiveTarget::Curve ? chartCurveBinding(item->properties, editorCurve(item.data()))
-                                               : item->binding;
+                                               : QJsonObject(item->binding);
         const QJsonValue mode = owner.value(QLatin1String("parseMode"));
         transport = bindingRouteTransport(mode.isString() ? mode.toString() : ParseMode::KeyValue.toString());
     }

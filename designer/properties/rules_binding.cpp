@@ -18,6 +18,7 @@
 #include "core/text/vocabulary.h"
 #include "designer/can/can_sources.h"
 #include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
 #include "designer/properties/binding_key_edit.h"
 #include "designer/properties/connection_source_edit.h"
 #include "designer/properties/property_editor_p.h"
@@ -244,7 +245,8 @@ void PropertyEditor::updateBindingRows()
     show(QStringLiteral("binding.mbScale"), scaleRows);
     show(QStringLiteral("binding.mbOffset"), scaleRows);
 
-    show(QStringLiteral("binding.savePoint"), routeShown && BindingEntry::fromWidget(item->toJson()).has_value());
+    show(QStringLiteral("binding.savePoint"),
+         routeShown && BindingEntry::accepts(item->meta->type, item->properties, item->binding));
     show(QStringLiteral("binding.example"), mode != ParseMode::None);
     if (rows.contains(QStringLiteral("binding.localWrite"))) {
         RouteFilter slaveTables;
@@ -304,6 +306,84 @@ void PropertyEditor::updateBindingRows()
         problemLabel->fitHeight();
     }
     show(QStringLiteral("binding.problem"), !problem.isEmpty());
+    noteBindingPass(mode, card, templateShown);
+}
+
+namespace {
+
+// Whether two projects hold the same apart from their widget trees; fields still shared compare
+// by their shared data.
+bool sameProjectSettings(const Project &a, const Project &b)
+{
+    return a.appName == b.appName && a.icon == b.icon && a.canvasWidth == b.canvasWidth
+        && a.canvasHeight == b.canvasHeight && a.gridSize == b.gridSize && a.serial == b.serial && a.bitProfiles == b.bitProfiles && a.logic == b.logic
+        && a.frameTemplates == b.frameTemplates && a.enumTables == b.enumTables && a.filePath == b.filePath
+        && a.seenEndpoints == b.seenEndpoints && a.textSamples == b.textSamples;
+}
+
+QString selectedBindingValue(const QHash<QString, QWidget *> &fields, const QString &key)
+{
+    const auto *box = qobject_cast<const LumoraQt::ComboBox *>(fields.value(key));
+    return box ? selectedValue(box) : QString();
+}
+
+} // namespace
+
+void PropertyEditor::noteBindingPass(const QString &mode, const QString &card, bool captionShown)
+{
+    // The binding-only form's problem text reads the whole binding, expression included.
+    if (bindingOnly || !item) {
+        bindingPassInputs.reset();
+        return;
+    }
+    BindingPassInputs inputs;
+    inputs.item = item.data();
+    inputs.meta = item->meta;
+    inputs.scene = scene;
+    inputs.projectPointer = project;
+    inputs.widgetsRevision = scene ? scene->widgetsRevision() : 0;
+    if (project)
+        inputs.project = *project;
+    inputs.properties = item->properties;
+    inputs.binding = item->binding;
+    inputs.mode = mode;
+    inputs.card = card;
+    inputs.captionShown = captionShown;
+    bindingPassInputs = std::move(inputs);
+}
+
+bool PropertyEditor::bindingPassCurrent(const QJsonObject &binding) const
+{
+    if (!bindingPassInputs || !item || bindingOnly)
+        return false;
+    const BindingPassInputs &inputs = *bindingPassInputs;
+    if (inputs.item != item.data() || inputs.meta != item->meta || inputs.scene != scene
+        || inputs.projectPointer != project)
+        return false;
+    if (!(inputs.binding == binding) || !(inputs.properties == item->properties))
+        return false;
+    if (project && !sameProjectSettings(inputs.project, *project))
+        return false;
+    // The pass reads the project's widget tree only while there is no scene.
+    if (scene ? scene->widgetsRevision() != inputs.widgetsRevision
+              : project && !(inputs.project.widgets == project->widgets))
+        return false;
+    // The pass reads the mode and the connection from their choice boxes, which the binding
+    // follows only where it held texts.
+    return selectedBindingValue(bindingFields, QStringLiteral("parseMode")) == inputs.mode
+        && (!qobject_cast<ConnectionSourceEdit *>(bindingFields.value(QStringLiteral("sourceCardId")))
+            || selectedBindingValue(bindingFields, QStringLiteral("sourceCardId")) == inputs.card);
+}
+
+void PropertyEditor::updateExpressionRows()
+{
+    BindingPassInputs &inputs = *bindingPassInputs;
+    if (inputs.captionShown) {
+        if (auto *visual = qobject_cast<QAbstractButton *>(rows.value(QStringLiteral("binding.receiveFormat")).second))
+            visual->setText(visualValueCaption(inputs.mode, item->binding));
+    }
+    inputs.binding = item->binding;
+    inputs.widgetsRevision = scene ? scene->widgetsRevision() : 0;
 }
 
 } // namespace tmsl

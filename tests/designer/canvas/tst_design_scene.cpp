@@ -175,6 +175,55 @@ private Q_SLOTS:
         QCOMPARE(scene.widgetsJson().size(), 1);
     }
 
+    // The whole revision follows every change of the tree, bindings included, and an edit that
+    // brings an object back to what it held leaves the tree as it was.
+    void widgetsRevisionFollowsEveryChange_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("changes");
+
+        QTest::newRow("child binding") << "child binding" << true;
+        QTest::newRow("binding key removed") << "binding key removed" << true;
+        QTest::newRow("child property") << "child property" << true;
+        QTest::newRow("id") << "id" << true;
+        QTest::newRow("same binding again") << "same binding again" << false;
+        QTest::newRow("property read through a reference") << "property read through a reference" << false;
+        QTest::newRow("nothing") << "nothing" << false;
+    }
+
+    void widgetsRevisionFollowsEveryChange()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, changes);
+
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+                                                "children": [{"id": "c", "type": "Label",
+                                                              "binding": {"key": "k", "parseMode": "键值匹配"}}]},
+                                               {"id": "a", "type": "PushButton"}])")));
+        const quint64 before = scene.widgetsRevision();
+        QCOMPARE(scene.widgetsRevision(), before);
+        CanvasItem *child = scene.findItem(QStringLiteral("c"));
+        if (edit == QLatin1String("child binding"))
+            child->binding = jsonObject(R"({"parseMode": "Modbus"})");
+        else if (edit == QLatin1String("binding key removed"))
+            child->binding.remove(QStringLiteral("key"));
+        else if (edit == QLatin1String("child property"))
+            child->properties[QStringLiteral("text")] = QStringLiteral("x");
+        else if (edit == QLatin1String("id"))
+            scene.findItem(QStringLiteral("a"))->id = QStringLiteral("b");
+        else if (edit == QLatin1String("same binding again"))
+            child->binding = jsonObject(R"({"key": "k", "parseMode": "键值匹配"})");
+        else if (edit == QLatin1String("property read through a reference"))
+            child->properties.find(QStringLiteral("text"));
+
+        QCOMPARE(scene.widgetsRevision() != before, changes);
+        const QJsonObject node =
+            scene.widgetsJson().at(0).toObject().value(QLatin1String("children")).toArray().at(0).toObject();
+        QCOMPARE(node.value(QLatin1String("binding")).toObject(), QJsonObject(child->binding));
+        QCOMPARE(node.value(QLatin1String("properties")).toObject(), QJsonObject(child->properties));
+    }
+
     void loadRefusesATreeWithAnUnknownTypeAndKeepsTheOldContent_data()
     {
         QTest::addColumn<QByteArray>("widgets");

@@ -17,7 +17,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QSignalBlocker>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -35,6 +39,25 @@ QStringList itemValues(const LumoraQt::ComboBox *box)
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// What the visibility pass decides about every row: shown or not, enabled or not, and the text of
+// a shown caption or problem. Editors keep the values they were built with until the next build.
+QStringList formState(const PropertyEditor &editor)
+{
+    QStringList state;
+    for (auto it = editor.rows.cbegin(); it != editor.rows.cend(); ++it) {
+        const QWidget *field = it.value().second;
+        if (!field)
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(field);
+        const QString text = label && !field->isHidden() ? label->text() : QString();
+        state.append(QStringLiteral("%1 %2 %3 %4")
+                         .arg(it.key(), field->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                              field->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"), text));
+    }
+    std::sort(state.begin(), state.end());
+    return state;
 }
 
 } // namespace
@@ -201,6 +224,53 @@ private Q_SLOTS:
         expression->setText(QStringLiteral("   "));
         QVERIFY(!item->binding.contains(QStringLiteral("expression")));
         QCOMPARE(fixture.modifiedLabels(), (QStringList{"binding:w1:expression", "binding:w1:expression"}));
+    }
+
+    // Widgets and the project are edited in place by many callers that announce nothing; an
+    // expression typed after such an edit still shows the form a new build would show.
+    void expressionEditsShowEditsMadeMeanwhile_data()
+    {
+        QTest::addColumn<QString>("edit");
+
+        QTest::newRow("own property") << "own property";
+        QTest::newRow("quiet mode choice") << "quiet mode choice";
+        QTest::newRow("other widget") << "other widget";
+        QTest::newRow("project") << "project";
+    }
+
+    void expressionEditsShowEditsMadeMeanwhile()
+    {
+        QFETCH(QString, edit);
+
+        PropertyFormFixture fixture;
+        CanvasItem *card = fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
+        CanvasItem *item = fixture.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("w1"));
+        item->binding = QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "tcp1"}, {"key", "t"}};
+        fixture.editor.showItem(item);
+        auto *expression = fixture.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"));
+        QVERIFY(expression);
+        expression->setText(QStringLiteral("value * 2"));
+        const QStringList before = formState(fixture.editor);
+
+        if (edit == QLatin1String("own property")) {
+            item->properties.insert(QStringLiteral("displayFormat"), QStringLiteral("枚举"));
+        } else if (edit == QLatin1String("quiet mode choice")) {
+            auto *mode = fixture.field<LumoraQt::ComboBox>(QStringLiteral("binding.parseMode"));
+            const QSignalBlocker blocker(mode);
+            QVERIFY(selectValue(mode, QStringLiteral("JSON路径")));
+        } else if (edit == QLatin1String("other widget")) {
+            card->id = QStringLiteral("tcp9");
+        } else {
+            fixture.project.frameTemplates.insert(QStringLiteral("tpl1"),
+                                                  QJsonObject{{"name", "Sample"}, {"parser", "line"}});
+        }
+        expression->setText(QStringLiteral("value * 3"));
+        const QStringList typed = formState(fixture.editor);
+        QVERIFY(typed != before);
+
+        fixture.editor.rebuild();
+        QCOMPARE(typed, formState(fixture.editor));
+        QCOMPARE(item->binding.value(QStringLiteral("expression")).toString(), QStringLiteral("value * 3"));
     }
 
     void commitsWaitForTheRebuild()
