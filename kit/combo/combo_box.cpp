@@ -444,7 +444,20 @@ void ComboBox::onDropMenuClosed()
 bool ComboBox::event(QEvent *event)
 {
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    return QPushButton::event(event);
+    // QPushButton measures its layout margins on every style change; before the first polish
+    // that makes Qt parse the box's sheet for rules the polish drops and parses again, so the
+    // margins are measured once the polish is done instead.
+    if (event->type() == QEvent::StyleChange && !testAttribute(Qt::WA_WState_Polished)) {
+        m_layoutMarginsStale = true;
+        return QAbstractButton::event(event);
+    }
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::Polish && m_layoutMarginsStale) {
+        m_layoutMarginsStale = false;
+        QEvent styleChange(QEvent::StyleChange);
+        QPushButton::event(&styleChange);
+    }
+    return handled;
 }
 
 void ComboBox::paintEvent(QPaintEvent *event)
