@@ -1,6 +1,7 @@
 #include "kit/combo/acrylic_combo_box.h"
 #include "kit/combo/combo_box.h"
 #include "kit/combo/combo_box_p.h"
+#include "kit/combo/model_combo_box.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
 #include "kit/style_sheet.h"
@@ -341,13 +342,30 @@ private Q_SLOTS:
         box.closeComboMenu();
     }
 
+    void layoutMarginsAreThoseOfThePolishedStyle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("combo") << "combo";
+        QTest::newRow("model combo") << "model";
+        QTest::newRow("acrylic combo") << "acrylic";
+    }
+
     // The layout margins measured after the first polish are those a later style change measures.
     void layoutMarginsAreThoseOfThePolishedStyle()
     {
+        QFETCH(QString, kind);
         QWidget window;
         auto *layout = new QHBoxLayout(&window);
-        auto *box = new ComboBox(&window);
-        box->addItems({QStringLiteral("温度"), QStringLiteral("Pressure")});
+        QPushButton *box = nullptr;
+        if (kind == QLatin1String("model")) {
+            auto *modelBox = new ModelComboBox(&window);
+            modelBox->addItems({QStringLiteral("温度"), QStringLiteral("Pressure")});
+            box = modelBox;
+        } else {
+            auto *itemBox = kind == QLatin1String("acrylic") ? new AcrylicComboBox(&window) : new ComboBox(&window);
+            itemBox->addItems({QStringLiteral("温度"), QStringLiteral("Pressure")});
+            box = itemBox;
+        }
         layout->addWidget(box);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
