@@ -1,6 +1,7 @@
 // Opening a combo box's drop-down (the click handler to the menu's first frame painted) with 20
 // and 1,000 items, beside QComboBox::showPopup with the same items in the same run. Goals: 16 ms
-// with 20 items, 100 ms with 1,000.
+// with 20 items, 100 ms with 1,000. Also building 100 boxes of 8 items each, as a canvas full of
+// selectors does, beside as many plain QComboBox.
 #include "kit/combo/combo_box.h"
 #include "kit/menu/menu_action_list_widget.h"
 
@@ -59,5 +60,44 @@ void BM_QComboBoxPopup(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QComboBoxPopup)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+constexpr int kBuiltBoxes = 100;
+constexpr int kBuiltItems = 8;
+
+void BM_ComboBuild(benchmark::State &state)
+{
+    const QStringList rows = benchComboRows(kBuiltItems);
+    QWidget parent;
+    for (auto _ : state) {
+        for (int i = 0; i < kBuiltBoxes; ++i) {
+            auto *box = new LumoraQt::ComboBox(&parent);
+            box->addItems(rows);
+            box->setCurrentIndex(kBuiltItems / 2);
+        }
+        state.PauseTiming();
+        qDeleteAll(parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ComboBuild)->Unit(benchmark::kMillisecond);
+
+void BM_QComboBoxBuild(benchmark::State &state)
+{
+    const QStringList rows = benchComboRows(kBuiltItems);
+    QWidget parent;
+    for (auto _ : state) {
+        for (int i = 0; i < kBuiltBoxes; ++i) {
+            auto *box = new QComboBox(&parent);
+            box->addItems(rows);
+            box->setCurrentIndex(kBuiltItems / 2);
+        }
+        state.PauseTiming();
+        qDeleteAll(parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QComboBoxBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/edit/edit_style_p.h"
 #include "kit/style_sheet.h"
 
+#include <QEvent>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -469,7 +470,14 @@ void ModelComboBox::onDropMenuClosed()
 bool ModelComboBox::event(QEvent *event)
 {
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    return QPushButton::event(event);
+    if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
+        return QAbstractButton::event(event);
+    const bool handled = QPushButton::event(event);
+    if (Private::buttonLayoutMarginsDue(m_layoutMarginsDue, event)) {
+        QEvent styleChange(QEvent::StyleChange);
+        QPushButton::event(&styleChange);
+    }
+    return handled;
 }
 
 void ModelComboBox::paintEvent(QPaintEvent *event)

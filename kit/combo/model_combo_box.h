@@ -123,6 +123,7 @@ private:
     bool m_iconVisible = true;
     bool m_isHover = false;
     bool m_isPressed = false;
+    bool m_layoutMarginsDue = false;
     ArrowAnimation *m_arrowAni = nullptr;
     QPointer<ComboBoxMenu> m_dropMenu;
 };

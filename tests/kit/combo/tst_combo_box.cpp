@@ -1,6 +1,7 @@
 #include "kit/combo/acrylic_combo_box.h"
 #include "kit/combo/combo_box.h"
 #include "kit/combo/combo_box_p.h"
+#include "kit/combo/model_combo_box.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
 #include "kit/style_sheet.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
@@ -297,6 +299,84 @@ private Q_SLOTS:
         QVERIFY(box.dropMenu());
         QCOMPARE(box.dropMenu()->view()->width(), 420);
         box.closeComboMenu();
+    }
+
+    void menuShowsTheItemsAsTheyAreWhenItOpens_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("current");
+        QTest::newRow("removed before opening") << "add A; add B; add C; cur 2; remove 1" << QStringList{"A", "C"} << 1;
+        QTest::newRow("cleared and filled again") << "add A; add B; clear; add X; add Y; add Z; cur 1"
+                                                  << QStringList{"X", "Y", "Z"} << 1;
+        QTest::newRow("inserted before the current") << "add A; add B; cur 1; insert 0 Z"
+                                                     << QStringList{"Z", "A", "B"} << 2;
+        QTest::newRow("current removed") << "add A; add B; add C; cur 2; remove 2" << QStringList{"A", "B"} << 1;
+    }
+
+    void menuShowsTheItemsAsTheyAreWhenItOpens()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+        QFETCH(int, current);
+        ComboBox box;
+        comboRunScript(box, script);
+        box.setItemText(0, rows.first() + QStringLiteral("*"));
+        rows.first() += QStringLiteral("*");
+        box.setItemEnabled(int(rows.size()) - 1, false);
+        box.move(100, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.currentIndex(), current);
+        QCOMPARE(box.text(), rows.at(current));
+        box.showComboMenu();
+        ComboBoxMenu *menu = box.dropMenu();
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->menuActions();
+        QCOMPARE(actions.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(actions.at(i)->text(), rows.at(i));
+            QCOMPARE(actions.at(i)->isEnabled(), i != rows.size() - 1);
+        }
+        QCOMPARE(menu->view()->currentRow(), current);
+        box.closeComboMenu();
+    }
+
+    void layoutMarginsAreThoseOfThePolishedStyle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("combo") << "combo";
+        QTest::newRow("model combo") << "model";
+        QTest::newRow("acrylic combo") << "acrylic";
+    }
+
+    // The layout margins measured after the first polish are those a later style change measures.
+    void layoutMarginsAreThoseOfThePolishedStyle()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QPushButton *box = nullptr;
+        if (kind == QLatin1String("model")) {
+            auto *modelBox = new ModelComboBox(&window);
+            modelBox->addItems({QStringLiteral("温度"), QStringLiteral("Pressure")});
+            box = modelBox;
+        } else {
+            auto *itemBox = kind == QLatin1String("acrylic") ? new AcrylicComboBox(&window) : new ComboBox(&window);
+            itemBox->addItems({QStringLiteral("温度"), QStringLiteral("Pressure")});
+            box = itemBox;
+        }
+        layout->addWidget(box);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect placed = box->geometry();
+        QWidgetItem item(box);
+        const QRect itemRect = item.geometry();
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(box, &styleChange);
+        QCOMPARE(item.geometry(), itemRect);
+        layout->activate();
+        QCOMPARE(box->geometry(), placed);
     }
 
     void aBoxWithoutItemsOpensNothing()
