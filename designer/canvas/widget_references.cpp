@@ -50,10 +50,18 @@ QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder)
 QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QString> &reserved, WidgetIdMap &idMap,
                         QSet<QString> &kept)
 {
+    FreeIds ids(std::move(reserved));
+    node = withFreeIds(std::move(node), sceneIds, ids, idMap, kept);
+    reserved = ids.release();
+    return node;
+}
+
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept)
+{
     const QString id = node.value(QLatin1String("id")).toString();
     if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
-        const QString fresh = freeId(node.value(QLatin1String("type")).toString(), reserved);
-        reserved.insert(fresh);
+        const QString fresh = reserved.take(node.value(QLatin1String("type")).toString());
         kept.insert(fresh);
         // A second copy of an id another pasted node kept leaves references with the kept one, and
         // "@all" in a reference stays the broadcast word.
