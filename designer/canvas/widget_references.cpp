@@ -96,6 +96,18 @@ bool remapReferenceKey(QJsonObject &object, const QString &key, const WidgetIdMa
     return true;
 }
 
+// The key naming a curve's source card; formatted once, as a paste visits every chart's curves.
+const QString &curveSourceKey(int curve)
+{
+    static const QList<QString> keys = [] {
+        QList<QString> made;
+        for (int i = 0; i < 32; ++i)
+            made.append(QStringLiteral("_curve_%1_sourceCardId").arg(i));
+        return made;
+    }();
+    return keys.at(curve);
+}
+
 } // namespace
 
 QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
@@ -117,7 +129,7 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
                            : type == QLatin1String("DigitalTimingChart") ? 32
                                                                          : 0;
         for (int i = 0; i < curves; ++i)
-            remapReferenceKey(properties, QStringLiteral("_curve_%1_sourceCardId").arg(i), idMap);
+            remapReferenceKey(properties, curveSourceKey(i), idMap);
         CommandEncoder::mapInputIds(properties, [&idMap](const QString &inputId) {
             if (!pointNameForInput(inputId).isEmpty())
                 return inputId;
