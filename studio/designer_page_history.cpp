@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUuid>
 
 #include <algorithm>
@@ -122,10 +123,22 @@ void DesignerPage::refreshOutline()
     // Most changes edit a property the outline does not show; rebuilding its tree for each
     // keystroke of a large project would cost more than the rest of the step.
     QStringList shape = outlineShapeOf(*scene);
-    if (shape != outlineShape) {
-        outlineShape = std::move(shape);
+    if (shape == outlineShape)
+        return;
+    // A paste beside the canvas only adds whole branches after the last row: the rows standing
+    // are kept and only the pasted ones are built.
+    const QList<CanvasItem *> roots = scene->topLevelItems();
+    const qsizetype keptRoots = outline->tree()->topLevelItemCount();
+    const qsizetype keptRows = outlineShape.size();
+    const bool appended = keptRows > 0 && keptRoots > 0 && keptRows < shape.size() && keptRoots < roots.size()
+                          && scene->allItems().at(keptRows) == roots.at(keptRoots)
+                          && outline->nodeOf(roots.at(keptRoots - 1)) == outline->tree()->topLevelItem(int(keptRoots - 1))
+                          && std::equal(outlineShape.cbegin(), outlineShape.cend(), shape.cbegin());
+    outlineShape = std::move(shape);
+    if (appended)
+        outline->appendTopLevel(roots.mid(keptRoots));
+    else
         outline->rebuild();
-    }
 }
 
 void DesignerPage::rebuildOutline()

@@ -68,8 +68,9 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     const QList<CanvasItem *> all = allItems();
     for (const CanvasItem *item : all)
         sceneIds.insert(item->id);
-    QSet<QString> reserved = sceneIds;
-    collectIds(widgets, reserved);
+    QSet<QString> pastedIds = sceneIds;
+    collectIds(widgets, pastedIds);
+    FreeIds reserved(std::move(pastedIds));
 
     WidgetIdMap idMap;
     QSet<QString> kept;

@@ -1,12 +1,35 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+
+#include <utility>
 
 namespace tmsl {
 
 // The base with its first character lower-cased, followed by the smallest counter from 1 that the
 // set does not hold: "PushButton" gives pushButton1, then pushButton2. Case-sensitive.
 QString freeId(const QString &base, const QSet<QString> &taken);
+
+// Hands out the ids freeId would give for a set that only grows: each id taken joins the set, and
+// the search for a stem resumes where its last one stopped instead of from 1, since every counter
+// below it is still taken.
+class FreeIds
+{
+public:
+    explicit FreeIds(QSet<QString> taken = {}) : m_taken(std::move(taken)) {}
+
+    // freeId(base, taken()), then inserted into the set.
+    QString take(const QString &base);
+    void insert(const QString &id) { m_taken.insert(id); }
+    bool contains(const QString &id) const { return m_taken.contains(id); }
+    const QSet<QString> &taken() const { return m_taken; }
+    QSet<QString> release() { m_nextCounter.clear(); return std::exchange(m_taken, {}); }
+
+private:
+    QSet<QString> m_taken;
+    QHash<QString, qsizetype> m_nextCounter;
+};
 
 } // namespace tmsl

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelection>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -194,6 +195,29 @@ void WidgetOutline::rebuild()
             branches << addNode(item, nullptr);
         m_tree->addTopLevelItems(branches);
     }
+    finishRows();
+}
+
+void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots)
+{
+    m_syncing = true;
+    m_pendingScroll = nullptr;
+    {
+        // Left as a fresh tree is: nothing current, scrolled to the top.
+        const QSignalBlocker blocker(m_tree);
+        m_tree->selectionModel()->clearCurrentIndex();
+        m_tree->scrollToTop();
+        m_tree->horizontalScrollBar()->setValue(m_tree->horizontalScrollBar()->minimum());
+    }
+    QList<QTreeWidgetItem *> branches;
+    for (CanvasItem *item : roots)
+        branches << addNode(item, nullptr);
+    m_tree->addTopLevelItems(branches);
+    finishRows();
+}
+
+void WidgetOutline::finishRows()
+{
     // Only nodes with children, one by one: expandAll costs several times the whole rebuild.
     for (QTreeWidgetItem *node : std::as_const(m_nodes)) {
         if (node->childCount() > 0)

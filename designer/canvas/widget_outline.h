@@ -34,6 +34,9 @@ public:
     void setScene(DesignScene *scene);
     DesignScene *scene() const { return m_scene; }
     void rebuild();
+    // The same as rebuild when the scene only gained the given items at the end of its top level
+    // since the last rebuild: only their rows are built.
+    void appendTopLevel(const QList<CanvasItem *> &roots);
     // Selects the nodes of the scene's selected items and scrolls to the first; a hidden tree
     // scrolls when it is next shown.
     void syncSelection();
@@ -65,6 +68,8 @@ protected:
 private:
     // A node for the item and its children; a top-level node is not yet in the tree.
     QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
+    // What rebuild does once the rows stand: expanding, filtering, selecting.
+    void finishRows();
     // The node's item when it still belongs to the scene, else null.
     CanvasItem *liveItem(const QTreeWidgetItem *node) const;
     void onTreeSelectionChanged();

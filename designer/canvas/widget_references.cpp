@@ -50,10 +50,18 @@ QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder)
 QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QString> &reserved, WidgetIdMap &idMap,
                         QSet<QString> &kept)
 {
+    FreeIds ids(std::move(reserved));
+    node = withFreeIds(std::move(node), sceneIds, ids, idMap, kept);
+    reserved = ids.release();
+    return node;
+}
+
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept)
+{
     const QString id = node.value(QLatin1String("id")).toString();
     if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
-        const QString fresh = freeId(node.value(QLatin1String("type")).toString(), reserved);
-        reserved.insert(fresh);
+        const QString fresh = reserved.take(node.value(QLatin1String("type")).toString());
         kept.insert(fresh);
         // A second copy of an id another pasted node kept leaves references with the kept one, and
         // "@all" in a reference stays the broadcast word.
@@ -88,6 +96,18 @@ bool remapReferenceKey(QJsonObject &object, const QString &key, const WidgetIdMa
     return true;
 }
 
+// The key naming a curve's source card; formatted once, as a paste visits every chart's curves.
+const QString &curveSourceKey(int curve)
+{
+    static const QList<QString> keys = [] {
+        QList<QString> made;
+        for (int i = 0; i < 32; ++i)
+            made.append(QStringLiteral("_curve_%1_sourceCardId").arg(i));
+        return made;
+    }();
+    return keys.at(curve);
+}
+
 } // namespace
 
 QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
@@ -109,7 +129,7 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
                            : type == QLatin1String("DigitalTimingChart") ? 32
                                                                          : 0;
         for (int i = 0; i < curves; ++i)
-            remapReferenceKey(properties, QStringLiteral("_curve_%1_sourceCardId").arg(i), idMap);
+            remapReferenceKey(properties, curveSourceKey(i), idMap);
         CommandEncoder::mapInputIds(properties, [&idMap](const QString &inputId) {
             if (!pointNameForInput(inputId).isEmpty())
                 return inputId;

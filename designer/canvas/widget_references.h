@@ -1,5 +1,7 @@
 #pragma once
 
+#include "designer/canvas/free_id.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,6 +27,10 @@ QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder);
 // (or empty, or reserved) id is replaced by a free one taken from `reserved`, and the first change
 // of each id is recorded in the map. Children too, in order.
 QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QString> &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept);
+// The same with the free ids taken from `reserved` directly: a paste of many nodes hands them out
+// without searching each stem from 1 again.
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
                         QSet<QString> &kept);
 
 // Rewrites the node's references to widgets of the map (card sources, command targets, chart curve

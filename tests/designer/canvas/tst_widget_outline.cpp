@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "tests/designer/canvas/design_scene_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -65,6 +67,24 @@ struct OutlineRun {
 QString displayNameOf(const char *type)
 {
     return WidgetRegistry::instance().find(QString::fromLatin1(type))->displayName;
+}
+
+// Every row as the tree shows it, nested by indentation, with its flags.
+QStringList treeRows(const QTreeWidget *tree)
+{
+    QStringList rows;
+    const std::function<void(const QTreeWidgetItem *, int)> visit = [&](const QTreeWidgetItem *node, int depth) {
+        rows << QStringLiteral("%1%2|%3|%4%5%6")
+                    .arg(QString(depth, QLatin1Char(' ')), node->text(0), node->toolTip(0),
+                         node->isHidden() ? QStringLiteral("h") : QString(),
+                         node->isExpanded() ? QStringLiteral("e") : QString(),
+                         node->isSelected() ? QStringLiteral("s") : QString());
+        for (int i = 0; i < node->childCount(); ++i)
+            visit(node->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        visit(tree->topLevelItem(i), 0);
+    return rows;
 }
 
 } // namespace
@@ -188,6 +208,41 @@ private Q_SLOTS:
         run.outline.searchBox()->clear();
         QVERIFY(!run.node("stop")->isHidden());
         QVERIFY(run.node("group")->isExpanded());
+    }
+
+    void appendedBranchesMatchAFullRebuild_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no search") << QString();
+        QTest::newRow("search") << QStringLiteral("b");
+    }
+
+    void appendedBranchesMatchAFullRebuild()
+    {
+        QFETCH(QString, search);
+        const QJsonArray pasted = jsonArray(R"([
+            {"id": "box", "type": "GroupBox", "geometry": {"x": 600, "y": 500, "w": 300, "h": 200},
+             "children": [{"id": "inside", "type": "Label", "geometry": {"x": 20, "y": 40, "w": 100, "h": 30}}]},
+            {"id": "b9", "type": "Label", "geometry": {"x": 40, "y": 600, "w": 100, "h": 30}}])");
+        OutlineRun appended;
+        OutlineRun rebuilt;
+        for (OutlineRun *run : {&appended, &rebuilt}) {
+            run->outline.searchBox()->setText(search);
+            run->outline.tree()->setCurrentItem(run->node("plain"));
+            run->node("group")->setExpanded(false);
+        }
+        const qsizetype roots = appended.scene.topLevelItems().size();
+        QCOMPARE(appended.scene.paste(pasted, nullptr, 1).size(), 2);
+        QCOMPARE(rebuilt.scene.paste(pasted, nullptr, 1).size(), 2);
+        appended.outline.appendTopLevel(appended.scene.topLevelItems().mid(roots));
+        rebuilt.outline.rebuild();
+
+        QCOMPARE(treeRows(appended.outline.tree()), treeRows(rebuilt.outline.tree()));
+        QCOMPARE(appended.outline.tree()->topLevelItemCount(), int(roots) + 2);
+        QVERIFY(appended.node("inside"));
+        QVERIFY(appended.node("inside")->isSelected() || appended.node("box")->isSelected());
+        QCOMPARE(appended.outline.tree()->currentItem(), nullptr);
+        QCOMPARE(rebuilt.outline.tree()->currentItem(), nullptr);
     }
 
     void selectionFollowsBothWaysWithoutPingPong()

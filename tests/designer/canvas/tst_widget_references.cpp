@@ -25,6 +25,8 @@ private Q_SLOTS:
     void collectIdsReachesNestedChildren();
     void imagePathsBecomeAbsoluteAndClean_data();
     void imagePathsBecomeAbsoluteAndClean();
+    void freeIdsHandedOutInTurn_data();
+    void freeIdsHandedOutInTurn();
     void freeIdsKeepUnusedIdsAndNeverCollide();
     void idsRepeatedInThePastedDataBecomeFree();
     void referencesRewritten_data();
@@ -86,6 +88,51 @@ void TestWidgetReferences::imagePathsBecomeAbsoluteAndClean()
     const QJsonObject nested =
         result.value("children").toArray().at(0).toObject().value("children").toArray().at(0).toObject();
     QCOMPARE(nested.value("properties").toObject().value("imagePath").toString(), expected);
+}
+
+void TestWidgetReferences::freeIdsHandedOutInTurn_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("bases");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty set") << QStringList{} << QStringList{"Label", "Label", "Gauge"}
+                               << QStringList{"label1", "label2", "gauge1"};
+    QTest::newRow("holes filled first") << QStringList{"label1", "label3", "label4", "label6"}
+                                        << QStringList{"Label", "Label", "Label", "Label"}
+                                        << QStringList{"label2", "label5", "label7", "label8"};
+    QTest::newRow("both cases share a stem") << QStringList{"pushButton1", "PushButton2"}
+                                             << QStringList{"PushButton", "pushButton", "PushButton"}
+                                             << QStringList{"pushButton2", "pushButton3", "pushButton4"};
+    // label1 followed by a counter reads like label with a longer one.
+    QTest::newRow("stem ending in a digit") << QStringList{"label11"}
+                                            << QStringList{"Label1", "Label", "Label1"}
+                                            << QStringList{"label12", "label1", "label13"};
+    QTest::newRow("stem taking another stem's id")
+        << QStringList{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10"}
+        << QStringList{"A", "A1", "A1", "A"} << QStringList{"a11", "a12", "a13", "a14"};
+    QTest::newRow("empty base") << QStringList{"1", "3"} << QStringList{"", "", ""}
+                                << QStringList{"2", "4", "5"};
+    QTest::newRow("chinese base") << QStringList{"按钮1"} << QStringList{"按钮", "按钮"}
+                                  << QStringList{"按钮2", "按钮3"};
+}
+
+void TestWidgetReferences::freeIdsHandedOutInTurn()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, bases);
+    QFETCH(QStringList, expected);
+    QSet<QString> grown(taken.cbegin(), taken.cend());
+    FreeIds ids(grown);
+    QStringList handedOut;
+    for (const QString &base : std::as_const(bases)) {
+        // The same id the one-off search gives over the set as it has grown.
+        const QString once = freeId(base, grown);
+        handedOut << ids.take(base);
+        QCOMPARE(handedOut.last(), once);
+        grown.insert(once);
+        QCOMPARE(ids.taken(), grown);
+    }
+    QCOMPARE(handedOut, expected);
 }
 
 void TestWidgetReferences::freeIdsKeepUnusedIdsAndNeverCollide()
