@@ -48,16 +48,20 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
 
 // Assigning a text that already shares the target's data would still count its reference up and
 // down; a stream delivers the same link, endpoint and identity with every reading.
-void assignText(QString &to, const QString &from)
+// Whether both hold the same data: shared, or the same literal or null text, which share no
+// counted block and so are never "shared with" each other.
+bool holdsSameText(const QString &to, const QString &from)
 {
-    // Nothing to do when both hold the same data: shared, or the same literal or null text, which
-    // share no counted block and so are never "shared with" each other.
     const QString::DataPointer &held = to.data_ptr();
     const QString::DataPointer &given = from.data_ptr();
-    if (to.isSharedWith(from)
-        || (!held.isMutable() && !given.isMutable() && held.data() == given.data() && held.size == given.size))
-        return;
-    to = from;
+    return to.isSharedWith(from)
+           || (!held.isMutable() && !given.isMutable() && held.data() == given.data() && held.size == given.size);
+}
+
+void assignText(QString &to, const QString &from)
+{
+    if (!holdsSameText(to, from))
+        to = from;
 }
 
 // A stream's readings keep their type: a number goes into the held one in place instead of
@@ -100,6 +104,18 @@ void assignSource(DataSource &to, const DataSource &from)
     fromSlave = from.fromModbusSlave;
     assignText(device, from.deviceIdentity);
     parsesModbus = from.parsesModbus;
+}
+
+// Whether the source is the held one in the very texts it shares: the held stream's next reading,
+// which neither the source rules nor a copy of the source need to look at.
+bool holdsSameSource(const DataSource &held, const DataSource &given)
+{
+    // Bound by structure, so that a field added to DataSource stops the build here.
+    const auto &[link, stream, endpoint, encoding, isCan, fromSlave, device, parsesModbus] = held;
+    return stream == given.streamId && isCan == given.isCan && fromSlave == given.fromModbusSlave
+           && parsesModbus == given.parsesModbus && holdsSameText(link, given.linkId)
+           && holdsSameText(endpoint, given.endpoint) && holdsSameText(device, given.deviceIdentity)
+           && holdsSameText(encoding, given.encoding);
 }
 
 bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
@@ -167,6 +183,16 @@ void RoutedSample::update(DataPointSample sample, qint64 receivedAt)
 void RoutedSample::update(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
                           const QString &problem, qint64 receivedAt)
 {
+    // The held stream always replaces itself, and its source is already the held one.
+    if (held && holdsSameSource(held->source, source)) {
+        assignReading(held->value, value);
+        held->time = time;
+        held->quality = quality;
+        assignText(held->problem, problem);
+        streamOpen = true;
+        heldSince = receivedAt;
+        return;
+    }
     if (!takes(source)) {
         competitors.insert(source.streamId, source);
         return;

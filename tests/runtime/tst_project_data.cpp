@@ -290,6 +290,60 @@ private Q_SLOTS:
         }
     }
 
+    // The held stream's next reading replaces it in place; whatever of its source changed with it
+    // (or is equal text in a block of its own) is held from then on, as a whole sample would be.
+    void aStreamsNextReadingHoldsItsWholeSource_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("encoding") << 1;
+        QTest::newRow("CAN") << 2;
+        QTest::newRow("from a slave") << 3;
+        QTest::newRow("parses Modbus") << 4;
+        QTest::newRow("link, same text apart") << 5;
+        QTest::newRow("endpoint, same text apart") << 6;
+        QTest::newRow("identity") << 7;
+        QTest::newRow("problem") << 8;
+    }
+
+    void aStreamsNextReadingHoldsItsWholeSource()
+    {
+        QFETCH(int, change);
+        const DataSource first = source(kTcp, nextDataStream(), kFirst, QStringLiteral("dev"));
+        DataSource next = first;
+        QString problem;
+        switch (change) {
+        case 1: next.encoding = QStringLiteral("gbk"); break;
+        case 2: next.isCan = true; break;
+        case 3: next.fromModbusSlave = true; break;
+        case 4: next.parsesModbus = true; break;
+        case 5: next.linkId = QString(kTcp.constData(), kTcp.size()); break;
+        case 6: next.endpoint = QString(kFirst.constData(), kFirst.size()); break;
+        case 7: next.deviceIdentity = QStringLiteral("dev2"); break;
+        case 8: problem = QStringLiteral("p"); break;
+        default: break;
+        }
+        const QDateTime time = QDateTime::currentDateTimeUtc();
+        RoutedSample byParts;
+        byParts.update(1.5, first, time, DataQuality::Valid, QString(), 1);
+        byParts.update(2.5, next, time.addMSecs(5), DataQuality::Old, problem, 6);
+        RoutedSample whole;
+        whole.update(DataPointSample{1.5, first, time, DataQuality::Valid, QString()}, 1);
+        whole.update(DataPointSample{2.5, next, time.addMSecs(5), DataQuality::Old, problem}, 6);
+
+        QVERIFY(byParts.held && whole.held);
+        QCOMPARE(byParts.held->source, whole.held->source);
+        QCOMPARE(byParts.held->value, whole.held->value);
+        QCOMPARE(byParts.held->time, whole.held->time);
+        QCOMPARE(byParts.held->quality, whole.held->quality);
+        QCOMPARE(byParts.held->problem, whole.held->problem);
+        QCOMPARE(byParts.competitors.keys(), whole.competitors.keys());
+        QCOMPARE(byParts.heldSince, whole.heldSince);
+        QCOMPARE(byParts.streamOpen, whole.streamOpen);
+        if (change != 7)
+            QCOMPARE(byParts.held->source, next);
+    }
+
     void closeArmsReopenOnlyForIdentifiedEndpoints()
     {
         RoutedSample routed;
