@@ -37,6 +37,24 @@ bool sendTargetBefore(const SendTarget &a, const SendTarget &b)
     return QStringView(a.endpoint).compare(QStringView(b.endpoint), Qt::CaseSensitive) < 0;
 }
 
+const QMetaMethod &hubRawSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::rawReceived);
+    return signal;
+}
+
+const QMetaMethod &hubBytesSentSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::bytesSent);
+    return signal;
+}
+
+const QMetaMethod &hubMessageSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::messageReceived);
+    return signal;
+}
+
 } // namespace
 
 QString SendTarget::label() const
@@ -93,23 +111,31 @@ void CommHub::connectLink(Link *link)
     connect(link, &Link::wireReceived, this, &CommHub::wireReceived);
     connect(link, &Link::unitReceived, this, &CommHub::unitReceived);
     connect(link, &Link::frameRejected, this, &CommHub::frameRejected);
-    // Once per record: a source that names its stream is passed on as it is, not copied.
+    // Once per record: a source that names its stream is passed on as it is, not copied. Building
+    // the default-stream source begins that stream, so only a named one may skip the emit.
     connect(link, &Link::messageReceived, this, [this, link](const Message &message, const DataSource &source) {
-        if (source.streamId != 0)
-            Q_EMIT messageReceived(message, source);
-        else
+        if (source.streamId != 0) {
+            if (isSignalConnected(hubMessageSignal()))
+                Q_EMIT messageReceived(message, source);
+        } else {
             Q_EMIT messageReceived(message, link->dataSource());
+        }
     });
     connect(link, &Link::recordsReceived, this, [this, link](RecordBatch &records, const DataSource &source) {
         relayRecords(link, records, source);
     });
     connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
-        if (source.streamId != 0)
-            Q_EMIT rawReceived(bytes, source);
-        else
+        if (source.streamId != 0) {
+            if (isSignalConnected(hubRawSignal()))
+                Q_EMIT rawReceived(bytes, source);
+        } else {
             Q_EMIT rawReceived(bytes, link->dataSource());
+        }
     });
     connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+        // Every Modbus request comes here with its stream named, often with nobody listening.
+        if (source.streamId != 0 && !isSignalConnected(hubBytesSentSignal()))
+            return;
         Q_EMIT bytesSent(bytes, streamSource(link, source));
     });
     connect(link, &Link::errorOccurred, this, [this, link](const QString &message, const QString &endpoint) {
@@ -162,10 +188,12 @@ void CommHub::relayRecords(Link *link, RecordBatch &records, const DataSource &s
     // What the link's own signals would have given, one record at a time; a refusal leaves the
     // rest to the link.
     while (const DecodedRecord *record = records.nextMessage()) {
-        if (source.streamId != 0)
-            Q_EMIT messageReceived(record->message, source);
-        else
+        if (source.streamId != 0) {
+            if (isSignalConnected(hubMessageSignal()))
+                Q_EMIT messageReceived(record->message, source);
+        } else {
             Q_EMIT messageReceived(record->message, link->dataSource());
+        }
         if (!alive || !records.takeUnit())
             return;
         Q_EMIT unitReceived(record->frame, record->message, source);
@@ -180,12 +208,6 @@ bool CommHub::recordsGoInBatches() const
 }
 
 namespace {
-
-const QMetaMethod &hubMessageSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::messageReceived);
-    return signal;
-}
 
 const QMetaMethod &hubUnitSignal()
 {

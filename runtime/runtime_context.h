@@ -303,6 +303,10 @@ Q_SIGNALS:
     void receivePointRequested(const QJsonObject &binding, const QString &name);
     void notificationRequested(const QString &title, const QString &content, const QString &type, int durationMs);
 
+protected:
+    // Notices a curve owner's id property changing, which the cached needs carry.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // resolveCommandRoute that also hands out the command's targets when it found them on the way.
     std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
@@ -529,7 +533,9 @@ private:
     mutable qsizetype m_bindingNeedsResolved = 0;
     // The last answer of modbusNeeds, handed out again (shared) while nothing it was made from has
     // changed: the poller asks at every read and compares with its plan, which costs nothing for
-    // the same list. Valid for the registry generation and curve owner ids it was made with.
+    // the same list. Valid for the registry generation and curve owner ids it was made with; an
+    // owner's id changes only with a registration or with its id property, which the context
+    // watches, so the ids are not read again at every call.
     mutable QList<ModbusNeed> m_modbusNeedsCache;
     mutable QStringList m_modbusNeedsOwnerIds;
     mutable quint64 m_modbusNeedsRegistry = 0;

@@ -7,11 +7,16 @@
 #include "runtime/hmi_widget.h"
 #include "runtime/runtime_context.h"
 
+#include <QEvent>
+
 namespace tmsl {
 
 namespace {
 
 const QString kNeedsS7Good = QStringLiteral("good");
+
+// The property a registered widget carries its id in, which a curve owner may carry too.
+const char *const kCurveOwnerIdProperty = "tmslWidgetId";
 
 // The sample's reading is that of the binding only for the same card, address and type: two
 // bindings may read one address as different types.
@@ -36,11 +41,10 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
     }
     m_bindingNeedsResolved = m_bindingModbusNeeds.size();
 
-    // The owners' ids are compared with the cached ones in place: the poller asks at every read.
-    bool sameOwners = m_modbusNeedsCached && m_modbusNeedsRegistry == m_registryGeneration
-                      && m_modbusNeedsOwnerIds.size() == m_modbusCurveNeeds.size();
-    for (qsizetype i = 0; sameOwners && i < m_modbusCurveNeeds.size(); ++i)
-        sameOwners = curveOwnerId(m_modbusCurveNeeds.at(i).first) == m_modbusNeedsOwnerIds.at(i);
+    // The owners and their ids are those of the cache unless an owner, a registration or an id
+    // property changed since, and each of those drops the cache.
+    const bool sameOwners = m_modbusNeedsCached && m_modbusNeedsRegistry == m_registryGeneration
+                            && m_modbusNeedsOwnerIds.size() == m_modbusCurveNeeds.size();
     if (sameOwners) {
         // Only a widget shown or hidden since is left to notice.
         bool same = true;
@@ -86,7 +90,7 @@ QList<ModbusNeed> RuntimeContext::modbusNeeds() const
 QString RuntimeContext::curveOwnerId(const QObject *owner) const
 {
     // A registered widget carries its id; the registry must still hold it under that id.
-    const QString id = owner->property("tmslWidgetId").toString();
+    const QString id = owner->property(kCurveOwnerIdProperty).toString();
     if (!id.isEmpty() && m_widgets.value(id).data() == owner)
         return id;
     for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
@@ -108,6 +112,16 @@ void RuntimeContext::setCurveNeeds(const QObject *owner, const QList<ModbusNeed>
     // The keys are raw pointers: a destroyed owner must not stay polled, nor hand its needs to a
     // new object at the same address.
     connect(owner, &QObject::destroyed, this, &RuntimeContext::onCurveOwnerDestroyed, Qt::UniqueConnection);
+    // Installing again moves the filter to the front without adding a second one.
+    const_cast<QObject *>(owner)->installEventFilter(this);
+}
+
+bool RuntimeContext::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kCurveOwnerIdProperty)
+        m_modbusNeedsCached = false;
+    return QObject::eventFilter(watched, event);
 }
 
 void RuntimeContext::setS7CurveNeeds(const QObject *owner, const QList<S7::Need> &needs)

@@ -70,6 +70,58 @@ private Q_SLOTS:
         }
     }
 
+    void aListenerHearsWhatComesWhileItListens_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("message") << "message";
+        QTest::newRow("raw") << "raw";
+        QTest::newRow("sent") << "sent";
+    }
+    void aListenerHearsWhatComesWhileItListens()
+    {
+        QFETCH(QString, signal);
+
+        CommHub hub;
+        ScriptLink link;
+        link.setConnected(true);
+        hub.addLink(&link, QStringLiteral("card"));
+        DataSource source;
+        source.linkId = QStringLiteral("card");
+        source.streamId = 4242;
+        QStringList heard;
+        const auto emitFromLink = [&](int value) {
+            Message message;
+            message.insert(QStringLiteral("t"), value);
+            const QByteArray bytes = QByteArray::number(value);
+            if (signal == u"message")
+                Q_EMIT link.messageReceived(message, source);
+            else if (signal == u"raw")
+                Q_EMIT link.rawReceived(bytes, source);
+            else
+                Q_EMIT link.bytesSent(bytes, source);
+        };
+        const auto listen = [&] {
+            if (signal == u"message")
+                return connect(&hub, &CommHub::messageReceived, this, [&](const Message &message) {
+                    heard.append(message.value(QStringLiteral("t")).toString());
+                });
+            if (signal == u"raw")
+                return connect(&hub, &CommHub::rawReceived, this,
+                               [&](const QByteArray &bytes) { heard.append(QString::fromLatin1(bytes)); });
+            return connect(&hub, &CommHub::bytesSent, this,
+                           [&](const QByteArray &bytes) { heard.append(QString::fromLatin1(bytes)); });
+        };
+
+        // Nobody listens to the first, a listener joins for the next two and leaves before the last.
+        emitFromLink(1);
+        const QMetaObject::Connection connection = listen();
+        emitFromLink(2);
+        emitFromLink(3);
+        disconnect(connection);
+        emitFromLink(4);
+        QCOMPARE(heard, (QStringList{"2", "3"}));
+    }
+
     void recordsPassThroughInLinkOrder()
     {
         CommHub hub;

@@ -161,6 +161,30 @@ private Q_SLOTS:
         QCOMPARE(needsText(run.context.modbusNeeds()), QStringList{":30:1"});
     }
 
+    void anOwnersIdPropertyChangedBetweenTwoAsksIsSeen()
+    {
+        NeedsRun run;
+        RecordingWidget chart("NumericDisplay");
+        run.context.registerWidget("chart1", &chart);
+        run.context.registerWidget("chart2", &chart);
+        run.context.setCurveNeeds(&chart, {needAt(30)});
+        QCOMPARE(needsText(run.context.modbusNeeds()), QStringList{"chart2:30:1"});
+        QCOMPARE(needsText(run.context.modbusNeeds()), QStringList{"chart2:30:1"});
+
+        // No registration changes: only the property names the other id now.
+        chart.setProperty("tmslWidgetId", QStringLiteral("chart1"));
+        QCOMPARE(needsText(run.context.modbusNeeds()), QStringList{"chart1:30:1"});
+        chart.setProperty("tmslWidgetId", QStringLiteral("chart2"));
+        QCOMPARE(needsText(run.context.modbusNeeds()), QStringList{"chart2:30:1"});
+
+        // An owner that is no widget, renamed after its needs were asked for.
+        QObject plain;
+        run.context.setCurveNeeds(&plain, {needAt(31)});
+        QCOMPARE(needsText(run.context.modbusNeeds()), (QStringList{"chart2:30:1", ":31:1"}));
+        plain.setProperty("tmslWidgetId", QStringLiteral("chart1"));
+        QCOMPARE(needsText(run.context.modbusNeeds()), (QStringList{"chart2:30:1", ":31:1"}));
+    }
+
     void aDestroyedOwnerIsNoLongerPolled()
     {
         NeedsRun run;
