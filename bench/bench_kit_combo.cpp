@@ -64,13 +64,15 @@ BENCHMARK(BM_QComboBoxPopup)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 constexpr int kBuiltBoxes = 100;
 constexpr int kBuiltItems = 8;
 
-void BM_ComboBuild(benchmark::State &state)
+// Boxes of the type with their items and a current row, as a form fills them.
+template <typename Box>
+void buildBoxes(benchmark::State &state)
 {
     const QStringList rows = benchComboRows(kBuiltItems);
     QWidget parent;
     for (auto _ : state) {
         for (int i = 0; i < kBuiltBoxes; ++i) {
-            auto *box = new LumoraQt::ComboBox(&parent);
+            auto *box = new Box(&parent);
             box->addItems(rows);
             box->setCurrentIndex(kBuiltItems / 2);
         }
@@ -80,23 +82,16 @@ void BM_ComboBuild(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void BM_ComboBuild(benchmark::State &state)
+{
+    buildBoxes<LumoraQt::ComboBox>(state);
+}
 BENCHMARK(BM_ComboBuild)->Unit(benchmark::kMillisecond);
 
 void BM_QComboBoxBuild(benchmark::State &state)
 {
-    const QStringList rows = benchComboRows(kBuiltItems);
-    QWidget parent;
-    for (auto _ : state) {
-        for (int i = 0; i < kBuiltBoxes; ++i) {
-            auto *box = new QComboBox(&parent);
-            box->addItems(rows);
-            box->setCurrentIndex(kBuiltItems / 2);
-        }
-        state.PauseTiming();
-        qDeleteAll(parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
+    buildBoxes<QComboBox>(state);
 }
 BENCHMARK(BM_QComboBoxBuild)->Unit(benchmark::kMillisecond);
 
