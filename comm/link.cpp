@@ -438,6 +438,9 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
     };
     // False when a slot ended the stream.
     const auto publishRecords = [&](QList<DecodedRecord> &decoded, const QByteArray &block, qint64 blockAt) {
+        // A slot of rawReceived may have deleted the link or ended the stream.
+        if (!live())
+            return false;
         qsizetype first = 0;
         if (!decoded.isEmpty() && recordsGoInBatches(source)) {
             first = publishBatch(decoded, block, blockAt);
