@@ -37,24 +37,6 @@ bool sendTargetBefore(const SendTarget &a, const SendTarget &b)
     return QStringView(a.endpoint).compare(QStringView(b.endpoint), Qt::CaseSensitive) < 0;
 }
 
-const QMetaMethod &hubRawSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::rawReceived);
-    return signal;
-}
-
-const QMetaMethod &hubBytesSentSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::bytesSent);
-    return signal;
-}
-
-const QMetaMethod &hubMessageSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::messageReceived);
-    return signal;
-}
-
 } // namespace
 
 QString SendTarget::label() const
@@ -115,7 +97,7 @@ void CommHub::connectLink(Link *link)
     // the default-stream source begins that stream, so only a named one may skip the emit.
     connect(link, &Link::messageReceived, this, [this, link](const Message &message, const DataSource &source) {
         if (source.streamId != 0) {
-            if (isSignalConnected(hubMessageSignal()))
+            if (isSignalConnected(signalMethod<&CommHub::messageReceived>()))
                 Q_EMIT messageReceived(message, source);
         } else {
             Q_EMIT messageReceived(message, link->dataSource());
@@ -126,7 +108,7 @@ void CommHub::connectLink(Link *link)
     });
     connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
         if (source.streamId != 0) {
-            if (isSignalConnected(hubRawSignal()))
+            if (isSignalConnected(signalMethod<&CommHub::rawReceived>()))
                 Q_EMIT rawReceived(bytes, source);
         } else {
             Q_EMIT rawReceived(bytes, link->dataSource());
@@ -134,7 +116,7 @@ void CommHub::connectLink(Link *link)
     });
     connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
         // Every Modbus request comes here with its stream named, often with nobody listening.
-        if (source.streamId != 0 && !isSignalConnected(hubBytesSentSignal()))
+        if (source.streamId != 0 && !isSignalConnected(signalMethod<&CommHub::bytesSent>()))
             return;
         Q_EMIT bytesSent(bytes, streamSource(link, source));
     });
@@ -189,7 +171,7 @@ void CommHub::relayRecords(Link *link, RecordBatch &records, const DataSource &s
     // rest to the link.
     while (const DecodedRecord *record = records.nextMessage()) {
         if (source.streamId != 0) {
-            if (isSignalConnected(hubMessageSignal()))
+            if (isSignalConnected(signalMethod<&CommHub::messageReceived>()))
                 Q_EMIT messageReceived(record->message, source);
         } else {
             Q_EMIT messageReceived(record->message, link->dataSource());
@@ -207,25 +189,10 @@ bool CommHub::recordsGoInBatches() const
     return m_recordListeners.batches == 1 && m_recordListeners.units == 1 && m_recordListeners.messages == 0;
 }
 
-namespace {
-
-const QMetaMethod &hubUnitSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::unitReceived);
-    return signal;
-}
-
-const QMetaMethod &hubBatchSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&CommHub::recordsReceived);
-    return signal;
-}
-
-} // namespace
-
 void CommHub::connectNotify(const QMetaMethod &signal)
 {
-    m_recordListeners.note(signal, 1, hubMessageSignal(), hubUnitSignal(), hubBatchSignal());
+    m_recordListeners.note(signal, 1, signalMethod<&CommHub::messageReceived>(),
+                           signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
 }
 
 void CommHub::disconnectNotify(const QMetaMethod &signal)
@@ -234,14 +201,18 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     if (!signal.isValid())
         countRecordListeners();
     else
-        m_recordListeners.note(signal, -1, hubMessageSignal(), hubUnitSignal(), hubBatchSignal());
+        m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
+                               signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
 }
 
 void CommHub::countRecordListeners()
 {
-    m_recordListeners.messages = receivers(RecordListeners::signalCode(hubMessageSignal()).constData());
-    m_recordListeners.units = receivers(RecordListeners::signalCode(hubUnitSignal()).constData());
-    m_recordListeners.batches = receivers(RecordListeners::signalCode(hubBatchSignal()).constData());
+    m_recordListeners.messages =
+        receivers(RecordListeners::signalCode(signalMethod<&CommHub::messageReceived>()).constData());
+    m_recordListeners.units =
+        receivers(RecordListeners::signalCode(signalMethod<&CommHub::unitReceived>()).constData());
+    m_recordListeners.batches =
+        receivers(RecordListeners::signalCode(signalMethod<&CommHub::recordsReceived>()).constData());
     ++m_recordListeners.changes;
 }
 

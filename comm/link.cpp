@@ -522,31 +522,10 @@ bool Link::recordsGoInBatches(const DataSource &source) const
     return m_recordListeners.messages == 1 + masters;
 }
 
-namespace {
-
-const QMetaMethod &linkMessageSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::messageReceived);
-    return signal;
-}
-
-const QMetaMethod &linkUnitSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::unitReceived);
-    return signal;
-}
-
-const QMetaMethod &linkBatchSignal()
-{
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&Link::recordsReceived);
-    return signal;
-}
-
-} // namespace
-
 void Link::connectNotify(const QMetaMethod &signal)
 {
-    m_recordListeners.note(signal, 1, linkMessageSignal(), linkUnitSignal(), linkBatchSignal());
+    m_recordListeners.note(signal, 1, signalMethod<&Link::messageReceived>(),
+                           signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
 }
 
 void Link::disconnectNotify(const QMetaMethod &signal)
@@ -555,14 +534,18 @@ void Link::disconnectNotify(const QMetaMethod &signal)
     if (!signal.isValid())
         countRecordListeners();
     else
-        m_recordListeners.note(signal, -1, linkMessageSignal(), linkUnitSignal(), linkBatchSignal());
+        m_recordListeners.note(signal, -1, signalMethod<&Link::messageReceived>(),
+                               signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
 }
 
 void Link::countRecordListeners()
 {
-    m_recordListeners.messages = receivers(RecordListeners::signalCode(linkMessageSignal()).constData());
-    m_recordListeners.units = receivers(RecordListeners::signalCode(linkUnitSignal()).constData());
-    m_recordListeners.batches = receivers(RecordListeners::signalCode(linkBatchSignal()).constData());
+    m_recordListeners.messages =
+        receivers(RecordListeners::signalCode(signalMethod<&Link::messageReceived>()).constData());
+    m_recordListeners.units =
+        receivers(RecordListeners::signalCode(signalMethod<&Link::unitReceived>()).constData());
+    m_recordListeners.batches =
+        receivers(RecordListeners::signalCode(signalMethod<&Link::recordsReceived>()).constData());
     ++m_recordListeners.changes;
 }
 

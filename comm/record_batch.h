@@ -80,4 +80,12 @@ struct RecordListeners {
     static QByteArray signalCode(const QMetaMethod &signal);
 };
 
+// The meta-method of a signal, looked up once.
+template <auto Signal>
+const QMetaMethod &signalMethod()
+{
+    static const QMetaMethod method = QMetaMethod::fromSignal(Signal);
+    return method;
+}
+
 } // namespace tmsl
