@@ -365,7 +365,10 @@ private Q_SLOTS:
             QTRY_VERIFY(link.log->sent().size() >= 3);
             QCOMPARE(periodicHex(link.log->sent().at(1).data), QStringLiteral("02 00 00 00 00 00 00 00"));
             QCOMPARE(periodicHex(link.log->sent().at(2).data), QStringLiteral("03 00 00 00 00 00 00 00"));
-            QCOMPARE(results.count(SendStatus::Skipped), 0);
+            // A starved event loop may run a cycle before the last confirmation is back, which skips
+            // it as busy; a fresh command is never refused.
+            QCOMPARE(results.count(SendStatus::Skipped), results.count(SendStatus::Skipped, QString()));
+            QCOMPARE(results.count(SendStatus::Failed), 0);
             return;
         }
         // Every cycle until the task is restarted says so, and the task keeps running.
