@@ -758,7 +758,9 @@ void Link::answer(Parser *parser, const QByteArray &request)
     const DataSource source = dataSource(parser);
     // Read before the request: a listener of the slave's signals may delete it.
     const int delayMs = slave->settings().delayMs;
-    auto answer = std::make_shared<ModbusSlaveAnswer>(slave->request(framing, request, source.endpoint));
+    // The answer only goes on to replied, which writes a missing sent line when it is heard.
+    auto answer = std::make_shared<ModbusSlaveAnswer>(
+        slave->request(framing, request, source.endpoint, ModbusSlave::Lines::WhenHeard));
     if (answer->reply.isEmpty())
         return;
     const QByteArray bytes = answer->reply;

@@ -4,6 +4,7 @@
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
 
+#include <QMetaMethod>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -216,10 +217,23 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
     return handled;
 }
 
-} // namespace
+QString exceptionLine(int code)
+{
+    return translated("异常 %1 %2").arg(twoHexDigits(code), exceptionText(code));
+}
 
-ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
-                                      const QByteArray &frame)
+// The line reported once a reply is written; exceptionCode 0 for a normal reply.
+QString sentLine(const QString &linePattern, const QByteArray &reply, int exceptionCode)
+{
+    const QString summary = exceptionCode != 0 ? exceptionLine(exceptionCode) : translated("正常");
+    return linePattern.arg(translated("发"), toHexString(reply), summary);
+}
+
+// Whether an answer gets its log lines and sent line written.
+enum class AnswerLines : qint32 { Written = 0, Skipped = 1 };
+
+ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
+                                const QByteArray &frame, AnswerLines lines)
 {
     ModbusSlaveAnswer answer;
     QByteArray pdu;
@@ -242,15 +256,20 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
     }
     answer.handled = true;
 
+    // The hex text of a long reply and the translated parts cost more than answering the request:
+    // a caller that has nobody to show them to is spared them.
+    const bool withLines = lines == AnswerLines::Written;
     // One lookup of the line pattern serves both lines of the request.
-    const QString linePattern = translated("%1 %2 · %3");
-    const QString received = linePattern.arg(translated("收"), toHexString(frame), describe(pdu));
+    const QString linePattern = withLines ? translated("%1 %2 · %3") : QString();
+    const QString received =
+        withLines ? linePattern.arg(translated("收"), toHexString(frame), describe(pdu)) : QString();
     const auto broadcastSuffix = [] { return translated(" · %1 · %2").arg(translated("广播"), translated("不应答")); };
     const QString info = QStringLiteral("info");
     const QString warn = QStringLiteral("warn");
     const int code = quint8(pdu.at(0));
     if (broadcast && code >= 1 && code <= 4) {
-        answer.log.append({received + broadcastSuffix(), info});
+        if (withLines)
+            answer.log.append({received + broadcastSuffix(), info});
         return answer;
     }
 
@@ -259,28 +278,31 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         answer.changes.append(store.changeMessage(slave, handled.area, handled.written));
 
     QByteArray response;
-    QString summary;
     if (handled.exceptionCode != 0) {
         answer.exception = true;
-        const QString exceptionLine =
-            translated("异常 %1 %2").arg(twoHexDigits(handled.exceptionCode), exceptionText(handled.exceptionCode));
         if (broadcast) {
-            answer.log.append({received + QStringLiteral(" · ") + exceptionLine + broadcastSuffix(), warn});
+            if (withLines) {
+                answer.log.append(
+                    {received + QStringLiteral(" · ") + exceptionLine(handled.exceptionCode) + broadcastSuffix(), warn});
+            }
             return answer;
         }
         if (!exceptions) {
-            answer.log.append({QStringLiteral("%1 · %2 · %3").arg(received, exceptionLine, translated("不应答")), warn});
+            if (withLines) {
+                answer.log.append({QStringLiteral("%1 · %2 · %3").arg(received, exceptionLine(handled.exceptionCode),
+                                                                      translated("不应答")),
+                                   warn});
+            }
             return answer;
         }
         response.append(char(code | 0x80)).append(char(handled.exceptionCode));
-        summary = exceptionLine;
     } else {
         if (broadcast) {
-            answer.log.append({received + broadcastSuffix(), info});
+            if (withLines)
+                answer.log.append({received + broadcastSuffix(), info});
             return answer;
         }
         response = handled.response;
-        summary = translated("正常");
     }
 
     if (framing == ModbusFraming::Rtu) {
@@ -293,10 +315,33 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         answer.reply.append(frame.left(4)).append(char(length >> 8)).append(char(length & 0xFF));
         answer.reply.append(frame.at(6)).append(response);
     }
-    answer.log.append({received, info});
-    answer.sentText = linePattern.arg(translated("发"), toHexString(answer.reply), summary);
+    if (withLines) {
+        answer.log.append({received, info});
+        answer.sentText = sentLine(linePattern, answer.reply, handled.exceptionCode);
+    }
     answer.sentLevel = handled.exceptionCode != 0 ? warn : QStringLiteral("ok");
     return answer;
+}
+
+// The code of an exception reply, which ends with it: RTU frames it as address, function, code
+// and CRC (5 bytes), TCP as the MBAP header, function and code (9 bytes).
+int replyExceptionCode(const QByteArray &reply)
+{
+    return quint8(reply.at(reply.size() == 5 ? 2 : reply.size() - 1));
+}
+
+const QMetaMethod &loggedSignal()
+{
+    static const QMetaMethod method = QMetaMethod::fromSignal(&ModbusSlave::logged);
+    return method;
+}
+
+} // namespace
+
+ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
+                                      const QByteArray &frame)
+{
+    return answerRequest(store, framing, slave, exceptions, frame, AnswerLines::Written);
 }
 
 // ---- ModbusSlave ----
@@ -338,9 +383,14 @@ ModbusSlave::ModbusSlave(const Settings &settings, ModbusSlaveStore store, QObje
 {
 }
 
-ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint)
+ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint,
+                                       Lines lines)
 {
-    ModbusSlaveAnswer answer = answerModbusRequest(m_store, framing, m_settings.slave, m_settings.exceptions, frame);
+    // The request's lines are the first signals it emits, so nobody can start listening before.
+    const AnswerLines answerLines =
+        lines == Lines::Always || isSignalConnected(loggedSignal()) ? AnswerLines::Written : AnswerLines::Skipped;
+    ModbusSlaveAnswer answer =
+        answerRequest(m_store, framing, m_settings.slave, m_settings.exceptions, frame, answerLines);
     if (!answer.handled)
         return answer;
     for (const auto &[text, level] : std::as_const(answer.log))
@@ -357,7 +407,16 @@ ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &
 void ModbusSlave::replied(const ModbusSlaveAnswer &answer, const QString &endpoint)
 {
     ++m_replyCount;
-    Q_EMIT logged(answer.sentText, answer.sentLevel, endpoint);
+    if (answer.sentText.isEmpty() && !answer.reply.isEmpty()) {
+        // An answer made while nobody listened: its line is written now if someone listens by now.
+        if (isSignalConnected(loggedSignal())) {
+            const int exceptionCode = answer.exception ? replyExceptionCode(answer.reply) : 0;
+            Q_EMIT logged(sentLine(translated("%1 %2 · %3"), answer.reply, exceptionCode), answer.sentLevel,
+                          endpoint);
+        }
+    } else {
+        Q_EMIT logged(answer.sentText, answer.sentLevel, endpoint);
+    }
     Q_EMIT statusChanged();
 }
 

@@ -86,6 +86,21 @@ private Q_SLOTS:
         QCOMPARE(logged.at(2).at(1).toString(), QStringLiteral("ok"));
     }
 
+    void aLogListenerJoiningWhileTheReplyWaitsHearsItsLine()
+    {
+        ScriptLink link;
+        auto slave = slaveWithDelay(0);
+        attach(link, slave.get(), QStringLiteral("modbus"));
+        link.feed(slaveRtu("010300000002") + slaveRtu("010300000000"));
+        QVERIFY(link.written.isEmpty());
+        QSignalSpy logged(slave.get(), &ModbusSlave::logged);
+        QTRY_COMPARE(link.written.size(), 2);
+        QCOMPARE(logged.size(), 2);
+        QCOMPARE(logged.at(0), (QVariantList{"发 01 03 04 00 0A 00 14 DA 3E · 正常", "ok", QString()}));
+        QCOMPARE(logged.at(1), (QVariantList{"发 01 83 03 01 31 · 异常 03 非法数据值", "warn", QString()}));
+        QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 2 · 异常 1"));
+    }
+
     void broadcastsQueueNothing()
     {
         ScriptLink link;
