@@ -345,8 +345,12 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     const QPointer<Link> alive(this);
     const auto live = [&] { return alive && ownsStream(source.streamId); };
     if (answersModbus()) {
-        for (const QByteArray &unit : units)
-            answer(parser, unit);
+        for (const QByteArray &unit : units) {
+            answer(parser, unit, source);
+            // A listener of the slave's signals may have deleted the link.
+            if (!alive)
+                return;
+        }
         QList<DecodedRecord> none;
         for (const QByteArray &unit : units) {
             if (!live())
@@ -749,13 +753,12 @@ qint64 linkReplyDueMs(int delayMs)
 
 } // namespace
 
-void Link::answer(Parser *parser, const QByteArray &request)
+void Link::answer(Parser *parser, const QByteArray &request, const DataSource &source)
 {
     ModbusSlave *slave = m_slave.data();
     if (!slave)
         return;
     const ModbusFraming framing = m_parserName == kModbusTcpMode ? ModbusFraming::Tcp : ModbusFraming::Rtu;
-    const DataSource source = dataSource(parser);
     // Read before the request: a listener of the slave's signals may delete it.
     const int delayMs = slave->settings().delayMs;
     // The answer only goes on to replied, which writes a missing sent line when it is heard.

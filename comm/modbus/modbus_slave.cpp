@@ -24,14 +24,15 @@ constexpr int kSlaveMaxWriteWords = 123;
 struct SlaveFunction {
     int code;
     const char *name;
-    const char *area;
+    // UTF-16, so that the store is asked without a text made per request.
+    const char16_t *area;
 };
 
 constexpr SlaveFunction kSlaveFunctions[] = {
-    {1, QT_TRANSLATE_NOOP("tmsl", "读线圈"), "co"},         {2, QT_TRANSLATE_NOOP("tmsl", "读离散输入"), "di"},
-    {3, QT_TRANSLATE_NOOP("tmsl", "读保持寄存器"), "hr"},   {4, QT_TRANSLATE_NOOP("tmsl", "读输入寄存器"), "ir"},
-    {5, QT_TRANSLATE_NOOP("tmsl", "写单线圈"), "co"},       {6, QT_TRANSLATE_NOOP("tmsl", "写单寄存器"), "hr"},
-    {15, QT_TRANSLATE_NOOP("tmsl", "写多个线圈"), "co"},    {16, QT_TRANSLATE_NOOP("tmsl", "写多个寄存器"), "hr"},
+    {1, QT_TRANSLATE_NOOP("tmsl", "读线圈"), u"co"},         {2, QT_TRANSLATE_NOOP("tmsl", "读离散输入"), u"di"},
+    {3, QT_TRANSLATE_NOOP("tmsl", "读保持寄存器"), u"hr"},   {4, QT_TRANSLATE_NOOP("tmsl", "读输入寄存器"), u"ir"},
+    {5, QT_TRANSLATE_NOOP("tmsl", "写单线圈"), u"co"},       {6, QT_TRANSLATE_NOOP("tmsl", "写单寄存器"), u"hr"},
+    {15, QT_TRANSLATE_NOOP("tmsl", "写多个线圈"), u"co"},    {16, QT_TRANSLATE_NOOP("tmsl", "写多个寄存器"), u"hr"},
 };
 
 const SlaveFunction *slaveFunction(int code)
@@ -63,7 +64,7 @@ QString exceptionText(int code)
     }
 }
 
-int slaveWordAt(const QByteArray &bytes, qsizetype pos)
+int slaveWordAt(QByteArrayView bytes, qsizetype pos)
 {
     return (quint8(bytes.at(pos)) << 8) | quint8(bytes.at(pos + 1));
 }
@@ -73,7 +74,7 @@ QString twoHexDigits(int code)
     return QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString describe(const QByteArray &pdu)
+QString describe(QByteArrayView pdu)
 {
     const int code = pdu.isEmpty() ? 0 : quint8(pdu.at(0));
     const QString name = functionName(code);
@@ -97,7 +98,8 @@ QString describe(const QByteArray &pdu)
 struct Handled {
     int exceptionCode = 0;
     QByteArray response;
-    QString area;
+    // One of the function table's codes.
+    QStringView area;
     QList<int> written;
 };
 
@@ -117,7 +119,7 @@ QList<int> slaveAddressRun(int start, int count)
     return addresses;
 }
 
-Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
+Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
 {
     const int code = quint8(pdu.at(0));
     const SlaveFunction *function = slaveFunction(code);
@@ -129,7 +131,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
     } else if (pdu.size() <= 5 || pdu.size() != 6 + quint8(pdu.at(5))) {
         return slaveException(3);
     }
-    const QString area = QString::fromLatin1(function->area);
+    const QStringView area(function->area);
     const int start = slaveWordAt(pdu, 1);
     const int quantity = slaveWordAt(pdu, 3);
     Handled handled;
@@ -172,7 +174,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity == 0xFF00 ? 1 : 0)});
-        handled.response = pdu;
+        handled.response = pdu.toByteArray();
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -180,7 +182,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity)});
-        handled.response = pdu;
+        handled.response = pdu.toByteArray();
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -211,7 +213,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         break;
     }
     }
-    handled.response = pdu.left(5);
+    handled.response = pdu.first(5).toByteArray();
     handled.area = area;
     handled.written = slaveAddressRun(start, quantity);
     return handled;
@@ -236,7 +238,8 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
                                 const QByteArray &frame, AnswerLines lines)
 {
     ModbusSlaveAnswer answer;
-    QByteArray pdu;
+    // A view: the request is only read.
+    QByteArrayView pdu;
     bool broadcast = false;
     if (framing == ModbusFraming::Rtu) {
         if (frame.size() <= 3)
@@ -245,14 +248,14 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
         if (address != 0 && address != slave)
             return answer;
         broadcast = address == 0;
-        pdu = frame.mid(1, frame.size() - 3);
+        pdu = QByteArrayView(frame).sliced(1, frame.size() - 3);
     } else {
         if (frame.size() <= 7)
             return answer;
         const int unit = quint8(frame.at(6));
         if (unit != 0 && unit != 255 && unit != slave)
             return answer;
-        pdu = frame.mid(7);
+        pdu = QByteArrayView(frame).sliced(7);
     }
     answer.handled = true;
 
@@ -312,7 +315,7 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
     } else {
         const int length = int(response.size()) + 1;
         answer.reply.reserve(response.size() + 7);
-        answer.reply.append(frame.left(4)).append(char(length >> 8)).append(char(length & 0xFF));
+        answer.reply.append(QByteArrayView(frame).first(4)).append(char(length >> 8)).append(char(length & 0xFF));
         answer.reply.append(frame.at(6)).append(response);
     }
     if (withLines) {

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,6 +100,23 @@ private Q_SLOTS:
         QCOMPARE(logged.at(0), (QVariantList{"发 01 03 04 00 0A 00 14 DA 3E · 正常", "ok", QString()}));
         QCOMPARE(logged.at(1), (QVariantList{"发 01 83 03 01 31 · 异常 03 非法数据值", "warn", QString()}));
         QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 2 · 异常 1"));
+    }
+
+    void aLinkDeletedByTheSlavesListenerAnswersNoMore()
+    {
+        auto slave = slaveWithDelay(0);
+        QPointer<ScriptLink> link = new ScriptLink;
+        attach(*link, slave.get(), QStringLiteral("modbus"));
+        int requests = 0;
+        connect(slave.get(), &ModbusSlave::logged, slave.get(), [&] {
+            ++requests;
+            delete link.data();
+        });
+        link->feed(slaveRtu("010600000007") + slaveRtu("010600010008"));
+        QVERIFY(link.isNull());
+        QCOMPARE(requests, 1);
+        QCOMPARE(slave->store().value(u"hr", 0), quint16(7));
+        QCOMPARE(slave->store().value(u"hr", 1), quint16(20));
     }
 
     void broadcastsQueueNothing()
