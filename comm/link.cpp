@@ -801,12 +801,21 @@ void Link::sendReply()
         return;
     // A short or failed write is dropped without a word; the slave only counts whole replies.
     if (written >= reply.bytes.size()) {
-        const DataSource source = dataSource(reply.parser);
-        Q_EMIT bytesSent(reply.bytes, source);
-        if (!alive)
-            return;
+        const auto stream = m_streams.constFind(reply.parser);
+        QString endpoint;
+        // Without a listener of bytesSent the slave needs no more of the open stream's source than
+        // its endpoint.
+        if (stream != m_streams.constEnd() && !isSignalConnected(signalMethod<&Link::bytesSent>())) {
+            endpoint = stream->endpoint;
+        } else {
+            const DataSource source = dataSource(reply.parser);
+            Q_EMIT bytesSent(reply.bytes, source);
+            if (!alive)
+                return;
+            endpoint = source.endpoint;
+        }
         if (ModbusSlave *slave = m_slave.data())
-            slave->replied(*reply.answer, source.endpoint);
+            slave->replied(*reply.answer, endpoint);
         if (!alive)
             return;
     }

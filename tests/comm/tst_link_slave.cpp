@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tmsl;
 
@@ -152,6 +153,41 @@ private Q_SLOTS:
         // The requests were answered at once; only the replies of the ended stream are gone.
         QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 1"));
         link.dropStream(first.get());
+    }
+
+    void aWrittenReplyNamesItsPeer_data()
+    {
+        QTest::addColumn<bool>("sentHeard");
+        QTest::newRow("bytesSent heard") << true;
+        QTest::newRow("bytesSent unheard") << false;
+    }
+    void aWrittenReplyNamesItsPeer()
+    {
+        QFETCH(bool, sentHeard);
+        ScriptLink link;
+        link.setId(QStringLiteral("tcp1"));
+        auto slave = slaveWithDelay(0);
+        attach(link, slave.get(), QStringLiteral("modbus_tcp"));
+        std::unique_ptr<Parser> peer = link.createStreamParser(QStringLiteral("10.0.0.5:502"));
+        link.registerStream(peer.get(), QStringLiteral("10.0.0.5:502"), QStringLiteral("10.0.0.5"));
+        std::optional<QSignalSpy> sent;
+        if (sentHeard)
+            sent.emplace(&link, &Link::bytesSent);
+        link.feed(peer.get(), QByteArray::fromHex("000700000006010300000002"));
+        QSignalSpy logged(slave.get(), &ModbusSlave::logged);
+        QTRY_COMPARE(link.written.size(), 1);
+        QCOMPARE(hexTexts(link.written), QStringList{"00 07 00 00 00 07 01 03 04 00 0A 00 14"});
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.at(0), (QVariantList{"发 00 07 00 00 00 07 01 03 04 00 0A 00 14 · 正常", "ok", "10.0.0.5:502"}));
+        if (sent) {
+            QCOMPARE(sent->size(), 1);
+            const auto source = sent->at(0).at(1).value<DataSource>();
+            QCOMPARE(source.endpoint, QStringLiteral("10.0.0.5:502"));
+            QCOMPARE(source.deviceIdentity, QStringLiteral("10.0.0.5"));
+            QCOMPARE(source.linkId, QStringLiteral("tcp1"));
+        }
+        QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 1"));
+        link.dropStream(peer.get());
     }
 
     void replyWaitingWhenTheSlaveGoesIsStillWritten()
