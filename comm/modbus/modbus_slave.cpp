@@ -97,6 +97,7 @@ QString describe(QByteArrayView pdu)
 // The outcome of executing one PDU.
 struct Handled {
     int exceptionCode = 0;
+    // The response PDU behind the room for the frame's head (see responseRoom).
     QByteArray response;
     // One of the function table's codes.
     QStringView area;
@@ -119,7 +120,26 @@ QList<int> slaveAddressRun(int start, int count)
     return addresses;
 }
 
-Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
+// A response of size bytes behind lead bytes for the frame's head, with room for a CRC after it,
+// so that the reply frame is written around the response rather than copied from it. Neither part
+// is filled in.
+QByteArray responseRoom(qsizetype lead, qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(lead + size + 2);
+    bytes.resize(lead + size);
+    return bytes;
+}
+
+QByteArray responseCopy(qsizetype lead, QByteArrayView pdu)
+{
+    QByteArray bytes = responseRoom(lead, pdu.size());
+    std::copy(pdu.cbegin(), pdu.cend(), bytes.begin() + lead);
+    return bytes;
+}
+
+// lead: the bytes of the frame's head the response leaves room for.
+Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu, qsizetype lead)
 {
     const int code = quint8(pdu.at(0));
     const SlaveFunction *function = slaveFunction(code);
@@ -143,13 +163,16 @@ Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
         if (!store.contains(area, start, quantity))
             return slaveException(2);
         const int byteCount = (quantity + 7) / 8;
-        QByteArray bits(byteCount, '\0');
+        handled.response = responseRoom(lead, 2 + byteCount);
+        char *out = handled.response.data() + lead;
+        *out++ = char(code);
+        *out++ = char(byteCount);
+        std::fill(out, out + byteCount, '\0');
         const QList<quint16> words = store.values(area, start, quantity);
         for (int i = 0; i < quantity; ++i) {
             if (words.at(i) != 0)
-                bits[i / 8] = char(quint8(bits.at(i / 8)) | (1 << (i % 8)));
+                out[i / 8] = char(quint8(out[i / 8]) | (1 << (i % 8)));
         }
-        handled.response.append(char(code)).append(char(byteCount)).append(bits);
         return handled;
     }
     case 3:
@@ -158,8 +181,8 @@ Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
             return slaveException(3);
         if (!store.contains(area, start, quantity))
             return slaveException(2);
-        handled.response.resize(2 + 2 * quantity);
-        char *out = handled.response.data();
+        handled.response = responseRoom(lead, 2 + 2 * quantity);
+        char *out = handled.response.data() + lead;
         *out++ = char(code);
         *out++ = char(2 * quantity);
         for (const quint16 word : store.values(area, start, quantity)) {
@@ -174,7 +197,7 @@ Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity == 0xFF00 ? 1 : 0)});
-        handled.response = pdu.toByteArray();
+        handled.response = responseCopy(lead, pdu);
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -182,7 +205,7 @@ Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity)});
-        handled.response = pdu.toByteArray();
+        handled.response = responseCopy(lead, pdu);
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -213,7 +236,7 @@ Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu)
         break;
     }
     }
-    handled.response = pdu.first(5).toByteArray();
+    handled.response = responseCopy(lead, pdu.first(5));
     handled.area = area;
     handled.written = slaveAddressRun(start, quantity);
     return handled;
@@ -276,11 +299,13 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
         return answer;
     }
 
-    const Handled handled = executePdu(store, pdu);
+    // The head of a reply frame: the RTU address, or the TCP MBAP header.
+    const qsizetype lead = framing == ModbusFraming::Rtu ? 1 : 7;
+    Handled handled = executePdu(store, pdu, lead);
     if (!handled.written.isEmpty())
         answer.changes.append(store.changeMessage(slave, handled.area, handled.written));
 
-    QByteArray response;
+    QByteArray reply;
     if (handled.exceptionCode != 0) {
         answer.exception = true;
         if (broadcast) {
@@ -298,26 +323,30 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
             }
             return answer;
         }
-        response.append(char(code | 0x80)).append(char(handled.exceptionCode));
+        reply = responseRoom(lead, 2);
+        reply[lead] = char(code | 0x80);
+        reply[lead + 1] = char(handled.exceptionCode);
     } else {
         if (broadcast) {
             if (withLines)
                 answer.log.append({received + broadcastSuffix(), info});
             return answer;
         }
-        response = handled.response;
+        reply = std::move(handled.response);
     }
 
     if (framing == ModbusFraming::Rtu) {
-        answer.reply.reserve(response.size() + 3);
-        answer.reply.append(frame.at(0)).append(response);
-        answer.reply.append(modbusCrc(answer.reply));
+        reply[0] = frame.at(0);
+        reply.append(modbusCrc(reply));
     } else {
-        const int length = int(response.size()) + 1;
-        answer.reply.reserve(response.size() + 7);
-        answer.reply.append(QByteArrayView(frame).first(4)).append(char(length >> 8)).append(char(length & 0xFF));
-        answer.reply.append(frame.at(6)).append(response);
+        // The MBAP length counts the unit and the PDU.
+        const int length = int(reply.size()) - 6;
+        std::copy(frame.cbegin(), frame.cbegin() + 4, reply.begin());
+        reply[4] = char(length >> 8);
+        reply[5] = char(length & 0xFF);
+        reply[6] = frame.at(6);
     }
+    answer.reply = std::move(reply);
     if (withLines) {
         answer.log.append({received, info});
         answer.sentText = sentLine(linePattern, answer.reply, handled.exceptionCode);

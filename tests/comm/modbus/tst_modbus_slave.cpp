@@ -215,6 +215,10 @@ private Q_SLOTS:
         QTest::newRow("unit 0") << hex("000100000006000300000002") << "00 01 00 00 00 07 00 03 04 00 0A 00 14";
         QTest::newRow("own unit") << hex("BEEF00000006010300000002") << "BE EF 00 00 00 07 01 03 04 00 0A 00 14";
         QTest::newRow("exception") << hex("12340000000601030000007E") << "12 34 00 00 00 03 01 83 03";
+        QTest::newRow("coils") << hex("00070000000601010000000A") << "00 07 00 00 00 05 01 01 02 00 00";
+        QTest::newRow("register write") << hex("0005000000060106000304D2") << "00 05 00 00 00 06 01 06 00 03 04 D2";
+        QTest::newRow("registers write")
+            << hex("00060000000B0110000000020400010002") << "00 06 00 00 00 06 01 10 00 00 00 02";
     }
     void tcpRepliesEchoTheHeader()
     {
