@@ -310,8 +310,8 @@ ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, 
         answer.exception = true;
         if (broadcast) {
             if (withLines) {
-                answer.log.append(
-                    {received + QStringLiteral(" · ") + exceptionLine(handled.exceptionCode) + broadcastSuffix(), warn});
+                const QString refused = exceptionLine(handled.exceptionCode);
+                answer.log.append({received + QStringLiteral(" · ") + refused + broadcastSuffix(), warn});
             }
             return answer;
         }

@@ -436,7 +436,8 @@ private Q_SLOTS:
         QFETCH(bool, exceptions);
         ModbusSlave heard(settingsFor(1, exceptions), goldenStore());
         SlaveEvents heardEvents(&heard);
-        const ModbusSlaveAnswer full = heard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
+        const ModbusSlaveAnswer full =
+            heard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
         ModbusSlaveStore store = goldenStore();
         const ModbusSlaveAnswer expected = answerModbusRequest(store, ModbusFraming(framing), 1, exceptions, request);
         QVERIFY(!full.log.isEmpty());
@@ -445,7 +446,8 @@ private Q_SLOTS:
         QCOMPARE(full.sentText.isEmpty(), full.reply.isEmpty());
 
         ModbusSlave unheard(settingsFor(1, exceptions), goldenStore());
-        const ModbusSlaveAnswer bare = unheard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
+        const ModbusSlaveAnswer bare =
+            unheard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
         QVERIFY(bare.log.isEmpty() && bare.sentText.isEmpty());
         QCOMPARE(toHexString(bare.reply), toHexString(full.reply));
         QCOMPARE(bare.exception, full.exception);
