@@ -345,8 +345,12 @@ void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary
     const QPointer<Link> alive(this);
     const auto live = [&] { return alive && ownsStream(source.streamId); };
     if (answersModbus()) {
-        for (const QByteArray &unit : units)
-            answer(parser, unit);
+        for (const QByteArray &unit : units) {
+            answer(parser, unit, source);
+            // A listener of the slave's signals may have deleted the link.
+            if (!alive)
+                return;
+        }
         QList<DecodedRecord> none;
         for (const QByteArray &unit : units) {
             if (!live())
@@ -749,16 +753,17 @@ qint64 linkReplyDueMs(int delayMs)
 
 } // namespace
 
-void Link::answer(Parser *parser, const QByteArray &request)
+void Link::answer(Parser *parser, const QByteArray &request, const DataSource &source)
 {
     ModbusSlave *slave = m_slave.data();
     if (!slave)
         return;
     const ModbusFraming framing = m_parserName == kModbusTcpMode ? ModbusFraming::Tcp : ModbusFraming::Rtu;
-    const DataSource source = dataSource(parser);
     // Read before the request: a listener of the slave's signals may delete it.
     const int delayMs = slave->settings().delayMs;
-    auto answer = std::make_shared<ModbusSlaveAnswer>(slave->request(framing, request, source.endpoint));
+    // The answer only goes on to replied, which writes a missing sent line when it is heard.
+    auto answer = std::make_shared<ModbusSlaveAnswer>(
+        slave->request(framing, request, source.endpoint, ModbusSlave::Lines::WhenHeard));
     if (answer->reply.isEmpty())
         return;
     const QByteArray bytes = answer->reply;
@@ -796,12 +801,21 @@ void Link::sendReply()
         return;
     // A short or failed write is dropped without a word; the slave only counts whole replies.
     if (written >= reply.bytes.size()) {
-        const DataSource source = dataSource(reply.parser);
-        Q_EMIT bytesSent(reply.bytes, source);
-        if (!alive)
-            return;
+        const auto stream = m_streams.constFind(reply.parser);
+        QString endpoint;
+        // Without a listener of bytesSent the slave needs no more of the open stream's source than
+        // its endpoint.
+        if (stream != m_streams.constEnd() && !isSignalConnected(signalMethod<&Link::bytesSent>())) {
+            endpoint = stream->endpoint;
+        } else {
+            const DataSource source = dataSource(reply.parser);
+            Q_EMIT bytesSent(reply.bytes, source);
+            if (!alive)
+                return;
+            endpoint = source.endpoint;
+        }
         if (ModbusSlave *slave = m_slave.data())
-            slave->replied(*reply.answer, source.endpoint);
+            slave->replied(*reply.answer, endpoint);
         if (!alive)
             return;
     }

@@ -226,7 +226,8 @@ private:
     DataSource sendSource(const QString &endpoint);
     // The simulated slave's side of the receive path.
     std::unique_ptr<Parser> makeRequestFramer(const QString &name) const;
-    void answer(Parser *parser, const QByteArray &request);
+    // source: the parser's, which the caller found open.
+    void answer(Parser *parser, const QByteArray &request, const DataSource &source);
     void sendNextReply();
     void sendReply();
     void dropReplies(Parser *parser);

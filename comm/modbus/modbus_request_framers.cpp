@@ -142,7 +142,12 @@ QList<QByteArray> ModbusTcpRequestFramer::frames(const QByteArray &bytes)
         out.append(m_buffer.mid(head, length + 6));
         head += length + 6;
     }
-    m_buffer.remove(0, head);
+    // A read of whole requests, the usual case, is handed on whole: removing it from the shared
+    // buffer would copy what is left, nothing, into a new block.
+    if (head == m_buffer.size())
+        m_buffer.clear();
+    else
+        m_buffer.remove(0, head);
     return out;
 }
 

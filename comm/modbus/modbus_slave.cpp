@@ -4,6 +4,7 @@
 #include "core/text/json_number.h"
 #include "core/text/translation.h"
 
+#include <QMetaMethod>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -23,14 +24,15 @@ constexpr int kSlaveMaxWriteWords = 123;
 struct SlaveFunction {
     int code;
     const char *name;
-    const char *area;
+    // UTF-16, so that the store is asked without a text made per request.
+    const char16_t *area;
 };
 
 constexpr SlaveFunction kSlaveFunctions[] = {
-    {1, QT_TRANSLATE_NOOP("tmsl", "读线圈"), "co"},         {2, QT_TRANSLATE_NOOP("tmsl", "读离散输入"), "di"},
-    {3, QT_TRANSLATE_NOOP("tmsl", "读保持寄存器"), "hr"},   {4, QT_TRANSLATE_NOOP("tmsl", "读输入寄存器"), "ir"},
-    {5, QT_TRANSLATE_NOOP("tmsl", "写单线圈"), "co"},       {6, QT_TRANSLATE_NOOP("tmsl", "写单寄存器"), "hr"},
-    {15, QT_TRANSLATE_NOOP("tmsl", "写多个线圈"), "co"},    {16, QT_TRANSLATE_NOOP("tmsl", "写多个寄存器"), "hr"},
+    {1, QT_TRANSLATE_NOOP("tmsl", "读线圈"), u"co"},         {2, QT_TRANSLATE_NOOP("tmsl", "读离散输入"), u"di"},
+    {3, QT_TRANSLATE_NOOP("tmsl", "读保持寄存器"), u"hr"},   {4, QT_TRANSLATE_NOOP("tmsl", "读输入寄存器"), u"ir"},
+    {5, QT_TRANSLATE_NOOP("tmsl", "写单线圈"), u"co"},       {6, QT_TRANSLATE_NOOP("tmsl", "写单寄存器"), u"hr"},
+    {15, QT_TRANSLATE_NOOP("tmsl", "写多个线圈"), u"co"},    {16, QT_TRANSLATE_NOOP("tmsl", "写多个寄存器"), u"hr"},
 };
 
 const SlaveFunction *slaveFunction(int code)
@@ -62,7 +64,7 @@ QString exceptionText(int code)
     }
 }
 
-int slaveWordAt(const QByteArray &bytes, qsizetype pos)
+int slaveWordAt(QByteArrayView bytes, qsizetype pos)
 {
     return (quint8(bytes.at(pos)) << 8) | quint8(bytes.at(pos + 1));
 }
@@ -72,7 +74,7 @@ QString twoHexDigits(int code)
     return QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString describe(const QByteArray &pdu)
+QString describe(QByteArrayView pdu)
 {
     const int code = pdu.isEmpty() ? 0 : quint8(pdu.at(0));
     const QString name = functionName(code);
@@ -95,8 +97,10 @@ QString describe(const QByteArray &pdu)
 // The outcome of executing one PDU.
 struct Handled {
     int exceptionCode = 0;
+    // The response PDU behind the room for the frame's head (see responseRoom).
     QByteArray response;
-    QString area;
+    // One of the function table's codes.
+    QStringView area;
     QList<int> written;
 };
 
@@ -116,7 +120,26 @@ QList<int> slaveAddressRun(int start, int count)
     return addresses;
 }
 
-Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
+// A response of size bytes behind lead bytes for the frame's head, with room for a CRC after it,
+// so that the reply frame is written around the response rather than copied from it. Neither part
+// is filled in.
+QByteArray responseRoom(qsizetype lead, qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(lead + size + 2);
+    bytes.resize(lead + size);
+    return bytes;
+}
+
+QByteArray responseCopy(qsizetype lead, QByteArrayView pdu)
+{
+    QByteArray bytes = responseRoom(lead, pdu.size());
+    std::copy(pdu.cbegin(), pdu.cend(), bytes.begin() + lead);
+    return bytes;
+}
+
+// lead: the bytes of the frame's head the response leaves room for.
+Handled executePdu(ModbusSlaveStore &store, QByteArrayView pdu, qsizetype lead)
 {
     const int code = quint8(pdu.at(0));
     const SlaveFunction *function = slaveFunction(code);
@@ -128,7 +151,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
     } else if (pdu.size() <= 5 || pdu.size() != 6 + quint8(pdu.at(5))) {
         return slaveException(3);
     }
-    const QString area = QString::fromLatin1(function->area);
+    const QStringView area(function->area);
     const int start = slaveWordAt(pdu, 1);
     const int quantity = slaveWordAt(pdu, 3);
     Handled handled;
@@ -140,13 +163,16 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         if (!store.contains(area, start, quantity))
             return slaveException(2);
         const int byteCount = (quantity + 7) / 8;
-        QByteArray bits(byteCount, '\0');
+        handled.response = responseRoom(lead, 2 + byteCount);
+        char *out = handled.response.data() + lead;
+        *out++ = char(code);
+        *out++ = char(byteCount);
+        std::fill(out, out + byteCount, '\0');
         const QList<quint16> words = store.values(area, start, quantity);
         for (int i = 0; i < quantity; ++i) {
             if (words.at(i) != 0)
-                bits[i / 8] = char(quint8(bits.at(i / 8)) | (1 << (i % 8)));
+                out[i / 8] = char(quint8(out[i / 8]) | (1 << (i % 8)));
         }
-        handled.response.append(char(code)).append(char(byteCount)).append(bits);
         return handled;
     }
     case 3:
@@ -155,8 +181,8 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
             return slaveException(3);
         if (!store.contains(area, start, quantity))
             return slaveException(2);
-        handled.response.resize(2 + 2 * quantity);
-        char *out = handled.response.data();
+        handled.response = responseRoom(lead, 2 + 2 * quantity);
+        char *out = handled.response.data() + lead;
         *out++ = char(code);
         *out++ = char(2 * quantity);
         for (const quint16 word : store.values(area, start, quantity)) {
@@ -171,7 +197,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity == 0xFF00 ? 1 : 0)});
-        handled.response = pdu;
+        handled.response = responseCopy(lead, pdu);
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -179,7 +205,7 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         if (!store.contains(area, start, 1))
             return slaveException(2);
         store.write(area, start, {quint16(quantity)});
-        handled.response = pdu;
+        handled.response = responseCopy(lead, pdu);
         handled.area = area;
         handled.written = {start};
         return handled;
@@ -210,19 +236,33 @@ Handled executePdu(ModbusSlaveStore &store, const QByteArray &pdu)
         break;
     }
     }
-    handled.response = pdu.left(5);
+    handled.response = responseCopy(lead, pdu.first(5));
     handled.area = area;
     handled.written = slaveAddressRun(start, quantity);
     return handled;
 }
 
-} // namespace
+QString exceptionLine(int code)
+{
+    return translated("异常 %1 %2").arg(twoHexDigits(code), exceptionText(code));
+}
 
-ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
-                                      const QByteArray &frame)
+// The line reported once a reply is written; exceptionCode 0 for a normal reply.
+QString sentLine(const QString &linePattern, const QByteArray &reply, int exceptionCode)
+{
+    const QString summary = exceptionCode != 0 ? exceptionLine(exceptionCode) : translated("正常");
+    return linePattern.arg(translated("发"), toHexString(reply), summary);
+}
+
+// Whether an answer gets its log lines and sent line written.
+enum class AnswerLines : qint32 { Written = 0, Skipped = 1 };
+
+ModbusSlaveAnswer answerRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
+                                const QByteArray &frame, AnswerLines lines)
 {
     ModbusSlaveAnswer answer;
-    QByteArray pdu;
+    // A view: the request is only read.
+    QByteArrayView pdu;
     bool broadcast = false;
     if (framing == ModbusFraming::Rtu) {
         if (frame.size() <= 3)
@@ -231,72 +271,109 @@ ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming fra
         if (address != 0 && address != slave)
             return answer;
         broadcast = address == 0;
-        pdu = frame.mid(1, frame.size() - 3);
+        pdu = QByteArrayView(frame).sliced(1, frame.size() - 3);
     } else {
         if (frame.size() <= 7)
             return answer;
         const int unit = quint8(frame.at(6));
         if (unit != 0 && unit != 255 && unit != slave)
             return answer;
-        pdu = frame.mid(7);
+        pdu = QByteArrayView(frame).sliced(7);
     }
     answer.handled = true;
 
+    // The hex text of a long reply and the translated parts cost more than answering the request:
+    // a caller that has nobody to show them to is spared them.
+    const bool withLines = lines == AnswerLines::Written;
     // One lookup of the line pattern serves both lines of the request.
-    const QString linePattern = translated("%1 %2 · %3");
-    const QString received = linePattern.arg(translated("收"), toHexString(frame), describe(pdu));
+    const QString linePattern = withLines ? translated("%1 %2 · %3") : QString();
+    const QString received =
+        withLines ? linePattern.arg(translated("收"), toHexString(frame), describe(pdu)) : QString();
     const auto broadcastSuffix = [] { return translated(" · %1 · %2").arg(translated("广播"), translated("不应答")); };
     const QString info = QStringLiteral("info");
     const QString warn = QStringLiteral("warn");
     const int code = quint8(pdu.at(0));
     if (broadcast && code >= 1 && code <= 4) {
-        answer.log.append({received + broadcastSuffix(), info});
+        if (withLines)
+            answer.log.append({received + broadcastSuffix(), info});
         return answer;
     }
 
-    const Handled handled = executePdu(store, pdu);
+    // The head of a reply frame: the RTU address, or the TCP MBAP header.
+    const qsizetype lead = framing == ModbusFraming::Rtu ? 1 : 7;
+    Handled handled = executePdu(store, pdu, lead);
     if (!handled.written.isEmpty())
         answer.changes.append(store.changeMessage(slave, handled.area, handled.written));
 
-    QByteArray response;
-    QString summary;
+    QByteArray reply;
     if (handled.exceptionCode != 0) {
         answer.exception = true;
-        const QString exceptionLine =
-            translated("异常 %1 %2").arg(twoHexDigits(handled.exceptionCode), exceptionText(handled.exceptionCode));
         if (broadcast) {
-            answer.log.append({received + QStringLiteral(" · ") + exceptionLine + broadcastSuffix(), warn});
+            if (withLines) {
+                const QString refused = exceptionLine(handled.exceptionCode);
+                answer.log.append({received + QStringLiteral(" · ") + refused + broadcastSuffix(), warn});
+            }
             return answer;
         }
         if (!exceptions) {
-            answer.log.append({QStringLiteral("%1 · %2 · %3").arg(received, exceptionLine, translated("不应答")), warn});
+            if (withLines) {
+                answer.log.append({QStringLiteral("%1 · %2 · %3").arg(received, exceptionLine(handled.exceptionCode),
+                                                                      translated("不应答")),
+                                   warn});
+            }
             return answer;
         }
-        response.append(char(code | 0x80)).append(char(handled.exceptionCode));
-        summary = exceptionLine;
+        reply = responseRoom(lead, 2);
+        reply[lead] = char(code | 0x80);
+        reply[lead + 1] = char(handled.exceptionCode);
     } else {
         if (broadcast) {
-            answer.log.append({received + broadcastSuffix(), info});
+            if (withLines)
+                answer.log.append({received + broadcastSuffix(), info});
             return answer;
         }
-        response = handled.response;
-        summary = translated("正常");
+        reply = std::move(handled.response);
     }
 
     if (framing == ModbusFraming::Rtu) {
-        answer.reply.reserve(response.size() + 3);
-        answer.reply.append(frame.at(0)).append(response);
-        answer.reply.append(modbusCrc(answer.reply));
+        reply[0] = frame.at(0);
+        reply.append(modbusCrc(reply));
     } else {
-        const int length = int(response.size()) + 1;
-        answer.reply.reserve(response.size() + 7);
-        answer.reply.append(frame.left(4)).append(char(length >> 8)).append(char(length & 0xFF));
-        answer.reply.append(frame.at(6)).append(response);
+        // The MBAP length counts the unit and the PDU.
+        const int length = int(reply.size()) - 6;
+        std::copy(frame.cbegin(), frame.cbegin() + 4, reply.begin());
+        reply[4] = char(length >> 8);
+        reply[5] = char(length & 0xFF);
+        reply[6] = frame.at(6);
     }
-    answer.log.append({received, info});
-    answer.sentText = linePattern.arg(translated("发"), toHexString(answer.reply), summary);
+    answer.reply = std::move(reply);
+    if (withLines) {
+        answer.log.append({received, info});
+        answer.sentText = sentLine(linePattern, answer.reply, handled.exceptionCode);
+    }
     answer.sentLevel = handled.exceptionCode != 0 ? warn : QStringLiteral("ok");
     return answer;
+}
+
+// The code of an exception reply, which ends with it: RTU frames it as address, function, code
+// and CRC (5 bytes), TCP as the MBAP header, function and code (9 bytes).
+int replyExceptionCode(const QByteArray &reply)
+{
+    return quint8(reply.at(reply.size() == 5 ? 2 : reply.size() - 1));
+}
+
+const QMetaMethod &loggedSignal()
+{
+    static const QMetaMethod method = QMetaMethod::fromSignal(&ModbusSlave::logged);
+    return method;
+}
+
+} // namespace
+
+ModbusSlaveAnswer answerModbusRequest(ModbusSlaveStore &store, ModbusFraming framing, int slave, bool exceptions,
+                                      const QByteArray &frame)
+{
+    return answerRequest(store, framing, slave, exceptions, frame, AnswerLines::Written);
 }
 
 // ---- ModbusSlave ----
@@ -338,9 +415,14 @@ ModbusSlave::ModbusSlave(const Settings &settings, ModbusSlaveStore store, QObje
 {
 }
 
-ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint)
+ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint,
+                                       Lines lines)
 {
-    ModbusSlaveAnswer answer = answerModbusRequest(m_store, framing, m_settings.slave, m_settings.exceptions, frame);
+    // The request's lines are the first signals it emits, so nobody can start listening before.
+    const AnswerLines answerLines =
+        lines == Lines::Always || isSignalConnected(loggedSignal()) ? AnswerLines::Written : AnswerLines::Skipped;
+    ModbusSlaveAnswer answer =
+        answerRequest(m_store, framing, m_settings.slave, m_settings.exceptions, frame, answerLines);
     if (!answer.handled)
         return answer;
     for (const auto &[text, level] : std::as_const(answer.log))
@@ -357,7 +439,16 @@ ModbusSlaveAnswer ModbusSlave::request(ModbusFraming framing, const QByteArray &
 void ModbusSlave::replied(const ModbusSlaveAnswer &answer, const QString &endpoint)
 {
     ++m_replyCount;
-    Q_EMIT logged(answer.sentText, answer.sentLevel, endpoint);
+    if (answer.sentText.isEmpty() && !answer.reply.isEmpty()) {
+        // An answer made while nobody listened: its line is written now if someone listens by now.
+        if (isSignalConnected(loggedSignal())) {
+            const int exceptionCode = answer.exception ? replyExceptionCode(answer.reply) : 0;
+            Q_EMIT logged(sentLine(translated("%1 %2 · %3"), answer.reply, exceptionCode), answer.sentLevel,
+                          endpoint);
+        }
+    } else {
+        Q_EMIT logged(answer.sentText, answer.sentLevel, endpoint);
+    }
     Q_EMIT statusChanged();
 }
 

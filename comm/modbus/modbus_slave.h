@@ -72,11 +72,18 @@ public:
     const Settings &settings() const { return m_settings; }
     const ModbusSlaveStore &store() const { return m_store; }
 
+    // Whether request writes the log lines into its answer while nobody listens to logged.
+    enum class Lines : qint32 { Always = 0, WhenHeard = 1 };
+
     // Answers one frame: the store changes at once; for a handled frame the log lines, an
     // exception count (with statusChanged) and the change messages are emitted in that order.
-    // Only the reply is left to the caller, who reports it with replied once written.
-    ModbusSlaveAnswer request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint);
-    // The answer's reply was written whole to the peer at the endpoint.
+    // Only the reply is left to the caller, who reports it with replied once written. With
+    // WhenHeard and nobody listening to logged, the answer's log and sentText stay empty: a caller
+    // that only hands the answer to replied loses nothing by it.
+    ModbusSlaveAnswer request(ModbusFraming framing, const QByteArray &frame, const QString &endpoint,
+                              Lines lines = Lines::Always);
+    // The answer's reply was written whole to the peer at the endpoint. An answer with a reply but
+    // without sentText (made WhenHeard) gets its sent line written now, when someone listens.
     void replied(const ModbusSlaveAnswer &answer, const QString &endpoint);
 
     // Writes words into an area ("co", "di", "hr", "ir") and announces them; false, with nothing

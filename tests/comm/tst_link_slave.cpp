@@ -11,10 +11,12 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tmsl;
 
@@ -86,6 +88,38 @@ private Q_SLOTS:
         QCOMPARE(logged.at(2).at(1).toString(), QStringLiteral("ok"));
     }
 
+    void aLogListenerJoiningWhileTheReplyWaitsHearsItsLine()
+    {
+        ScriptLink link;
+        auto slave = slaveWithDelay(0);
+        attach(link, slave.get(), QStringLiteral("modbus"));
+        link.feed(slaveRtu("010300000002") + slaveRtu("010300000000"));
+        QVERIFY(link.written.isEmpty());
+        QSignalSpy logged(slave.get(), &ModbusSlave::logged);
+        QTRY_COMPARE(link.written.size(), 2);
+        QCOMPARE(logged.size(), 2);
+        QCOMPARE(logged.at(0), (QVariantList{"发 01 03 04 00 0A 00 14 DA 3E · 正常", "ok", QString()}));
+        QCOMPARE(logged.at(1), (QVariantList{"发 01 83 03 01 31 · 异常 03 非法数据值", "warn", QString()}));
+        QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 2 · 异常 1"));
+    }
+
+    void aLinkDeletedByTheSlavesListenerAnswersNoMore()
+    {
+        auto slave = slaveWithDelay(0);
+        QPointer<ScriptLink> link = new ScriptLink;
+        attach(*link, slave.get(), QStringLiteral("modbus"));
+        int requests = 0;
+        connect(slave.get(), &ModbusSlave::logged, slave.get(), [&] {
+            ++requests;
+            delete link.data();
+        });
+        link->feed(slaveRtu("010600000007") + slaveRtu("010600010008"));
+        QVERIFY(link.isNull());
+        QCOMPARE(requests, 1);
+        QCOMPARE(slave->store().value(u"hr", 0), quint16(7));
+        QCOMPARE(slave->store().value(u"hr", 1), quint16(20));
+    }
+
     void broadcastsQueueNothing()
     {
         ScriptLink link;
@@ -119,6 +153,41 @@ private Q_SLOTS:
         // The requests were answered at once; only the replies of the ended stream are gone.
         QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 1"));
         link.dropStream(first.get());
+    }
+
+    void aWrittenReplyNamesItsPeer_data()
+    {
+        QTest::addColumn<bool>("sentHeard");
+        QTest::newRow("bytesSent heard") << true;
+        QTest::newRow("bytesSent unheard") << false;
+    }
+    void aWrittenReplyNamesItsPeer()
+    {
+        QFETCH(bool, sentHeard);
+        ScriptLink link;
+        link.setId(QStringLiteral("tcp1"));
+        auto slave = slaveWithDelay(0);
+        attach(link, slave.get(), QStringLiteral("modbus_tcp"));
+        std::unique_ptr<Parser> peer = link.createStreamParser(QStringLiteral("10.0.0.5:502"));
+        link.registerStream(peer.get(), QStringLiteral("10.0.0.5:502"), QStringLiteral("10.0.0.5"));
+        std::optional<QSignalSpy> sent;
+        if (sentHeard)
+            sent.emplace(&link, &Link::bytesSent);
+        link.feed(peer.get(), QByteArray::fromHex("000700000006010300000002"));
+        QSignalSpy logged(slave.get(), &ModbusSlave::logged);
+        QTRY_COMPARE(link.written.size(), 1);
+        QCOMPARE(hexTexts(link.written), QStringList{"00 07 00 00 00 07 01 03 04 00 0A 00 14"});
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.at(0), (QVariantList{"发 00 07 00 00 00 07 01 03 04 00 0A 00 14 · 正常", "ok", "10.0.0.5:502"}));
+        if (sent) {
+            QCOMPARE(sent->size(), 1);
+            const auto source = sent->at(0).at(1).value<DataSource>();
+            QCOMPARE(source.endpoint, QStringLiteral("10.0.0.5:502"));
+            QCOMPARE(source.deviceIdentity, QStringLiteral("10.0.0.5"));
+            QCOMPARE(source.linkId, QStringLiteral("tcp1"));
+        }
+        QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 1"));
+        link.dropStream(peer.get());
     }
 
     void replyWaitingWhenTheSlaveGoesIsStillWritten()

@@ -215,6 +215,10 @@ private Q_SLOTS:
         QTest::newRow("unit 0") << hex("000100000006000300000002") << "00 01 00 00 00 07 00 03 04 00 0A 00 14";
         QTest::newRow("own unit") << hex("BEEF00000006010300000002") << "BE EF 00 00 00 07 01 03 04 00 0A 00 14";
         QTest::newRow("exception") << hex("12340000000601030000007E") << "12 34 00 00 00 03 01 83 03";
+        QTest::newRow("coils") << hex("00070000000601010000000A") << "00 07 00 00 00 05 01 01 02 00 00";
+        QTest::newRow("register write") << hex("0005000000060106000304D2") << "00 05 00 00 00 06 01 06 00 03 04 D2";
+        QTest::newRow("registers write")
+            << hex("00060000000B0110000000020400010002") << "00 06 00 00 00 06 01 10 00 00 00 02";
     }
     void tcpRepliesEchoTheHeader()
     {
@@ -406,6 +410,60 @@ private Q_SLOTS:
         QVERIFY(!slave.execute(otherSlave));
         QVERIFY(!slave.execute(read));
         QCOMPARE(changed.size(), 4);
+    }
+
+    void unheardAnswersGetTheirSentLineWhenHeardLater_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("exceptions");
+        QTest::newRow("rtu read") << int(ModbusFraming::Rtu) << hex("010300000002C40B") << true;
+        QTest::newRow("rtu refused") << int(ModbusFraming::Rtu) << rtu("010300000000") << true;
+        QTest::newRow("rtu refused, exceptions off") << int(ModbusFraming::Rtu) << rtu("010300630002") << false;
+        QTest::newRow("rtu unknown function") << int(ModbusFraming::Rtu) << rtu("010700000001") << true;
+        QTest::newRow("rtu coil write") << int(ModbusFraming::Rtu) << rtu("01050003FF00") << true;
+        QTest::newRow("rtu broadcast write") << int(ModbusFraming::Rtu) << rtu("000600010007") << true;
+        QTest::newRow("tcp read") << int(ModbusFraming::Tcp) << hex("000100000006010300000002") << true;
+        QTest::newRow("tcp too many registers") << int(ModbusFraming::Tcp) << hex("0002000000060104006300FF") << true;
+        QTest::newRow("tcp unknown function") << int(ModbusFraming::Tcp) << hex("000300000006FF0700000001") << true;
+        QTest::newRow("tcp registers write")
+            << int(ModbusFraming::Tcp) << hex("0004000000090110000000010200FF") << true;
+    }
+    void unheardAnswersGetTheirSentLineWhenHeardLater()
+    {
+        QFETCH(int, framing);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, exceptions);
+        ModbusSlave heard(settingsFor(1, exceptions), goldenStore());
+        SlaveEvents heardEvents(&heard);
+        const ModbusSlaveAnswer full =
+            heard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
+        ModbusSlaveStore store = goldenStore();
+        const ModbusSlaveAnswer expected = answerModbusRequest(store, ModbusFraming(framing), 1, exceptions, request);
+        QVERIFY(!full.log.isEmpty());
+        QCOMPARE(full.log, expected.log);
+        QCOMPARE(full.sentText, expected.sentText);
+        QCOMPARE(full.sentText.isEmpty(), full.reply.isEmpty());
+
+        ModbusSlave unheard(settingsFor(1, exceptions), goldenStore());
+        const ModbusSlaveAnswer bare =
+            unheard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
+        QVERIFY(bare.log.isEmpty() && bare.sentText.isEmpty());
+        QCOMPARE(toHexString(bare.reply), toHexString(full.reply));
+        QCOMPARE(bare.exception, full.exception);
+        QCOMPARE(bare.sentLevel, full.sentLevel);
+        QCOMPARE(unheard.store().values(u"co", 0, 10), heard.store().values(u"co", 0, 10));
+        QCOMPARE(unheard.store().values(u"hr", 0, 10), heard.store().values(u"hr", 0, 10));
+        if (full.reply.isEmpty())
+            return;
+        // Someone starts listening while the reply waits: the line is the one the full answer holds.
+        SlaveEvents lateEvents(&unheard);
+        unheard.replied(bare, "a");
+        QCOMPARE(lateEvents.events,
+                 (QStringList{QStringLiteral("log:%1|%2|a").arg(full.sentLevel, full.sentText), "status"}));
+        heardEvents.events.clear();
+        heard.replied(full, "a");
+        QCOMPARE(heardEvents.events, lateEvents.events);
     }
 
     void statusCountsWrittenRepliesAndRefusals()
