@@ -401,6 +401,10 @@ private:
     bool routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const;
     // The CAN-signal bindings of the identifier; routes holds the verdicts of the frame's source.
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes);
+    // keys.position for the key binding of dispatch, answered without comparing texts when the
+    // record holds the very key text at the position the binding's key had in the last record.
+    static qsizetype keyPosition(const BindingDispatch &dispatch, const Message &message,
+                                 const RecordKeyHashes &keys, const QString &key);
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                              const RecordKeyHashes &keys, RouteVerdicts &routes);
@@ -481,6 +485,9 @@ private:
         bool showsAsIs = false;
         // Of a data-point binding's key in the project's values as last found there.
         mutable qsizetype valuesPosition = -1;
+        // A key binding's key as the last record that held it gave it, and its position there.
+        mutable QString matchedKey;
+        mutable qsizetype keyPosition = -1;
         // The last reading converted with the binding's conversion text and its result, shared by
         // the key bindings of one key and text: a steady reading, or one reading shown by several
         // widgets, is converted once. Null without a conversion.

@@ -267,6 +267,26 @@ bool RuntimeContext::routeTakes(const BindingDispatch &dispatch, const DataSourc
     return verdict != 0;
 }
 
+qsizetype RuntimeContext::keyPosition(const BindingDispatch &dispatch, const Message &message,
+                                      const RecordKeyHashes &keys, const QString &key)
+{
+    // The records of a stream share their key texts: the text the key matched last is held here,
+    // so its storage can be neither reused nor changed (raw data must stay as it is while a copy
+    // lives), and is the key wherever a record holds it.
+    const qsizetype last = dispatch.keyPosition;
+    if (last >= 0 && last < keys.count && keys.holds(message)) {
+        const QString &there = message.pairs.at(last).first;
+        if (there.constData() == dispatch.matchedKey.constData() && there.size() == dispatch.matchedKey.size())
+            return last;
+    }
+    const qsizetype position = keys.position(message, dispatch.keyHash, key);
+    if (position >= 0 && keys.holds(message)) {
+        dispatch.matchedKey = message.pairs.at(position).first;
+        dispatch.keyPosition = position;
+    }
+    return position;
+}
+
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                                          const RecordKeyHashes &keys, RouteVerdicts &routes)
 {
@@ -275,7 +295,7 @@ void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, co
     const bool feedsPoint = !entry.pointName.isEmpty();
     if (dispatch.readsKey) {
         // The key first: most bindings of a project read keys that this record lacks.
-        const qsizetype position = keys.position(message, dispatch.keyHash, entry.key);
+        const qsizetype position = keyPosition(dispatch, message, keys, entry.key);
         // Points read from CAN messages are fed by onCanFrame.
         if (position < 0 || (feedsPoint && source.isCan))
             return;
