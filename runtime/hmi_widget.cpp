@@ -227,14 +227,21 @@ void HmiWidget::setBindingProblem(const QString &problem, const QString &detail)
         m_badge->setCustomBackgroundColor(background, background);
         lumoraToolTip(m_badge, QString());
     }
+    // Every reading repeats the binding's state; only a change is worth the badge's relayout and
+    // the accessibility events of its texts. The texts are compared with the ones last given, as
+    // only this function writes them: reading them back from the badge copies both.
+    const bool shownBefore = !m_badge->isHidden();
+    if (shownBefore == !problem.isEmpty() && m_badgeProblem == problem
+        && (problem.isEmpty() || m_badgeDetail == detail))
+        return;
     QString tip;
     if (!problem.isEmpty())
         tip = detail.isEmpty() ? problem : problem + QStringLiteral(" · ") + detail;
-    // Every reading repeats the binding's state; only a change is worth the badge's relayout and
-    // the accessibility events of its texts.
-    const bool shownBefore = !m_badge->isHidden();
-    if (shownBefore == !problem.isEmpty() && m_badge->text() == problem && m_badge->toolTip() == tip)
-        return;
+    m_badgeProblem = problem;
+    if (problem.isEmpty())
+        m_badgeDetail.clear();
+    else
+        m_badgeDetail = detail;
     m_badge->setText(problem);
     m_badge->setToolTip(tip);
     m_badge->setAccessibleDescription(tip);

@@ -183,6 +183,9 @@ private:
     QList<QMetaObject::Connection> m_connections;
     BindingStatus m_bindingStatus = BindingStatus::Unbound;
     LumoraQt::InfoBadge *m_badge = nullptr;
+    // The problem and detail the badge shows (no detail without a problem).
+    QString m_badgeProblem;
+    QString m_badgeDetail;
 };
 
 // While one lives, every HmiWidget constructed starts with these enumeration tables (types with an

@@ -325,6 +325,8 @@ private:
     void onAlarmRaised(const AlarmState &alarm);
     void onBeepTimeout();
     void refreshDataPointBindings(const Message &values);
+    // The position of the key of the binding at index in the project's values, -1 when absent.
+    qsizetype dataPointPosition(const Message &values, qsizetype index) const;
     void onS7Sample(const S7::Sample &sample);
     void onCurveOwnerDestroyed(QObject *owner);
     QString curveOwnerId(const QObject *owner) const;
@@ -399,6 +401,10 @@ private:
     bool routeTakes(const BindingDispatch &dispatch, const DataSource &source, RouteVerdicts &routes) const;
     // The CAN-signal bindings of the identifier; routes holds the verdicts of the frame's source.
     void pushCanSignals(const CanFrame &frame, quint32 id, const DataSource &source, RouteVerdicts &routes);
+    // keys.position for the key binding of dispatch, answered without comparing texts when the
+    // record holds the very key text at the position the binding's key had in the last record.
+    static qsizetype keyPosition(const BindingDispatch &dispatch, const Message &message,
+                                 const RecordKeyHashes &keys, const QString &key);
     // applyMessage for one binding, by position.
     void applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                              const RecordKeyHashes &keys, RouteVerdicts &routes);
@@ -409,6 +415,10 @@ private:
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
                             const QString &problem, const QPointer<HmiWidget> &widget,
                             const BindingDispatch *dispatch);
+    // The last step of a Valid reading: clears the badge and hands the widget the value shown the
+    // way its type shows it; shown is the converted value when the binding converts.
+    static void showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                const BindingDispatch &dispatch);
     // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
     // given, is the entry's.
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, const QPointer<HmiWidget> &widget,
@@ -471,6 +481,13 @@ private:
         bool showsComposites = false;
         // The binding has a conversion of its own (a non-blank expression).
         bool converts = false;
+        // A widget of a data point or an S7 binding shows its readings without a routed sample.
+        bool showsAsIs = false;
+        // Of a data-point binding's key in the project's values as last found there.
+        mutable qsizetype valuesPosition = -1;
+        // A key binding's key as the last record that held it gave it, and its position there.
+        mutable QString matchedKey;
+        mutable qsizetype keyPosition = -1;
         // The last reading converted with the binding's conversion text and its result, shared by
         // the key bindings of one key and text: a steady reading, or one reading shown by several
         // widgets, is converted once. Null without a conversion.

@@ -41,6 +41,17 @@ bool dispatchModeReadsMessages(const QString &mode)
            && mode != ParseMode::S7;
 }
 
+// Widgets of these modes show a reading as it comes, without following its source.
+bool dispatchShowsAsIs(const QString &mode)
+{
+    return mode == ParseMode::DataPoint || mode == ParseMode::S7;
+}
+
+// Made once for the widget samples, which carry neither time nor problem: a temporary of each
+// would be built and destroyed for every binding a record reaches.
+const QDateTime kDispatchNoTime;
+const QString kDispatchNoText;
+
 bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
 {
     return DataRoute{entry.sourceCardId, entry.sourceEndpoint}.accepts(source);
@@ -162,6 +173,7 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
         dispatch.shows = BindingDispatch::Shows::RangesOrFormatted;
     dispatch.showsComposites = type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply;
     dispatch.converts = !QStringView(entry.expression).trimmed().isEmpty();
+    dispatch.showsAsIs = dispatchShowsAsIs(entry.parseMode);
     return dispatch;
 }
 
@@ -255,6 +267,26 @@ bool RuntimeContext::routeTakes(const BindingDispatch &dispatch, const DataSourc
     return verdict != 0;
 }
 
+qsizetype RuntimeContext::keyPosition(const BindingDispatch &dispatch, const Message &message,
+                                      const RecordKeyHashes &keys, const QString &key)
+{
+    // The records of a stream share their key texts: the text the key matched last is held here,
+    // so its storage can be neither reused nor changed (raw data must stay as it is while a copy
+    // lives), and is the key wherever a record holds it.
+    const qsizetype last = dispatch.keyPosition;
+    if (last >= 0 && last < keys.count && keys.holds(message)) {
+        const QString &there = message.pairs.at(last).first;
+        if (there.constData() == dispatch.matchedKey.constData() && there.size() == dispatch.matchedKey.size())
+            return last;
+    }
+    const qsizetype position = keys.position(message, dispatch.keyHash, key);
+    if (position >= 0 && keys.holds(message)) {
+        dispatch.matchedKey = message.pairs.at(position).first;
+        dispatch.keyPosition = position;
+    }
+    return position;
+}
+
 void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, const DataSource &source,
                                          const RecordKeyHashes &keys, RouteVerdicts &routes)
 {
@@ -263,7 +295,7 @@ void RuntimeContext::applyBindingMessage(qsizetype i, const Message &message, co
     const bool feedsPoint = !entry.pointName.isEmpty();
     if (dispatch.readsKey) {
         // The key first: most bindings of a project read keys that this record lacks.
-        const qsizetype position = keys.position(message, dispatch.keyHash, entry.key);
+        const qsizetype position = keyPosition(dispatch, message, keys, entry.key);
         // Points read from CAN messages are fed by onCanFrame.
         if (position < 0 || (feedsPoint && source.isCan))
             return;
@@ -398,26 +430,28 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
     if (!widget)
         return;
-    if (entry.parseMode == ParseMode::DataPoint || entry.parseMode == ParseMode::S7) {
+    const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
+    if (showsAsIs) {
         if (empty)
             return;
         // Copied: the reading may live in a record that a nested walk replaces.
         const QVariant shown = value;
-        applyWidgetReading(entry, shown, DataQuality::Valid, QString(), widget, dispatch);
+        applyWidgetReading(entry, shown, DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
     RoutedSample &routed = dispatch ? dispatchRoutedSample(*dispatch, entry.widgetId) : [&]() -> RoutedSample & {
         ++m_routedGeneration;
         return m_routedSamples[entry.widgetId];
     }();
-    routed.update(value, source, QDateTime(), empty ? DataQuality::Invalid : DataQuality::Valid, QString(),
+    const DataQuality quality = empty ? DataQuality::Invalid : DataQuality::Valid;
+    routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText,
                   m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
-    // What is shown is copied out first: the insertion of another widget's entry during a nested
-    // walk may move this one. Only value, quality and problem are shown.
-    if (const DataPointSample *held = routed.heldAsIs()) {
-        const QVariant shown = held->value;
-        const QString problem = held->problem;
-        applyWidgetReading(entry, shown, held->quality, problem, widget, dispatch);
+    // A held sample that is the effective one took this very reading, quality and empty problem
+    // (a refused reading would have made its source a competitor). The reading is copied first:
+    // the insertion of another widget's entry during a nested walk may move the held one.
+    if (routed.heldAsIs()) {
+        const QVariant shown = value;
+        applyWidgetReading(entry, shown, quality, kDispatchNoText, widget, dispatch);
         return;
     }
     const DataPointSample effective = routed.sample();
@@ -513,43 +547,64 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         return;
     }
 
+    if (!dispatch) {
+        // Without the entry's dispatch, what it would hold is worked out here.
+        const BindingDispatch made = bindingDispatch(entry);
+        applyWidgetReading(entry, value, quality, problem, widget, &made);
+        return;
+    }
     widget->setBindingStatus(HmiWidget::BindingStatus::Live);
     if (!widget)
         return;
-    // Without the entry's dispatch, what it would hold is worked out here.
-    std::optional<BindingDispatch> made;
-    if (!dispatch)
-        dispatch = &made.emplace(bindingDispatch(entry));
-    const QVariant *shown = &value;
-    QVariant converted;
     const bool rawComposite = dispatch->showsComposites
                               && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
-    if (!rawComposite && dispatch->converts) {
-        converted = convertReading(entry, dispatch, value);
-        if (!converted.isValid()) {
-            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
-            if (widget)
-                widget->applyBoundValue(QVariant(), entry);
-            return;
-        }
-        shown = &converted;
-    }
-    widget->setBindingProblem(QString(), QString());
-    if (dispatch->shows == BindingDispatch::Shows::Unformatted) {
-        widget->applyBoundValue(*shown, entry);
+    if (rawComposite || !dispatch->converts) {
+        showWidgetValue(entry, value, *widget, *dispatch);
         return;
     }
-    if (dispatch->shows == BindingDispatch::Shows::RangesOrFormatted
-        && !widget->prop("colorRanges").toArray().isEmpty()) {
-        widget->applyBoundValue(*shown, entry);
+    const QVariant converted = convertReading(entry, dispatch, value);
+    if (!converted.isValid()) {
+        widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+        if (widget)
+            widget->applyBoundValue(QVariant(), entry);
         return;
     }
-    if (isIndustrialCategory(widget->meta().category)) {
-        const std::optional<double> number = bindingFloat(*shown);
-        widget->applyBoundValue(number ? QVariant(*number) : QVariant(), entry);
+    showWidgetValue(entry, converted, *widget, *dispatch);
+}
+
+void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                     const BindingDispatch &dispatch)
+{
+    widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
+    if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
+        widget.applyBoundValue(shown, entry);
         return;
     }
-    widget->applyBoundValue(entry.formatValue(*shown), entry);
+    if (dispatch.shows == BindingDispatch::Shows::RangesOrFormatted
+        && !widget.prop("colorRanges").toArray().isEmpty()) {
+        widget.applyBoundValue(shown, entry);
+        return;
+    }
+    if (isIndustrialCategory(widget.meta().category)) {
+        const std::optional<double> number = bindingFloat(shown);
+        widget.applyBoundValue(number ? QVariant(*number) : QVariant(), entry);
+        return;
+    }
+    widget.applyBoundValue(entry.formatValue(shown), entry);
+}
+
+qsizetype RuntimeContext::dataPointPosition(const Message &values, qsizetype index) const
+{
+    const QString &key = m_bindings.at(index).key;
+    if (index >= m_bindingDispatch.size())
+        return values.index.value(key);
+    // The keys of a record are distinct, so the key found at the last position is the one the
+    // index would find; the values keep their layout from one change to the next.
+    qsizetype &known = m_bindingDispatch.at(index).valuesPosition;
+    if (known >= 0 && known < values.pairs.size() && RecordKeyHashes::sameKey(values.pairs.at(known).first, key))
+        return known;
+    known = values.index.value(key);
+    return known;
 }
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
@@ -559,7 +614,7 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
         const BindingEntry &entry = m_bindings.at(index);
-        const qsizetype position = values.index.value(entry.key);
+        const qsizetype position = dataPointPosition(values, index);
         if (position < 0)
             continue;
         const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;

@@ -1,4 +1,5 @@
 #include "comm/comm_hub.h"
+#include "core/catalog/industrial_catalog.h"
 #include "core/document/project.h"
 #include "core/protocol/line_parser.h"
 #include "runtime/modbus_poller.h"
@@ -50,6 +51,40 @@ Message messageOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
 }
 
 const QVariant kNull = QVariant::fromValue(nullptr);
+
+// A widget that writes what it is handed into a log that outlives it, and deletes another widget
+// when it is handed a given text, as a widget's reaction may.
+class LoggingWidget : public RecordingWidget {
+public:
+    LoggingWidget(const QString &type, const QJsonObject &properties, QStringList *log)
+        : RecordingWidget(type, properties), m_log(log)
+    {
+    }
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override
+    {
+        RecordingWidget::applyBoundValue(value, binding);
+        const bool negativeZero = value.typeId() == QMetaType::Double && value.toDouble() == 0
+                                  && std::signbit(value.toDouble());
+        m_log->append(QStringLiteral("value %1 %2%3")
+                          .arg(QString::fromLatin1(value.typeName()), value.toString(), negativeZero ? "-" : ""));
+        if (victim && value == deleteOn)
+            delete victim.data();
+    }
+
+    QPointer<QWidget> victim;
+    QVariant deleteOn;
+
+protected:
+    void bindingStatusChanged(BindingStatus status) override
+    {
+        RecordingWidget::bindingStatusChanged(status);
+        m_log->append(QStringLiteral("status %1").arg(int(status)));
+    }
+
+private:
+    QStringList *m_log;
+};
 
 // A running context with one card (TCP "tcp1" unless named) and the given points.
 struct Run {
@@ -693,6 +728,151 @@ private Q_SLOTS:
             if (message.contains("temp"))
                 QVERIFY2(run.context.projectData()->sample("p").value == message.value("temp"), qPrintable(shape));
         }
+    }
+
+    // Whatever the record dispatch keeps from one record to the next (each binding's widget and
+    // routed sample, conversions shared between bindings), every widget is handed what a plain
+    // push of its own binding would hand it: the same values, states, problems and
+    // source-following state, record by record. Widgets share keys through other conversions and
+    // routes, one is added, one replaced and one deleted between records, one deletes another while
+    // a record is delivered, streams compete, and the run restarts.
+    void widgetsReceiveWhatTheirBindingAloneWouldGive()
+    {
+        struct Spec {
+            QString type;
+            QJsonObject properties;
+            QByteArray binding;
+        };
+        const QJsonObject ranges{{"colorRanges", QJsonArray{QJsonObject{{"max", 10}}}}};
+        const QList<Spec> specs{
+            {"NumericDisplay", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})"},
+            {"Label", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})"},
+            {"NumericDisplay", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 3"})"},
+            {"Label", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "sourceEndpoint": "ep"})"},
+            {"StatusWordPanel", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp2"})"},
+            {"GaugeMeter", ranges, R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1", "expression": "value / 0"})"},
+            {"GaugeMeter", {}, R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})"},
+            {"DifferentialPressureGauge", {}, R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", {}, R"({"parseMode": "JSON路径", "jsonPath": "c", "sourceCardId": "tcp1"})"},
+            {"Label", {}, R"({"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp1", "expression": "value * 2"})"},
+        };
+        QVERIFY(isIndustrialCategory(RecordingWidget::metaFor("DifferentialPressureGauge").category));
+        const QStringList takesEmpty{"StatusWordPanel"};
+
+        // One side takes records through its hub; the other is handed each binding's reading by
+        // push with a copy of the binding, which the dispatch keeps nothing for.
+        struct Side {
+            RuntimeContext context;
+            QWidget canvas;
+            std::map<QString, QStringList> logs;
+            std::map<QString, QPointer<LoggingWidget>> widgets;
+            QList<BindingEntry> pushed;
+            Side()
+            {
+                Project project;
+                for (const QString card : {"tcp1", "tcp2"})
+                    project.widgets.append(QJsonObject{{"id", card}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}});
+                context.configureData(project);
+            }
+            LoggingWidget *make(const QString &id, const Spec &spec)
+            {
+                auto *widget = new LoggingWidget(spec.type, spec.properties, &logs[id]);
+                widget->setParent(&canvas);
+                widgets[id] = widget;
+                context.registerWidget(id, widget);
+                return widget;
+            }
+        };
+        Side dispatched;
+        Side reference;
+        const auto add = [&](const QString &id, const Spec &spec) {
+            dispatched.make(id, spec);
+            reference.make(id, spec);
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", id}, {"type", spec.type}, {"properties", spec.properties},
+                {"binding", QJsonDocument::fromJson(spec.binding).object()}});
+            QVERIFY(entry);
+            const qsizetype before = dispatched.context.bindings().size();
+            dispatched.context.addBinding(*entry);
+            QVERIFY2(dispatched.context.bindings().size() == before + 1, qPrintable(id));
+            // The binding as the dispatching side resolved and kept it, and the state adding it gives.
+            reference.pushed.append(dispatched.context.bindings().constLast());
+            reference.widgets[id]->setBindingStatus(Status::Waiting);
+        };
+        for (qsizetype i = 0; i < specs.size(); ++i)
+            add(QStringLiteral("w%1").arg(i), specs.at(i));
+        QCOMPARE(dispatched.context.bindings().size(), specs.size());
+        for (Side *side : {&dispatched, &reference}) {
+            side->widgets["w0"]->victim = side->widgets["w2"].data();
+            side->widgets["w0"]->deleteOn = 7;
+            side->context.setActive(true);
+        }
+
+        const QList<DataSource> sources{sourceOf("tcp1"), sourceOf("tcp1"), sourceOf("tcp2"), sourceOf("tcp1", "ep")};
+        const QList<QVariant> readings{0,   1,    7,    2.5, -0.0, 0.0, QStringLiteral("8"), QStringLiteral("x"),
+                                       kNull, QVariant(QString()), QVariant(qlonglong(3))};
+        const QStringList keys{"a", "b", "c", "z"};
+        QRandomGenerator random(71);
+        for (int round = 0; round < 300; ++round) {
+            if (round == 60)
+                add("late", Spec{"NumericDisplay", {}, R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})"});
+            for (Side *side : {&dispatched, &reference}) {
+                if (round == 90)
+                    side->make("w1", specs.at(1));
+                if (round == 120)
+                    delete side->widgets["w3"].data();
+                if (round == 250) {
+                    side->context.setActive(false);
+                    side->context.setActive(true);
+                }
+            }
+            QStringList shuffled = keys;
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            Message message;
+            for (const QString &key : shuffled.mid(0, random.bounded(1, 5)))
+                message.insert(key, readings.at(random.bounded(int(readings.size()))));
+            const int pick = random.bounded(10);
+            const DataSource &source = sources.at(pick < 6 ? 0 : pick - 6);
+
+            Q_EMIT dispatched.context.hub()->unitReceived({}, message, source);
+            for (const BindingEntry &entry : std::as_const(reference.pushed)) {
+                if (!reference.context.acceptsMessage(entry, message, source))
+                    continue;
+                const QVariant value = entry.extractFromParsed(message);
+                const bool present = entry.parseMode == ParseMode::KeyValue && message.contains(entry.key);
+                if ((!value.isValid() || value.isNull()) && !(present && takesEmpty.contains(entry.widgetType)))
+                    continue;
+                reference.context.push(entry, value, source);
+            }
+
+            const QString shape = QStringLiteral("round %1").arg(round);
+            for (const auto &[id, log] : reference.logs)
+                QVERIFY2(dispatched.logs[id] == log, qPrintable(shape + ", widget " + id));
+            for (const auto &[id, widget] : reference.widgets) {
+                const QPointer<LoggingWidget> &other = dispatched.widgets[id];
+                QVERIFY2(widget.isNull() == other.isNull(), qPrintable(shape + ", widget " + id));
+                if (widget)
+                    QVERIFY2(widget->problem() == other->problem(), qPrintable(shape + ", widget " + id));
+            }
+            const QHash<QString, RoutedSample> &expected = reference.context.routedSamples();
+            const QHash<QString, RoutedSample> &held = dispatched.context.routedSamples();
+            QVERIFY2(held.size() == expected.size(), qPrintable(shape));
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const DataPointSample want = it.value().sample();
+                const DataPointSample got = held.value(it.key()).sample();
+                const QString where = shape + ", routed " + it.key();
+                QVERIFY2(got.value.typeId() == want.value.typeId() && got.value == want.value, qPrintable(where));
+                QVERIFY2(got.quality == want.quality && got.problem == want.problem, qPrintable(where));
+                QVERIFY2(got.source.streamId == want.source.streamId, qPrintable(where));
+            }
+        }
+        // Every kind of delivery was reached.
+        QVERIFY(dispatched.widgets["w2"].isNull());
+        QVERIFY(dispatched.logs["w2"].contains("value int 7") || dispatched.logs["w0"].contains("value int 7"));
+        QVERIFY(dispatched.logs["late"].size() > 10);
+        QVERIFY(dispatched.logs["w7"].contains("status 2"));
     }
 };
 
