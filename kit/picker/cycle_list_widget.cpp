@@ -83,13 +83,15 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     , m_itemSize(itemSize)
     , m_alignment(alignment)
 {
+    // The column's own sheet comes before its arrows and bar: set after them, it would make Qt
+    // restyle each of them once more.
+    setProperty("cycleColumn", true);
+    LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
+
     m_upButton = new ScrollButton(LumoraIcon::CareUpSolid, this);
     m_downButton = new ScrollButton(LumoraIcon::CareDownSolid, this);
     m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
     m_stepTimer.start();
-
-    setProperty("cycleColumn", true);
-    LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
 
     // Outside a picker panel no sheet rule removes the frame, and a frame would shift the middle
     // slot off the rows' grid.
