@@ -283,6 +283,12 @@ QList<QPushButton *> CalendarView::yearButtons() const
     return m_yearButtons;
 }
 
+QStackedWidget *CalendarView::stackedWidget() const
+{
+    const_cast<CalendarView *>(this)->ensureYearPage();
+    return m_stackedWidget;
+}
+
 QWidget *CalendarView::monthView() const
 {
     const_cast<CalendarView *>(this)->ensureMonthPage();

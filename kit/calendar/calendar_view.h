@@ -46,10 +46,11 @@ public:
     QToolButton *upButton() const { return m_upButton; }
     QToolButton *downButton() const { return m_downButton; }
     QList<QPushButton *> dayButtons() const;
-    // The month and year pages are built when first shown or asked for here.
+    // The month and year pages are built when first shown or asked for here; the stack holds
+    // all three pages once asked for.
     QList<QPushButton *> monthButtons() const;
     QList<QPushButton *> yearButtons() const;
-    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    QStackedWidget *stackedWidget() const;
     QWidget *dayView() const { return m_dayPage; }
     QWidget *monthView() const;
     QWidget *yearView() const;

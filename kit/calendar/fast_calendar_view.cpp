@@ -233,6 +233,13 @@ void FastCalendarView::ensureYearGrid()
     refreshYearView();
 }
 
+QStackedWidget *FastCalendarView::stackedWidget() const
+{
+    const_cast<FastCalendarView *>(this)->ensureMonthGrid();
+    const_cast<FastCalendarView *>(this)->ensureYearGrid();
+    return m_stackedWidget;
+}
+
 QWidget *FastCalendarView::monthView() const
 {
     const_cast<FastCalendarView *>(this)->ensureMonthGrid();

@@ -23,7 +23,8 @@ public:
 
     QDate date() const { return m_date; }
     bool isResetEnabled() const { return m_resetEnabled; }
-    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    // Builds every page's cells: a caller may show any page through the stack.
+    QStackedWidget *stackedWidget() const;
     QWidget *dayView() const { return m_dayPage; }
     // Every page's header is built at once; the month and year cells when their page is first
     // shown or asked for here.

@@ -336,6 +336,22 @@ private Q_SLOTS:
         QCOMPARE(chain, expected);
     }
 
+    // Code that shows a page through the stack itself finds every page there, with its cells.
+    void aPageShownThroughTheStackHasItsCells()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.stackedWidget()->count(), 3);
+        view.stackedWidget()->setCurrentIndex(1);
+        const QList<QPushButton *> months = view.monthButtons();
+        QCOMPARE(months.size(), 16);
+        for (QPushButton *cell : months)
+            QVERIFY(cell->isVisible());
+        QVERIFY(months.at(4)->property("selected").toBool());
+    }
+
     void animatedOpeningSlidesIntoPlace()
     {
         QScreen *screen = QGuiApplication::primaryScreen();

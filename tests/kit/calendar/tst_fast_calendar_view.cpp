@@ -188,8 +188,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         view->dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
-        QPushButton *monthTitle = view->stackedWidget()->widget(1)->findChild<QPushButton *>(QStringLiteral("titleButton"));
-        monthTitle->click();
+        auto *monthPage = view->findChild<QFrame *>(QStringLiteral("monthView"));
+        QVERIFY(monthPage->isVisible());
+        monthPage->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
 
         QCOMPARE(view->stackedWidget()->count(), 3);
         QCOMPARE(view->stackedWidget()->indexOf(view->monthView()), 1);
@@ -222,6 +223,20 @@ private Q_SLOTS:
                 chain.append(widget);
         }
         QCOMPARE(chain, expected);
+    }
+
+    // Code that shows a page through the stack itself finds it with its cells.
+    void aPageShownThroughTheStackHasItsCells()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.stackedWidget()->setCurrentIndex(2);
+        const QList<QPushButton *> years = view.yearButtons();
+        QCOMPARE(years.size(), 16);
+        for (QPushButton *cell : years)
+            QVERIFY(cell->isVisible());
     }
 
     void paintsItsBackgroundForTheTheme_data()
