@@ -4,6 +4,8 @@
 #include "kit/icon.h"
 #include "kit/style_sheet.h"
 
+#include <QList>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace LumoraQt::Private {
@@ -30,6 +32,16 @@ inline void repolishCalendarCell(QWidget *cell)
 {
     if (cell->testAttribute(Qt::WA_WState_Polished))
         LumoraStyleSheet::polish(cell);
+}
+
+// Cells of a page built after its view take the place in the focus chain that building them
+// with the view gave them: right after the widget that preceded them then.
+inline void chainCellsAfter(QWidget *previous, const QList<QPushButton *> &cells)
+{
+    for (QPushButton *cell : cells) {
+        QWidget::setTabOrder(previous, cell);
+        previous = cell;
+    }
 }
 
 // A 1 px styled line named "calendarSeparator"; its colour comes from the sheet.

@@ -100,13 +100,26 @@ FastCalendarPicker::FastCalendarPicker(QWidget *parent)
 
 void FastCalendarPicker::showCalendarPopup()
 {
-    auto *view = new FastCalendarView(window());
+    // The view is built inside its flyout: moving it there once built would make Qt restyle
+    // every cell.
+    auto *flyout = new Flyout(nullptr, window(), true);
+    // The first pages read the locale of the picker's window, as a view built there does before
+    // it moves into its flyout; what the view shows later reads the flyout's.
+    const QLocale windowLocale = window()->locale();
+    const bool ownLocale = windowLocale != flyout->locale();
+    if (ownLocale)
+        flyout->setLocale(windowLocale);
+    auto *view = new FastCalendarView(flyout);
     view->setResetEnabled(isResetEnabled());
     if (date().isValid())
         view->setDate(date());
+    if (ownLocale)
+        flyout->unsetLocale();
     connect(view, &FastCalendarView::resetted, this, [this] { onPopupReset(); });
     connect(view, &FastCalendarView::dateChanged, this, [this](const QDate &picked) { onPopupDateSelected(picked); });
-    Flyout::make(view, this, window(), m_flyoutAnimationType, true);
+    flyout->setView(view);
+    flyout->setAnimationType(m_flyoutAnimationType);
+    flyout->exec(this);
 }
 
 } // namespace LumoraQt

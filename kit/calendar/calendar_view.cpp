@@ -130,12 +130,9 @@ CalendarView::CalendarView(QWidget *parent, bool popup)
     m_stackedWidget->setFixedSize(312, 302);
     panelLayout->addWidget(m_stackedWidget);
 
+    // Only the day page is built now: the others wait until they are first shown, so opening
+    // a view styles and polishes only what it shows.
     createDayPage();
-    createMonthPage();
-    createYearPage();
-    m_stackedWidget->addWidget(m_dayPage);
-    m_stackedWidget->addWidget(m_monthPage);
-    m_stackedWidget->addWidget(m_yearPage);
 
     setResetEnabled(false);
     setDate(QDate());
@@ -170,11 +167,14 @@ QPushButton *CalendarView::createGridButton(QWidget *parent, const QString &obje
 }
 
 // The pages are built inside the stack they end in: moving them into the styled view later
-// would make Qt restyle every cell once more.
+// would make Qt restyle every cell once more. Each is added to the stack while still empty:
+// the stack shows (and so polishes) its first page as it takes it, and cells polished that early
+// would be polished again by every refresh before the view is first shown.
 void CalendarView::createDayPage()
 {
     m_dayPage = new QWidget(m_stackedWidget);
     m_dayPage->setObjectName(QStringLiteral("dayView"));
+    m_stackedWidget->addWidget(m_dayPage);
     auto *layout = new QVBoxLayout(m_dayPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -215,10 +215,13 @@ void CalendarView::createDayPage()
     layout->addWidget(m_dayGrid);
 }
 
-void CalendarView::createMonthPage()
+void CalendarView::ensureMonthPage()
 {
+    if (m_monthPage)
+        return;
     m_monthPage = new QWidget(m_stackedWidget);
     m_monthPage->setObjectName(QStringLiteral("monthView"));
+    m_stackedWidget->addWidget(m_monthPage);
     auto *layout = new QVBoxLayout(m_monthPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -235,12 +238,19 @@ void CalendarView::createMonthPage()
         m_monthButtons.append(button);
     }
     layout->addWidget(m_monthGrid);
+    Private::chainCellsAfter(m_dayButtons[41], m_monthButtons);
+    refreshMonthView();
 }
 
-void CalendarView::createYearPage()
+void CalendarView::ensureYearPage()
 {
+    if (m_yearPage)
+        return;
+    // The stack holds the pages in their order, and the chain their cells.
+    ensureMonthPage();
     m_yearPage = new QWidget(m_stackedWidget);
     m_yearPage->setObjectName(QStringLiteral("yearView"));
+    m_stackedWidget->addWidget(m_yearPage);
     auto *layout = new QVBoxLayout(m_yearPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -257,6 +267,38 @@ void CalendarView::createYearPage()
         m_yearButtons.append(button);
     }
     layout->addWidget(m_yearGrid);
+    Private::chainCellsAfter(m_monthButtons.last(), m_yearButtons);
+    refreshYearView();
+}
+
+QList<QPushButton *> CalendarView::monthButtons() const
+{
+    const_cast<CalendarView *>(this)->ensureMonthPage();
+    return m_monthButtons;
+}
+
+QList<QPushButton *> CalendarView::yearButtons() const
+{
+    const_cast<CalendarView *>(this)->ensureYearPage();
+    return m_yearButtons;
+}
+
+QStackedWidget *CalendarView::stackedWidget() const
+{
+    const_cast<CalendarView *>(this)->ensureYearPage();
+    return m_stackedWidget;
+}
+
+QWidget *CalendarView::monthView() const
+{
+    const_cast<CalendarView *>(this)->ensureMonthPage();
+    return m_monthPage;
+}
+
+QWidget *CalendarView::yearView() const
+{
+    const_cast<CalendarView *>(this)->ensureYearPage();
+    return m_yearPage;
 }
 
 bool CalendarView::isResetEnabled() const
@@ -365,6 +407,7 @@ void CalendarView::switchToMonthView()
         const int year = m_pageMonth.isValid() ? m_pageMonth.year() : QDate::currentDate().year();
         m_monthPageYear = QDate(year, 1, 1);
     }
+    ensureMonthPage();
     m_stackedWidget->setCurrentWidget(m_monthPage);
     refreshMonthView();
 }
@@ -376,6 +419,7 @@ void CalendarView::switchToYearView()
     const int currentYear = QDate::currentDate().year();
     const int year = m_monthPageYear.isValid() ? m_monthPageYear.year() : currentYear;
     m_yearPageStart = Private::calendarYearPageStart(year, currentYear);
+    ensureYearPage();
     m_stackedWidget->setCurrentWidget(m_yearPage);
     refreshYearView();
 }

@@ -46,12 +46,14 @@ public:
     QToolButton *upButton() const { return m_upButton; }
     QToolButton *downButton() const { return m_downButton; }
     QList<QPushButton *> dayButtons() const;
-    QList<QPushButton *> monthButtons() const { return m_monthButtons; }
-    QList<QPushButton *> yearButtons() const { return m_yearButtons; }
-    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    // The month and year pages are built when first shown or asked for here; the stack holds
+    // all three pages once asked for.
+    QList<QPushButton *> monthButtons() const;
+    QList<QPushButton *> yearButtons() const;
+    QStackedWidget *stackedWidget() const;
     QWidget *dayView() const { return m_dayPage; }
-    QWidget *monthView() const { return m_monthPage; }
-    QWidget *yearView() const { return m_yearPage; }
+    QWidget *monthView() const;
+    QWidget *yearView() const;
 
     // The top-left corner the view takes for a requested point (see exec).
     QPoint clampedPosition(const QPoint &pos) const;
@@ -96,8 +98,8 @@ private:
     void animateCurrentContent(int direction);
     QWidget *currentAnimatedContent() const;
     void createDayPage();
-    void createMonthPage();
-    void createYearPage();
+    void ensureMonthPage();
+    void ensureYearPage();
     void closeOrHide();
 
     QLocale m_locale;

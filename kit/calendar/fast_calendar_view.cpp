@@ -50,9 +50,6 @@ FastCalendarView::FastCalendarView(QWidget *parent)
     createDayPage();
     createMonthPage();
     createYearPage();
-    m_stackedWidget->addWidget(m_dayPage);
-    m_stackedWidget->addWidget(m_monthPage);
-    m_stackedWidget->addWidget(m_yearPage);
 
     const QDate today = QDate::currentDate();
     m_dayPageMonth = QDate(today.year(), today.month(), 1);
@@ -70,11 +67,14 @@ QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **t
                                       QToolButton **up, QToolButton **down, QVBoxLayout **contentLayout)
 {
     // Built inside the stack it ends in: moving a styled page there later would make Qt parse
-    // its sheet again and restyle every cell.
+    // its sheet again and restyle every cell. It joins the stack while still empty: the stack
+    // shows (and so polishes) its first page as it takes it, and cells polished that early would
+    // be polished again by every refresh before the view is first shown.
     auto *page = new QFrame(m_stackedWidget);
     page->setObjectName(objectName);
     page->setFixedSize(314, 355);
     LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));
+    m_stackedWidget->addWidget(page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -175,8 +175,17 @@ void FastCalendarView::createDayPage()
 
 void FastCalendarView::createMonthPage()
 {
-    QVBoxLayout *content = nullptr;
-    m_monthPage = createPage(QStringLiteral("monthView"), &m_monthTitle, &m_monthReset, &m_monthUp, &m_monthDown, &content);
+    m_monthPage = createPage(QStringLiteral("monthView"), &m_monthTitle, &m_monthReset, &m_monthUp, &m_monthDown,
+                             &m_monthContent);
+    connect(m_monthTitle, &QPushButton::clicked, this, &FastCalendarView::switchToYearView);
+    connect(m_monthUp, &QToolButton::clicked, this, [this] { scrollMonthPage(-1); });
+    connect(m_monthDown, &QToolButton::clicked, this, [this] { scrollMonthPage(1); });
+}
+
+void FastCalendarView::ensureMonthGrid()
+{
+    if (!m_monthButtons.isEmpty())
+        return;
     auto *gridWidget = new QWidget(m_monthPage);
     gridWidget->setObjectName(QStringLiteral("monthGrid"));
     auto *grid = new QGridLayout(gridWidget);
@@ -189,17 +198,24 @@ void FastCalendarView::createMonthPage()
         grid->addWidget(button, i / 4, i % 4);
         m_monthButtons.append(button);
     }
-    content->addWidget(gridWidget);
-    connect(m_monthTitle, &QPushButton::clicked, this, &FastCalendarView::switchToYearView);
-    connect(m_monthUp, &QToolButton::clicked, this, [this] { scrollMonthPage(-1); });
-    connect(m_monthDown, &QToolButton::clicked, this, [this] { scrollMonthPage(1); });
+    m_monthContent->addWidget(gridWidget);
+    Private::chainCellsAfter(m_monthDown, m_monthButtons);
+    refreshMonthView();
 }
 
 void FastCalendarView::createYearPage()
 {
-    QVBoxLayout *content = nullptr;
-    m_yearPage = createPage(QStringLiteral("yearView"), &m_yearTitle, &m_yearReset, &m_yearUp, &m_yearDown, &content);
+    m_yearPage = createPage(QStringLiteral("yearView"), &m_yearTitle, &m_yearReset, &m_yearUp, &m_yearDown,
+                            &m_yearContent);
     m_yearTitle->setEnabled(false);
+    connect(m_yearUp, &QToolButton::clicked, this, [this] { scrollYearPage(-1); });
+    connect(m_yearDown, &QToolButton::clicked, this, [this] { scrollYearPage(1); });
+}
+
+void FastCalendarView::ensureYearGrid()
+{
+    if (!m_yearButtons.isEmpty())
+        return;
     auto *gridWidget = new QWidget(m_yearPage);
     gridWidget->setObjectName(QStringLiteral("yearGrid"));
     auto *grid = new QGridLayout(gridWidget);
@@ -212,9 +228,40 @@ void FastCalendarView::createYearPage()
         grid->addWidget(button, i / 4, i % 4);
         m_yearButtons.append(button);
     }
-    content->addWidget(gridWidget);
-    connect(m_yearUp, &QToolButton::clicked, this, [this] { scrollYearPage(-1); });
-    connect(m_yearDown, &QToolButton::clicked, this, [this] { scrollYearPage(1); });
+    m_yearContent->addWidget(gridWidget);
+    Private::chainCellsAfter(m_yearDown, m_yearButtons);
+    refreshYearView();
+}
+
+QStackedWidget *FastCalendarView::stackedWidget() const
+{
+    const_cast<FastCalendarView *>(this)->ensureMonthGrid();
+    const_cast<FastCalendarView *>(this)->ensureYearGrid();
+    return m_stackedWidget;
+}
+
+QWidget *FastCalendarView::monthView() const
+{
+    const_cast<FastCalendarView *>(this)->ensureMonthGrid();
+    return m_monthPage;
+}
+
+QWidget *FastCalendarView::yearView() const
+{
+    const_cast<FastCalendarView *>(this)->ensureYearGrid();
+    return m_yearPage;
+}
+
+QList<QPushButton *> FastCalendarView::monthButtons() const
+{
+    const_cast<FastCalendarView *>(this)->ensureMonthGrid();
+    return m_monthButtons;
+}
+
+QList<QPushButton *> FastCalendarView::yearButtons() const
+{
+    const_cast<FastCalendarView *>(this)->ensureYearGrid();
+    return m_yearButtons;
 }
 
 QDate FastCalendarView::pageDate() const
@@ -303,6 +350,7 @@ void FastCalendarView::switchToDayView()
 void FastCalendarView::switchToMonthView()
 {
     m_monthPageYear = QDate(pageDate().year(), 1, 1);
+    ensureMonthGrid();
     refreshMonthView();
     m_stackedWidget->setCurrentWidget(m_monthPage);
 }
@@ -311,6 +359,7 @@ void FastCalendarView::switchToYearView()
 {
     m_yearPageStart = Private::fastCalendarDecadeStart(m_monthPageYear.isValid() ? m_monthPageYear.year()
                                                                                  : pageDate().year());
+    ensureYearGrid();
     refreshYearView();
     m_stackedWidget->setCurrentWidget(m_yearPage);
 }
@@ -329,6 +378,7 @@ void FastCalendarView::selectYear(const QDate &date)
     if (!date.isValid())
         return;
     m_monthPageYear = QDate(date.year(), 1, 1);
+    ensureMonthGrid();
     refreshMonthView();
     m_stackedWidget->setCurrentWidget(m_monthPage);
 }

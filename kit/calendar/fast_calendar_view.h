@@ -23,13 +23,16 @@ public:
 
     QDate date() const { return m_date; }
     bool isResetEnabled() const { return m_resetEnabled; }
-    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    // Builds every page's cells: a caller may show any page through the stack.
+    QStackedWidget *stackedWidget() const;
     QWidget *dayView() const { return m_dayPage; }
-    QWidget *monthView() const { return m_monthPage; }
-    QWidget *yearView() const { return m_yearPage; }
+    // Every page's header is built at once; the month and year cells when their page is first
+    // shown or asked for here.
+    QWidget *monthView() const;
+    QWidget *yearView() const;
     QList<QPushButton *> dayButtons() const { return m_dayButtons; }
-    QList<QPushButton *> monthButtons() const { return m_monthButtons; }
-    QList<QPushButton *> yearButtons() const { return m_yearButtons; }
+    QList<QPushButton *> monthButtons() const;
+    QList<QPushButton *> yearButtons() const;
 
     // The month the day page shows, else the selected date, else the 1st of this month.
     QDate pageDate() const;
@@ -62,6 +65,8 @@ private:
     void createDayPage();
     void createMonthPage();
     void createYearPage();
+    void ensureMonthGrid();
+    void ensureYearGrid();
     void refreshDayView();
     void refreshMonthView();
     void refreshYearView();
@@ -94,6 +99,8 @@ private:
     QList<QPushButton *> m_monthButtons;
     QList<QPushButton *> m_yearButtons;
     QVBoxLayout *m_rootLayout = nullptr;
+    QVBoxLayout *m_monthContent = nullptr;
+    QVBoxLayout *m_yearContent = nullptr;
     QDate m_dayPageMonth;
     QDate m_monthPageYear;
     int m_yearPageStart = 0;

@@ -244,13 +244,26 @@ Flyout::Flyout(FlyoutViewBase *view, QWidget *parent, bool isDeleteOnClose)
     // The view's shadow falls into these margins.
     m_layout->setContentsMargins(15, 8, 15, 20);
     m_layout->setSpacing(0);
-    if (view) {
-        m_view = view;
-        view->setParent(this);
-        m_layout->addWidget(view);
-        connect(view, &FlyoutViewBase::closed, this, &Flyout::fadeOut);
-    }
+    setView(view);
     setShadowEffect(35, QPoint(0, 8));
+}
+
+void Flyout::setView(FlyoutViewBase *view)
+{
+    if (!view || m_view)
+        return;
+    if (!m_layout) {
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(15, 8, 15, 20);
+        m_layout->setSpacing(0);
+    }
+    m_view = view;
+    if (view->parentWidget() != this)
+        view->setParent(this);
+    m_layout->addWidget(view);
+    connect(view, &FlyoutViewBase::closed, this, &Flyout::fadeOut);
+    if (m_shadowEffect)
+        view->setGraphicsEffect(m_shadowEffect);
 }
 
 void Flyout::setPopupMode(bool popup)

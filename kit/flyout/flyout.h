@@ -127,6 +127,10 @@ public:
     Flyout(FlyoutViewBase *view, QWidget *parent = nullptr, bool isDeleteOnClose = true);
 
     FlyoutViewBase *view() const { return m_view; }
+    // Takes the view when the flyout has none yet (a flyout that has one ignores this). A view
+    // built as the flyout's child stays where it is: moving a built view into the flyout would
+    // make Qt restyle every widget in it.
+    void setView(FlyoutViewBase *view);
     FlyoutAnimationType animationType() const { return m_animationType; }
     void setAnimationType(FlyoutAnimationType type) { m_animationType = type; }
     bool isDeleteOnClose() const { return m_isDeleteOnClose; }

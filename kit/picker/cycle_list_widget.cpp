@@ -83,13 +83,13 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     , m_itemSize(itemSize)
     , m_alignment(alignment)
 {
-    m_upButton = new ScrollButton(LumoraIcon::CareUpSolid, this);
-    m_downButton = new ScrollButton(LumoraIcon::CareDownSolid, this);
-    m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
-    m_stepTimer.start();
-
+    // The column's own sheet comes before its bar: set after it, it would make Qt restyle the bar
+    // once more.
     setProperty("cycleColumn", true);
     LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
+
+    m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
+    m_stepTimer.start();
 
     // Outside a picker panel no sheet rule removes the frame, and a frame would shift the middle
     // slot off the rows' grid.
@@ -115,17 +115,59 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
         setCurrentIndex(row(item));
         scrollToItem(currentItem());
     });
+    installEventFilter(this);
+
+    setItems(items);
+    setScrollButtonRepeatEnabled(true);
+}
+
+// The arrows only show while the mouse is over the column, so a panel opening builds none of
+// them. Built later, they take the places that building them before the bar gave them: below
+// the bar, and in the focus chain right after the last focusable widget before the bar (Qt
+// orders only focusable widgets, and only those take part in tabbing).
+void CycleListWidget::ensureScrollButtons()
+{
+    if (m_upButton)
+        return;
+    QWidget *beforeBar = m_scrollBar->previousInFocusChain();
+    while (beforeBar != m_scrollBar && beforeBar->focusPolicy() == Qt::NoFocus)
+        beforeBar = beforeBar->previousInFocusChain();
+    m_upButton = new ScrollButton(LumoraIcon::CareUpSolid, this);
+    m_downButton = new ScrollButton(LumoraIcon::CareDownSolid, this);
     connect(m_upButton, &QToolButton::clicked, this, &CycleListWidget::scrollUp);
     connect(m_downButton, &QToolButton::clicked, this, &CycleListWidget::scrollDown);
     for (ScrollButton *button : {m_upButton, m_downButton}) {
         button->setAutoRepeatDelay(cycleRepeatDelayMs);
         button->setAutoRepeatInterval(cycleRepeatIntervalMs);
+        button->setAutoRepeat(m_scrollButtonRepeatEnabled);
+        button->hide();
+        button->stackUnder(m_scrollBar);
     }
-    installEventFilter(this);
+    QWidget::setTabOrder(beforeBar, m_upButton);
+    QWidget::setTabOrder(m_upButton, m_downButton);
+    placeScrollButtons();
+}
 
-    setItems(items);
-    setScrollButtonRepeatEnabled(true);
-    setButtonsVisible(false);
+void CycleListWidget::placeScrollButtons()
+{
+    if (!m_upButton)
+        return;
+    m_upButton->resize(width(), cycleButtonHeight);
+    m_downButton->resize(width(), cycleButtonHeight);
+    m_upButton->move(0, 0);
+    m_downButton->move(0, height() - cycleButtonHeight);
+}
+
+ScrollButton *CycleListWidget::upButton() const
+{
+    const_cast<CycleListWidget *>(this)->ensureScrollButtons();
+    return m_upButton;
+}
+
+ScrollButton *CycleListWidget::downButton() const
+{
+    const_cast<CycleListWidget *>(this)->ensureScrollButtons();
+    return m_downButton;
 }
 
 void CycleListWidget::addColumnItems(const QStringList &texts, bool disabled)
@@ -216,6 +258,8 @@ void CycleListWidget::setScrollButtonRepeatEnabled(bool enabled)
     if (enabled == m_scrollButtonRepeatEnabled)
         return;
     m_scrollButtonRepeatEnabled = enabled;
+    if (!m_upButton)
+        return;
     m_upButton->setAutoRepeat(enabled);
     m_downButton->setAutoRepeat(enabled);
 }
@@ -294,7 +338,8 @@ void CycleListWidget::scrollToItem(QListWidgetItem *item, QAbstractItemView::Scr
 void CycleListWidget::scrollWithAnimation(int index)
 {
     const qint64 sinceLastStep = m_stepTimer.restart();
-    const bool repeating = (m_upButton->isDown() || m_downButton->isDown()) && sinceLastStep < cycleRepeatStepMs;
+    const bool repeating = m_upButton && (m_upButton->isDown() || m_downButton->isDown())
+        && sinceLastStep < cycleRepeatStepMs;
     if (repeating)
         m_scrollBar->setScrollAnimation(cycleRepeatAnimationMs, QEasingCurve::Linear);
     else
@@ -329,6 +374,10 @@ void CycleListWidget::setSelectedItem(const QString &text)
 
 void CycleListWidget::setButtonsVisible(bool visible)
 {
+    // Arrows not built yet are hidden already.
+    if (!visible && !m_upButton)
+        return;
+    ensureScrollButtons();
     m_upButton->setVisible(visible);
     m_downButton->setVisible(visible);
 }
@@ -374,10 +423,7 @@ void CycleListWidget::leaveEvent(QEvent *event)
 void CycleListWidget::resizeEvent(QResizeEvent *event)
 {
     QListWidget::resizeEvent(event);
-    m_upButton->resize(width(), cycleButtonHeight);
-    m_downButton->resize(width(), cycleButtonHeight);
-    m_upButton->move(0, 0);
-    m_downButton->move(0, height() - cycleButtonHeight);
+    placeScrollButtons();
 }
 
 } // namespace LumoraQt

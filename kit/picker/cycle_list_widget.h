@@ -65,8 +65,9 @@ public:
     int currentCycleIndex() const { return m_currentCycleIndex; }
     // The texts last passed to setItems, without copies or padding rows.
     QStringList originItems() const { return m_originItems; }
-    ScrollButton *upButton() const { return m_upButton; }
-    ScrollButton *downButton() const { return m_downButton; }
+    // The arrows are built when the mouse first enters the column or when asked for here.
+    ScrollButton *upButton() const;
+    ScrollButton *downButton() const;
     SmoothScrollBar *verticalSmoothScrollBar() const { return m_scrollBar; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +119,8 @@ protected:
 private:
     // The list's own instant scroll that centres a row, without signals.
     void centreRowAtOnce(int row);
+    void ensureScrollButtons();
+    void placeScrollButtons();
 
     QSize m_itemSize;
     Qt::Alignment m_alignment;

@@ -207,6 +207,30 @@ private Q_SLOTS:
         QCOMPARE(picker->date(), view->dayButtons().at(15)->property("date").toDate());
     }
 
+    // The fast calendar is built inside its flyout, yet its first day page still reads the
+    // locale of the picker's window, as a view built in that window before moving did; the
+    // pages shown later read the flyout's.
+    void fastPickerTitlesTheFirstPageInItsWindowsLocale()
+    {
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QWidget window;
+        window.setLocale(chinese);
+        window.resize(500, 500);
+        auto *picker = new FastCalendarPicker(&window);
+        picker->setGeometry(20, 20, 160, 33);
+        picker->setDate(QDate(2024, 5, 10));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        picker->click();
+        QPointer<FastCalendarView> view = window.findChild<FastCalendarView *>();
+        QVERIFY(view);
+        auto *title = view->dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"));
+        QCOMPARE(title->text(), QStringLiteral("%1 2024").arg(chinese.standaloneMonthName(5)));
+        QCOMPARE(view->QWidget::locale(), view->parentWidget()->locale());
+        view->scrollDayPage(1);
+        QCOMPARE(title->text(), QStringLiteral("%1 2024").arg(view->QWidget::locale().standaloneMonthName(6)));
+    }
+
     void aDestroyedFastPickerIgnoresItsFlyout()
     {
         QWidget window;

@@ -290,6 +290,68 @@ private Q_SLOTS:
         view.close();
     }
 
+    // The month and year pages are built when first climbed to; they must then sit in the stack
+    // and in the focus chain where building them with the view put them.
+    void pagesBuiltWhenClimbedToTakeTheirPlace()
+    {
+        QWidget window;
+        auto *view = new CalendarView(&window, false);
+        view->setDate(QDate(2024, 5, 10));
+        auto *after = new QPushButton(QStringLiteral("after"), &window);
+        after->move(0, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->titleButton()->click();
+        view->titleButton()->click();
+
+        QCOMPARE(view->currentView(), 2);
+        QCOMPARE(view->stackedWidget()->count(), 3);
+        QCOMPARE(view->stackedWidget()->indexOf(view->dayView()), 0);
+        QCOMPARE(view->stackedWidget()->indexOf(view->monthView()), 1);
+        QCOMPARE(view->stackedWidget()->indexOf(view->yearView()), 2);
+        QCOMPARE(view->stackedWidget()->currentWidget(), view->yearView());
+        const QList<QPushButton *> years = view->yearButtons();
+        QCOMPARE(years.size(), 16);
+        for (QPushButton *cell : years) {
+            QVERIFY(cell->isVisible());
+            QCOMPARE(cell->size(), QSize(76, 76));
+            QVERIFY(cell->testAttribute(Qt::WA_WState_Polished));
+            QCOMPARE(cell->property("selected").toBool(), cell->text() == QStringLiteral("2024"));
+        }
+
+        QList<QWidget *> expected;
+        for (QPushButton *cell : view->dayButtons())
+            expected.append(cell);
+        for (QPushButton *cell : view->monthButtons())
+            expected.append(cell);
+        for (QPushButton *cell : years)
+            expected.append(cell);
+        expected.append(after);
+        QList<QWidget *> chain;
+        for (QWidget *widget = view->titleButton()->nextInFocusChain(); widget != view->titleButton();
+             widget = widget->nextInFocusChain()) {
+            if (expected.contains(widget))
+                chain.append(widget);
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    // Code that shows a page through the stack itself finds every page there, with its cells.
+    void aPageShownThroughTheStackHasItsCells()
+    {
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.stackedWidget()->count(), 3);
+        view.stackedWidget()->setCurrentIndex(1);
+        const QList<QPushButton *> months = view.monthButtons();
+        QCOMPARE(months.size(), 16);
+        for (QPushButton *cell : months)
+            QVERIFY(cell->isVisible());
+        QVERIFY(months.at(4)->property("selected").toBool());
+    }
+
     void animatedOpeningSlidesIntoPlace()
     {
         QScreen *screen = QGuiApplication::primaryScreen();

@@ -176,6 +176,69 @@ private Q_SLOTS:
         QCOMPARE(view.dayPageMonth(), QDate(2027, 3, 1));
     }
 
+    // The month and year cells are built when their page is first shown; they must then sit in
+    // their page and in the focus chain where building them with the view put them.
+    void cellsBuiltWhenClimbedToTakeTheirPlace()
+    {
+        QWidget window;
+        auto *view = new FastCalendarView(&window);
+        view->setDate(QDate(2024, 5, 10));
+        auto *after = new QPushButton(QStringLiteral("after"), &window);
+        after->move(0, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+        auto *monthPage = view->findChild<QFrame *>(QStringLiteral("monthView"));
+        QVERIFY(monthPage->isVisible());
+        monthPage->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+
+        QCOMPARE(view->stackedWidget()->count(), 3);
+        QCOMPARE(view->stackedWidget()->indexOf(view->monthView()), 1);
+        QCOMPARE(view->stackedWidget()->indexOf(view->yearView()), 2);
+        QCOMPARE(view->stackedWidget()->currentWidget(), view->yearView());
+        const QList<QPushButton *> years = view->yearButtons();
+        QCOMPARE(years.size(), 16);
+        for (QPushButton *cell : years) {
+            QVERIFY(cell->isVisible());
+            QCOMPARE(cell->size(), QSize(76, 76));
+            QCOMPARE(cell->parentWidget()->objectName(), QStringLiteral("yearGrid"));
+            QVERIFY(cell->testAttribute(Qt::WA_WState_Polished));
+            QCOMPARE(cell->property("selected").toBool(), cell->text() == QStringLiteral("2024"));
+        }
+
+        QList<QWidget *> expected;
+        const QList<QPair<QWidget *, QList<QPushButton *>>> pages = {
+            {view->dayView(), view->dayButtons()}, {view->monthView(), view->monthButtons()}, {view->yearView(), years}};
+        for (const auto &page : pages) {
+            for (const char *name : {"titleButton", "resetButton", "upButton", "downButton"})
+                expected.append(page.first->findChild<QWidget *>(QString::fromLatin1(name)));
+            for (QPushButton *cell : page.second)
+                expected.append(cell);
+        }
+        expected.append(after);
+        QWidget *start = expected.first();
+        QList<QWidget *> chain{start};
+        for (QWidget *widget = start->nextInFocusChain(); widget != start; widget = widget->nextInFocusChain()) {
+            if (expected.contains(widget))
+                chain.append(widget);
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    // Code that shows a page through the stack itself finds it with its cells.
+    void aPageShownThroughTheStackHasItsCells()
+    {
+        FastCalendarView view;
+        view.setDate(QDate(2024, 5, 10));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.stackedWidget()->setCurrentIndex(2);
+        const QList<QPushButton *> years = view.yearButtons();
+        QCOMPARE(years.size(), 16);
+        for (QPushButton *cell : years)
+            QVERIFY(cell->isVisible());
+    }
+
     void paintsItsBackgroundForTheTheme_data()
     {
         QTest::addColumn<int>("theme");

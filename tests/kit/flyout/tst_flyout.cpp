@@ -192,6 +192,29 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
 
+    // A view built inside a flyout and handed over afterwards ends as one handed to the
+    // constructor: laid out in the margins, shadowed, and fading the flyout out when it closes.
+    void aViewBuiltInsideIsTakenAsOneHandedOver()
+    {
+        Flyout handed(new FlyoutViewBase, nullptr, false);
+        Flyout built(nullptr, nullptr, false);
+        auto *view = new FlyoutViewBase(&built);
+        built.setView(view);
+        built.setView(new FlyoutViewBase(&built));
+        QCOMPARE(built.view(), view);
+        QCOMPARE(view->parentWidget(), &built);
+        QCOMPARE(view->graphicsEffect(), built.shadowEffect());
+        QCOMPARE(built.shadowEffect()->blurRadius(), handed.shadowEffect()->blurRadius());
+        QCOMPARE(built.shadowEffect()->offset(), handed.shadowEffect()->offset());
+        QCOMPARE(built.layout()->contentsMargins(), handed.layout()->contentsMargins());
+        QCOMPARE(built.layout()->count(), 1);
+        QCOMPARE(built.layout()->itemAt(0)->widget(), view);
+        built.show();
+        QCOMPARE(built.windowOpacity(), 1.0);
+        Q_EMIT view->closed();
+        QTRY_VERIFY(!built.isVisible());
+    }
+
     void everyExecReplacesTheManager()
     {
         QWidget window;

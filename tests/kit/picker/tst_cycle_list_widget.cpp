@@ -5,6 +5,7 @@
 #include "tests/support/test_main.h"
 
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -330,6 +331,54 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(list.get(), &leave);
         QVERIFY(list->upButton()->isHidden());
         QCOMPARE(list->upButton()->property("lqw").toString(), QStringLiteral("ScrollButton"));
+    }
+
+    // The arrows are built when the mouse first enters a shown column; they must then lie
+    // below the column's bar and come before it, and before anything built after the column,
+    // in the focus chain, as arrows built with the column do.
+    void arrowsBuiltOnFirstHoverTakeTheirPlace()
+    {
+        QWidget window;
+        auto *list = new CycleListWidget(cycleNumbers(24), QSize(80, cycleRowHeight), Qt::AlignCenter, &window);
+        auto *after = new QPushButton(QStringLiteral("after"), &window);
+        after->move(0, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(list, &enter);
+        ScrollButton *up = list->upButton();
+        ScrollButton *down = list->downButton();
+        QVERIFY(up->isVisible());
+        QVERIFY(down->isVisible());
+        QVERIFY(up->autoRepeat());
+        QCOMPARE(up->autoRepeatDelay(), 500);
+        QCOMPARE(down->autoRepeatInterval(), 50);
+        QCOMPARE(down->geometry(), QRect(0, 333 - 34, 88, 34));
+
+        const QObjectList children = list->children();
+        QWidget *bar = list->verticalSmoothScrollBar();
+        QVERIFY(children.indexOf(up) < children.indexOf(down));
+        QVERIFY(children.indexOf(down) < children.indexOf(bar));
+
+        // Tabbing visits only focusable widgets, so only their order counts.
+        QList<QWidget *> chain;
+        for (QWidget *widget = list->nextInFocusChain(); widget != list; widget = widget->nextInFocusChain()) {
+            if (widget->focusPolicy() != Qt::NoFocus)
+                chain.append(widget);
+        }
+        QList<QWidget *> expected{up, down};
+        for (QWidget *widget : std::as_const(chain)) {
+            if (widget == bar || bar->isAncestorOf(widget))
+                expected.append(widget);
+        }
+        expected.append(after);
+        QCOMPARE(chain.mid(chain.indexOf(up)), expected);
+        for (int i = 0; i < chain.indexOf(up); ++i)
+            QVERIFY(chain.at(i) == list || list->isAncestorOf(chain.at(i)));
+
+        QSignalSpy changed(list, &CycleListWidget::currentItemChanged);
+        down->click();
+        QCOMPARE(changed.count(), 1);
     }
 
     void alignmentReachesEveryRow()
