@@ -205,11 +205,14 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
         itemSize = unclampedSize(*storedSize);
         m_pending->sizeFromWidget = false;
     }
+    // Cards that agree on what decides their rows share one learnt height.
+    std::optional<QJsonObject> heightKey;
     if (storedSize && build == WidgetBuild::WhenNeeded) {
         if (widgetCanWait(*meta))
             return;
         const QSize request = requestOf(itemSize);
-        if (const std::optional<qreal> height = cardHeights().find(meta->type, this->properties, request)) {
+        heightKey = heightDecidingProperties(meta->type, this->properties);
+        if (const std::optional<qreal> height = cardHeights().find(meta->type, *heightKey, request)) {
             itemSize.setHeight(*height);
             m_pending->fitsContent = true;
             m_pending->request = request;
@@ -225,7 +228,9 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
             itemSize.setHeight(height);
             syncWidget();
         }
-        cardHeights().remember(meta->type, this->properties, request, itemSize.height());
+        if (!heightKey)
+            heightKey = heightDecidingProperties(meta->type, this->properties);
+        cardHeights().remember(meta->type, *heightKey, request, itemSize.height());
     }
 }
 
