@@ -29,10 +29,13 @@
 #include "widgets/views/tcp_connections_view.h"
 
 #include <QHash>
+#include <QJsonValue>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <functional>
+
+#include <optional>
 
 namespace tmsl {
 
@@ -141,11 +144,40 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     return widget;
 }
 
+namespace {
+
+// The factory generation installHmiWidgetFactory made; any other factory may build other widgets.
+std::optional<quint64> &installedGeneration()
+{
+    static std::optional<quint64> generation;
+    return generation;
+}
+
+} // namespace
+
 HmiWidgetFactory installHmiWidgetFactory()
 {
     setTcpConnectionsDialogOpener([](TcpConfigCardWidget *card) -> QDialog * { return openTcpConnectionsDialog(card); });
     setCanChannelsDialogOpener([](CanConfigCardWidget *card) -> QDialog * { return openCanChannelsDialog(card); });
-    return setHmiWidgetFactory(buildHmiWidget);
+    HmiWidgetFactory previous = setHmiWidgetFactory(buildHmiWidget);
+    installedGeneration() = hmiWidgetFactoryGeneration();
+    return previous;
+}
+
+QJsonObject heightDecidingProperties(const QString &type, const QJsonObject &properties)
+{
+    if (installedGeneration() != hmiWidgetFactoryGeneration())
+        return properties;
+    const QList<QLatin1StringView> keys = linkCardLayoutProperties(type);
+    if (keys.isEmpty())
+        return properties;
+    QJsonObject deciding;
+    for (const QLatin1StringView key : keys) {
+        const auto found = properties.constFind(key);
+        if (found != properties.constEnd())
+            deciding.insert(key, *found);
+    }
+    return deciding;
 }
 
 int clampTabIndex(int index, int count)

@@ -24,6 +24,10 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
 // connections manager, and returns the factory it replaces. Both programs call it at start-up.
 HmiWidgetFactory installHmiWidgetFactory();
 
+// The properties of a widget of the type that decide the height it takes at a width when the
+// installed factory is this library's: for a connection card those its rows follow, otherwise all.
+QJsonObject heightDecidingProperties(const QString &type, const QJsonObject &properties);
+
 // A page index brought into the pages that exist: 0 for a negative index, at most count - 1 (0 when
 // there are fewer than two pages).
 int clampTabIndex(int index, int count);

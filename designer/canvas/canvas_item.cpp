@@ -205,11 +205,14 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
         itemSize = unclampedSize(*storedSize);
         m_pending->sizeFromWidget = false;
     }
+    // Cards that agree on what decides their rows share one learnt height.
+    std::optional<QJsonObject> heightKey;
     if (storedSize && build == WidgetBuild::WhenNeeded) {
         if (widgetCanWait(*meta))
             return;
         const QSize request = requestOf(itemSize);
-        if (const std::optional<qreal> height = cardHeights().find(meta->type, this->properties, request)) {
+        heightKey = heightDecidingProperties(meta->type, this->properties);
+        if (const std::optional<qreal> height = cardHeights().find(meta->type, *heightKey, request)) {
             itemSize.setHeight(*height);
             m_pending->fitsContent = true;
             m_pending->request = request;
@@ -225,7 +228,9 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
             itemSize.setHeight(height);
             syncWidget();
         }
-        cardHeights().remember(meta->type, this->properties, request, itemSize.height());
+        if (!heightKey)
+            heightKey = heightDecidingProperties(meta->type, this->properties);
+        cardHeights().remember(meta->type, *heightKey, request, itemSize.height());
     }
 }
 
@@ -413,17 +418,25 @@ QJsonObject CanvasItem::toJson() const
 {
     if (storedJsonCurrent())
         return storedJson;
-    QJsonObject node;
-    node.insert(QLatin1String("id"), id);
-    node.insert(QLatin1String("type"), meta->type);
+    // Each insertion into a JSON object searches and stores its key anew, which costs more than
+    // the rest of a node; the usual keys come from templates and only their values are set.
+    static const QJsonObject geometryTemplate{{QLatin1String("x"), 0}, {QLatin1String("y"), 0},
+                                              {QLatin1String("w"), 0}, {QLatin1String("h"), 0}};
+    static const QJsonObject nodeTemplate{{QLatin1String("id"), QString()},
+                                          {QLatin1String("type"), QString()},
+                                          {QLatin1String("geometry"), QJsonObject()},
+                                          {QLatin1String("properties"), QJsonObject()}};
     const auto integer = [](qreal value) { return static_cast<qint64>(roundHalfAway(value)); };
-    node.insert(QLatin1String("geometry"), QJsonObject{
-                                               {QLatin1String("x"), integer(pos().x())},
-                                               {QLatin1String("y"), integer(pos().y())},
-                                               {QLatin1String("w"), integer(itemSize.width())},
-                                               {QLatin1String("h"), integer(itemSize.height())},
-                                           });
-    node.insert(QLatin1String("properties"), properties);
+    QJsonObject geometry = geometryTemplate;
+    geometry[QLatin1String("x")] = integer(pos().x());
+    geometry[QLatin1String("y")] = integer(pos().y());
+    geometry[QLatin1String("w")] = integer(itemSize.width());
+    geometry[QLatin1String("h")] = integer(itemSize.height());
+    QJsonObject node = nodeTemplate;
+    node[QLatin1String("id")] = id;
+    node[QLatin1String("type")] = meta->type;
+    node[QLatin1String("geometry")] = geometry;
+    node[QLatin1String("properties")] = properties;
     if (!binding.isEmpty())
         node.insert(QLatin1String("binding"), binding);
     if (tabIndex != 0)

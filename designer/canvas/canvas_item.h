@@ -53,7 +53,8 @@ public:
     // When the hosted widget is built: at once, or when the item is first painted or anyone asks
     // for the widget. Items without a stored size and types whose geometry or scene context needs
     // the widget (containers, connection cards, types with a bit profile) build at once; a link
-    // card waits when a card of its type and properties was built at the same size before.
+    // card waits when a card of its type, agreeing on the properties that decide its rows, was
+    // built at the same size before.
     enum class WidgetBuild { Now, WhenNeeded };
 
     // The type must be registered (callers check the registry first). An empty id gets the type

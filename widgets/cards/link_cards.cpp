@@ -272,6 +272,25 @@ void LinkCardBase::updatePolling()
     showStatus();
 }
 
+QList<QLatin1StringView> linkCardLayoutProperties(QStringView type)
+{
+    // As each card's apply reads them: the modes and the targets choose the rows, and the title and
+    // the texts the choices show set the height of their lines (a Chinese text is higher than a
+    // Latin one). Editors of text and numbers are as high whatever they hold.
+    if (type == u"TcpConfigCard") {
+        return {QLatin1StringView("title"), QLatin1StringView("displayMode"), QLatin1StringView("defaultMode"),
+                QLatin1StringView("tcpTargets"), QLatin1StringView("defaultParser")};
+    }
+    if (type == u"SerialConfigCard") {
+        return {QLatin1StringView("title"),           QLatin1StringView("displayMode"),
+                QLatin1StringView("defaultPortName"), QLatin1StringView("defaultBaud"),
+                QLatin1StringView("defaultDatabits"), QLatin1StringView("defaultParity"),
+                QLatin1StringView("defaultStopbits"), QLatin1StringView("defaultFlow"),
+                QLatin1StringView("defaultParser")};
+    }
+    return {};
+}
+
 void paintLinkCardFace(QWidget *card)
 {
     paintCardSurface(card, QString());

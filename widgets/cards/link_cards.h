@@ -51,6 +51,11 @@ inline constexpr Word kTemplateChoice = u"@frame-template";
 // The options of the type's property definition under key; empty when the type has none.
 QStringList enumOptions(const WidgetMeta &meta, QStringView key);
 
+// The properties a card of the type lays its rows out from, and the texts of it that may take more
+// than one line; the others only fill its editors, so two cards that agree on these are equally
+// high at one width. Empty for a type not listed here.
+QList<QLatin1StringView> linkCardLayoutProperties(QStringView type);
+
 // The face every connection card paints under its fields: a rounded, lightly bordered surface.
 void paintLinkCardFace(QWidget *card);
 

@@ -85,6 +85,23 @@ private Q_SLOTS:
         QCOMPARE(bytes(project.toJson(&cache)), bytes(before));
     }
 
+    // A project read again holds equal widgets in data of their own: the cache keeps its answers
+    // for them, and edits made afterwards, to a widget and back, still show.
+    void widgetsReadAgainKeepTheDocumentAndShowLaterEdits()
+    {
+        Project project = largeProject();
+        ProjectJsonCache cache;
+        const QByteArray before = bytes(project.toJson(&cache));
+        project.widgets = json(QJsonDocument(project.widgets).toJson(QJsonDocument::Compact)).toArray();
+        QCOMPARE(bytes(project.toJson(&cache)), before);
+        setWidgetProperty(project.widgets, 30, "sendValueExpression", QJsonValue("1 + 1"));
+        const QByteArray edited = bytes(project.toJson(&cache));
+        QVERIFY(edited != before);
+        QCOMPARE(edited, bytes(project.toJson()));
+        project.widgets = largeProject().widgets;
+        QCOMPARE(bytes(project.toJson(&cache)), before);
+    }
+
     void insertedAndRemovedWidgetsKeepTheDocument()
     {
         Project project = largeProject();

@@ -151,6 +151,95 @@ private Q_SLOTS:
         QVERIFY(third->widgetBuilt());
     }
 
+    // A card takes the height another one learnt only when the two agree on what decides their
+    // rows, and the height it takes is the one a card built for its own properties gets. Each row
+    // has a width of its own, so that nothing learnt before answers for it.
+    void aCardSharesALearntHeightOnlyWithCardsOfTheSameRows_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QJsonObject>("learnt");
+        QTest::addColumn<QJsonObject>("asked");
+        QTest::addColumn<bool>("shared");
+        const QJsonArray targets{QJsonObject{{"name", "一号"}, {"host", "10.0.0.1"}, {"port", 502}},
+                                 QJsonObject{{"name", "二号"}, {"host", "10.0.0.2"}, {"port", 502}}};
+        const QString tcp = QStringLiteral("TcpConfigCard");
+        const QString serial = QStringLiteral("SerialConfigCard");
+        QTest::newRow("tcp, another template") << tcp << 401 << QJsonObject{{"receiveFrameTemplateId", "T1"}}
+                                               << QJsonObject{{"receiveFrameTemplateId", "T2"}} << true;
+        QTest::newRow("tcp, narrow, another template")
+            << tcp << 241 << QJsonObject{{"receiveFrameTemplateId", "T1"}}
+            << QJsonObject{{"receiveFrameTemplateId", "T2"}} << true;
+        QTest::newRow("tcp, a template group") << tcp << 402 << QJsonObject()
+                                               << QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"T1", "T2"}}}
+                                               << true;
+        QTest::newRow("tcp, host and port") << tcp << 403 << QJsonObject()
+                                            << QJsonObject{{"defaultHost", "10.0.0.9"}, {"defaultPort", 502}} << true;
+        QTest::newRow("tcp, a host in Chinese") << tcp << 420 << QJsonObject()
+                                                << QJsonObject{{"defaultHost", "主机"}} << true;
+        QTest::newRow("tcp, Modbus slave")
+            << tcp << 404 << QJsonObject{{"defaultParser", "modbus_tcp"}}
+            << QJsonObject{{"defaultParser", "modbus_tcp"}, {"modbusRole", "从站"}, {"modbusPeriod", 100}} << true;
+        QTest::newRow("tcp, a parser") << tcp << 421 << QJsonObject() << QJsonObject{{"defaultParser", "modbus_tcp"}}
+                                       << false;
+        QTest::newRow("tcp, server") << tcp << 416 << QJsonObject() << QJsonObject{{"defaultMode", "服务端"}} << false;
+        QTest::newRow("tcp, compact") << tcp << 405 << QJsonObject() << QJsonObject{{"displayMode", "简洁"}} << false;
+        QTest::newRow("tcp, targets") << tcp << 406 << QJsonObject() << QJsonObject{{"tcpTargets", targets}} << false;
+        QTest::newRow("tcp, targets in a strip")
+            << tcp << 407 << QJsonObject{{"tcpTargets", targets}}
+            << QJsonObject{{"tcpTargets", targets}, {"displayMode", "简洁"}} << false;
+        QTest::newRow("tcp, targets of a server")
+            << tcp << 408 << QJsonObject{{"tcpTargets", targets}}
+            << QJsonObject{{"tcpTargets", targets}, {"defaultMode", "服务端"}} << false;
+        QTest::newRow("tcp, a title of two lines") << tcp << 409 << QJsonObject()
+                                                   << QJsonObject{{"title", "一号\n二号"}} << false;
+        QTest::newRow("serial, Modbus settings")
+            << serial << 410 << QJsonObject() << QJsonObject{{"modbusPeriod", 200}, {"modbusSlave", 3}} << true;
+        QTest::newRow("serial, narrow, another template")
+            << serial << 201 << QJsonObject{{"receiveFrameTemplateId", "T1"}}
+            << QJsonObject{{"receiveFrameTemplateId", "T2"}} << true;
+        QTest::newRow("serial, flow control") << serial << 417 << QJsonObject()
+                                              << QJsonObject{{"defaultFlow", "RTS/CTS"}} << false;
+        QTest::newRow("serial, line settings")
+            << serial << 418 << QJsonObject()
+            << QJsonObject{{"defaultBaud", "9600"}, {"defaultParity", "Even"}, {"defaultStopbits", "1.5"}} << false;
+        QTest::newRow("serial, a parser") << serial << 419 << QJsonObject()
+                                          << QJsonObject{{"defaultParser", "modbus"}} << false;
+        QTest::newRow("serial, another template") << serial << 411 << QJsonObject{{"receiveFrameTemplateId", "T1"}}
+                                                  << QJsonObject{{"receiveFrameTemplateId", "T2"}} << true;
+        QTest::newRow("serial, compact") << serial << 412 << QJsonObject() << QJsonObject{{"displayMode", "简洁"}}
+                                         << false;
+        QTest::newRow("serial, one line") << serial << 413 << QJsonObject() << QJsonObject{{"displayMode", "单行"}}
+                                          << false;
+        QTest::newRow("serial, a named port") << serial << 414 << QJsonObject()
+                                              << QJsonObject{{"defaultPortName", "/dev/ttyUSB0"}} << false;
+        QTest::newRow("serial, a title of two lines") << serial << 415 << QJsonObject()
+                                                      << QJsonObject{{"title", "一号\n二号"}} << false;
+    }
+    void aCardSharesALearntHeightOnlyWithCardsOfTheSameRows()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, width);
+        QFETCH(QJsonObject, learnt);
+        QFETCH(QJsonObject, asked);
+        QFETCH(bool, shared);
+        const auto node = [&](const QString &id, const QJsonObject &properties) {
+            return QJsonObject{{"id", id},
+                               {"type", type},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", width}, {"h", 40}}},
+                               {"properties", properties}};
+        };
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node("card1", learnt), QString()));
+        QVERIFY(first->widgetBuilt());
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node("card2", asked), QString()));
+        QCOMPARE(!second->widgetBuilt(), shared);
+
+        CanvasItem fresh(type, asked, QStringLiteral("card3"), QString(), QSizeF(width, 40));
+        QCOMPARE(second->itemSize, fresh.itemSize);
+        QCOMPARE(second->hostedWidget()->size(), fresh.hostedWidget()->size());
+        QCOMPARE(second->minimumHeight(), fresh.minimumHeight());
+    }
+
     void onlyShownItemsBuildTheirWidgets()
     {
         LoadedScene loaded(false);
