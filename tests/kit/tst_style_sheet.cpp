@@ -5,8 +5,10 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +46,29 @@ QColor textColor(const QWidget &widget)
 {
     return widget.palette().color(QPalette::WindowText);
 }
+
+// Sets a new accent the first time the widget it watches is restyled, from inside that restyle.
+class AccentChangeOnRestyle : public QObject {
+public:
+    explicit AccentChangeOnRestyle(const QColor &accent)
+        : m_accent(accent)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_changed && event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "lqwTheme") {
+            m_changed = true;
+            ThemeManager::instance()->setAccentColor(m_accent);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QColor m_accent;
+    bool m_changed = false;
+};
 
 } // namespace
 
@@ -219,6 +244,31 @@ private Q_SLOTS:
         QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Auto), fresh(Theme::Dark));
         const SheetsWithdrawn withdrawn;
         QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Dark), QString());
+    }
+
+    // A restyle renders each family's sheet once for all its widgets; an accent changed while one
+    // widget is restyled restyles everything again, and no widget may keep the former accent.
+    void accentChangedAmidARestyleReachesEveryWidget()
+    {
+        QWidget window;
+        auto *first = new QPushButton(QStringLiteral("First"), &window);
+        auto *middle = new QLabel(QStringLiteral("Middle"), &window);
+        auto *last = new QPushButton(QStringLiteral("Last"), &window);
+        LumoraStyleSheet::setRole(first, QStringLiteral("PrimaryPushButton"));
+        LumoraStyleSheet::setRole(middle, QStringLiteral("BodyLabel"));
+        LumoraStyleSheet::setRole(last, QStringLiteral("PrimaryPushButton"));
+        window.show();
+        AccentChangeOnRestyle changer(QColor(Qt::blue));
+        middle->installEventFilter(&changer);
+
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(ThemeManager::instance()->accentColor(), QColor(Qt::blue));
+        const QString primary = derivedThemeColor(QColor(Qt::blue), ThemeColor::Primary, Theme::Dark).name();
+        for (QWidget *button : {first, last}) {
+            QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Dark));
+            QVERIFY(button->styleSheet().contains(primary));
+        }
+        QCOMPARE(middle->styleSheet(), LumoraStyleSheet::compose(middle, LumoraStyleSheetSource::Label, Theme::Dark));
     }
 
     void hiddenWidgetsUpdateWhenShown()
