@@ -316,6 +316,29 @@ struct RenderedSheet {
     QString text;
     // The text cut down per role, made on first use.
     QHash<QString, QString> byRole;
+    // The restyle pass that last checked the entry against its inputs.
+    quint64 checkedInPass = 0;
+};
+
+// A restyle pass renders every widget of a family from the same resource, accent and fonts, yet
+// finding a compiled resource by its path alone costs more than cutting the widget's text; inside
+// a pass each family's entry is checked once. Every pass, a nested one too, takes a new number,
+// so an entry checked before a nested pass changed the accent is checked again.
+struct RestylePass {
+    static inline quint64 number = 0;
+    static inline int depth = 0;
+
+    RestylePass()
+    {
+        ++number;
+        ++depth;
+    }
+    ~RestylePass() { --depth; }
+    RestylePass(const RestylePass &) = delete;
+    RestylePass &operator=(const RestylePass &) = delete;
+
+    static bool checked(const RenderedSheet &sheet) { return depth > 0 && sheet.checkedInPass == number; }
+    static void markChecked(RenderedSheet &sheet) { sheet.checkedInPass = depth > 0 ? number : 0; }
 };
 
 // The family of a role the kit registers, or nothing for a role no sheet is chosen by (a part
@@ -632,26 +655,31 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
 {
     const Theme effective = resolvedTheme(theme);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
-    // Compiled resources never change in place: the same data address is the same text, so the
-    // sheet is read and decompressed again only when its resource went or came back.
-    const QResource resource(sheetPath(source, effective));
-    const uchar *data = resource.isValid() ? resource.data() : nullptr;
     RenderedSheet &sheet = renderedSheet(source, effective);
-    const QRgb accent = ThemeManager::instance()->accentColor().rgba();
-    const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
-    if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
-        const QString raw = data ? loadSource(source, effective) : QString();
-        if (raw.isEmpty()) {
-            sheet = RenderedSheet();
-            return custom.isEmpty() ? custom : render(custom, effective);
+    if (!RestylePass::checked(sheet)) {
+        // Compiled resources never change in place: the same data address is the same text, so
+        // the sheet is read and decompressed again only when its resource went or came back.
+        const QResource resource(sheetPath(source, effective));
+        const uchar *data = resource.isValid() ? resource.data() : nullptr;
+        const QRgb accent = ThemeManager::instance()->accentColor().rgba();
+        const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+        if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
+            const QString raw = data ? loadSource(source, effective) : QString();
+            if (raw.isEmpty()) {
+                sheet = RenderedSheet();
+            } else {
+                // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
+                sheet.text = render(raw, effective);
+                sheet.data = data;
+                sheet.accent = accent;
+                sheet.fonts = fonts;
+                sheet.byRole.clear();
+            }
         }
-        // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
-        sheet.text = render(raw, effective);
-        sheet.data = data;
-        sheet.accent = accent;
-        sheet.fonts = fonts;
-        sheet.byRole.clear();
+        RestylePass::markChecked(sheet);
     }
+    if (sheet.text.isEmpty())
+        return custom.isEmpty() ? custom : render(custom, effective);
     if (!widget)
         return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + render(custom, effective);
     const QString role = widget->property(kRoleProperty).toString();
@@ -814,6 +842,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)
 {
+    const RestylePass pass;
     compact();
     // Freeze the visible windows so that each repaints once, after the whole pass.
     QList<QPointer<QWidget>> frozen;
@@ -848,6 +877,7 @@ void StyleSheetManager::ensureUpdated(QWidget *widget)
 {
     if (!widget)
         return;
+    const RestylePass pass;
     if (isDirty(widget))
         updateWidget(widget, Theme::Auto);
     const QList<QWidget *> descendants = widget->findChildren<QWidget *>();

@@ -5,11 +5,15 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace LumoraQt;
@@ -44,6 +48,26 @@ QColor textColor(const QWidget &widget)
 {
     return widget.palette().color(QPalette::WindowText);
 }
+
+// Runs an action the first time the widget it watches is restyled, from inside that restyle.
+class ActionOnRestyle : public QObject {
+public:
+    explicit ActionOnRestyle(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_action && event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "lqwTheme")
+            std::exchange(m_action, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 } // namespace
 
@@ -219,6 +243,68 @@ private Q_SLOTS:
         QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Auto), fresh(Theme::Dark));
         const SheetsWithdrawn withdrawn;
         QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Dark), QString());
+    }
+
+    // A restyle renders each family's sheet once for all its widgets; whatever changes while one
+    // widget is restyled (a new accent restyles everything again, a widget gets custom text, is
+    // shown or moves in) must leave no widget in the former theme or accent.
+    void changeAmidARestyleReachesEveryWidget_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("accent changed") << QStringLiteral("accent");
+        QTest::newRow("custom text given to a later widget") << QStringLiteral("custom");
+        QTest::newRow("hidden widget shown") << QStringLiteral("shown");
+        QTest::newRow("widget moved in from a hidden window") << QStringLiteral("moved");
+    }
+    void changeAmidARestyleReachesEveryWidget()
+    {
+        QFETCH(QString, change);
+        QWidget window;
+        QWidget away;
+        auto *first = new QPushButton(QStringLiteral("First"), &window);
+        auto *middle = new QLabel(QStringLiteral("Middle"), &window);
+        auto *last = new QPushButton(QStringLiteral("Last"), &window);
+        auto *hidden = new QPushButton(QStringLiteral("Hidden"), &window);
+        auto *outside = new QPushButton(QStringLiteral("Outside"), &away);
+        LumoraStyleSheet::setRole(first, QStringLiteral("PrimaryPushButton"));
+        LumoraStyleSheet::setRole(middle, QStringLiteral("BodyLabel"));
+        for (QWidget *button : {last, hidden, outside})
+            LumoraStyleSheet::setRole(button, QStringLiteral("PrimaryPushButton"));
+        window.show();
+        hidden->hide();
+        const QString custom = QStringLiteral("QPushButton { margin: 1px; }");
+        ActionOnRestyle action([&] {
+            if (change == QLatin1String("accent")) {
+                ThemeManager::instance()->setAccentColor(QColor(Qt::blue));
+            } else if (change == QLatin1String("custom")) {
+                LumoraStyleSheet::setCustomStyleSheet(last, custom, custom);
+            } else if (change == QLatin1String("shown")) {
+                hidden->show();
+            } else {
+                outside->setParent(&window);
+                outside->show();
+            }
+        });
+        middle->installEventFilter(&action);
+
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        const QColor accent = ThemeManager::instance()->accentColor();
+        QCOMPARE(accent, change == QLatin1String("accent") ? QColor(Qt::blue) : QColor(Qt::red));
+        QList<QWidget *> shown{first, middle, last};
+        if (change == QLatin1String("shown"))
+            shown.append(hidden);
+        if (change == QLatin1String("moved"))
+            shown.append(outside);
+        const QString primary = derivedThemeColor(accent, ThemeColor::Primary, Theme::Dark).name();
+        for (QWidget *widget : std::as_const(shown)) {
+            QVERIFY(widget->isVisible());
+            QCOMPARE(widget->property("lqwTheme").toString(), QStringLiteral("dark"));
+            QVERIFY(!widget->property("lqw-dirty-qss").toBool());
+            QCOMPARE(widget->styleSheet(), LumoraStyleSheet::compose(widget, manager()->sourceForWidget(widget), Theme::Dark));
+            if (widget != middle)
+                QVERIFY(widget->styleSheet().contains(primary));
+        }
+        QCOMPARE(last->styleSheet().endsWith(custom), change == QLatin1String("custom"));
     }
 
     void hiddenWidgetsUpdateWhenShown()
