@@ -30,8 +30,9 @@ using Fixed = int; // 16.16
 
 Fixed toFixed(double value)
 {
-    // A corner pair on one grid row gives an infinite slope whose rows are never walked.
-    return std::isfinite(value) && std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
+    // A corner pair on one grid row gives an infinite slope whose rows are never walked; the
+    // comparison is false for it and for NaN alike.
+    return std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
 }
 
 int fixedFloor(Fixed value)
@@ -66,13 +67,17 @@ class SpanWriter {
 public:
     SpanWriter(const PlotRaster &raster, QRgb color) : m_raster(raster), m_color(color) {}
 
-    // Pixels [x, x + count) of row y; the callers keep them inside the clip.
+    // Pixels [x, x + count) of row y; the callers keep them inside the clip. A steep segment's
+    // rows are one to three pixels wide, where a plain loop beats a general fill's set-up.
     void fill(int x, int count, int y) const
     {
         if (count <= 0)
             return;
-        auto *row = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine);
-        std::fill(row + x, row + x + count, m_color);
+        QRgb *pixel = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine) + x;
+        const QRgb *const end = pixel + count;
+        do {
+            *pixel = m_color;
+        } while (++pixel < end);
     }
 
 private:
@@ -310,13 +315,16 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
     const double right = clip.right() + 1;
     const double top = clip.top();
     const double bottom = clip.bottom() + 1;
+    const QPointF *const data = points.constData();
     for (qsizetype point = 1; point < points.size(); ++point) {
-        const QLineF line(points.at(point - 1), points.at(point));
+        const QPointF &from = data[point - 1];
+        const QPointF &to = data[point];
         // A flat-capped segment of no length draws nothing.
-        if (line.p1() == line.p2())
+        if (from == to)
             continue;
-        const QLineF device = line.translated(raster.offset);
-        const double width = kDecimatedPenWidth / device.length();
+        const QLineF device(from + raster.offset, to + raster.offset);
+        // QLineF::length() without the call into the library: the same hypot of the same sides.
+        const double width = kDecimatedPenWidth / std::hypot(device.dx(), device.dy());
         // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
         // its corners; any end outside the clip itself is left to the painter.
         const auto within = [&](const QPointF &end) {
@@ -324,7 +332,7 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
         };
         if (!std::isfinite(width) || !within(device.p1()) || !within(device.p2())) {
             if (crossing)
-                crossing->append(line);
+                crossing->append(QLineF(from, to));
             continue;
         }
         rasterizeSegment(writer, clip, device.p1(), device.p2(), width);

@@ -367,7 +367,7 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
         const QList<QPointF> &renderPoints = series.renderPoints;
         if (renderPoints.size() > 1) {
             painter->setRenderHint(QPainter::Antialiasing, !decimate);
-            if (inside.fill && !series.fillPolygon.isEmpty()) {
+            if (inside.fill) {
                 const PlotSeriesFill fill{&series.fillPolygon, &renderPoints, r, color, decimate};
                 if (decimate && inside.raster.bits)
                     paintSeriesFillInto(painter, inside.raster, fill);
@@ -505,7 +505,8 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                 appendMapped(index);
             cutToWritten();
         }
-        if (series.renderPoints.size() > 1) {
+        // A decimated curve's fill is found from its render points alone.
+        if (!decimate && series.renderPoints.size() > 1) {
             series.fillPolygon.reserve(series.renderPoints.size() + 2);
             series.fillPolygon.append(QPointF(series.renderPoints.constFirst().x(), bottom));
             series.fillPolygon.append(series.renderPoints);
