@@ -394,6 +394,8 @@ private:
     // The panel and the plot area's frame as last drawn, and their colours and size.
     QImage m_backgroundLayer;
     QByteArray m_backgroundLayerKey;
+    // The row colours of the fills of the last paint, each after the key of its gradient.
+    QList<QPair<QByteArray, QList<QRgb>>> m_fillRowColors;
 };
 
 } // namespace LumoraQt

@@ -389,12 +389,40 @@ void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
 // The decimated fill written into the picture: the painter spends most of a frame's fill in its
 // span machinery (handing the spans of eight curves to worker threads), not in the blend itself.
 // Points that go back in x need the polygon's own fill and take the painter's way.
-void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill)
+// The row colours of the last paint are taken over by the next where its gradient, offset and
+// rows are the same: the painter's fill of one column cost a picture and a painter each time.
+struct FillRowColors {
+    const QList<QPair<QByteArray, QList<QRgb>>> *previous = nullptr;
+    QList<QPair<QByteArray, QList<QRgb>>> *kept = nullptr;
+};
+
+void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill,
+                         const FillRowColors &cache)
 {
     const bool wholePixels = raster.offset == QPointF(std::round(raster.offset.x()), std::round(raster.offset.y()));
     if (wholePixels) {
-        const QList<QRgb> rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset,
-                                                              raster.clip.top(), raster.clip.bottom() + 1);
+        QByteArray key;
+        const auto keep = [&key](const auto &value) {
+            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        };
+        keep(fill.area);
+        keep(fill.color.rgba64());
+        keep(fill.decimated);
+        keep(raster.offset);
+        keep(raster.clip);
+        QList<QRgb> rowColors;
+        bool found = false;
+        for (const auto &entry : *cache.previous) {
+            if (entry.first == key) {
+                rowColors = entry.second;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset, raster.clip.top(),
+                                                raster.clip.bottom() + 1);
+        cache.kept->append({key, rowColors});
         if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
             return;
     }
@@ -419,6 +447,7 @@ struct PlotInside {
     // Set when the painter draws into the plot's own picture with no transform but a whole-pixel
     // offset: opaque decimated curves are then written into it directly.
     Private::PlotRaster raster;
+    FillRowColors fillRowColors;
 };
 
 void paintPlotInside(QPainter *painter, const PlotInside &inside)
@@ -442,7 +471,7 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
             if (inside.fill) {
                 const PlotSeriesFill fill{&series.fillPolygon, &renderPoints, r, color, decimate};
                 if (decimate && inside.raster.bits)
-                    paintSeriesFillInto(painter, inside.raster, fill);
+                    paintSeriesFillInto(painter, inside.raster, fill, inside.fillRowColors);
                 else
                     paintSeriesFill(painter, fill);
             }
@@ -779,6 +808,7 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
                    && QRectF(layerSource) == deviceInside && !layerSource.isEmpty() && layerSource.left() >= 0
                    && layerSource.top() >= 0 && layerSource.right() < kLayerLimit
                    && layerSource.bottom() < kLayerLimit;
+    QList<QPair<QByteArray, QList<QRgb>>> previousRowColors;
     if (layered) {
         keep(device.m11());
         keep(device.m22());
@@ -802,6 +832,9 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
                 inside.raster.bytesPerLine = m_plotLayer.bytesPerLine();
                 inside.raster.clip = layerSource;
                 inside.raster.offset = QPointF(device.dx(), device.dy());
+                // Only the fills of this paint are kept for the next.
+                previousRowColors = std::exchange(m_fillRowColors, {});
+                inside.fillRowColors = {&previousRowColors, &m_fillRowColors};
             }
             QPainter layer(&m_plotLayer);
             layer.setRenderHint(QPainter::Antialiasing, true);
