@@ -391,6 +391,11 @@ private:
     // The inside of the plot area as last painted, and what it showed: reused while that stays.
     QImage m_plotLayer;
     QByteArray m_plotLayerKey;
+    // The panel and the plot area's frame as last drawn, and their colours and size.
+    QImage m_backgroundLayer;
+    QByteArray m_backgroundLayerKey;
+    // The row colours of the fills of the last paint, each after the key of its gradient.
+    QList<QPair<QByteArray, QList<QRgb>>> m_fillRowColors;
 };
 
 } // namespace LumoraQt

@@ -30,8 +30,9 @@ using Fixed = int; // 16.16
 
 Fixed toFixed(double value)
 {
-    // A corner pair on one grid row gives an infinite slope whose rows are never walked.
-    return std::isfinite(value) && std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
+    // A corner pair on one grid row gives an infinite slope whose rows are never walked; the
+    // comparison is false for it and for NaN alike.
+    return std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
 }
 
 int fixedFloor(Fixed value)
@@ -66,13 +67,17 @@ class SpanWriter {
 public:
     SpanWriter(const PlotRaster &raster, QRgb color) : m_raster(raster), m_color(color) {}
 
-    // Pixels [x, x + count) of row y; the callers keep them inside the clip.
+    // Pixels [x, x + count) of row y; the callers keep them inside the clip. A steep segment's
+    // rows are one to three pixels wide, where a plain loop beats a general fill's set-up.
     void fill(int x, int count, int y) const
     {
         if (count <= 0)
             return;
-        auto *row = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine);
-        std::fill(row + x, row + x + count, m_color);
+        QRgb *pixel = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine) + x;
+        const QRgb *const end = pixel + count;
+        do {
+            *pixel = m_color;
+        } while (++pixel < end);
     }
 
 private:
@@ -80,31 +85,53 @@ private:
     QRgb m_color;
 };
 
-// The rows of one stretch of the rectangle, [y, next), between a left and a right edge.
-inline void fillRows(const SpanWriter &writer, const QRect &clip, int *y, int next, Fixed *left, Fixed *right,
-              Fixed leftStep, Fixed rightStep)
+// The rows of one stretch of the rectangle, [y, next), between a left and a right edge. The edges
+// and the row are kept in locals: written through pointers, every pixel stored could alias them
+// and each row would read them again.
+inline void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
+                     Fixed leftStep, Fixed rightStep)
 {
+    const QRect &clip = raster.clip;
+    int row = *y;
+    Fixed leftEdge = *left;
+    Fixed rightEdge = *right;
     const int skipTo = std::min(next, clip.top());
-    if (*y < skipTo) {
-        *left += leftStep * (skipTo - *y);
-        *right += rightStep * (skipTo - *y);
-        *y = skipTo;
+    if (row < skipTo) {
+        leftEdge += leftStep * (skipTo - row);
+        rightEdge += rightStep * (skipTo - row);
+        row = skipTo;
     }
     next = std::min(next, clip.bottom() + 1);
-    for (; *y < next; ++*y) {
-        const int from = std::max(fixedFloor(*left), clip.left());
-        const int to = std::min(fixedFloor(*right), clip.right());
-        if (to >= from)
-            writer.fill(from, to - from + 1, *y);
-        *left += leftStep;
-        *right += rightStep;
+    if (row >= next) {
+        *y = row;
+        *left = leftEdge;
+        *right = rightEdge;
+        return;
     }
+    const int clipLeft = clip.left();
+    const int clipRight = clip.right();
+    const qsizetype bytesPerLine = raster.bytesPerLine;
+    uchar *line = raster.bits + row * bytesPerLine;
+    for (; row < next; ++row, line += bytesPerLine) {
+        const int from = std::max(fixedFloor(leftEdge), clipLeft);
+        const int to = std::min(fixedFloor(rightEdge), clipRight);
+        QRgb *pixel = reinterpret_cast<QRgb *>(line) + from;
+        for (int x = from; x <= to; ++x)
+            *pixel++ = color;
+        leftEdge += leftStep;
+        rightEdge += rightStep;
+    }
+    *y = row;
+    *left = leftEdge;
+    *right = rightEdge;
 }
 
 // One segment from a to b, pen width given as a share of the segment's length, already known to
 // lie within the clip widened by the pen.
-void rasterizeSegment(const SpanWriter &writer, const QRect &clip, QPointF from, QPointF to, double width)
+void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
 {
+    const QRect &clip = raster.clip;
+    const SpanWriter writer(raster, color);
     if (onOneGridStep(from.y(), to.y())) {
         // Nearly horizontal: the same rectangle turned into a vertical one.
         const double x = (from.x() + to.x()) * 0.5;
@@ -181,13 +208,13 @@ void rasterizeSegment(const SpanWriter &writer, const QRect &clip, QPointF from,
     const Fixed rightBottomStep = toFixed(rightBottomSlope);
 
     int y = topRow;
-    fillRows(writer, clip, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep, topRightStep);
+    fillRows(raster, color, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep, topRightStep);
     if (leftRow < rightRow) {
-        fillRows(writer, clip, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
-        fillRows(writer, clip, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows(raster, color, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
+        fillRows(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     } else {
-        fillRows(writer, clip, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
-        fillRows(writer, clip, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows(raster, color, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
+        fillRows(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     }
 }
 
@@ -304,19 +331,21 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
 {
     if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
         return;
-    const SpanWriter writer(raster, color);
     const QRect &clip = raster.clip;
     const double left = clip.left();
     const double right = clip.right() + 1;
     const double top = clip.top();
     const double bottom = clip.bottom() + 1;
+    const QPointF *const data = points.constData();
     for (qsizetype point = 1; point < points.size(); ++point) {
-        const QLineF line(points.at(point - 1), points.at(point));
+        const QPointF &from = data[point - 1];
+        const QPointF &to = data[point];
         // A flat-capped segment of no length draws nothing.
-        if (line.p1() == line.p2())
+        if (from == to)
             continue;
-        const QLineF device = line.translated(raster.offset);
-        const double width = kDecimatedPenWidth / device.length();
+        const QLineF device(from + raster.offset, to + raster.offset);
+        // QLineF::length() without the call into the library: the same hypot of the same sides.
+        const double width = kDecimatedPenWidth / std::hypot(device.dx(), device.dy());
         // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
         // its corners; any end outside the clip itself is left to the painter.
         const auto within = [&](const QPointF &end) {
@@ -324,10 +353,10 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
         };
         if (!std::isfinite(width) || !within(device.p1()) || !within(device.p2())) {
             if (crossing)
-                crossing->append(line);
+                crossing->append(QLineF(from, to));
             continue;
         }
-        rasterizeSegment(writer, clip, device.p1(), device.p2(), width);
+        rasterizeSegment(raster, color, device.p1(), device.p2(), width);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -263,6 +264,77 @@ void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
     painter->drawLines(segments);
 }
 
+void paintPanel(QPainter *painter, const PlotBackground &background)
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(background.panel);
+    painter->drawRoundedRect(QRectF(0.5, 0.5, background.size.width() - 1, background.size.height() - 1), 8, 8);
+}
+
+void paintPlotArea(QPainter *painter, const PlotBackground &background)
+{
+    painter->setBrush(background.plot);
+    painter->setPen(QPen(background.grid, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->drawRect(background.plotArea);
+}
+
+// Within the panel's edge every pixel is opaque and the same each time: the panel covers it
+// fully and the plot area and its frame go over that. The frame's antialiased pen went pixel by
+// pixel through the painter's cosmetic stroker, which cost more than the rest of a repaint that
+// found its curves unchanged.
+bool paintBackgroundFromLayer(QPainter *painter, const PlotBackground &background, QImage *layer, QByteArray *layerKey)
+{
+    const QTransform device = painter->deviceTransform();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QRect widget(QPoint(0, 0), background.size);
+    const QRect interior = widget.adjusted(kPanelEdge, kPanelEdge, -kPanelEdge, -kPanelEdge);
+    const QRectF insideArea = background.plotArea.adjusted(1, 1, -1, -1);
+    const QRect inside = insideArea.toRect();
+    if (ratio != 1.0 || device.type() > QTransform::TxTranslate || device.dx() != std::round(device.dx())
+        || device.dy() != std::round(device.dy()) || QRectF(inside) != insideArea || inside.isEmpty()
+        || !interior.contains(background.plotArea.adjusted(-2, -2, 2, 2).toAlignedRect())
+        || !background.panel.rgba64().isOpaque() || !background.plot.rgba64().isOpaque())
+        return false;
+
+    QByteArray key;
+    const auto keep = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    keep(background.size);
+    keep(background.plotArea);
+    keep(background.panel.rgba64());
+    keep(background.plot.rgba64());
+    keep(background.grid.rgba64());
+    if (key != *layerKey || layer->size() != background.size) {
+        *layer = QImage(background.size, QImage::Format_ARGB32_Premultiplied);
+        layer->fill(0);
+        QPainter onto(layer);
+        onto.setRenderHint(QPainter::Antialiasing, true);
+        paintPanel(&onto, background);
+        paintPlotArea(&onto, background);
+        *layerKey = key;
+    }
+
+    painter->save();
+    painter->setClipRegion(QRegion(widget).subtracted(QRegion(interior)));
+    paintPanel(painter, background);
+    painter->restore();
+    // Between the panel's edge and the inside of the plot area.
+    const QRect bands[] = {
+        QRect(interior.left(), interior.top(), interior.width(), inside.top() - interior.top()),
+        QRect(interior.left(), inside.bottom() + 1, interior.width(), interior.bottom() - inside.bottom()),
+        QRect(interior.left(), inside.top(), inside.left() - interior.left(), inside.height()),
+        QRect(inside.right() + 1, inside.top(), interior.right() - inside.right(), inside.height()),
+    };
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &band : bands)
+        painter->drawImage(band.topLeft(), *layer, band);
+    painter->restore();
+    // The state the painter is left in when it draws the background itself.
+    painter->setBrush(background.plot);
+    painter->setPen(QPen(background.grid, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    return true;
+}
+
 qint64 renderCacheRebuildCount()
 {
     return paintRebuildCount.load(std::memory_order_relaxed);
@@ -317,12 +389,40 @@ void paintSeriesFill(QPainter *painter, const PlotSeriesFill &fill)
 // The decimated fill written into the picture: the painter spends most of a frame's fill in its
 // span machinery (handing the spans of eight curves to worker threads), not in the blend itself.
 // Points that go back in x need the polygon's own fill and take the painter's way.
-void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill)
+// The row colours of the last paint are taken over by the next where its gradient, offset and
+// rows are the same: the painter's fill of one column cost a picture and a painter each time.
+struct FillRowColors {
+    const QList<QPair<QByteArray, QList<QRgb>>> *previous = nullptr;
+    QList<QPair<QByteArray, QList<QRgb>>> *kept = nullptr;
+};
+
+void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill,
+                         const FillRowColors &cache)
 {
     const bool wholePixels = raster.offset == QPointF(std::round(raster.offset.x()), std::round(raster.offset.y()));
     if (wholePixels) {
-        const QList<QRgb> rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset,
-                                                              raster.clip.top(), raster.clip.bottom() + 1);
+        QByteArray key;
+        const auto keep = [&key](const auto &value) {
+            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        };
+        keep(fill.area);
+        keep(fill.color.rgba64());
+        keep(fill.decimated);
+        keep(raster.offset);
+        keep(raster.clip);
+        QList<QRgb> rowColors;
+        bool found = false;
+        for (const auto &entry : *cache.previous) {
+            if (entry.first == key) {
+                rowColors = entry.second;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset, raster.clip.top(),
+                                                raster.clip.bottom() + 1);
+        cache.kept->append({key, rowColors});
         if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
             return;
     }
@@ -347,6 +447,7 @@ struct PlotInside {
     // Set when the painter draws into the plot's own picture with no transform but a whole-pixel
     // offset: opaque decimated curves are then written into it directly.
     Private::PlotRaster raster;
+    FillRowColors fillRowColors;
 };
 
 void paintPlotInside(QPainter *painter, const PlotInside &inside)
@@ -367,10 +468,10 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
         const QList<QPointF> &renderPoints = series.renderPoints;
         if (renderPoints.size() > 1) {
             painter->setRenderHint(QPainter::Antialiasing, !decimate);
-            if (inside.fill && !series.fillPolygon.isEmpty()) {
+            if (inside.fill) {
                 const PlotSeriesFill fill{&series.fillPolygon, &renderPoints, r, color, decimate};
                 if (decimate && inside.raster.bits)
-                    paintSeriesFillInto(painter, inside.raster, fill);
+                    paintSeriesFillInto(painter, inside.raster, fill, inside.fillRowColors);
                 else
                     paintSeriesFill(painter, fill);
             }
@@ -505,7 +606,8 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                 appendMapped(index);
             cutToWritten();
         }
-        if (series.renderPoints.size() > 1) {
+        // A decimated curve's fill is found from its render points alone.
+        if (!decimate && series.renderPoints.size() > 1) {
             series.fillPolygon.reserve(series.renderPoints.size() + 2);
             series.fillPolygon.append(QPointF(series.renderPoints.constFirst().x(), bottom));
             series.fillPolygon.append(series.renderPoints);
@@ -533,21 +635,23 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    // The panel.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(panelColor());
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 8, 8);
-
     const QRectF r = plotRect();
-    if (r.width() <= 2.0 || r.height() <= 2.0)
-        return;
+    const bool plotShown = r.width() > 2.0 && r.height() > 2.0;
     const QColor text = textColor();
     const QColor grid = gridColor();
+    const QRectF insideRect = r.adjusted(1, 1, -1, -1);
 
-    // The plot area.
-    painter.setBrush(plotColor());
-    painter.setPen(QPen(grid, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawRect(r);
+    // The panel and the plot area.
+    const Private::PlotBackground beneath{size(), r, panelColor(), plotColor(), grid};
+    const bool backgroundCopied =
+        plotShown
+        && Private::paintBackgroundFromLayer(&painter, beneath, &m_backgroundLayer, &m_backgroundLayerKey);
+    if (!backgroundCopied) {
+        Private::paintPanel(&painter, beneath);
+        if (!plotShown)
+            return;
+        Private::paintPlotArea(&painter, beneath);
+    }
 
     // The shown ranges.
     const double x0 = viewXMinimum();
@@ -695,7 +799,6 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
     // for the next paint: a repaint with nothing changed there copies it instead of drawing every
     // curve again. The picture shares the device's pixel grid from its origin on, since gradients
     // and edges are rasterised from device coordinates: its pixels are those direct painting gives.
-    const QRectF insideRect = r.adjusted(1, 1, -1, -1);
     const QTransform device = painter.deviceTransform();
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const QRectF deviceInside = device.mapRect(insideRect);
@@ -705,6 +808,7 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
                    && QRectF(layerSource) == deviceInside && !layerSource.isEmpty() && layerSource.left() >= 0
                    && layerSource.top() >= 0 && layerSource.right() < kLayerLimit
                    && layerSource.bottom() < kLayerLimit;
+    QList<QPair<QByteArray, QList<QRgb>>> previousRowColors;
     if (layered) {
         keep(device.m11());
         keep(device.m22());
@@ -728,6 +832,9 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
                 inside.raster.bytesPerLine = m_plotLayer.bytesPerLine();
                 inside.raster.clip = layerSource;
                 inside.raster.offset = QPointF(device.dx(), device.dy());
+                // Only the fills of this paint are kept for the next.
+                previousRowColors = std::exchange(m_fillRowColors, {});
+                inside.fillRowColors = {&previousRowColors, &m_fillRowColors};
             }
             QPainter layer(&m_plotLayer);
             layer.setRenderHint(QPainter::Antialiasing, true);
@@ -745,6 +852,13 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
     } else {
         m_plotLayer = QImage();
         m_plotLayerKey.clear();
+        if (backgroundCopied) {
+            // Left out for the picture that was to cover it.
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(insideRect.topLeft(), m_backgroundLayer, insideRect.toRect());
+            painter.restore();
+        }
         paintPlotInside(&painter, inside);
     }
 

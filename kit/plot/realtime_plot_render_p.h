@@ -2,20 +2,24 @@
 // two decimations, kept out of the widget so the tests call exactly what the paint uses.
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
 //   realtime_plot_line_raster.cpp: decimated curves and fills written straight into a picture
-//   realtime_plot_paint.cpp: ticks, drawing decimated curves, the rebuild counter
+//   realtime_plot_paint.cpp: ticks, the panel, drawing decimated curves, the rebuild counter
 #pragma once
 
 #include "kit/realtime_plot_widget.h"
 
+#include <QColor>
 #include <QLineF>
 #include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 
 class QBrush;
+class QByteArray;
+class QImage;
 class QPainter;
 
 namespace LumoraQt::Private {
@@ -30,6 +34,32 @@ double niceTickStep(double rawStep);
 QList<double> tickValues(double minimum, double maximum, double step);
 // The value with as many decimals as the step needs, trailing zeros dropped.
 QString tickText(double value, double step);
+
+// ---- The panel and the plot area ----
+
+// The panel and the plot area's frame and colour, beneath everything else the plot draws.
+struct PlotBackground {
+    QSize size;
+    QRectF plotArea;
+    QColor panel;
+    QColor plot;
+    QColor grid;
+};
+
+// The rounded panel over the whole widget, antialiased.
+void paintPanel(QPainter *painter, const PlotBackground &background);
+// The plot area's colour and its one-pixel frame, antialiased.
+void paintPlotArea(QPainter *painter, const PlotBackground &background);
+// The panel's rounded, antialiased edge lies within this many pixels of the widget's border.
+inline constexpr int kPanelEdge = 10;
+// What paintPanel and then paintPlotArea give, for a painter whose device maps the widget onto
+// whole pixels unscaled, except inside the plot area's frame (left as it was, for the plot's own
+// picture): only the panel's edge is drawn, over what lies beneath; within it the pixels are
+// copied from *layer, drawn again when *layerKey no longer describes the background. False, with
+// nothing drawn, for another device mapping, colours that are not opaque or a plot area closer
+// than two pixels to the panel's edge. Leaves the painter's pen and brush as paintPlotArea does.
+bool paintBackgroundFromLayer(QPainter *painter, const PlotBackground &background, QImage *layer,
+                              QByteArray *layerKey);
 
 // ---- Drawing decimated curves (antialiasing off) ----
 

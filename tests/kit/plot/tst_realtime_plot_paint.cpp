@@ -1224,6 +1224,80 @@ private Q_SLOTS:
     // Points of unordered data go back in x and cross a column's centre line more than once: the
     // fill is then the odd-even fill of the polygon from the first point down to the bottom, along
     // the curve and back down.
+    // The panel and the plot area's frame are copied from a picture within the panel's edge; every
+    // pixel outside the inside of the plot area must be the one the painter's own drawing gives,
+    // over any picture beneath (translucent too), in both themes' colours, at whole-pixel offsets,
+    // when the picture is drawn and when it is reused. The inside is left as it was.
+    void theBackgroundCopiedFromItsPictureMatchesThePainter_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("rightMargin");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("800x400, tags, light") << QSize(800, 400) << 58.0 << false << QPoint();
+        QTest::newRow("800x400, tags, dark, offset") << QSize(800, 400) << 58.0 << true << QPoint(17, 9);
+        QTest::newRow("640x320, no tags, light, offset") << QSize(640, 320) << 18.0 << false << QPoint(3, 21);
+        QTest::newRow("151x97, no tags, dark") << QSize(151, 97) << 18.0 << true << QPoint(1, 0);
+    }
+
+    void theBackgroundCopiedFromItsPictureMatchesThePainter()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, rightMargin);
+        QFETCH(bool, dark);
+        QFETCH(QPoint, offset);
+        const QRectF area(58.0, 18.0, size.width() - 58.0 - rightMargin, size.height() - 60.0);
+        const Private::PlotBackground background =
+            dark ? Private::PlotBackground{size, area, QColor(32, 32, 32), QColor(18, 18, 18), QColor(255, 255, 255, 24)}
+                 : Private::PlotBackground{size, area, QColor(255, 255, 255), QColor(248, 250, 252), QColor(0, 0, 0, 20)};
+        QImage beneath(size + QSize(40, 30), QImage::Format_ARGB32_Premultiplied);
+        std::mt19937 engine(29u);
+        std::uniform_int_distribution<int> channel(0, 255);
+        for (int y = 0; y < beneath.height(); ++y) {
+            for (int x = 0; x < beneath.width(); ++x) {
+                const int alpha = channel(engine);
+                beneath.setPixel(x, y, qRgba(channel(engine) * alpha / 255, channel(engine) * alpha / 255,
+                                             channel(engine) * alpha / 255, alpha));
+            }
+        }
+        QImage painted = beneath;
+        {
+            QPainter painter(&painted);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(offset);
+            Private::paintPanel(&painter, background);
+            Private::paintPlotArea(&painter, background);
+        }
+        const QRect inside = area.adjusted(1, 1, -1, -1).toRect().translated(offset);
+        QImage layer;
+        QByteArray key;
+        for (const char *pass : {"drawn", "reused"}) {
+            QImage copied = beneath;
+            {
+                QPainter painter(&copied);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.translate(offset);
+                QVERIFY2(Private::paintBackgroundFromLayer(&painter, background, &layer, &key), pass);
+            }
+            qsizetype differing = 0;
+            for (int y = 0; y < copied.height(); ++y) {
+                for (int x = 0; x < copied.width(); ++x) {
+                    const QImage &expected = inside.contains(x, y) ? beneath : painted;
+                    differing += copied.pixel(x, y) != expected.pixel(x, y);
+                }
+            }
+            QVERIFY2(differing == 0, pass);
+        }
+        // Another mapping onto the device is refused with nothing drawn.
+        QImage scaled = beneath;
+        {
+            QPainter painter(&scaled);
+            painter.scale(2.0, 2.0);
+            QVERIFY(!Private::paintBackgroundFromLayer(&painter, background, &layer, &key));
+        }
+        QVERIFY(scaled == beneath);
+    }
+
     void theFillUnderAnUnorderedCurveIsItsPolygonsOddEvenFill()
     {
         const QRectF area(58.0, 18.25, 500.0, paintAreaHeight);
