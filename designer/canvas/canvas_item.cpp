@@ -375,7 +375,7 @@ bool sameStoredObject(QJsonObject &stored, quint64 &storedEdits, const CountedJs
 
 } // namespace
 
-bool CanvasItem::storedJsonCurrent() const
+bool CanvasItem::storedJsonCurrent(bool ownBinding) const
 {
     // A canvas of hundreds of items is asked on every pass of the property form while one item
     // changed, so the unchanged ones must answer without comparing their objects. Positions
@@ -392,7 +392,7 @@ bool CanvasItem::storedJsonCurrent() const
         || storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
         return false;
     if (!sameStoredObject(storedProperties, storedPropertiesEdits, properties)
-        || !sameStoredObject(storedBinding, storedBindingEdits, binding))
+        || (ownBinding && !sameStoredObject(storedBinding, storedBindingEdits, binding)))
         return false;
     for (qsizetype index = 0; index < canvasChildren.size(); ++index) {
         const CanvasItem *child = canvasChildren.at(index);
@@ -407,6 +407,13 @@ CanvasItem::JsonGenerations CanvasItem::jsonGenerations() const
     if (!storedJsonCurrent())
         toJson();
     return storedGenerations;
+}
+
+quint64 CanvasItem::nodeGenerationApartFromBinding() const
+{
+    if (!storedJsonCurrent(false))
+        toJson();
+    return storedGenerations.node;
 }
 
 QJsonObject CanvasItem::toJson() const

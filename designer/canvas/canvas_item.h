@@ -83,6 +83,10 @@ public:
         friend bool operator==(const JsonGenerations &, const JsonGenerations &) = default;
     };
     JsonGenerations jsonGenerations() const;
+    // The node generation while the node toJson built last still describes this item apart from
+    // its own binding, else that of the node brought up to date: for a form that writes this
+    // item's binding itself and follows the rest of the tree.
+    quint64 nodeGenerationApartFromBinding() const;
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
@@ -211,7 +215,7 @@ private:
 
     // Whether the node toJson built last still describes this item and its descendants: a large
     // canvas is written out whole on every recorded change, while one item changed.
-    bool storedJsonCurrent() const;
+    bool storedJsonCurrent(bool ownBinding = true) const;
 
     mutable QJsonObject storedJson;
     mutable QString storedId;
