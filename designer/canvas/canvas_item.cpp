@@ -387,10 +387,14 @@ bool CanvasItem::storedJsonCurrent(bool ownBinding) const
             return false;
         storedId = id;
     }
-    const QPointF position = pos();
-    if (storedPos.x() != position.x() || storedPos.y() != position.y()
-        || storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
+    if (storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
         return false;
+    if (storedPositionChanges != positionChanges) {
+        const QPointF position = pos();
+        if (storedPos.x() != position.x() || storedPos.y() != position.y())
+            return false;
+        storedPositionChanges = positionChanges;
+    }
     if (!sameStoredObject(storedProperties, storedPropertiesEdits, properties)
         || (ownBinding && !sameStoredObject(storedBinding, storedBindingEdits, binding)))
         return false;
@@ -455,6 +459,7 @@ QJsonObject CanvasItem::toJson() const
     storedJson = node;
     storedId = id;
     storedPos = pos();
+    storedPositionChanges = positionChanges;
     storedSize = itemSize;
     storedProperties = properties;
     storedBinding = binding;
@@ -680,6 +685,8 @@ QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value
         // by the same raw offset, and positions set by code stay as they are.
         if (activeHandle == 0 && (flags() & ItemIsMovable) && scene() && scene()->mouseGrabberItem() == this)
             return snapped(value.toPointF());
+    } else if (change == ItemPositionHasChanged) {
+        ++positionChanges;
     } else if (change == ItemSelectedHasChanged) {
         update();
     } else if (change == ItemSceneChange || change == ItemParentHasChanged || change == ItemZValueHasChanged) {

@@ -220,6 +220,10 @@ private:
     mutable QJsonObject storedJson;
     mutable QString storedId;
     mutable QPointF storedPos;
+    // Every position change is announced (the item sends geometry changes), so an unchanged count
+    // spares reading the position of each item of a large canvas.
+    quint64 positionChanges = 0;
+    mutable quint64 storedPositionChanges = 0;
     mutable QSizeF storedSize;
     mutable QJsonObject storedProperties;
     mutable QJsonObject storedBinding;
