@@ -380,7 +380,7 @@ bool sameStoredObject(QJsonObject &stored, quint64 &storedEdits, const CountedJs
 
 } // namespace
 
-bool CanvasItem::storedJsonCurrent() const
+bool CanvasItem::storedJsonCurrent(bool ownBinding) const
 {
     // A canvas of hundreds of items is asked on every pass of the property form while one item
     // changed, so the unchanged ones must answer without comparing their objects. Positions
@@ -392,12 +392,16 @@ bool CanvasItem::storedJsonCurrent() const
             return false;
         storedId = id;
     }
-    const QPointF position = pos();
-    if (storedPos.x() != position.x() || storedPos.y() != position.y()
-        || storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
+    if (storedSize.width() != itemSize.width() || storedSize.height() != itemSize.height())
         return false;
+    if (storedPositionChanges != positionChanges) {
+        const QPointF position = pos();
+        if (storedPos.x() != position.x() || storedPos.y() != position.y())
+            return false;
+        storedPositionChanges = positionChanges;
+    }
     if (!sameStoredObject(storedProperties, storedPropertiesEdits, properties)
-        || !sameStoredObject(storedBinding, storedBindingEdits, binding))
+        || (ownBinding && !sameStoredObject(storedBinding, storedBindingEdits, binding)))
         return false;
     for (qsizetype index = 0; index < canvasChildren.size(); ++index) {
         const CanvasItem *child = canvasChildren.at(index);
@@ -412,6 +416,13 @@ CanvasItem::JsonGenerations CanvasItem::jsonGenerations() const
     if (!storedJsonCurrent())
         toJson();
     return storedGenerations;
+}
+
+quint64 CanvasItem::nodeGenerationApartFromBinding() const
+{
+    if (!storedJsonCurrent(false))
+        toJson();
+    return storedGenerations.node;
 }
 
 QJsonObject CanvasItem::toJson() const
@@ -461,6 +472,7 @@ QJsonObject CanvasItem::toJson() const
     storedJson = node;
     storedId = id;
     storedPos = pos();
+    storedPositionChanges = positionChanges;
     storedSize = itemSize;
     storedProperties = properties;
     storedBinding = binding;
@@ -686,6 +698,8 @@ QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value
         // by the same raw offset, and positions set by code stay as they are.
         if (activeHandle == 0 && (flags() & ItemIsMovable) && scene() && scene()->mouseGrabberItem() == this)
             return snapped(value.toPointF());
+    } else if (change == ItemPositionHasChanged) {
+        ++positionChanges;
     } else if (change == ItemSelectedHasChanged) {
         update();
     } else if (change == ItemSceneChange || change == ItemParentHasChanged || change == ItemZValueHasChanged) {

@@ -84,6 +84,10 @@ public:
         friend bool operator==(const JsonGenerations &, const JsonGenerations &) = default;
     };
     JsonGenerations jsonGenerations() const;
+    // The node generation while the node toJson built last still describes this item apart from
+    // its own binding, else that of the node brought up to date: for a form that writes this
+    // item's binding itself and follows the rest of the tree.
+    quint64 nodeGenerationApartFromBinding() const;
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
@@ -212,11 +216,15 @@ private:
 
     // Whether the node toJson built last still describes this item and its descendants: a large
     // canvas is written out whole on every recorded change, while one item changed.
-    bool storedJsonCurrent() const;
+    bool storedJsonCurrent(bool ownBinding = true) const;
 
     mutable QJsonObject storedJson;
     mutable QString storedId;
     mutable QPointF storedPos;
+    // Every position change is announced (the item sends geometry changes), so an unchanged count
+    // spares reading the position of each item of a large canvas.
+    quint64 positionChanges = 0;
+    mutable quint64 storedPositionChanges = 0;
     mutable QSizeF storedSize;
     mutable QJsonObject storedProperties;
     mutable QJsonObject storedBinding;

@@ -206,11 +206,16 @@ QJsonArray DesignScene::widgetsJson() const
     return widgetsJson(nullptr);
 }
 
+namespace {
+
+// Shared by every scene and every kind of revision, so that a number never names two trees.
+std::atomic<quint64> lastRevision{0};
+
+} // namespace
+
 QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
 {
     const QList<CanvasItem *> roots = topLevelItems();
-    // Shared by every scene, so that a number never names two trees.
-    static std::atomic<quint64> lastRevision{0};
     if (m_widgetsRevision == 0 || roots != m_widgetRoots) {
         QJsonArray widgets;
         QList<CanvasItem::JsonGenerations> generations;
@@ -252,6 +257,40 @@ quint64 DesignScene::widgetsRevision() const
 {
     widgetsJson(nullptr);
     return m_treeRevision;
+}
+
+quint64 DesignScene::widgetsRevisionApartFromBinding(const CanvasItem *item) const
+{
+    const QList<CanvasItem *> roots = topLevelItems();
+    const bool fresh = m_apartRevision == 0 || m_apartItem != item || roots != m_apartRoots;
+    if (fresh)
+        m_apartGenerations.resize(roots.size());
+    bool found = false;
+    bool changed = fresh;
+    for (qsizetype index = 0; index < roots.size(); ++index) {
+        const CanvasItem *root = roots.at(index);
+        quint64 generation = 0;
+        if (root == item) {
+            found = true;
+            generation = root->nodeGenerationApartFromBinding();
+        } else {
+            generation = root->jsonGenerations().node;
+        }
+        if (m_apartGenerations.at(index) != generation) {
+            m_apartGenerations[index] = generation;
+            changed = true;
+        }
+    }
+    if (!found) {
+        m_apartRevision = 0;
+        return widgetsRevision();
+    }
+    if (changed) {
+        m_apartItem = item;
+        m_apartRoots = roots;
+        m_apartRevision = ++lastRevision;
+    }
+    return m_apartRevision;
 }
 
 void DesignScene::clearAll()

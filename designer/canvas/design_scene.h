@@ -75,6 +75,10 @@ public:
     // A number that changes whenever the tree widgetsJson gives changes, bindings included; equal
     // numbers mean the same tree, also across scenes.
     quint64 widgetsRevision() const;
+    // A number that changes whenever that tree changes in anything but the own binding of item, a
+    // top-level one; equal numbers mean the same tree apart from that binding. Any other item
+    // gives widgetsRevision(). Walks the items without building the node of item for its binding.
+    quint64 widgetsRevisionApartFromBinding(const CanvasItem *item) const;
     void clearAll();
     // Canvas items without a parent, bottom of the stack first. Kept between changes: sorting
     // every graphics item of a large canvas costs more than most edits.
@@ -174,6 +178,12 @@ private:
     mutable QList<CanvasItem::JsonGenerations> m_widgetGenerations;
     mutable quint64 m_widgetsRevision = 0;
     mutable quint64 m_treeRevision = 0;
+    // What widgetsRevisionApartFromBinding compared last: the item, the top-level items and their
+    // node generations, that of the item as it stood apart from its binding.
+    mutable const CanvasItem *m_apartItem = nullptr;
+    mutable QList<CanvasItem *> m_apartRoots;
+    mutable QList<quint64> m_apartGenerations;
+    mutable quint64 m_apartRevision = 0;
 };
 
 } // namespace tmsl

@@ -411,6 +411,43 @@ bool bindingEditorShowsNumber(const QHash<QString, QWidget *> &fields, const QSt
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
 
+// The editors whose texts and numbers the commit of another row reads, in one fixed order.
+const QStringList &bindingTextEditors()
+{
+    static const QStringList names = {
+        kBindingParseMode, QStringLiteral("key"), QStringLiteral("jsonPath"), QStringLiteral("dataType"),
+        QStringLiteral("byteOrder"), QStringLiteral("frameHeader"), QStringLiteral("frameTail"),
+        QStringLiteral("mbDataType"), QStringLiteral("mbRegOrder"), QStringLiteral("mbArea"), kBindingSourceCard,
+        ModbusPoll::EnableParameter.toString(), ModbusPoll::PeriodParameter.toString(), kBindingSourceEndpoint,
+        QStringLiteral("s7Address"), QStringLiteral("s7DataType")};
+    return names;
+}
+
+const QStringList &bindingNumberEditors()
+{
+    static const QStringList names = {QStringLiteral("byteOffset"), QStringLiteral("mbRegIndex"),
+                                      QStringLiteral("mbBit"),      QStringLiteral("mbFcFilter"),
+                                      QStringLiteral("mbSlaveFilter"), QStringLiteral("mbPeriod"),
+                                      QStringLiteral("s7Period")};
+    return names;
+}
+
+// What the commit of the expression reads from every other editor: texts, numbers and the range
+// of each spin box, which decides whether a stored number is shown.
+void readOtherBindingEditors(const QHash<QString, QWidget *> &fields, QStringList &texts, QList<int> &numbers)
+{
+    texts.reserve(bindingTextEditors().size());
+    for (const QString &name : bindingTextEditors())
+        texts.append(bindingEditorText(fields, name));
+    numbers.reserve(bindingNumberEditors().size() * 3);
+    for (const QString &name : bindingNumberEditors()) {
+        numbers.append(bindingEditorNumber(fields, name));
+        const auto *spin = qobject_cast<const QSpinBox *>(fields.value(name));
+        numbers.append(spin ? spin->minimum() : 0);
+        numbers.append(spin ? spin->maximum() : 0);
+    }
+}
+
 } // namespace
 
 void PropertyEditor::commitBinding(const QString &key)
@@ -427,6 +464,25 @@ void PropertyEditor::commitBinding(const QString &key)
     const QJsonObject stored = item->binding;
     QJsonObject binding = stored;
     bool expressionOnly = key == kBindingExpression && bindingPassCurrent(stored);
+    // The other rows write what follows from the stored binding and their editors alone.
+    std::optional<ExpressionCommitInputs> read;
+    bool othersWrite = true;
+    if (key == kBindingExpression) {
+        read.emplace();
+        read->item = item;
+        read->bindingEdits = item->binding.edits();
+        readOtherBindingEditors(bindingFields, read->texts, read->numbers);
+        const std::optional<ExpressionCommitInputs> &noted = expressionCommitInputs;
+        othersWrite = !(noted && noted->item == item && noted->bindingEdits == read->bindingEdits
+                        && noted->texts == read->texts && noted->numbers == read->numbers);
+        // The expression goes into the binding as it stood before the first keystroke of the
+        // row: an object keeps the bytes of every text it replaced, and copying them on every
+        // keystroke would make each keystroke slower than the one before.
+        if (!othersWrite)
+            binding = noted->base;
+    }
+    const QJsonObject before = binding;
+    expressionCommitInputs.reset();
 
     if (key == kBindingScale || key == kBindingOffset) {
         auto *edit = qobject_cast<QLineEdit *>(bindingFields.value(key));
@@ -468,7 +524,7 @@ void PropertyEditor::commitBinding(const QString &key)
             binding.insert(name, number);
     };
     const auto writeOptionalText = [&](const QString &name, bool edited) {
-        const QJsonValue old = stored.value(name);
+        const QJsonValue old = before.value(name);
         if (!edited && bindingHasValue(old) && !old.isString())
             return;
         const QString text = bindingEditorText(bindingFields, name);
@@ -478,49 +534,58 @@ void PropertyEditor::commitBinding(const QString &key)
             binding.insert(name, text);
     };
 
-    writeText(kBindingParseMode);
-    for (const char *name : {"key", "jsonPath", "dataType", "byteOrder", "frameHeader", "frameTail", "mbDataType",
-                             "mbRegOrder", "mbArea", "sourceCardId"})
-        writeText(QString::fromLatin1(name));
-    for (const char *name : {"byteOffset", "mbRegIndex", "mbBit", "mbFcFilter", "mbSlaveFilter", "mbPeriod"})
-        writeNumber(QString::fromLatin1(name));
-    for (const Word name : {ModbusPoll::EnableParameter, ModbusPoll::PeriodParameter})
-        writeOptionalText(name.toString(), key == name.toString());
-    writeOptionalText(kBindingSourceEndpoint, key == kBindingSourceEndpoint || key == kBindingSourceCard);
+    if (othersWrite) {
+        writeText(kBindingParseMode);
+        for (const char *name : {"key", "jsonPath", "dataType", "byteOrder", "frameHeader", "frameTail", "mbDataType",
+                                 "mbRegOrder", "mbArea", "sourceCardId"})
+            writeText(QString::fromLatin1(name));
+        for (const char *name : {"byteOffset", "mbRegIndex", "mbBit", "mbFcFilter", "mbSlaveFilter", "mbPeriod"})
+            writeNumber(QString::fromLatin1(name));
+        for (const Word name : {ModbusPoll::EnableParameter, ModbusPoll::PeriodParameter})
+            writeOptionalText(name.toString(), key == name.toString());
+        writeOptionalText(kBindingSourceEndpoint, key == kBindingSourceEndpoint || key == kBindingSourceCard);
 
-    const QJsonValue oldS7 = stored.value(QStringLiteral("s7"));
-    const bool s7Edited = key == QLatin1String("s7Address") || key == QLatin1String("s7DataType")
-        || key == QLatin1String("s7Period");
-    if (s7Edited || !bindingHasValue(oldS7) || oldS7.isObject()) {
-        const QJsonObject old = oldS7.toObject();
-        const auto member = [&](const QString &name, const QString &editor, bool textMember) -> QJsonValue {
-            const QJsonValue was = old.value(name);
-            const bool shown = textMember ? was.isString() : bindingEditorShowsNumber(bindingFields, editor, was);
-            if (key != editor && bindingHasValue(was) && !shown)
-                return was;
-            if (textMember)
-                return bindingEditorText(bindingFields, editor);
-            return bindingEditorNumber(bindingFields, editor);
-        };
-        const QString names[] = {QStringLiteral("address"), QStringLiteral("dataType"), QStringLiteral("period")};
-        const QJsonValue values[] = {member(names[0], QStringLiteral("s7Address"), true),
-                                     member(names[1], QStringLiteral("s7DataType"), true),
-                                     member(names[2], QStringLiteral("s7Period"), false)};
-        bool same = oldS7.isObject() && old.size() == 3;
-        for (int index = 0; same && index < 3; ++index)
-            same = old.value(names[index]) == values[index];
-        if (!same) {
-            QJsonObject s7;
-            for (int index = 0; index < 3; ++index)
-                s7.insert(names[index], values[index]);
-            binding.insert(QStringLiteral("s7"), s7);
+        const QJsonValue oldS7 = stored.value(QStringLiteral("s7"));
+        const bool s7Edited = key == QLatin1String("s7Address") || key == QLatin1String("s7DataType")
+            || key == QLatin1String("s7Period");
+        if (s7Edited || !bindingHasValue(oldS7) || oldS7.isObject()) {
+            const QJsonObject old = oldS7.toObject();
+            const auto member = [&](const QString &name, const QString &editor, bool textMember) -> QJsonValue {
+                const QJsonValue was = old.value(name);
+                const bool shown = textMember ? was.isString() : bindingEditorShowsNumber(bindingFields, editor, was);
+                if (key != editor && bindingHasValue(was) && !shown)
+                    return was;
+                if (textMember)
+                    return bindingEditorText(bindingFields, editor);
+                return bindingEditorNumber(bindingFields, editor);
+            };
+            const QString names[] = {QStringLiteral("address"), QStringLiteral("dataType"), QStringLiteral("period")};
+            const QJsonValue values[] = {member(names[0], QStringLiteral("s7Address"), true),
+                                         member(names[1], QStringLiteral("s7DataType"), true),
+                                         member(names[2], QStringLiteral("s7Period"), false)};
+            bool same = oldS7.isObject() && old.size() == 3;
+            for (int index = 0; same && index < 3; ++index)
+                same = old.value(names[index]) == values[index];
+            if (!same) {
+                QJsonObject s7;
+                for (int index = 0; index < 3; ++index)
+                    s7.insert(names[index], values[index]);
+                binding.insert(QStringLiteral("s7"), s7);
+            }
         }
     }
     // Nothing written so far leaves the object shared with the stored one.
-    expressionOnly = expressionOnly && binding == stored;
+    const bool othersWrote = !(binding == before);
+    expressionOnly = expressionOnly && !othersWrote;
+    if (read && !othersWrote)
+        read->base = binding;
     writeOptionalText(kBindingExpression, key == kBindingExpression);
 
     item->binding = binding;
+    if (read && !othersWrote) {
+        read->bindingEdits = item->binding.edits();
+        expressionCommitInputs = std::move(read);
+    }
     if (expressionOnly)
         updateExpressionRows();
     else

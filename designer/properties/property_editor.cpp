@@ -227,6 +227,7 @@ void PropertyEditor::clearContent()
     modbusMapCache.reset();
     modbusMapPath.clear();
     bindingPassInputs.reset();
+    expressionCommitInputs.reset();
     rows.clear();
     helpButtons.clear();
     bindingFields.clear();

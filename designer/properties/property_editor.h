@@ -259,6 +259,18 @@ public:
         bool captionShown = false;
     };
     std::optional<BindingPassInputs> bindingPassInputs;
+    // What an expression commit read from the other binding editors and the binding it stored,
+    // noted while those editors wrote nothing: the writes follow from the stored binding and what
+    // they read alone, so an expression keystroke that finds both as they were writes nothing else.
+    struct ExpressionCommitInputs {
+        QPointer<CanvasItem> item;
+        quint64 bindingEdits = 0;
+        // The stored binding but for its expression.
+        QJsonObject base;
+        QStringList texts;
+        QList<int> numbers;
+    };
+    std::optional<ExpressionCommitInputs> expressionCommitInputs;
     // The map file path the picker's route led to, and what it was resolved from.
     struct ModbusMapRoute {
         quint64 widgetsRevision = 0;

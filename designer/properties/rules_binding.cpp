@@ -341,7 +341,7 @@ void PropertyEditor::noteBindingPass(const QString &mode, const QString &card, b
     inputs.meta = item->meta;
     inputs.scene = scene;
     inputs.projectPointer = project;
-    inputs.widgetsRevision = scene ? scene->widgetsRevision() : 0;
+    inputs.widgetsRevision = scene ? scene->widgetsRevisionApartFromBinding(item.data()) : 0;
     if (project)
         inputs.project = *project;
     inputs.properties = item->properties;
@@ -364,8 +364,9 @@ bool PropertyEditor::bindingPassCurrent(const QJsonObject &binding) const
         return false;
     if (project && !sameProjectSettings(inputs.project, *project))
         return false;
-    // The pass reads the project's widget tree only while there is no scene.
-    if (scene ? scene->widgetsRevision() != inputs.widgetsRevision
+    // The pass reads the project's widget tree only while there is no scene. The shown binding
+    // was compared above, so the rest of the tree is enough.
+    if (scene ? scene->widgetsRevisionApartFromBinding(item.data()) != inputs.widgetsRevision
               : project && !(inputs.project.widgets == project->widgets))
         return false;
     // The pass reads the mode and the connection from their choice boxes, which the binding
@@ -382,8 +383,8 @@ void PropertyEditor::updateExpressionRows()
         if (auto *visual = qobject_cast<QAbstractButton *>(rows.value(QStringLiteral("binding.receiveFormat")).second))
             visual->setText(visualValueCaption(inputs.mode, item->binding));
     }
+    // The rest of the tree is as bindingPassCurrent found it: only this binding was written since.
     inputs.binding = item->binding;
-    inputs.widgetsRevision = scene ? scene->widgetsRevision() : 0;
 }
 
 } // namespace tmsl

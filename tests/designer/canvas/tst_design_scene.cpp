@@ -224,6 +224,74 @@ private Q_SLOTS:
         QCOMPARE(node.value(QLatin1String("properties")).toObject(), QJsonObject(child->properties));
     }
 
+    // The revision apart from one top-level item's own binding follows every other change, the
+    // same item's other content and the bindings of the others included; any other item gets the
+    // whole revision.
+    void revisionApartFromABindingFollowsEverythingElse_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("changes");
+
+        QTest::newRow("own binding") << "own binding" << false;
+        QTest::newRow("own binding key removed") << "own binding key removed" << false;
+        QTest::newRow("own binding read back") << "own binding read back" << false;
+        QTest::newRow("own property") << "own property" << true;
+        QTest::newRow("own id") << "own id" << true;
+        QTest::newRow("own position") << "own position" << true;
+        QTest::newRow("other binding") << "other binding" << true;
+        QTest::newRow("nested binding") << "nested binding" << true;
+        QTest::newRow("item removed") << "item removed" << true;
+        QTest::newRow("nothing") << "nothing" << false;
+    }
+
+    void revisionApartFromABindingFollowsEverythingElse()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, changes);
+
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+                                                "children": [{"id": "c", "type": "Label",
+                                                              "binding": {"key": "k", "parseMode": "键值匹配"}}]},
+                                               {"id": "a", "type": "PushButton",
+                                                "binding": {"key": "k", "parseMode": "键值匹配"}},
+                                               {"id": "b", "type": "Label",
+                                                "binding": {"key": "k", "parseMode": "键值匹配"}}])")));
+        CanvasItem *own = scene.findItem(QStringLiteral("a"));
+        const quint64 before = scene.widgetsRevisionApartFromBinding(own);
+        QVERIFY(before != 0);
+        QCOMPARE(scene.widgetsRevisionApartFromBinding(own), before);
+        if (edit == QLatin1String("own binding"))
+            own->binding = jsonObject(R"({"key": "k2", "parseMode": "键值匹配", "expression": "value * 2"})");
+        else if (edit == QLatin1String("own binding key removed"))
+            own->binding.remove(QStringLiteral("key"));
+        else if (edit == QLatin1String("own binding read back"))
+            own->binding = jsonObject(R"({"key": "k", "parseMode": "键值匹配"})");
+        else if (edit == QLatin1String("own property"))
+            own->properties[QStringLiteral("text")] = QStringLiteral("x");
+        else if (edit == QLatin1String("own id"))
+            own->id = QStringLiteral("a2");
+        else if (edit == QLatin1String("own position"))
+            own->setPos(40, 40);
+        else if (edit == QLatin1String("other binding"))
+            scene.findItem(QStringLiteral("b"))->binding.insert(QStringLiteral("key"), QStringLiteral("k2"));
+        else if (edit == QLatin1String("nested binding"))
+            scene.findItem(QStringLiteral("c"))->binding.remove(QStringLiteral("key"));
+        else if (edit == QLatin1String("item removed"))
+            delete scene.findItem(QStringLiteral("b"));
+
+        QCOMPARE(scene.widgetsRevisionApartFromBinding(own) != before, changes);
+        // The tree itself still holds every binding as it is now.
+        const QJsonArray tree = scene.widgetsJson();
+        QCOMPARE(tree.at(1).toObject().value(QLatin1String("binding")).toObject(), QJsonObject(own->binding));
+
+        // A nested item has no revision of its own apart from its binding.
+        CanvasItem *nested = scene.findItem(QStringLiteral("c"));
+        QCOMPARE(scene.widgetsRevisionApartFromBinding(nested), scene.widgetsRevision());
+        nested->binding.remove(QStringLiteral("parseMode"));
+        QCOMPARE(scene.widgetsRevisionApartFromBinding(nested), scene.widgetsRevision());
+    }
+
     void loadRefusesATreeWithAnUnknownTypeAndKeepsTheOldContent_data()
     {
         QTest::addColumn<QByteArray>("widgets");

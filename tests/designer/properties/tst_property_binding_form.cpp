@@ -273,6 +273,80 @@ private Q_SLOTS:
         QCOMPARE(item->binding.value(QStringLiteral("expression")).toString(), QStringLiteral("value * 3"));
     }
 
+    // Editors refilled quietly and bindings edited in place between expression keystrokes: the
+    // next keystroke stores what the editors show, as the first one did, and the form a new build
+    // shows.
+    void expressionKeystrokesStoreEditsMadeMeanwhile_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QJsonValue>("stored");
+
+        QTest::newRow("quiet key") << "quiet key" << "key" << QJsonValue("u");
+        QTest::newRow("quiet blank key") << "quiet blank key" << "key" << QJsonValue("");
+        QTest::newRow("quiet sub-channel") << "quiet sub-channel" << "sourceEndpoint" << QJsonValue("ch2");
+        QTest::newRow("quiet byte offset") << "quiet byte offset" << "byteOffset" << QJsonValue(3);
+        QTest::newRow("key in place") << "key in place" << "key" << QJsonValue("t");
+        QTest::newRow("binding replaced") << "binding replaced" << "frameHeader" << QJsonValue("");
+        QTest::newRow("other widget's binding") << "other widget's binding" << "key" << QJsonValue("t");
+    }
+
+    void expressionKeystrokesStoreEditsMadeMeanwhile()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, member);
+        QFETCH(QJsonValue, stored);
+
+        PropertyFormFixture fixture;
+        fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
+        CanvasItem *other = fixture.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("w2"));
+        other->binding = QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "tcp1"}, {"key", "v"}};
+        CanvasItem *item = fixture.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("w1"));
+        item->binding = QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "tcp1"}, {"key", "t"}};
+        fixture.editor.showItem(item);
+        auto *expression = fixture.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"));
+        QVERIFY(expression);
+        // Two keystrokes, so that whatever the second one kept is in force for the third.
+        expression->setText(QStringLiteral("value * 2"));
+        expression->setText(QStringLiteral("value * 3"));
+
+        if (edit == QLatin1String("quiet key") || edit == QLatin1String("quiet blank key")) {
+            auto *key = fixture.field<BindingKeyEdit>(QStringLiteral("binding.key"));
+            const QSignalBlocker blocker(key);
+            key->setText(edit == QLatin1String("quiet key") ? QStringLiteral("u") : QString());
+        } else if (edit == QLatin1String("quiet sub-channel")) {
+            auto *endpoint = fixture.field<LumoraQt::LineEdit>(QStringLiteral("binding.sourceEndpoint"));
+            const QSignalBlocker blocker(endpoint);
+            endpoint->setText(QStringLiteral("ch2"));
+        } else if (edit == QLatin1String("quiet byte offset")) {
+            auto *offset = fixture.field<LumoraQt::SpinBox>(QStringLiteral("binding.byteOffset"));
+            const QSignalBlocker blocker(offset);
+            offset->setValue(3);
+        } else if (edit == QLatin1String("key in place")) {
+            item->binding.insert(QStringLiteral("key"), QStringLiteral("u"));
+        } else if (edit == QLatin1String("binding replaced")) {
+            QJsonObject binding = item->binding;
+            binding.insert(QStringLiteral("frameHeader"), QStringLiteral("AA"));
+            item->binding = binding;
+        } else {
+            other->binding.insert(QStringLiteral("key"), QStringLiteral("t"));
+        }
+        expression->setText(QStringLiteral("value * 4"));
+        QCOMPARE(item->binding.value(member), stored);
+        QCOMPARE(item->binding.value(QStringLiteral("expression")).toString(), QStringLiteral("value * 4"));
+        const QJsonObject typed = item->binding;
+        const QStringList typedForm = formState(fixture.editor);
+
+        fixture.editor.rebuild();
+        QCOMPARE(typedForm, formState(fixture.editor));
+        QCOMPARE(item->binding, typed);
+        // A keystroke on the new form stores the same binding with the new expression.
+        fixture.field<LumoraQt::LineEdit>(QStringLiteral("binding.expression"))->setText(QStringLiteral("value * 5"));
+        QJsonObject expected = typed;
+        expected.insert(QStringLiteral("expression"), QStringLiteral("value * 5"));
+        QCOMPARE(item->binding, expected);
+    }
+
     void commitsWaitForTheRebuild()
     {
         PropertyFormFixture fixture;
