@@ -487,6 +487,8 @@ private:
         // The widget's entry in m_routedSamples as of routed-samples generation routedGeneration.
         mutable RoutedSample *routed = nullptr;
         mutable quint64 routedGeneration = ~quint64(0);
+        // The point the binding feeds, or the one a data-point widget binding shows.
+        mutable ProjectData::PointHandle point;
     };
     QList<BindingDispatch> m_bindingDispatch;
     // The shared conversion of the key bindings, by key and conversion text.

@@ -381,16 +381,18 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
                                  const DataSource &source, bool empty)
 {
     if (!entry.pointName.isEmpty()) {
+        ProjectData::PointHandle unkept;
+        ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
         if (empty) {
-            m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
+            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
         const QVariant converted = convertReading(entry, dispatch, value);
         if (!converted.isValid())
-            m_projectData->setSample(entry.pointName, converted, source, DataQuality::ConversionFailed, {},
+            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
                                      entry.expression);
         else
-            m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
+            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
     // The guard is copied from the binding's, not made anew from the pointer.
@@ -567,7 +569,9 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
             dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
-            const DataPointSample *sample = m_projectData->publishedSample(entry.key);
+            ProjectData::PointHandle unkept;
+            const DataPointSample *sample =
+                m_projectData->publishedSample(dispatch ? dispatch->point : unkept, entry.key);
             const DataQuality quality = sample ? sample->quality : DataQuality::Waiting;
             const QString problem = sample ? sample->problem : QString();
             if (int(quality) > int(DataQuality::Valid)) {
