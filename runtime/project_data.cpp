@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace tmsl {
 
@@ -140,6 +141,38 @@ bool holdsSameSource(const DataSource &held, const DataSource &given)
 }
 
 bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
+
+// Whether two operands of a calculation are the same, bit for bit: both none, or one number or
+// truth value of one type with the same bytes (a calculation tells 0 from -0).
+bool sameOperand(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    const QVariant::Private &left = a.data_ptr();
+    const QVariant::Private &right = b.data_ptr();
+    if (left.packedType != right.packedType || left.is_shared || right.is_shared || left.is_null || right.is_null)
+        return false;
+    switch (left.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Bool:
+        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
+    default:
+        return false;
+    }
+}
+
+// The source of a calculated point's sample, shared by all of them.
+const DataSource &calculatedSource()
+{
+    static const DataSource source;
+    return source;
+}
 
 // Generations of point tables start above the 0 of a handle that has found nothing.
 quint64 nextPointsGeneration()
@@ -383,6 +416,9 @@ void ProjectData::resolveDerivedPoints()
             m_affected[at].append(position);
     };
     m_derivedRecords.clear();
+    m_derivedMemos.assign(size_t(m_derivedPoints.size()), DerivedMemo());
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        m_derivedMemos[size_t(position)].operands.resize(m_derivedPoints.at(position).condition.program.references().size());
     QHash<QString, Point> &points = writablePoints();
     m_derivedRecordsGeneration = m_pointsGeneration;
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
@@ -692,17 +728,38 @@ void ProjectData::evaluate()
             now = QDateTime::currentDateTimeUtc();
         const DerivedPoint &derived = m_derivedPoints.at(position);
         const QList<qsizetype> &slots = derived.referencePositions;
-        const QVariant result = derived.condition.program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
-            const qsizetype slot = slots.at(reference);
-            return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
-        });
-        DataPointSample sample = ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid, now);
+        DerivedMemo &memo = m_derivedMemos[size_t(position)];
+        bool same = memo.valid;
+        for (qsizetype i = 0; i < slots.size(); ++i) {
+            const qsizetype slot = slots.at(i);
+            if (slot < 0)
+                continue;
+            QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
+            if (!sameOperand(operand, memo.operands.at(i))) {
+                memo.operands[i] = std::move(operand);
+                same = false;
+            }
+        }
+        if (!same) {
+            const QVarLengthArray<QVariant, 4> &operands = memo.operands;
+            memo.result = derived.condition.program.evaluate(
+                QVariant(), [&operands](qsizetype reference) { return operands.at(reference); });
+            memo.valid = true;
+        }
+        // Copied: a later point's pass may evaluate into the memo again.
+        const QVariant result = memo.result;
         Point &point = *records.at(position);
         // What publish does, by position; the name is not marked changed, since this pass reports it.
-        m_values.pairs[derived.valuePosition].second = result;
-        if (!result.isValid())
-            sample.value = point.current.value;
-        point.current = std::move(sample);
+        assignReading(m_values.pairs[derived.valuePosition].second, result);
+        // The sample a calculation makes: its value (the last one kept when it has none), no
+        // source, the pass's time, no problem; written field by field into the one held.
+        DataPointSample &current = point.current;
+        if (result.isValid())
+            assignReading(current.value, result);
+        assignSource(current.source, calculatedSource());
+        current.time = now;
+        current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
+        assignText(current.problem, QString());
         // Later points that read this one are recomputed in this pass and its value is reported.
         recomputed.append(position);
         for (const qsizetype reader : derived.readers)

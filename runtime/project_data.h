@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
@@ -303,6 +304,15 @@ private:
     // copy of points() taken by a caller makes the next write detach, which moves every record;
     // the pass then looks them up again (see derivedRecords).
     QList<Point *> m_derivedRecords;
+    // By position in m_derivedPoints, the operands of the last evaluation and its result: a
+    // calculation reads nothing but its operands, so a pass that finds them the same, bit for
+    // bit, takes the result without evaluating again.
+    struct DerivedMemo {
+        QVarLengthArray<QVariant, 4> operands;
+        QVariant result;
+        bool valid = false;
+    };
+    std::vector<DerivedMemo> m_derivedMemos;
     QList<Condition> m_alarmConditions;
     // Resolved at configure like the calculated points, so that a pass hashes no names: for each
     // alarm the position in values() of each name its program reads (-1: not a point), and for

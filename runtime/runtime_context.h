@@ -393,6 +393,8 @@ private:
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
     struct BindingDispatch;
+    // The position of a data-point binding's point in a report of changed values; -1 when absent.
+    static qsizetype reportedPosition(const Message &values, const BindingEntry &entry, const BindingDispatch *dispatch);
     // Whether each distinct binding route takes the record's source: -1 untested, 0 no, 1 yes.
     using RouteVerdicts = QVarLengthArray<qint8, 16>;
     // Whether the binding's route takes the source, each distinct route tested once per verdicts.
@@ -489,6 +491,10 @@ private:
         mutable quint64 routedGeneration = ~quint64(0);
         // The point the binding feeds, or the one a data-point widget binding shows.
         mutable ProjectData::PointHandle point;
+        // Where the shown point's name stood in the last report of changed values, with that
+        // name's text: the passes of a stream report the same names at the same places.
+        mutable qsizetype reportedAt = -1;
+        mutable QString reportedName;
     };
     QList<BindingDispatch> m_bindingDispatch;
     // The shared conversion of the key bindings, by key and conversion text.

@@ -554,6 +554,22 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
     widget->applyBoundValue(entry.formatValue(*shown), entry);
 }
 
+qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
+                                          const BindingDispatch *dispatch)
+{
+    // The very text kept from the last report is the entry's name, and the report's keys are
+    // distinct, so it stands nowhere else.
+    if (dispatch && dispatch->reportedAt >= 0 && dispatch->reportedAt < values.size()
+        && values.keyAt(dispatch->reportedAt).isSharedWith(dispatch->reportedName))
+        return dispatch->reportedAt;
+    const qsizetype position = values.index.value(entry.key);
+    if (dispatch && position >= 0) {
+        dispatch->reportedAt = position;
+        dispatch->reportedName = values.keyAt(position);
+    }
+    return position;
+}
+
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
     const DataSource plainSource;
@@ -561,10 +577,10 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
         const BindingEntry &entry = m_bindings.at(index);
-        const qsizetype position = values.index.value(entry.key);
+        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
+        const qsizetype position = reportedPosition(values, entry, dispatch);
         if (position < 0)
             continue;
-        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
         const QPointer<HmiWidget> widget =
             dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
         if (widget) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <utility>
 
 using namespace tmsl;
@@ -716,6 +717,46 @@ private Q_SLOTS:
         }
         if (change == QLatin1String("other"))
             QCOMPARE(data.sample(a).value, QVariant(1));
+    }
+
+    // A calculation whose operands did not change keeps its result; any change of type or of a
+    // single bit (0 and -0), and a new text after a configure, computes it anew.
+    void calculationsFollowTheirOperandsBitForBit()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        const auto calculated = [&](const QVariant &value) {
+            data.setSample(QStringLiteral("A"), value, from, kValid);
+            data.evaluate();
+            const Message message = spy.takeLast().first().value<Message>();
+            // The calculated point is reported with every pass that reaches it.
+            const QVariant reported = message.value(QStringLiteral("B"));
+            const DataPointSample sample = data.sample(QStringLiteral("B"));
+            if (reported.metaType() != sample.value.metaType() || sample.quality != kValid)
+                return QVariant();
+            return sample.value;
+        };
+        QCOMPARE(calculated(3), integer(6));
+        QCOMPARE(calculated(3), integer(6));
+        const QVariant fromDouble = calculated(3.0);
+        QCOMPARE(fromDouble.typeId(), QMetaType::Double);
+        QCOMPARE(fromDouble.toDouble(), 6.0);
+        QCOMPARE(calculated(QStringLiteral("3")), integer(6));
+        QCOMPARE(calculated(QStringLiteral("3")).typeId(), QMetaType::LongLong);
+        QVERIFY(std::signbit(calculated(-0.0).toDouble()));
+        QVERIFY(!std::signbit(calculated(0.0).toDouble()));
+        QVERIFY(std::signbit(calculated(-0.0).toDouble()));
+        QCOMPARE(calculated(QVariant()), QVariant());
+        QCOMPARE(data.sample(QStringLiteral("B")).quality, DataQuality::Invalid);
+        QCOMPARE(calculated(3), integer(6));
+
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 3"}]})"), QString());
+        data.evaluate();
+        spy.clear();
+        QCOMPARE(calculated(3), integer(9));
     }
 
     void cyclesCalculateNothing()
