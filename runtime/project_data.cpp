@@ -86,6 +86,11 @@ inline void assignReading(QVariant &to, const QVariant &from)
         case QMetaType::Bool:
             held.data = given.data;
             return;
+        case QMetaType::QString:
+            // Held in place as well; the text is shared instead of copied through the type's calls.
+            assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
+                       *static_cast<const QString *>(static_cast<const void *>(&given.data)));
+            return;
         default:
             break;
         }
@@ -452,6 +457,16 @@ const QList<ProjectData::Point *> &ProjectData::derivedRecords()
     return m_derivedRecords;
 }
 
+QDateTime ProjectData::utcNow()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != m_utcNowMs || !m_utcNow.isValid()) {
+        m_utcNow = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        m_utcNowMs = ms;
+    }
+    return m_utcNow;
+}
+
 QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
 {
     if (!m_points.isDetached())
@@ -530,7 +545,7 @@ void ProjectData::takeSample(Point &point, const QString &name, const QVariant &
         point.routed.update(value, source, time, quality, problem, m_clock());
     } else {
         if (!m_batch || m_batch->time.isNull()) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime now = utcNow();
             const qint64 receivedAt = m_clock();
             if (!m_batch) {
                 point.routed.update(value, source, now, quality, problem, receivedAt);
@@ -725,7 +740,7 @@ void ProjectData::evaluate()
         if (!pending[position])
             continue;
         if (now.isNull())
-            now = QDateTime::currentDateTimeUtc();
+            now = utcNow();
         const DerivedPoint &derived = m_derivedPoints.at(position);
         const QList<qsizetype> &slots = derived.referencePositions;
         DerivedMemo &memo = m_derivedMemos[size_t(position)];
@@ -934,7 +949,7 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
 {
     if (m_alarms.isEmpty())
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = utcNow();
     const quint64 generation = m_generation;
     bool changed = false;
     // Which alarms to evaluate: all in a full pass, else those reading a dirty name.

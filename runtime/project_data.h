@@ -349,6 +349,11 @@ private:
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
+    // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
+    // and passes come faster than that.
+    QDateTime utcNow();
+    QDateTime m_utcNow;
+    qint64 m_utcNowMs = 0;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
