@@ -931,8 +931,14 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
         QList<qsizetype> &positions = m_alarmReferencePositions.emplace_back();
         for (const QString &reference : alarmCondition.program.references())
             positions.append(m_values.index.value(reference));
-        for (const QString &reference : alarmCondition.references)
-            m_alarmsReading[reference].append(position);
+        for (const QString &reference : alarmCondition.references) {
+            const qsizetype at = m_values.index.value(reference);
+            if (at < 0)
+                continue;
+            if (m_alarmsReading.size() < m_values.size())
+                m_alarmsReading.resize(m_values.size());
+            m_alarmsReading[at].append(position);
+        }
     }
     if (m_historyPath.isEmpty())
         return;
@@ -958,11 +964,10 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
     std::fill(pending.begin(), pending.end(), full);
     if (!full) {
         for (const qsizetype position : dirty) {
-            const auto found = m_alarmsReading.constFind(m_values.keyAt(position));
-            if (found == m_alarmsReading.constEnd())
+            if (position >= m_alarmsReading.size())
                 continue;
-            for (const qsizetype position : *found)
-                pending[position] = true;
+            for (const qsizetype reader : m_alarmsReading.at(position))
+                pending[reader] = true;
         }
     }
     for (qsizetype position = 0; position < count && position < m_alarms.size(); ++position) {

@@ -315,10 +315,10 @@ private:
     std::vector<DerivedMemo> m_derivedMemos;
     QList<Condition> m_alarmConditions;
     // Resolved at configure like the calculated points, so that a pass hashes no names: for each
-    // alarm the position in values() of each name its program reads (-1: not a point), and for
-    // each name the alarms that read it.
+    // alarm the position in values() of each name its program reads (-1: not a point), and by
+    // position in values() the alarms that read that point (names that are no points never change).
     QList<QList<qsizetype>> m_alarmReferencePositions;
-    QHash<QString, QList<qsizetype>> m_alarmsReading;
+    QList<QList<qsizetype>> m_alarmsReading;
     Message m_values;
     // The positions in m_values changed since the last pass, in the order of their first change,
     // and a flag per position that keeps each once: a pass runs for every received record, and a
