@@ -15,7 +15,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace tmsl {
 
@@ -66,8 +68,33 @@ void assignText(QString &to, const QString &from)
 
 // A stream's readings keep their type: a number goes into the held one in place instead of
 // through QVariant's general copy.
-void assignReading(QVariant &to, const QVariant &from)
+inline void assignReading(QVariant &to, const QVariant &from)
 {
+    // The usual case, a number replacing one of its type where both are held in place, copies
+    // the stored bytes without the general copy's calls.
+    QVariant::Private &held = to.data_ptr();
+    const QVariant::Private &given = from.data_ptr();
+    if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
+        && held.packedType != 0) {
+        // Built-in types carry their id in the interface itself.
+        switch (held.typeInterface()->typeId.loadRelaxed()) {
+        case QMetaType::Double:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            held.data = given.data;
+            return;
+        case QMetaType::QString:
+            // Held in place as well; the text is shared instead of copied through the type's calls.
+            assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
+                       *static_cast<const QString *>(static_cast<const void *>(&given.data)));
+            return;
+        default:
+            break;
+        }
+    }
     // setValue reuses the target only for its own type and keeps its null mark, so null ones are
     // copied whole.
     if (from.data_ptr().is_null || to.data_ptr().is_null) {
@@ -119,6 +146,45 @@ bool holdsSameSource(const DataSource &held, const DataSource &given)
 }
 
 bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
+
+// Whether two operands of a calculation are the same, bit for bit: both none, or one number or
+// truth value of one type with the same bytes (a calculation tells 0 from -0).
+bool sameOperand(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    const QVariant::Private &left = a.data_ptr();
+    const QVariant::Private &right = b.data_ptr();
+    if (left.packedType != right.packedType || left.is_shared || right.is_shared || left.is_null || right.is_null)
+        return false;
+    switch (left.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Bool:
+        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
+    default:
+        return false;
+    }
+}
+
+// The source of a calculated point's sample, shared by all of them.
+const DataSource &calculatedSource()
+{
+    static const DataSource source;
+    return source;
+}
+
+// Generations of point tables start above the 0 of a handle that has found nothing.
+quint64 nextPointsGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 } // namespace
 
@@ -266,7 +332,8 @@ bool RoutedSample::expire(qint64 now, int maximumAgeMs)
 }
 
 ProjectData::ProjectData(QObject *parent)
-    : QObject(parent), m_expiryTimer(new QTimer(this)), m_clock(steadyClockMs)
+    : QObject(parent), m_pointsGeneration(nextPointsGeneration()), m_expiryTimer(new QTimer(this)),
+      m_clock(steadyClockMs)
 {
     // Coarse is right: each pass measures every sample's age on the clock, so an early pass only
     // finds nothing old yet.
@@ -290,6 +357,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     ++m_generation;
     m_derivedPoints.clear();
     m_affected.clear();
+    m_reportPositions.clear();
     m_alarmConditions.clear();
     m_alarmReferencePositions.clear();
     m_alarmsReading.clear();
@@ -324,6 +392,8 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
         if (!expression.isEmpty())
             expressions.insert(name, expression);
     }
+    // Every entry is new, and the inserts may have moved the earlier ones.
+    m_pointsGeneration = nextPointsGeneration();
 
     // Dependency order; empty when the expressions form a cycle or read an unknown name, and
     // then nothing is calculated at all.
@@ -343,18 +413,30 @@ void ProjectData::resolveDerivedPoints()
     QHash<QString, qsizetype> derivedPosition;
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
         derivedPosition.insert(m_derivedPoints.at(position).name, position);
+    // Names that are no points are never changed, so only the points' lists are kept.
+    m_affected = QList<QList<qsizetype>>(m_values.size());
+    const auto affect = [this](const QString &name, qsizetype position) {
+        const qsizetype at = m_values.index.value(name);
+        if (at >= 0)
+            m_affected[at].append(position);
+    };
     m_derivedRecords.clear();
+    m_derivedMemos.assign(size_t(m_derivedPoints.size()), DerivedMemo());
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        m_derivedMemos[size_t(position)].operands.resize(m_derivedPoints.at(position).condition.program.references().size());
+    QHash<QString, Point> &points = writablePoints();
+    m_derivedRecordsGeneration = m_pointsGeneration;
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
         DerivedPoint &derived = m_derivedPoints[position];
         derived.valuePosition = m_values.index.value(derived.name);
-        m_derivedRecords.append(&m_points[derived.name]);
-        m_affected[derived.name].append(position);
+        m_derivedRecords.append(&points[derived.name]);
+        affect(derived.name, position);
         for (const QString &reference : derived.condition.program.references())
             derived.referencePositions.append(m_values.index.value(reference));
         for (const QString &reference : std::as_const(derived.condition.references)) {
             if (reference == derived.name)
                 continue;
-            m_affected[reference].append(position);
+            affect(reference, position);
             const auto read = derivedPosition.constFind(reference);
             if (read != derivedPosition.constEnd())
                 m_derivedPoints[*read].readers.append(position);
@@ -364,22 +446,43 @@ void ProjectData::resolveDerivedPoints()
 
 const QList<ProjectData::Point *> &ProjectData::derivedRecords()
 {
-    // The records move only when the hash detaches from a caller's copy; one look-up tells.
-    if (!m_derivedRecords.isEmpty() && &m_points[m_derivedPoints.first().name] != m_derivedRecords.first()) {
+    // The records move only when the hash detaches from a caller's copy, which the pass is about
+    // to write to.
+    if (!m_derivedRecords.isEmpty() && (m_derivedRecordsGeneration != m_pointsGeneration || !m_points.isDetached())) {
+        QHash<QString, Point> &points = writablePoints();
         for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
-            m_derivedRecords[position] = &m_points[m_derivedPoints.at(position).name];
+            m_derivedRecords[position] = &points[m_derivedPoints.at(position).name];
+        m_derivedRecordsGeneration = m_pointsGeneration;
     }
     return m_derivedRecords;
 }
 
+QDateTime ProjectData::utcNow()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != m_utcNowMs || !m_utcNow.isValid()) {
+        m_utcNow = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        m_utcNowMs = ms;
+    }
+    return m_utcNow;
+}
+
+QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
+{
+    if (!m_points.isDetached())
+        m_pointsGeneration = nextPointsGeneration();
+    return m_points;
+}
+
 void ProjectData::markChanged(qsizetype position)
 {
-    if (position >= m_changedFlags.size())
-        m_changedFlags.resize(m_values.size());
-    if (m_changedFlags.at(position))
+    if (size_t(position) >= m_changedFlags.size())
+        m_changedFlags.resize(size_t(m_values.size()));
+    char &flag = m_changedFlags[size_t(position)];
+    if (flag)
         return;
-    m_changedFlags[position] = true;
-    m_changedPositions.append(position);
+    flag = true;
+    m_changedPositions.push_back(position);
 }
 
 void ProjectData::publish(const QString &name, Point &point, const DataPointSample &sample)
@@ -413,26 +516,48 @@ void ProjectData::publish(const QString &name, Point &point, const DataPointSamp
 void ProjectData::setSample(const QString &name, const QVariant &value, const DataSource &source, DataQuality quality,
                             const QDateTime &time, const QString &problem)
 {
-    const auto found = m_points.find(name);
-    if (found == m_points.end() || isParameter(*found))
+    QHash<QString, Point> &points = writablePoints();
+    const auto found = points.find(name);
+    if (found != points.end())
+        takeSample(*found, name, value, source, quality, time, problem);
+}
+
+void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                            DataQuality quality, const QDateTime &time, const QString &problem)
+{
+    // Written through, so the table must be this object's own as well as unmoved.
+    if (handle.m_generation != m_pointsGeneration || !m_points.isDetached()) {
+        QHash<QString, Point> &points = writablePoints();
+        const auto found = points.find(name);
+        handle.m_point = found == points.end() ? nullptr : &*found;
+        handle.m_generation = m_pointsGeneration;
+    }
+    if (handle.m_point)
+        takeSample(*handle.m_point, name, value, source, quality, time, problem);
+}
+
+void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                             DataQuality quality, const QDateTime &time, const QString &problem)
+{
+    if (isParameter(point))
         return;
     if (time.isValid()) {
-        found->routed.update(value, source, time, quality, problem, m_clock());
+        point.routed.update(value, source, time, quality, problem, m_clock());
     } else {
         if (!m_batch || m_batch->time.isNull()) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime now = utcNow();
             const qint64 receivedAt = m_clock();
             if (!m_batch) {
-                found->routed.update(value, source, now, quality, problem, receivedAt);
-                publishRouted(name, *found);
+                point.routed.update(value, source, now, quality, problem, receivedAt);
+                publishRouted(name, point);
                 return;
             }
             m_batch->time = now;
             m_batch->receivedAt = receivedAt;
         }
-        found->routed.update(value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+        point.routed.update(value, source, m_batch->time, quality, problem, m_batch->receivedAt);
     }
-    publishRouted(name, *found);
+    publishRouted(name, point);
 }
 
 void ProjectData::publishRouted(const QString &name, Point &point)
@@ -452,8 +577,9 @@ ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
 void ProjectData::setProblem(const QString &name, DataQuality quality, const QString &problem)
 {
-    const auto found = m_points.find(name);
-    if (found == m_points.end())
+    QHash<QString, Point> &points = writablePoints();
+    const auto found = points.find(name);
+    if (found == points.end())
         return;
     DataPointSample sample = found->current;
     sample.quality = quality;
@@ -463,14 +589,16 @@ void ProjectData::setProblem(const QString &name, DataQuality quality, const QSt
 
 void ProjectData::markOld(const QString &name, quint64 stream)
 {
-    const auto found = m_points.find(name);
-    if (found != m_points.end() && found->routed.markOld(stream))
+    QHash<QString, Point> &points = writablePoints();
+    const auto found = points.find(name);
+    if (found != points.end() && found->routed.markOld(stream))
         publishRouted(name, *found);
 }
 
 void ProjectData::invalidateStream(quint64 stream)
 {
-    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+    QHash<QString, Point> &points = writablePoints();
+    for (auto it = points.begin(); it != points.end(); ++it) {
         if (it->routed.close(stream))
             publishRouted(it.key(), *it);
     }
@@ -479,7 +607,8 @@ void ProjectData::invalidateStream(quint64 stream)
 
 void ProjectData::clearValues()
 {
-    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+    QHash<QString, Point> &points = writablePoints();
+    for (auto it = points.begin(); it != points.end(); ++it) {
         it->routed = RoutedSample();
         if (isParameter(*it) || it->current.quality == DataQuality::SourceMisconfigured)
             continue;
@@ -496,7 +625,8 @@ void ProjectData::expireSamples()
     // Both readings of steadyClockMs are rounded down to the millisecond, so a difference of n may
     // be up to a millisecond less in truth: a sample counts as old only once it surely is.
     const qint64 now = m_clock() - (m_clockRoundsDown ? 1 : 0);
-    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+    QHash<QString, Point> &points = writablePoints();
+    for (auto it = points.begin(); it != points.end(); ++it) {
         if (it->staleAfterMs > 0 && it->routed.expire(now, it->staleAfterMs))
             publishRouted(it.key(), *it);
     }
@@ -513,6 +643,17 @@ const DataPointSample *ProjectData::publishedSample(const QString &name) const
 {
     const auto found = m_points.constFind(name);
     return found == m_points.constEnd() ? nullptr : &found->current;
+}
+
+const DataPointSample *ProjectData::publishedSample(PointHandle &handle, const QString &name) const
+{
+    // Only read: a table shared with a copy holds the same entries until a write moves them.
+    if (handle.m_generation != m_pointsGeneration) {
+        const auto found = m_points.constFind(name);
+        handle.m_point = found == m_points.constEnd() ? nullptr : const_cast<Point *>(&*found);
+        handle.m_generation = m_pointsGeneration;
+    }
+    return handle.m_point ? &handle.m_point->current : nullptr;
 }
 
 ProjectData::Condition ProjectData::condition(const QString &expression)
@@ -563,16 +704,16 @@ void ProjectData::evaluate()
 {
     const bool full = m_fullEvaluation;
     m_fullEvaluation = false;
-    QList<qsizetype> dirty;
+    std::vector<qsizetype> dirty;
     dirty.swap(m_changedPositions);
     for (const qsizetype position : std::as_const(dirty))
-        m_changedFlags[position] = false;
-    if (!full && dirty.isEmpty())
+        m_changedFlags[size_t(position)] = false;
+    if (!full && dirty.empty())
         return;
     // The list goes back for the next pass unless a nested pass has started another, so that a
     // pass per record does not allocate it anew.
     const auto keepList = qScopeGuard([&] {
-        if (m_changedPositions.isEmpty()) {
+        if (m_changedPositions.empty()) {
             dirty.clear();
             m_changedPositions.swap(dirty);
         }
@@ -583,16 +724,13 @@ void ProjectData::evaluate()
     const qsizetype count = m_derivedPoints.size();
     QVarLengthArray<bool, 256> pending(count);
     std::fill(pending.begin(), pending.end(), full);
-    auto markAffected = [&](const QString &name) {
-        const auto found = m_affected.constFind(name);
-        if (found == m_affected.constEnd())
-            return;
-        for (const qsizetype position : *found)
-            pending[position] = true;
-    };
     if (!full && count > 0) {
-        for (const qsizetype position : std::as_const(dirty))
-            markAffected(m_values.keyAt(position));
+        for (const qsizetype position : std::as_const(dirty)) {
+            if (position < m_affected.size()) {
+                for (const qsizetype reader : m_affected.at(position))
+                    pending[reader] = true;
+            }
+        }
     }
     // One time for the whole pass: every point it computes was computed at this moment.
     QDateTime now;
@@ -602,20 +740,41 @@ void ProjectData::evaluate()
         if (!pending[position])
             continue;
         if (now.isNull())
-            now = QDateTime::currentDateTimeUtc();
+            now = utcNow();
         const DerivedPoint &derived = m_derivedPoints.at(position);
         const QList<qsizetype> &slots = derived.referencePositions;
-        const QVariant result = derived.condition.program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
-            const qsizetype slot = slots.at(reference);
-            return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
-        });
-        DataPointSample sample = ownSample(result, result.isValid() ? DataQuality::Valid : DataQuality::Invalid, now);
+        DerivedMemo &memo = m_derivedMemos[size_t(position)];
+        bool same = memo.valid;
+        for (qsizetype i = 0; i < slots.size(); ++i) {
+            const qsizetype slot = slots.at(i);
+            if (slot < 0)
+                continue;
+            QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
+            if (!sameOperand(operand, memo.operands.at(i))) {
+                memo.operands[i] = std::move(operand);
+                same = false;
+            }
+        }
+        if (!same) {
+            const QVarLengthArray<QVariant, 4> &operands = memo.operands;
+            memo.result = derived.condition.program.evaluate(
+                QVariant(), [&operands](qsizetype reference) { return operands.at(reference); });
+            memo.valid = true;
+        }
+        // Copied: a later point's pass may evaluate into the memo again.
+        const QVariant result = memo.result;
         Point &point = *records.at(position);
         // What publish does, by position; the name is not marked changed, since this pass reports it.
-        m_values.pairs[derived.valuePosition].second = result;
-        if (!result.isValid())
-            sample.value = point.current.value;
-        point.current = std::move(sample);
+        assignReading(m_values.pairs[derived.valuePosition].second, result);
+        // The sample a calculation makes: its value (the last one kept when it has none), no
+        // source, the pass's time, no problem; written field by field into the one held.
+        DataPointSample &current = point.current;
+        if (result.isValid())
+            assignReading(current.value, result);
+        assignSource(current.source, calculatedSource());
+        current.time = now;
+        current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
+        assignText(current.problem, QString());
         // Later points that read this one are recomputed in this pass and its value is reported.
         recomputed.append(position);
         for (const qsizetype reader : derived.readers)
@@ -623,22 +782,52 @@ void ProjectData::evaluate()
     }
 
     // The changed names with their published values: what changed before the pass, then the
-    // calculated points in the order they were computed.
-    Message changed;
-    changed.reserve(dirty.size() + recomputed.size());
-    for (const qsizetype position : std::as_const(dirty))
-        changed.insert(m_values.keyAt(position), m_values.pairs.at(position).second);
-    for (const qsizetype position : recomputed) {
-        const DerivedPoint &derived = m_derivedPoints.at(position);
-        changed.insert(derived.name, m_values.pairs.at(derived.valuePosition).second);
+    // calculated points in the order they were computed, each once where it first appears.
+    QVarLengthArray<qsizetype, 32> reported(dirty.cbegin(), dirty.cend());
+    if (!recomputed.isEmpty()) {
+        QVarLengthArray<bool, 256> listed(m_values.size());
+        std::fill(listed.begin(), listed.end(), false);
+        for (const qsizetype position : std::as_const(dirty))
+            listed[position] = true;
+        for (const qsizetype position : recomputed) {
+            const qsizetype at = m_derivedPoints.at(position).valuePosition;
+            if (!listed[at]) {
+                listed[at] = true;
+                reported.append(at);
+            }
+        }
+    }
+    const bool outermost = !m_reporting;
+    const bool sameNames = outermost && m_reportGeneration == m_generation
+                           && std::equal(reported.cbegin(), reported.cend(), m_reportPositions.cbegin(),
+                                         m_reportPositions.cend());
+    Message fresh;
+    if (sameNames) {
+        for (qsizetype i = 0; i < reported.size(); ++i)
+            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported.at(i)).second);
+    } else {
+        fresh.reserve(reported.size());
+        for (const qsizetype position : std::as_const(reported))
+            fresh.appendNew(m_values.keyAt(position), m_values.pairs.at(position).second);
+        if (outermost) {
+            m_report = std::move(fresh);
+            m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
+            m_reportGeneration = m_generation;
+        }
     }
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
         for (const qsizetype position : recomputed)
-            dirty.append(m_derivedPoints.at(position).valuePosition);
+            dirty.push_back(m_derivedPoints.at(position).valuePosition);
     }
     const quint64 generation = m_generation;
-    Q_EMIT valuesChanged(changed);
+    if (outermost) {
+        m_reporting = true;
+        Q_EMIT valuesChanged(m_report);
+        m_reporting = false;
+    } else {
+        Q_EMIT valuesChanged(fresh);
+    }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)
         evaluateAlarms(full, dirty);
@@ -699,7 +888,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, Paramet
         if (same)
             return true;
     }
-    publish(name, m_points[name], ownSample(converted, DataQuality::Valid));
+    publish(name, writablePoints()[name], ownSample(converted, DataQuality::Valid));
     evaluate();
     return true;
 }
@@ -742,8 +931,14 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
         QList<qsizetype> &positions = m_alarmReferencePositions.emplace_back();
         for (const QString &reference : alarmCondition.program.references())
             positions.append(m_values.index.value(reference));
-        for (const QString &reference : alarmCondition.references)
-            m_alarmsReading[reference].append(position);
+        for (const QString &reference : alarmCondition.references) {
+            const qsizetype at = m_values.index.value(reference);
+            if (at < 0)
+                continue;
+            if (m_alarmsReading.size() < m_values.size())
+                m_alarmsReading.resize(m_values.size());
+            m_alarmsReading[at].append(position);
+        }
     }
     if (m_historyPath.isEmpty())
         return;
@@ -756,11 +951,11 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
     QMetaObject::invokeMethod(writer, [writer, path = m_historyPath] { writer->load(path); }, Qt::QueuedConnection);
 }
 
-void ProjectData::evaluateAlarms(bool full, const QList<qsizetype> &dirty)
+void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
 {
     if (m_alarms.isEmpty())
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = utcNow();
     const quint64 generation = m_generation;
     bool changed = false;
     // Which alarms to evaluate: all in a full pass, else those reading a dirty name.
@@ -769,11 +964,10 @@ void ProjectData::evaluateAlarms(bool full, const QList<qsizetype> &dirty)
     std::fill(pending.begin(), pending.end(), full);
     if (!full) {
         for (const qsizetype position : dirty) {
-            const auto found = m_alarmsReading.constFind(m_values.keyAt(position));
-            if (found == m_alarmsReading.constEnd())
+            if (position >= m_alarmsReading.size())
                 continue;
-            for (const qsizetype position : *found)
-                pending[position] = true;
+            for (const qsizetype reader : m_alarmsReading.at(position))
+                pending[reader] = true;
         }
     }
     for (qsizetype position = 0; position < count && position < m_alarms.size(); ++position) {

@@ -14,9 +14,11 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -127,6 +129,18 @@ public:
         qsizetype valuePosition = -1; // in values(), found once instead of by name per sample
     };
 
+    // A point found once by its name, for a caller that reaches the same point with every record.
+    // The calls taking one reach the point without a look-up while the table's entries stay where
+    // they were, and look the name up again after a configure or after a copy of points() held
+    // elsewhere made the next write move the entries. Every handle is found anew for another
+    // ProjectData; a default one has found nothing yet.
+    class PointHandle {
+    private:
+        friend class ProjectData;
+        Point *m_point = nullptr;
+        quint64 m_generation = 0;
+    };
+
     // While one lives, the samples setSample takes without a time share one reading of the clocks
     // (the time of the record that carries them) instead of reading them for every point.
     class SampleBatch {
@@ -182,6 +196,9 @@ public:
     // null time stands for now. Callers evaluate once after a batch.
     void setSample(const QString &name, const QVariant &value, const DataSource &source, DataQuality quality,
                    const QDateTime &time = {}, const QString &problem = {});
+    // The same for the point the handle finds for name; the handle must always be given the same name.
+    void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                   DataQuality quality, const QDateTime &time = {}, const QString &problem = {});
     // Republishes a point with a new quality and problem, keeping its value and time. Callers
     // evaluate once after a batch.
     void setProblem(const QString &name, DataQuality quality, const QString &problem);
@@ -198,6 +215,8 @@ public:
     // The point's published sample in place; null for a name that is not a point. It changes with
     // the next sample or configuration: copy what is kept beyond that.
     const DataPointSample *publishedSample(const QString &name) const;
+    // The same through a handle that is always given the same name.
+    const DataPointSample *publishedSample(PointHandle &handle, const QString &name) const;
 
     // The value of an expression against the published values (T["name"] reads Valid points only;
     // text that holds a number reads as that number); an invalid QVariant on any error.
@@ -259,6 +278,10 @@ Q_SIGNALS:
 
 private:
     void publish(const QString &name, Point &point, const DataPointSample &sample);
+    // The table for a write: one shared with a copy held elsewhere is about to move its entries.
+    QHash<QString, Point> &writablePoints();
+    void takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                    DataQuality quality, const QDateTime &time, const QString &problem);
     // Publishes the effective sample of the point's routed state.
     void publishRouted(const QString &name, Point &point);
     void expireSamples();
@@ -268,31 +291,54 @@ private:
     const QList<Point *> &derivedRecords();
     void configureAlarms(const QJsonObject &logic);
     void markChanged(qsizetype position);
-    void evaluateAlarms(bool full, const QList<qsizetype> &dirty);
+    void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
     // Adds one history entry, shown at once and posted to the writer; emits nothing.
     void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
 
     QList<DerivedPoint> m_derivedPoints;
-    // Positions in m_derivedPoints of the calculated points that read a name, or are it, so a pass
-    // visits only what a change reaches instead of testing every calculated point.
-    QHash<QString, QList<qsizetype>> m_affected;
+    // By position in values(), the positions in m_derivedPoints of the calculated points that read
+    // that point, or are it, so a pass visits only what a change reaches instead of testing every
+    // calculated point, and hashes no name to find them.
+    QList<QList<qsizetype>> m_affected;
     // The point record of each calculated point, by position, found without hashing its name. A
     // copy of points() taken by a caller makes the next write detach, which moves every record;
     // the pass then looks them up again (see derivedRecords).
     QList<Point *> m_derivedRecords;
+    // By position in m_derivedPoints, the operands of the last evaluation and its result: a
+    // calculation reads nothing but its operands, so a pass that finds them the same, bit for
+    // bit, takes the result without evaluating again.
+    struct DerivedMemo {
+        QVarLengthArray<QVariant, 4> operands;
+        QVariant result;
+        bool valid = false;
+    };
+    std::vector<DerivedMemo> m_derivedMemos;
     QList<Condition> m_alarmConditions;
     // Resolved at configure like the calculated points, so that a pass hashes no names: for each
-    // alarm the position in values() of each name its program reads (-1: not a point), and for
-    // each name the alarms that read it.
+    // alarm the position in values() of each name its program reads (-1: not a point), and by
+    // position in values() the alarms that read that point (names that are no points never change).
     QList<QList<qsizetype>> m_alarmReferencePositions;
-    QHash<QString, QList<qsizetype>> m_alarmsReading;
+    QList<QList<qsizetype>> m_alarmsReading;
     Message m_values;
     // The positions in m_values changed since the last pass, in the order of their first change,
     // and a flag per position that keeps each once: a pass runs for every received record, and a
     // set of names would hash, allocate and free for each of them.
-    QList<qsizetype> m_changedPositions;
-    QList<bool> m_changedFlags;
+    std::vector<qsizetype> m_changedPositions;
+    std::vector<char> m_changedFlags;
+    // The message of the last outermost pass, kept with the positions in m_values it reports: a
+    // pass of the same names (a stream's records change the same points) takes their values in
+    // place instead of making a message. Never changed while it is being reported; a pass run
+    // from a slot reports a message of its own.
+    Message m_report;
+    QList<qsizetype> m_reportPositions;
+    quint64 m_reportGeneration = 0;
+    bool m_reporting = false;
     QHash<QString, Point> m_points;
+    // Changes whenever the entries of m_points may have moved (configure, a write detaching the
+    // table from a copy); drawn from a process-wide counter, so no two tables ever share a value.
+    quint64 m_pointsGeneration = 0;
+    // The generation m_derivedRecords was found in.
+    quint64 m_derivedRecordsGeneration = 0;
     QTimer *m_expiryTimer = nullptr;
     QList<AlarmState> m_alarms;
     QJsonArray m_history;
@@ -303,6 +349,11 @@ private:
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
+    // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
+    // and passes come faster than that.
+    QDateTime utcNow();
+    QDateTime m_utcNow;
+    qint64 m_utcNowMs = 0;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.

@@ -325,8 +325,6 @@ private:
     void onAlarmRaised(const AlarmState &alarm);
     void onBeepTimeout();
     void refreshDataPointBindings(const Message &values);
-    // The position of the key of the binding at index in the project's values, -1 when absent.
-    qsizetype dataPointPosition(const Message &values, qsizetype index) const;
     void onS7Sample(const S7::Sample &sample);
     void onCurveOwnerDestroyed(QObject *owner);
     QString curveOwnerId(const QObject *owner) const;
@@ -395,6 +393,8 @@ private:
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
     struct BindingDispatch;
+    // The position of a data-point binding's point in a report of changed values; -1 when absent.
+    static qsizetype reportedPosition(const Message &values, const BindingEntry &entry, const BindingDispatch *dispatch);
     // Whether each distinct binding route takes the record's source: -1 untested, 0 no, 1 yes.
     using RouteVerdicts = QVarLengthArray<qint8, 16>;
     // Whether the binding's route takes the source, each distinct route tested once per verdicts.
@@ -483,8 +483,6 @@ private:
         bool converts = false;
         // A widget of a data point or an S7 binding shows its readings without a routed sample.
         bool showsAsIs = false;
-        // Of a data-point binding's key in the project's values as last found there.
-        mutable qsizetype valuesPosition = -1;
         // A key binding's key as the last record that held it gave it, and its position there.
         mutable QString matchedKey;
         mutable qsizetype keyPosition = -1;
@@ -504,6 +502,12 @@ private:
         // The widget's entry in m_routedSamples as of routed-samples generation routedGeneration.
         mutable RoutedSample *routed = nullptr;
         mutable quint64 routedGeneration = ~quint64(0);
+        // The point the binding feeds, or the one a data-point widget binding shows.
+        mutable ProjectData::PointHandle point;
+        // Where the shown point's name stood in the last report of changed values, with that
+        // name's text: the passes of a stream report the same names at the same places.
+        mutable qsizetype reportedAt = -1;
+        mutable QString reportedName;
     };
     QList<BindingDispatch> m_bindingDispatch;
     // The shared conversion of the key bindings, by key and conversion text.

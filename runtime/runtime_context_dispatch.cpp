@@ -413,16 +413,18 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
                                  const DataSource &source, bool empty)
 {
     if (!entry.pointName.isEmpty()) {
+        ProjectData::PointHandle unkept;
+        ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
         if (empty) {
-            m_projectData->setSample(entry.pointName, QVariant(), source, DataQuality::Invalid);
+            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
         const QVariant converted = convertReading(entry, dispatch, value);
         if (!converted.isValid())
-            m_projectData->setSample(entry.pointName, converted, source, DataQuality::ConversionFailed, {},
+            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
                                      entry.expression);
         else
-            m_projectData->setSample(entry.pointName, converted, source, DataQuality::Valid);
+            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
     // The guard is copied from the binding's, not made anew from the pointer.
@@ -593,18 +595,20 @@ void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &
     widget.applyBoundValue(entry.formatValue(shown), entry);
 }
 
-qsizetype RuntimeContext::dataPointPosition(const Message &values, qsizetype index) const
+qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
+                                          const BindingDispatch *dispatch)
 {
-    const QString &key = m_bindings.at(index).key;
-    if (index >= m_bindingDispatch.size())
-        return values.index.value(key);
-    // The keys of a record are distinct, so the key found at the last position is the one the
-    // index would find; the values keep their layout from one change to the next.
-    qsizetype &known = m_bindingDispatch.at(index).valuesPosition;
-    if (known >= 0 && known < values.pairs.size() && RecordKeyHashes::sameKey(values.pairs.at(known).first, key))
-        return known;
-    known = values.index.value(key);
-    return known;
+    // The very text kept from the last report is the entry's name, and the report's keys are
+    // distinct, so it stands nowhere else.
+    if (dispatch && dispatch->reportedAt >= 0 && dispatch->reportedAt < values.size()
+        && values.keyAt(dispatch->reportedAt).isSharedWith(dispatch->reportedName))
+        return dispatch->reportedAt;
+    const qsizetype position = values.index.value(entry.key);
+    if (dispatch && position >= 0) {
+        dispatch->reportedAt = position;
+        dispatch->reportedName = values.keyAt(position);
+    }
+    return position;
 }
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
@@ -614,15 +618,17 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
         const BindingEntry &entry = m_bindings.at(index);
-        const qsizetype position = dataPointPosition(values, index);
+        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
+        const qsizetype position = reportedPosition(values, entry, dispatch);
         if (position < 0)
             continue;
-        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
         const QPointer<HmiWidget> widget =
             dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
-            const DataPointSample *sample = m_projectData->publishedSample(entry.key);
+            ProjectData::PointHandle unkept;
+            const DataPointSample *sample =
+                m_projectData->publishedSample(dispatch ? dispatch->point : unkept, entry.key);
             const DataQuality quality = sample ? sample->quality : DataQuality::Waiting;
             const QString problem = sample ? sample->problem : QString();
             if (int(quality) > int(DataQuality::Valid)) {

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <utility>
+
 using namespace tmsl;
 
 namespace {
@@ -632,6 +635,130 @@ private Q_SLOTS:
         QCOMPARE(during.value(QStringLiteral("B")).current.value, integer(8));
     }
 
+    // A handle found before the change keeps reaching the point of its name, or nothing once the
+    // name is gone, and never writes into a copy of the table held elsewhere.
+    void pointHandlesFollowTheTable_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("byName"); // the write after the change goes by name, not by handle
+        QTest::addColumn<bool>("exists"); // "A" is still a point after the change
+        QTest::newRow("nothing") << "none" << false << true;
+        QTest::newRow("point renamed") << "rename" << false << false;
+        QTest::newRow("point removed") << "remove" << false << false;
+        QTest::newRow("points added") << "grow" << false << true;
+        QTest::newRow("copy held, handle writes") << "copy" << false << true;
+        QTest::newRow("copy held, name writes") << "copy" << true << true;
+        QTest::newRow("copy dropped, name writes") << "dropped" << true << true;
+        QTest::newRow("another project data") << "other" << false << true;
+    }
+
+    void pointHandlesFollowTheTable()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, byName);
+        QFETCH(bool, exists);
+        const QString a = QStringLiteral("A");
+        const QJsonObject logic = logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})");
+        ProjectData data;
+        data.configure(logic, QString());
+        data.evaluate();
+        ProjectData::PointHandle handle;
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        data.setSample(handle, a, 1, from, kValid);
+        data.evaluate();
+        QCOMPARE(data.sample(a).value, QVariant(1));
+        QCOMPARE(data.publishedSample(handle, a)->value, QVariant(1));
+
+        ProjectData other;
+        ProjectData *target = &data;
+        QHash<QString, ProjectData::Point> copy;
+        if (change == QLatin1String("rename")) {
+            data.configure(logicFrom(R"({"points": [{"name": "A2"}, {"name": "B", "expression": "T['A2'] * 2"}]})"),
+                           QString());
+        } else if (change == QLatin1String("remove")) {
+            data.configure(logicFrom(R"({"points": [{"name": "B"}]})"), QString());
+        } else if (change == QLatin1String("grow")) {
+            QJsonArray points;
+            for (int i = 0; i < 200; ++i)
+                points.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)}});
+            points.append(QJsonObject{{"name", a}});
+            data.configure(QJsonObject{{"points", points}}, QString());
+        } else if (change == QLatin1String("copy") || change == QLatin1String("dropped")) {
+            copy = data.points();
+            if (change == QLatin1String("dropped")) {
+                // Written while shared, then the copy goes: the entries moved once.
+                data.setSample(QStringLiteral("B"), 7, from, kValid);
+                copy = {};
+            }
+        } else if (change == QLatin1String("other")) {
+            other.configure(logic, QString());
+            target = &other;
+        }
+        data.evaluate();
+
+        if (byName)
+            target->setSample(a, 2, from, kValid);
+        else
+            target->setSample(handle, a, 2, from, kValid);
+        target->evaluate();
+        const DataPointSample *published = target->publishedSample(handle, a);
+        QCOMPARE(published != nullptr, exists);
+        if (exists) {
+            QCOMPARE(target->sample(a).value, QVariant(2));
+            QCOMPARE(published->value, QVariant(2));
+            QCOMPARE(published->quality, kValid);
+        }
+        if (change == QLatin1String("rename"))
+            QCOMPARE(data.sample(QStringLiteral("A2")).quality, DataQuality::Waiting);
+        if (change == QLatin1String("copy")) {
+            QCOMPARE(copy.value(a).current.value, QVariant(1));
+            QCOMPARE(copy.value(QStringLiteral("B")).current.value, integer(2));
+            QCOMPARE(data.sample(QStringLiteral("B")).value, integer(4));
+        }
+        if (change == QLatin1String("other"))
+            QCOMPARE(data.sample(a).value, QVariant(1));
+    }
+
+    // A calculation whose operands did not change keeps its result; any change of type or of a
+    // single bit (0 and -0), and a new text after a configure, computes it anew.
+    void calculationsFollowTheirOperandsBitForBit()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        const auto calculated = [&](const QVariant &value) {
+            data.setSample(QStringLiteral("A"), value, from, kValid);
+            data.evaluate();
+            const Message message = spy.takeLast().first().value<Message>();
+            // The calculated point is reported with every pass that reaches it.
+            const QVariant reported = message.value(QStringLiteral("B"));
+            const DataPointSample sample = data.sample(QStringLiteral("B"));
+            if (reported.metaType() != sample.value.metaType() || sample.quality != kValid)
+                return QVariant();
+            return sample.value;
+        };
+        QCOMPARE(calculated(3), integer(6));
+        QCOMPARE(calculated(3), integer(6));
+        const QVariant fromDouble = calculated(3.0);
+        QCOMPARE(fromDouble.typeId(), QMetaType::Double);
+        QCOMPARE(fromDouble.toDouble(), 6.0);
+        QCOMPARE(calculated(QStringLiteral("3")), integer(6));
+        QCOMPARE(calculated(QStringLiteral("3")).typeId(), QMetaType::LongLong);
+        QVERIFY(std::signbit(calculated(-0.0).toDouble()));
+        QVERIFY(!std::signbit(calculated(0.0).toDouble()));
+        QVERIFY(std::signbit(calculated(-0.0).toDouble()));
+        QCOMPARE(calculated(QVariant()), QVariant());
+        QCOMPARE(data.sample(QStringLiteral("B")).quality, DataQuality::Invalid);
+        QCOMPARE(calculated(3), integer(6));
+
+        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 3"}]})"), QString());
+        data.evaluate();
+        spy.clear();
+        QCOMPARE(calculated(3), integer(9));
+    }
+
     void cyclesCalculateNothing()
     {
         ProjectData data;
@@ -902,6 +1029,64 @@ private Q_SLOTS:
         QVERIFY(seen.at(0).contains(QStringLiteral("sum")));
         QVERIFY(seen.at(1).contains(QStringLiteral("twice")));
         QCOMPARE(data.sample(QStringLiteral("sum")).value, QVariant(20.0));
+    }
+
+    // Passes of the same names, of other names, of a new project at the same places, and one run
+    // from a slot amid another's report: each listener hears exactly the pass's own names and
+    // values, and the outer report stays as it was for the listeners after the slot.
+    void everyPassReportsItsOwnNames()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "a"}, {"name": "b"}, {"name": "k", "initialValue": 1},
+            {"name": "c", "expression": "T['a'] + T['k']"}
+        ]})"), QString());
+        data.evaluate();
+        const auto report = [](const Message &message) {
+            QStringList parts;
+            for (qsizetype i = 0; i < message.size(); ++i)
+                parts.append(message.keyAt(i) + QLatin1Char('=') + message.pairs.at(i).second.toString());
+            return parts.join(QLatin1Char(' '));
+        };
+        QStringList heard;
+        QStringList heardAfter;
+        bool nest = false;
+        connect(&data, &ProjectData::valuesChanged, &data, [&](const Message &message) {
+            heard.append(report(message));
+            if (std::exchange(nest, false))
+                data.setParameter(QStringLiteral("k"), QStringLiteral("5"));
+        });
+        connect(&data, &ProjectData::valuesChanged, &data,
+                [&](const Message &message) { heardAfter.append(report(message)); });
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        data.setSample(QStringLiteral("a"), 1, from, kValid);
+        data.setSample(QStringLiteral("b"), QStringLiteral("x"), from, kValid);
+        data.evaluate();
+        data.setSample(QStringLiteral("a"), 2, from, kValid);
+        data.setSample(QStringLiteral("b"), QStringLiteral("y"), from, kValid);
+        data.evaluate();
+        data.setSample(QStringLiteral("b"), QStringLiteral("z"), from, kValid);
+        data.evaluate();
+        nest = true;
+        data.setSample(QStringLiteral("a"), 3, from, kValid);
+        data.setSample(QStringLiteral("b"), QStringLiteral("w"), from, kValid);
+        data.evaluate();
+        QCOMPARE(heard,
+                 (QStringList{QStringLiteral("a=1 b=x c=2"), QStringLiteral("a=2 b=y c=3"), QStringLiteral("b=z"),
+                              QStringLiteral("a=3 b=w c=4"), QStringLiteral("k=5 c=8")}));
+        // The nested pass is heard by the later listener first, then the outer one as it was.
+        QCOMPARE(heardAfter,
+                 (QStringList{QStringLiteral("a=1 b=x c=2"), QStringLiteral("a=2 b=y c=3"), QStringLiteral("b=z"),
+                              QStringLiteral("k=5 c=8"), QStringLiteral("a=3 b=w c=4")}));
+
+        // A new project with other names at the same places.
+        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "r"}]})"), QString());
+        data.evaluate();
+        heard.clear();
+        data.setSample(QStringLiteral("p"), 7, from, kValid);
+        data.setSample(QStringLiteral("q"), 8, from, kValid);
+        data.evaluate();
+        QCOMPARE(heard, QStringList{QStringLiteral("p=7 q=8")});
     }
 
     void slotsMayReconfigureDuringAPass()

@@ -657,6 +657,36 @@ private Q_SLOTS:
         QCOMPARE(widget.values, (QList<QVariant>{3, 4}));
     }
 
+    // The points fed and shown by bindings are found again whatever a pass reports and wherever,
+    // and while a copy of the point table is held elsewhere, which keeps what it held.
+    void dataPointBindingsFollowEveryReport()
+    {
+        Run run(R"([{"name": "a", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}},
+                    {"name": "b", "binding": {"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"}},
+                    {"name": "c", "binding": {"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp1"}}])");
+        RecordingWidget showsA("NumericDisplay");
+        RecordingWidget showsC("NumericDisplay");
+        run.bind(showsA, "wa", R"({"parseMode": "工程数据点", "key": "a"})");
+        run.bind(showsC, "wc", R"({"parseMode": "工程数据点", "key": "c"})");
+        run.context.setActive(true);
+        showsA.values.clear();
+        showsC.values.clear();
+        const DataSource device = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 1}, {"c", 10}}), device);
+        run.unit(messageOf({{"c", 11}}), device);
+        run.unit(messageOf({{"b", 2}, {"a", 3}}), device);
+        const QHash<QString, ProjectData::Point> copy = run.context.projectData()->points();
+        run.unit(messageOf({{"c", 12}, {"a", 4}, {"b", 5}}), device);
+        run.unit(messageOf({{"a", 6}, {"c", 13}}), device);
+        QCOMPARE(showsA.values, (QList<QVariant>{1, 3, 4, 6}));
+        QCOMPARE(showsC.values, (QList<QVariant>{10, 11, 12, 13}));
+        QCOMPARE(copy.value("a").current.value, QVariant(3));
+        QCOMPARE(copy.value("c").current.value, QVariant(11));
+        QCOMPARE(run.context.projectData()->sample("a").value, QVariant(6));
+        QCOMPARE(run.context.projectData()->sample("b").value, QVariant(5));
+        QCOMPARE(run.context.projectData()->sample("c").value, QVariant(13));
+    }
+
     // Generated records of every size, built by insertion or decoded from lines (which share their
     // key tables), reach exactly the key bindings whose key the record's own look-up finds, in
     // binding order and with the value it gives. The key pool is large enough that keys share
