@@ -22,9 +22,22 @@ namespace tmsl {
 
 namespace {
 
+// The document held by bytes, taken from the last read when it held the same bytes: the parse is
+// a pure function of the bytes and of how they came.
+std::optional<QJsonObject> documentOf(const QByteArray &bytes, bool plainText, ClipboardRead &last)
+{
+    if (!last.filled || last.plainText != plainText || last.bytes != bytes) {
+        last.document = clipboardDocument(bytes, plainText);
+        last.bytes = bytes;
+        last.plainText = plainText;
+        last.filled = true;
+    }
+    return last.document;
+}
+
 // The clipboard's widget document and the bytes it was read from: the private record first, then
 // plain text, which may also hold a bare widget array or a single widget.
-std::optional<QJsonObject> readClipboard(QByteArray *content)
+std::optional<QJsonObject> readClipboard(QByteArray *content, ClipboardRead &last)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
@@ -32,11 +45,11 @@ std::optional<QJsonObject> readClipboard(QByteArray *content)
     std::optional<QJsonObject> document;
     if (data->hasFormat(QLatin1String(kWidgetsMimeType))) {
         *content = data->data(QLatin1String(kWidgetsMimeType));
-        document = clipboardDocument(*content, false);
+        document = documentOf(*content, false, last);
     }
     if (!document && data->hasText()) {
         *content = data->text().toUtf8();
-        document = clipboardDocument(*content, true);
+        document = documentOf(*content, true, last);
     }
     return document;
 }
@@ -107,7 +120,7 @@ void DesignerPage::copy()
 void DesignerPage::paste()
 {
     QByteArray content;
-    std::optional<QJsonObject> document = readClipboard(&content);
+    std::optional<QJsonObject> document = readClipboard(&content, lastClipboardRead);
     Project fragment;
     QString error;
     if (document) {
