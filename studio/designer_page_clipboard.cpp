@@ -54,6 +54,14 @@ std::optional<QJsonObject> readClipboard(QByteArray *content, ClipboardRead &las
     return document;
 }
 
+// The entries of source under names that carried does not hold.
+QJsonObject withoutKeysOf(QJsonObject source, const QJsonObject &carried)
+{
+    for (auto it = carried.constBegin(); it != carried.constEnd() && !source.isEmpty(); ++it)
+        source.remove(it.key());
+    return source;
+}
+
 // Adds what the pasted widgets name in this project but the document does not carry, so the
 // fragment check sees them and they arrive as they were; the document's own entries win.
 void completeDocument(QJsonObject &document, const Project &project)
@@ -63,8 +71,9 @@ void completeDocument(QJsonObject &document, const Project &project)
     const QLatin1String tablesKey(kClipboardEnumTables);
     const QJsonValue carriedTables = document.value(tablesKey);
     if (carriedTables.isUndefined() || carriedTables.isObject()) {
-        QJsonObject tables = referencedEnums(project.enumTables, widgets);
         const QJsonObject carried = carriedTables.toObject();
+        const QJsonObject uncarried = withoutKeysOf(project.enumTables, carried);
+        QJsonObject tables = uncarried.isEmpty() ? QJsonObject() : referencedEnums(uncarried, widgets);
         for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
             tables.insert(it.key(), it.value());
         if (!tables.isEmpty())
@@ -80,10 +89,9 @@ void completeDocument(QJsonObject &document, const Project &project)
     const QJsonValue carriedTemplates = document.value(templatesKey);
     if (carriedTemplates.isUndefined() || carriedTemplates.isObject()) {
         QJsonObject templates = carriedTemplates.toObject();
-        QJsonObject missing = referencedFrameTemplates(project.frameTemplates, widgets);
-        for (auto it = templates.constBegin(); it != templates.constEnd(); ++it)
-            missing.remove(it.key());
-        mergeFrameTemplateLibrary(templates, missing);
+        const QJsonObject uncarried = withoutKeysOf(project.frameTemplates, templates);
+        if (!uncarried.isEmpty())
+            mergeFrameTemplateLibrary(templates, referencedFrameTemplates(uncarried, widgets));
         if (!templates.isEmpty())
             document.insert(templatesKey, templates);
     }

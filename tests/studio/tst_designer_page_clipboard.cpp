@@ -442,6 +442,35 @@ private Q_SLOTS:
         QCOMPARE(int(warnings.count()), firstWarnings + (pastedTypes.isEmpty() ? 1 : 0));
     }
 
+    void whatTheCopyDoesNotCarryComesFromThisProject_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a table beside a carried one")
+            << R"j({"widgets":[{"type":"ComboBox","id":"c","properties":{"enumTable":"Mode"}}],"enumTables":{"Other":"0=甲;1=乙"}})j";
+        QTest::newRow("a table, nothing carried")
+            << R"j({"widgets":[{"type":"ComboBox","id":"c","properties":{"enumTable":"Mode"}}]})j";
+        QTest::newRow("a template beside a carried one")
+            << QString(R"j({"widgets":[{"type":"TcpConfigCard","id":"t","properties":{"receiveFrameTemplateId":"T1"}}],"frameTemplates":{"T2":%1}})j")
+                   .arg(QString::fromUtf8(kOtherTemplate));
+    }
+
+    void whatTheCopyDoesNotCarryComesFromThisProject()
+    {
+        QFETCH(QString, text);
+        Project target = projectWith({});
+        target.enumTables = object(R"j({"Mode":"0=停止;1=运行","Other":"0=甲;1=乙"})j");
+        target.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}, {"T2", object(kOtherTemplate)}};
+        ShownDesignerPage shown(QJsonArray{});
+        QVERIFY(shown.page.load(target));
+        QSignalSpy warnings(&shown.page, &DesignerPage::warning);
+        putText(text);
+        shown.page.paste();
+        QCOMPARE(warnings.count(), 0);
+        QCOMPARE(shown.scene()->allItems().size(), 1);
+        QCOMPARE(shown.page.currentProject().enumTables, target.enumTables);
+        QCOMPARE(shown.page.currentProject().frameTemplates, target.frameTemplates);
+    }
+
     void onePasteIsOneUndoStep()
     {
         Project source = projectWith({widgetNode("TcpConfigCard", "tcp1", {{"receiveFrameTemplateId", "T1"}},
