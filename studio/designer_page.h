@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -43,6 +44,16 @@ class ProjectDataPage;
 class PropertyEditor;
 class WidgetOutline;
 class WidgetPalette;
+
+// The last clipboard bytes a paste read and the document they hold (none for bytes holding no
+// widgets); plainText tells whether they came as text, which also admits bare widgets.
+struct ClipboardRead
+{
+    QByteArray bytes;
+    bool plainText = false;
+    bool filled = false;
+    std::optional<QJsonObject> document;
+};
 
 class DesignerPage : public QWidget {
     Q_OBJECT
@@ -243,6 +254,8 @@ private:
     QByteArray lastPasteData;
     QString lastPasteTarget;
     int pasteCount = 0;
+    // The same content pasted again is not parsed again.
+    ClipboardRead lastClipboardRead;
     QAction *saveAction = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;

@@ -22,9 +22,22 @@ namespace tmsl {
 
 namespace {
 
+// The document held by bytes, taken from the last read when it held the same bytes: the parse is
+// a pure function of the bytes and of how they came.
+std::optional<QJsonObject> documentOf(const QByteArray &bytes, bool plainText, ClipboardRead &last)
+{
+    if (!last.filled || last.plainText != plainText || last.bytes != bytes) {
+        last.document = clipboardDocument(bytes, plainText);
+        last.bytes = bytes;
+        last.plainText = plainText;
+        last.filled = true;
+    }
+    return last.document;
+}
+
 // The clipboard's widget document and the bytes it was read from: the private record first, then
 // plain text, which may also hold a bare widget array or a single widget.
-std::optional<QJsonObject> readClipboard(QByteArray *content)
+std::optional<QJsonObject> readClipboard(QByteArray *content, ClipboardRead &last)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
@@ -32,13 +45,21 @@ std::optional<QJsonObject> readClipboard(QByteArray *content)
     std::optional<QJsonObject> document;
     if (data->hasFormat(QLatin1String(kWidgetsMimeType))) {
         *content = data->data(QLatin1String(kWidgetsMimeType));
-        document = clipboardDocument(*content, false);
+        document = documentOf(*content, false, last);
     }
     if (!document && data->hasText()) {
         *content = data->text().toUtf8();
-        document = clipboardDocument(*content, true);
+        document = documentOf(*content, true, last);
     }
     return document;
+}
+
+// The entries of source under names that carried does not hold.
+QJsonObject withoutKeysOf(QJsonObject source, const QJsonObject &carried)
+{
+    for (auto it = carried.constBegin(); it != carried.constEnd() && !source.isEmpty(); ++it)
+        source.remove(it.key());
+    return source;
 }
 
 // Adds what the pasted widgets name in this project but the document does not carry, so the
@@ -50,8 +71,9 @@ void completeDocument(QJsonObject &document, const Project &project)
     const QLatin1String tablesKey(kClipboardEnumTables);
     const QJsonValue carriedTables = document.value(tablesKey);
     if (carriedTables.isUndefined() || carriedTables.isObject()) {
-        QJsonObject tables = referencedEnums(project.enumTables, widgets);
         const QJsonObject carried = carriedTables.toObject();
+        const QJsonObject uncarried = withoutKeysOf(project.enumTables, carried);
+        QJsonObject tables = uncarried.isEmpty() ? QJsonObject() : referencedEnums(uncarried, widgets);
         for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
             tables.insert(it.key(), it.value());
         if (!tables.isEmpty())
@@ -67,10 +89,9 @@ void completeDocument(QJsonObject &document, const Project &project)
     const QJsonValue carriedTemplates = document.value(templatesKey);
     if (carriedTemplates.isUndefined() || carriedTemplates.isObject()) {
         QJsonObject templates = carriedTemplates.toObject();
-        QJsonObject missing = referencedFrameTemplates(project.frameTemplates, widgets);
-        for (auto it = templates.constBegin(); it != templates.constEnd(); ++it)
-            missing.remove(it.key());
-        mergeFrameTemplateLibrary(templates, missing);
+        const QJsonObject uncarried = withoutKeysOf(project.frameTemplates, templates);
+        if (!uncarried.isEmpty())
+            mergeFrameTemplateLibrary(templates, referencedFrameTemplates(uncarried, widgets));
         if (!templates.isEmpty())
             document.insert(templatesKey, templates);
     }
@@ -107,7 +128,7 @@ void DesignerPage::copy()
 void DesignerPage::paste()
 {
     QByteArray content;
-    std::optional<QJsonObject> document = readClipboard(&content);
+    std::optional<QJsonObject> document = readClipboard(&content, lastClipboardRead);
     Project fragment;
     QString error;
     if (document) {

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tmsl {
@@ -71,7 +72,12 @@ QStringList outlineShapeOf(const DesignScene &scene)
         // The three addresses as raw characters: formatting them as text costs more than the rest.
         const quintptr keys[] = {quintptr(item), quintptr(item->parentContainer), quintptr(item->meta)};
         constexpr qsizetype keyChars = qsizetype(sizeof(keys)) / qsizetype(sizeof(QChar));
-        shape.append(QString(reinterpret_cast<const QChar *>(keys), keyChars) + WidgetOutline::nodeLabel(item));
+        // Written into one string of its final size: joining two allocates and copies twice.
+        const QString label = WidgetOutline::nodeLabel(item);
+        QString entry(keyChars + label.size(), Qt::Uninitialized);
+        std::memcpy(entry.data(), keys, sizeof(keys));
+        std::memcpy(entry.data() + keyChars, label.constData(), size_t(label.size()) * sizeof(QChar));
+        shape.append(std::move(entry));
     }
     return shape;
 }

@@ -47,6 +47,18 @@ void putText(const QString &text)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+// The bytes on the clipboard as the designer's own record or as plain text only.
+void putBytes(const QByteArray &bytes, bool asText)
+{
+    if (asText) {
+        putText(QString::fromUtf8(bytes));
+        return;
+    }
+    auto *data = new QMimeData;
+    data->setData(QLatin1String(kWidgetsMimeType), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
 QStringList selectedIds(DesignScene *scene)
 {
     QStringList ids;
@@ -383,6 +395,80 @@ private Q_SLOTS:
             QCOMPARE(warnings.count(), 1);
             QCOMPARE(warnings.at(0), (QVariantList{QStringLiteral("剪贴板里没有可粘贴的控件"), warningText}));
         }
+    }
+
+    void eachPasteReadsTheClipboardAsItIsNow_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("firstAsText");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("secondAsText");
+        QTest::addColumn<QStringList>("pastedTypes");
+        const QByteArray label = R"j({"widgets":[{"type":"Label","id":"a"}]})j";
+        const QByteArray button = R"j({"widgets":[{"type":"PushButton","id":"b"}]})j";
+        const QByteArray bareArray = R"j([{"type":"PushButton","id":"c"},{"type":"Label","id":"d"}])j";
+        QTest::newRow("another record") << label << false << button << false << QStringList{"PushButton"};
+        QTest::newRow("the same record again") << label << false << label << false << QStringList{"Label"};
+        QTest::newRow("refused record, then the same bytes as text")
+            << bareArray << false << bareArray << true << QStringList{"Label", "PushButton"};
+        QTest::newRow("text, then the same bytes as a record") << bareArray << true << bareArray << false << QStringList{};
+        QTest::newRow("text, then other text") << label << true << button << true << QStringList{"PushButton"};
+    }
+
+    void eachPasteReadsTheClipboardAsItIsNow()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, firstAsText);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, secondAsText);
+        QFETCH(QStringList, pastedTypes);
+        ShownDesignerPage shown(QJsonArray{});
+        QSignalSpy warnings(&shown.page, &DesignerPage::warning);
+        putBytes(first, firstAsText);
+        shown.page.paste();
+        const int firstWarnings = int(warnings.count());
+        const QList<CanvasItem *> before = shown.scene()->allItems();
+        putBytes(second, secondAsText);
+        shown.page.paste();
+        // The types of the items the second paste added.
+        QStringList types;
+        const QList<CanvasItem *> after = shown.scene()->allItems();
+        for (const CanvasItem *item : after) {
+            if (!before.contains(item))
+                types.append(item->meta ? item->meta->type : QString());
+        }
+        types.sort();
+        QCOMPARE(types, pastedTypes);
+        QCOMPARE(int(warnings.count()), firstWarnings + (pastedTypes.isEmpty() ? 1 : 0));
+    }
+
+    void whatTheCopyDoesNotCarryComesFromThisProject_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a table beside a carried one")
+            << R"j({"widgets":[{"type":"ComboBox","id":"c","properties":{"enumTable":"Mode"}}],"enumTables":{"Other":"0=甲;1=乙"}})j";
+        QTest::newRow("a table, nothing carried")
+            << R"j({"widgets":[{"type":"ComboBox","id":"c","properties":{"enumTable":"Mode"}}]})j";
+        QTest::newRow("a template beside a carried one")
+            << QString(R"j({"widgets":[{"type":"TcpConfigCard","id":"t","properties":{"receiveFrameTemplateId":"T1"}}],"frameTemplates":{"T2":%1}})j")
+                   .arg(QString::fromUtf8(kOtherTemplate));
+    }
+
+    void whatTheCopyDoesNotCarryComesFromThisProject()
+    {
+        QFETCH(QString, text);
+        Project target = projectWith({});
+        target.enumTables = object(R"j({"Mode":"0=停止;1=运行","Other":"0=甲;1=乙"})j");
+        target.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}, {"T2", object(kOtherTemplate)}};
+        ShownDesignerPage shown(QJsonArray{});
+        QVERIFY(shown.page.load(target));
+        QSignalSpy warnings(&shown.page, &DesignerPage::warning);
+        putText(text);
+        shown.page.paste();
+        QCOMPARE(warnings.count(), 0);
+        QCOMPARE(shown.scene()->allItems().size(), 1);
+        QCOMPARE(shown.page.currentProject().enumTables, target.enumTables);
+        QCOMPARE(shown.page.currentProject().frameTemplates, target.frameTemplates);
     }
 
     void onePasteIsOneUndoStep()
