@@ -6,6 +6,7 @@
 #include "core/logic/value_format.h"
 #include "core/text/translation.h"
 #include "runtime/alarm_history.h"
+#include "runtime/same_bits.h"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -153,23 +154,7 @@ bool sameOperand(const QVariant &a, const QVariant &b)
 {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
-    const QVariant::Private &left = a.data_ptr();
-    const QVariant::Private &right = b.data_ptr();
-    if (left.packedType != right.packedType || left.is_shared || right.is_shared || left.is_null || right.is_null)
-        return false;
-    switch (left.typeInterface()->typeId.loadRelaxed()) {
-    case QMetaType::Bool:
-        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
-    default:
-        return false;
-    }
+    return sameScalarBits(a, b);
 }
 
 // The source of a calculated point's sample, shared by all of them.

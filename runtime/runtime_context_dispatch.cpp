@@ -7,6 +7,7 @@
 #include "runtime/hmi_widget.h"
 #include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
+#include "runtime/same_bits.h"
 
 #include <QScopeGuard>
 
@@ -80,25 +81,10 @@ bool dispatchShowsUnformatted(const QString &type)
 // Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
 bool dispatchSameReading(const QVariant &a, const QVariant &b)
 {
-    const int type = a.typeId();
-    // Only value types are compared, for which the null mark is all isNull tells.
-    if (type != b.typeId() || a.data_ptr().is_null || b.data_ptr().is_null)
-        return false;
-    switch (type) {
-    case QMetaType::Bool:
-        return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return std::memcmp(a.constData(), b.constData(), sizeof(int)) == 0;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return std::memcmp(a.constData(), b.constData(), sizeof(qint64)) == 0;
-    case QMetaType::QString:
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString && !a.data_ptr().is_null
+        && !b.data_ptr().is_null)
         return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
-    default:
-        return false;
-    }
+    return sameScalarBits(a, b);
 }
 
 // Whether the record holds the binding's reading at all, so that an empty one still counts.
