@@ -761,10 +761,11 @@ void Link::answer(Parser *parser, const QByteArray &request, const DataSource &s
     const ModbusFraming framing = m_parserName == kModbusTcpMode ? ModbusFraming::Tcp : ModbusFraming::Rtu;
     // Read before the request: a listener of the slave's signals may delete it.
     const int delayMs = slave->settings().delayMs;
+    const QPointer<Link> alive(this);
     // The answer only goes on to replied, which writes a missing sent line when it is heard.
     auto answer = std::make_shared<ModbusSlaveAnswer>(
         slave->request(framing, request, source.endpoint, ModbusSlave::Lines::WhenHeard));
-    if (answer->reply.isEmpty())
+    if (!alive || answer->reply.isEmpty())
         return;
     const QByteArray bytes = answer->reply;
     m_replies.append(PendingReply{parser, bytes, std::move(answer), linkReplyDueMs(delayMs)});
