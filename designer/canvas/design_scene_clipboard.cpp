@@ -25,6 +25,19 @@ double pastedCoordinate(const QJsonValue &value, double fallback)
     return qBound(-1e6, read, 1e6);
 }
 
+// True when the top-level item, just added to the scene, stacks above every item of the stack
+// (bottom first): the scene puts an item above those of a lower z and, at equal z, above the
+// items added before it.
+bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack)
+{
+    if (item->parentItem() || (item->flags() & QGraphicsItem::ItemStacksBehindParent))
+        return false;
+    if (stack.isEmpty())
+        return true;
+    const CanvasItem *top = stack.constLast();
+    return !(top->flags() & QGraphicsItem::ItemStacksBehindParent) && item->zValue() >= top->zValue();
+}
+
 // The corner coordinate kept inside [0, limit - extent] unless the group is larger than the limit.
 double pastedCornerWithin(double coordinate, double extent, double limit)
 {
@@ -75,6 +88,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     WidgetIdMap idMap;
     QSet<QString> kept;
     QList<QJsonObject> nodes;
+    QList<QPointF> corners;
     QRectF group;
     for (const QJsonValue &value : widgets) {
         QJsonObject node = withFreeIds(value.toObject(), sceneIds, reserved, idMap, kept);
@@ -91,6 +105,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
                           pastedCoordinate(geometry.value(QLatin1String("h")), meta->height));
         group = nodes.isEmpty() ? rect : group.united(rect);
         nodes.append(node);
+        corners.append(rect.topLeft());
     }
     if (nodes.isEmpty()) {
         if (skipped)
@@ -117,25 +132,37 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     // The page has already given the scene the tables the pasted widgets name: built with them, a
     // table-driven choice is made once instead of empty first.
     const HmiWidgetTablesScope tables(m_enumTables);
+    // Pasted beside the canvas, the new items land on top of the stack in their order: the kept
+    // stack grows by them instead of sorting every graphics item again.
+    std::optional<QList<CanvasItem *>> stack;
+    if (!target && m_topLevelKnown)
+        stack = m_topLevel;
     QList<CanvasItem *> created;
-    for (const QJsonObject &node : std::as_const(nodes)) {
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
-        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skippedTypes);
+        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), m_assetBaseDir, &skippedTypes);
         dropped += int(skippedTypes.size());
         if (!item) {
             ++dropped;
             continue;
         }
-        const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
-        const QPointF position = QPointF(pastedCoordinate(geometry.value(QLatin1String("x")), 0),
-                                         pastedCoordinate(geometry.value(QLatin1String("y")), 0))
-                                 + shift;
+        const QPointF position = corners.at(index) + shift;
         item->setPos(target ? target->mapToScene(position) : position);
         addItem(item);
+        if (stack) {
+            if (landsOnTop(item, *stack))
+                stack->append(item);
+            else
+                stack.reset();
+        }
         adopt(item);
         if (target)
             target->addChild(item, -1, &position);
         created.append(item);
+    }
+    if (stack && m_itemsDestroying == 0) {
+        m_topLevel = std::move(*stack);
+        m_topLevelKnown = true;
     }
     if (skipped)
         *skipped = dropped;

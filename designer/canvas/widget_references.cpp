@@ -114,13 +114,14 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
 {
     if (idMap.isEmpty())
         return node;
-    if (node.contains(QLatin1String("binding"))) {
-        QJsonObject binding = node.value(QLatin1String("binding")).toObject();
+    // Each look-up of a key searches the node; every node of a paste passes here.
+    if (const QJsonValue bindingValue = node.value(QLatin1String("binding")); !bindingValue.isUndefined()) {
+        QJsonObject binding = bindingValue.toObject();
         if (remapReferenceKey(binding, QStringLiteral("sourceCardId"), idMap))
             node.insert(QLatin1String("binding"), binding);
     }
-    if (node.value(QLatin1String("properties")).isObject()) {
-        const QJsonObject original = node.value(QLatin1String("properties")).toObject();
+    if (const QJsonValue propertiesValue = node.value(QLatin1String("properties")); propertiesValue.isObject()) {
+        const QJsonObject original = propertiesValue.toObject();
         QJsonObject properties = original;
         remapReferenceKey(properties, QStringLiteral("sourceCardId"), idMap);
         remapReferenceKey(properties, QStringLiteral("commandTargetId"), idMap);
