@@ -88,10 +88,14 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     WidgetIdMap idMap;
     QSet<QString> kept;
     QList<QJsonObject> nodes;
+    // The id and the corner of each node: the nodes keep their own ids, so that a node with a new
+    // one is not copied only to be read once more.
+    QList<QString> ids;
     QList<QPointF> corners;
     QRectF group;
     for (const QJsonValue &value : widgets) {
-        QJsonObject node = withFreeIds(value.toObject(), sceneIds, reserved, idMap, kept);
+        QString id;
+        QJsonObject node = withFreeChildIds(value.toObject(), sceneIds, reserved, idMap, kept, id);
         node.remove(QLatin1String("tabIndex"));
         const WidgetMeta *meta = WidgetRegistry::instance().find(node.value(QLatin1String("type")).toString());
         if (!meta) {
@@ -105,6 +109,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
                           pastedCoordinate(geometry.value(QLatin1String("h")), meta->height));
         group = nodes.isEmpty() ? rect : group.united(rect);
         nodes.append(node);
+        ids.append(id);
         corners.append(rect.topLeft());
     }
     if (nodes.isEmpty()) {
@@ -146,6 +151,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
             ++dropped;
             continue;
         }
+        item->id = ids.at(index);
         const QPointF position = corners.at(index) + shift;
         item->setPos(target ? target->mapToScene(position) : position);
         addItem(item);
