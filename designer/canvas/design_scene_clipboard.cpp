@@ -79,14 +79,18 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         target = nullptr;
     QSet<QString> sceneIds;
     const QList<CanvasItem *> all = allItems();
+    // Sized once: a set that grows as it fills is rehashed on the way.
+    sceneIds.reserve(all.size());
     for (const CanvasItem *item : all)
         sceneIds.insert(item->id);
     QSet<QString> pastedIds = sceneIds;
+    pastedIds.reserve(sceneIds.size() + widgets.size());
     collectIds(widgets, pastedIds);
     FreeIds reserved(std::move(pastedIds));
 
     WidgetIdMap idMap;
     QSet<QString> kept;
+    kept.reserve(widgets.size());
     QList<QJsonObject> nodes;
     // The id and the corner of each node: the nodes keep their own ids, so that a node with a new
     // one is not copied only to be read once more.
