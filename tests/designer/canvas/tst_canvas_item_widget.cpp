@@ -4,6 +4,7 @@
 #include "designer/canvas/design_scene.h"
 
 #include "core/catalog/widget_meta.h"
+#include "kit/config.h"
 #include "kit/theme.h"
 #include "runtime/hmi_widget.h"
 
@@ -149,6 +150,35 @@ private Q_SLOTS:
         std::unique_ptr<CanvasItem> third(CanvasItem::fromJson(node, QString()));
         LumoraQt::ThemeManager::instance()->setTheme(previous);
         QVERIFY(third->widgetBuilt());
+    }
+
+    // A card height learnt with the kit's fonts is not taken once they change: labels and choices
+    // built afterwards take the new families while the application font stays.
+    void aCardHeightIsLearntAgainWithOtherKitFonts()
+    {
+        const QJsonObject node{{"id", "card1"},
+                               {"type", "SerialConfigCard"},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 337}, {"h", 40}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
+        QVERIFY(first->widgetBuilt());
+
+        LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
+        const QList<QString> previous = config->fontFamilies();
+        config->setFontFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node, QString()));
+        CanvasItem fresh(QStringLiteral("SerialConfigCard"), QJsonObject(), QStringLiteral("card3"), QString(),
+                         QSizeF(337, 40));
+        const QSize freshWidget = fresh.hostedWidget()->size();
+        const QSize secondWidget = second->hostedWidget()->size();
+        const qreal freshMinimum = fresh.minimumHeight();
+        const qreal secondMinimum = second->minimumHeight();
+        config->setFontFamilies(previous);
+
+        if (fresh.itemSize == first->itemSize)
+            QSKIP("The other families give cards of the same height here.");
+        QCOMPARE(second->itemSize, fresh.itemSize);
+        QCOMPARE(secondWidget, freshWidget);
+        QCOMPARE(secondMinimum, freshMinimum);
     }
 
     // A card takes the height another one learnt only when the two agree on what decides their
