@@ -5,6 +5,7 @@
 #include "core/text/translation.h"
 #include "core/text/line_input.h"
 #include "designer/canvas/design_scene.h"
+#include "kit/config.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "widgets/containers/container_widgets.h"
@@ -59,18 +60,22 @@ bool widgetCanWait(const WidgetMeta &meta)
     return !meta.container && meta.category != WidgetCategory::Communication && !meta.prop(u"bitProfile");
 }
 
-// What decides a link card's height besides its type, properties and requested size.
+// What decides a link card's height besides its type, properties and requested size. The kit's
+// font families reach the labels and choices of cards built later without changing the
+// application font.
 struct CardHeightContext {
     quint64 factory = 0;
     bool dark = false;
     QFont font;
+    QList<QString> kitFontFamilies;
     QString language;
     friend bool operator==(const CardHeightContext &, const CardHeightContext &) = default;
 };
 
 CardHeightContext cardHeightContext()
 {
-    return {hmiWidgetFactoryGeneration(), isDarkTheme(), QApplication::font(), language()};
+    return {hmiWidgetFactoryGeneration(), isDarkTheme(), QApplication::font(),
+            LumoraQt::LumoraConfig::instance()->fontFamilies(), language()};
 }
 
 // The heights link cards took at requested sizes, learnt from the cards built: a canvas holds many

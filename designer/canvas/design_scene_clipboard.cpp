@@ -25,6 +25,19 @@ double pastedCoordinate(const QJsonValue &value, double fallback)
     return qBound(-1e6, read, 1e6);
 }
 
+// True when the top-level item, just added to the scene, stacks above every item of the stack
+// (bottom first): the scene puts an item above those of a lower z and, at equal z, above the
+// items added before it.
+bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack)
+{
+    if (item->parentItem() || (item->flags() & QGraphicsItem::ItemStacksBehindParent))
+        return false;
+    if (stack.isEmpty())
+        return true;
+    const CanvasItem *top = stack.constLast();
+    return !(top->flags() & QGraphicsItem::ItemStacksBehindParent) && item->zValue() >= top->zValue();
+}
+
 // The corner coordinate kept inside [0, limit - extent] unless the group is larger than the limit.
 double pastedCornerWithin(double coordinate, double extent, double limit)
 {
@@ -66,18 +79,27 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         target = nullptr;
     QSet<QString> sceneIds;
     const QList<CanvasItem *> all = allItems();
+    // Sized once: a set that grows as it fills is rehashed on the way.
+    sceneIds.reserve(all.size());
     for (const CanvasItem *item : all)
         sceneIds.insert(item->id);
     QSet<QString> pastedIds = sceneIds;
+    pastedIds.reserve(sceneIds.size() + widgets.size());
     collectIds(widgets, pastedIds);
     FreeIds reserved(std::move(pastedIds));
 
     WidgetIdMap idMap;
     QSet<QString> kept;
+    kept.reserve(widgets.size());
     QList<QJsonObject> nodes;
+    // The id and the corner of each node: the nodes keep their own ids, so that a node with a new
+    // one is not copied only to be read once more.
+    QList<QString> ids;
+    QList<QPointF> corners;
     QRectF group;
     for (const QJsonValue &value : widgets) {
-        QJsonObject node = withFreeIds(value.toObject(), sceneIds, reserved, idMap, kept);
+        QString id;
+        QJsonObject node = withFreeChildIds(value.toObject(), sceneIds, reserved, idMap, kept, id);
         node.remove(QLatin1String("tabIndex"));
         const WidgetMeta *meta = WidgetRegistry::instance().find(node.value(QLatin1String("type")).toString());
         if (!meta) {
@@ -91,6 +113,8 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
                           pastedCoordinate(geometry.value(QLatin1String("h")), meta->height));
         group = nodes.isEmpty() ? rect : group.united(rect);
         nodes.append(node);
+        ids.append(id);
+        corners.append(rect.topLeft());
     }
     if (nodes.isEmpty()) {
         if (skipped)
@@ -117,25 +141,38 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     // The page has already given the scene the tables the pasted widgets name: built with them, a
     // table-driven choice is made once instead of empty first.
     const HmiWidgetTablesScope tables(m_enumTables);
+    // Pasted beside the canvas, the new items land on top of the stack in their order: the kept
+    // stack grows by them instead of sorting every graphics item again.
+    std::optional<QList<CanvasItem *>> stack;
+    if (!target && m_topLevelKnown)
+        stack = m_topLevel;
     QList<CanvasItem *> created;
-    for (const QJsonObject &node : std::as_const(nodes)) {
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
-        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skippedTypes);
+        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), m_assetBaseDir, &skippedTypes);
         dropped += int(skippedTypes.size());
         if (!item) {
             ++dropped;
             continue;
         }
-        const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
-        const QPointF position = QPointF(pastedCoordinate(geometry.value(QLatin1String("x")), 0),
-                                         pastedCoordinate(geometry.value(QLatin1String("y")), 0))
-                                 + shift;
+        item->id = ids.at(index);
+        const QPointF position = corners.at(index) + shift;
         item->setPos(target ? target->mapToScene(position) : position);
         addItem(item);
+        if (stack) {
+            if (landsOnTop(item, *stack))
+                stack->append(item);
+            else
+                stack.reset();
+        }
         adopt(item);
         if (target)
             target->addChild(item, -1, &position);
         created.append(item);
+    }
+    if (stack && m_itemsDestroying == 0) {
+        m_topLevel = std::move(*stack);
+        m_topLevelKnown = true;
     }
     if (skipped)
         *skipped = dropped;

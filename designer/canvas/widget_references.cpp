@@ -56,10 +56,12 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QS
     return node;
 }
 
-QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
-                        QSet<QString> &kept)
+namespace {
+
+// The id a node with this id takes, recorded in kept and, when it changes, in the map.
+QString takeFreeId(const QJsonObject &node, const QString &id, const QSet<QString> &sceneIds, FreeIds &reserved,
+                   WidgetIdMap &idMap, QSet<QString> &kept)
 {
-    const QString id = node.value(QLatin1String("id")).toString();
     if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
         const QString fresh = reserved.take(node.value(QLatin1String("type")).toString());
         kept.insert(fresh);
@@ -67,10 +69,15 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds
         // "@all" in a reference stays the broadcast word.
         if (!id.isEmpty() && !isReservedWidgetId(id) && !kept.contains(id) && !idMap.contains(id))
             idMap.insert(id, fresh);
-        node.insert(QLatin1String("id"), fresh);
-    } else {
-        kept.insert(id);
+        return fresh;
     }
+    kept.insert(id);
+    return id;
+}
+
+QJsonObject withFreeIdsInChildren(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved,
+                                  WidgetIdMap &idMap, QSet<QString> &kept)
+{
     const QJsonValue children = node.value(QLatin1String("children"));
     if (children.isArray()) {
         QJsonArray nested = children.toArray();
@@ -79,6 +86,25 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds
         node.insert(QLatin1String("children"), nested);
     }
     return node;
+}
+
+} // namespace
+
+QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
+                        QSet<QString> &kept)
+{
+    const QString id = node.value(QLatin1String("id")).toString();
+    const QString taken = takeFreeId(node, id, sceneIds, reserved, idMap, kept);
+    if (taken != id)
+        node.insert(QLatin1String("id"), taken);
+    return withFreeIdsInChildren(std::move(node), sceneIds, reserved, idMap, kept);
+}
+
+QJsonObject withFreeChildIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
+                             QSet<QString> &kept, QString &id)
+{
+    id = takeFreeId(node, node.value(QLatin1String("id")).toString(), sceneIds, reserved, idMap, kept);
+    return withFreeIdsInChildren(std::move(node), sceneIds, reserved, idMap, kept);
 }
 
 namespace {
@@ -114,13 +140,14 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
 {
     if (idMap.isEmpty())
         return node;
-    if (node.contains(QLatin1String("binding"))) {
-        QJsonObject binding = node.value(QLatin1String("binding")).toObject();
+    // Each look-up of a key searches the node; every node of a paste passes here.
+    if (const QJsonValue bindingValue = node.value(QLatin1String("binding")); !bindingValue.isUndefined()) {
+        QJsonObject binding = bindingValue.toObject();
         if (remapReferenceKey(binding, QStringLiteral("sourceCardId"), idMap))
             node.insert(QLatin1String("binding"), binding);
     }
-    if (node.value(QLatin1String("properties")).isObject()) {
-        const QJsonObject original = node.value(QLatin1String("properties")).toObject();
+    if (const QJsonValue propertiesValue = node.value(QLatin1String("properties")); propertiesValue.isObject()) {
+        const QJsonObject original = propertiesValue.toObject();
         QJsonObject properties = original;
         remapReferenceKey(properties, QStringLiteral("sourceCardId"), idMap);
         remapReferenceKey(properties, QStringLiteral("commandTargetId"), idMap);

@@ -32,6 +32,11 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QS
 // without searching each stem from 1 again.
 QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
                         QSet<QString> &kept);
+// The same, except that the node keeps its own "id" and the id it takes is written to `id`; its
+// children get theirs in the node. For a caller that gives the id to what it makes of the node:
+// a node whose children keep their ids is not copied.
+QJsonObject withFreeChildIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
+                             QSet<QString> &kept, QString &id);
 
 // Rewrites the node's references to widgets of the map (card sources, command targets, chart curve
 // sources, command inputs naming a widget), then those of its children. Nothing else changes.

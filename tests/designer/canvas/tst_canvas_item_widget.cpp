@@ -4,14 +4,18 @@
 #include "designer/canvas/design_scene.h"
 
 #include "core/catalog/widget_meta.h"
+#include "kit/config.h"
 #include "kit/theme.h"
 #include "runtime/hmi_widget.h"
+#include "widgets/cards/link_cards.h"
 
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -149,6 +153,131 @@ private Q_SLOTS:
         std::unique_ptr<CanvasItem> third(CanvasItem::fromJson(node, QString()));
         LumoraQt::ThemeManager::instance()->setTheme(previous);
         QVERIFY(third->widgetBuilt());
+    }
+
+    // A card height learnt with the kit's fonts is not taken once they change: labels and choices
+    // built afterwards take the new families while the application font stays.
+    void aCardHeightIsLearntAgainWithOtherKitFonts()
+    {
+        const QJsonObject node{{"id", "card1"},
+                               {"type", "SerialConfigCard"},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 337}, {"h", 40}}}};
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node, QString()));
+        QVERIFY(first->widgetBuilt());
+
+        LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
+        const QList<QString> previous = config->fontFamilies();
+        config->setFontFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node, QString()));
+        CanvasItem fresh(QStringLiteral("SerialConfigCard"), QJsonObject(), QStringLiteral("card3"), QString(),
+                         QSizeF(337, 40));
+        const QSize freshWidget = fresh.hostedWidget()->size();
+        const QSize secondWidget = second->hostedWidget()->size();
+        const qreal freshMinimum = fresh.minimumHeight();
+        const qreal secondMinimum = second->minimumHeight();
+        config->setFontFamilies(previous);
+
+        if (fresh.itemSize == first->itemSize)
+            QSKIP("The other families give cards of the same height here.");
+        QCOMPARE(second->itemSize, fresh.itemSize);
+        QCOMPARE(secondWidget, freshWidget);
+        QCOMPARE(secondMinimum, freshMinimum);
+    }
+
+    // A card of every choice, in both themes and with other kit fonts, takes from a card of the
+    // same rows the height a card built for its own properties gets. Each row has a width of its
+    // own, so that nothing learnt before answers for it.
+    void aLearntCardHeightIsThatOfAFreshCard_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("kitFonts");
+        int width = 520;
+        // Each choice in the light theme with the kit's own fonts; the cards of other texts and
+        // rows in every theme and font too.
+        enum class Looks { One, Every };
+        const auto add = [&width](const QString &type, const QJsonObject &properties, Looks looks = Looks::One) {
+            const QString name = QJsonDocument(properties).toJson(QJsonDocument::Compact);
+            for (const bool dark : {false, true}) {
+                for (const bool kitFonts : {false, true}) {
+                    if (looks == Looks::One && (dark || kitFonts))
+                        continue;
+                    const QString row = QStringLiteral("%1 %2%3%4").arg(type, name, dark ? QStringLiteral(", dark") : QString(),
+                                                                        kitFonts ? QStringLiteral(", other fonts") : QString());
+                    QTest::newRow(row.toUtf8().constData()) << type << width++ << properties << dark << kitFonts;
+                }
+            }
+        };
+        for (const QString &type : {QStringLiteral("SerialConfigCard"), QStringLiteral("TcpConfigCard")}) {
+            const WidgetMeta *meta = WidgetRegistry::instance().find(type);
+            QVERIFY(meta);
+            for (const QLatin1StringView key : linkCardLayoutProperties(type)) {
+                const PropDef *def = meta->prop(QString(key));
+                QVERIFY(def);
+                for (const QString &option : def->options)
+                    add(type, QJsonObject{{QString(key), option}});
+            }
+            add(type, QJsonObject(), Looks::Every);
+            add(type, QJsonObject{{"title", "一号机"}}, Looks::Every);
+            add(type, QJsonObject{{"title", "Pump station"}, {"defaultParser", "modbus"}}, Looks::Every);
+            add(type, QJsonObject{{"title", "一号\n二号"}, {"displayMode", "简洁"}}, Looks::Every);
+        }
+        add(QStringLiteral("SerialConfigCard"), QJsonObject{{"defaultPortName", "/dev/ttyUSB0"}, {"displayMode", "单行"}},
+            Looks::Every);
+        add(QStringLiteral("SerialConfigCard"), QJsonObject{{"defaultPortName", "串口一"}, {"defaultFlow", "无"}},
+            Looks::Every);
+        const QJsonArray targets{QJsonObject{{"name", "一号"}, {"host", "10.0.0.1"}, {"port", 502}},
+                                 QJsonObject{{"name", "Two"}, {"host", "10.0.0.2"}, {"port", 503}}};
+        add(QStringLiteral("TcpConfigCard"), QJsonObject{{"tcpTargets", targets}}, Looks::Every);
+        add(QStringLiteral("TcpConfigCard"), QJsonObject{{"tcpTargets", targets}, {"displayMode", "简洁"}}, Looks::Every);
+        add(QStringLiteral("TcpConfigCard"), QJsonObject{{"defaultMode", "服务端"}, {"defaultParser", "modbus_tcp"}},
+            Looks::Every);
+    }
+    void aLearntCardHeightIsThatOfAFreshCard()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, width);
+        QFETCH(QJsonObject, properties);
+        QFETCH(bool, dark);
+        QFETCH(bool, kitFonts);
+        LumoraQt::ThemeManager *themes = LumoraQt::ThemeManager::instance();
+        LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
+        const LumoraQt::Theme previousTheme = themes->theme();
+        const QList<QString> previousFonts = config->fontFamilies();
+        const auto restore = qScopeGuard([&] {
+            config->setFontFamilies(previousFonts);
+            themes->setTheme(previousTheme);
+        });
+        themes->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        if (kitFonts)
+            config->setFontFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
+
+        const auto node = [&](const QString &id, const QJsonObject &own) {
+            return QJsonObject{{"id", id},
+                               {"type", type},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", width}, {"h", 40}}},
+                               {"properties", own}};
+        };
+        // Properties that only fill editors leave the rows as they are.
+        QJsonObject asked = properties;
+        asked.insert("modbusPeriod", 250);
+        asked.insert("modbusRole", "从站");
+        asked.insert("modbusSlave", 7);
+        asked.insert("receiveFrameTemplateId", "T9");
+        asked.insert("defaultHost", "主机");
+        asked.insert("defaultPort", 10502);
+        std::unique_ptr<CanvasItem> first(CanvasItem::fromJson(node("card1", properties), QString()));
+        QVERIFY(first->widgetBuilt());
+        std::unique_ptr<CanvasItem> second(CanvasItem::fromJson(node("card2", asked), QString()));
+        QVERIFY(!second->widgetBuilt());
+
+        CanvasItem fresh(type, asked, QStringLiteral("card3"), QString(), QSizeF(width, 40));
+        QCOMPARE(second->itemSize, fresh.itemSize);
+        QCOMPARE(second->hostedWidget()->size(), fresh.hostedWidget()->size());
+        QCOMPARE(second->minimumHeight(), fresh.minimumHeight());
+        QCOMPARE(second->hostedWidget()->minimumHeight(), fresh.hostedWidget()->minimumHeight());
     }
 
     // A card takes the height another one learnt only when the two agree on what decides their

@@ -21,6 +21,9 @@ QPointF clipboardPosition(const CanvasItem *item)
     return item->scenePos();
 }
 
+// How the loaded widgets are stacked before a paste.
+enum class Restack { None, BBeforeA, RaiseA };
+
 } // namespace
 
 class TstDesignSceneClipboard : public QObject {
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void pasteDropsUnknownTypesAndCountsThem();
     void pasteOfNothingEmitsNothing();
     void pastedWidgetsAreBuiltWithTheSceneTables();
+    void pastedWidgetsStackAsTheSceneSortsThem_data();
+    void pastedWidgetsStackAsTheSceneSortsThem();
     void renameRefusesBadIds_data();
     void renameRefusesBadIds();
     void renameRewritesReferences();
@@ -236,6 +241,49 @@ void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->itemText(1), QStringLiteral("运行"));
     QCOMPARE(box->currentText(), QStringLiteral("停止"));
+}
+
+void TstDesignSceneClipboard::pastedWidgetsStackAsTheSceneSortsThem_data()
+{
+    QTest::addColumn<Restack>("restack");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("as loaded") << Restack::None << QStringList{"a", "b", "g", "p", "q", "r", "p2", "q2", "r2"};
+    QTest::newRow("restacked") << Restack::BBeforeA << QStringList{"b", "a", "g", "p", "q", "r", "p2", "q2", "r2"};
+    QTest::newRow("one raised") << Restack::RaiseA << QStringList{"b", "g", "p", "q", "r", "p2", "q2", "r2", "a"};
+}
+
+void TstDesignSceneClipboard::pastedWidgetsStackAsTheSceneSortsThem()
+{
+    QFETCH(Restack, restack);
+    QFETCH(QStringList, expected);
+    DesignScene scene;
+    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"a","type":"Label","geometry":{"x":0,"y":0,"w":80,"h":30}},
+        {"id":"b","type":"Label","geometry":{"x":0,"y":40,"w":80,"h":30}},
+        {"id":"g","type":"GroupBox","geometry":{"x":200,"y":0,"w":300,"h":200},
+         "children":[{"id":"c","type":"Label","geometry":{"x":10,"y":40,"w":80,"h":30}}]}])j")));
+    if (restack == Restack::BBeforeA)
+        scene.findItem("b")->stackBefore(scene.findItem("a"));
+    else if (restack == Restack::RaiseA)
+        scene.findItem("a")->setZValue(5);
+    scene.forgetTopLevelItems();
+    QCOMPARE(scene.topLevelItems().size(), 3);
+    const QJsonArray nodes = jsonArray(R"j([{"id":"p","type":"Label","geometry":{"x":0,"y":300,"w":80,"h":30}},
+        {"id":"q","type":"GroupBox","geometry":{"x":100,"y":300,"w":300,"h":200},
+         "children":[{"id":"qc","type":"Label","geometry":{"x":10,"y":40,"w":80,"h":30}}]},
+        {"id":"r","type":"Label","geometry":{"x":0,"y":350,"w":80,"h":30}}])j");
+    QCOMPARE(scene.paste(nodes, nullptr, 1).size(), 3);
+    QJsonArray again = nodes;
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        QJsonObject node = again.at(i).toObject();
+        node.insert("id", QString(node.value("id").toString() + "2"));
+        node.remove("children");
+        again[i] = node;
+    }
+    QCOMPARE(scene.paste(again, nullptr, 2).size(), 3);
+    const QStringList kept = idsOf(scene.topLevelItems());
+    scene.forgetTopLevelItems();
+    QCOMPARE(idsOf(scene.topLevelItems()), expected);
+    QCOMPARE(kept, expected);
 }
 
 void TstDesignSceneClipboard::renameRefusesBadIds_data()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void freeIdsHandedOutInTurn();
     void freeIdsKeepUnusedIdsAndNeverCollide();
     void idsRepeatedInThePastedDataBecomeFree();
+    void freeChildIdsLeaveTheNodeItsOwnId_data();
+    void freeChildIdsLeaveTheNodeItsOwnId();
     void referencesRewritten_data();
     void referencesRewritten();
     void emptyMapLeavesNodeUnchanged();
@@ -175,6 +177,62 @@ void TestWidgetReferences::idsRepeatedInThePastedDataBecomeFree()
     QCOMPARE(first.value("id").toString(), QStringLiteral("a"));
     QCOMPARE(second.value("children").toArray().at(0).toObject().value("id").toString(), QStringLiteral("label1"));
     QVERIFY(idMap.isEmpty());
+}
+
+void TestWidgetReferences::freeChildIdsLeaveTheNodeItsOwnId_data()
+{
+    QTest::addColumn<QString>("pasted");
+    // The ids the nodes take, in order; a node's children follow it in brackets.
+    QTest::addColumn<QStringList>("taken");
+    QTest::newRow("free ids stay") << R"j([{"id":"x","type":"Label"},{"id":"y","type":"Gauge"}])j"
+                                   << QStringList{"x", "y"};
+    QTest::newRow("a scene id is replaced")
+        << R"j([{"id":"label1","type":"Label"},{"id":"gauge9","type":"Gauge"}])j" << QStringList{"label2", "gauge9"};
+    QTest::newRow("empty and reserved ids")
+        << R"j([{"id":"","type":"Label"},{"id":"@all","type":"Label"},{"id":"a\nb","type":"Gauge"}])j"
+        << QStringList{"label2", "label3", "gauge1"};
+    QTest::newRow("an id twice") << R"j([{"id":"x","type":"Label"},{"id":"x","type":"Label"}])j"
+                                 << QStringList{"x", "label2"};
+    QTest::newRow("children")
+        << R"j([{"id":"label1","type":"GroupBox","children":[{"id":"label1","type":"Label"},{"id":"c","type":"Label"}]},
+               {"id":"c","type":"Label"}])j"
+        << QStringList{"groupBox1", "[label2", "c]", "label3"};
+}
+
+void TestWidgetReferences::freeChildIdsLeaveTheNodeItsOwnId()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, taken);
+    const QSet<QString> scene{"label1"};
+    const QJsonArray nodes = QJsonDocument::fromJson(pasted.toUtf8()).array();
+    QSet<QString> reservedIds = scene;
+    collectIds(nodes, reservedIds);
+    FreeIds reserved(reservedIds);
+    FreeIds reservedAgain(reservedIds);
+    WidgetIdMap idMap;
+    WidgetIdMap idMapAgain;
+    QSet<QString> kept;
+    QSet<QString> keptAgain;
+    QStringList ids;
+    for (const QJsonValue &value : nodes) {
+        const QJsonObject node = value.toObject();
+        QString id;
+        const QJsonObject own = withFreeChildIds(node, scene, reserved, idMap, kept, id);
+        QJsonObject written = withFreeIds(node, scene, reservedAgain, idMapAgain, keptAgain);
+        QCOMPARE(own.value("id"), node.value("id"));
+        QCOMPARE(written.value("id").toString(), id);
+        written.insert("id", node.value("id"));
+        QCOMPARE(own, written);
+        ids << id;
+        const QJsonArray children = own.value("children").toArray();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const QString child = children.at(i).toObject().value("id").toString();
+            ids << (i == 0 ? "[" : "") + child + (i == children.size() - 1 ? "]" : "");
+        }
+    }
+    QCOMPARE(ids, taken);
+    QCOMPARE(idMap, idMapAgain);
+    QCOMPARE(kept, keptAgain);
 }
 
 void TestWidgetReferences::referencesRewritten_data()
