@@ -83,6 +83,9 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     , m_itemSize(itemSize)
     , m_alignment(alignment)
 {
+    // The list's own parts are polished by now; polishing the list as well before it takes its
+    // sheet lets Qt parse that sheet once, as it takes it, instead of again for its first polish.
+    ensurePolished();
     // The column's own sheet comes before its smooth bar: set after it, it would make Qt restyle
     // the bar once more.
     setProperty("cycleColumn", true);
