@@ -81,6 +81,9 @@ CalendarView::CalendarView(QWidget *parent, bool popup)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_DeleteOnClose, popup);
+    // Polished while still empty and before it takes its sheet, so Qt parses that sheet once, as
+    // the view takes it, instead of again for its first polish.
+    ensurePolished();
     LumoraStyleSheet::setRole(this, QStringLiteral("CalendarView"));
 
     auto *outer = new QVBoxLayout(this);

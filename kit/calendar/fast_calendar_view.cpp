@@ -73,6 +73,9 @@ QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **t
     auto *page = new QFrame(m_stackedWidget);
     page->setObjectName(objectName);
     page->setFixedSize(314, 355);
+    // Polished while still empty and before it takes its sheet, so Qt parses that sheet once, as
+    // the page takes it, instead of again for the page's first polish.
+    page->ensurePolished();
     LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));
     m_stackedWidget->addWidget(page);
     auto *layout = new QVBoxLayout(page);

@@ -233,6 +233,9 @@ Flyout::Flyout(QWidget *parent)
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Polished while still empty and before it takes its sheet, so Qt parses that sheet once, as
+    // the flyout takes it, instead of again for its first polish.
+    ensurePolished();
     LumoraStyleSheet::setRole(this, QStringLiteral("Flyout"));
 }
 

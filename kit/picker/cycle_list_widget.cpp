@@ -83,12 +83,14 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     , m_itemSize(itemSize)
     , m_alignment(alignment)
 {
-    // The column's own sheet comes before its bar: set after it, it would make Qt restyle the bar
-    // once more.
+    // The list's own parts are polished by now; polishing the list as well before it takes its
+    // sheet lets Qt parse that sheet once, as it takes it, instead of again for its first polish.
+    ensurePolished();
+    // The column's own sheet comes before its smooth bar: set after it, it would make Qt restyle
+    // the bar once more.
     setProperty("cycleColumn", true);
     LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
 
-    m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
     m_stepTimer.start();
 
     // Outside a picker panel no sheet rule removes the frame, and a frame would shift the middle
@@ -105,10 +107,6 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     horizontalScrollBar()->setFixedHeight(0);
 
-    m_scrollBar->attachToScrollArea(this, Qt::Vertical);
-    m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutCubic);
-    m_scrollBar->setForceHidden(true);
-
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (!item || !(item->flags() & Qt::ItemIsEnabled))
             return;
@@ -121,17 +119,69 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     setScrollButtonRepeatEnabled(true);
 }
 
+// The last focusable widget of the column's own part of the focus chain, leaving out the smooth
+// bar and the arrows; the column itself when none of its parts takes focus.
+QWidget *CycleListWidget::ownFocusAnchor() const
+{
+    QWidget *anchor = const_cast<CycleListWidget *>(this);
+    for (QWidget *widget = nextInFocusChain(); widget != this && isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        const bool later = widget == m_upButton || widget == m_downButton
+            || (m_scrollBar && (widget == m_scrollBar || m_scrollBar->isAncestorOf(widget)));
+        if (!later && widget->focusPolicy() != Qt::NoFocus)
+            anchor = widget;
+    }
+    return anchor;
+}
+
+// The smooth bar never shows and only drives animated steps, so a panel opening builds none.
+// Built later, it takes the places that building it with the column gave it: above the column's
+// own parts, and in the focus chain right after them (Qt orders only focusable widgets, and only
+// those take part in tabbing).
+SmoothScrollBar *CycleListWidget::smoothScrollBar()
+{
+    if (m_scrollBar)
+        return m_scrollBar;
+    QWidget *previous = ownFocusAnchor();
+    m_scrollBar = new SmoothScrollBar(Qt::Vertical, this);
+    m_scrollBar->attachToScrollArea(this, Qt::Vertical);
+    m_scrollBar->setScrollAnimation(m_barAnimationMs, m_barEasing);
+    m_scrollBar->setForceHidden(true);
+    QList<QWidget *> parts;
+    for (QWidget *widget = m_scrollBar; widget == m_scrollBar || m_scrollBar->isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() != Qt::NoFocus)
+            parts.append(widget);
+    }
+    for (QWidget *part : std::as_const(parts)) {
+        QWidget::setTabOrder(previous, part);
+        previous = part;
+    }
+    return m_scrollBar;
+}
+
+SmoothScrollBar *CycleListWidget::verticalSmoothScrollBar() const
+{
+    return const_cast<CycleListWidget *>(this)->smoothScrollBar();
+}
+
+void CycleListWidget::setBarAnimation(int durationMs, QEasingCurve::Type easing)
+{
+    m_barAnimationMs = durationMs;
+    m_barEasing = easing;
+    if (m_scrollBar)
+        m_scrollBar->setScrollAnimation(durationMs, easing);
+}
+
 // The arrows only show while the mouse is over the column, so a panel opening builds none of
 // them. Built later, they take the places that building them before the bar gave them: below
-// the bar, and in the focus chain right after the last focusable widget before the bar (Qt
-// orders only focusable widgets, and only those take part in tabbing).
+// the bar, and in the focus chain right after the column's own parts, before the bar's.
 void CycleListWidget::ensureScrollButtons()
 {
     if (m_upButton)
         return;
-    QWidget *beforeBar = m_scrollBar->previousInFocusChain();
-    while (beforeBar != m_scrollBar && beforeBar->focusPolicy() == Qt::NoFocus)
-        beforeBar = beforeBar->previousInFocusChain();
+    SmoothScrollBar *bar = smoothScrollBar();
+    QWidget *beforeBar = ownFocusAnchor();
     m_upButton = new ScrollButton(LumoraIcon::CareUpSolid, this);
     m_downButton = new ScrollButton(LumoraIcon::CareDownSolid, this);
     connect(m_upButton, &QToolButton::clicked, this, &CycleListWidget::scrollUp);
@@ -141,7 +191,7 @@ void CycleListWidget::ensureScrollButtons()
         button->setAutoRepeatInterval(cycleRepeatIntervalMs);
         button->setAutoRepeat(m_scrollButtonRepeatEnabled);
         button->hide();
-        button->stackUnder(m_scrollBar);
+        button->stackUnder(bar);
     }
     QWidget::setTabOrder(beforeBar, m_upButton);
     QWidget::setTabOrder(m_upButton, m_downButton);
@@ -250,7 +300,7 @@ void CycleListWidget::setAlignment(Qt::Alignment alignment)
 void CycleListWidget::setScrollDuration(int durationMs)
 {
     m_scrollDuration = std::max(0, durationMs);
-    m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutCubic);
+    setBarAnimation(m_scrollDuration, QEasingCurve::OutCubic);
 }
 
 void CycleListWidget::setScrollButtonRepeatEnabled(bool enabled)
@@ -316,18 +366,19 @@ void CycleListWidget::scrollToItem(QListWidgetItem *item, QAbstractItemView::Scr
         return;
     const int itemHeight = item->sizeHint().height();
     const int target = itemHeight * (row(item) - m_visibleNumber / 2);
+    SmoothScrollBar *bar = smoothScrollBar();
     // The bar's own glide shortens short jumps; a step must last the whole configured time.
-    QPropertyAnimation *animation = m_scrollBar->valueAnimation();
+    QPropertyAnimation *animation = bar->valueAnimation();
     animation->stop();
-    const int clamped = std::clamp(target, m_scrollBar->minimum(), m_scrollBar->maximum());
-    if (m_scrollBar->scrollAnimationDuration() > 0 && clamped != m_scrollBar->value()) {
-        animation->setDuration(m_scrollBar->scrollAnimationDuration());
-        animation->setEasingCurve(m_scrollBar->scrollAnimationEasing());
-        animation->setStartValue(m_scrollBar->value());
+    const int clamped = std::clamp(target, bar->minimum(), bar->maximum());
+    if (bar->scrollAnimationDuration() > 0 && clamped != bar->value()) {
+        animation->setDuration(bar->scrollAnimationDuration());
+        animation->setEasingCurve(bar->scrollAnimationEasing());
+        animation->setStartValue(bar->value());
         animation->setEndValue(clamped);
         animation->start();
     } else {
-        m_scrollBar->resetValue(clamped);
+        bar->resetValue(clamped);
     }
     clearSelection();
     item->setSelected(false);
@@ -341,9 +392,9 @@ void CycleListWidget::scrollWithAnimation(int index)
     const bool repeating = m_upButton && (m_upButton->isDown() || m_downButton->isDown())
         && sinceLastStep < cycleRepeatStepMs;
     if (repeating)
-        m_scrollBar->setScrollAnimation(cycleRepeatAnimationMs, QEasingCurve::Linear);
+        setBarAnimation(cycleRepeatAnimationMs, QEasingCurve::Linear);
     else
-        m_scrollBar->setScrollAnimation(m_scrollDuration, QEasingCurve::OutQuad);
+        setBarAnimation(m_scrollDuration, QEasingCurve::OutQuad);
     setCurrentIndex(index);
     scrollToItem(currentItem());
 }
@@ -368,7 +419,9 @@ void CycleListWidget::setSelectedItem(const QString &text)
     // In cycle mode the second copy, so the column can step both ways before it wraps.
     QListWidgetItem *match = matches.size() >= 2 ? matches.at(1) : matches.first();
     setCurrentIndex(row(match));
-    m_scrollBar->valueAnimation()->stop();
+    // A bar not built yet runs no animation.
+    if (m_scrollBar)
+        m_scrollBar->valueAnimation()->stop();
     centreRowAtOnce(m_currentCycleIndex);
 }
 

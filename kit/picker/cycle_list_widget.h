@@ -6,6 +6,7 @@
 
 #include "kit/icon.h"
 
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QSize>
@@ -68,7 +69,9 @@ public:
     // The arrows are built when the mouse first enters the column or when asked for here.
     ScrollButton *upButton() const;
     ScrollButton *downButton() const;
-    SmoothScrollBar *verticalSmoothScrollBar() const { return m_scrollBar; }
+    // The smooth bar only drives the animated steps and never shows; it is built by the first
+    // step or when asked for here.
+    SmoothScrollBar *verticalSmoothScrollBar() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -121,6 +124,9 @@ private:
     void centreRowAtOnce(int row);
     void ensureScrollButtons();
     void placeScrollButtons();
+    SmoothScrollBar *smoothScrollBar();
+    void setBarAnimation(int durationMs, QEasingCurve::Type easing);
+    QWidget *ownFocusAnchor() const;
 
     QSize m_itemSize;
     Qt::Alignment m_alignment;
@@ -134,6 +140,9 @@ private:
     ScrollButton *m_upButton = nullptr;
     ScrollButton *m_downButton = nullptr;
     SmoothScrollBar *m_scrollBar = nullptr;
+    // The bar's animation as last asked for, taken by a bar built later.
+    int m_barAnimationMs = 250;
+    QEasingCurve::Type m_barEasing = QEasingCurve::OutCubic;
 };
 
 } // namespace LumoraQt

@@ -381,6 +381,77 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    // The smooth bar is built by the first step or when asked for; whenever that happens, it
+    // must mirror the list's own bar, keep the animation asked for before it and sit where a bar
+    // built with the column sat.
+    void aSmoothBarBuiltLaterTakesEverythingAskedBefore_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<bool>("step");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("expectedDuration");
+        QTest::addColumn<int>("expectedEasing");
+        QTest::newRow("asked at once") << -1 << false << QString() << 250 << int(QEasingCurve::OutCubic);
+        QTest::newRow("after a new duration") << 120 << false << QString() << 120 << int(QEasingCurve::OutCubic);
+        QTest::newRow("after a centring") << -1 << false << QStringLiteral("17") << 250 << int(QEasingCurve::OutCubic);
+        QTest::newRow("by a step") << 90 << true << QStringLiteral("3") << 90 << int(QEasingCurve::OutQuad);
+    }
+
+    void aSmoothBarBuiltLaterTakesEverythingAskedBefore()
+    {
+        QFETCH(int, duration);
+        QFETCH(bool, step);
+        QFETCH(QString, selected);
+        QFETCH(int, expectedDuration);
+        QFETCH(int, expectedEasing);
+        QWidget window;
+        auto *before = new QPushButton(QStringLiteral("before"), &window);
+        auto *list = new CycleListWidget(cycleNumbers(24), QSize(80, cycleRowHeight), Qt::AlignCenter, &window);
+        list->move(0, 40);
+        auto *after = new QPushButton(QStringLiteral("after"), &window);
+        after->move(0, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (duration >= 0)
+            list->setScrollDuration(duration);
+        if (!selected.isEmpty())
+            list->setSelectedItem(selected);
+        if (step)
+            list->scrollDown();
+
+        SmoothScrollBar *bar = list->verticalSmoothScrollBar();
+        QVERIFY(bar);
+        QCOMPARE(list->verticalSmoothScrollBar(), bar);
+        QCOMPARE(bar->parentWidget(), list);
+        QVERIFY(bar->isForceHidden());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->scrollAnimationDuration(), expectedDuration);
+        QCOMPARE(int(bar->scrollAnimationEasing()), expectedEasing);
+        QScrollBar *native = list->verticalScrollBar();
+        QCOMPARE(bar->minimum(), native->minimum());
+        QCOMPARE(bar->maximum(), native->maximum());
+        if (!step)
+            QCOMPARE(bar->value(), native->value());
+        QTRY_COMPARE(bar->value(), native->value());
+
+        // Tabbing: the column's own parts, then the bar's, then the widget built after the column.
+        QList<QWidget *> chain;
+        for (QWidget *widget = before->nextInFocusChain(); widget != before; widget = widget->nextInFocusChain()) {
+            if (widget->focusPolicy() != Qt::NoFocus && widget != &window)
+                chain.append(widget);
+        }
+        QCOMPARE(chain.first(), list);
+        QCOMPARE(chain.last(), after);
+        bool inBar = false;
+        const QList<QWidget *> column = chain.mid(0, chain.size() - 1);
+        for (QWidget *widget : column) {
+            QVERIFY(widget == list || list->isAncestorOf(widget));
+            const bool partOfBar = widget == bar || bar->isAncestorOf(widget);
+            QVERIFY(partOfBar || !inBar);
+            inBar = inBar || partOfBar;
+        }
+    }
+
     void alignmentReachesEveryRow()
     {
         CycleListWidget list(cycleNumbers(3), QSize(80, 37), Qt::AlignLeft);
