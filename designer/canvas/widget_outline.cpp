@@ -198,7 +198,7 @@ void WidgetOutline::rebuild()
     finishRows();
 }
 
-void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots)
+void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots, const QStringList *labels)
 {
     m_syncing = true;
     m_pendingScroll = nullptr;
@@ -210,8 +210,9 @@ void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots)
         m_tree->horizontalScrollBar()->setValue(m_tree->horizontalScrollBar()->minimum());
     }
     QList<QTreeWidgetItem *> branches;
+    qsizetype next = 0;
     for (CanvasItem *item : roots)
-        branches << addNode(item, nullptr);
+        branches << addNode(item, nullptr, labels, &next);
     m_tree->addTopLevelItems(branches);
     finishRows();
 }
@@ -230,10 +231,11 @@ void WidgetOutline::finishRows()
     updateActionButtons();
 }
 
-QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode)
+QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels,
+                                        qsizetype *next)
 {
     auto *node = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem;
-    node->setText(0, nodeLabel(item));
+    node->setText(0, labels && next && *next < labels->size() ? labels->at((*next)++) : nodeLabel(item));
     if (item->meta) {
         // Making a type icon costs far more than a node; a project repeats a few dozen types.
         auto icon = m_icons.constFind(item->meta->icon);
@@ -243,10 +245,11 @@ QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *paren
     }
     // A bare address: reading it back must not touch an item the scene may have deleted.
     node->setData(0, itemRole, QVariant::fromValue(static_cast<void *>(item)));
-    node->setToolTip(0, QStringLiteral("%1 (%2)").arg(outlineDisplayName(item), item->id));
+    // Joined directly: formatting "%1 (%2)" costs about as much as the rest of the node.
+    node->setToolTip(0, outlineDisplayName(item) + QStringLiteral(" (") + item->id + QLatin1Char(')'));
     m_nodes.insert(item, node);
     for (CanvasItem *child : item->canvasChildren)
-        addNode(child, node);
+        addNode(child, node, labels, next);
     return node;
 }
 

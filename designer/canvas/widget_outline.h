@@ -35,8 +35,10 @@ public:
     DesignScene *scene() const { return m_scene; }
     void rebuild();
     // The same as rebuild when the scene only gained the given items at the end of its top level
-    // since the last rebuild: only their rows are built.
-    void appendTopLevel(const QList<CanvasItem *> &roots);
+    // since the last rebuild: only their rows are built. labels, when given, holds nodeLabel of
+    // every item of those branches, each item before its children, as the caller has just made
+    // them; otherwise they are made here.
+    void appendTopLevel(const QList<CanvasItem *> &roots, const QStringList *labels = nullptr);
     // Selects the nodes of the scene's selected items and scrolls to the first; a hidden tree
     // scrolls when it is next shown.
     void syncSelection();
@@ -66,8 +68,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A node for the item and its children; a top-level node is not yet in the tree.
-    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
+    // A node for the item and its children; a top-level node is not yet in the tree. With labels,
+    // each node takes the label at next, which moves on by one.
+    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels = nullptr,
+                             qsizetype *next = nullptr);
     // What rebuild does once the rows stand: expanding, filtering, selecting.
     void finishRows();
     // The node's item when it still belongs to the scene, else null.
