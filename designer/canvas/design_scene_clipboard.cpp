@@ -75,6 +75,8 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     WidgetIdMap idMap;
     QSet<QString> kept;
     QList<QJsonObject> nodes;
+    // Each node's corner as read for the group, so that placing it reads the node no more.
+    QList<QPointF> corners;
     QRectF group;
     for (const QJsonValue &value : widgets) {
         QJsonObject node = withFreeIds(value.toObject(), sceneIds, reserved, idMap, kept);
@@ -91,6 +93,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
                           pastedCoordinate(geometry.value(QLatin1String("h")), meta->height));
         group = nodes.isEmpty() ? rect : group.united(rect);
         nodes.append(node);
+        corners.append(rect.topLeft());
     }
     if (nodes.isEmpty()) {
         if (skipped)
@@ -118,18 +121,15 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     // table-driven choice is made once instead of empty first.
     const HmiWidgetTablesScope tables(m_enumTables);
     QList<CanvasItem *> created;
-    for (const QJsonObject &node : std::as_const(nodes)) {
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
-        CanvasItem *item = CanvasItem::fromJson(node, m_assetBaseDir, &skippedTypes);
+        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), m_assetBaseDir, &skippedTypes);
         dropped += int(skippedTypes.size());
         if (!item) {
             ++dropped;
             continue;
         }
-        const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
-        const QPointF position = QPointF(pastedCoordinate(geometry.value(QLatin1String("x")), 0),
-                                         pastedCoordinate(geometry.value(QLatin1String("y")), 0))
-                                 + shift;
+        const QPointF position = corners.at(index) + shift;
         item->setPos(target ? target->mapToScene(position) : position);
         addItem(item);
         adopt(item);
