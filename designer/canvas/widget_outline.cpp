@@ -187,6 +187,7 @@ void WidgetOutline::rebuild()
         m_tree->clear();
     }
     m_nodes.clear();
+    m_typeNames.clear();
     if (m_scene) {
         // Whole branches are built apart from the tree and handed over at once: far fewer model
         // notifications than one insertion a node.
@@ -209,6 +210,7 @@ void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots, const QStri
         m_tree->scrollToTop();
         m_tree->horizontalScrollBar()->setValue(m_tree->horizontalScrollBar()->minimum());
     }
+    m_typeNames.clear();
     QList<QTreeWidgetItem *> branches;
     qsizetype next = 0;
     for (CanvasItem *item : roots)
@@ -246,7 +248,14 @@ QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *paren
     // A bare address: reading it back must not touch an item the scene may have deleted.
     node->setData(0, itemRole, QVariant::fromValue(static_cast<void *>(item)));
     // Joined directly: formatting "%1 (%2)" costs about as much as the rest of the node.
-    node->setToolTip(0, outlineDisplayName(item) + QStringLiteral(" (") + item->id + QLatin1Char(')'));
+    QString typeName;
+    if (item->meta) {
+        auto name = m_typeNames.constFind(item->meta);
+        if (name == m_typeNames.constEnd())
+            name = m_typeNames.insert(item->meta, outlineDisplayName(item));
+        typeName = *name;
+    }
+    node->setToolTip(0, typeName + QStringLiteral(" (") + item->id + QLatin1Char(')'));
     m_nodes.insert(item, node);
     for (CanvasItem *child : item->canvasChildren)
         addNode(child, node, labels, next);

@@ -22,6 +22,7 @@ namespace tmsl {
 
 class CanvasItem;
 class DesignScene;
+struct WidgetMeta;
 
 class WidgetOutline : public QWidget {
     Q_OBJECT
@@ -87,6 +88,9 @@ private:
     QTreeWidget *m_tree = nullptr;
     QHash<CanvasItem *, QTreeWidgetItem *> m_nodes;
     QHash<QString, QIcon> m_icons;
+    // Each type's name as the rows built now show it; emptied before each build, so that a build
+    // after a language change looks the names up again.
+    QHash<const WidgetMeta *, QString> m_typeNames;
     // The node a hidden tree scrolls to when it is shown; null when there is none.
     QTreeWidgetItem *m_pendingScroll = nullptr;
     bool m_syncing = false;
