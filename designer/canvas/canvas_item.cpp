@@ -18,6 +18,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPainter>
@@ -443,9 +444,17 @@ QJsonObject CanvasItem::toJson() const
     geometry[QLatin1String("y")] = integer(pos().y());
     geometry[QLatin1String("w")] = integer(itemSize.width());
     geometry[QLatin1String("h")] = integer(itemSize.height());
-    QJsonObject node = nodeTemplate;
+    // A text value costs far more to set than a number, and a canvas repeats a few dozen types:
+    // each type's template holds its type already.
+    thread_local QHash<QString, QJsonObject> typedTemplates;
+    auto typed = typedTemplates.constFind(meta->type);
+    if (typed == typedTemplates.cend()) {
+        QJsonObject made = nodeTemplate;
+        made[QLatin1String("type")] = meta->type;
+        typed = typedTemplates.insert(meta->type, made);
+    }
+    QJsonObject node = *typed;
     node[QLatin1String("id")] = id;
-    node[QLatin1String("type")] = meta->type;
     node[QLatin1String("geometry")] = geometry;
     node[QLatin1String("properties")] = properties;
     if (!binding.isEmpty())
