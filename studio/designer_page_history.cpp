@@ -61,6 +61,10 @@ bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
     return equal;
 }
 
+// The characters of an outline shape entry before the line: the item's, its container's and its
+// type's addresses.
+constexpr qsizetype outlineKeyChars = qsizetype(3 * sizeof(quintptr)) / qsizetype(sizeof(QChar));
+
 // What the outline shows of each item, in its order: the item, its container, its type and its
 // line.
 QStringList outlineShapeOf(const DesignScene &scene)
@@ -71,7 +75,8 @@ QStringList outlineShapeOf(const DesignScene &scene)
     for (const CanvasItem *item : items) {
         // The three addresses as raw characters: formatting them as text costs more than the rest.
         const quintptr keys[] = {quintptr(item), quintptr(item->parentContainer), quintptr(item->meta)};
-        constexpr qsizetype keyChars = qsizetype(sizeof(keys)) / qsizetype(sizeof(QChar));
+        constexpr qsizetype keyChars = outlineKeyChars;
+        static_assert(qsizetype(sizeof(keys)) == keyChars * qsizetype(sizeof(QChar)));
         // Written into one string of its final size: joining two allocates and copies twice.
         const QString label = WidgetOutline::nodeLabel(item);
         QString entry(keyChars + label.size(), Qt::Uninitialized);
@@ -141,10 +146,16 @@ void DesignerPage::refreshOutline()
                           && outline->nodeOf(roots.at(keptRoots - 1)) == outline->tree()->topLevelItem(int(keptRoots - 1))
                           && std::equal(outlineShape.cbegin(), outlineShape.cend(), shape.cbegin());
     outlineShape = std::move(shape);
-    if (appended)
-        outline->appendTopLevel(roots.mid(keptRoots));
-    else
+    if (appended) {
+        // The lines of the new rows were just made for the shape.
+        QStringList labels;
+        labels.reserve(outlineShape.size() - keptRows);
+        for (qsizetype row = keptRows; row < outlineShape.size(); ++row)
+            labels.append(outlineShape.at(row).mid(outlineKeyChars));
+        outline->appendTopLevel(roots.mid(keptRoots), &labels);
+    } else {
         outline->rebuild();
+    }
 }
 
 void DesignerPage::rebuildOutline()

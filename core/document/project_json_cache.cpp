@@ -36,6 +36,9 @@ void ProjectJsonCache::take(const QJsonArray &widgets)
     // Built at the first widget that moved: an insertion or a removal shifts every later index.
     QHash<QString, qsizetype> previousById;
     bool indexed = false;
+    // While every widget so far was found at its own index, no earlier entry is left to be found
+    // under an id once the previous tree is used up: widgets added at the end need no index.
+    bool allInPlace = true;
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         const QJsonValue widget = widgets.at(index);
         if (index < previous.size() && sameWidget(previous.at(index).widget, widget)) {
@@ -45,6 +48,13 @@ void ProjectJsonCache::take(const QJsonArray &widgets)
             m_entries.last().widget = widget;
             continue;
         }
+        if (allInPlace && index >= previous.size()) {
+            Entry entry;
+            entry.widget = widget;
+            m_entries.append(std::move(entry));
+            continue;
+        }
+        allInPlace = false;
         // The usual miss: the widget at this index was edited, and no other one has moved.
         const QString id = widget.toObject().value(QLatin1String("id")).toString();
         if (index < previous.size() && previous.at(index).widget.toObject().value(QLatin1String("id")).toString() == id) {

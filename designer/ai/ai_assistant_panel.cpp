@@ -235,12 +235,22 @@ void AiAssistantPanel::setSelectedItems(const QList<CanvasItem *> &items)
 {
     selectedIds.clear();
     selectedLabels.clear();
+    // A paste selects hundreds of items of a few types: each type's name is looked up once, and
+    // "%1 (%2)" is joined directly.
+    const WidgetMeta *namedMeta = nullptr;
+    QString name;
     for (CanvasItem *item : items) {
         if (!item)
             continue;
         selectedIds.append(item->id);
-        const QString name = item->meta ? translated(item->meta->displayName) : QString();
-        selectedLabels.append(QStringLiteral("%1 (%2)").arg(name, item->id));
+        if (!item->meta) {
+            name.clear();
+            namedMeta = nullptr;
+        } else if (item->meta != namedMeta) {
+            name = translated(item->meta->displayName);
+            namedMeta = item->meta;
+        }
+        selectedLabels.append(name + QStringLiteral(" (") + item->id + QLatin1Char(')'));
     }
     if (selectedIds.isEmpty())
         contextLabel->setText(translated("上下文：全工程（未选中控件）"));

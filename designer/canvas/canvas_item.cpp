@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPainter>
@@ -442,17 +443,40 @@ QJsonObject CanvasItem::toJson() const
                                           {QLatin1String("type"), QString()},
                                           {QLatin1String("geometry"), QJsonObject()},
                                           {QLatin1String("properties"), QJsonObject()}};
+    // Where each key stands in its template: setting a value by its position spares searching
+    // for the key.
+    const auto slotOf = [](const QJsonObject &object, const char *key) {
+        return object.constFind(QLatin1String(key)) - object.constBegin();
+    };
+    static const qsizetype xSlot = slotOf(geometryTemplate, "x");
+    static const qsizetype ySlot = slotOf(geometryTemplate, "y");
+    static const qsizetype wSlot = slotOf(geometryTemplate, "w");
+    static const qsizetype hSlot = slotOf(geometryTemplate, "h");
+    static const qsizetype idSlot = slotOf(nodeTemplate, "id");
+    static const qsizetype geometrySlot = slotOf(nodeTemplate, "geometry");
+    static const qsizetype propertiesSlot = slotOf(nodeTemplate, "properties");
     const auto integer = [](qreal value) { return static_cast<qint64>(roundHalfAway(value)); };
     QJsonObject geometry = geometryTemplate;
-    geometry[QLatin1String("x")] = integer(pos().x());
-    geometry[QLatin1String("y")] = integer(pos().y());
-    geometry[QLatin1String("w")] = integer(itemSize.width());
-    geometry[QLatin1String("h")] = integer(itemSize.height());
-    QJsonObject node = nodeTemplate;
-    node[QLatin1String("id")] = id;
-    node[QLatin1String("type")] = meta->type;
-    node[QLatin1String("geometry")] = geometry;
-    node[QLatin1String("properties")] = properties;
+    const QJsonObject::iterator geometryValues = geometry.begin();
+    geometryValues[xSlot] = integer(pos().x());
+    geometryValues[ySlot] = integer(pos().y());
+    geometryValues[wSlot] = integer(itemSize.width());
+    geometryValues[hSlot] = integer(itemSize.height());
+    // A text value costs far more to set than a number, and a canvas repeats a few dozen types:
+    // each type's template holds its type already.
+    thread_local QHash<QString, QJsonObject> typedTemplates;
+    auto typed = typedTemplates.constFind(meta->type);
+    if (typed == typedTemplates.cend()) {
+        QJsonObject made = nodeTemplate;
+        made[QLatin1String("type")] = meta->type;
+        typed = typedTemplates.insert(meta->type, made);
+    }
+    // Every type's template has the keys of nodeTemplate, so the positions hold for it.
+    QJsonObject node = *typed;
+    const QJsonObject::iterator nodeValues = node.begin();
+    nodeValues[idSlot] = id;
+    nodeValues[geometrySlot] = geometry;
+    nodeValues[propertiesSlot] = properties;
     if (!binding.isEmpty())
         node.insert(QLatin1String("binding"), binding);
     if (tabIndex != 0)

@@ -187,6 +187,7 @@ void WidgetOutline::rebuild()
         m_tree->clear();
     }
     m_nodes.clear();
+    m_typeNames.clear();
     if (m_scene) {
         // Whole branches are built apart from the tree and handed over at once: far fewer model
         // notifications than one insertion a node.
@@ -198,7 +199,7 @@ void WidgetOutline::rebuild()
     finishRows();
 }
 
-void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots)
+void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots, const QStringList *labels)
 {
     m_syncing = true;
     m_pendingScroll = nullptr;
@@ -209,9 +210,11 @@ void WidgetOutline::appendTopLevel(const QList<CanvasItem *> &roots)
         m_tree->scrollToTop();
         m_tree->horizontalScrollBar()->setValue(m_tree->horizontalScrollBar()->minimum());
     }
+    m_typeNames.clear();
     QList<QTreeWidgetItem *> branches;
+    qsizetype next = 0;
     for (CanvasItem *item : roots)
-        branches << addNode(item, nullptr);
+        branches << addNode(item, nullptr, labels, &next);
     m_tree->addTopLevelItems(branches);
     finishRows();
 }
@@ -230,10 +233,11 @@ void WidgetOutline::finishRows()
     updateActionButtons();
 }
 
-QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode)
+QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels,
+                                        qsizetype *next)
 {
     auto *node = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem;
-    node->setText(0, nodeLabel(item));
+    node->setText(0, labels && next && *next < labels->size() ? labels->at((*next)++) : nodeLabel(item));
     if (item->meta) {
         // Making a type icon costs far more than a node; a project repeats a few dozen types.
         auto icon = m_icons.constFind(item->meta->icon);
@@ -243,10 +247,18 @@ QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *paren
     }
     // A bare address: reading it back must not touch an item the scene may have deleted.
     node->setData(0, itemRole, QVariant::fromValue(static_cast<void *>(item)));
-    node->setToolTip(0, QStringLiteral("%1 (%2)").arg(outlineDisplayName(item), item->id));
+    // Joined directly: formatting "%1 (%2)" costs about as much as the rest of the node.
+    QString typeName;
+    if (item->meta) {
+        auto name = m_typeNames.constFind(item->meta);
+        if (name == m_typeNames.constEnd())
+            name = m_typeNames.insert(item->meta, outlineDisplayName(item));
+        typeName = *name;
+    }
+    node->setToolTip(0, typeName + QStringLiteral(" (") + item->id + QLatin1Char(')'));
     m_nodes.insert(item, node);
     for (CanvasItem *child : item->canvasChildren)
-        addNode(child, node);
+        addNode(child, node, labels, next);
     return node;
 }
 

@@ -22,6 +22,7 @@ namespace tmsl {
 
 class CanvasItem;
 class DesignScene;
+struct WidgetMeta;
 
 class WidgetOutline : public QWidget {
     Q_OBJECT
@@ -35,8 +36,10 @@ public:
     DesignScene *scene() const { return m_scene; }
     void rebuild();
     // The same as rebuild when the scene only gained the given items at the end of its top level
-    // since the last rebuild: only their rows are built.
-    void appendTopLevel(const QList<CanvasItem *> &roots);
+    // since the last rebuild: only their rows are built. labels, when given, holds nodeLabel of
+    // every item of those branches, each item before its children, as the caller has just made
+    // them; otherwise they are made here.
+    void appendTopLevel(const QList<CanvasItem *> &roots, const QStringList *labels = nullptr);
     // Selects the nodes of the scene's selected items and scrolls to the first; a hidden tree
     // scrolls when it is next shown.
     void syncSelection();
@@ -66,8 +69,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A node for the item and its children; a top-level node is not yet in the tree.
-    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode);
+    // A node for the item and its children; a top-level node is not yet in the tree. With labels,
+    // each node takes the label at next, which moves on by one.
+    QTreeWidgetItem *addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels = nullptr,
+                             qsizetype *next = nullptr);
     // What rebuild does once the rows stand: expanding, filtering, selecting.
     void finishRows();
     // The node's item when it still belongs to the scene, else null.
@@ -83,6 +88,9 @@ private:
     QTreeWidget *m_tree = nullptr;
     QHash<CanvasItem *, QTreeWidgetItem *> m_nodes;
     QHash<QString, QIcon> m_icons;
+    // Each type's name as the rows built now show it; emptied before each build, so that a build
+    // after a language change looks the names up again.
+    QHash<const WidgetMeta *, QString> m_typeNames;
     // The node a hidden tree scrolls to when it is shown; null when there is none.
     QTreeWidgetItem *m_pendingScroll = nullptr;
     bool m_syncing = false;

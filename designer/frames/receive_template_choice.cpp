@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tmsl {
 
@@ -43,19 +44,37 @@ void fillFrameTemplates(LumoraQt::ComboBox *box, const QJsonObject &frameTemplat
 {
     if (!box)
         return;
-    const bool blocked = box->blockSignals(true);
-    box->clear();
-    box->addItem(leadingText, QIcon(), QString());
+    QList<LumoraQt::ComboItem> items{LumoraQt::ComboItem{leadingText, QIcon(), QString(), true}};
     for (const QString &id : sortedFrameTemplateIds(frameTemplates)) {
         const std::optional<FrameTemplates::Entry> entry = FrameTemplates::find(frameTemplates, id);
         if (!entry)
             continue;
         if (!parser.isEmpty()) {
             if (entry->parser == parser)
-                box->addItem(entry->name, QIcon(), id);
+                items.append(LumoraQt::ComboItem{entry->name, QIcon(), id, true});
             continue;
         }
-        box->addItem(entry->name + QStringLiteral(" · ") + frameTemplateKindLabel(entry->parser), QIcon(), id);
+        items.append(LumoraQt::ComboItem{entry->name + QStringLiteral(" · ") + frameTemplateKindLabel(entry->parser),
+                                         QIcon(), id, true});
+    }
+    const bool blocked = box->blockSignals(true);
+    if (box->currentIndex() >= 0 && !box->isPlaceholderText()) {
+        // An emptied box shows its placeholder and a filled one drops it again, and each switch
+        // restyles the box; a form refilling its choice after every paste paid that twice. The
+        // new entries go in behind the old ones, which then leave around the current one first,
+        // so the box never stands empty and shows another entry only once.
+        const int previous = box->count();
+        const int current = box->currentIndex();
+        box->insertComboItems(previous, items);
+        for (int index = previous - 1; index > current; --index)
+            box->removeItem(index);
+        for (int index = 0; index < current; ++index)
+            box->removeItem(0);
+        box->removeItem(0);
+    } else {
+        box->clear();
+        for (const LumoraQt::ComboItem &item : std::as_const(items))
+            box->addItem(item.text, item.icon, item.userData);
     }
     if (!selectValue(box, currentId))
         box->setCurrentIndex(0);

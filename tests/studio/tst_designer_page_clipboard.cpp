@@ -5,6 +5,7 @@
 #include "studio/designer_page.h"
 
 #include "core/catalog/widget_meta.h"
+#include "designer/canvas/widget_outline.h"
 #include "designer/commands/clipboard_document.h"
 #include "designer/properties/property_editor.h"
 #include "kit/combo/combo_box.h"
@@ -17,6 +18,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <functional>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -86,6 +90,22 @@ QJsonObject nodeWithChildren(QJsonObject node, const QJsonArray &children)
 QJsonObject geometry(int x, int y, int w = 120, int h = 40)
 {
     return QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
+
+// Each outline row as it shows: depth, line, tooltip, and whether it is expanded and selected.
+QStringList outlineRows(const QTreeWidget *tree)
+{
+    QStringList rows;
+    const std::function<void(const QTreeWidgetItem *, int)> visit = [&](const QTreeWidgetItem *node, int depth) {
+        rows << QString(depth, QLatin1Char(' ')) + node->text(0) + QLatin1Char('|') + node->toolTip(0)
+                    + (node->isExpanded() ? QStringLiteral("|e") : QStringLiteral("|"))
+                    + (node->isSelected() ? QStringLiteral("s") : QString());
+        for (int i = 0; i < node->childCount(); ++i)
+            visit(node->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        visit(tree->topLevelItem(i), 0);
+    return rows;
 }
 
 const char kHexTemplate[] = R"j({"name":"帧 A","parser":"hex","parserConfig":{"header":"AA 55"}})j";
@@ -498,6 +518,55 @@ private Q_SLOTS:
         QCOMPARE(shown.page.snapshot().toJson(), before);
         QCOMPARE(shown.scene()->allItems().size(), 1);
         QCOMPARE(shown.scene()->enumTables(), target.enumTables);
+    }
+
+    // After pastes, their repeat, undo, redo, a rename and a delete, the outline shows the rows
+    // that building it anew shows.
+    void outlineAfterPastesMatchesAFreshOne()
+    {
+        QJsonObject tab = widgetNode("Label", "onB", {{"text", "第二页"}}, geometry(20, 80));
+        tab.insert("tabIndex", 1);
+        ShownDesignerPage shown({widgetNode("Label", "label1", {{"text", "start"}}),
+                                 nodeWithChildren(widgetNode("GroupBox", "box", {{"title", "分组"}}, geometry(300, 20, 300, 200)),
+                                                  {widgetNode("Label", "inner", {{"text", "里面的很长的一段标签文字"}},
+                                                              geometry(10, 40))}),
+                                 nodeWithChildren(widgetNode("TabWidget", "tabs", {{"tabNames", "A\nB"}},
+                                                             geometry(20, 300, 400, 300)),
+                                                  {tab})});
+        WidgetOutline *outline = shown.page.widgetOutline();
+        const auto matchesAFreshOne = [&] {
+            const QStringList rows = outlineRows(outline->tree());
+            outline->rebuild();
+            const QStringList fresh = outlineRows(outline->tree());
+            if (rows != fresh)
+                qWarning() << rows << fresh;
+            return rows == fresh && !rows.isEmpty();
+        };
+        shown.scene()->selectIds({"label1", "box", "tabs"});
+        shown.page.copy();
+        for (int paste = 1; paste <= 3; ++paste) {
+            shown.page.paste();
+            QCOMPARE(shown.scene()->selectedCanvasItems().size(), 3);
+            QVERIFY(matchesAFreshOne());
+        }
+        shown.page.undo();
+        QVERIFY(matchesAFreshOne());
+        shown.page.redo();
+        QVERIFY(matchesAFreshOne());
+        shown.page.paste();
+        QVERIFY(matchesAFreshOne());
+
+        CanvasItem *pasted = shown.scene()->selectedCanvasItems().constFirst();
+        QVERIFY(shown.scene()->renameItem(pasted, QStringLiteral("renamed"), nullptr));
+        QVERIFY(matchesAFreshOne());
+        shown.scene()->selectIds({"box"});
+        shown.page.paste();
+        QVERIFY(matchesAFreshOne());
+        shown.scene()->selectIds({"renamed"});
+        shown.scene()->deleteSelected();
+        QVERIFY(matchesAFreshOne());
+        shown.page.undo();
+        QVERIFY(matchesAFreshOne());
     }
 
     void pasteThatPlacesNothingTakesItsImportsBack()

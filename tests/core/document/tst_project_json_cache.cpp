@@ -117,6 +117,47 @@ private Q_SLOTS:
         QCOMPARE(bytes(project.toJson(&cache)), bytes(project.toJson()));
     }
 
+    // Widgets added behind the known ones, alone or beside an edit or a move of a known one, show
+    // in the next document, and the known ones keep their answers.
+    void appendedWidgetsShowInTheNextDocument_data()
+    {
+        QTest::addColumn<int>("edited");
+        QTest::addColumn<bool>("firstMovedToTheEnd");
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<QString>("version");
+        const QByteArray plain = R"([{"id": "p1", "type": "Label", "properties": {"text": "a"}},
+                                     {"id": "p2", "type": "ComboBox", "properties": {}}])";
+        const QByteArray decimal = R"([{"id": "p3", "type": "LineEdit", "properties": {"inputType": "decimal"}}])";
+        QTest::newRow("plain widgets") << -1 << false << plain << "1.4";
+        QTest::newRow("a 1.5 widget") << -1 << false << decimal << "1.5";
+        QTest::newRow("after an edit") << 30 << false << plain << "1.5";
+        QTest::newRow("after a move") << -1 << true << decimal << "1.5";
+        QTest::newRow("a move alone") << -1 << true << QByteArray("[]") << "1.4";
+    }
+    void appendedWidgetsShowInTheNextDocument()
+    {
+        QFETCH(int, edited);
+        QFETCH(bool, firstMovedToTheEnd);
+        QFETCH(QByteArray, appended);
+        QFETCH(QString, version);
+        Project project = largeProject();
+        ProjectJsonCache cache;
+        const QByteArray before = bytes(project.toJson(&cache));
+        if (edited >= 0)
+            setWidgetProperty(project.widgets, edited, "sendValueExpression", QJsonValue("1 + 1"));
+        if (firstMovedToTheEnd)
+            project.widgets.append(project.widgets.takeAt(0));
+        for (const QJsonValue &widget : json(appended).toArray())
+            project.widgets.append(widget);
+        const QJsonObject after = project.toJson(&cache);
+        QCOMPARE(bytes(after), bytes(project.toJson()));
+        QCOMPARE(after.value(QLatin1String("version")).toString(), version);
+        // Once more from what the cache holds now, then back to the start.
+        QCOMPARE(bytes(project.toJson(&cache)), bytes(after));
+        project.widgets = largeProject().widgets;
+        QCOMPARE(bytes(project.toJson(&cache)), before);
+    }
+
     // A widget's 1.4 test looks at which ids are CAN cards, so renaming a card changes the answer
     // for widgets that did not change themselves.
     void renamedCanCardChangesUnchangedWidgets()

@@ -90,6 +90,57 @@ private Q_SLOTS:
         QCOMPARE(box.itemData(box.currentIndex()).toString(), QStringLiteral("t1"));
     }
 
+    // A box refilled from any earlier content ends as a new box filled once: the same entries,
+    // the same current one, its text and size, and no placeholder.
+    void refillEndsAsAFreshFill_data()
+    {
+        QTest::addColumn<QString>("earlierCurrent");
+        QTest::addColumn<QString>("earlierParser");
+        QTest::addColumn<QString>("currentId");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("first entry to a template") << QString() << QString() << "t1" << QString();
+        QTest::newRow("middle entry to the leading one") << "t1" << QString() << "unknown" << QString();
+        QTest::newRow("last entry to the first template") << "h2" << QString() << "h1" << QString();
+        QTest::newRow("last entry kept") << "h2" << QString() << "h2" << QString();
+        QTest::newRow("fewer entries") << "h2" << QString() << "h2" << "hex";
+        QTest::newRow("more entries") << "h2" << "hex" << "t1" << QString();
+        QTest::newRow("unknown entry") << "t1" << QString() << "h1" << "line";
+    }
+
+    void refillEndsAsAFreshFill()
+    {
+        QFETCH(QString, earlierCurrent);
+        QFETCH(QString, earlierParser);
+        QFETCH(QString, currentId);
+        QFETCH(QString, parser);
+        const QJsonObject templates = choiceJson(kChoiceTemplates);
+        QJsonObject earlierTemplates = templates;
+        earlierTemplates.insert("x9", choiceJson(R"J({"name": "Extra", "parser": "line", "parserConfig": {}})J"));
+
+        LumoraQt::ComboBox refilled;
+        fillFrameTemplates(&refilled, earlierTemplates, earlierCurrent, "之前", earlierParser);
+        refilled.ensurePolished();
+        QVERIFY(refilled.currentIndex() >= 0);
+        fillFrameTemplates(&refilled, templates, currentId, "独立配置", parser);
+
+        LumoraQt::ComboBox fresh;
+        fresh.ensurePolished();
+        fillFrameTemplates(&fresh, templates, currentId, "独立配置", parser);
+
+        QCOMPARE(comboTexts(refilled), comboTexts(fresh));
+        for (int index = 0; index < fresh.count(); ++index) {
+            QCOMPARE(refilled.itemData(index), fresh.itemData(index));
+            QCOMPARE(refilled.itemIcon(index).isNull(), fresh.itemIcon(index).isNull());
+        }
+        QCOMPARE(refilled.currentIndex(), fresh.currentIndex());
+        QCOMPARE(refilled.currentText(), fresh.currentText());
+        QCOMPARE(refilled.text(), fresh.text());
+        QCOMPARE(refilled.isPlaceholderText(), fresh.isPlaceholderText());
+        QCOMPARE(refilled.property("isPlaceholderText"), fresh.property("isPlaceholderText"));
+        QCOMPARE(refilled.size(), fresh.size());
+        QCOMPARE(refilled.sizeHint(), fresh.sizeHint());
+    }
+
     void multipleHexTemplates_data()
     {
         QTest::addColumn<QJsonObject>("templates");
