@@ -22,45 +22,63 @@
 #include <immintrin.h>
 #endif
 
+// The segment code is compiled twice, for the baseline and for processors with AVX2, whose
+// rounding instruction takes the floor in one step; neither allows fused multiply-adds, so both
+// give the same doubles.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TMSL_RASTER_INLINE inline __attribute__((always_inline))
+#define TMSL_RASTER_DISPATCH 1
+#else
+#define TMSL_RASTER_INLINE inline
+#define TMSL_RASTER_DISPATCH 0
+#endif
+
 namespace LumoraQt::Private {
 
 namespace {
 
 using Fixed = int; // 16.16
 
-Fixed toFixed(double value)
+TMSL_RASTER_INLINE Fixed toFixed(double value)
 {
     // A corner pair on one grid row gives an infinite slope whose rows are never walked; the
     // comparison is false for it and for NaN alike.
     return std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
 }
 
-int fixedFloor(Fixed value)
+TMSL_RASTER_INLINE int fixedFloor(Fixed value)
 {
     return value >> 16;
 }
 
 // Whether two coordinates lie within 1/64 pixel, as the rasteriser compares them.
-bool onOneGridStep(double from, double to)
+TMSL_RASTER_INLINE bool onOneGridStep(double from, double to)
 {
     return int((to - from) * 64.0) == 0;
 }
 
 // The floor without a library call; the coordinates here lie within the picture, far inside int.
-int floorToInt(double value)
+TMSL_RASTER_INLINE int floorToInt(double value)
 {
     const int truncated = int(value);
     return truncated - (double(truncated) > value ? 1 : 0);
 }
 
-double onGrid(double value)
+// Rounding: the processor's rounding instruction takes the floor, the same value for coordinates
+// within int.
+template <bool Rounding>
+TMSL_RASTER_INLINE double onGrid(double value)
 {
-    return floorToInt(value * 64.0) / 64.0;
+    if constexpr (Rounding)
+        return std::floor(value * 64.0) / 64.0;
+    else
+        return floorToInt(value * 64.0) / 64.0;
 }
 
-QPointF onGrid(const QPointF &point)
+template <bool Rounding>
+TMSL_RASTER_INLINE QPointF onGrid(const QPointF &point)
 {
-    return QPointF(onGrid(point.x()), onGrid(point.y()));
+    return QPointF(onGrid<Rounding>(point.x()), onGrid<Rounding>(point.y()));
 }
 
 class SpanWriter {
@@ -69,7 +87,7 @@ public:
 
     // Pixels [x, x + count) of row y; the callers keep them inside the clip. A steep segment's
     // rows are one to three pixels wide, where a plain loop beats a general fill's set-up.
-    void fill(int x, int count, int y) const
+    TMSL_RASTER_INLINE void fill(int x, int count, int y) const
     {
         if (count <= 0)
             return;
@@ -88,7 +106,7 @@ private:
 // The rows of one stretch of the rectangle, [y, next), between a left and a right edge. The edges
 // and the row are kept in locals: written through pointers, every pixel stored could alias them
 // and each row would read them again.
-inline void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
+TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
                      Fixed leftStep, Fixed rightStep)
 {
     const QRect &clip = raster.clip;
@@ -128,7 +146,8 @@ inline void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fix
 
 // One segment from a to b, pen width given as a share of the segment's length, already known to
 // lie within the clip widened by the pen.
-void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
+template <bool Rounding>
+TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
 {
     const QRect &clip = raster.clip;
     const SpanWriter writer(raster, color);
@@ -179,10 +198,10 @@ void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPoint
         right = from + across;
         bottom = to + across;
     }
-    top = onGrid(top);
-    left = onGrid(left);
-    right = onGrid(right);
-    bottom = onGrid(bottom);
+    top = onGrid<Rounding>(top);
+    left = onGrid<Rounding>(left);
+    right = onGrid<Rounding>(right);
+    bottom = onGrid<Rounding>(bottom);
     const double topBound = std::clamp(top.y(), double(clip.top()), double(clip.bottom() + 1));
     const double bottomBound = std::clamp(bottom.y(), double(clip.top()), double(clip.bottom() + 1));
     if (onOneGridStep(topBound, bottomBound))
@@ -326,11 +345,12 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
     }
 }
 
-void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
-                             QList<QLineF> *crossing)
+namespace {
+
+template <bool Rounding>
+TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                                               QList<QLineF> *crossing)
 {
-    if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
-        return;
     const QRect &clip = raster.clip;
     const double left = clip.left();
     const double right = clip.right() + 1;
@@ -356,8 +376,37 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
                 crossing->append(QLineF(from, to));
             continue;
         }
-        rasterizeSegment(raster, color, device.p1(), device.p2(), width);
+        rasterizeSegment<Rounding>(raster, color, device.p1(), device.p2(), width);
     }
+}
+
+void rasterizeCurvePlain(const PlotRaster &raster, const QList<QPointF> &points, QRgb color, QList<QLineF> *crossing)
+{
+    rasterizeCurveSegments<false>(raster, points, color, crossing);
+}
+
+#if TMSL_RASTER_DISPATCH
+__attribute__((target("avx2"))) void rasterizeCurveAvx2(const PlotRaster &raster, const QList<QPointF> &points,
+                                                        QRgb color, QList<QLineF> *crossing)
+{
+    rasterizeCurveSegments<true>(raster, points, color, crossing);
+}
+#endif
+
+} // namespace
+
+void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                             QList<QLineF> *crossing)
+{
+    if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
+        return;
+#if TMSL_RASTER_DISPATCH
+    if (blendHasAvx2) {
+        rasterizeCurveAvx2(raster, points, color, crossing);
+        return;
+    }
+#endif
+    rasterizeCurvePlain(raster, points, color, crossing);
 }
 
 } // namespace LumoraQt::Private
