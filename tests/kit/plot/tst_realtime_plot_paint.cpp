@@ -1073,6 +1073,99 @@ private Q_SLOTS:
         QCOMPARE(differing, qsizetype(0));
     }
 
+    // Each segment alone, in a cell of its own, so no pixel of one can hide a wrong pixel of
+    // another: every direction and length a decimated curve has, ends anywhere within a pixel,
+    // in every series colour of both themes, at no offset and at whole-pixel offsets.
+    void decimatedSegmentsWrittenAloneMatchThePainter_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QPoint>("offset");
+        const char *const kinds[] = {"steep", "shallow", "any", "nearly level", "nearly upright", "short"};
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (int kind = 0; kind < 6; ++kind) {
+                for (const QPoint &offset : {QPoint(0, 0), QPoint(3, 11)}) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 at (%3, %4)")
+                                                 .arg(theme == Theme::Dark ? "dark" : "light", kinds[kind])
+                                                 .arg(offset.x())
+                                                 .arg(offset.y())))
+                        << theme << kind << offset;
+                }
+            }
+        }
+    }
+
+    void decimatedSegmentsWrittenAloneMatchThePainter()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(int, kind);
+        QFETCH(QPoint, offset);
+        paintUseTheme(theme);
+        RealtimePlotWidget plot;
+        while (plot.seriesCount() < 6)
+            plot.addSeries();
+        constexpr int cell = 24;
+        constexpr int columns = 30;
+        constexpr int rows = 16;
+        const QRect clip(2, 2, columns * cell - 4, rows * cell - 4);
+        std::mt19937 engine(23u + unsigned(kind));
+        std::uniform_real_distribution<double> within(0.0, 1.0);
+        std::uniform_real_distribution<double> tiny(-1.0 / 64.0, 1.0 / 64.0);
+        // Ends of at most 9 pixels from the cell's middle, so a pen of 1.35 stays inside the cell.
+        const auto segmentIn = [&](int column, int row) {
+            const QPointF middle(column * cell + 12.0 + within(engine), row * cell + 12.0 + within(engine));
+            QPointF across;
+            switch (kind) {
+            case 0: across = QPointF(within(engine) * 1.5 - 0.75, within(engine) * 16.0 - 8.0); break;
+            case 1: across = QPointF(within(engine) * 16.0 - 8.0, within(engine) * 1.5 - 0.75); break;
+            case 2: across = QPointF(within(engine) * 16.0 - 8.0, within(engine) * 16.0 - 8.0); break;
+            case 3: across = QPointF(within(engine) * 16.0 - 8.0, tiny(engine)); break;
+            case 4: across = QPointF(tiny(engine), within(engine) * 16.0 - 8.0); break;
+            default: across = QPointF(within(engine) * 2.0 - 1.0, within(engine) * 2.0 - 1.0); break;
+            }
+            return QLineF(middle - across / 2.0, middle + across / 2.0);
+        };
+        QList<QLineF> segments;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column)
+                segments.append(segmentIn(column, row));
+        }
+        for (int series = 0; series < plot.seriesCount(); ++series) {
+            const QColor color = plot.seriesColor(series);
+            QVERIFY(color.alpha() == 255);
+            const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            const auto canvas = [&] {
+                QImage image(columns * cell + 8, rows * cell + 16, QImage::Format_ARGB32_Premultiplied);
+                image.fill(theme == Theme::Dark ? QColor(18, 18, 18) : QColor(248, 250, 252));
+                return image;
+            };
+            QImage painted = canvas();
+            {
+                QPainter painter(&painted);
+                painter.translate(offset);
+                painter.setClipRect(clip);
+                painter.setPen(pen);
+                painter.drawLines(segments);
+            }
+            QImage written = canvas();
+            {
+                const Private::PlotRaster raster{written.bits(), written.bytesPerLine(), clip.translated(offset),
+                                                 QPointF(offset)};
+                QList<QLineF> crossing;
+                for (const QLineF &segment : std::as_const(segments))
+                    Private::rasterizeDecimatedCurve(raster, {segment.p1(), segment.p2()}, color.rgba(), &crossing);
+                QVERIFY(crossing.isEmpty());
+            }
+            QVERIFY(painted != canvas());
+            qsizetype differing = 0;
+            for (int y = 0; y < painted.height(); ++y) {
+                for (int x = 0; x < painted.width(); ++x)
+                    differing += painted.pixel(x, y) != written.pixel(x, y);
+            }
+            QCOMPARE(differing, qsizetype(0));
+        }
+    }
+
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
     // from the curve's crossing of each column's centre line down to the bottom.
     void theFillUnderACurveCoversEachColumnSpanOnce_data()
