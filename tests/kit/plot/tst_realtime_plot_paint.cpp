@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -1075,21 +1076,26 @@ private Q_SLOTS:
 
     // Each segment alone, in a cell of its own, so no pixel of one can hide a wrong pixel of
     // another: every direction and length a decimated curve has, ends anywhere within a pixel,
-    // in every series colour of both themes, at no offset and at whole-pixel offsets.
+    // in every series colour of both themes, at no offset and at whole-pixel offsets; by the
+    // processor's vector code and by the baseline code.
     void decimatedSegmentsWrittenAloneMatchThePainter_data()
     {
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("vector");
         const char *const kinds[] = {"steep", "shallow", "any", "nearly level", "nearly upright", "short"};
-        for (const Theme theme : {Theme::Light, Theme::Dark}) {
-            for (int kind = 0; kind < 6; ++kind) {
-                for (const QPoint &offset : {QPoint(0, 0), QPoint(3, 11)}) {
-                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 at (%3, %4)")
-                                                 .arg(theme == Theme::Dark ? "dark" : "light", kinds[kind])
-                                                 .arg(offset.x())
-                                                 .arg(offset.y())))
-                        << theme << kind << offset;
+        for (const bool vector : {true, false}) {
+            for (const Theme theme : {Theme::Light, Theme::Dark}) {
+                for (int kind = 0; kind < 6; ++kind) {
+                    for (const QPoint &offset : {QPoint(0, 0), QPoint(3, 11)}) {
+                        QTest::newRow(qPrintable(QStringLiteral("%1 %2 at (%3, %4)%5")
+                                                     .arg(theme == Theme::Dark ? "dark" : "light", kinds[kind])
+                                                     .arg(offset.x())
+                                                     .arg(offset.y())
+                                                     .arg(vector ? "" : ", baseline")))
+                            << theme << kind << offset << vector;
+                    }
                 }
             }
         }
@@ -1100,7 +1106,10 @@ private Q_SLOTS:
         QFETCH(Theme, theme);
         QFETCH(int, kind);
         QFETCH(QPoint, offset);
+        QFETCH(bool, vector);
         paintUseTheme(theme);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
         RealtimePlotWidget plot;
         while (plot.seriesCount() < 6)
             plot.addSeries();
@@ -1164,6 +1173,54 @@ private Q_SLOTS:
             }
             QCOMPARE(differing, qsizetype(0));
         }
+    }
+
+    // The baseline code writes the pixels the vector code writes, on curves as the peak decimation
+    // leaves them, with segments leaving the clip handed back alike.
+    void decimatedCurvesByTheBaselineCodeMatchTheVectorCode_data()
+    {
+        QTest::addColumn<int>("shape");
+        for (const PaintShape shape :
+             {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties})
+            QTest::newRow(qPrintable(paintShapeName(shape))) << int(shape);
+    }
+
+    void decimatedCurvesByTheBaselineCodeMatchTheVectorCode()
+    {
+        QFETCH(int, shape);
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.setCapacity(0);
+        plot.setMaximumVisiblePoints(60000);
+        const QList<qreal> values = paintShapeValues(PaintShape(shape), 60000, 684, 5u);
+        plot.setSamples(0, values);
+        const Private::PlotFrame frame = paintFrameFor(values, 684);
+        // A range a little narrower than the data's, so the curve leaves the clip at both ends.
+        plot.rebuildRenderCache(0, 0, 60000, area, frame.xMinimum, frame.xMaximum, frame.yMinimum + 0.2,
+                                frame.yMaximum - 0.2, 684, true);
+        const QList<QPointF> points = plot.m_series.at(0).renderPoints;
+        QVERIFY(points.size() > 2);
+        const auto written = [&](bool vector, QList<QLineF> *crossing) {
+            QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(248, 250, 252));
+            Private::setDecimatedCurveUsesAvx2(vector);
+            const Private::PlotRaster raster{image.bits(), image.bytesPerLine(), area.adjusted(1, 1, -1, -1).toRect(),
+                                             QPointF(0, 0)};
+            Private::rasterizeDecimatedCurve(raster, points, qRgb(0x0e, 0xa5, 0xe9), crossing);
+            Private::setDecimatedCurveUsesAvx2(true);
+            return image;
+        };
+        QList<QLineF> vectorCrossing;
+        QList<QLineF> baselineCrossing;
+        const QImage vector = written(true, &vectorCrossing);
+        const QImage baseline = written(false, &baselineCrossing);
+        QCOMPARE(baselineCrossing, vectorCrossing);
+        QImage blank(800, 400, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(QColor(248, 250, 252));
+        QVERIFY(vector != blank);
+        QVERIFY(!vectorCrossing.isEmpty());
+        QCOMPARE(baseline, vector);
     }
 
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
