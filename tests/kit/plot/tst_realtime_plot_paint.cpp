@@ -919,6 +919,68 @@ private Q_SLOTS:
         QVERIFY(plot.m_legendHitAreas.at(0).isEmpty() && plot.m_legendHitAreas.at(1).isEmpty());
     }
 
+    // The legend's label widths are measured once and kept: after each change of the labels or
+    // the font, the legend lies and looks as on a plot painted for the first time.
+    void keptLegendWidthsFollowEveryChange_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("renamed") << 0;
+        QTest::newRow("named empty") << 1;
+        QTest::newRow("series added") << 2;
+        QTest::newRow("series removed") << 3;
+        QTest::newRow("larger font") << 4;
+        QTest::newRow("bold font") << 5;
+        QTest::newRow("other theme") << 6;
+    }
+
+    void keptLegendWidthsFollowEveryChange()
+    {
+        QFETCH(int, change);
+        paintUseTheme(Theme::Light);
+        const auto setUp = [](PaintProbePlot *plot) {
+            plot->resize(800, 400);
+            plot->addSeries(QStringLiteral("Druck"));
+            plot->addSeries(QStringLiteral("温度"));
+            for (int series = 0; series < plot->seriesCount(); ++series)
+                plot->setSamples(series, QList<qreal>(50, 0.25 * series));
+        };
+        const auto apply = [change](PaintProbePlot *plot) {
+            switch (change) {
+            case 0: plot->setSeriesName(1, QStringLiteral("Durchfluss")); break;
+            case 1: plot->setSeriesName(2, QString()); break;
+            case 2: plot->addSeries(QStringLiteral("Wide series name")); break;
+            case 3: plot->removeSeries(0); break;
+            case 4: {
+                QFont font = plot->font();
+                font.setPointSizeF(font.pointSizeF() + 4.0);
+                plot->setFont(font);
+                break;
+            }
+            case 5: {
+                QFont font = plot->font();
+                font.setBold(true);
+                plot->setFont(font);
+                break;
+            }
+            default:
+                paintUseTheme(Theme::Dark);
+                QCoreApplication::processEvents();
+                break;
+            }
+        };
+        PaintProbePlot kept;
+        setUp(&kept);
+        test::renderWidget(&kept);
+        apply(&kept);
+        const QImage keptImage = test::renderWidget(&kept);
+        PaintProbePlot fresh;
+        setUp(&fresh);
+        apply(&fresh);
+        const QImage freshImage = test::renderWidget(&fresh);
+        QCOMPARE(kept.m_legendHitAreas, fresh.m_legendHitAreas);
+        QCOMPARE(keptImage, freshImage);
+    }
+
     void tinyPlotAreaPaintsOnlyThePanel()
     {
         RealtimePlotWidget plot;
