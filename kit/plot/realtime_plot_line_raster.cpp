@@ -214,6 +214,17 @@ __attribute__((target("avx2"))) inline __m128i toFixedLanes(__m256d values)
     return _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(values, _mm256_set1_pd(65536.0)), inRange));
 }
 
+// Both ends of the segment within [left, right] × [top, bottom]; false for a coordinate that is NaN.
+__attribute__((target("avx2"))) inline bool endsWithinAvx2(const QLineF &segment, double left, double right,
+                                                           double top, double bottom)
+{
+    const __m256d ends = _mm256_setr_pd(segment.x1(), segment.y1(), segment.x2(), segment.y2());
+    const __m256d low = _mm256_setr_pd(left, top, left, top);
+    const __m256d high = _mm256_setr_pd(right, bottom, right, bottom);
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(ends, low, _CMP_GE_OQ), _mm256_cmp_pd(ends, high, _CMP_LE_OQ));
+    return _mm256_movemask_pd(inside) == 0xf;
+}
+
 // segmentEdges four lanes at a time: the corners, their floor on the grid, the slopes and the
 // edges each come from the same operations on the same doubles as there, lane by lane; the floor
 // is the rounding instruction's, the same for coordinates within int. Products are not fused.
@@ -485,14 +496,19 @@ TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const Q
         if (from == to)
             continue;
         const QLineF device(from + raster.offset, to + raster.offset);
-        // QLineF::length() without the call into the library: the same hypot of the same sides.
-        const double width = kDecimatedPenWidth / std::hypot(device.dx(), device.dy());
         // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
         // its corners; any end outside the clip itself is left to the painter.
-        const auto within = [&](const QPointF &end) {
-            return end.x() >= left && end.x() <= right && end.y() >= top && end.y() <= bottom;
-        };
-        if (!std::isfinite(width) || !within(device.p1()) || !within(device.p2())) {
+        bool inside = false;
+#if TMSL_RASTER_DISPATCH
+        if constexpr (Rounding)
+            inside = endsWithinAvx2(device, left, right, top, bottom);
+        else
+#endif
+            inside = device.x1() >= left && device.x1() <= right && device.y1() >= top && device.y1() <= bottom
+                     && device.x2() >= left && device.x2() <= right && device.y2() >= top && device.y2() <= bottom;
+        // QLineF::length() without the call into the library: the same hypot of the same sides.
+        const double width = inside ? kDecimatedPenWidth / std::hypot(device.dx(), device.dy()) : 0.0;
+        if (!inside || !std::isfinite(width)) {
             if (crossing)
                 crossing->append(QLineF(from, to));
             continue;
