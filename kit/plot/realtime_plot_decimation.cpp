@@ -12,6 +12,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace LumoraQt::Private {
 
@@ -245,6 +248,55 @@ struct FrameMapper {
     double xScale;
     double yScale;
 };
+
+#if defined(__GNUC__) && defined(__x86_64__)
+const bool mapperHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The even part of mapPositions; returns how many points it mapped and clears *finite when one
+// of them is not.
+__attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, const QPointF *points, int count,
+                                                    QPointF *into, bool *finite)
+{
+    const __m256d minimums = _mm256_setr_pd(map.xMinimum, map.yMinimum, map.xMinimum, map.yMinimum);
+    const __m256d scales = _mm256_setr_pd(map.xScale, -map.yScale, map.xScale, -map.yScale);
+    const __m256d bases = _mm256_setr_pd(map.left, map.bottom, map.left, map.bottom);
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d allFinite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int point = 0;
+    for (; point + 2 <= count; point += 2) {
+        const __m256d stored = _mm256_loadu_pd(reinterpret_cast<const double *>(points + point));
+        const __m256d position =
+            _mm256_add_pd(bases, _mm256_mul_pd(_mm256_sub_pd(stored, minimums), scales));
+        _mm256_storeu_pd(reinterpret_cast<double *>(into + point), position);
+        allFinite = _mm256_and_pd(allFinite, _mm256_cmp_pd(_mm256_andnot_pd(sign, position), infinity, _CMP_LT_OQ));
+    }
+    if (_mm256_movemask_pd(allFinite) != 0xf)
+        *finite = false;
+    return point;
+}
+#endif
+
+// The positions of count stored points written to into, as FrameMapper maps them; whether all are
+// finite. With AVX2, two points a step: y's bottom - t is bottom + (-t) and t × -yScale is -(t ×
+// yScale), so every lane holds the same double; products are not fused.
+bool mapPositions(const FrameMapper &map, const QPointF *points, int count, QPointF *into)
+{
+    bool finite = true;
+    int point = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (mapperHasAvx2)
+        point = mapPositionsAvx2(map, points, count, into, &finite);
+#endif
+    for (; point < count; ++point) {
+        into[point] = map(points[point]);
+        finite = finite && decimationFinite(into[point]);
+    }
+    return finite;
+}
 
 // Calls visit(logical index, point) for [from, to) run by run, so the loops read memory in order.
 template <typename Visit>
@@ -624,11 +676,12 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         bucket->positions.resize(size_t(end - start));
         QPointF *into = bucket->positions.data();
         bool finite = true;
-        decimationForEach(points, start, end, [&](int index, const QPointF &point) {
-            const QPointF position = map(point);
-            into[index - start] = position;
-            finite = finite && decimationFinite(position);
-        });
+        for (const PlotPointRun &run : points.runs) {
+            const int begin = std::max(start, run.first);
+            const int stop = std::min(end, run.first + run.count);
+            if (begin < stop && !mapPositions(map, run.points + (begin - run.first), stop - begin, into + (begin - start)))
+                finite = false;
+        }
         bucket->allFinite = finite;
     };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
