@@ -278,7 +278,84 @@ __attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, con
         *finite = false;
     return point;
 }
+
+// The part of largestTriangleCandidate a multiple of four candidates long, four a step: each lane
+// keeps the earliest largest area of its candidates, each area the same operations on the same
+// doubles; of the lanes' largest, the earliest candidate is the walk's. Returns how many
+// candidates it looked at, with the best so far in *best and *bestArea.
+__attribute__((target("avx2"))) int largestTriangleCandidateAvx2(const QPointF *candidates, int count,
+                                                                const QPointF &anchor, double acrossX,
+                                                                double acrossY, int *best, double *bestArea)
+{
+    const int stop = count / 4 * 4;
+    if (stop == 0)
+        return 0;
+    const __m256d anchorX = _mm256_set1_pd(anchor.x());
+    const __m256d anchorY = _mm256_set1_pd(anchor.y());
+    const __m256d factorX = _mm256_set1_pd(acrossX);
+    const __m256d factorY = _mm256_set1_pd(acrossY);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d zero = _mm256_setzero_pd();
+    // Unpacking two pairs of points gives the candidates in the lane order 0, 2, 1, 3.
+    const __m256d laneOffsets = _mm256_setr_pd(0.0, 2.0, 1.0, 3.0);
+    __m256d areas = _mm256_set1_pd(-1.0);
+    __m256d offsets = _mm256_set1_pd(-1.0);
+    for (int offset = 0; offset < stop; offset += 4) {
+        const double *at = reinterpret_cast<const double *>(candidates + offset);
+        const __m256d first = _mm256_loadu_pd(at);
+        const __m256d second = _mm256_loadu_pd(at + 4);
+        const __m256d xs = _mm256_unpacklo_pd(first, second);
+        const __m256d ys = _mm256_unpackhi_pd(first, second);
+        const __m256d product = _mm256_sub_pd(_mm256_mul_pd(factorX, _mm256_sub_pd(ys, anchorY)),
+                                              _mm256_mul_pd(_mm256_sub_pd(anchorX, xs), factorY));
+        __m256d area = _mm256_andnot_pd(sign, product);
+        area = _mm256_and_pd(area, _mm256_cmp_pd(area, zero, _CMP_GE_OQ));
+        const __m256d larger = _mm256_cmp_pd(area, areas, _CMP_GT_OQ);
+        areas = _mm256_blendv_pd(areas, area, larger);
+        offsets = _mm256_blendv_pd(offsets, _mm256_add_pd(_mm256_set1_pd(double(offset)), laneOffsets), larger);
+    }
+    alignas(32) double laneAreas[4];
+    alignas(32) double laneOffsetsFound[4];
+    _mm256_store_pd(laneAreas, areas);
+    _mm256_store_pd(laneOffsetsFound, offsets);
+    double found = -1.0;
+    double foundOffset = -1.0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (laneAreas[lane] > found || (laneAreas[lane] == found && laneOffsetsFound[lane] < foundOffset)) {
+            found = laneAreas[lane];
+            foundOffset = laneOffsetsFound[lane];
+        }
+    }
+    *best = int(foundOffset);
+    *bestArea = found;
+    return stop;
+}
 #endif
+
+// The candidate with the largest triangle of the anchor and the next bucket's average, as the walk
+// over the candidates in order with a strict comparison finds it: the earliest of the largest.
+// Areas that are NaN count as 0. -1 for no candidate.
+int largestTriangleCandidate(const QPointF *candidates, int count, const QPointF &anchor, double acrossX,
+                             double acrossY)
+{
+    int best = -1;
+    double bestArea = -1.0;
+    int offset = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (mapperHasAvx2)
+        offset = largestTriangleCandidateAvx2(candidates, count, anchor, acrossX, acrossY, &best, &bestArea);
+#endif
+    for (; offset < count; ++offset) {
+        const QPointF &position = candidates[offset];
+        double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
+        area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
+        if (area > bestArea) {
+            best = offset;
+            bestArea = area;
+        }
+    }
+    return best;
+}
 
 // The positions of count stored points written to into, as FrameMapper maps them; whether all are
 // finite. With AVX2, two points a step: y's bottom - t is bottom + (-t) and t × -yScale is -(t ×
@@ -718,17 +795,8 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         int best = -1;
         double bestArea = -1.0;
         if (held.allFinite && anchorFinite) {
-            const double acrossX = anchor.x() - averageX;
-            const double acrossY = averageY - anchor.y();
-            for (size_t offset = 0; offset < candidates.size(); ++offset) {
-                const QPointF &position = candidates[offset];
-                double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
-                area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
-                if (area > bestArea) {
-                    best = int(offset);
-                    bestArea = area;
-                }
-            }
+            best = largestTriangleCandidate(candidates.data(), int(candidates.size()), anchor,
+                                            anchor.x() - averageX, averageY - anchor.y());
         } else {
             for (size_t offset = 0; offset < candidates.size(); ++offset) {
                 const QPointF &position = candidates[offset];

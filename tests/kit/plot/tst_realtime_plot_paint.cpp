@@ -541,6 +541,77 @@ private Q_SLOTS:
         QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
     }
 
+    // Of equal triangles the earliest point is chosen, however the walk compares its candidates:
+    // values on a coarse grid make many areas equal, a level line makes all of them 0.
+    void largestTriangleDecimationKeepsTheEarliestOfEqualTriangles_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::newRow("level line") << 1 << 20000 << 300;
+        QTest::newRow("two levels") << 2 << 20000 << 300;
+        QTest::newRow("three levels, short buckets") << 3 << 1500 << 300;
+        QTest::newRow("five levels, long buckets") << 5 << 50000 << 100;
+    }
+
+    void largestTriangleDecimationKeepsTheEarliestOfEqualTriangles()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, count);
+        QFETCH(int, pixelWidth);
+        std::mt19937 engine(41u);
+        std::uniform_int_distribution<int> place(0, 40);
+        std::uniform_int_distribution<int> level(0, levels - 1);
+        PaintProbePlot plot;
+        plot.setCapacity(0);
+        for (int index = 0; index < count; ++index)
+            plot.appendPoint(0, 10.0 * place(engine), double(level(engine)));
+        QVERIFY(!plot.m_series.at(0).xOrdered);
+        const QList<QPointF> data = plot.points(0);
+        // Whole-pixel scales, so equal offsets give equal areas.
+        const Private::PlotFrame frame{QRectF(58, 18, pixelWidth, 200), 0.0, 400.0 * 400.0 / pixelWidth, -1.0, 3.0};
+
+        QList<int> expected{0};
+        const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
+        const double step = double(count - 2) / double(target - 2);
+        const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
+        QPointF anchor = frame.map(data.at(0));
+        int ties = 0;
+        for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
+            const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
+            const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
+            double sumX = 0.0;
+            double sumY = 0.0;
+            for (int index = nextStart; index < nextEnd; ++index) {
+                sumX += frame.map(data.at(index)).x();
+                sumY += frame.map(data.at(index)).y();
+            }
+            const double averageX = sumX / (nextEnd - nextStart);
+            const double averageY = sumY / (nextEnd - nextStart);
+            const int start = std::max(1, std::min(count - 1, bound(bucket)));
+            const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
+            int best = start;
+            double bestArea = -1.0;
+            for (int index = start; index < end; ++index) {
+                const QPointF p = frame.map(data.at(index));
+                const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
+                                             - (anchor.x() - p.x()) * (averageY - anchor.y()));
+                ties += area == bestArea;
+                if (area > bestArea) {
+                    best = index;
+                    bestArea = area;
+                }
+            }
+            Private::appendUniqueIndex(&expected, best);
+            anchor = frame.map(data.at(best));
+        }
+        Private::appendUniqueIndex(&expected, count - 1);
+        QVERIFY(ties > 0);
+
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
+    }
+
     void appendUniqueIndexSkipsARepeat()
     {
         QList<int> list;
