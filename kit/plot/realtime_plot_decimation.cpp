@@ -749,11 +749,18 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     MappedBucket held;
     int heldStart = -1;
     int heldEnd = -1;
+    // The buckets come in rising order: the runs before the last bucket's are not looked at again.
+    qsizetype firstRun = 0;
     const auto mapRange = [&](int start, int end, MappedBucket *bucket) {
         bucket->positions.resize(size_t(end - start));
         QPointF *into = bucket->positions.data();
         bool finite = true;
-        for (const PlotPointRun &run : points.runs) {
+        if (firstRun >= points.runs.size() || start < points.runs.at(firstRun).first)
+            firstRun = 0;
+        while (firstRun + 1 < points.runs.size() && points.runs.at(firstRun + 1).first <= start)
+            ++firstRun;
+        for (qsizetype index = firstRun; index < points.runs.size() && points.runs.at(index).first < end; ++index) {
+            const PlotPointRun &run = points.runs.at(index);
             const int begin = std::max(start, run.first);
             const int stop = std::min(end, run.first + run.count);
             if (begin < stop && !mapPositions(map, run.points + (begin - run.first), stop - begin, into + (begin - start)))
