@@ -23,9 +23,9 @@
 #include <immintrin.h>
 #endif
 
-// The segment code is compiled twice, for the baseline and for processors with AVX2, whose
-// rounding instruction takes the floor in one step; neither allows fused multiply-adds, so both
-// give the same doubles.
+// The segment code is compiled twice, for the baseline and for processors with AVX2, where a
+// segment's corners, slopes and edges are found four lanes at a time and the floor is one rounding
+// instruction; neither allows fused multiply-adds, so both give the same doubles.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TMSL_RASTER_INLINE inline __attribute__((always_inline))
 #define TMSL_RASTER_DISPATCH 1
@@ -300,7 +300,7 @@ __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF
 
 // One segment from a to b, pen width given as a share of the segment's length, already known to
 // lie within the clip widened by the pen.
-template <bool Rounding>
+template <bool Avx2>
 TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
 {
     const QRect &clip = raster.clip;
@@ -338,7 +338,7 @@ TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, Q
     SegmentEdges edges;
     bool drawn = false;
 #if TMSL_RASTER_DISPATCH
-    if constexpr (Rounding)
+    if constexpr (Avx2)
         drawn = segmentEdgesAvx2(clip, from, to, width, &edges);
     else
 #endif
@@ -479,7 +479,7 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 
 namespace {
 
-template <bool Rounding>
+template <bool Avx2>
 TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                                                QList<QLineF> *crossing)
 {
@@ -500,7 +500,7 @@ TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const Q
         // its corners; any end outside the clip itself is left to the painter.
         bool inside = false;
 #if TMSL_RASTER_DISPATCH
-        if constexpr (Rounding)
+        if constexpr (Avx2)
             inside = endsWithinAvx2(device, left, right, top, bottom);
         else
 #endif
@@ -513,7 +513,7 @@ TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const Q
                 crossing->append(QLineF(from, to));
             continue;
         }
-        rasterizeSegment<Rounding>(raster, color, device.p1(), device.p2(), width);
+        rasterizeSegment<Avx2>(raster, color, device.p1(), device.p2(), width);
     }
 }
 
