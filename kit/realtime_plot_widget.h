@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -396,6 +398,12 @@ private:
     QByteArray m_backgroundLayerKey;
     // The row colours of the fills of the last paint, each after the key of its gradient.
     QList<QPair<QByteArray, QList<QRgb>>> m_fillRowColors;
+    // The legend's label widths as last measured, for these labels in this font at this height:
+    // measuring shapes each label again.
+    QFont m_legendWidthFont;
+    double m_legendWidthHeight = 0.0;
+    QStringList m_legendWidthLabels;
+    QList<double> m_legendWidths;
 };
 
 } // namespace LumoraQt

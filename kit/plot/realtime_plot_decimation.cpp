@@ -12,6 +12,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace LumoraQt::Private {
 
@@ -245,6 +248,132 @@ struct FrameMapper {
     double xScale;
     double yScale;
 };
+
+#if defined(__GNUC__) && defined(__x86_64__)
+const bool mapperHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The even part of mapPositions; returns how many points it mapped and clears *finite when one
+// of them is not.
+__attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, const QPointF *points, int count,
+                                                    QPointF *into, bool *finite)
+{
+    const __m256d minimums = _mm256_setr_pd(map.xMinimum, map.yMinimum, map.xMinimum, map.yMinimum);
+    const __m256d scales = _mm256_setr_pd(map.xScale, -map.yScale, map.xScale, -map.yScale);
+    const __m256d bases = _mm256_setr_pd(map.left, map.bottom, map.left, map.bottom);
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d allFinite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int point = 0;
+    for (; point + 2 <= count; point += 2) {
+        const __m256d stored = _mm256_loadu_pd(reinterpret_cast<const double *>(points + point));
+        const __m256d position =
+            _mm256_add_pd(bases, _mm256_mul_pd(_mm256_sub_pd(stored, minimums), scales));
+        _mm256_storeu_pd(reinterpret_cast<double *>(into + point), position);
+        allFinite = _mm256_and_pd(allFinite, _mm256_cmp_pd(_mm256_andnot_pd(sign, position), infinity, _CMP_LT_OQ));
+    }
+    if (_mm256_movemask_pd(allFinite) != 0xf)
+        *finite = false;
+    return point;
+}
+
+// The part of largestTriangleCandidate a multiple of four candidates long, four a step: each lane
+// keeps the earliest largest area of its candidates, each area the same operations on the same
+// doubles; of the lanes' largest, the earliest candidate is the walk's. Returns how many
+// candidates it looked at, with the best so far in *best and *bestArea.
+__attribute__((target("avx2"))) int largestTriangleCandidateAvx2(const QPointF *candidates, int count,
+                                                                const QPointF &anchor, double acrossX,
+                                                                double acrossY, int *best, double *bestArea)
+{
+    const int stop = count / 4 * 4;
+    if (stop == 0)
+        return 0;
+    const __m256d anchorX = _mm256_set1_pd(anchor.x());
+    const __m256d anchorY = _mm256_set1_pd(anchor.y());
+    const __m256d factorX = _mm256_set1_pd(acrossX);
+    const __m256d factorY = _mm256_set1_pd(acrossY);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d zero = _mm256_setzero_pd();
+    // Unpacking two pairs of points gives the candidates in the lane order 0, 2, 1, 3.
+    const __m256d laneOffsets = _mm256_setr_pd(0.0, 2.0, 1.0, 3.0);
+    __m256d areas = _mm256_set1_pd(-1.0);
+    __m256d offsets = _mm256_set1_pd(-1.0);
+    for (int offset = 0; offset < stop; offset += 4) {
+        const double *at = reinterpret_cast<const double *>(candidates + offset);
+        const __m256d first = _mm256_loadu_pd(at);
+        const __m256d second = _mm256_loadu_pd(at + 4);
+        const __m256d xs = _mm256_unpacklo_pd(first, second);
+        const __m256d ys = _mm256_unpackhi_pd(first, second);
+        const __m256d product = _mm256_sub_pd(_mm256_mul_pd(factorX, _mm256_sub_pd(ys, anchorY)),
+                                              _mm256_mul_pd(_mm256_sub_pd(anchorX, xs), factorY));
+        __m256d area = _mm256_andnot_pd(sign, product);
+        area = _mm256_and_pd(area, _mm256_cmp_pd(area, zero, _CMP_GE_OQ));
+        const __m256d larger = _mm256_cmp_pd(area, areas, _CMP_GT_OQ);
+        areas = _mm256_blendv_pd(areas, area, larger);
+        offsets = _mm256_blendv_pd(offsets, _mm256_add_pd(_mm256_set1_pd(double(offset)), laneOffsets), larger);
+    }
+    alignas(32) double laneAreas[4];
+    alignas(32) double laneOffsetsFound[4];
+    _mm256_store_pd(laneAreas, areas);
+    _mm256_store_pd(laneOffsetsFound, offsets);
+    double found = -1.0;
+    double foundOffset = -1.0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (laneAreas[lane] > found || (laneAreas[lane] == found && laneOffsetsFound[lane] < foundOffset)) {
+            found = laneAreas[lane];
+            foundOffset = laneOffsetsFound[lane];
+        }
+    }
+    *best = int(foundOffset);
+    *bestArea = found;
+    return stop;
+}
+#endif
+
+// The candidate with the largest triangle of the anchor and the next bucket's average, as the walk
+// over the candidates in order with a strict comparison finds it: the earliest of the largest.
+// Areas that are NaN count as 0. -1 for no candidate.
+int largestTriangleCandidate(const QPointF *candidates, int count, const QPointF &anchor, double acrossX,
+                             double acrossY)
+{
+    int best = -1;
+    double bestArea = -1.0;
+    int offset = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (mapperHasAvx2)
+        offset = largestTriangleCandidateAvx2(candidates, count, anchor, acrossX, acrossY, &best, &bestArea);
+#endif
+    for (; offset < count; ++offset) {
+        const QPointF &position = candidates[offset];
+        double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
+        area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
+        if (area > bestArea) {
+            best = offset;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The positions of count stored points written to into, as FrameMapper maps them; whether all are
+// finite. With AVX2, two points a step: y's bottom - t is bottom + (-t) and t × -yScale is -(t ×
+// yScale), so every lane holds the same double; products are not fused.
+bool mapPositions(const FrameMapper &map, const QPointF *points, int count, QPointF *into)
+{
+    bool finite = true;
+    int point = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (mapperHasAvx2)
+        point = mapPositionsAvx2(map, points, count, into, &finite);
+#endif
+    for (; point < count; ++point) {
+        into[point] = map(points[point]);
+        finite = finite && decimationFinite(into[point]);
+    }
+    return finite;
+}
 
 // Calls visit(logical index, point) for [from, to) run by run, so the loops read memory in order.
 template <typename Visit>
@@ -620,15 +749,23 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     MappedBucket held;
     int heldStart = -1;
     int heldEnd = -1;
+    // The buckets come in rising order: the runs before the last bucket's are not looked at again.
+    qsizetype firstRun = 0;
     const auto mapRange = [&](int start, int end, MappedBucket *bucket) {
         bucket->positions.resize(size_t(end - start));
         QPointF *into = bucket->positions.data();
         bool finite = true;
-        decimationForEach(points, start, end, [&](int index, const QPointF &point) {
-            const QPointF position = map(point);
-            into[index - start] = position;
-            finite = finite && decimationFinite(position);
-        });
+        if (firstRun >= points.runs.size() || start < points.runs.at(firstRun).first)
+            firstRun = 0;
+        while (firstRun + 1 < points.runs.size() && points.runs.at(firstRun + 1).first <= start)
+            ++firstRun;
+        for (qsizetype index = firstRun; index < points.runs.size() && points.runs.at(index).first < end; ++index) {
+            const PlotPointRun &run = points.runs.at(index);
+            const int begin = std::max(start, run.first);
+            const int stop = std::min(end, run.first + run.count);
+            if (begin < stop && !mapPositions(map, run.points + (begin - run.first), stop - begin, into + (begin - start)))
+                finite = false;
+        }
         bucket->allFinite = finite;
     };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
@@ -665,17 +802,8 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         int best = -1;
         double bestArea = -1.0;
         if (held.allFinite && anchorFinite) {
-            const double acrossX = anchor.x() - averageX;
-            const double acrossY = averageY - anchor.y();
-            for (size_t offset = 0; offset < candidates.size(); ++offset) {
-                const QPointF &position = candidates[offset];
-                double area = std::abs(acrossX * (position.y() - anchor.y()) - (anchor.x() - position.x()) * acrossY);
-                area = area >= 0.0 ? area : 0.0; // NaN from an average that overflowed: no preference
-                if (area > bestArea) {
-                    best = int(offset);
-                    bestArea = area;
-                }
-            }
+            best = largestTriangleCandidate(candidates.data(), int(candidates.size()), anchor,
+                                            anchor.x() - averageX, averageY - anchor.y());
         } else {
             for (size_t offset = 0; offset < candidates.size(); ++offset) {
                 const QPointF &position = candidates[offset];

@@ -12,6 +12,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -22,43 +23,54 @@
 #include <immintrin.h>
 #endif
 
+// The segment code is compiled twice, for the baseline and for processors with AVX2, where a
+// segment's corners, slopes and edges are found four lanes at a time and the floor is one rounding
+// instruction; neither allows fused multiply-adds, so both give the same doubles.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TMSL_RASTER_INLINE inline __attribute__((always_inline))
+#define TMSL_RASTER_DISPATCH 1
+#else
+#define TMSL_RASTER_INLINE inline
+#define TMSL_RASTER_DISPATCH 0
+#endif
+
 namespace LumoraQt::Private {
 
 namespace {
 
 using Fixed = int; // 16.16
 
-Fixed toFixed(double value)
+TMSL_RASTER_INLINE Fixed toFixed(double value)
 {
     // A corner pair on one grid row gives an infinite slope whose rows are never walked; the
     // comparison is false for it and for NaN alike.
     return std::abs(value) < 32767.0 ? Fixed(value * 65536.0) : 0;
 }
 
-int fixedFloor(Fixed value)
+TMSL_RASTER_INLINE int fixedFloor(Fixed value)
 {
     return value >> 16;
 }
 
 // Whether two coordinates lie within 1/64 pixel, as the rasteriser compares them.
-bool onOneGridStep(double from, double to)
+TMSL_RASTER_INLINE bool onOneGridStep(double from, double to)
 {
     return int((to - from) * 64.0) == 0;
 }
 
 // The floor without a library call; the coordinates here lie within the picture, far inside int.
-int floorToInt(double value)
+TMSL_RASTER_INLINE int floorToInt(double value)
 {
     const int truncated = int(value);
     return truncated - (double(truncated) > value ? 1 : 0);
 }
 
-double onGrid(double value)
+TMSL_RASTER_INLINE double onGrid(double value)
 {
     return floorToInt(value * 64.0) / 64.0;
 }
 
-QPointF onGrid(const QPointF &point)
+TMSL_RASTER_INLINE QPointF onGrid(const QPointF &point)
 {
     return QPointF(onGrid(point.x()), onGrid(point.y()));
 }
@@ -69,7 +81,7 @@ public:
 
     // Pixels [x, x + count) of row y; the callers keep them inside the clip. A steep segment's
     // rows are one to three pixels wide, where a plain loop beats a general fill's set-up.
-    void fill(int x, int count, int y) const
+    TMSL_RASTER_INLINE void fill(int x, int count, int y) const
     {
         if (count <= 0)
             return;
@@ -88,7 +100,7 @@ private:
 // The rows of one stretch of the rectangle, [y, next), between a left and a right edge. The edges
 // and the row are kept in locals: written through pointers, every pixel stored could alias them
 // and each row would read them again.
-inline void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
+TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
                      Fixed leftStep, Fixed rightStep)
 {
     const QRect &clip = raster.clip;
@@ -126,9 +138,170 @@ inline void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fix
     *right = rightEdge;
 }
 
+// The rows a segment's rectangle spans, from its corners on the grid, and its edges' x at the
+// first row of each and their steps a row; false when its rows lie outside the clip. The segment
+// runs downwards (from.y() <= to.y()).
+struct SegmentEdges {
+    int topRow;
+    int leftRow;
+    int rightRow;
+    int bottomRow;
+    Fixed upperLeft;
+    Fixed lowerLeft;
+    Fixed upperRight;
+    Fixed lowerRight;
+    Fixed topLeftStep;
+    Fixed topRightStep;
+    Fixed leftBottomStep;
+    Fixed rightBottomStep;
+};
+
+TMSL_RASTER_INLINE bool segmentEdges(const QRect &clip, QPointF from, QPointF to, double width, SegmentEdges *edges)
+{
+    const QPointF half = (to - from) * (0.5 * width);
+    const QPointF across(half.y(), -half.x());
+    QPointF top;
+    QPointF left;
+    QPointF right;
+    QPointF bottom;
+    if (from.x() < to.x()) {
+        top = from + across;
+        left = from - across;
+        right = to + across;
+        bottom = to - across;
+    } else {
+        top = from - across;
+        left = to - across;
+        right = from + across;
+        bottom = to + across;
+    }
+    top = onGrid(top);
+    left = onGrid(left);
+    right = onGrid(right);
+    bottom = onGrid(bottom);
+    const double topBound = std::clamp(top.y(), double(clip.top()), double(clip.bottom() + 1));
+    const double bottomBound = std::clamp(bottom.y(), double(clip.top()), double(clip.bottom() + 1));
+    if (onOneGridStep(topBound, bottomBound))
+        return false;
+
+    const double topLeftSlope = (left.x() - top.x()) / (left.y() - top.y());
+    const double topRightSlope = (right.x() - top.x()) / (right.y() - top.y());
+    const double leftBottomSlope = (bottom.x() - left.x()) / (bottom.y() - left.y());
+    const double rightBottomSlope = (bottom.x() - right.x()) / (bottom.y() - right.y());
+    const int topRow = edges->topRow = int(top.y() + 0.5);
+    const int leftRow = edges->leftRow = left.y() < 0.5 ? -1 : int(left.y() + 0.5);
+    const int rightRow = edges->rightRow = right.y() < 0.5 ? -1 : int(right.y() + 0.5);
+    edges->bottomRow = bottom.y() < 0.5 ? -1 : int(bottom.y() + 0.5);
+    // Edge x at each row's centre, half a pixel towards the inside, so the floor is the first or
+    // last pixel whose centre lies within.
+    edges->upperLeft = toFixed(top.x() + 0.5 + (topRow + 0.5 - top.y()) * topLeftSlope);
+    edges->lowerLeft = toFixed(left.x() + 0.5 + (leftRow + 0.5 - left.y()) * leftBottomSlope);
+    edges->upperRight = toFixed(top.x() - 0.5 + (topRow + 0.5 - top.y()) * topRightSlope);
+    edges->lowerRight = toFixed(right.x() - 0.5 + (rightRow + 0.5 - right.y()) * rightBottomSlope);
+    edges->topLeftStep = toFixed(topLeftSlope);
+    edges->topRightStep = toFixed(topRightSlope);
+    edges->leftBottomStep = toFixed(leftBottomSlope);
+    edges->rightBottomStep = toFixed(rightBottomSlope);
+    return true;
+}
+
+#if TMSL_RASTER_DISPATCH
+// toFixed of four lanes: values of 32767 and more, and NaN, become 0.
+__attribute__((target("avx2"))) inline __m128i toFixedLanes(__m256d values)
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), values);
+    const __m256d inRange = _mm256_cmp_pd(magnitude, _mm256_set1_pd(32767.0), _CMP_LT_OQ);
+    return _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_mul_pd(values, _mm256_set1_pd(65536.0)), inRange));
+}
+
+// Both ends of the segment within [left, right] × [top, bottom]; false for a coordinate that is NaN.
+__attribute__((target("avx2"))) inline bool endsWithinAvx2(const QLineF &segment, double left, double right,
+                                                           double top, double bottom)
+{
+    const __m256d ends = _mm256_setr_pd(segment.x1(), segment.y1(), segment.x2(), segment.y2());
+    const __m256d low = _mm256_setr_pd(left, top, left, top);
+    const __m256d high = _mm256_setr_pd(right, bottom, right, bottom);
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(ends, low, _CMP_GE_OQ), _mm256_cmp_pd(ends, high, _CMP_LE_OQ));
+    return _mm256_movemask_pd(inside) == 0xf;
+}
+
+// segmentEdges four lanes at a time: the corners, their floor on the grid, the slopes and the
+// edges each come from the same operations on the same doubles as there, lane by lane; the floor
+// is the rounding instruction's, the same for coordinates within int. Products are not fused.
+__attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF from, QPointF to, double width,
+                                                      SegmentEdges *edges)
+{
+    const QPointF half = (to - from) * (0.5 * width);
+    // (from, to) plus and minus (across, across), across = (half.y, -half.x).
+    const __m256d ends = _mm256_setr_pd(from.x(), from.y(), to.x(), to.y());
+    const __m256d across = _mm256_setr_pd(half.y(), -half.x(), half.y(), -half.x());
+    const __m256d toGrid = _mm256_set1_pd(64.0);
+    const __m256d fromGrid = _mm256_set1_pd(1.0 / 64.0);
+    const __m256d plus =
+        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(ends, across), toGrid)), fromGrid);
+    const __m256d minus =
+        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(ends, across), toGrid)), fromGrid);
+    alignas(32) double corners[8];
+    _mm256_store_pd(corners, plus);
+    _mm256_store_pd(corners + 4, minus);
+    // plus: from + across, to + across; minus: from - across, to - across.
+    const double *top;
+    const double *left;
+    const double *right;
+    const double *bottom;
+    if (from.x() < to.x()) {
+        top = corners;
+        left = corners + 4;
+        right = corners + 2;
+        bottom = corners + 6;
+    } else {
+        top = corners + 4;
+        left = corners + 6;
+        right = corners;
+        bottom = corners + 2;
+    }
+    const double topBound = std::clamp(top[1], double(clip.top()), double(clip.bottom() + 1));
+    const double bottomBound = std::clamp(bottom[1], double(clip.top()), double(clip.bottom() + 1));
+    if (onOneGridStep(topBound, bottomBound))
+        return false;
+
+    // Slopes in the order top-left, left-bottom, top-right, right-bottom.
+    const __m256d slopes = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_setr_pd(left[0], bottom[0], right[0], bottom[0]),
+                      _mm256_setr_pd(top[0], left[0], top[0], right[0])),
+        _mm256_sub_pd(_mm256_setr_pd(left[1], bottom[1], right[1], bottom[1]),
+                      _mm256_setr_pd(top[1], left[1], top[1], right[1])));
+    const int topRow = edges->topRow = int(top[1] + 0.5);
+    const int leftRow = edges->leftRow = left[1] < 0.5 ? -1 : int(left[1] + 0.5);
+    const int rightRow = edges->rightRow = right[1] < 0.5 ? -1 : int(right[1] + 0.5);
+    edges->bottomRow = bottom[1] < 0.5 ? -1 : int(bottom[1] + 0.5);
+    const __m256d half0 = _mm256_set1_pd(0.5);
+    const __m256d startX = _mm256_add_pd(_mm256_setr_pd(top[0], left[0], top[0], right[0]),
+                                         _mm256_setr_pd(0.5, 0.5, -0.5, -0.5));
+    const __m256d rowOffset =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_setr_pd(topRow, leftRow, topRow, rightRow), half0),
+                      _mm256_setr_pd(top[1], left[1], top[1], right[1]));
+    const __m256d starts = _mm256_add_pd(startX, _mm256_mul_pd(rowOffset, slopes));
+    alignas(16) int fixedStarts[4];
+    alignas(16) int fixedSteps[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(fixedStarts), toFixedLanes(starts));
+    _mm_store_si128(reinterpret_cast<__m128i *>(fixedSteps), toFixedLanes(slopes));
+    edges->upperLeft = fixedStarts[0];
+    edges->lowerLeft = fixedStarts[1];
+    edges->upperRight = fixedStarts[2];
+    edges->lowerRight = fixedStarts[3];
+    edges->topLeftStep = fixedSteps[0];
+    edges->leftBottomStep = fixedSteps[1];
+    edges->topRightStep = fixedSteps[2];
+    edges->rightBottomStep = fixedSteps[3];
+    return true;
+}
+#endif
+
 // One segment from a to b, pen width given as a share of the segment's length, already known to
 // lie within the clip widened by the pen.
-void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
+template <bool Avx2>
+TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
 {
     const QRect &clip = raster.clip;
     const SpanWriter writer(raster, color);
@@ -162,50 +335,28 @@ void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPoint
 
     if (from.y() > to.y())
         std::swap(from, to);
-    const QPointF half = (to - from) * (0.5 * width);
-    const QPointF across(half.y(), -half.x());
-    QPointF top;
-    QPointF left;
-    QPointF right;
-    QPointF bottom;
-    if (from.x() < to.x()) {
-        top = from + across;
-        left = from - across;
-        right = to + across;
-        bottom = to - across;
-    } else {
-        top = from - across;
-        left = to - across;
-        right = from + across;
-        bottom = to + across;
-    }
-    top = onGrid(top);
-    left = onGrid(left);
-    right = onGrid(right);
-    bottom = onGrid(bottom);
-    const double topBound = std::clamp(top.y(), double(clip.top()), double(clip.bottom() + 1));
-    const double bottomBound = std::clamp(bottom.y(), double(clip.top()), double(clip.bottom() + 1));
-    if (onOneGridStep(topBound, bottomBound))
+    SegmentEdges edges;
+    bool drawn = false;
+#if TMSL_RASTER_DISPATCH
+    if constexpr (Avx2)
+        drawn = segmentEdgesAvx2(clip, from, to, width, &edges);
+    else
+#endif
+        drawn = segmentEdges(clip, from, to, width, &edges);
+    if (!drawn)
         return;
-
-    const double topLeftSlope = (left.x() - top.x()) / (left.y() - top.y());
-    const double topRightSlope = (right.x() - top.x()) / (right.y() - top.y());
-    const double leftBottomSlope = (bottom.x() - left.x()) / (bottom.y() - left.y());
-    const double rightBottomSlope = (bottom.x() - right.x()) / (bottom.y() - right.y());
-    const int topRow = int(top.y() + 0.5);
-    const int leftRow = left.y() < 0.5 ? -1 : int(left.y() + 0.5);
-    const int rightRow = right.y() < 0.5 ? -1 : int(right.y() + 0.5);
-    const int bottomRow = bottom.y() < 0.5 ? -1 : int(bottom.y() + 0.5);
-    // Edge x at each row's centre, half a pixel towards the inside, so the floor is the first or
-    // last pixel whose centre lies within.
-    Fixed upperLeft = toFixed(top.x() + 0.5 + (topRow + 0.5 - top.y()) * topLeftSlope);
-    Fixed lowerLeft = toFixed(left.x() + 0.5 + (leftRow + 0.5 - left.y()) * leftBottomSlope);
-    Fixed upperRight = toFixed(top.x() - 0.5 + (topRow + 0.5 - top.y()) * topRightSlope);
-    Fixed lowerRight = toFixed(right.x() - 0.5 + (rightRow + 0.5 - right.y()) * rightBottomSlope);
-    const Fixed topLeftStep = toFixed(topLeftSlope);
-    const Fixed topRightStep = toFixed(topRightSlope);
-    const Fixed leftBottomStep = toFixed(leftBottomSlope);
-    const Fixed rightBottomStep = toFixed(rightBottomSlope);
+    const int topRow = edges.topRow;
+    const int leftRow = edges.leftRow;
+    const int rightRow = edges.rightRow;
+    const int bottomRow = edges.bottomRow;
+    Fixed upperLeft = edges.upperLeft;
+    Fixed lowerLeft = edges.lowerLeft;
+    Fixed upperRight = edges.upperRight;
+    Fixed lowerRight = edges.lowerRight;
+    const Fixed topLeftStep = edges.topLeftStep;
+    const Fixed topRightStep = edges.topRightStep;
+    const Fixed leftBottomStep = edges.leftBottomStep;
+    const Fixed rightBottomStep = edges.rightBottomStep;
 
     int y = topRow;
     fillRows(raster, color, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep, topRightStep);
@@ -326,11 +477,12 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
     }
 }
 
-void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
-                             QList<QLineF> *crossing)
+namespace {
+
+template <bool Avx2>
+TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                                               QList<QLineF> *crossing)
 {
-    if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
-        return;
     const QRect &clip = raster.clip;
     const double left = clip.left();
     const double right = clip.right() + 1;
@@ -344,20 +496,61 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
         if (from == to)
             continue;
         const QLineF device(from + raster.offset, to + raster.offset);
-        // QLineF::length() without the call into the library: the same hypot of the same sides.
-        const double width = kDecimatedPenWidth / std::hypot(device.dx(), device.dy());
         // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
         // its corners; any end outside the clip itself is left to the painter.
-        const auto within = [&](const QPointF &end) {
-            return end.x() >= left && end.x() <= right && end.y() >= top && end.y() <= bottom;
-        };
-        if (!std::isfinite(width) || !within(device.p1()) || !within(device.p2())) {
+        bool inside = false;
+#if TMSL_RASTER_DISPATCH
+        if constexpr (Avx2)
+            inside = endsWithinAvx2(device, left, right, top, bottom);
+        else
+#endif
+            inside = device.x1() >= left && device.x1() <= right && device.y1() >= top && device.y1() <= bottom
+                     && device.x2() >= left && device.x2() <= right && device.y2() >= top && device.y2() <= bottom;
+        // QLineF::length() without the call into the library: the same hypot of the same sides.
+        const double width = inside ? kDecimatedPenWidth / std::hypot(device.dx(), device.dy()) : 0.0;
+        if (!inside || !std::isfinite(width)) {
             if (crossing)
                 crossing->append(QLineF(from, to));
             continue;
         }
-        rasterizeSegment(raster, color, device.p1(), device.p2(), width);
+        rasterizeSegment<Avx2>(raster, color, device.p1(), device.p2(), width);
     }
+}
+
+std::atomic<bool> curveUsesAvx2{true};
+
+void rasterizeCurvePlain(const PlotRaster &raster, const QList<QPointF> &points, QRgb color, QList<QLineF> *crossing)
+{
+    rasterizeCurveSegments<false>(raster, points, color, crossing);
+}
+
+#if TMSL_RASTER_DISPATCH
+__attribute__((target("avx2"))) void rasterizeCurveAvx2(const PlotRaster &raster, const QList<QPointF> &points,
+                                                        QRgb color, QList<QLineF> *crossing)
+{
+    rasterizeCurveSegments<true>(raster, points, color, crossing);
+}
+#endif
+
+} // namespace
+
+void setDecimatedCurveUsesAvx2(bool allowed)
+{
+    curveUsesAvx2.store(allowed, std::memory_order_relaxed);
+}
+
+void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+                             QList<QLineF> *crossing)
+{
+    if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
+        return;
+#if TMSL_RASTER_DISPATCH
+    if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
+        rasterizeCurveAvx2(raster, points, color, crossing);
+        return;
+    }
+#endif
+    rasterizeCurvePlain(raster, points, color, crossing);
 }
 
 } // namespace LumoraQt::Private

@@ -958,11 +958,23 @@ void RealtimePlotWidget::drawLegend(QPainter *painter, const QRectF &plotArea)
     const QFontMetricsF metrics(legendFont);
     const QColor text = textColor();
 
+    QStringList labels;
+    labels.reserve(m_series.size());
+    for (const PlotSeries &series : std::as_const(m_series))
+        labels.append(series.name.isEmpty() ? QStringLiteral("Series") : series.name);
+    const double height = metrics.height();
+    if (labels != m_legendWidthLabels || legendFont != m_legendWidthFont || height != m_legendWidthHeight) {
+        m_legendWidths.clear();
+        for (const QString &label : std::as_const(labels))
+            m_legendWidths.append(metrics.horizontalAdvance(label));
+        m_legendWidthLabels = labels;
+        m_legendWidthFont = legendFont;
+        m_legendWidthHeight = height;
+    }
     QList<double> entryWidths;
     double rowWidth = 16.0 * (m_series.size() - 1);
-    for (const PlotSeries &series : std::as_const(m_series)) {
-        const QString label = series.name.isEmpty() ? QStringLiteral("Series") : series.name;
-        entryWidths.append(metrics.horizontalAdvance(label) + 28.0);
+    for (const double labelWidth : std::as_const(m_legendWidths)) {
+        entryWidths.append(labelWidth + 28.0);
         rowWidth += entryWidths.constLast();
     }
     double x = std::max(plotArea.left() + 8.0, plotArea.left() + plotArea.width() / 2.0 - rowWidth / 2.0);

@@ -97,6 +97,10 @@ struct PlotRaster {
 // otherwise blend twice where the painter blends once per segment.
 void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                              QList<QLineF> *crossing);
+// Whether rasterizeDecimatedCurve takes its AVX2 code where the processor has it (the default);
+// off, it takes the baseline code, which gives the same pixels, so tests compare both on one
+// machine.
+void setDecimatedCurveUsesAvx2(bool allowed);
 
 // The rectangle (in the painter's coordinates) blended over the picture with the colour of each
 // device row as a brush whose colour depends on the row only gives it: rowColors holds the

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -540,6 +541,77 @@ private Q_SLOTS:
         QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
     }
 
+    // Of equal triangles the earliest point is chosen, however the walk compares its candidates:
+    // values on a coarse grid make many areas equal, a level line makes all of them 0.
+    void largestTriangleDecimationKeepsTheEarliestOfEqualTriangles_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::newRow("level line") << 1 << 20000 << 300;
+        QTest::newRow("two levels") << 2 << 20000 << 300;
+        QTest::newRow("three levels, short buckets") << 3 << 1500 << 300;
+        QTest::newRow("five levels, long buckets") << 5 << 50000 << 100;
+    }
+
+    void largestTriangleDecimationKeepsTheEarliestOfEqualTriangles()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, count);
+        QFETCH(int, pixelWidth);
+        std::mt19937 engine(41u);
+        std::uniform_int_distribution<int> place(0, 40);
+        std::uniform_int_distribution<int> level(0, levels - 1);
+        PaintProbePlot plot;
+        plot.setCapacity(0);
+        for (int index = 0; index < count; ++index)
+            plot.appendPoint(0, 10.0 * place(engine), double(level(engine)));
+        QVERIFY(!plot.m_series.at(0).xOrdered);
+        const QList<QPointF> data = plot.points(0);
+        // Whole-pixel scales, so equal offsets give equal areas.
+        const Private::PlotFrame frame{QRectF(58, 18, pixelWidth, 200), 0.0, 400.0 * 400.0 / pixelWidth, -1.0, 3.0};
+
+        QList<int> expected{0};
+        const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
+        const double step = double(count - 2) / double(target - 2);
+        const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
+        QPointF anchor = frame.map(data.at(0));
+        int ties = 0;
+        for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
+            const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
+            const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
+            double sumX = 0.0;
+            double sumY = 0.0;
+            for (int index = nextStart; index < nextEnd; ++index) {
+                sumX += frame.map(data.at(index)).x();
+                sumY += frame.map(data.at(index)).y();
+            }
+            const double averageX = sumX / (nextEnd - nextStart);
+            const double averageY = sumY / (nextEnd - nextStart);
+            const int start = std::max(1, std::min(count - 1, bound(bucket)));
+            const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
+            int best = start;
+            double bestArea = -1.0;
+            for (int index = start; index < end; ++index) {
+                const QPointF p = frame.map(data.at(index));
+                const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
+                                             - (anchor.x() - p.x()) * (averageY - anchor.y()));
+                ties += area == bestArea;
+                if (area > bestArea) {
+                    best = index;
+                    bestArea = area;
+                }
+            }
+            Private::appendUniqueIndex(&expected, best);
+            anchor = frame.map(data.at(best));
+        }
+        Private::appendUniqueIndex(&expected, count - 1);
+        QVERIFY(ties > 0);
+
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
+    }
+
     void appendUniqueIndexSkipsARepeat()
     {
         QList<int> list;
@@ -918,6 +990,68 @@ private Q_SLOTS:
         QVERIFY(plot.m_legendHitAreas.at(0).isEmpty() && plot.m_legendHitAreas.at(1).isEmpty());
     }
 
+    // The legend's label widths are measured once and kept: after each change of the labels or
+    // the font, the legend lies and looks as on a plot painted for the first time.
+    void keptLegendWidthsFollowEveryChange_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("renamed") << 0;
+        QTest::newRow("named empty") << 1;
+        QTest::newRow("series added") << 2;
+        QTest::newRow("series removed") << 3;
+        QTest::newRow("larger font") << 4;
+        QTest::newRow("bold font") << 5;
+        QTest::newRow("other theme") << 6;
+    }
+
+    void keptLegendWidthsFollowEveryChange()
+    {
+        QFETCH(int, change);
+        paintUseTheme(Theme::Light);
+        const auto setUp = [](PaintProbePlot *plot) {
+            plot->resize(800, 400);
+            plot->addSeries(QStringLiteral("Druck"));
+            plot->addSeries(QStringLiteral("温度"));
+            for (int series = 0; series < plot->seriesCount(); ++series)
+                plot->setSamples(series, QList<qreal>(50, 0.25 * series));
+        };
+        const auto apply = [change](PaintProbePlot *plot) {
+            switch (change) {
+            case 0: plot->setSeriesName(1, QStringLiteral("Durchfluss")); break;
+            case 1: plot->setSeriesName(2, QString()); break;
+            case 2: plot->addSeries(QStringLiteral("Wide series name")); break;
+            case 3: plot->removeSeries(0); break;
+            case 4: {
+                QFont font = plot->font();
+                font.setPointSizeF(font.pointSizeF() + 4.0);
+                plot->setFont(font);
+                break;
+            }
+            case 5: {
+                QFont font = plot->font();
+                font.setBold(true);
+                plot->setFont(font);
+                break;
+            }
+            default:
+                paintUseTheme(Theme::Dark);
+                QCoreApplication::processEvents();
+                break;
+            }
+        };
+        PaintProbePlot kept;
+        setUp(&kept);
+        test::renderWidget(&kept);
+        apply(&kept);
+        const QImage keptImage = test::renderWidget(&kept);
+        PaintProbePlot fresh;
+        setUp(&fresh);
+        apply(&fresh);
+        const QImage freshImage = test::renderWidget(&fresh);
+        QCOMPARE(kept.m_legendHitAreas, fresh.m_legendHitAreas);
+        QCOMPARE(keptImage, freshImage);
+    }
+
     void tinyPlotAreaPaintsOnlyThePanel()
     {
         RealtimePlotWidget plot;
@@ -1071,6 +1205,155 @@ private Q_SLOTS:
                 differing += painted.pixel(x, y) != written.pixel(x, y);
         }
         QCOMPARE(differing, qsizetype(0));
+    }
+
+    // Each segment alone, in a cell of its own, so no pixel of one can hide a wrong pixel of
+    // another: every direction and length a decimated curve has, ends anywhere within a pixel,
+    // in every series colour of both themes, at no offset and at whole-pixel offsets; by the
+    // processor's vector code and by the baseline code.
+    void decimatedSegmentsWrittenAloneMatchThePainter_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("vector");
+        const char *const kinds[] = {"steep", "shallow", "any", "nearly level", "nearly upright", "short"};
+        for (const bool vector : {true, false}) {
+            for (const Theme theme : {Theme::Light, Theme::Dark}) {
+                for (int kind = 0; kind < 6; ++kind) {
+                    for (const QPoint &offset : {QPoint(0, 0), QPoint(3, 11)}) {
+                        QTest::newRow(qPrintable(QStringLiteral("%1 %2 at (%3, %4)%5")
+                                                     .arg(theme == Theme::Dark ? "dark" : "light", kinds[kind])
+                                                     .arg(offset.x())
+                                                     .arg(offset.y())
+                                                     .arg(vector ? "" : ", baseline")))
+                            << theme << kind << offset << vector;
+                    }
+                }
+            }
+        }
+    }
+
+    void decimatedSegmentsWrittenAloneMatchThePainter()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(int, kind);
+        QFETCH(QPoint, offset);
+        QFETCH(bool, vector);
+        paintUseTheme(theme);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        RealtimePlotWidget plot;
+        while (plot.seriesCount() < 6)
+            plot.addSeries();
+        constexpr int cell = 24;
+        constexpr int columns = 30;
+        constexpr int rows = 16;
+        const QRect clip(2, 2, columns * cell - 4, rows * cell - 4);
+        std::mt19937 engine(23u + unsigned(kind));
+        std::uniform_real_distribution<double> within(0.0, 1.0);
+        std::uniform_real_distribution<double> tiny(-1.0 / 64.0, 1.0 / 64.0);
+        // Ends of at most 9 pixels from the cell's middle, so a pen of 1.35 stays inside the cell.
+        const auto segmentIn = [&](int column, int row) {
+            const QPointF middle(column * cell + 12.0 + within(engine), row * cell + 12.0 + within(engine));
+            QPointF across;
+            switch (kind) {
+            case 0: across = QPointF(within(engine) * 1.5 - 0.75, within(engine) * 16.0 - 8.0); break;
+            case 1: across = QPointF(within(engine) * 16.0 - 8.0, within(engine) * 1.5 - 0.75); break;
+            case 2: across = QPointF(within(engine) * 16.0 - 8.0, within(engine) * 16.0 - 8.0); break;
+            case 3: across = QPointF(within(engine) * 16.0 - 8.0, tiny(engine)); break;
+            case 4: across = QPointF(tiny(engine), within(engine) * 16.0 - 8.0); break;
+            default: across = QPointF(within(engine) * 2.0 - 1.0, within(engine) * 2.0 - 1.0); break;
+            }
+            return QLineF(middle - across / 2.0, middle + across / 2.0);
+        };
+        QList<QLineF> segments;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column)
+                segments.append(segmentIn(column, row));
+        }
+        for (int series = 0; series < plot.seriesCount(); ++series) {
+            const QColor color = plot.seriesColor(series);
+            QVERIFY(color.alpha() == 255);
+            const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            const auto canvas = [&] {
+                QImage image(columns * cell + 8, rows * cell + 16, QImage::Format_ARGB32_Premultiplied);
+                image.fill(theme == Theme::Dark ? QColor(18, 18, 18) : QColor(248, 250, 252));
+                return image;
+            };
+            QImage painted = canvas();
+            {
+                QPainter painter(&painted);
+                painter.translate(offset);
+                painter.setClipRect(clip);
+                painter.setPen(pen);
+                painter.drawLines(segments);
+            }
+            QImage written = canvas();
+            {
+                const Private::PlotRaster raster{written.bits(), written.bytesPerLine(), clip.translated(offset),
+                                                 QPointF(offset)};
+                QList<QLineF> crossing;
+                for (const QLineF &segment : std::as_const(segments))
+                    Private::rasterizeDecimatedCurve(raster, {segment.p1(), segment.p2()}, color.rgba(), &crossing);
+                QVERIFY(crossing.isEmpty());
+            }
+            QVERIFY(painted != canvas());
+            qsizetype differing = 0;
+            for (int y = 0; y < painted.height(); ++y) {
+                for (int x = 0; x < painted.width(); ++x)
+                    differing += painted.pixel(x, y) != written.pixel(x, y);
+            }
+            QCOMPARE(differing, qsizetype(0));
+        }
+    }
+
+    // The baseline code writes the pixels the vector code writes, on curves as the peak decimation
+    // leaves them, with segments leaving the clip handed back alike.
+    void decimatedCurvesByTheBaselineCodeMatchTheVectorCode_data()
+    {
+        QTest::addColumn<int>("shape");
+        for (const PaintShape shape :
+             {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties})
+            QTest::newRow(qPrintable(paintShapeName(shape))) << int(shape);
+    }
+
+    void decimatedCurvesByTheBaselineCodeMatchTheVectorCode()
+    {
+        QFETCH(int, shape);
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        PaintProbePlot plot;
+        plot.resize(800, 400);
+        plot.setCapacity(0);
+        plot.setMaximumVisiblePoints(60000);
+        const QList<qreal> values = paintShapeValues(PaintShape(shape), 60000, 684, 5u);
+        plot.setSamples(0, values);
+        const Private::PlotFrame frame = paintFrameFor(values, 684);
+        // A range a little narrower than the data's, so the curve leaves the clip at both ends.
+        plot.rebuildRenderCache(0, 0, 60000, area, frame.xMinimum, frame.xMaximum, frame.yMinimum + 0.2,
+                                frame.yMaximum - 0.2, 684, true);
+        const QList<QPointF> points = plot.m_series.at(0).renderPoints;
+        QVERIFY(points.size() > 2);
+        const auto written = [&](bool vector, QList<QLineF> *crossing) {
+            QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(248, 250, 252));
+            Private::setDecimatedCurveUsesAvx2(vector);
+            const Private::PlotRaster raster{image.bits(), image.bytesPerLine(), area.adjusted(1, 1, -1, -1).toRect(),
+                                             QPointF(0, 0)};
+            Private::rasterizeDecimatedCurve(raster, points, qRgb(0x0e, 0xa5, 0xe9), crossing);
+            Private::setDecimatedCurveUsesAvx2(true);
+            return image;
+        };
+        QList<QLineF> vectorCrossing;
+        QList<QLineF> baselineCrossing;
+        const QImage vector = written(true, &vectorCrossing);
+        const QImage baseline = written(false, &baselineCrossing);
+        QCOMPARE(baselineCrossing, vectorCrossing);
+        QImage blank(800, 400, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(QColor(248, 250, 252));
+        QVERIFY(vector != blank);
+        QVERIFY(!vectorCrossing.isEmpty());
+        QCOMPARE(baseline, vector);
     }
 
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
