@@ -199,7 +199,7 @@ QVariant CanSignalDef::decode(const QByteArray &payload) const
         qint64 sum = 0;
         if (!__builtin_mul_overflow(value, qint64(factor), &product)
             && !__builtin_add_overflow(product, qint64(offset), &sum))
-            return QVariant::fromValue<qint64>(sum);
+            return QVariant(qlonglong(sum)); // qint64 itself, without fromValue's general constructor
     }
     return double(value) * factor + offset;
 }
