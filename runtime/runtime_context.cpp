@@ -89,7 +89,15 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // 4. to 6.
     connect(m_projectData, &ProjectData::storageError, this,
             [this](const QString &text) { notify(tr("报警历史"), text, NotifyType::Error, 2000); });
-    connect(m_projectData, &ProjectData::valuesChanged, this, &RuntimeContext::refreshDataPointBindings);
+    // One connection for the context's own listeners, in the order they were once connected:
+    // each connection costs a pass as much as the listeners' own work.
+    connect(m_projectData, &ProjectData::valuesChanged, this, [this](const Message &values) {
+        refreshDataPointBindings(values);
+        if (m_automation)
+            m_automation->takeValues(values);
+        if (m_modbusPoller)
+            m_modbusPoller->takeValues(values);
+    });
     connect(m_projectData, &ProjectData::alarmRaised, this, &RuntimeContext::onAlarmRaised);
 
     // 7.
