@@ -334,6 +334,18 @@ void ProjectData::setMonotonicClock(std::function<qint64()> clock)
     m_clock = clock ? std::move(clock) : std::function<qint64()>(steadyClockMs);
 }
 
+void ProjectData::setValuesListener(std::function<void(const Message &)> listener)
+{
+    m_valuesListener = std::move(listener);
+}
+
+void ProjectData::reportValues(const Message &values)
+{
+    if (m_valuesListener)
+        m_valuesListener(values);
+    Q_EMIT valuesChanged(values);
+}
+
 void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
 {
     // What the previous project queued is saved, whatever project comes next.
@@ -810,10 +822,10 @@ void ProjectData::evaluate()
     const quint64 generation = m_generation;
     if (outermost) {
         m_reporting = true;
-        Q_EMIT valuesChanged(m_report);
+        reportValues(m_report);
         m_reporting = false;
     } else {
-        Q_EMIT valuesChanged(*fresh);
+        reportValues(*fresh);
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)

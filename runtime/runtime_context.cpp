@@ -89,9 +89,9 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // 4. to 6.
     connect(m_projectData, &ProjectData::storageError, this,
             [this](const QString &text) { notify(tr("报警历史"), text, NotifyType::Error, 2000); });
-    // One connection for the context's own listeners, in the order they were once connected:
-    // each connection costs a pass as much as the listeners' own work.
-    connect(m_projectData, &ProjectData::valuesChanged, this, [this](const Message &values) {
+    // The context's own listeners come first, in the order they were once connected in; called
+    // directly, since a connection costs a pass about as much as their own work.
+    m_projectData->setValuesListener([this](const Message &values) {
         refreshDataPointBindings(values);
         if (m_automation)
             m_automation->takeValues(values);
@@ -152,7 +152,11 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_hub, &CommHub::streamClosed, this, &RuntimeContext::onStreamClosed);
 }
 
-RuntimeContext::~RuntimeContext() = default;
+RuntimeContext::~RuntimeContext()
+{
+    // A connection would end with the context; the listener must too, before the children go.
+    m_projectData->setValuesListener({});
+}
 
 void RuntimeContext::configureData(const Project &project)
 {
