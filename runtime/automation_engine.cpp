@@ -49,12 +49,12 @@ bool automationIsPageContainer(const QWidget *widget)
 
 } // namespace
 
-AutomationEngine::AutomationEngine(RuntimeContext *context) : QObject(context), m_context(context)
+AutomationEngine::AutomationEngine(RuntimeContext *context) : QObject(context), m_context(context) {}
+
+void AutomationEngine::takeValues(const Message &values)
 {
-    connect(context->projectData(), &ProjectData::valuesChanged, this, [this](const Message &message) {
-        if (m_state != State::Stopped)
-            checkEdges(&message);
-    });
+    if (m_state != State::Stopped)
+        checkEdges(&values);
 }
 
 void AutomationEngine::configure(const Project &project)

@@ -51,9 +51,13 @@ public:
         bool lastKnown = false;
     };
 
-    // The engine must not outlive the context, which is its parent. Connects the context's
-    // project data so that value changes run the edge check while a run is under way or ending.
+    // The engine must not outlive the context, which is its parent and hands it the changed values
+    // of its project data (takeValues).
     explicit AutomationEngine(RuntimeContext *context);
+
+    // The values a pass of the project data changed, as valuesChanged reports them: they run the
+    // edge check while a run is under way or ending.
+    void takeValues(const Message &values);
 
     // Stops a running engine first (its page-leave and shutdown rules run), then takes the enabled
     // rules of the project. "intervalMs" is clamped to the project logic's limits (a whole number

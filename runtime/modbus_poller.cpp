@@ -49,14 +49,16 @@ ModbusPoller::ModbusPoller(RuntimeContext *context) : QObject(context), m_contex
     m_singleShotTimer->setTimerType(Qt::PreciseTimer);
     connect(m_singleShotTimer, &QTimer::timeout, this, &ModbusPoller::poll);
     connect(context->hub(), &CommHub::linksChanged, this, &ModbusPoller::poll);
-    connect(context->projectData(), &ProjectData::valuesChanged, this, [this](const Message &values) {
-        for (const QString &name : std::as_const(m_watchedParameters)) {
-            if (values.contains(name)) {
-                pollSoon();
-                return;
-            }
+}
+
+void ModbusPoller::takeValues(const Message &values)
+{
+    for (const QString &name : std::as_const(m_watchedParameters)) {
+        if (values.contains(name)) {
+            pollSoon();
+            return;
         }
-    });
+    }
 }
 
 void ModbusPoller::setLinkCard(const QObject *card, Link *link, const Settings &settings)

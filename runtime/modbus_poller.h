@@ -88,7 +88,12 @@ public:
         bool plannedAddressed = false;
     };
 
+    // The context hands it the changed values of its project data (takeValues).
     explicit ModbusPoller(RuntimeContext *context);
+
+    // The values a pass of the project data changed, as valuesChanged reports them: a watched
+    // parameter among them makes the poller poll soon.
+    void takeValues(const Message &values);
 
     // Registers the card, or updates its link and settings, then polls.
     void setLinkCard(const QObject *card, Link *link, const Settings &settings);

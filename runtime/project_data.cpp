@@ -334,6 +334,18 @@ void ProjectData::setMonotonicClock(std::function<qint64()> clock)
     m_clock = clock ? std::move(clock) : std::function<qint64()>(steadyClockMs);
 }
 
+void ProjectData::setValuesListener(std::function<void(const Message &)> listener)
+{
+    m_valuesListener = std::move(listener);
+}
+
+void ProjectData::reportValues(const Message &values)
+{
+    if (m_valuesListener)
+        m_valuesListener(values);
+    Q_EMIT valuesChanged(values);
+}
+
 void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
 {
     // What the previous project queued is saved, whatever project comes next.
@@ -786,16 +798,18 @@ void ProjectData::evaluate()
     const bool sameNames = outermost && m_reportGeneration == m_generation
                            && std::equal(reported.cbegin(), reported.cend(), m_reportPositions.cbegin(),
                                          m_reportPositions.cend());
-    Message fresh;
+    // Made only when needed: even an empty message costs a pass a fair part of its work.
+    std::optional<Message> fresh;
     if (sameNames) {
         for (qsizetype i = 0; i < reported.size(); ++i)
             assignReading(m_report.pairs[i].second, m_values.pairs.at(reported.at(i)).second);
     } else {
-        fresh.reserve(reported.size());
+        fresh.emplace();
+        fresh->reserve(reported.size());
         for (const qsizetype position : std::as_const(reported))
-            fresh.appendNew(m_values.keyAt(position), m_values.pairs.at(position).second);
+            fresh->appendNew(m_values.keyAt(position), m_values.pairs.at(position).second);
         if (outermost) {
-            m_report = std::move(fresh);
+            m_report = std::move(*fresh);
             m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
             m_reportGeneration = m_generation;
         }
@@ -808,10 +822,10 @@ void ProjectData::evaluate()
     const quint64 generation = m_generation;
     if (outermost) {
         m_reporting = true;
-        Q_EMIT valuesChanged(m_report);
+        reportValues(m_report);
         m_reporting = false;
     } else {
-        Q_EMIT valuesChanged(fresh);
+        reportValues(*fresh);
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)

@@ -261,6 +261,10 @@ public:
     // Replaces the monotonic clock (steadyClockMs by default), so replays and tests can age
     // samples without waiting. The clock must never go back.
     void setMonotonicClock(std::function<qint64()> clock);
+    // The owner's listener of the changed values, called with each report just before
+    // valuesChanged is emitted, as a connection made before every other one would be: a pass per
+    // record would pay a connection's work for it. An empty function removes it.
+    void setValuesListener(std::function<void(const Message &)> listener);
 
 public Q_SLOTS:
     // The writer's history of a file: shown merged with what this run recorded, when it is the
@@ -348,6 +352,9 @@ private:
     // Counts configure calls, so a pass interrupted by a reconfiguring slot stops there.
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
+    std::function<void(const Message &)> m_valuesListener;
+    // Hands the values to the listener, then emits valuesChanged.
+    void reportValues(const Message &values);
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
     // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
     // and passes come faster than that.

@@ -89,7 +89,15 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // 4. to 6.
     connect(m_projectData, &ProjectData::storageError, this,
             [this](const QString &text) { notify(tr("报警历史"), text, NotifyType::Error, 2000); });
-    connect(m_projectData, &ProjectData::valuesChanged, this, &RuntimeContext::refreshDataPointBindings);
+    // The context's own listeners come first, in the order they were once connected in; called
+    // directly, since a connection costs a pass about as much as their own work.
+    m_projectData->setValuesListener([this](const Message &values) {
+        refreshDataPointBindings(values);
+        if (m_automation)
+            m_automation->takeValues(values);
+        if (m_modbusPoller)
+            m_modbusPoller->takeValues(values);
+    });
     connect(m_projectData, &ProjectData::alarmRaised, this, &RuntimeContext::onAlarmRaised);
 
     // 7.
@@ -144,7 +152,11 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_hub, &CommHub::streamClosed, this, &RuntimeContext::onStreamClosed);
 }
 
-RuntimeContext::~RuntimeContext() = default;
+RuntimeContext::~RuntimeContext()
+{
+    // A connection would end with the context; the listener must too, before the children go.
+    m_projectData->setValuesListener({});
+}
 
 void RuntimeContext::configureData(const Project &project)
 {

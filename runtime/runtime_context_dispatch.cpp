@@ -383,7 +383,8 @@ void RuntimeContext::pushCanSignals(const CanFrame &frame, quint32 id, const Dat
             continue;
         if (!entry.canPrefix.isEmpty() && !frame.data.startsWith(entry.canPrefix))
             continue;
-        const QVariant value = entry.extractFromCan(frame);
+        // The index holds CAN-signal bindings only.
+        const QVariant value = entry.extractCanSignal(frame);
         // A remote or error frame carries no reading, so it never marks a point invalid.
         if (value.isValid() || (!entry.pointName.isEmpty() && !frame.remote && !frame.error))
             pushReading(entry, &dispatch, value, source, dispatchIsEmpty(value));

@@ -8,12 +8,14 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace tmsl {
 
@@ -96,6 +98,12 @@ quint64 CanSignalDef::rawBits(const QByteArray &payload) const
     if (position < 0)
         return 0;
     if (!motorola) {
+        // Within the first eight bytes of a full payload the signal is one shift of them.
+        if (size >= 8 && length >= 1 && position + length <= 64) {
+            quint64 word = 0;
+            std::memcpy(&word, bytes, sizeof word);
+            return (qFromLittleEndian(word) >> position) & lowMask(length);
+        }
         while (done < length && done < 64) {
             const qint64 byte = position >> 3;
             if (byte >= size)
@@ -199,7 +207,7 @@ QVariant CanSignalDef::decode(const QByteArray &payload) const
         qint64 sum = 0;
         if (!__builtin_mul_overflow(value, qint64(factor), &product)
             && !__builtin_add_overflow(product, qint64(offset), &sum))
-            return QVariant::fromValue<qint64>(sum);
+            return QVariant(qlonglong(sum)); // qint64 itself, without fromValue's general constructor
     }
     return double(value) * factor + offset;
 }

@@ -63,7 +63,7 @@ QVariant decodeInteger(const SignalPlan &signalPlan, const QByteArray &payload)
         qint64 sum = 0;
         if (!__builtin_mul_overflow(value, qint64(def.factor), &product)
             && !__builtin_add_overflow(product, qint64(def.offset), &sum))
-            return QVariant::fromValue<qint64>(sum);
+            return QVariant(qlonglong(sum));
     }
     return double(value) * def.factor + def.offset;
 }

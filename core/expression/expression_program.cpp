@@ -100,6 +100,7 @@ struct ExpressionProgram::Code {
     QStringList names;
     qint32 root = -1; // -1: the text does not parse
     QList<NumberStep> numberSteps; // empty: not numeric
+    bool integersAsReals = false;  // numeric, and an integral sample computes as its real
 };
 
 namespace {
@@ -558,6 +559,83 @@ struct NamedLookup {
     explicit operator bool() const { return bool(lookup); }
     QVariant operator()(qint32 position) const { return lookup(code.names.at(position)); }
 };
+
+// Whether the text has the same value for every integral sample (an integer or a truth value) as
+// for that sample given as a real. apply computes an operator on reals alike for both as soon as
+// it is a division or the other operand is never integral, so the sample may meet only those; used
+// anywhere else (alone, negated, compared, as a condition or an argument) it could tell an integer
+// from a real, and the text is refused. Nothing but the sample node reads the sample.
+bool integersComputeAsReals(const ExpressionProgram::Code &code)
+{
+    if (code.root < 0)
+        return false;
+    enum class Form : quint8 {
+        Sample,  // the sample itself: an integer for one, a real for the other
+        Same,    // the same value for both
+        Refused, // may differ
+    };
+    struct Shape {
+        Form form = Form::Same;
+        bool neverIntegral = false; // a Same value that is surely neither an integer nor a truth value
+    };
+    const auto combine = [](Op op, Shape left, Shape right) -> Shape {
+        if (left.form == Form::Refused || right.form == Form::Refused)
+            return {Form::Refused};
+        const bool division = op == Op::Divide;
+        if (left.form == Form::Sample || right.form == Form::Sample) {
+            const Shape &other = left.form == Form::Sample ? right : left;
+            if (division || (other.form == Form::Same && other.neverIntegral))
+                return {Form::Same, true};
+            return {Form::Refused};
+        }
+        // Integral only when both are: apply passes on an operand without a value, and reals win.
+        return {Form::Same, division || left.neverIntegral || right.neverIntegral};
+    };
+    QVarLengthArray<Shape, 32> shapes(code.nodes.size());
+    // Children are stored before their parents.
+    for (qsizetype i = 0; i < code.nodes.size(); ++i) {
+        const Node &node = code.nodes.at(i);
+        const auto operandAt = [&](qint32 j) { return shapes[code.lists.at(node.listStart + j)]; };
+        Shape shape;
+        switch (node.kind) {
+        case NodeKind::Literal:
+            shape.neverIntegral = !isIntegral(node.literal);
+            break;
+        case NodeKind::Sample:
+            shape.form = Form::Sample;
+            break;
+        case NodeKind::Reference:
+            break;
+        case NodeKind::Negate:
+        case NodeKind::Plus:
+            // Both turn an integral value into an integer and keep any other kind.
+            shape = shapes[node.a];
+            if (shape.form == Form::Sample)
+                shape.form = Form::Refused;
+            break;
+        case NodeKind::Power:
+            shape = combine(Op::Power, shapes[node.a], shapes[node.b]);
+            break;
+        case NodeKind::Arithmetic:
+            shape = operandAt(0);
+            for (qint32 j = 1; j < node.listCount; ++j)
+                shape = combine(code.ops.at(node.opStart + j - 1), shape, operandAt(j));
+            break;
+        default:
+            for (const qint32 child : {node.a, node.b, node.c}) {
+                if (child >= 0 && shapes[child].form != Form::Same)
+                    shape.form = Form::Refused;
+            }
+            for (qint32 j = 0; j < node.listCount; ++j) {
+                if (operandAt(j).form != Form::Same)
+                    shape.form = Form::Refused;
+            }
+            break;
+        }
+        shapes[i] = shape;
+    }
+    return shapes[code.root].form == Form::Same;
+}
 
 // Compiles a parsed program that reads no point into the numeric form. The sample is a real, so
 // every operator with it gives a real or an error; the form refuses (nullopt) every node whose
@@ -1224,6 +1302,7 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     code->nodes.squeeze();
     code->lists.squeeze();
     code->numberSteps = NumberCompiler(*code).compile();
+    code->integersAsReals = !code->numberSteps.isEmpty() && integersComputeAsReals(*code);
     m_code = std::move(code);
 }
 
@@ -1244,6 +1323,8 @@ QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup
 const QStringList &ExpressionProgram::references() const { return m_code->names; }
 
 bool ExpressionProgram::isNumeric() const { return !m_code->numberSteps.isEmpty(); }
+
+bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAsReals; }
 
 bool ExpressionProgram::evaluateNumber(double value, double *result) const
 {

@@ -53,6 +53,11 @@ public:
     // integer, a bool) and for every sample when the text is not numeric; the caller then uses
     // evaluate. Allocates nothing and is as thread-safe as evaluate.
     bool evaluateNumber(double value, double *result) const;
+    // Whether evaluateNumber answers for every integral sample too (an integer, a truth value),
+    // given as the double it holds: the text computes the same for both, since the sample meets
+    // only divisions and operands that are never integral ("value / 10", "value * 1.8 + 32"). False
+    // for a text that is not numeric and wherever integer arithmetic could differ ("value * 2").
+    bool takesIntegersAsReals() const;
 
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;

@@ -44,7 +44,7 @@ QVariant toVariant(const Value &v)
 {
     switch (v.kind) {
     case Kind::Integer:
-        return QVariant::fromValue<qint64>(v.integer);
+        return QVariant(qlonglong(v.integer)); // qint64 itself, without fromValue's general constructor
     case Kind::Boolean:
         return QVariant(v.integer != 0);
     case Kind::Real:

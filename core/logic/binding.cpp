@@ -86,6 +86,20 @@ const QStringList &rawBindingDataTypes()
 
 namespace {
 
+// The number an integral reading holds, as the expression language widens it to a real.
+double integralAsReal(const QVariant &value)
+{
+    const void *data = value.constData();
+    switch (value.typeId()) {
+    case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1.0 : 0.0;
+    case QMetaType::Int: return double(*static_cast<const int *>(data));
+    case QMetaType::UInt: return double(*static_cast<const uint *>(data));
+    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(data));
+    case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(data));
+    default: return 0.0;
+    }
+}
+
 // What decides whether a widget has a usable reading binding, read once for both the yes/no
 // question and the full entry.
 struct BindingEntryHead {
@@ -263,9 +277,15 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    case QMetaType::ULongLong: {
+        // A device's integer through "value / 10" computes on reals all the same.
+        double result = 0.0;
+        if (preparedExpression.takesIntegersAsReals()
+            && preparedExpression.evaluateNumber(integralAsReal(value), &result))
+            return result;
         input = value;
         break;
+    }
     default: {
         const auto number = toReal(value);
         if (!number)

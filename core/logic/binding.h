@@ -132,6 +132,8 @@ struct BindingEntry {
     // The inline CAN signal of a frame; invalid for other modes, remote, error and transport wire
     // frames, another identifier, another prefix or a payload too short.
     QVariant extractFromCan(const CanFrame &frame) const;
+    // The same for an entry the caller knows to be of the CAN-signal mode, which is not tested again.
+    QVariant extractCanSignal(const CanFrame &frame) const;
 };
 
 // Whether a widget type accepts a parse mode: the composite-record industrial types ("cells" and

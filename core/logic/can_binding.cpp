@@ -136,7 +136,14 @@ bool BindingEntry::matchesCanId(const CanFrame &frame) const
 
 QVariant BindingEntry::extractFromCan(const CanFrame &frame) const
 {
-    if (parseMode != ParseMode::CanSignal || frame.remote || frame.error || isTransportWireFrame(frame))
+    if (parseMode != ParseMode::CanSignal)
+        return {};
+    return extractCanSignal(frame);
+}
+
+QVariant BindingEntry::extractCanSignal(const CanFrame &frame) const
+{
+    if (frame.remote || frame.error || isTransportWireFrame(frame))
         return {};
     if (!matchesCanId(frame))
         return {};

@@ -366,6 +366,33 @@ private Q_SLOTS:
         QVERIFY(nextDataStream() > identified.reopenAfter);
     }
 
+    // The owner's listener hears each report where a connection made before all others would: a
+    // report set off by the listener reaches everyone before the outer one reaches the signal.
+    void theListenerHearsEachReportBeforeTheSignal()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "k", "initialValue": 5},
+            {"name": "c", "expression": "T['k'] * 2"}
+        ]})"), QString());
+        QStringList heard;
+        const auto shown = [](const Message &values) { return values.value(QStringLiteral("c")).toString(); };
+        data.setValuesListener([&](const Message &values) {
+            heard.append(QStringLiteral("listener ") + shown(values));
+            if (heard.size() == 1)
+                data.setParameter(QStringLiteral("k"), QStringLiteral("7"));
+        });
+        connect(&data, &ProjectData::valuesChanged, &data,
+                [&](const Message &values) { heard.append(QStringLiteral("signal ") + shown(values)); });
+        data.evaluate();
+        QCOMPARE(heard, (QStringList{"listener 10", "listener 14", "signal 14", "signal 10"}));
+
+        heard.clear();
+        data.setValuesListener({});
+        data.setParameter(QStringLiteral("k"), QStringLiteral("8"));
+        QCOMPARE(heard, QStringList{"signal 16"});
+    }
+
     void configureBuildsPointsWithoutEvaluating()
     {
         ProjectData data;

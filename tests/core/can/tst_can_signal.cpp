@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -186,6 +187,33 @@ private Q_SLOTS:
             for (int bit = 0; bit < size * 8; ++bit) {
                 if (!positions.contains(bit))
                     QCOMPARE(payloadBit(after, bit), payloadBit(before, bit));
+            }
+        }
+    }
+
+    // An Intel signal reads the bits from its start on, up to its length or the payload's end,
+    // whatever the payload's size: none, a short one, a classic eight bytes, an FD one.
+    void intelReadsTheBitsItCovers()
+    {
+        QRandomGenerator random(20261219);
+        for (const int size : {0, 1, 3, 7, 8, 9, 12, 64}) {
+            QByteArray payload(size, Qt::Uninitialized);
+            for (char &byte : payload)
+                byte = char(random.bounded(256));
+            for (int startBit = 0; startBit <= 80; ++startBit) {
+                for (int length = 0; length <= 66; ++length) {
+                    quint64 expected = 0;
+                    for (int i = 0; i < std::min(length, 64); ++i) {
+                        const int bit = startBit + i;
+                        if (bit / 8 >= size)
+                            break;
+                        if (payloadBit(payload, bit))
+                            expected |= quint64(1) << i;
+                    }
+                    const CanSignalDef signal = makeSignal(startBit, length, false);
+                    QVERIFY2(signal.rawBits(payload) == expected,
+                             qPrintable(QStringLiteral("size %1, start %2, length %3").arg(size).arg(startBit).arg(length)));
+                }
             }
         }
     }

@@ -78,6 +78,73 @@ QString numberDifference(const QString &text)
     return {};
 }
 
+// Integral samples a device may deliver, with the edges of each type and the integers a double
+// cannot hold.
+QList<QVariant> integralSamples()
+{
+    return {
+        QVariant(0), QVariant(1), QVariant(-1), QVariant(10), QVariant(253), QVariant(-40),
+        QVariant(std::numeric_limits<int>::min()), QVariant(std::numeric_limits<int>::max()),
+        QVariant(std::numeric_limits<uint>::max()), QVariant(qlonglong(0)), QVariant(qlonglong(-7)),
+        QVariant(qlonglong(9007199254740993)), QVariant(qlonglong(-9007199254740993)),
+        QVariant(std::numeric_limits<qlonglong>::min()), QVariant(std::numeric_limits<qlonglong>::max()),
+        QVariant(qulonglong(0)), QVariant(qulonglong(9223372036854775808ull)),
+        QVariant(std::numeric_limits<qulonglong>::max()), QVariant(true), QVariant(false),
+    };
+}
+
+// The value an integral sample holds, widened to a real.
+double realOf(const QVariant &sample)
+{
+    if (sample.typeId() == QMetaType::ULongLong)
+        return double(sample.toULongLong());
+    if (sample.typeId() == QMetaType::Bool)
+        return sample.toBool() ? 1.0 : 0.0;
+    return double(sample.toLongLong());
+}
+
+// Empty when both are one value of one type, doubles bit for bit.
+QString variantDifference(const QVariant &actual, const QVariant &expected)
+{
+    const QString shownActual = QString::fromLatin1(actual.metaType().name()) + u' ' + actual.toString();
+    const QString shownExpected = QString::fromLatin1(expected.metaType().name()) + u' ' + expected.toString();
+    if (actual.typeId() != expected.typeId())
+        return shownActual + QStringLiteral(" instead of ") + shownExpected;
+    if (actual.typeId() == QMetaType::Double) {
+        const double a = actual.toDouble();
+        const double b = expected.toDouble();
+        if (std::memcmp(&a, &b, sizeof a) != 0)
+            return shown(a) + QStringLiteral(" instead of ") + shown(b);
+        return {};
+    }
+    return actual == expected ? QString() : shownActual + QStringLiteral(" instead of ") + shownExpected;
+}
+
+// Empty when a text that takes integers as reals gives every integral sample what evaluate gives
+// it, through evaluateNumber on its real, and what evaluate gives that real.
+QString integralDifference(const QString &text)
+{
+    const ExpressionProgram program(text);
+    if (!program.takesIntegersAsReals())
+        return {};
+    if (!program.isNumeric())
+        return QStringLiteral("takes integers as reals without a numeric form");
+    for (const QVariant &sample : integralSamples()) {
+        const QString where = QStringLiteral("sample ") + QString::fromLatin1(sample.metaType().name()) + u' '
+                              + sample.toString() + QStringLiteral(": ");
+        const QVariant expected = program.evaluate(sample);
+        const QString asReal = variantDifference(program.evaluate(QVariant(realOf(sample))), expected);
+        if (!asReal.isEmpty())
+            return where + asReal;
+        double result = 0.0;
+        const QVariant fast = program.evaluateNumber(realOf(sample), &result) ? QVariant(result) : program.evaluate(sample);
+        const QString numbered = variantDifference(fast, expected);
+        if (!numbered.isEmpty())
+            return where + numbered;
+    }
+    return {};
+}
+
 QStringList caseTexts()
 {
     QStringList texts;
@@ -207,6 +274,72 @@ private Q_SLOTS:
         double result = 0.0;
         for (const double sample : numberSamples())
             QVERIFY(!program.evaluateNumber(sample, &result));
+    }
+
+    // Conversions of integer readings: the common forms compute on reals and are answered by the
+    // numeric form; integer arithmetic, comparisons and the bare sample are left to evaluate.
+    void integralSamplesComputeAsTheirReals_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("takes");
+        const auto row = [](const char *text, bool takes) { QTest::newRow(text) << QString::fromLatin1(text) << takes; };
+        row("value / 10", true);
+        row("value * 0.1", true);
+        row("value * 1.8 + 32", true);
+        row("value * 0.5", true);
+        row("0.5 * value", true);
+        row("value / 10 - 40", true);
+        row("(value / 10) * 2", true);
+        row("value / 0", true);
+        row("value / value", true);
+        row("value * 1e999", true);
+        row("value ** 0.5", true);
+        row("-(value * 0.1)", true);
+        row("100 / value if value != 0 else 0", false);
+        row("value", false);
+        row("-value", false);
+        row("+value", false);
+        row("value * 2", false);
+        row("value + 1", false);
+        row("value - 32 / 1.8", true);
+        row("(value - 32) / 1.8", false);
+        row("value // 2.0", true);
+        row("value // 2", false);
+        row("value % 3", false);
+        row("value ** 2", false);
+        row("value > 25", false);
+        row("abs(value) * 1.0", false);
+        row("round(value * 0.1, 2)", true);
+        row("round(value, 2) * 0.1", false);
+        row("T['a'] / 10", false);
+        row("", false);
+        row("value +", false);
+    }
+    void integralSamplesComputeAsTheirReals()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, takes);
+        QCOMPARE(ExpressionProgram(expression).takesIntegersAsReals(), takes);
+        const QString problem = integralDifference(expression);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void integralSamplesAgreeOnCaseAndGeneratedTexts()
+    {
+        QStringList texts = caseTexts();
+        for (const auto &[name, bytes] : test::fuzzCorpus(__FILE__, QStringLiteral("expression")))
+            texts.append(QString::fromUtf8(bytes));
+        TextGenerator generator(20261219);
+        for (int i = 0; i < 20000; ++i)
+            texts.append(generator.text());
+        int taken = 0;
+        for (const QString &text : std::as_const(texts)) {
+            taken += ExpressionProgram(text).takesIntegersAsReals() ? 1 : 0;
+            const QString problem = integralDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+        // Otherwise the comparison above would check almost nothing.
+        QVERIFY2(taken > 500, qPrintable(QString::number(taken)));
     }
 
     void agreesWithEvaluateOnCaseTexts()

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace tmsl;
 
 namespace {
@@ -256,6 +258,16 @@ private Q_SLOTS:
             << (QVariantList(readings) << QVariant(0.0) << QVariant(-0.0) << QVariant(1e200) << QVariant(QStringLiteral("0"))
                                        << QVariant(QStringLiteral("-40.0")) << QVariant(float(98.6f))
                                        << QVariant(QStringLiteral("nan")) << QVariant(QStringLiteral("-inf")));
+        QTest::newRow("integer readings through formulas on reals")
+            << QStringList{QStringLiteral("value / 10"), QStringLiteral("value * 1.8 + 32"), QStringLiteral("value * 0.5"),
+                           QStringLiteral("value / 0"), QStringLiteral("value * 1e999"), QStringLiteral("value - 32 / 1.8"),
+                           QStringLiteral("value * 2"), QStringLiteral("value")}
+            << (QVariantList(readings) << QVariant(0) << QVariant(-1) << QVariant(253) << QVariant(uint(4294967295u))
+                                       << QVariant(qint64(9007199254740993)) << QVariant(qint64(-9007199254740993))
+                                       << QVariant(std::numeric_limits<qint64>::min())
+                                       << QVariant(std::numeric_limits<qint64>::max()) << QVariant(quint64(0))
+                                       << QVariant(quint64(9223372036854775808ULL)) << QVariant(false) << QVariant()
+                                       << QVariant(-2.5) << QVariant(QStringLiteral("nan")) << QVariant(QStringLiteral("7")));
         QTest::newRow("faults") << QStringList{QStringLiteral("value *"), QStringLiteral("T['x']"),
                                                QStringLiteral("((((value))))")}
                                 << readings;
