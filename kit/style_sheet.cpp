@@ -594,6 +594,32 @@ QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
     return result;
 }
 
+// Qt's repaint manager paints an opaque window that was marked for repaint before any of its
+// descendants once on its own, and then once more under every descendant marked after it, so a
+// restyle painted each widget twice. A transparent child marked first makes the window and
+// everything in it paint together, once.
+void Private::prepareWindowRepaint(QWidget *window)
+{
+    if (!window || !window->isVisible() || !window->updatesEnabled())
+        return;
+    const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child->isWindow() || !child->isVisible() || child->rect().isEmpty() || child->autoFillBackground()
+            || child->testAttribute(Qt::WA_OpaquePaintEvent) || child->testAttribute(Qt::WA_PaintOnScreen)
+            || child->testAttribute(Qt::WA_NativeWindow))
+            continue;
+        child->update();
+        return;
+    }
+}
+
+void Private::prepareWindowRepaints()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        prepareWindowRepaint(window);
+}
+
 // ---- LumoraStyleSheet ----
 
 void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
@@ -851,6 +877,7 @@ void StyleSheetManager::updateAll(Theme theme, bool lazy)
             continue;
         QWidget *window = entry->window();
         if (window->isVisible() && window->updatesEnabled() && !frozen.contains(window)) {
+            Private::prepareWindowRepaint(window);
             window->setUpdatesEnabled(false);
             frozen.append(QPointer<QWidget>(window));
         }

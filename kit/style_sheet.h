@@ -69,6 +69,10 @@ namespace Private {
 // else the first installed of "Noto Sans", "Ubuntu", "Arial", "DejaVu Sans", else the
 // application font's family, else "sans-serif". Never empty.
 QList<QString> resolvedFontFamilies(const QList<QString> &requested);
+// Lets each visible window repaint once, not twice, after a restyle or a new palette; called
+// before anything of the window is marked for repaint.
+void prepareWindowRepaints();
+void prepareWindowRepaint(QWidget *window);
 } // namespace Private
 
 // Static entry points of the engine. Every operation ignores a null widget.

@@ -149,6 +149,8 @@ void ThemeManager::applyTo(QApplication *application) const
         palette.setBrush(QPalette::All, entry.role, QBrush(QColor(QString::fromLatin1(dark ? entry.dark : entry.light))));
     palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(m_accentColor));
     palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(QColor(Qt::white)));
+    // The new palette marks every widget for repaint, each window in an order of Qt's choosing.
+    Private::prepareWindowRepaints();
     QApplication::setPalette(palette);
 
     const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -67,6 +69,27 @@ public:
 
 private:
     std::function<void()> m_action;
+};
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget *widget)
+    {
+        m_paints[widget] = 0;
+        widget->installEventFilter(this);
+    }
+    int paints(const QWidget *widget) const { return m_paints.value(widget); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints[watched];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<const QObject *, int> m_paints;
 };
 
 } // namespace
@@ -324,6 +347,50 @@ private Q_SLOTS:
         QVERIFY(!label->property("lqw-dirty-qss").toBool());
         QVERIFY(label->styleSheet().contains(QLatin1String("color: white")));
         QCOMPARE(label->property("lqwTheme").toString(), QStringLiteral("dark"));
+        QVERIFY(window.updatesEnabled());
+    }
+
+    void restyledWindowPaintsEachWidgetOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("theme") << QStringLiteral("theme");
+        QTest::newRow("accent") << QStringLiteral("accent");
+        QTest::newRow("restyle") << QStringLiteral("restyle");
+    }
+
+    void restyledWindowPaintsEachWidgetOnce()
+    {
+        QFETCH(QString, change);
+        QWidget window;
+        LumoraStyleSheet::setRole(&window, QStringLiteral("LumoraWindow"));
+        auto *content = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(content);
+        auto *contentLayout = new QVBoxLayout(content);
+        QList<QWidget *> widgets{&window, content};
+        for (const QString &role : {QStringLiteral("BodyLabel"), QStringLiteral("CaptionLabel"), QStringLiteral("PushButton")}) {
+            QWidget *widget = role == QLatin1String("PushButton") ? static_cast<QWidget *>(new QPushButton(role, content))
+                                                                 : static_cast<QWidget *>(new QLabel(role, content));
+            LumoraStyleSheet::setRole(widget, role);
+            contentLayout->addWidget(widget);
+            widgets.append(widget);
+        }
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        PaintCounter counter;
+        for (QWidget *widget : std::as_const(widgets))
+            counter.watch(widget);
+        if (change == QLatin1String("theme"))
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        else if (change == QLatin1String("accent"))
+            ThemeManager::instance()->setAccentColor(QColor(0, 120, 212));
+        else
+            manager()->updateAll(Theme::Dark, false);
+        QCoreApplication::processEvents();
+        for (QWidget *widget : std::as_const(widgets))
+            QCOMPARE(counter.paints(widget), 1);
         QVERIFY(window.updatesEnabled());
     }
 
