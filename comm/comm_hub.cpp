@@ -193,6 +193,8 @@ void CommHub::connectNotify(const QMetaMethod &signal)
 {
     m_recordListeners.note(signal, 1, signalMethod<&CommHub::messageReceived>(),
                            signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (signal == signalMethod<&CommHub::slaveLog>() && ++m_slaveLogListeners == 1)
+        relaySlaveLogs(true);
 }
 
 void CommHub::disconnectNotify(const QMetaMethod &signal)
@@ -203,6 +205,23 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     else
         m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
                                signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (!signal.isValid())
+        m_slaveLogListeners = receivers(RecordListeners::signalCode(signalMethod<&CommHub::slaveLog>()).constData());
+    else if (signal == signalMethod<&CommHub::slaveLog>())
+        --m_slaveLogListeners;
+    else
+        return;
+    // Called with the hub's connections locked, where the slaves' cannot be changed: the relays
+    // go a moment later unless someone listens again by then.
+    if (m_slaveLogListeners <= 0 && m_relayingSlaveLogs) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_slaveLogListeners <= 0)
+                    relaySlaveLogs(false);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CommHub::countRecordListeners()
@@ -554,12 +573,8 @@ void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
     m_slaveSources.insert(slave, source);
     connect(slave, &ModbusSlave::changed, this,
             [this, slave](const Message &message) { deliverSlaveData(message, slave); });
-    connect(slave, &ModbusSlave::logged, this,
-            [this, slave](const QString &text, const QString &level, const QString &endpoint) {
-                DataSource lineSource = slaveSource(slave);
-                lineSource.endpoint = endpoint;
-                Q_EMIT slaveLog(text, level, lineSource);
-            });
+    if (m_relayingSlaveLogs)
+        relaySlaveLog(slave);
     // The pointer only serves as the key here: the slave is gone when destroyed is emitted.
     connect(slave, &QObject::destroyed, this, [this](QObject *gone) { onSlaveDestroyed(gone); });
     Q_EMIT slavesChanged();
@@ -599,6 +614,34 @@ void CommHub::deliverSlaveStart()
     }
 }
 
+void CommHub::relaySlaveLogs(bool relay)
+{
+    if (relay == m_relayingSlaveLogs)
+        return;
+    m_relayingSlaveLogs = relay;
+    if (!relay) {
+        for (const QMetaObject::Connection &connection : std::as_const(m_slaveLogRelays))
+            disconnect(connection);
+        m_slaveLogRelays.clear();
+        return;
+    }
+    for (const QPointer<ModbusSlave> &slave : std::as_const(m_slaves)) {
+        if (slave)
+            relaySlaveLog(slave);
+    }
+}
+
+void CommHub::relaySlaveLog(ModbusSlave *slave)
+{
+    m_slaveLogRelays.insert(slave, connect(slave, &ModbusSlave::logged, this,
+                                           [this, slave](const QString &text, const QString &level,
+                                                         const QString &endpoint) {
+                                               DataSource lineSource = slaveSource(slave);
+                                               lineSource.endpoint = endpoint;
+                                               Q_EMIT slaveLog(text, level, lineSource);
+                                           }));
+}
+
 DataSource CommHub::slaveSource(const ModbusSlave *slave) const
 {
     return m_slaveSources.value(slave);
@@ -607,6 +650,7 @@ DataSource CommHub::slaveSource(const ModbusSlave *slave) const
 void CommHub::onSlaveDestroyed(const QObject *slave)
 {
     const DataSource source = m_slaveSources.take(slave);
+    m_slaveLogRelays.remove(slave);
     Q_EMIT streamClosed(source, nullptr);
     m_slaves.removeIf([](const QPointer<ModbusSlave> &entry) { return entry.isNull(); });
     Q_EMIT slavesChanged();
