@@ -114,12 +114,16 @@ void CommHub::connectLink(Link *link)
             Q_EMIT rawReceived(bytes, link->dataSource());
         }
     });
-    connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
-        // Every Modbus request comes here with its stream named, often with nobody listening.
-        if (source.streamId != 0 && !isSignalConnected(signalMethod<&CommHub::bytesSent>()))
-            return;
-        Q_EMIT bytesSent(bytes, streamSource(link, source));
-    });
+    const QMetaObject::Connection sentRelay =
+        connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+            // Every Modbus request comes here with its stream named, often with nobody listening.
+            if (source.streamId != 0 && !isSignalConnected(signalMethod<&CommHub::bytesSent>()))
+                return;
+            Q_EMIT bytesSent(bytes, streamSource(link, source));
+        });
+    // A link's sends always name their stream, so while the hub's own bytesSent is unheard the
+    // link need not emit them for the hub.
+    link->setSentRelay(sentRelay, m_bytesSentListeners > 0);
     connect(link, &Link::errorOccurred, this, [this, link](const QString &message, const QString &endpoint) {
         Q_EMIT linkError(message, link->eventSource(endpoint));
     });
@@ -195,6 +199,8 @@ void CommHub::connectNotify(const QMetaMethod &signal)
                            signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
     if (signal == signalMethod<&CommHub::slaveLog>() && ++m_slaveLogListeners == 1)
         relaySlaveLogs(true);
+    if (signal == signalMethod<&CommHub::bytesSent>() && ++m_bytesSentListeners == 1)
+        tellLinksSentIsHeard();
 }
 
 void CommHub::disconnectNotify(const QMetaMethod &signal)
@@ -205,12 +211,20 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     else
         m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
                                signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
-    if (!signal.isValid())
+    if (!signal.isValid()) {
+        m_bytesSentListeners =
+            receivers(RecordListeners::signalCode(signalMethod<&CommHub::bytesSent>()).constData());
+        tellLinksSentIsHeard();
         m_slaveLogListeners = receivers(RecordListeners::signalCode(signalMethod<&CommHub::slaveLog>()).constData());
-    else if (signal == signalMethod<&CommHub::slaveLog>())
-        --m_slaveLogListeners;
-    else
+    } else if (signal == signalMethod<&CommHub::bytesSent>()) {
+        if (--m_bytesSentListeners == 0)
+            tellLinksSentIsHeard();
         return;
+    } else if (signal == signalMethod<&CommHub::slaveLog>()) {
+        --m_slaveLogListeners;
+    } else {
+        return;
+    }
     // Called with the hub's connections locked, where the slaves' cannot be changed: the relays
     // go a moment later unless someone listens again by then.
     if (m_slaveLogListeners <= 0 && m_relayingSlaveLogs) {
@@ -264,6 +278,7 @@ void CommHub::removeLink(Link *link)
     if (!link)
         return;
     disconnect(link, nullptr, this, nullptr);
+    link->setSentRelay({}, true);
     m_links.removeAll(link);
     Q_EMIT connectionStateChanged(isConnected());
     Q_EMIT linksChanged();
@@ -611,6 +626,14 @@ void CommHub::deliverSlaveStart()
                 break;
             deliverSlaveData(message, slave);
         }
+    }
+}
+
+void CommHub::tellLinksSentIsHeard()
+{
+    for (const QPointer<Link> &link : std::as_const(m_links)) {
+        if (link)
+            link->setSentRelayHeard(m_bytesSentListeners > 0);
     }
 }
 
