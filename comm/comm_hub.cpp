@@ -114,12 +114,16 @@ void CommHub::connectLink(Link *link)
             Q_EMIT rawReceived(bytes, link->dataSource());
         }
     });
-    connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
-        // Every Modbus request comes here with its stream named, often with nobody listening.
-        if (source.streamId != 0 && !isSignalConnected(signalMethod<&CommHub::bytesSent>()))
-            return;
-        Q_EMIT bytesSent(bytes, streamSource(link, source));
-    });
+    const QMetaObject::Connection sentRelay =
+        connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+            // Every Modbus request comes here with its stream named, often with nobody listening.
+            if (source.streamId != 0 && !isSignalConnected(signalMethod<&CommHub::bytesSent>()))
+                return;
+            Q_EMIT bytesSent(bytes, streamSource(link, source));
+        });
+    // A link's sends always name their stream, so while the hub's own bytesSent is unheard the
+    // link need not emit them for the hub.
+    link->setSentRelay(sentRelay, m_bytesSentListeners > 0);
     connect(link, &Link::errorOccurred, this, [this, link](const QString &message, const QString &endpoint) {
         Q_EMIT linkError(message, link->eventSource(endpoint));
     });
@@ -193,6 +197,10 @@ void CommHub::connectNotify(const QMetaMethod &signal)
 {
     m_recordListeners.note(signal, 1, signalMethod<&CommHub::messageReceived>(),
                            signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (signal == signalMethod<&CommHub::slaveLog>() && ++m_slaveLogListeners == 1)
+        relaySlaveLogs(true);
+    if (signal == signalMethod<&CommHub::bytesSent>() && ++m_bytesSentListeners == 1)
+        tellLinksSentIsHeard();
 }
 
 void CommHub::disconnectNotify(const QMetaMethod &signal)
@@ -203,6 +211,31 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     else
         m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
                                signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (!signal.isValid()) {
+        m_bytesSentListeners =
+            receivers(RecordListeners::signalCode(signalMethod<&CommHub::bytesSent>()).constData());
+        tellLinksSentIsHeard();
+        m_slaveLogListeners = receivers(RecordListeners::signalCode(signalMethod<&CommHub::slaveLog>()).constData());
+    } else if (signal == signalMethod<&CommHub::bytesSent>()) {
+        if (--m_bytesSentListeners == 0)
+            tellLinksSentIsHeard();
+        return;
+    } else if (signal == signalMethod<&CommHub::slaveLog>()) {
+        --m_slaveLogListeners;
+    } else {
+        return;
+    }
+    // Called with the hub's connections locked, where the slaves' cannot be changed: the relays
+    // go a moment later unless someone listens again by then.
+    if (m_slaveLogListeners <= 0 && m_relayingSlaveLogs) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_slaveLogListeners <= 0)
+                    relaySlaveLogs(false);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CommHub::countRecordListeners()
@@ -245,6 +278,7 @@ void CommHub::removeLink(Link *link)
     if (!link)
         return;
     disconnect(link, nullptr, this, nullptr);
+    link->setSentRelay({}, true);
     m_links.removeAll(link);
     Q_EMIT connectionStateChanged(isConnected());
     Q_EMIT linksChanged();
@@ -554,12 +588,8 @@ void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
     m_slaveSources.insert(slave, source);
     connect(slave, &ModbusSlave::changed, this,
             [this, slave](const Message &message) { deliverSlaveData(message, slave); });
-    connect(slave, &ModbusSlave::logged, this,
-            [this, slave](const QString &text, const QString &level, const QString &endpoint) {
-                DataSource lineSource = slaveSource(slave);
-                lineSource.endpoint = endpoint;
-                Q_EMIT slaveLog(text, level, lineSource);
-            });
+    if (m_relayingSlaveLogs)
+        relaySlaveLog(slave);
     // The pointer only serves as the key here: the slave is gone when destroyed is emitted.
     connect(slave, &QObject::destroyed, this, [this](QObject *gone) { onSlaveDestroyed(gone); });
     Q_EMIT slavesChanged();
@@ -599,6 +629,42 @@ void CommHub::deliverSlaveStart()
     }
 }
 
+void CommHub::tellLinksSentIsHeard()
+{
+    for (const QPointer<Link> &link : std::as_const(m_links)) {
+        if (link)
+            link->setSentRelayHeard(m_bytesSentListeners > 0);
+    }
+}
+
+void CommHub::relaySlaveLogs(bool relay)
+{
+    if (relay == m_relayingSlaveLogs)
+        return;
+    m_relayingSlaveLogs = relay;
+    if (!relay) {
+        for (const QMetaObject::Connection &connection : std::as_const(m_slaveLogRelays))
+            disconnect(connection);
+        m_slaveLogRelays.clear();
+        return;
+    }
+    for (const QPointer<ModbusSlave> &slave : std::as_const(m_slaves)) {
+        if (slave)
+            relaySlaveLog(slave);
+    }
+}
+
+void CommHub::relaySlaveLog(ModbusSlave *slave)
+{
+    m_slaveLogRelays.insert(slave, connect(slave, &ModbusSlave::logged, this,
+                                           [this, slave](const QString &text, const QString &level,
+                                                         const QString &endpoint) {
+                                               DataSource lineSource = slaveSource(slave);
+                                               lineSource.endpoint = endpoint;
+                                               Q_EMIT slaveLog(text, level, lineSource);
+                                           }));
+}
+
 DataSource CommHub::slaveSource(const ModbusSlave *slave) const
 {
     return m_slaveSources.value(slave);
@@ -607,6 +673,7 @@ DataSource CommHub::slaveSource(const ModbusSlave *slave) const
 void CommHub::onSlaveDestroyed(const QObject *slave)
 {
     const DataSource source = m_slaveSources.take(slave);
+    m_slaveLogRelays.remove(slave);
     Q_EMIT streamClosed(source, nullptr);
     m_slaves.removeIf([](const QPointer<ModbusSlave> &entry) { return entry.isNull(); });
     Q_EMIT slavesChanged();

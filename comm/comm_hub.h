@@ -185,6 +185,12 @@ private:
     int sendCanTo(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
                   QString *error);
     void onSlaveDestroyed(const QObject *slave);
+    // Forwards every registered slave's log lines as slaveLog while slaveLog has listeners: a slave
+    // that nobody hears writes no lines.
+    void relaySlaveLogs(bool relay);
+    // Tells every link whether anyone listens to the hub's bytesSent.
+    void tellLinksSentIsHeard();
+    void relaySlaveLog(ModbusSlave *slave);
     // Calls visit(link, endpoint, session) for every target of the command, in link order; a visit
     // that returns false ends the walk, and so does the result.
     template <typename Visit>
@@ -199,6 +205,11 @@ private:
     VirtualSerialPair *m_virtualSerialPair = nullptr;
     QString m_mqttTopicSession;
     RecordListeners m_recordListeners;
+    int m_slaveLogListeners = 0;
+    // Never fewer than the listeners of bytesSent.
+    int m_bytesSentListeners = 0;
+    bool m_relayingSlaveLogs = false;
+    QHash<const QObject *, QMetaObject::Connection> m_slaveLogRelays;
 };
 
 } // namespace tmsl

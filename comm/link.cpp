@@ -530,16 +530,35 @@ void Link::connectNotify(const QMetaMethod &signal)
 {
     m_recordListeners.note(signal, 1, signalMethod<&Link::messageReceived>(),
                            signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
+    if (signal == signalMethod<&Link::bytesSent>())
+        ++m_bytesSentListeners;
 }
 
 void Link::disconnectNotify(const QMetaMethod &signal)
 {
     // A disconnection of every signal at once names none: the listeners are counted anew.
-    if (!signal.isValid())
+    if (!signal.isValid()) {
         countRecordListeners();
-    else
+        m_bytesSentListeners =
+            receivers(RecordListeners::signalCode(signalMethod<&Link::bytesSent>()).constData());
+    } else {
         m_recordListeners.note(signal, -1, signalMethod<&Link::messageReceived>(),
                                signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
+        if (signal == signalMethod<&Link::bytesSent>())
+            --m_bytesSentListeners;
+    }
+}
+
+void Link::setSentRelay(const QMetaObject::Connection &relay, bool heard)
+{
+    m_sentRelay = relay;
+    m_sentRelayHeard = heard;
+}
+
+bool Link::onlyUnheardRelayListens() const
+{
+    // A connection still made counts among the listeners, so a count of one is that connection.
+    return !m_sentRelayHeard && m_bytesSentListeners == 1 && m_sentRelay;
 }
 
 void Link::countRecordListeners()
@@ -645,7 +664,7 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         }
         // Without a listener there is no source to build: a master's every request comes here.
         static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
-        if (!isSignalConnected(bytesSentSignal)) {
+        if (!isSignalConnected(bytesSentSignal) || onlyUnheardRelayListens()) {
             // The default stream still begins with the first send, as when the source is built.
             if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
                 dataSource(m_defaultParser.get());

@@ -137,6 +137,12 @@ public:
     // reported with errorOccurred and returns false; a whole write notes a Modbus request in the
     // book of every endpoint of the send and emits bytesSent once per endpoint, in order.
     bool send(const QByteArray &bytes, const QString &endpoint = {});
+    // Names the connection through which a relay (the hub) hears bytesSent only to pass it on to
+    // listeners of its own, and whether it has any. While that connection is the signal's only one
+    // and the relay has no listeners, send emits no bytesSent: nobody would hear it.
+    void setSentRelay(const QMetaObject::Connection &relay, bool heard);
+    void setSentRelayHeard(bool heard) { m_sentRelayHeard = heard; }
+
     // One round of a periodic send: Failed when canSendTo is false, Skipped (nothing written) while
     // an earlier write is pending, else Submitted when send succeeds and Failed when it does not.
     SendStatus sendPeriodic(const QByteArray &bytes, const QString &endpoint = {});
@@ -217,6 +223,8 @@ private:
     // Whether the records of a unit of the source may go as one recordsReceived.
     bool recordsGoInBatches(const DataSource &source) const;
     void countRecordListeners();
+    // The relay named by setSentRelay listens alone and passes nothing on.
+    bool onlyUnheardRelayListens() const;
     void reportFramingState(Parser *parser, const DataSource &source);
     void idleFlush(Parser *parser);
     std::unique_ptr<Parser> makeParser(const QString &name, const QJsonObject &config, QString *error,
@@ -260,6 +268,11 @@ private:
     QString m_textEncoding;
     QByteArray m_packetTerminator;
     RecordListeners m_recordListeners;
+    // The listeners of bytesSent, never fewer than there are; the relay's connection and whether
+    // the relay passes the signal on to anyone.
+    int m_bytesSentListeners = 0;
+    QMetaObject::Connection m_sentRelay;
+    bool m_sentRelayHeard = true;
 };
 
 } // namespace tmsl

@@ -3,11 +3,15 @@
 #include "core/protocol/modbus_frames.h"
 #include "core/text/hex_text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tmsl {
 
 namespace {
+
+// 1,024 buckets for at most 256 ids: the ids a master numbers one after another never share one.
+constexpr qsizetype kTcpBucketCount = 1024;
 
 // The body (address, function, data) of a request frame whose CRC or LRC checks out.
 std::optional<QByteArray> serialBody(QByteArrayView frame, QStringView mode)
@@ -33,8 +37,8 @@ void ModbusRequests::noteFrame(QByteArrayView frame, QStringView mode)
         if (frame.size() < 7 || frame[2] != 0 || frame[3] != 0 || modbusWord(frame, 4) != frame.size() - 6)
             return;
         transactionId = modbusWord(frame, 0);
-        if (m_tcpReads.remove(transactionId))
-            m_tcpOrder.removeOne(transactionId);
+        if (const qsizetype held = findTcp(transactionId); held >= 0)
+            removeTcpAt(held);
         body = frame.sliced(6);
     } else {
         const auto verified = serialBody(frame, mode);
@@ -66,11 +70,56 @@ void ModbusRequests::note(qint32 slave, qint32 function, qint32 start, qint32 co
 
 void ModbusRequests::rememberTcp(qint32 transactionId, const Read &read)
 {
-    if (!m_tcpReads.contains(transactionId))
-        m_tcpOrder.append(transactionId);
-    m_tcpReads.insert(transactionId, read);
-    while (m_tcpOrder.size() > kMaximumTcpReads)
-        m_tcpReads.remove(m_tcpOrder.takeFirst());
+    if (const qsizetype held = findTcp(transactionId); held >= 0)
+        m_tcpReads[size_t(held)].read = read;
+    else
+        appendTcp(transactionId, read);
+}
+
+qsizetype ModbusRequests::tcpBucket(qint32 transactionId)
+{
+    return qsizetype(quint32(transactionId) % quint32(kTcpBucketCount));
+}
+
+qsizetype ModbusRequests::findTcp(qint32 transactionId) const
+{
+    if (m_tcpBuckets.empty() || m_tcpBuckets[size_t(tcpBucket(transactionId))] == 0)
+        return -1;
+    // Newest first: a reply mostly answers the request sent last.
+    const qsizetype count = qsizetype(m_tcpReads.size());
+    for (qsizetype back = 1; back <= count; ++back) {
+        const qsizetype at = (m_tcpOldest + count - back) % count;
+        if (m_tcpReads[size_t(at)].transactionId == transactionId)
+            return at;
+    }
+    return -1;
+}
+
+void ModbusRequests::removeTcpAt(qsizetype at)
+{
+    --m_tcpBuckets[size_t(tcpBucket(m_tcpReads[size_t(at)].transactionId))];
+    // Only a reused id comes out of the middle: the ring is laid out oldest first again, which
+    // keeps the order of the rest.
+    std::rotate(m_tcpReads.begin(), m_tcpReads.begin() + m_tcpOldest, m_tcpReads.end());
+    const qsizetype count = qsizetype(m_tcpReads.size());
+    m_tcpReads.erase(m_tcpReads.begin() + (at - m_tcpOldest + count) % count);
+    m_tcpOldest = 0;
+}
+
+void ModbusRequests::appendTcp(qint32 transactionId, const Read &read)
+{
+    if (m_tcpBuckets.empty())
+        m_tcpBuckets.assign(size_t(kTcpBucketCount), 0);
+    ++m_tcpBuckets[size_t(tcpBucket(transactionId))];
+    if (qsizetype(m_tcpReads.size()) < kMaximumTcpReads) {
+        m_tcpReads.push_back({transactionId, read});
+        return;
+    }
+    // Full: the newest takes the place of the oldest.
+    TcpRead &oldest = m_tcpReads[size_t(m_tcpOldest)];
+    --m_tcpBuckets[size_t(tcpBucket(oldest.transactionId))];
+    oldest = {transactionId, read};
+    m_tcpOldest = (m_tcpOldest + 1) % kMaximumTcpReads;
 }
 
 std::optional<ModbusRequests::Range> ModbusRequests::take(qint32 slave, qint32 function, qint32 transactionId,
@@ -89,10 +138,13 @@ std::optional<ModbusRequests::Range> ModbusRequests::take(qint32 slave, qint32 f
         }
         return Range{it->start, it->count};
     }
-    const auto it = m_tcpReads.constFind(transactionId);
-    if (it == m_tcpReads.constEnd() || it->expired || it->slave != slave || it->function != plainFunction)
+    const qsizetype held = findTcp(transactionId);
+    if (held < 0)
         return std::nullopt;
-    return Range{it->start, it->count};
+    const Read &read = m_tcpReads[size_t(held)].read;
+    if (read.expired || read.slave != slave || read.function != plainFunction)
+        return std::nullopt;
+    return Range{read.start, read.count};
 }
 
 void ModbusRequests::expireRequest(QByteArrayView frame, QStringView mode)
@@ -118,8 +170,8 @@ void ModbusRequests::expireTcpRequest(QByteArrayView frame)
 
 bool ModbusRequests::expiredTcpReply(qint32 transactionId) const
 {
-    const auto it = m_tcpReads.constFind(transactionId);
-    return it != m_tcpReads.constEnd() && it->expired;
+    const qsizetype held = findTcp(transactionId);
+    return held >= 0 && m_tcpReads[size_t(held)].read.expired;
 }
 
 void ModbusRequests::clear()
@@ -128,7 +180,8 @@ void ModbusRequests::clear()
     // would make a new request look already answered.
     m_latest.clear();
     m_tcpReads.clear();
-    m_tcpOrder.clear();
+    m_tcpOldest = 0;
+    m_tcpBuckets.clear();
 }
 
 } // namespace tmsl

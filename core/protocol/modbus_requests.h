@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tmsl {
 
@@ -58,13 +59,28 @@ public:
     // Forgets every request in place, so every holder sees the empty log.
     void clear();
 
-    qsizetype tcpCount() const { return m_tcpOrder.size(); }
+    qsizetype tcpCount() const { return qsizetype(m_tcpReads.size()); }
 
 private:
+    struct TcpRead {
+        qint32 transactionId = 0;
+        Read read;
+    };
+    // Where the id is held in m_tcpReads; -1 when it is not.
+    qsizetype findTcp(qint32 transactionId) const;
+    void removeTcpAt(qsizetype at);
+    void appendTcp(qint32 transactionId, const Read &read);
+    static qsizetype tcpBucket(qint32 transactionId);
+
     QHash<qint32, Latest> m_latest;
     qint32 m_sequence = 0;
-    QHash<qint32, Read> m_tcpReads;
-    QList<qint32> m_tcpOrder;
+    // The TCP reads in the order they were noted, oldest first: from index 0 while fewer than 256,
+    // from m_tcpOldest on and around once full, so that a new read overwrites the oldest in place.
+    std::vector<TcpRead> m_tcpReads;
+    qsizetype m_tcpOldest = 0;
+    // How many held ids fall in each bucket of their low bits: an id whose bucket is empty, a new
+    // request's usual case, is known absent without a search.
+    std::vector<quint16> m_tcpBuckets;
 };
 
 } // namespace tmsl

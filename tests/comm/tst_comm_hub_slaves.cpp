@@ -8,6 +8,7 @@
 #include "tests/comm/support/hub_recorder.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QTest>
 
@@ -85,6 +86,85 @@ private Q_SLOTS:
         QCOMPARE(recorder.sources.constFirst().endpoint, QStringLiteral("127.0.0.1:5020"));
         QCOMPARE(recorder.sources.constFirst().streamId, hub.slaveSource(slave.get()).streamId);
         QVERIFY(hub.slaveSource(slave.get()).endpoint.isEmpty());
+    }
+
+    void logLinesReachWhoeverListensNow_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<int>("heardByFirst");
+        QTest::addColumn<int>("heardBySecond");
+        // Who listens to slaveLog before the request: first and second are two listeners.
+        QTest::newRow("joined after registration") << "register,first" << 1 << 0;
+        QTest::newRow("registered while heard") << "first,register" << 1 << 0;
+        QTest::newRow("left") << "register,first,-first" << 0 << 0;
+        QTest::newRow("rejoined after leaving") << "register,first,-first,first" << 1 << 0;
+        QTest::newRow("one of two left") << "register,first,second,-first" << 0 << 1;
+        QTest::newRow("registered after every listener left") << "first,-first,register,second" << 0 << 1;
+        QTest::newRow("everything disconnected") << "register,first,second,-all,second" << 0 << 1;
+        QTest::newRow("listener destroyed") << "register,first,~first,second" << 0 << 1;
+    }
+    void logLinesReachWhoeverListensNow()
+    {
+        QFETCH(QString, history);
+        CommHub hub;
+        auto slave = smallSlave();
+        int heardByFirst = 0;
+        int heardBySecond = 0;
+        auto first = std::make_unique<QObject>();
+        QObject second;
+        QMetaObject::Connection firstConnection;
+        for (const QString &step : history.split(u',')) {
+            if (step == u"register") {
+                hub.addModbusSlave(slave.get(), QStringLiteral("card1"));
+            } else if (step == u"first") {
+                firstConnection = connect(&hub, &CommHub::slaveLog, first.get(), [&] { ++heardByFirst; });
+            } else if (step == u"second") {
+                connect(&hub, &CommHub::slaveLog, &second, [&] { ++heardBySecond; });
+            } else if (step == u"-first") {
+                QVERIFY(disconnect(firstConnection));
+            } else if (step == u"~first") {
+                first.reset();
+            } else if (step == u"-all") {
+                hub.disconnect();
+            }
+        }
+        // The hub lets go of an unheard slave once the event loop turns.
+        QCoreApplication::processEvents();
+        const QByteArray request = QByteArray::fromHex("050300000001");
+        const ModbusSlaveAnswer answer = slave->request(ModbusFraming::Rtu, request + modbusCrc(request),
+                                                        QStringLiteral("127.0.0.1:5020"), ModbusSlave::Lines::WhenHeard);
+        QTEST(heardByFirst, "heardByFirst");
+        QTEST(heardBySecond, "heardBySecond");
+        // Unheard, the slave does not write the lines at all.
+        const bool heard = heardByFirst + heardBySecond > 0;
+        QCOMPARE(answer.log.isEmpty(), !heard);
+        slave->replied(answer, QStringLiteral("127.0.0.1:5020"));
+        QCOMPARE(heardByFirst + heardBySecond, heard ? 2 : 0);
+    }
+
+    void aListenerJoiningWhileALineIsHeardGetsTheNext()
+    {
+        CommHub hub;
+        auto slave = smallSlave();
+        hub.addModbusSlave(slave.get(), QStringLiteral("card1"));
+        QStringList lines;
+        QObject late;
+        connect(&hub, &CommHub::slaveLog, this, [&](const QString &text) {
+            lines.append(QStringLiteral("first:") + text.left(4));
+            if (lines.size() == 1)
+                connect(&hub, &CommHub::slaveLog, &late, [&](const QString &lateText) {
+                    lines.append(QStringLiteral("late:") + lateText.left(4));
+                });
+        });
+        const QByteArray request = QByteArray::fromHex("050300000001");
+        const ModbusSlaveAnswer answer = slave->request(ModbusFraming::Rtu, request + modbusCrc(request),
+                                                        QStringLiteral("127.0.0.1:5020"), ModbusSlave::Lines::WhenHeard);
+        slave->replied(answer, QStringLiteral("127.0.0.1:5020"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("first:收")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("first:")));
+        QVERIFY(lines.at(2).startsWith(QStringLiteral("late:")));
+        QCOMPARE(lines.at(1).mid(6), lines.at(2).mid(5));
     }
 
     void routesSelectSlaves_data()

@@ -122,6 +122,65 @@ private Q_SLOTS:
         QCOMPARE(heard, (QStringList{"2", "3"}));
     }
 
+    void sentFramesReachWhoeverListensNow_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<int>("heardAtHub");
+        QTest::addColumn<int>("heardAtLink");
+        // The steps before one send: hub and link listeners join (+) or leave (-); the hub
+        // lets the link go, loses its listeners or ends; the link loses all of its listeners.
+        QTest::newRow("nobody") << "" << 0 << 0;
+        QTest::newRow("hub listener") << "+hub" << 1 << 0;
+        QTest::newRow("hub listener left") << "+hub,-hub" << 0 << 0;
+        QTest::newRow("hub listener back") << "+hub,-hub,+hub" << 1 << 0;
+        QTest::newRow("link listener beside an unheard hub") << "+link" << 0 << 1;
+        QTest::newRow("both") << "+link,+hub" << 1 << 1;
+        QTest::newRow("link listener after the hub's left") << "+hub,-hub,+link" << 0 << 1;
+        QTest::newRow("link listener of a removed link") << "remove,+link" << 0 << 1;
+        QTest::newRow("link listener after the hub ended") << "end,+link" << 0 << 1;
+        QTest::newRow("hub lost its listeners") << "+hub,hub-all" << 0 << 0;
+        QTest::newRow("hub lost its listeners, link listener") << "+hub,hub-all,+link" << 0 << 1;
+        QTest::newRow("hub lost its listeners, new one") << "+hub,hub-all,+hub" << 1 << 0;
+        QTest::newRow("link lost its listeners, new one") << "link-all,+link" << 0 << 1;
+        QTest::newRow("link listener left, hub listener") << "+link,-link,+hub" << 1 << 0;
+    }
+    void sentFramesReachWhoeverListensNow()
+    {
+        QFETCH(QString, history);
+        auto hub = std::make_unique<CommHub>();
+        ScriptLink link;
+        link.setConnected(true);
+        hub->addLink(&link, QStringLiteral("card"));
+        int heardAtHub = 0;
+        int heardAtLink = 0;
+        QObject hubListener;
+        QObject linkListener;
+        QMetaObject::Connection hubConnection;
+        QMetaObject::Connection linkConnection;
+        for (const QString &step : history.split(u',', Qt::SkipEmptyParts)) {
+            if (step == u"+hub")
+                hubConnection = connect(hub.get(), &CommHub::bytesSent, &hubListener, [&] { ++heardAtHub; });
+            else if (step == u"-hub")
+                QVERIFY(disconnect(hubConnection));
+            else if (step == u"+link")
+                linkConnection = connect(&link, &Link::bytesSent, &linkListener, [&] { ++heardAtLink; });
+            else if (step == u"-link")
+                QVERIFY(disconnect(linkConnection));
+            else if (step == u"remove")
+                hub->removeLink(&link);
+            else if (step == u"end")
+                hub.reset();
+            else if (step == u"hub-all")
+                hub->disconnect();
+            else if (step == u"link-all")
+                link.disconnect();
+        }
+        QVERIFY(link.send("ab"));
+        QCOMPARE(link.written, QList<QByteArray>{"ab"});
+        QTEST(heardAtHub, "heardAtHub");
+        QTEST(heardAtLink, "heardAtLink");
+    }
+
     void recordsPassThroughInLinkOrder()
     {
         CommHub hub;

@@ -3,6 +3,8 @@
 #include "core/text/hex_text.h"
 #include "tests/support/test_main.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTest>
 
 using namespace tmsl;
@@ -118,6 +120,94 @@ private Q_SLOTS:
         QVERIFY(!log.take(1, 3, 0, nullptr));
         QCOMPARE(log.take(1, 3, 1, nullptr), std::optional<Range>(Range{1, 1}));
         QCOMPARE(log.take(1, 3, 256, nullptr), std::optional<Range>(Range{256, 1}));
+    }
+
+    void tcpLogKeepsTheNewest256InNotedOrder_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<QList<int>>("expired");
+        // A step n >= 0 notes a read with id n (start n); -1 - n expires id n.
+        QList<int> wrapped;
+        for (int id = 0; id < 300; ++id)
+            wrapped.append(id);
+        QList<int> heldAfterWrap;
+        for (int id = 44; id < 300; ++id)
+            heldAfterWrap.append(id);
+        QTest::newRow("wrapped") << wrapped << heldAfterWrap << QList<int>{};
+
+        // A reused id becomes the newest, so the next read drops the oldest, not it.
+        QList<int> reused = wrapped + QList<int>{100, 300};
+        QList<int> heldAfterReuse;
+        for (int id = 45; id < 301; ++id)
+            heldAfterReuse.append(id);
+        QTest::newRow("reused id after wrap") << reused << heldAfterReuse << QList<int>{};
+
+        // An expiry keeps the id where it stands; an unknown id's expiry is noted as the newest.
+        QList<int> expiredOldest = wrapped + QList<int>{-1 - 44, 300};
+        QList<int> heldAfterExpiry;
+        for (int id = 45; id < 301; ++id)
+            heldAfterExpiry.append(id);
+        QTest::newRow("expired oldest still goes first") << expiredOldest << heldAfterExpiry << QList<int>{};
+        QTest::newRow("expiry of an unknown id")
+            << QList<int>{1, 2, -1 - 9} << QList<int>{1, 2} << QList<int>{9};
+        QTest::newRow("expiry then reuse") << QList<int>{7, -1 - 7, 7} << QList<int>{7} << QList<int>{};
+
+        // Ids 1,024 apart land in the same bucket and are still told apart.
+        QTest::newRow("same bucket")
+            << QList<int>{5, 5 + 1024, 5 + 2048, 5 + 1024} << QList<int>{5, 5 + 2048, 5 + 1024} << QList<int>{};
+        QList<int> sameBucketWrap;
+        for (int i = 0; i < 260; ++i)
+            sameBucketWrap.append(3 + 1024 * (i % 64));
+        QTest::newRow("same bucket reused while wrapping") << sameBucketWrap << QList<int>{} << QList<int>{};
+    }
+    void tcpLogKeepsTheNewest256InNotedOrder()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(QList<int>, held);
+        QFETCH(QList<int>, expired);
+        ModbusRequests log;
+        // The order the log keeps, worked out step by step: oldest first.
+        QList<int> order;
+        QHash<int, bool> expiredIds;
+        for (const int step : std::as_const(steps)) {
+            const int id = step >= 0 ? step : -1 - step;
+            if (step >= 0) {
+                log.noteFrame(tcpRead(id, 1, 3, id % 65536, 1), u"modbus_tcp");
+                order.removeOne(id);
+                order.append(id);
+                expiredIds.insert(id, false);
+            } else {
+                log.expireRequest(buildModbusTcpFrame(1, 6, 0, 1, 1, id), u"modbus_tcp");
+                if (!order.contains(id))
+                    order.append(id);
+                expiredIds.insert(id, true);
+            }
+            while (order.size() > ModbusRequests::kMaximumTcpReads)
+                expiredIds.remove(order.takeFirst());
+        }
+        QCOMPARE(log.tcpCount(), order.size());
+        for (const int id : std::as_const(held)) {
+            QVERIFY2(order.contains(id) && !expiredIds.value(id), qPrintable(QString::number(id)));
+            QCOMPARE(log.take(1, 3, id, nullptr), std::optional<Range>(Range{id % 65536, 1}));
+            QVERIFY(!log.expiredTcpReply(id));
+        }
+        for (const int id : std::as_const(expired)) {
+            QVERIFY(log.expiredTcpReply(id));
+            QVERIFY(!log.take(1, 3, id, nullptr));
+        }
+        // Every id the model holds is held, every other is not.
+        QSet<int> candidates;
+        for (int id = 0; id < 600; ++id)
+            candidates.insert(id);
+        for (const int step : std::as_const(steps))
+            candidates.insert(step >= 0 ? step : -1 - step);
+        for (const int id : std::as_const(candidates)) {
+            const bool inModel = order.contains(id);
+            const bool expiredInModel = inModel && expiredIds.value(id);
+            QCOMPARE(log.expiredTcpReply(id), expiredInModel);
+            QCOMPARE(log.take(1, 3, id, nullptr).has_value(), inModel && !expiredInModel);
+        }
     }
 
     void clearEmptiesTheSharedLog()
