@@ -418,6 +418,7 @@ void RuntimeContext::clear()
     m_keyBindings.clear();
     m_keylessMessageBindings.clear();
     m_reachedBindings = ReachedBindings();
+    m_lastRecordKeys = LastRecordKeys();
     m_conversions.clear();
     m_dispatchRoutes.clear();
     m_hexBindings.clear();

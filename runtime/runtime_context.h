@@ -331,8 +331,21 @@ private:
     void pumpPendingWrites();
     // The hashes of a small record's keys, made once per record: a key binding whose key hashes
     // to none of them skips the record without comparing texts.
+    // The keys of the last hashed record with their hashes: a stream's records carry the same keys
+    // in the same order, so a record whose keys match these byte for byte takes their hashes.
+    struct LastRecordKeys {
+        // -1: none kept.
+        qsizetype count = -1;
+        quint64 bits = 0;
+        // Copies, so that a key text found again at the same address is the same text.
+        std::array<QString, MessageIndex::kLinearKeys> keys;
+        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+    };
     struct RecordKeyHashes {
         explicit RecordKeyHashes(const Message &message);
+        // The same, taking the hashes of last when the record's keys are its keys, and keeping the
+        // record's keys there otherwise.
+        RecordKeyHashes(const Message &message, LastRecordKeys &last);
         // False only when the record, as it was hashed and still is, surely lacks a key of that hash.
         bool mayHold(const Message &message, size_t keyHash) const
         {
@@ -379,7 +392,21 @@ private:
                 return isEmptyReading(message.pairs.at(position).second);
             return empties & (quint64(1) << position);
         }
-        static bool isEmptyReading(const QVariant &value) { return !value.isValid() || value.isNull(); }
+        static bool isEmptyReading(const QVariant &value)
+        {
+            // Readings of these types are null only when made without a value; anything else asks
+            // the variant.
+            switch (value.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Bool:
+            case QMetaType::QString:
+                return value.data_ptr().is_null;
+            default:
+                return !value.isValid() || value.isNull();
+            }
+        }
         // Whether the record was hashed and is still as it was then.
         bool holds(const Message &message) const
         {
@@ -525,6 +552,7 @@ private:
         QList<qsizetype> indices;
     };
     ReachedBindings m_reachedBindings;
+    LastRecordKeys m_lastRecordKeys;
     // The reached bindings for the hashed record's keys, made anew when they differ from the last.
     const QList<qsizetype> &reachedBindings(const RecordKeyHashes &keys);
     // The distinct routes of the bindings, so that a record tests each once.

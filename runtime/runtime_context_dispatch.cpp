@@ -178,6 +178,43 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
     count = size;
 }
 
+RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRecordKeys &last)
+{
+    const qsizetype size = message.pairs.size();
+    if (size > qsizetype(hashes.size()))
+        return;
+    bool same = last.count == size;
+    for (qsizetype i = 0; i < size && same; ++i)
+        same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
+    if (same) {
+        std::copy(last.hashes.cbegin(), last.hashes.cbegin() + size, hashes.begin());
+        bits = last.bits;
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            hashes[size_t(i)] = dispatchKeyHash(message.pairs.at(i).first);
+            bits |= quint64(1) << (hashes[size_t(i)] % 64);
+        }
+        for (qsizetype i = 0; i < size; ++i) {
+            const QString &key = message.pairs.at(i).first;
+            // A text over raw data owns nothing, and its bytes may be another key's later at the
+            // same address: such a key is kept as an owned copy, matched by its bytes.
+            if (key.data_ptr().isMutable())
+                last.keys[size_t(i)] = key;
+            else
+                last.keys[size_t(i)] = QString(key.constData(), key.size());
+        }
+        std::copy(hashes.cbegin(), hashes.cbegin() + size, last.hashes.begin());
+        last.bits = bits;
+        last.count = size;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        if (isEmptyReading(message.pairs.at(i).second))
+            empties |= quint64(1) << i;
+    }
+    pairs = message.pairs.constData();
+    count = size;
+}
+
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // Hashing the record's keys is most of the work: a run whose readers are all polled curves
@@ -185,7 +222,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
     if (m_bindings.isEmpty())
         return;
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
-    const RecordKeyHashes keys(message);
+    const RecordKeyHashes keys(message, m_lastRecordKeys);
     RouteVerdicts routes(m_dispatchRoutes.size());
     std::fill(routes.begin(), routes.end(), qint8(-1));
     qsizetype next = 0;
@@ -609,6 +646,9 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
         const qsizetype position = reportedPosition(values, entry, dispatch);
         if (position < 0)
             continue;
+        // The message is the pass's own and stays as it is while it is reported.
+        const QVariant &value = values.pairs.at(position).second;
+        const bool empty = RecordKeyHashes::isEmptyReading(value);
         const QPointer<HmiWidget> widget =
             dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
         if (widget) {
@@ -617,18 +657,19 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
             const DataPointSample *sample =
                 m_projectData->publishedSample(dispatch ? dispatch->point : unkept, entry.key);
             const DataQuality quality = sample ? sample->quality : DataQuality::Waiting;
-            const QString problem = sample ? sample->problem : QString();
             if (int(quality) > int(DataQuality::Valid)) {
+                const QString problem = sample->problem;
                 widget->setBindingProblem(dataQualityText(quality), problem);
                 if (widget)
                     widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
-            } else {
-                widget->setBindingProblem(QString(), problem);
+            } else if (empty || !dispatch || !dispatch->showsAsIs || dispatch->converts
+                       || widget->bindingStatus() != HmiWidget::BindingStatus::Live) {
+                // Without a problem the detail is dropped.
+                widget->setBindingProblem(kDispatchNoText, kDispatchNoText);
             }
+            // Otherwise the push below clears the badge before anything else reaches the widget.
         }
-        // The message is the pass's own and stays as it is while it is reported.
-        pushReading(entry, dispatch, values.pairs.at(position).second, plainSource,
-                    dispatchIsEmpty(values.pairs.at(position).second));
+        pushReading(entry, dispatch, value, plainSource, empty);
     }
 }
 

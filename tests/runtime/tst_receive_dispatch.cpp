@@ -904,6 +904,105 @@ private Q_SLOTS:
         QVERIFY(dispatched.logs["late"].size() > 10);
         QVERIFY(dispatched.logs["w7"].contains("status 2"));
     }
+
+    // Records given as "a=1,b=2;b=3" reach the key bindings and the point's widget with the
+    // readings their own keys hold, whether their keys repeat, change, reorder or are renamed,
+    // and whether the records share their key texts (as decoded lines do) or bring their own.
+    void recordsOfChangingKeysReachTheirBindings_data()
+    {
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<bool>("sharedKeys");
+        const QList<std::pair<const char *, QString>> rows{
+            {"repeated", "a=1,b=2;a=3,b=4;a=5,b=6"},
+            {"reordered", "a=1,b=2;b=3,a=4;a=5,b=6"},
+            {"changed", "a=1;b=2;a=3,c=9;c=4"},
+            {"renamed alike", "ab=1;ba=2;ab=3,b=5;ba=4,b=6"},
+            {"grown and shrunk", "a=1,b=2;ab=3;a=4;a=5,b=6,ab=7;b=8"},
+            {"one key of two", "a=1,b=2;a=3;b=4;a=5,b=6"},
+            {"many keys", "a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8;a=9,b=10;h=11,a=12,b=13,c=14,d=15,e=16,f=17,g=18,i=19"},
+            {"same bytes other key", "ab=1;a=2,b=3;ab=4"},
+        };
+        for (const auto &[name, records] : rows) {
+            QTest::addRow("%s, shared keys", name) << records << true;
+            QTest::addRow("%s, own keys", name) << records << false;
+        }
+    }
+
+    void recordsOfChangingKeysReachTheirBindings()
+    {
+        QFETCH(QString, records);
+        QFETCH(bool, sharedKeys);
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}}])");
+        const QStringList boundKeys{"a", "b", "ab", "ba", "h"};
+        std::map<QString, std::unique_ptr<RecordingWidget>> widgets;
+        for (const QString &key : boundKeys) {
+            widgets[key] = std::make_unique<RecordingWidget>("NumericDisplay");
+            run.bind(*widgets[key], "w_" + key,
+                     QJsonDocument(QJsonObject{{"parseMode", "键值匹配"}, {"key", key}, {"sourceCardId", "tcp1"}})
+                         .toJson());
+        }
+        RecordingWidget point("NumericDisplay");
+        run.bind(point, "point", R"({"parseMode": "工程数据点", "key": "p"})");
+        run.context.setActive(true);
+        for (const auto &[key, widget] : widgets)
+            widget->values.clear();
+        point.values.clear();
+
+        const DataSource device = sourceOf("tcp1");
+        std::map<QString, QList<QVariant>> expected;
+        QList<QVariant> expectedPoint;
+        std::map<QString, QString> pool;
+        for (const QString &record : records.split(';')) {
+            Message message;
+            for (const QString &pair : record.split(',')) {
+                const QStringList parts = pair.split('=');
+                // Either one text per key for the whole run, or a fresh copy in every record.
+                const QString key = sharedKeys ? pool.try_emplace(parts.at(0), parts.at(0)).first->second
+                                               : QString(parts.at(0).constData(), parts.at(0).size());
+                message.insert(key, parts.at(1).toInt());
+                expected[parts.at(0)].append(parts.at(1).toInt());
+                if (parts.at(0) == "a")
+                    expectedPoint.append(parts.at(1).toInt());
+            }
+            run.unit(message, device);
+        }
+        for (const auto &[key, widget] : widgets)
+            QCOMPARE(widget->values, expected[key]);
+        QCOMPARE(point.values, expectedPoint);
+        QCOMPARE(point.bindingStatus(), expectedPoint.isEmpty() ? Status::Waiting : Status::Live);
+    }
+
+    // Widgets of a point that come and go between records take every record while they are there,
+    // and a widget going invalid and live again shows its problem and clears it.
+    void pointWidgetsAddedAndRemovedBetweenRecords()
+    {
+        Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}},
+                    {"name": "q", "expression": "T['p'] * 2"}])");
+        auto first = std::make_unique<RecordingWidget>("NumericDisplay");
+        run.bind(*first, "first", R"({"parseMode": "工程数据点", "key": "p"})");
+        run.context.setActive(true);
+        const DataSource device = sourceOf("tcp1");
+        run.unit(messageOf({{"a", 1}}), device);
+        RecordingWidget second("NumericDisplay");
+        RecordingWidget doubled("NumericDisplay");
+        run.bind(second, "second", R"({"parseMode": "工程数据点", "key": "p"})");
+        run.bind(doubled, "doubled", R"({"parseMode": "工程数据点", "key": "q"})");
+        run.unit(messageOf({{"a", 2}}), device);
+        first.reset();
+        run.unit(messageOf({{"a", 3}}), device);
+        run.unit(messageOf({{"a", kNull}}), device);
+        QCOMPARE(second.bindingStatus(), Status::Expired);
+        QCOMPARE(second.problem(), QString("数据无效"));
+        run.unit(messageOf({{"a", 4}}), device);
+        QCOMPARE(second.bindingStatus(), Status::Live);
+        QVERIFY(second.problem().isEmpty());
+        QCOMPARE(second.values, (QList<QVariant>{2, 3, 4}));
+        QList<double> twice;
+        for (const QVariant &value : std::as_const(doubled.values))
+            twice.append(value.toDouble());
+        QCOMPARE(twice, (QList<double>{4, 6, 8}));
+        QVERIFY(doubled.problem().isEmpty());
+    }
 };
 
 TMSL_TEST_MAIN(TestReceiveDispatch)
