@@ -251,8 +251,9 @@ private Q_SLOTS:
         const QColor accent = themeColor();
         QPushButton *todayCell = view.dayButtons().at(cellIndexOf(view, today));
         QPushButton *selectedCell = view.dayButtons().at(cellIndexOf(view, selected));
-        const QPoint todayCentre = todayCell->mapTo(&view, QPoint(22, 22));
-        QVERIFY2(test::sameColor(image.pixelColor(todayCentre), accent, 6), qPrintable(test::colorText(image.pixelColor(todayCentre))));
+        // Left of the day's number: the centre falls on a glyph's edge on some days (the 20th).
+        const QPoint todayFill = todayCell->mapTo(&view, QPoint(10, 22));
+        QVERIFY2(test::sameColor(image.pixelColor(todayFill), accent, 6), qPrintable(test::colorText(image.pixelColor(todayFill))));
         const QPoint selectedCentre = selectedCell->mapTo(&view, QPoint(22, 22));
         QVERIFY(!test::sameColor(image.pixelColor(selectedCentre), accent, 40));
         // The ring's 1 px border lies on the circle's left edge, 3 px inside the cell.

@@ -148,6 +148,49 @@ QColor paintBlend(const QColor &over, const QColor &under)
                             float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
 }
 
+// The largest-triangle rule read plainly: each bucket keeps its point of the largest triangle
+// with the last kept point and the next bucket's mean, the earliest of equal ones. Counts ties.
+QList<int> largestTrianglesByTheRule(const QList<QPointF> &data, const Private::PlotFrame &frame, int count,
+                                     int pixelWidth, int *ties = nullptr)
+{
+    QList<int> expected{0};
+    const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
+    const double step = double(count - 2) / double(target - 2);
+    const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
+    QPointF anchor = frame.map(data.at(0));
+    for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
+        const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
+        const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
+        double sumX = 0.0;
+        double sumY = 0.0;
+        for (int index = nextStart; index < nextEnd; ++index) {
+            sumX += frame.map(data.at(index)).x();
+            sumY += frame.map(data.at(index)).y();
+        }
+        const double averageX = sumX / (nextEnd - nextStart);
+        const double averageY = sumY / (nextEnd - nextStart);
+        const int start = std::max(1, std::min(count - 1, bound(bucket)));
+        const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
+        int best = start;
+        double bestArea = -1.0;
+        for (int index = start; index < end; ++index) {
+            const QPointF p = frame.map(data.at(index));
+            const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
+                                         - (anchor.x() - p.x()) * (averageY - anchor.y()));
+            if (ties)
+                *ties += area == bestArea;
+            if (area > bestArea) {
+                best = index;
+                bestArea = area;
+            }
+        }
+        Private::appendUniqueIndex(&expected, best);
+        anchor = frame.map(data.at(best));
+    }
+    Private::appendUniqueIndex(&expected, count - 1);
+    return expected;
+}
+
 struct PaintThemeColors {
     QColor panel;
     QColor plot;
@@ -502,40 +545,7 @@ private Q_SLOTS:
         QCOMPARE(data.size(), count);
         const Private::PlotFrame frame{QRectF(58.5, 18, pixelWidth, paintAreaHeight), 100.0, 900.0, -1.0, 1.1};
 
-        QList<int> expected;
-        const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
-        const double step = double(count - 2) / double(target - 2);
-        const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
-        QPointF anchor = frame.map(data.at(0));
-        expected.append(0);
-        for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
-            const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
-            const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
-            double sumX = 0.0;
-            double sumY = 0.0;
-            for (int index = nextStart; index < nextEnd; ++index) {
-                sumX += frame.map(data.at(index)).x();
-                sumY += frame.map(data.at(index)).y();
-            }
-            const double averageX = sumX / (nextEnd - nextStart);
-            const double averageY = sumY / (nextEnd - nextStart);
-            const int start = std::max(1, std::min(count - 1, bound(bucket)));
-            const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
-            int best = start;
-            double bestArea = -1.0;
-            for (int index = start; index < end; ++index) {
-                const QPointF p = frame.map(data.at(index));
-                const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
-                                             - (anchor.x() - p.x()) * (averageY - anchor.y()));
-                if (area > bestArea) {
-                    best = index;
-                    bestArea = area;
-                }
-            }
-            Private::appendUniqueIndex(&expected, best);
-            anchor = frame.map(data.at(best));
-        }
-        Private::appendUniqueIndex(&expected, count - 1);
+        const QList<int> expected = largestTrianglesByTheRule(data, frame, count, pixelWidth);
 
         const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
         QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
@@ -571,41 +581,8 @@ private Q_SLOTS:
         // Whole-pixel scales, so equal offsets give equal areas.
         const Private::PlotFrame frame{QRectF(58, 18, pixelWidth, 200), 0.0, 400.0 * 400.0 / pixelWidth, -1.0, 3.0};
 
-        QList<int> expected{0};
-        const qint64 target = count < 2 * pixelWidth ? count : std::max(3, 2 * pixelWidth);
-        const double step = double(count - 2) / double(target - 2);
-        const auto bound = [&](qint64 bucket) { return 1 + int(std::floor(double(bucket) * step)); };
-        QPointF anchor = frame.map(data.at(0));
         int ties = 0;
-        for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
-            const int nextStart = std::clamp(bound(bucket + 1), 1, count - 1);
-            const int nextEnd = std::max(std::min(bound(bucket + 2), count), nextStart + 1);
-            double sumX = 0.0;
-            double sumY = 0.0;
-            for (int index = nextStart; index < nextEnd; ++index) {
-                sumX += frame.map(data.at(index)).x();
-                sumY += frame.map(data.at(index)).y();
-            }
-            const double averageX = sumX / (nextEnd - nextStart);
-            const double averageY = sumY / (nextEnd - nextStart);
-            const int start = std::max(1, std::min(count - 1, bound(bucket)));
-            const int end = std::max(std::min(bound(bucket + 1), count), start + 1);
-            int best = start;
-            double bestArea = -1.0;
-            for (int index = start; index < end; ++index) {
-                const QPointF p = frame.map(data.at(index));
-                const double area = std::abs((anchor.x() - averageX) * (p.y() - anchor.y())
-                                             - (anchor.x() - p.x()) * (averageY - anchor.y()));
-                ties += area == bestArea;
-                if (area > bestArea) {
-                    best = index;
-                    bestArea = area;
-                }
-            }
-            Private::appendUniqueIndex(&expected, best);
-            anchor = frame.map(data.at(best));
-        }
-        Private::appendUniqueIndex(&expected, count - 1);
+        const QList<int> expected = largestTrianglesByTheRule(data, frame, count, pixelWidth, &ties);
         QVERIFY(ties > 0);
 
         const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
