@@ -329,8 +329,6 @@ private:
     void onCurveOwnerDestroyed(QObject *owner);
     QString curveOwnerId(const QObject *owner) const;
     void pumpPendingWrites();
-    // The hashes of a small record's keys, made once per record: a key binding whose key hashes
-    // to none of them skips the record without comparing texts.
     // The keys of the last hashed record with their hashes: a stream's records carry the same keys
     // in the same order, so a record whose keys match these byte for byte takes their hashes.
     struct LastRecordKeys {
@@ -341,6 +339,8 @@ private:
         std::array<QString, MessageIndex::kLinearKeys> keys;
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
+    // The hashes of a small record's keys, made once per record: a key binding whose key hashes
+    // to none of them skips the record without comparing texts.
     struct RecordKeyHashes {
         explicit RecordKeyHashes(const Message &message);
         // The same, taking the hashes of last when the record's keys are its keys, and keeping the
