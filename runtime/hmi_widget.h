@@ -207,6 +207,32 @@ private:
     HmiWidgetTablesScope *m_outer = nullptr;
 };
 
+// A widget being handed a reading, told apart from one deleted meanwhile without the atomic
+// reference counting that a QPointer's copy costs for every reading: the destructor of a widget
+// clears every guard of it that is in scope. Guards live on the stack, nest with the deliveries
+// that make them and die in reverse order. GUI thread only.
+class HmiWidgetGuard {
+public:
+    explicit HmiWidgetGuard(HmiWidget *widget);
+    ~HmiWidgetGuard();
+    HmiWidgetGuard(const HmiWidgetGuard &) = delete;
+    HmiWidgetGuard &operator=(const HmiWidgetGuard &) = delete;
+
+    // The widget; null once it was destroyed (or when it was null).
+    HmiWidget *get() const { return m_widget; }
+    HmiWidget *operator->() const { return m_widget; }
+    HmiWidget &operator*() const { return *m_widget; }
+    explicit operator bool() const { return m_widget != nullptr; }
+
+private:
+    friend class HmiWidget;
+    // Clears the guards of the widget; called as it is destroyed.
+    static void forget(const HmiWidget *widget);
+
+    HmiWidget *m_widget = nullptr;
+    HmiWidgetGuard *m_outer = nullptr;
+};
+
 // True when the kit's effective theme is dark.
 bool isDarkTheme();
 
