@@ -224,19 +224,15 @@ void HmiWidget::endConnections()
 
 // ---- Binding status and problems ----
 
-void HmiWidget::setBindingStatus(BindingStatus status)
+void HmiWidget::changeBindingStatus(BindingStatus status)
 {
-    if (status == m_bindingStatus)
-        return;
     m_bindingStatus = status;
     bindingStatusChanged(status);
 }
 
-void HmiWidget::setBindingProblem(const QString &problem, const QString &detail)
+void HmiWidget::showBindingProblem(const QString &problem, const QString &detail)
 {
     if (!m_badge) {
-        if (problem.isEmpty())
-            return;
         m_badge = new LumoraQt::InfoBadge(this);
         m_badge->setObjectName(QStringLiteral("bindingQualityBadge"));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents, false);

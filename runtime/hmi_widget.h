@@ -85,11 +85,21 @@ public:
     // and forgets the context.
     void detach();
 
-    // Calls bindingStatusChanged only on a real change.
-    void setBindingStatus(BindingStatus status);
+    // Calls bindingStatusChanged only on a real change. Every reading repeats the status, so the
+    // test is inline.
+    void setBindingStatus(BindingStatus status)
+    {
+        if (status != m_bindingStatus)
+            changeBindingStatus(status);
+    }
     // Shows the problem on the badge (tool tip "problem · detail", or the problem alone); an empty
-    // problem hides it. The badge is created with the first non-empty problem.
-    void setBindingProblem(const QString &problem, const QString &detail = {});
+    // problem hides it. The badge is created with the first non-empty problem, so before it every
+    // reading's empty problem is told inline.
+    void setBindingProblem(const QString &problem, const QString &detail = {})
+    {
+        if (m_badge || !problem.isEmpty())
+            showBindingProblem(problem, detail);
+    }
     // Keeps the badge 2 px inside the right edge and 1 px below the top.
     void positionBindingBadge();
 
@@ -173,6 +183,8 @@ protected:
 
 private:
     void endConnections();
+    void changeBindingStatus(BindingStatus status);
+    void showBindingProblem(const QString &problem, const QString &detail);
 
     const WidgetMeta &m_meta;
     QJsonObject m_properties;
