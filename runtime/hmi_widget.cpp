@@ -30,8 +30,27 @@ QString widgetIdOf(const QObject &widget)
 }
 
 HmiWidgetTablesScope *innermostTablesScope = nullptr;
+HmiWidgetGuard *innermostWidgetGuard = nullptr;
 
 } // namespace
+
+HmiWidgetGuard::HmiWidgetGuard(HmiWidget *widget) : m_widget(widget), m_outer(innermostWidgetGuard)
+{
+    innermostWidgetGuard = this;
+}
+
+HmiWidgetGuard::~HmiWidgetGuard()
+{
+    innermostWidgetGuard = m_outer;
+}
+
+void HmiWidgetGuard::forget(const HmiWidget *widget)
+{
+    for (HmiWidgetGuard *guard = innermostWidgetGuard; guard; guard = guard->m_outer) {
+        if (guard->m_widget == widget)
+            guard->m_widget = nullptr;
+    }
+}
 
 HmiWidgetTablesScope::HmiWidgetTablesScope(const QJsonObject &tables)
     : m_tables(tables), m_outer(innermostTablesScope)
@@ -58,6 +77,7 @@ HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent) : QWidget(parent),
 
 HmiWidget::~HmiWidget()
 {
+    HmiWidgetGuard::forget(this);
     // The destroyed signal stops the periodic job, and the sender then reports the change. By then
     // only the QObject part is left, so the handler that calls periodicSendChanged must be gone;
     // the connection that stops the job stays.
@@ -204,19 +224,15 @@ void HmiWidget::endConnections()
 
 // ---- Binding status and problems ----
 
-void HmiWidget::setBindingStatus(BindingStatus status)
+void HmiWidget::changeBindingStatus(BindingStatus status)
 {
-    if (status == m_bindingStatus)
-        return;
     m_bindingStatus = status;
     bindingStatusChanged(status);
 }
 
-void HmiWidget::setBindingProblem(const QString &problem, const QString &detail)
+void HmiWidget::showBindingProblem(const QString &problem, const QString &detail)
 {
     if (!m_badge) {
-        if (problem.isEmpty())
-            return;
         m_badge = new LumoraQt::InfoBadge(this);
         m_badge->setObjectName(QStringLiteral("bindingQualityBadge"));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents, false);

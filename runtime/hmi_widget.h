@@ -85,11 +85,21 @@ public:
     // and forgets the context.
     void detach();
 
-    // Calls bindingStatusChanged only on a real change.
-    void setBindingStatus(BindingStatus status);
+    // Calls bindingStatusChanged only on a real change. Every reading repeats the status, so the
+    // test is inline.
+    void setBindingStatus(BindingStatus status)
+    {
+        if (status != m_bindingStatus)
+            changeBindingStatus(status);
+    }
     // Shows the problem on the badge (tool tip "problem · detail", or the problem alone); an empty
-    // problem hides it. The badge is created with the first non-empty problem.
-    void setBindingProblem(const QString &problem, const QString &detail = {});
+    // problem hides it. The badge is created with the first non-empty problem, so before it every
+    // reading's empty problem is told inline.
+    void setBindingProblem(const QString &problem, const QString &detail = {})
+    {
+        if (m_badge || !problem.isEmpty())
+            showBindingProblem(problem, detail);
+    }
     // Keeps the badge 2 px inside the right edge and 1 px below the top.
     void positionBindingBadge();
 
@@ -173,6 +183,8 @@ protected:
 
 private:
     void endConnections();
+    void changeBindingStatus(BindingStatus status);
+    void showBindingProblem(const QString &problem, const QString &detail);
 
     const WidgetMeta &m_meta;
     QJsonObject m_properties;
@@ -205,6 +217,32 @@ public:
 private:
     QJsonObject m_tables;
     HmiWidgetTablesScope *m_outer = nullptr;
+};
+
+// A widget being handed a reading, told apart from one deleted meanwhile without the atomic
+// reference counting that a QPointer's copy costs for every reading: the destructor of a widget
+// clears every guard of it that is in scope. Guards live on the stack, nest with the deliveries
+// that make them and die in reverse order. GUI thread only.
+class HmiWidgetGuard {
+public:
+    explicit HmiWidgetGuard(HmiWidget *widget);
+    ~HmiWidgetGuard();
+    HmiWidgetGuard(const HmiWidgetGuard &) = delete;
+    HmiWidgetGuard &operator=(const HmiWidgetGuard &) = delete;
+
+    // The widget; null once it was destroyed (or when it was null).
+    HmiWidget *get() const { return m_widget; }
+    HmiWidget *operator->() const { return m_widget; }
+    HmiWidget &operator*() const { return *m_widget; }
+    explicit operator bool() const { return m_widget != nullptr; }
+
+private:
+    friend class HmiWidget;
+    // Clears the guards of the widget; called as it is destroyed.
+    static void forget(const HmiWidget *widget);
+
+    HmiWidget *m_widget = nullptr;
+    HmiWidgetGuard *m_outer = nullptr;
 };
 
 // True when the kit's effective theme is dark.

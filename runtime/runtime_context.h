@@ -39,6 +39,7 @@ namespace tmsl {
 class AppDialog;
 class AutomationEngine;
 class HmiWidget;
+class HmiWidgetGuard;
 class Link;
 class ModbusSlave;
 class ModbusPoller;
@@ -440,7 +441,7 @@ private:
                      const DataSource &source, bool empty);
     // applyWidgetSample for a reading given by its shown parts.
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
-                            const QString &problem, const QPointer<HmiWidget> &widget,
+                            const QString &problem, const HmiWidgetGuard &widget,
                             const BindingDispatch *dispatch);
     // The last step of a Valid reading: clears the badge and hands the widget the value shown the
     // way its type shows it; shown is the converted value when the binding converts.
@@ -448,7 +449,7 @@ private:
                                 const BindingDispatch &dispatch);
     // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
     // given, is the entry's.
-    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, const QPointer<HmiWidget> &widget,
+    void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, HmiWidget *widget,
                            const BindingDispatch *dispatch = nullptr);
     // The dispatch of an entry of m_bindings; null for any other entry.
     const BindingDispatch *dispatchOf(const BindingEntry &entry) const;

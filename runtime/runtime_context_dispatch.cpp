@@ -451,9 +451,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
         return;
     }
-    // The guard is copied from the binding's, not made anew from the pointer.
-    const QPointer<HmiWidget> widget =
-        dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
+    const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data() : registeredWidget(entry.widgetId));
     if (!widget)
         return;
     const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
@@ -542,18 +540,19 @@ void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPoin
     applyWidgetSample(entry, sample, registeredWidget(entry.widgetId));
 }
 
-void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample,
-                                       const QPointer<HmiWidget> &widget, const BindingDispatch *dispatch)
+void RuntimeContext::applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, HmiWidget *widget,
+                                       const BindingDispatch *dispatch)
 {
+    const HmiWidgetGuard guard(widget);
     // Copied: the sample may be one that showing it changes.
     const QVariant value = sample.value;
     const QString problem = sample.problem;
-    applyWidgetReading(entry, value, sample.quality, problem, widget, dispatch);
+    applyWidgetReading(entry, value, sample.quality, problem, guard, dispatch);
 }
 
 // Guarded: a widget may delete itself from one of its own reactions.
 void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
-                                        const QString &problem, const QPointer<HmiWidget> &widget,
+                                        const QString &problem, const HmiWidgetGuard &widget,
                                         const BindingDispatch *dispatch)
 {
     if (!widget)
@@ -649,8 +648,8 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
         // The message is the pass's own and stays as it is while it is reported.
         const QVariant &value = values.pairs.at(position).second;
         const bool empty = RecordKeyHashes::isEmptyReading(value);
-        const QPointer<HmiWidget> widget =
-            dispatch ? dispatchWidget(*dispatch, entry) : QPointer<HmiWidget>(registeredWidget(entry.widgetId));
+        const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data()
+                                             : registeredWidget(entry.widgetId));
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
             ProjectData::PointHandle unkept;

@@ -149,6 +149,32 @@ private Q_SLOTS:
         QCOMPARE(widget.real("probe"), real);
     }
 
+    // Guards nest; the destruction of a widget clears every guard of it in scope and no other,
+    // and a guard that has gone out of scope is never touched again.
+    void guardsTellADestroyedWidgetAtEveryDepth()
+    {
+        auto first = std::make_unique<RecordingWidget>(QStringLiteral("Label"));
+        auto second = std::make_unique<RecordingWidget>(QStringLiteral("Label"));
+        const HmiWidgetGuard outer(first.get());
+        {
+            const HmiWidgetGuard other(second.get());
+            const HmiWidgetGuard inner(first.get());
+            QCOMPARE(inner.get(), first.get());
+            first.reset();
+            QVERIFY(!inner);
+            QVERIFY(!outer);
+            QCOMPARE(other.get(), second.get());
+        }
+        {
+            const HmiWidgetGuard later(second.get());
+            second.reset();
+            QVERIFY(!later);
+        }
+        const HmiWidgetGuard none(nullptr);
+        QVERIFY(!none);
+        QVERIFY(!outer);
+    }
+
     void readersFallBackOnTheTypeDefault()
     {
         ProbeWidget widget(QString(WidgetType::PushButton));

@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,32 @@ protected:
 
 private:
     QStringList *m_log;
+};
+
+// A logging widget that deletes itself from its reaction to going live or to a value, as a widget
+// that closes its own page may.
+class SelfDeletingWidget : public LoggingWidget {
+public:
+    enum class At { Status, Value };
+    SelfDeletingWidget(const QString &type, At at, QStringList *log) : LoggingWidget(type, {}, log), m_at(at) {}
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override
+    {
+        LoggingWidget::applyBoundValue(value, binding);
+        if (m_at == At::Value)
+            delete this;
+    }
+
+protected:
+    void bindingStatusChanged(BindingStatus status) override
+    {
+        LoggingWidget::bindingStatusChanged(status);
+        if (m_at == At::Status && status == BindingStatus::Live)
+            delete this;
+    }
+
+private:
+    At m_at;
 };
 
 // A running context with one card (TCP "tcp1" unless named) and the given points.
@@ -974,6 +1001,60 @@ private Q_SLOTS:
 
     // Widgets of a point that come and go between records take every record while they are there,
     // and a widget going invalid and live again shows its problem and clears it.
+    // A widget gone in the middle of its reading is handed nothing more of it, and the widget
+    // bound after it still takes the record and the next one.
+    void aWidgetDeletingItselfIsHandedNothingMore_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("binding");
+        QTest::addColumn<QVariant>("reading");
+        QTest::addColumn<QStringList>("expected");
+        const int status = int(SelfDeletingWidget::At::Status);
+        const int value = int(SelfDeletingWidget::At::Value);
+        const QByteArray plain = R"({"parseMode": "键值匹配", "key": "t", "sourceCardId": "tcp1"})";
+        const QByteArray failing =
+            R"({"parseMode": "键值匹配", "key": "t", "sourceCardId": "tcp1", "expression": "value / 0"})";
+        const QByteArray point = R"({"parseMode": "工程数据点", "key": "t"})";
+        QTest::newRow("at its status") << "NumericDisplay" << status << plain << QVariant(5)
+                                       << QStringList{"status 2", "status 2", "value int 5", "value int 6"};
+        QTest::newRow("at its value") << "NumericDisplay" << value << plain << QVariant(5)
+                                      << QStringList{"status 2", "value int 5", "status 2", "value int 5",
+                                                     "value int 6"};
+        QTest::newRow("at the status of an empty reading")
+            << "RotaryEncoder" << status << plain << kNull
+            << QStringList{"status 2", "status 2", "value  ", "value int 6"};
+        QTest::newRow("at the status of a failed conversion")
+            << "NumericDisplay" << status << failing << QVariant(5)
+            << QStringList{"status 2", "status 2", "value  ", "value  "};
+        QTest::newRow("showing a point at its status") << "NumericDisplay" << status << point << QVariant(5)
+                                                       << QStringList{"status 2", "status 2", "value int 5",
+                                                                      "value int 6"};
+    }
+
+    void aWidgetDeletingItselfIsHandedNothingMore()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, at);
+        QFETCH(QByteArray, binding);
+        QFETCH(QVariant, reading);
+        QFETCH(QStringList, expected);
+        Run run(R"([{"name": "t", "binding": {"parseMode": "键值匹配", "key": "t", "sourceCardId": "tcp1"}}])");
+        QStringList log;
+        const QPointer<SelfDeletingWidget> first = new SelfDeletingWidget(type, SelfDeletingWidget::At(at), &log);
+        const auto cleanup = qScopeGuard([&] { delete first.data(); });
+        LoggingWidget second(type, {}, &log);
+        run.bind(*first, "first", binding);
+        run.bind(second, "second", binding);
+        run.context.setActive(true);
+        log.clear();
+        const DataSource device = sourceOf("tcp1");
+        run.unit(messageOf({{"t", reading}}), device);
+        QVERIFY(first.isNull());
+        run.unit(messageOf({{"t", 6}}), device);
+        QCOMPARE(log, expected);
+    }
+
     void pointWidgetsAddedAndRemovedBetweenRecords()
     {
         Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}},
