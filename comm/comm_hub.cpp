@@ -595,6 +595,14 @@ void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
     Q_EMIT slavesChanged();
 }
 
+bool CommHub::servesModbusSlaves() const
+{
+    const DataRoute every;
+    return std::any_of(m_slaves.cbegin(), m_slaves.cend(), [this, &every](const QPointer<ModbusSlave> &slave) {
+        return slave && every.accepts(slaveSource(slave));
+    });
+}
+
 QList<ModbusSlave *> CommHub::modbusSlaves(const DataRoute &route) const
 {
     QList<ModbusSlave *> slaves;
