@@ -210,6 +210,8 @@ private:
     int m_slaveLogListeners = 0;
     // Never fewer than the listeners of bytesSent.
     int m_bytesSentListeners = 0;
+    // The listeners of rawReceived, never fewer than there are.
+    int m_rawReceivedListeners = 0;
     bool m_relayingSlaveLogs = false;
     QHash<const QObject *, QMetaObject::Connection> m_slaveLogRelays;
 };
