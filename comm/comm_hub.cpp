@@ -97,7 +97,8 @@ void CommHub::connectLink(Link *link)
     // the default-stream source begins that stream, so only a named one may skip the emit.
     connect(link, &Link::messageReceived, this, [this, link](const Message &message, const DataSource &source) {
         if (source.streamId != 0) {
-            if (isSignalConnected(signalMethod<&CommHub::messageReceived>()))
+            // The count, never fewer than the listeners, spares the look-up while nobody listens.
+            if (m_recordListeners.messages > 0 && isSignalConnected(signalMethod<&CommHub::messageReceived>()))
                 Q_EMIT messageReceived(message, source);
         } else {
             Q_EMIT messageReceived(message, link->dataSource());
@@ -108,7 +109,7 @@ void CommHub::connectLink(Link *link)
     });
     connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
         if (source.streamId != 0) {
-            if (isSignalConnected(signalMethod<&CommHub::rawReceived>()))
+            if (m_rawReceivedListeners > 0 && isSignalConnected(signalMethod<&CommHub::rawReceived>()))
                 Q_EMIT rawReceived(bytes, source);
         } else {
             Q_EMIT rawReceived(bytes, link->dataSource());
@@ -197,6 +198,8 @@ void CommHub::connectNotify(const QMetaMethod &signal)
 {
     m_recordListeners.note(signal, 1, signalMethod<&CommHub::messageReceived>(),
                            signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (signal == signalMethod<&CommHub::rawReceived>())
+        ++m_rawReceivedListeners;
     if (signal == signalMethod<&CommHub::slaveLog>() && ++m_slaveLogListeners == 1)
         relaySlaveLogs(true);
     if (signal == signalMethod<&CommHub::bytesSent>() && ++m_bytesSentListeners == 1)
@@ -211,6 +214,11 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     else
         m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
                                signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
+    if (!signal.isValid())
+        m_rawReceivedListeners =
+            receivers(RecordListeners::signalCode(signalMethod<&CommHub::rawReceived>()).constData());
+    else if (signal == signalMethod<&CommHub::rawReceived>())
+        --m_rawReceivedListeners;
     if (!signal.isValid()) {
         m_bytesSentListeners =
             receivers(RecordListeners::signalCode(signalMethod<&CommHub::bytesSent>()).constData());
@@ -593,6 +601,14 @@ void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
     // The pointer only serves as the key here: the slave is gone when destroyed is emitted.
     connect(slave, &QObject::destroyed, this, [this](QObject *gone) { onSlaveDestroyed(gone); });
     Q_EMIT slavesChanged();
+}
+
+bool CommHub::servesModbusSlaves() const
+{
+    const DataRoute every;
+    return std::any_of(m_slaves.cbegin(), m_slaves.cend(), [this, &every](const QPointer<ModbusSlave> &slave) {
+        return slave && every.accepts(slaveSource(slave));
+    });
 }
 
 QList<ModbusSlave *> CommHub::modbusSlaves(const DataRoute &route) const

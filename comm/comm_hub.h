@@ -125,6 +125,8 @@ public:
     // The living registered slaves whose source the route accepts, in registration order. A slave
     // has no endpoint, so a route that names one selects none.
     QList<ModbusSlave *> modbusSlaves(const DataRoute &route) const;
+    // Whether modbusSlaves of the empty route would list any, without listing them.
+    bool servesModbusSlaves() const;
     // Emits unitReceived (empty bytes), then messageReceived with the slave's source, or with the
     // default source when the slave is not registered.
     void deliverSlaveData(const Message &message, ModbusSlave *slave);
@@ -208,6 +210,8 @@ private:
     int m_slaveLogListeners = 0;
     // Never fewer than the listeners of bytesSent.
     int m_bytesSentListeners = 0;
+    // The listeners of rawReceived, never fewer than there are.
+    int m_rawReceivedListeners = 0;
     bool m_relayingSlaveLogs = false;
     QHash<const QObject *, QMetaObject::Connection> m_slaveLogRelays;
 };

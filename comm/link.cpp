@@ -285,6 +285,16 @@ DataSource Link::eventSource(const QString &endpoint) const
     return source;
 }
 
+bool Link::namesEventSource(const DataSource &source, const QString &endpoint) const
+{
+    if (source.linkId != m_id)
+        return false;
+    if (endpoint.isEmpty() ? source.endpoint != defaultEndpoint() : source.endpoint != endpoint)
+        return false;
+    const Stream *stream = source.endpoint.isEmpty() ? nullptr : firstStreamWithEndpoint(source.endpoint);
+    return stream ? source.deviceIdentity == stream->deviceIdentity : source.deviceIdentity.isEmpty();
+}
+
 bool Link::ownsStream(quint64 streamId, const QString &endpoint) const
 {
     const auto found = m_streamParsers.constFind(streamId);
@@ -664,7 +674,8 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         }
         // Without a listener there is no source to build: a master's every request comes here.
         static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
-        if (!isSignalConnected(bytesSentSignal) || onlyUnheardRelayListens()) {
+        // The relay's count is asked first: it is the usual case and needs no look-up.
+        if (onlyUnheardRelayListens() || !isSignalConnected(bytesSentSignal)) {
             // The default stream still begins with the first send, as when the source is built.
             if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
                 dataSource(m_defaultParser.get());

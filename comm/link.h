@@ -122,6 +122,9 @@ public:
     DataSource dataSource(const Stream &stream) const;
     // The source of an event about the endpoint (empty: the default endpoint); stream 0 always.
     DataSource eventSource(const QString &endpoint = {}) const;
+    // Whether eventSource(endpoint) names the source's link, endpoint and device identity, found
+    // without building a source.
+    bool namesEventSource(const DataSource &source, const QString &endpoint = {}) const;
     // Whether a stream with the number exists and, for a non-empty endpoint, serves it.
     bool ownsStream(quint64 streamId, const QString &endpoint = {}) const;
     // The number of the oldest stream serving exactly this endpoint; 0 when none does.

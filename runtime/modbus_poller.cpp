@@ -334,7 +334,6 @@ void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qin
 void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
 {
     // 1.
-    const DataSource source = channel.link->eventSource(channel.endpoint);
     const bool addressed = channel.link->addressedModbusReplies();
     const ProjectData *data = m_context->projectData();
     const CommHub *hub = m_context->hub();
@@ -343,12 +342,11 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     // them is never reused, nor any plan while the hub serves a slave.
     const bool sameInputs = channel.planReusable && channel.plannedAddressed == addressed
                             && channel.plannedSettings == channel.settings
-                            && channel.plannedSource.linkId == source.linkId
-                            && channel.plannedSource.endpoint == source.endpoint
-                            && channel.plannedSource.deviceIdentity == source.deviceIdentity
-                            && hub->modbusSlaves(DataRoute{}).isEmpty() && channel.plannedNeeds == needs;
+                            && channel.link->namesEventSource(channel.plannedSource, channel.endpoint)
+                            && !hub->servesModbusSlaves() && channel.plannedNeeds == needs;
     if (sameInputs)
         return;
+    const DataSource source = channel.link->eventSource(channel.endpoint);
     bool readsState = false;
     // The slave addresses served locally on a route. Needs come in runs of one route, so the hub is
     // asked again only when the route changes.

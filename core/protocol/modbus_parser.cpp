@@ -199,12 +199,14 @@ bool fillShaped(Message &message, const Message &shape, int slave, int function,
     return true;
 }
 
-DecodedRecord record(Message &&message, const QByteArray &input, qsizetype held, QByteArrayView frame)
+// Made in place in the list: a message is two dozen fields, each move of it a walk through them.
+void appendRecord(QList<DecodedRecord> &records, Message &&message, const QByteArray &input, qsizetype held,
+                  QByteArrayView frame)
 {
     // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
     QByteArray frameBytes =
         frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
-    return {std::move(message), qint64(input.size()) - qint64(held), std::move(frameBytes)};
+    records.emplaceBack(std::move(message), qint64(input.size()) - qint64(held), std::move(frameBytes));
 }
 
 } // namespace
@@ -360,8 +362,8 @@ QList<DecodedRecord> ModbusRtuParser::decodeRecords(const QByteArray &bytes)
             const int slave = quint8(frame[0]);
             const int function = quint8(frame[1]);
             const auto request = m_requests->take(slave, function, -1, &m_answered);
-            records.append(record(modbusResponse(slave, function, frame.sliced(2, length - 4), m_names, request),
-                                  bytes, size - pos, frame));
+            appendRecord(records, modbusResponse(slave, function, frame.sliced(2, length - 4), m_names, request),
+                         bytes, size - pos, frame);
             continue;
         }
         if (size - pos <= 5)
@@ -435,8 +437,8 @@ QList<DecodedRecord> ModbusAsciiParser::decodeRecords(const QByteArray &bytes)
         const int slave = quint8(body->at(0));
         const int function = quint8(body->at(1));
         const auto request = m_requests->take(slave, function, -1, &m_answered);
-        records.append(
-            record(modbusResponse(slave, function, QByteArrayView(*body).sliced(2), m_names, request), bytes, size - pos, frame));
+        appendRecord(records, modbusResponse(slave, function, QByteArrayView(*body).sliced(2), m_names, request), bytes,
+                     size - pos, frame);
     }
     m_buffer.remove(0, pos);
     return records;
@@ -509,7 +511,7 @@ QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
         const int unit = quint8(frame[6]);
         const int function = quint8(frame[7]);
         const auto request = m_requests->take(unit, function, transactionId, nullptr);
-        records.append(record(modbusResponse(unit, function, frame.sliced(8), m_names, request), bytes, size - pos, frame));
+        appendRecord(records, modbusResponse(unit, function, frame.sliced(8), m_names, request), bytes, size - pos, frame);
     }
     m_buffer.remove(0, pos);
     return records;

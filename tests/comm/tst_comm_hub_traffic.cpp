@@ -122,6 +122,63 @@ private Q_SLOTS:
         QCOMPARE(heard, (QStringList{"2", "3"}));
     }
 
+    void listenersThatLeaveByAnyWayAndReturnAreHeardRight_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("leave");
+        for (const char *signal : {"message", "raw"}) {
+            for (const char *leave : {"disconnect", "receiver destroyed", "every hub signal"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(signal, leave))) << signal << leave;
+        }
+    }
+    void listenersThatLeaveByAnyWayAndReturnAreHeardRight()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, leave);
+
+        CommHub hub;
+        ScriptLink link;
+        link.setConnected(true);
+        hub.addLink(&link, QStringLiteral("card"));
+        DataSource source;
+        source.linkId = QStringLiteral("card");
+        source.streamId = 4242;
+        QStringList heard;
+        const auto emitFromLink = [&](int value) {
+            Message message;
+            message.insert(QStringLiteral("t"), value);
+            if (signal == u"message")
+                Q_EMIT link.messageReceived(message, source);
+            else
+                Q_EMIT link.rawReceived(QByteArray::number(value), source);
+        };
+        const auto listen = [&](QObject *receiver, const QString &tag) {
+            if (signal == u"message")
+                return connect(&hub, &CommHub::messageReceived, receiver, [&heard, tag](const Message &message) {
+                    heard.append(tag + message.value(QStringLiteral("t")).toString());
+                });
+            return connect(&hub, &CommHub::rawReceived, receiver, [&heard, tag](const QByteArray &bytes) {
+                heard.append(tag + QString::fromLatin1(bytes));
+            });
+        };
+
+        auto first = std::make_unique<QObject>();
+        const QMetaObject::Connection connection = listen(first.get(), QStringLiteral("a"));
+        emitFromLink(1);
+        if (leave == u"disconnect")
+            disconnect(connection);
+        else if (leave == u"receiver destroyed")
+            first.reset();
+        else
+            hub.disconnect();
+        emitFromLink(2);
+        // The hub's relays of the link stay: a new listener hears the link again.
+        QObject second;
+        listen(&second, QStringLiteral("b"));
+        emitFromLink(3);
+        QCOMPARE(heard, (QStringList{"a1", "b3"}));
+    }
+
     void sentFramesReachWhoeverListensNow_data()
     {
         QTest::addColumn<QString>("history");

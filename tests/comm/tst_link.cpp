@@ -398,6 +398,50 @@ private Q_SLOTS:
         QCOMPARE(link->eventSource().deviceIdentity, QStringLiteral("id-p"));
     }
 
+    void namesEventSourceAsEventSourceWouldName_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("defaultEndpoint");
+        QTest::addColumn<QString>("changedField");
+        QTest::addColumn<bool>("names");
+
+        QTest::newRow("its own source") << "p" << "" << "" << true;
+        QTest::newRow("the default endpoint's own source") << "" << "p" << "" << true;
+        QTest::newRow("an endpoint without a stream") << "q" << "" << "" << true;
+        QTest::newRow("the single-peer default") << "" << "" << "" << true;
+        QTest::newRow("another link id") << "p" << "" << "linkId" << false;
+        QTest::newRow("another endpoint") << "p" << "" << "endpoint" << false;
+        QTest::newRow("another device") << "p" << "" << "deviceIdentity" << false;
+        QTest::newRow("a device where no stream serves") << "q" << "" << "deviceIdentity" << false;
+        QTest::newRow("the default endpoint's device changed") << "" << "p" << "deviceIdentity" << false;
+    }
+
+    void namesEventSourceAsEventSourceWouldName()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, defaultEndpoint);
+        QFETCH(QString, changedField);
+        QFETCH(bool, names);
+        auto link = connectedLink();
+        link->setId(QStringLiteral("card1"));
+        std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("p"));
+        link->registerStream(peer.get(), QStringLiteral("p"), QStringLiteral("id-p"));
+        link->defaultEndpointText = defaultEndpoint;
+        DataSource source = link->eventSource(asked);
+        if (changedField == u"linkId")
+            source.linkId = QStringLiteral("card2");
+        else if (changedField == u"endpoint")
+            source.endpoint = QStringLiteral("r");
+        else if (changedField == u"deviceIdentity")
+            source.deviceIdentity = QStringLiteral("id-other");
+        QCOMPARE(link->namesEventSource(source, asked), names);
+        // The stream, the id and the default endpoint are what make the source: each change is seen.
+        if (names) {
+            link->setId(QStringLiteral("card2"));
+            QVERIFY(!link->namesEventSource(source, asked));
+        }
+    }
+
     void textEncoding_data()
     {
         QTest::addColumn<QString>("mode");

@@ -329,6 +329,48 @@ private Q_SLOTS:
         QCOMPARE(ModbusTcpParser::frameLength(QByteArray::fromHex("00010000000801030400")), 0);
     }
 
+    void tcpRepliesOfOneReadComeInOrderWithTheirBytes_data()
+    {
+        QTest::addColumn<int>("splitAt");
+        // Where the second read begins, counted from the start of the three replies; 0: one read.
+        QTest::newRow("all in one read") << 0;
+        QTest::newRow("the last split in its head") << 28;
+        QTest::newRow("the last split in its body") << 32;
+        QTest::newRow("the second split") << 16;
+    }
+    void tcpRepliesOfOneReadComeInOrderWithTheirBytes()
+    {
+        QFETCH(int, splitAt);
+        auto log = std::make_shared<ModbusRequests>();
+        log->noteFrame(buildModbusTcpFrame(1, 3, 100, 2, 2, 1), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 3, 200, 1, 1, 2), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 3, 300, 1, 1, 3), u"modbus_tcp");
+        ModbusTcpParser parser({}, log);
+        const QList<QByteArray> replies{QByteArray::fromHex("00010000000701030400050006"),
+                                        QByteArray::fromHex("000200000005010302002A"),
+                                        QByteArray::fromHex("000300000005010302002B")};
+        const QByteArray all = replies.at(0) + replies.at(1) + replies.at(2);
+        QList<DecodedRecord> records = parser.decodeRecords(splitAt ? all.left(splitAt) : all);
+        const qsizetype firstRead = records.size();
+        for (const DecodedRecord &record : std::as_const(records))
+            QVERIFY(record.end <= (splitAt ? splitAt : all.size()));
+        if (splitAt)
+            records += parser.decodeRecords(all.mid(splitAt));
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(firstRead, splitAt == 0 ? 3 : splitAt < 24 ? 1 : 2);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(records.at(i).frame, replies.at(i));
+        QCOMPARE(pairs(records.at(0).message),
+                 (QStringList{"slave=1", "fc=3", "reg0=5", "reg1=6", "start=100", "hr100=5", "hr101=6"}));
+        QCOMPARE(records.at(1).message.value("hr200"), QVariant(qint64(42)));
+        QCOMPARE(records.at(2).message.value("hr300"), QVariant(qint64(43)));
+        // Each record ends where its frame ends within the read that completed it.
+        if (splitAt == 0)
+            QCOMPARE((QList<qint64>{records.at(0).end, records.at(1).end, records.at(2).end}), (QList<qint64>{13, 24, 35}));
+        QCOMPARE(records.constLast().end, splitAt ? all.size() - splitAt : all.size());
+        QCOMPARE(parser.bufferedSize(), 0);
+    }
+
     void asciiReplies()
     {
         auto log = std::make_shared<ModbusRequests>();
