@@ -87,7 +87,7 @@ QJsonArray ProjectJsonCache::saveForm()
     QJsonArray saved;
     for (Entry &entry : m_entries) {
         if (!entry.savedKnown) {
-            entry.saved = projectSendConfiguration(QJsonArray{entry.widget}, true).at(0);
+            entry.saved = widgetSendConfiguration(entry.widget, true);
             entry.savedKnown = true;
         }
         saved.append(entry.saved);

@@ -55,6 +55,37 @@ void toMemoryForm(QJsonObject &properties, const QJsonObject &configuration)
     }
 }
 
+bool convert(QJsonArray &widgets, bool save, int depth);
+
+// Converts one widget in place; true when anything changed.
+bool convertWidget(QJsonObject &widget, bool save, int depth)
+{
+    QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
+    bool changed = false;
+    if (save) {
+        const QString type = widget.value(QLatin1String("type")).toString();
+        if (needsSendConfiguration(type, properties)) {
+            toSaveForm(type, properties);
+            changed = true;
+        }
+    } else if (properties.value(ProjectSendKeys::CommandMode).toString() == ProjectSendKeys::RequiresNewSender) {
+        const QJsonValue configuration = properties.value(ProjectSendKeys::SendConfiguration);
+        if (configuration.isObject()) {
+            toMemoryForm(properties, configuration.toObject());
+            changed = true;
+        }
+    }
+    if (changed)
+        widget.insert(QStringLiteral("properties"), properties);
+    // Deeper trees are refused by validation; stopping here keeps the stack bounded.
+    QJsonArray children = widget.value(QLatin1String("children")).toArray();
+    if (!children.isEmpty() && depth + 1 < kMaxWidgetDepth && convert(children, save, depth + 1)) {
+        widget.insert(QStringLiteral("children"), children);
+        changed = true;
+    }
+    return changed;
+}
+
 // Converts in place; true when anything changed. Elements are written back only when they
 // changed, so an untouched tree shares its data with the caller's.
 bool convert(QJsonArray &widgets, bool save, int depth)
@@ -62,30 +93,7 @@ bool convert(QJsonArray &widgets, bool save, int depth)
     bool anyChanged = false;
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         QJsonObject widget = widgets.at(index).toObject();
-        QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-        bool changed = false;
-        if (save) {
-            const QString type = widget.value(QLatin1String("type")).toString();
-            if (needsSendConfiguration(type, properties)) {
-                toSaveForm(type, properties);
-                changed = true;
-            }
-        } else if (properties.value(ProjectSendKeys::CommandMode).toString() == ProjectSendKeys::RequiresNewSender) {
-            const QJsonValue configuration = properties.value(ProjectSendKeys::SendConfiguration);
-            if (configuration.isObject()) {
-                toMemoryForm(properties, configuration.toObject());
-                changed = true;
-            }
-        }
-        if (changed)
-            widget.insert(QStringLiteral("properties"), properties);
-        // Deeper trees are refused by validation; stopping here keeps the stack bounded.
-        QJsonArray children = widget.value(QLatin1String("children")).toArray();
-        if (!children.isEmpty() && depth + 1 < kMaxWidgetDepth && convert(children, save, depth + 1)) {
-            widget.insert(QStringLiteral("children"), children);
-            changed = true;
-        }
-        if (changed) {
+        if (convertWidget(widget, save, depth)) {
             widgets.replace(index, widget);
             anyChanged = true;
         }
@@ -99,6 +107,12 @@ QJsonArray projectSendConfiguration(QJsonArray widgets, bool save)
 {
     convert(widgets, save, 0);
     return widgets;
+}
+
+QJsonValue widgetSendConfiguration(const QJsonValue &widget, bool save)
+{
+    QJsonObject object = widget.toObject();
+    return convertWidget(object, save, 0) ? QJsonValue(object) : widget;
 }
 
 } // namespace tmsl

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 namespace tmsl {
@@ -14,5 +15,7 @@ namespace tmsl {
 // widgets that do not qualify are returned untouched. A "sendConfiguration" a converted widget
 // already held in memory does not survive the round trip.
 QJsonArray projectSendConfiguration(QJsonArray widgets, bool save);
+// The same for one top-level widget: the element projectSendConfiguration gives for it.
+QJsonValue widgetSendConfiguration(const QJsonValue &widget, bool save);
 
 } // namespace tmsl

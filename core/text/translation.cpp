@@ -3,10 +3,15 @@
 #include "core/text/vocabulary.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
 
 namespace tmsl {
 
@@ -17,6 +22,28 @@ QString &currentLanguage()
     static QString code = kLanguageChinese.toString();
     return code;
 }
+
+std::atomic<quint64> lastTranslationGeneration{1};
+
+void newTranslationGeneration()
+{
+    ++lastTranslationGeneration;
+}
+
+// The application hears of every translator installed or removed, whoever does it, as a language
+// change sent to itself.
+class LanguageChangeWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+            newTranslationGeneration();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -38,6 +65,8 @@ bool TableTranslator::loadTable(const QString &path)
             table.insert(it.key(), it.value().toString());
     }
     m_table = std::move(table);
+    // An installed translator answers from the new table at once.
+    newTranslationGeneration();
     return true;
 }
 
@@ -62,6 +91,19 @@ bool TableTranslator::isEmpty() const
 QString language()
 {
     return currentLanguage();
+}
+
+quint64 translationGeneration()
+{
+    // Watched from the first question on: no text was kept under an earlier number.
+    static QPointer<QObject> watcher;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!watcher && app && QThread::currentThread() == app->thread()) {
+        watcher = new LanguageChangeWatcher(app);
+        app->installEventFilter(watcher);
+        newTranslationGeneration();
+    }
+    return lastTranslationGeneration;
 }
 
 QString translated(const char *sourceText)
@@ -94,6 +136,7 @@ QString resolveLanguage(const QString &setting)
 QString applyLanguage(QCoreApplication *app, const QString &setting)
 {
     currentLanguage() = resolveLanguage(setting);
+    newTranslationGeneration();
     // One table per application: a repeated call replaces it, and Chinese takes it away, so the
     // texts always follow the language last applied.
     if (app) {

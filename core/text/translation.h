@@ -35,6 +35,11 @@ private:
 // The current language code: "zh_CN" until a language is applied.
 QString language();
 
+// A number that changes whenever translated texts may have changed: a language applied, a table
+// loaded, a translator installed into or removed from the application. Texts kept under one
+// number may be reused while it stays; call from the application's thread.
+quint64 translationGeneration();
+
 // A source text translated in the context "tmsl" by the installed translators.
 QString translated(const char *sourceText);
 // The disambiguation of a dialog's button text whose plain entry means something else.

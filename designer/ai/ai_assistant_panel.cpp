@@ -234,32 +234,24 @@ void AiAssistantPanel::setProjectProvider(ProjectProvider provider)
 void AiAssistantPanel::setSelectedItems(const QList<CanvasItem *> &items)
 {
     selectedIds.clear();
-    selectedLabels.clear();
-    // A paste selects hundreds of items of a few types: each type's name is looked up once, and
-    // "%1 (%2)" is joined directly.
-    const WidgetMeta *namedMeta = nullptr;
-    QString name;
+    // Only a sole selection is named by its type: a paste selects hundreds of items.
+    const CanvasItem *sole = nullptr;
     for (CanvasItem *item : items) {
         if (!item)
             continue;
         selectedIds.append(item->id);
-        if (!item->meta) {
-            name.clear();
-            namedMeta = nullptr;
-        } else if (item->meta != namedMeta) {
-            name = translated(item->meta->displayName);
-            namedMeta = item->meta;
-        }
-        selectedLabels.append(name + QStringLiteral(" (") + item->id + QLatin1Char(')'));
+        sole = item;
     }
-    if (selectedIds.isEmpty())
+    if (selectedIds.isEmpty()) {
         contextLabel->setText(translated("上下文：全工程（未选中控件）"));
-    else if (selectedIds.size() == 1)
-        contextLabel->setText(translated("当前选中：%1").arg(selectedLabels.first()));
-    else
+    } else if (selectedIds.size() == 1) {
+        const QString name = sole->meta ? translated(sole->meta->displayName) : QString();
+        contextLabel->setText(translated("当前选中：%1").arg(name + QStringLiteral(" (") + sole->id + QLatin1Char(')')));
+    } else {
         contextLabel->setText(translated("当前选中：%1 个控件 (%2)")
                                   .arg(selectedIds.size())
                                   .arg(selectedIds.join(QStringLiteral(", "))));
+    }
 }
 
 void AiAssistantPanel::clearConversation()

@@ -86,7 +86,6 @@ private:
     ProjectProvider projectProvider;
     Project requestProject;
     QStringList selectedIds;
-    QStringList selectedLabels;
     QList<AiChatMessage> chatHistory;
     QList<AiAttachment> pendingAttachments;
     int pastedImageCount = 0;

@@ -333,17 +333,26 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBa
     const QString type = node.value(QLatin1String("type")).toString();
     if (!WidgetRegistry::instance().find(type))
         return nullptr;
-    const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+    const QJsonValue geometryValue = node.value(QLatin1String("geometry"));
+    const QJsonObject geometry = geometryValue.toObject();
     const QJsonValue width = geometry.value(QLatin1String("w"));
     const QJsonValue height = geometry.value(QLatin1String("h"));
     std::optional<QSizeF> storedSize;
     if (width.isDouble() && height.isDouble())
         storedSize = QSizeF(boundedCoordinate(width, 0), boundedCoordinate(height, 0));
-    auto *item = new CanvasItem(type, node.value(QLatin1String("properties")).toObject(),
-                                node.value(QLatin1String("id")).toString(), assetBaseDir, storedSize,
+    const QJsonValue properties = node.value(QLatin1String("properties"));
+    const QJsonValue id = node.value(QLatin1String("id"));
+    // A node holding only the keys read so far (its type is registered, so it has one) has no
+    // binding, page or children to look up: most nodes of a canvas hold just these four.
+    const qsizetype keysRead = qsizetype(!geometryValue.isUndefined()) + qsizetype(!properties.isUndefined())
+                               + qsizetype(!id.isUndefined()) + 1;
+    const bool moreKeys = node.size() > keysRead;
+    auto *item = new CanvasItem(type, properties.toObject(), id.toString(), assetBaseDir, storedSize,
                                 WidgetBuild::WhenNeeded);
-    item->binding = node.value(QLatin1String("binding")).toObject();
-    item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
+    if (moreKeys) {
+        item->binding = node.value(QLatin1String("binding")).toObject();
+        item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
+    }
     item->setPos(boundedCoordinate(geometry.value(QLatin1String("x")), 0),
                  boundedCoordinate(geometry.value(QLatin1String("y")), 0));
     // A missing side is the widget's own.
@@ -352,7 +361,7 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBa
                              boundedCoordinate(height, item->itemSize.height())),
                       false);
     }
-    const QJsonArray children = node.value(QLatin1String("children")).toArray();
+    const QJsonArray children = moreKeys ? node.value(QLatin1String("children")).toArray() : QJsonArray();
     for (const QJsonValue &element : children) {
         const QJsonObject childNode = element.toObject();
         CanvasItem *child = fromJson(childNode, assetBaseDir, skippedTypes);

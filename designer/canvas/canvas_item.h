@@ -190,6 +190,17 @@ public:
     QList<CanvasItem *> canvasChildren;
     bool dropHighlight = false;
 
+    // The outline's line of this item as it was last written and what it was written from; the
+    // outline writes every item's line after each recorded change, while one item changed.
+    struct OutlineLine {
+        QString text;
+        QString id;
+        const WidgetMeta *meta = nullptr;
+        quint64 propertiesEdits = 0;
+        quint64 translation = 0;
+    };
+    mutable OutlineLine outlineLine;
+
 Q_SIGNALS:
     // At the end of a mouse gesture that moved the mouse: resized after a handle drag.
     void changed(tmsl::CanvasItem *item, bool resized = false);

@@ -152,7 +152,9 @@ bool WidgetOutline::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString WidgetOutline::nodeLabel(const CanvasItem *item)
+namespace {
+
+QString writtenNodeLabel(const CanvasItem *item)
 {
     QString prefix;
     if (isOutlinePageContainer(item->parentContainer)) {
@@ -170,6 +172,23 @@ QString WidgetOutline::nodeLabel(const CanvasItem *item)
         third = outlineDisplayName(item);
     // Joined in one allocation: the design page builds every label after each recorded change.
     return prefix + item->id + QStringLiteral(" · ") + third;
+}
+
+} // namespace
+
+QString WidgetOutline::nodeLabel(const CanvasItem *item)
+{
+    // A line with a page name follows its container's pages as well, so only the others are kept.
+    const bool onPage = isOutlinePageContainer(item->parentContainer);
+    CanvasItem::OutlineLine &kept = item->outlineLine;
+    const quint64 translation = translationGeneration();
+    if (!onPage && kept.translation == translation && kept.meta == item->meta
+        && kept.propertiesEdits == item->properties.edits() && (kept.id.isSharedWith(item->id) || kept.id == item->id))
+        return kept.text;
+    const QString text = writtenNodeLabel(item);
+    if (!onPage)
+        kept = {text, item->id, item->meta, item->properties.edits(), translation};
+    return text;
 }
 
 void WidgetOutline::setScene(DesignScene *scene)

@@ -52,7 +52,7 @@ public:
     // The scene's only selected item, else null.
     CanvasItem *selectedOutlineItem() const;
 
-    // "[page] id · caption" (the prefix only under a page container).
+    // "[page] id · caption" (the prefix only under a page container), in the current language.
     static QString nodeLabel(const CanvasItem *item);
 
     LumoraQt::SearchLineEdit *searchBox() const { return m_search; }

@@ -229,6 +229,9 @@ private Q_SLOTS:
         QVERIFY(editor->rows.contains(QStringLiteral("parser")));
         auto *context = shown.page.assistantPanel()->findChild<QLabel *>(QStringLiteral("aiContextLabel"));
         QVERIFY(context);
+        shown.scene()->selectIds({QStringLiteral("label1")});
+        QCOMPARE(context->text(), QStringLiteral("当前选中：标签 (label1)"));
+        shown.scene()->selectIds({QStringLiteral("label1"), QStringLiteral("label2")});
         // In the scene's selection order.
         QVERIFY(context->text() == QStringLiteral("当前选中：2 个控件 (label1, label2)")
                 || context->text() == QStringLiteral("当前选中：2 个控件 (label2, label1)"));

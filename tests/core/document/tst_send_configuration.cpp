@@ -122,6 +122,33 @@ private Q_SLOTS:
         QCOMPARE(projectSendConfiguration(input, false), input);
     }
 
+    // One widget on its own converts to the element its whole tree gives for it, both ways.
+    void singleWidgetsConvertAsInTheirTree_data() { qualifyingWidgetsAreConverted_data(); }
+    void singleWidgetsConvertAsInTheirTree()
+    {
+        QFETCH(QByteArray, memory);
+        QFETCH(QByteArray, saved);
+        for (const QByteArray &json : {memory, saved}) {
+            const QJsonArray widgets = array(json);
+            for (const bool save : {true, false}) {
+                const QJsonArray converted = projectSendConfiguration(widgets, save);
+                for (qsizetype index = 0; index < widgets.size(); ++index)
+                    QCOMPARE(widgetSendConfiguration(widgets.at(index), save), converted.at(index));
+            }
+        }
+    }
+
+    void singleOtherWidgetsStayAsTheyAre_data() { otherWidgetsStayAsTheyAre_data(); }
+    void singleOtherWidgetsStayAsTheyAre()
+    {
+        QFETCH(QByteArray, widgets);
+        const QJsonArray input = array(widgets);
+        for (const QJsonValue widget : input) {
+            QCOMPARE(widgetSendConfiguration(widget, true), widget);
+            QCOMPARE(widgetSendConfiguration(widget, false), widget);
+        }
+    }
+
     void loadFormOfIncompleteMarkers_data()
     {
         QTest::addColumn<QByteArray>("stored");

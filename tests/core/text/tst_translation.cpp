@@ -139,6 +139,49 @@ private Q_SLOTS:
         QCOMPARE(translated(QStringLiteral("不在表中")), QStringLiteral("不在表中"));
     }
 
+    void generationMovesWithEveryChangeOfTexts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("language applied") << QStringLiteral("apply");
+        QTest::newRow("same language applied again") << QStringLiteral("apply again");
+        QTest::newRow("translator installed") << QStringLiteral("install");
+        QTest::newRow("translator removed") << QStringLiteral("remove");
+        QTest::newRow("table loaded into an installed translator") << QStringLiteral("load");
+    }
+    void generationMovesWithEveryChangeOfTexts()
+    {
+        QFETCH(QString, change);
+        QCoreApplication *app = QCoreApplication::instance();
+        QTemporaryDir dir;
+        const QString path = writeTable(dir, "t.json", R"({"未绑定": "Unbound"})");
+        QVERIFY(!path.isEmpty());
+        TableTranslator translator;
+        if (change == QLatin1String("remove") || change == QLatin1String("install"))
+            QVERIFY(translator.loadTable(path));
+        if (change == QLatin1String("remove"))
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        // An empty translator is held all the same and answers once it has a table.
+        if (change == QLatin1String("load"))
+            QCoreApplication::installTranslator(&translator);
+        applyLanguage(app, QStringLiteral("zh_CN"));
+
+        const quint64 before = translationGeneration();
+        QCOMPARE(translationGeneration(), before);
+        QCOMPARE(translated("未绑定"), change == QLatin1String("remove") ? QStringLiteral("Unbound") : QStringLiteral("未绑定"));
+        QCOMPARE(translationGeneration(), before);
+
+        if (change == QLatin1String("apply") || change == QLatin1String("apply again"))
+            applyLanguage(app, change == QLatin1String("apply") ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
+        else if (change == QLatin1String("install"))
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QCoreApplication::removeTranslator(&translator));
+        else
+            QVERIFY(translator.loadTable(path));
+        QVERIFY(translationGeneration() != before);
+        applyLanguage(app, QStringLiteral("zh_CN"));
+    }
+
     void switchingLanguageKeepsOneTable()
     {
         QCoreApplication *app = QCoreApplication::instance();

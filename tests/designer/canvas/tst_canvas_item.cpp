@@ -232,6 +232,40 @@ private Q_SLOTS:
         QCOMPARE(item->canvasChildren.at(1)->id, QStringLiteral("b"));
     }
 
+    // Whichever of the usual keys a node lacks, its binding, page and children are read.
+    void nodesGiveTheirBindingPageAndChildren_data()
+    {
+        QTest::addColumn<QByteArray>("node");
+        QTest::addColumn<QJsonObject>("binding");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("children");
+        const QJsonObject key = jsonObject(R"({"key": "k"})");
+        QTest::newRow("usual four") << QByteArray(R"({"type": "Label", "id": "a", "geometry": {"x": 1, "y": 2, "w": 80, "h": 30},
+            "properties": {"text": "t"}})") << QJsonObject() << 0 << 0;
+        QTest::newRow("binding alone") << QByteArray(R"({"type": "Label", "binding": {"key": "k"}})") << key << 0 << 0;
+        QTest::newRow("binding without an id") << QByteArray(R"({"type": "Label", "geometry": {"x": 1, "y": 2, "w": 80, "h": 30},
+            "properties": {}, "binding": {"key": "k"}})") << key << 0 << 0;
+        QTest::newRow("page without properties") << QByteArray(R"({"type": "Label", "id": "a",
+            "geometry": {"x": 1, "y": 2, "w": 80, "h": 30}, "tabIndex": 2})") << QJsonObject() << 2 << 0;
+        QTest::newRow("children without geometry") << QByteArray(R"({"type": "GroupBox", "id": "g", "properties": {},
+            "children": [{"type": "Label", "id": "c"}]})") << QJsonObject() << 0 << 1;
+        QTest::newRow("unknown key beside the usual four") << QByteArray(R"({"type": "Label", "id": "a", "note": 1,
+            "geometry": {"x": 1, "y": 2, "w": 80, "h": 30}, "properties": {}, "binding": {"key": "k"}, "tabIndex": 3})")
+                                                           << key << 3 << 0;
+    }
+    void nodesGiveTheirBindingPageAndChildren()
+    {
+        QFETCH(QByteArray, node);
+        QFETCH(QJsonObject, binding);
+        QFETCH(int, page);
+        QFETCH(int, children);
+        std::unique_ptr<CanvasItem> item(CanvasItem::fromJson(jsonObject(node), QString()));
+        QVERIFY(item);
+        QCOMPARE(QJsonObject(item->binding), binding);
+        QCOMPARE(item->tabIndex, page);
+        QCOMPARE(item->canvasChildren.size(), qsizetype(children));
+    }
+
     void aTreeSurvivesARoundTrip()
     {
         const QJsonObject node = jsonObject(R"({"type": "TabWidget", "id": "tabs",

@@ -9,15 +9,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 #include "tests/designer/canvas/design_scene_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -179,6 +184,88 @@ private Q_SLOTS:
         OutlineRun run;
         run.item("b2")->tabIndex = 5;
         QVERIFY(WidgetOutline::nodeLabel(run.item("b2")).startsWith(QStringLiteral("[6] b2 · ")));
+    }
+
+    // Lines written once are given again until something they show changes; every row must then
+    // read as an outline built afresh on the same canvas reads.
+    void keptLinesFollowEveryChangeTheyShow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("plainLine");
+        QTest::newRow("language applied") << QStringLiteral("english") << QStringLiteral("plain · Label");
+        QTest::newRow("translator installed alone") << QStringLiteral("translator") << QStringLiteral("plain · Label");
+        QTest::newRow("table loaded into an installed translator") << QStringLiteral("table")
+                                                                   << QStringLiteral("plain · Label");
+        QTest::newRow("id renamed") << QStringLiteral("rename") << QStringLiteral("renamed · 标签");
+        QTest::newRow("text set") << QStringLiteral("text") << QStringLiteral("plain · 温度");
+        QTest::newRow("text set by reference") << QStringLiteral("reference") << QStringLiteral("plain · 压力");
+        QTest::newRow("title removed") << QStringLiteral("untitled") << QStringLiteral("plain · 标签");
+    }
+    void keptLinesFollowEveryChangeTheyShow()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, plainLine);
+        OutlineRun kept;
+        CanvasItem *plain = kept.item("plain");
+        // A blank text: the line shows the type's name, which follows the language.
+        plain->setPropertyValue(QStringLiteral("text"), QStringLiteral("  "));
+        kept.outline.rebuild();
+        QCOMPARE(kept.node("plain")->text(0), QStringLiteral("plain · 标签"));
+        QCOMPARE(kept.node("start")->text(0), QStringLiteral("start · 启动"));
+        // Written a second time from what was kept.
+        kept.outline.rebuild();
+        QCOMPARE(kept.node("plain")->text(0), QStringLiteral("plain · 标签"));
+
+        std::optional<LanguageScope> english;
+        TableTranslator translator;
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (change == QLatin1String("english")) {
+            english.emplace(QStringLiteral("en_US"));
+        } else if (change == QLatin1String("translator")) {
+            QVERIFY(translator.loadTable(QString::fromLatin1(kEnglishTable)));
+            // Neither the language nor a table changes after the lines were written.
+            kept.outline.rebuild();
+            QCOMPARE(kept.node("plain")->text(0), QStringLiteral("plain · 标签"));
+            QCoreApplication::installTranslator(&translator);
+        } else if (change == QLatin1String("table")) {
+            const QString path = folder.filePath(QStringLiteral("empty.json"));
+            QFile empty(path);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            empty.write("{\"未用\": \"unused\"}");
+            empty.close();
+            QVERIFY(translator.loadTable(path));
+            QCoreApplication::installTranslator(&translator);
+            kept.outline.rebuild();
+            QCOMPARE(kept.node("plain")->text(0), QStringLiteral("plain · 标签"));
+            QVERIFY(translator.loadTable(QString::fromLatin1(kEnglishTable)));
+        } else if (change == QLatin1String("rename")) {
+            QVERIFY(kept.scene.renameItem(plain, QStringLiteral("renamed")));
+        } else if (change == QLatin1String("text")) {
+            plain->setPropertyValue(QStringLiteral("text"), QStringLiteral("温度"));
+        } else if (change == QLatin1String("reference")) {
+            plain->properties[QStringLiteral("text")] = QStringLiteral("压力");
+        } else if (change == QLatin1String("untitled")) {
+            plain->setPropertyValue(QStringLiteral("title"), QStringLiteral("标题"));
+            kept.outline.rebuild();
+            QCOMPARE(kept.node("plain")->text(0), QStringLiteral("plain · 标题"));
+            plain->properties.remove(QStringLiteral("title"));
+        }
+        kept.outline.rebuild();
+        const char *plainId = change == QLatin1String("rename") ? "renamed" : "plain";
+        QCOMPARE(kept.node(plainId)->text(0), plainLine);
+
+        // A fresh canvas of the same widgets, its lines never written before.
+        OutlineRun fresh;
+        if (change == QLatin1String("rename"))
+            QVERIFY(fresh.scene.renameItem(fresh.item("plain"), QStringLiteral("renamed")));
+        const QJsonObject properties = plain->properties;
+        fresh.item(plainId)->properties = properties;
+        fresh.outline.rebuild();
+        QCOMPARE(treeRows(kept.outline.tree()), treeRows(fresh.outline.tree()));
+        QCOMPARE(WidgetOutline::nodeLabel(fresh.item(plainId)), plainLine);
+        if (change == QLatin1String("translator") || change == QLatin1String("table"))
+            QCoreApplication::removeTranslator(&translator);
     }
 
     void filterShowsMatchesWithTheirParentsAndKeepsMatchingContainers()
