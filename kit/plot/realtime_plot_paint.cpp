@@ -396,6 +396,23 @@ struct FillRowColors {
     QList<QPair<QByteArray, QList<QRgb>>> *kept = nullptr;
 };
 
+// Points that go back in x: the odd-even fill of the polygon fillUnderDecimatedCurve hands the
+// painter, written into the picture; its scan converter spent more on this zigzag than the rest of
+// the frame's drawing.
+bool blendUnorderedFill(const Private::PlotRaster &raster, const PlotSeriesFill &fill, const QList<QRgb> &rowColors)
+{
+    const QList<QPointF> &points = *fill.renderPoints;
+    if (points.size() < 2)
+        return true;
+    const double bottom = fill.area.top() + fill.area.height();
+    QList<QPointF> polygon;
+    polygon.reserve(points.size() + 2);
+    polygon.append(QPointF(points.constFirst().x(), bottom));
+    polygon.append(points);
+    polygon.append(QPointF(points.constLast().x(), bottom));
+    return Private::blendOddEvenPolygon(raster, polygon.constData(), polygon.size(), rowColors);
+}
+
 void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill,
                          const FillRowColors &cache)
 {
@@ -424,6 +441,8 @@ void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, c
                                                 raster.clip.bottom() + 1);
         cache.kept->append({key, rowColors});
         if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
+            return;
+        if (fill.decimated && Private::unorderedFillWritten() && blendUnorderedFill(raster, fill, rowColors))
             return;
     }
     paintSeriesFill(painter, fill);
