@@ -253,6 +253,20 @@ QList<QRgb> brushRowColors(const QBrush &brush, const QPointF &offset, int first
     return colors;
 }
 
+void dropSegmentsBeyondClip(QList<QLineF> *segments, const QRectF &clip)
+{
+    // More than half the decimated pen and the 1/64 pixel its corners are rounded by.
+    constexpr double reach = 2.0;
+    const double left = clip.left() - reach;
+    const double right = clip.right() + reach;
+    const double top = clip.top() - reach;
+    const double bottom = clip.bottom() + reach;
+    segments->removeIf([&](const QLineF &segment) {
+        return (segment.x1() < left && segment.x2() < left) || (segment.x1() > right && segment.x2() > right)
+               || (segment.y1() < top && segment.y2() < top) || (segment.y1() > bottom && segment.y2() > bottom);
+    });
+}
+
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
 {
     if (!painter || points.size() < 2)
@@ -502,6 +516,7 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
                     QList<QLineF> crossing;
                     Private::rasterizeDecimatedCurve(inside.raster, renderPoints, color.rgba64().toArgb32(),
                                                      &crossing);
+                    Private::dropSegmentsBeyondClip(&crossing, r.adjusted(1, 1, -1, -1));
                     painter->drawLines(crossing);
                 } else {
                     Private::drawDecimatedCurve(painter, renderPoints);

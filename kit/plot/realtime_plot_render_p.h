@@ -76,6 +76,10 @@ bool decimatedFillRects(const QList<QPointF> &points, const QRectF &area, QList<
 // The pen of a decimated curve: this width, flat caps, no antialiasing.
 inline constexpr double kDecimatedPenWidth = 1.35;
 
+// Drops the segments that lie wholly beyond one side of the clip (in the painter's coordinates)
+// by more than the decimated pen reaches: the painter, clipped there, draws nothing of them, yet
+// strokes each. Unordered data shown in part leaves many such segments to the painter.
+void dropSegmentsBeyondClip(QList<QLineF> *segments, const QRectF &clip);
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);

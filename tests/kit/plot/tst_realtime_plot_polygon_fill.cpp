@@ -1,7 +1,8 @@
 // The odd-even polygon fill written into the plot's picture against the painter's own fill of
 // the same polygon, byte for byte: self-crossing, spiky, flat, tiny and huge polygons, edges
-// flatter than the painter's 16.16 slope holds, whole-pixel offsets, both themes' colours; and
-// whole plots of unordered data painted with and without it.
+// flatter than a 32-bit 16.16 slope holds, whole-pixel offsets, both themes' colours; whole
+// plots of unordered data painted with and without it; and the curve's segments beyond the clip
+// that are not handed to the painter.
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 #include "kit/theme.h"
@@ -255,6 +256,59 @@ private Q_SLOTS:
         QVERIFY(!Private::blendOddEvenPolygon(raster, polygon.constData(), polygon.size(),
                                               QList<QRgb>(460, qRgba(9, 9, 9, 9))));
         QVERIFY(image == fillCanvas());
+    }
+
+    // Segments left to the painter that lie wholly beyond a side of the clip, at any distance
+    // from a hair's breadth to a few pixels, draw nothing: dropping them changes no pixel.
+    void segmentsDroppedBeyondTheClipDrawNothing_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<double>("length");
+        QTest::newRow("short") << QPoint() << 3.0;
+        QTest::newRow("long, offset") << QPoint(17, 9) << 40.0;
+        QTest::newRow("hairline length") << QPoint(1, 2) << 0.05;
+    }
+
+    void segmentsDroppedBeyondTheClipDrawNothing()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(double, length);
+        const QRectF clip = fillArea.adjusted(1, 1, -1, -1);
+        std::mt19937 engine(41u);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        QList<QLineF> segments;
+        for (int segment = 0; segment < 4000; ++segment) {
+            // An end up to 4 pixels beyond a side, or inside near it; the other end at any angle.
+            const double beyond = unit(engine) * 5.0 - 1.0;
+            const double along = unit(engine);
+            QPointF from;
+            switch (segment % 4) {
+            case 0: from = QPointF(clip.left() - beyond, clip.top() + along * clip.height()); break;
+            case 1: from = QPointF(clip.right() + beyond, clip.top() + along * clip.height()); break;
+            case 2: from = QPointF(clip.left() + along * clip.width(), clip.top() - beyond); break;
+            default: from = QPointF(clip.left() + along * clip.width(), clip.bottom() + beyond); break;
+            }
+            const double angle = unit(engine) * 2.0 * std::numbers::pi;
+            segments.append(QLineF(from, from + QPointF(std::cos(angle), std::sin(angle)) * length * unit(engine)));
+        }
+        QList<QLineF> kept = segments;
+        Private::dropSegmentsBeyondClip(&kept, clip);
+        QVERIFY(kept.size() < segments.size());
+        QVERIFY(!kept.isEmpty());
+        const auto draw = [&](const QList<QLineF> &lines) {
+            QImage image = fillCanvas();
+            QPainter painter(&image);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(QPen(QColor(0x0e, 0xa5, 0xe9), Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap,
+                                Qt::MiterJoin));
+            painter.drawLines(lines);
+            painter.end();
+            return image;
+        };
+        const QImage all = draw(segments);
+        QVERIFY(all != fillCanvas());
+        QCOMPARE(differingPixels(all, draw(kept)), qsizetype(0));
     }
 
     // Whole plots of unordered data, decimated, in both themes, drawn straight and at an offset:
