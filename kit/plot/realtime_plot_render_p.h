@@ -80,6 +80,7 @@ inline constexpr double kDecimatedPenWidth = 1.35;
 // by more than the decimated pen reaches: the painter, clipped there, draws nothing of them, yet
 // strokes each. Unordered data shown in part leaves many such segments to the painter.
 void dropSegmentsBeyondClip(QList<QLineF> *segments, const QRectF &clip);
+
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);
