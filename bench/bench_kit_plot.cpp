@@ -34,6 +34,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPointF>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -605,8 +606,16 @@ void runStreaming(benchmark::State &state, bool batched, int perMillisecond = 12
         feeder.setInterval(1);
         qsizetype next = 0;
         QObject::connect(&feeder, &QTimer::timeout, &loop, [&] {
-            const qint64 due = std::min<qint64>(clock.elapsed(), seconds * 1000) * perMillisecond;
+            const qint64 elapsed = clock.elapsed();
+            const qint64 due = std::min<qint64>(elapsed, seconds * 1000) * perMillisecond;
             const qint64 perSeries = due - appended / frameSeries;
+            // The run ends once the last millisecond's samples are in: a timer of five seconds is
+            // a coarse one, which may end the loop a twentieth early while the rates divide by
+            // the full seconds.
+            const auto endWhenDone = qScopeGuard([&] {
+                if (elapsed >= seconds * 1000)
+                    loop.quit();
+            });
             if (perSeries <= 0)
                 return;
             if (batched) {
@@ -633,7 +642,8 @@ void runStreaming(benchmark::State &state, bool batched, int perMillisecond = 12
             longestStallMs = std::max(longestStallMs, probeClock.nsecsElapsed() / 1e6 - 1.0);
             probeClock.restart();
         });
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        // Only if the feeder stopped firing.
+        QTimer::singleShot(seconds * 1000 + 5000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         clock.start();
         probeClock.start();
         feeder.start();

@@ -256,9 +256,10 @@ const bool mapperHasAvx2 = [] {
 }();
 
 // The even part of mapPositions; returns how many points it mapped and clears *finite when one
-// of them is not.
+// of them is not. Each position is added to *sums ([x, y]) in order: one lane pair a point, so
+// both sums take the same additions in the same order as a loop over the positions.
 __attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, const QPointF *points, int count,
-                                                    QPointF *into, bool *finite)
+                                                    QPointF *into, bool *finite, __m128d *sums)
 {
     const __m256d minimums = _mm256_setr_pd(map.xMinimum, map.yMinimum, map.xMinimum, map.yMinimum);
     const __m256d scales = _mm256_setr_pd(map.xScale, -map.yScale, map.xScale, -map.yScale);
@@ -266,6 +267,7 @@ __attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, con
     const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
     const __m256d sign = _mm256_set1_pd(-0.0);
     __m256d allFinite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m128d sum = *sums;
     int point = 0;
     for (; point + 2 <= count; point += 2) {
         const __m256d stored = _mm256_loadu_pd(reinterpret_cast<const double *>(points + point));
@@ -273,9 +275,12 @@ __attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, con
             _mm256_add_pd(bases, _mm256_mul_pd(_mm256_sub_pd(stored, minimums), scales));
         _mm256_storeu_pd(reinterpret_cast<double *>(into + point), position);
         allFinite = _mm256_and_pd(allFinite, _mm256_cmp_pd(_mm256_andnot_pd(sign, position), infinity, _CMP_LT_OQ));
+        sum = _mm_add_pd(sum, _mm256_castpd256_pd128(position));
+        sum = _mm_add_pd(sum, _mm256_extractf128_pd(position, 1));
     }
     if (_mm256_movemask_pd(allFinite) != 0xf)
         *finite = false;
+    *sums = sum;
     return point;
 }
 
@@ -359,18 +364,26 @@ int largestTriangleCandidate(const QPointF *candidates, int count, const QPointF
 
 // The positions of count stored points written to into, as FrameMapper maps them; whether all are
 // finite. With AVX2, two points a step: y's bottom - t is bottom + (-t) and t × -yScale is -(t ×
-// yScale), so every lane holds the same double; products are not fused.
-bool mapPositions(const FrameMapper &map, const QPointF *points, int count, QPointF *into)
+// yScale), so every lane holds the same double; products are not fused. Each position is added
+// to *sumX and *sumY in order, the sums a bucket's average takes when all its points are finite.
+bool mapPositions(const FrameMapper &map, const QPointF *points, int count, QPointF *into, double *sumX,
+                  double *sumY)
 {
     bool finite = true;
     int point = 0;
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (mapperHasAvx2)
-        point = mapPositionsAvx2(map, points, count, into, &finite);
+    if (mapperHasAvx2) {
+        __m128d sums = _mm_setr_pd(*sumX, *sumY);
+        point = mapPositionsAvx2(map, points, count, into, &finite, &sums);
+        *sumX = _mm_cvtsd_f64(sums);
+        *sumY = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+    }
 #endif
     for (; point < count; ++point) {
         into[point] = map(points[point]);
         finite = finite && decimationFinite(into[point]);
+        *sumX += into[point].x();
+        *sumY += into[point].y();
     }
     return finite;
 }
@@ -744,6 +757,9 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
     struct MappedBucket {
         std::vector<QPointF> positions;
         bool allFinite = true;
+        // The positions summed in order while mapping them; the average's when all are finite.
+        double sumX = 0.0;
+        double sumY = 0.0;
     };
     MappedBucket upcoming;
     MappedBucket held;
@@ -755,6 +771,8 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         bucket->positions.resize(size_t(end - start));
         QPointF *into = bucket->positions.data();
         bool finite = true;
+        double sumX = 0.0;
+        double sumY = 0.0;
         if (firstRun >= points.runs.size() || start < points.runs.at(firstRun).first)
             firstRun = 0;
         while (firstRun + 1 < points.runs.size() && points.runs.at(firstRun + 1).first <= start)
@@ -763,10 +781,14 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
             const PlotPointRun &run = points.runs.at(index);
             const int begin = std::max(start, run.first);
             const int stop = std::min(end, run.first + run.count);
-            if (begin < stop && !mapPositions(map, run.points + (begin - run.first), stop - begin, into + (begin - start)))
+            if (begin < stop
+                && !mapPositions(map, run.points + (begin - run.first), stop - begin, into + (begin - start), &sumX,
+                                 &sumY))
                 finite = false;
         }
         bucket->allFinite = finite;
+        bucket->sumX = sumX;
+        bucket->sumY = sumY;
     };
     for (qint64 bucket = 0; bucket <= target - 3; ++bucket) {
         const int nextStart = std::clamp(bound(bucket + 1), first + 1, last - 1);
@@ -776,10 +798,8 @@ QList<int> largestTriangleDecimation(const PlotPoints &points, const PlotFrame &
         double sumY = 0.0;
         int finiteCount = 0;
         if (upcoming.allFinite) {
-            for (const QPointF &position : upcoming.positions) {
-                sumX += position.x();
-                sumY += position.y();
-            }
+            sumX = upcoming.sumX;
+            sumY = upcoming.sumY;
             finiteCount = int(upcoming.positions.size());
         } else {
             for (const QPointF &position : upcoming.positions) {

@@ -253,6 +253,20 @@ QList<QRgb> brushRowColors(const QBrush &brush, const QPointF &offset, int first
     return colors;
 }
 
+void dropSegmentsBeyondClip(QList<QLineF> *segments, const QRectF &clip)
+{
+    // More than half the decimated pen and the 1/64 pixel its corners are rounded by.
+    constexpr double reach = 2.0;
+    const double left = clip.left() - reach;
+    const double right = clip.right() + reach;
+    const double top = clip.top() - reach;
+    const double bottom = clip.bottom() + reach;
+    segments->removeIf([&](const QLineF &segment) {
+        return (segment.x1() < left && segment.x2() < left) || (segment.x1() > right && segment.x2() > right)
+               || (segment.y1() < top && segment.y2() < top) || (segment.y1() > bottom && segment.y2() > bottom);
+    });
+}
+
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points)
 {
     if (!painter || points.size() < 2)
@@ -396,6 +410,23 @@ struct FillRowColors {
     QList<QPair<QByteArray, QList<QRgb>>> *kept = nullptr;
 };
 
+// Points that go back in x: the odd-even fill of the polygon fillUnderDecimatedCurve hands the
+// painter, written into the picture; its scan converter spent more on this zigzag than the rest of
+// the frame's drawing.
+bool blendUnorderedFill(const Private::PlotRaster &raster, const PlotSeriesFill &fill, const QList<QRgb> &rowColors)
+{
+    const QList<QPointF> &points = *fill.renderPoints;
+    if (points.size() < 2)
+        return true;
+    const double bottom = fill.area.top() + fill.area.height();
+    QList<QPointF> polygon;
+    polygon.reserve(points.size() + 2);
+    polygon.append(QPointF(points.constFirst().x(), bottom));
+    polygon.append(points);
+    polygon.append(QPointF(points.constLast().x(), bottom));
+    return Private::blendOddEvenPolygon(raster, polygon.constData(), polygon.size(), rowColors);
+}
+
 void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill,
                          const FillRowColors &cache)
 {
@@ -424,6 +455,8 @@ void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, c
                                                 raster.clip.bottom() + 1);
         cache.kept->append({key, rowColors});
         if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
+            return;
+        if (fill.decimated && Private::unorderedFillWritten() && blendUnorderedFill(raster, fill, rowColors))
             return;
     }
     paintSeriesFill(painter, fill);
@@ -483,6 +516,7 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
                     QList<QLineF> crossing;
                     Private::rasterizeDecimatedCurve(inside.raster, renderPoints, color.rgba64().toArgb32(),
                                                      &crossing);
+                    Private::dropSegmentsBeyondClip(&crossing, r.adjusted(1, 1, -1, -1));
                     painter->drawLines(crossing);
                 } else {
                     Private::drawDecimatedCurve(painter, renderPoints);

@@ -2,6 +2,7 @@
 // two decimations, kept out of the widget so the tests call exactly what the paint uses.
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
 //   realtime_plot_line_raster.cpp: decimated curves and fills written straight into a picture
+//   realtime_plot_polygon_fill.cpp: the odd-even fill of a polygon written straight into a picture
 //   realtime_plot_paint.cpp: ticks, the panel, drawing decimated curves, the rebuild counter
 #pragma once
 
@@ -75,6 +76,11 @@ bool decimatedFillRects(const QList<QPointF> &points, const QRectF &area, QList<
 // The pen of a decimated curve: this width, flat caps, no antialiasing.
 inline constexpr double kDecimatedPenWidth = 1.35;
 
+// Drops the segments that lie wholly beyond one side of the clip (in the painter's coordinates)
+// by more than the decimated pen reaches: the painter, clipped there, draws nothing of them, yet
+// strokes each. Unordered data shown in part leaves many such segments to the painter.
+void dropSegmentsBeyondClip(QList<QLineF> *segments, const QRectF &clip);
+
 // Each pair of consecutive points as one segment with the painter's pen: a long zigzag polyline
 // goes through the general path stroker, separate lines through the line rasteriser.
 void drawDecimatedCurve(QPainter *painter, const QList<QPointF> &points);
@@ -112,6 +118,19 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 // written straight into the picture. False, with nothing written, for points that go back in x.
 bool blendUnderDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, const QRectF &area,
                               const QList<QRgb> &rowColors);
+// What the painter's odd-even fill of the closed polygon of count points gives without
+// antialiasing, on a painter whose only transform is the raster's whole-pixel offset and whose
+// clip is the raster's, with a brush of these row colours (brushRowColors), written straight into
+// the picture. False, with nothing written, for an offset that is not whole pixels, more than
+// 65,535 points or a device coordinate past 8192 pixels from the origin: the painter fills those
+// its own way.
+bool blendOddEvenPolygon(const PlotRaster &raster, const QPointF *points, qsizetype count,
+                         const QList<QRgb> &rowColors);
+// Whether the plot writes the fill under a decimated curve whose points go back in x with
+// blendOddEvenPolygon (the default); off, the painter fills the polygon, which gives the same
+// pixels, so tests compare both.
+void setUnorderedFillWritten(bool written);
+bool unorderedFillWritten();
 // The premultiplied colour of picture rows [0, rows) under a brush whose colour depends on the row
 // only (a vertical gradient), as a painter translated by the whole-pixel offset fills them; rows
 // before firstRow are 0.

@@ -551,6 +551,47 @@ private Q_SLOTS:
         QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
     }
 
+    // A bucket's mean is its positions summed in order: with values of 2^53 and small ones, whose
+    // sums lose the small ones or not by the order of the additions, any other order gives other
+    // means and, over many seeds, other points.
+    void largestTriangleDecimationSumsEachBucketInOrder_data()
+    {
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::addColumn<int>("count");
+        for (const bool ring : {false, true}) {
+            for (const auto &[width, count] : std::initializer_list<std::pair<int, int>>{{50, 400}, {300, 9000}})
+                QTest::addRow("%s, %d px, %d points", ring ? "wrapped ring" : "unlimited", width, count)
+                    << ring << width << count;
+        }
+    }
+
+    void largestTriangleDecimationSumsEachBucketInOrder()
+    {
+        QFETCH(bool, ring);
+        QFETCH(int, pixelWidth);
+        QFETCH(int, count);
+        constexpr double huge = 9007199254740992.0;
+        const double values[] = {huge, -huge, 1.0, 3.0, 0.5, 2.0, 1.0, 0.25};
+        // One data unit a pixel on both axes, so the positions are the values themselves.
+        const Private::PlotFrame frame{QRectF(0, 0, pixelWidth, paintAreaHeight), 0.0, double(pixelWidth), 0.0,
+                                       paintAreaHeight};
+        for (unsigned seed = 0; seed < 100; ++seed) {
+            std::mt19937 engine(seed);
+            std::uniform_real_distribution<double> place(0.0, 1000.0);
+            std::uniform_int_distribution<int> pick(0, 7);
+            PaintProbePlot plot;
+            plot.setCapacity(ring ? count : 0);
+            for (int index = 0; index < (ring ? count + count / 3 : count); ++index)
+                plot.appendPoint(0, std::round(place(engine)), values[pick(engine)]);
+            QVERIFY(!plot.m_series.at(0).xOrdered);
+            const QList<QPointF> data = plot.points(0);
+            const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+            QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth),
+                     largestTrianglesByTheRule(data, frame, count, pixelWidth));
+        }
+    }
+
     // Of equal triangles the earliest point is chosen, however the walk compares its candidates:
     // values on a coarse grid make many areas equal, a level line makes all of them 0.
     void largestTriangleDecimationKeepsTheEarliestOfEqualTriangles_data()
