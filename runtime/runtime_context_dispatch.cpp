@@ -443,12 +443,18 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
-        const QVariant converted = convertReading(entry, dispatch, value);
-        if (!converted.isValid())
-            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
-                                     entry.expression);
+        const auto feed = [&](const QVariant &converted) {
+            if (!converted.isValid())
+                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
+                                         entry.expression);
+            else
+                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
+        };
+        // A point takes the kept result where it lies: setSample reaches nothing that converts.
+        if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
+            feed(dispatch->conversion->result);
         else
-            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
+            feed(convertReading(entry, dispatch, value));
         return;
     }
     // The guard is copied from the binding's, not made anew from the pointer.
