@@ -102,7 +102,7 @@ Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
 }
 
 // Equal bytes are one short time or one shared block, which assigning would leave as it is.
-inline void assignTime(QDateTime &to, const QDateTime &from)
+Q_ALWAYS_INLINE void assignTime(QDateTime &to, const QDateTime &from)
 {
     if (std::memcmp(static_cast<const void *>(&to), static_cast<const void *>(&from), sizeof(QDateTime)) != 0)
         to = from;
