@@ -57,8 +57,12 @@ Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
 {
     const QString::DataPointer &held = to.data_ptr();
     const QString::DataPointer &given = from.data_ptr();
-    return to.isSharedWith(from)
-           || (!held.isMutable() && !given.isMutable() && held.data() == given.data() && held.size == given.size);
+    // The same characters at the same place: owned by both, they lie in one counted block, which
+    // both share; owned by neither, both are that literal or raw text. Owned by one only, they
+    // differ as before.
+    if (held.data() == given.data() && held.size == given.size)
+        return held.isMutable() == given.isMutable();
+    return to.isSharedWith(from);
 }
 
 Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
@@ -797,76 +801,80 @@ void ProjectData::evaluate()
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.
     const qsizetype count = m_derivedPoints.size();
-    QVarLengthArray<bool, 256> pending(count);
-    std::fill(pending.begin(), pending.end(), full);
-    if (!full && count > 0) {
-        for (const qsizetype position : std::as_const(dirty)) {
-            if (position < m_affected.size()) {
-                for (const qsizetype reader : m_affected.at(position))
-                    pending[reader] = true;
-            }
-        }
-    }
-    // One time for the whole pass: every point it computes was computed at this moment.
-    QDateTime now;
     QVarLengthArray<qsizetype, 64> recomputed;
-    const QList<Point *> &records = derivedRecords();
-    for (qsizetype position = 0; position < count; ++position) {
-        if (!pending[position])
-            continue;
-        if (now.isNull())
-            now = utcNow();
-        const DerivedPoint &derived = m_derivedPoints.at(position);
-        const QList<qsizetype> &slots = derived.referencePositions;
-        DerivedMemo &memo = m_derivedMemos[size_t(position)];
-        bool same = memo.valid;
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            const qsizetype slot = slots.at(i);
-            if (slot < 0)
+    // Most projects calculate nothing, and then a pass only reports what changed.
+    if (count > 0) {
+        QVarLengthArray<bool, 256> pending(count);
+        std::fill(pending.begin(), pending.end(), full);
+        if (!full) {
+            for (const qsizetype position : std::as_const(dirty)) {
+                if (position < m_affected.size()) {
+                    for (const qsizetype reader : m_affected.at(position))
+                        pending[reader] = true;
+                }
+            }
+        }
+        // One time for the whole pass: every point it computes was computed at this moment.
+        QDateTime now;
+        const QList<Point *> &records = derivedRecords();
+        for (qsizetype position = 0; position < count; ++position) {
+            if (!pending[position])
                 continue;
-            QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
-            if (!sameOperand(operand, memo.operands.at(i))) {
-                memo.operands[i] = std::move(operand);
-                same = false;
+            if (now.isNull())
+                now = utcNow();
+            const DerivedPoint &derived = m_derivedPoints.at(position);
+            const QList<qsizetype> &slots = derived.referencePositions;
+            DerivedMemo &memo = m_derivedMemos[size_t(position)];
+            bool same = memo.valid;
+            for (qsizetype i = 0; i < slots.size(); ++i) {
+                const qsizetype slot = slots.at(i);
+                if (slot < 0)
+                    continue;
+                QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
+                if (!sameOperand(operand, memo.operands.at(i))) {
+                    memo.operands[i] = std::move(operand);
+                    same = false;
+                }
             }
-        }
-        if (!same) {
-            const ExpressionProgram &program = derived.condition.program;
-            const QVarLengthArray<QVariant, 4> &operands = memo.operands;
-            double number = 0.0;
-            if (program.readsPointsAsNumbers() && realOperands(operands, &memo.reals)
-                && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
-                memo.result = QVariant(number);
-            } else {
-                memo.result = program.evaluate(QVariant(),
-                                               [&operands](qsizetype reference) { return operands.at(reference); });
+            if (!same) {
+                const ExpressionProgram &program = derived.condition.program;
+                const QVarLengthArray<QVariant, 4> &operands = memo.operands;
+                double number = 0.0;
+                if (program.readsPointsAsNumbers() && realOperands(operands, &memo.reals)
+                    && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+                    memo.result = QVariant(number);
+                } else {
+                    memo.result = program.evaluate(QVariant(),
+                                                   [&operands](qsizetype reference) { return operands.at(reference); });
+                }
+                memo.valid = true;
             }
-            memo.valid = true;
+            // Copied: a later point's pass may evaluate into the memo again.
+            const QVariant result = memo.result;
+            Point &point = *records.at(position);
+            // What publish does, by position; the name is not marked changed, since this pass reports it.
+            assignReading(m_values.pairs[derived.valuePosition].second, result);
+            // The sample a calculation makes: its value (the last one kept when it has none), no
+            // source, the pass's time, no problem; written field by field into the one held.
+            DataPointSample &current = point.current;
+            point.publishesHeld = false;
+            if (result.isValid())
+                assignReading(current.value, result);
+            assignSource(current.source, calculatedSource());
+            current.time = now;
+            current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
+            assignText(current.problem, QString());
+            // Later points that read this one are recomputed in this pass and its value is reported.
+            recomputed.append(position);
+            for (const qsizetype reader : derived.readers)
+                pending[reader] = true;
         }
-        // Copied: a later point's pass may evaluate into the memo again.
-        const QVariant result = memo.result;
-        Point &point = *records.at(position);
-        // What publish does, by position; the name is not marked changed, since this pass reports it.
-        assignReading(m_values.pairs[derived.valuePosition].second, result);
-        // The sample a calculation makes: its value (the last one kept when it has none), no
-        // source, the pass's time, no problem; written field by field into the one held.
-        DataPointSample &current = point.current;
-        point.publishesHeld = false;
-        if (result.isValid())
-            assignReading(current.value, result);
-        assignSource(current.source, calculatedSource());
-        current.time = now;
-        current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
-        assignText(current.problem, QString());
-        // Later points that read this one are recomputed in this pass and its value is reported.
-        recomputed.append(position);
-        for (const qsizetype reader : derived.readers)
-            pending[reader] = true;
     }
 
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
-    QVarLengthArray<qsizetype, 32> reported(dirty.cbegin(), dirty.cend());
+    QVarLengthArray<qsizetype, 32> reported;
+    reported.append(dirty.data(), qsizetype(dirty.size()));
     if (!recomputed.isEmpty()) {
         QVarLengthArray<bool, 256> listed(m_values.size());
         std::fill(listed.begin(), listed.end(), false);
