@@ -53,48 +53,76 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
 // down; a stream delivers the same link, endpoint and identity with every reading.
 // Whether both hold the same data: shared, or the same literal or null text, which share no
 // counted block and so are never "shared with" each other.
-bool holdsSameText(const QString &to, const QString &from)
+Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
 {
     const QString::DataPointer &held = to.data_ptr();
     const QString::DataPointer &given = from.data_ptr();
-    return to.isSharedWith(from)
-           || (!held.isMutable() && !given.isMutable() && held.data() == given.data() && held.size == given.size);
+    // The same characters at the same place: owned by both, they lie in one counted block, which
+    // both share; owned by neither, both are that literal or raw text. Owned by one only, they
+    // differ as before.
+    if (held.data() == given.data() && held.size == given.size)
+        return held.isMutable() == given.isMutable();
+    return to.isSharedWith(from);
 }
 
-void assignText(QString &to, const QString &from)
+Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
 {
     if (!holdsSameText(to, from))
         to = from;
 }
 
+// Whether the value is a number or truth value held in place, whose bytes are the whole of it.
+Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
+{
+    if (value.is_shared || value.is_null || value.packedType == 0)
+        return false;
+    // Built-in types carry their id in the interface itself.
+    switch (value.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void assignReadingInGeneral(QVariant &to, const QVariant &from);
+
 // A stream's readings keep their type: a number goes into the held one in place instead of
 // through QVariant's general copy.
-inline void assignReading(QVariant &to, const QVariant &from)
+Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
 {
-    // The usual case, a number replacing one of its type where both are held in place, copies
-    // the stored bytes without the general copy's calls.
+    QVariant::Private &held = to.data_ptr();
+    const QVariant::Private &given = from.data_ptr();
+    if (held.packedType == given.packedType && holdsPlainNumber(given) && !held.is_shared && !held.is_null) {
+        held.data = given.data;
+        return;
+    }
+    assignReadingInGeneral(to, from);
+}
+
+// Equal bytes are one short time or one shared block, which assigning would leave as it is.
+Q_ALWAYS_INLINE void assignTime(QDateTime &to, const QDateTime &from)
+{
+    if (std::memcmp(static_cast<const void *>(&to), static_cast<const void *>(&from), sizeof(QDateTime)) != 0)
+        to = from;
+}
+
+void assignReadingInGeneral(QVariant &to, const QVariant &from)
+{
+    // A number replacing one of its type in place never comes here (see assignReading).
     QVariant::Private &held = to.data_ptr();
     const QVariant::Private &given = from.data_ptr();
     if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
-        && held.packedType != 0) {
-        // Built-in types carry their id in the interface itself.
-        switch (held.typeInterface()->typeId.loadRelaxed()) {
-        case QMetaType::Double:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Bool:
-            held.data = given.data;
-            return;
-        case QMetaType::QString:
-            // Held in place as well; the text is shared instead of copied through the type's calls.
-            assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
-                       *static_cast<const QString *>(static_cast<const void *>(&given.data)));
-            return;
-        default:
-            break;
-        }
+        && held.packedType != 0 && held.typeInterface()->typeId.loadRelaxed() == QMetaType::QString) {
+        // Held in place as well; the text is shared instead of copied through the type's calls.
+        assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
+                   *static_cast<const QString *>(static_cast<const void *>(&given.data)));
+        return;
     }
     // setValue reuses the target only for its own type and keeps its null mark, so null ones are
     // copied whole.
@@ -136,7 +164,7 @@ void assignSource(DataSource &to, const DataSource &from)
 
 // Whether the source is the held one in the very texts it shares: the held stream's next reading,
 // which neither the source rules nor a copy of the source need to look at.
-bool holdsSameSource(const DataSource &held, const DataSource &given)
+Q_ALWAYS_INLINE bool holdsSameSource(const DataSource &held, const DataSource &given)
 {
     // Bound by structure, so that a field added to DataSource stops the build here.
     const auto &[link, stream, endpoint, encoding, isCan, fromSlave, device, parsesModbus] = held;
@@ -155,6 +183,21 @@ bool sameOperand(const QVariant &a, const QVariant &b)
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
     return sameScalarBits(a, b);
+}
+
+// The operands of a calculation as reals, when every one is a real (the numeric form takes only
+// those); false otherwise.
+bool realOperands(const QVarLengthArray<QVariant, 4> &operands, QVarLengthArray<double, 4> *reals)
+{
+    reals->resize(operands.size());
+    for (qsizetype i = 0; i < operands.size(); ++i) {
+        const QVariant::Private &operand = operands.at(i).data_ptr();
+        if (operand.is_null || operand.is_shared || operand.packedType == 0
+            || operand.typeInterface()->typeId.loadRelaxed() != QMetaType::Double)
+            return false;
+        (*reals)[i] = *static_cast<const double *>(operand.storage());
+    }
+    return true;
 }
 
 // The source of a calculated point's sample, shared by all of them.
@@ -237,7 +280,7 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
     // The held stream always replaces itself, and its source is already the held one.
     if (held && holdsSameSource(held->source, source)) {
         assignReading(held->value, value);
-        held->time = time;
+        assignTime(held->time, time);
         held->quality = quality;
         assignText(held->problem, problem);
         streamOpen = true;
@@ -454,7 +497,7 @@ const QList<ProjectData::Point *> &ProjectData::derivedRecords()
     return m_derivedRecords;
 }
 
-QDateTime ProjectData::utcNow()
+const QDateTime &ProjectData::utcNow()
 {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     if (ms != m_utcNowMs || !m_utcNow.isValid()) {
@@ -484,6 +527,7 @@ void ProjectData::markChanged(qsizetype position)
 
 void ProjectData::publish(const QString &name, Point &point, const DataPointSample &sample)
 {
+    point.publishesHeld = false;
     const bool valid = sample.quality == DataQuality::Valid;
     qsizetype position = point.valuePosition;
     if (position < 0) {
@@ -539,30 +583,68 @@ void ProjectData::takeSample(Point &point, const QString &name, const QVariant &
     if (isParameter(point))
         return;
     if (time.isValid()) {
-        point.routed.update(value, source, time, quality, problem, m_clock());
-    } else {
-        if (!m_batch || m_batch->time.isNull()) {
-            const QDateTime now = utcNow();
-            const qint64 receivedAt = m_clock();
-            if (!m_batch) {
-                point.routed.update(value, source, now, quality, problem, receivedAt);
-                publishRouted(name, point);
-                return;
-            }
-            m_batch->time = now;
-            m_batch->receivedAt = receivedAt;
-        }
-        point.routed.update(value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+        takeRouted(point, name, value, source, time, quality, problem, m_clock());
+        return;
     }
+    if (!m_batch) {
+        const QDateTime now = utcNow();
+        takeRouted(point, name, value, source, now, quality, problem, m_clock());
+        return;
+    }
+    if (m_batch->time.isNull()) {
+        m_batch->time = utcNow();
+        m_batch->receivedAt = m_clock();
+    }
+    takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+}
+
+void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                             const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt)
+{
+    RoutedSample &routed = point.routed;
+    // The held stream's next reading while the held sample is the published one: both take it
+    // where they stand, and the source both carry already is the reading's, in the very texts.
+    // This is what the routed update and the publishing of its held sample do, without copying
+    // the sample from one into the other.
+    if (routed.held && routed.competitors.isEmpty() && point.publishesHeld && point.valuePosition >= 0
+        && holdsSameSource(routed.held->source, source)) {
+        DataPointSample &held = *routed.held;
+        assignReading(held.value, value);
+        assignTime(held.time, time);
+        held.quality = quality;
+        assignText(held.problem, problem);
+        routed.streamOpen = true;
+        routed.heldSince = receivedAt;
+        QVariant &published = m_values.pairs[point.valuePosition].second;
+        if (quality == DataQuality::Valid)
+            assignReading(published, value);
+        else
+            published = QVariant();
+        DataPointSample &current = point.current;
+        if (value.isValid())
+            assignReading(current.value, value);
+        if (time.isValid())
+            assignTime(current.time, time);
+        current.quality = quality;
+        assignText(current.problem, problem);
+        // Marked once per pass: most readings find their point marked already.
+        const size_t position = size_t(point.valuePosition);
+        if (position >= m_changedFlags.size() || !m_changedFlags[position])
+            markChanged(point.valuePosition);
+        return;
+    }
+    routed.update(value, source, time, quality, problem, receivedAt);
     publishRouted(name, point);
 }
 
 void ProjectData::publishRouted(const QString &name, Point &point)
 {
-    if (const DataPointSample *held = point.routed.heldAsIs())
+    if (const DataPointSample *held = point.routed.heldAsIs()) {
         publish(name, point, *held);
-    else
+        point.publishesHeld = true;
+    } else {
         publish(name, point, point.routed.sample());
+    }
 }
 
 ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
@@ -719,68 +801,80 @@ void ProjectData::evaluate()
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.
     const qsizetype count = m_derivedPoints.size();
-    QVarLengthArray<bool, 256> pending(count);
-    std::fill(pending.begin(), pending.end(), full);
-    if (!full && count > 0) {
-        for (const qsizetype position : std::as_const(dirty)) {
-            if (position < m_affected.size()) {
-                for (const qsizetype reader : m_affected.at(position))
-                    pending[reader] = true;
-            }
-        }
-    }
-    // One time for the whole pass: every point it computes was computed at this moment.
-    QDateTime now;
     QVarLengthArray<qsizetype, 64> recomputed;
-    const QList<Point *> &records = derivedRecords();
-    for (qsizetype position = 0; position < count; ++position) {
-        if (!pending[position])
-            continue;
-        if (now.isNull())
-            now = utcNow();
-        const DerivedPoint &derived = m_derivedPoints.at(position);
-        const QList<qsizetype> &slots = derived.referencePositions;
-        DerivedMemo &memo = m_derivedMemos[size_t(position)];
-        bool same = memo.valid;
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            const qsizetype slot = slots.at(i);
-            if (slot < 0)
-                continue;
-            QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
-            if (!sameOperand(operand, memo.operands.at(i))) {
-                memo.operands[i] = std::move(operand);
-                same = false;
+    // Most projects calculate nothing, and then a pass only reports what changed.
+    if (count > 0) {
+        QVarLengthArray<bool, 256> pending(count);
+        std::fill(pending.begin(), pending.end(), full);
+        if (!full) {
+            for (const qsizetype position : std::as_const(dirty)) {
+                if (position < m_affected.size()) {
+                    for (const qsizetype reader : m_affected.at(position))
+                        pending[reader] = true;
+                }
             }
         }
-        if (!same) {
-            const QVarLengthArray<QVariant, 4> &operands = memo.operands;
-            memo.result = derived.condition.program.evaluate(
-                QVariant(), [&operands](qsizetype reference) { return operands.at(reference); });
-            memo.valid = true;
+        // One time for the whole pass: every point it computes was computed at this moment.
+        QDateTime now;
+        const QList<Point *> &records = derivedRecords();
+        for (qsizetype position = 0; position < count; ++position) {
+            if (!pending[position])
+                continue;
+            if (now.isNull())
+                now = utcNow();
+            const DerivedPoint &derived = m_derivedPoints.at(position);
+            const QList<qsizetype> &slots = derived.referencePositions;
+            DerivedMemo &memo = m_derivedMemos[size_t(position)];
+            bool same = memo.valid;
+            for (qsizetype i = 0; i < slots.size(); ++i) {
+                const qsizetype slot = slots.at(i);
+                if (slot < 0)
+                    continue;
+                QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
+                if (!sameOperand(operand, memo.operands.at(i))) {
+                    memo.operands[i] = std::move(operand);
+                    same = false;
+                }
+            }
+            if (!same) {
+                const ExpressionProgram &program = derived.condition.program;
+                const QVarLengthArray<QVariant, 4> &operands = memo.operands;
+                double number = 0.0;
+                if (program.readsPointsAsNumbers() && realOperands(operands, &memo.reals)
+                    && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+                    memo.result = QVariant(number);
+                } else {
+                    memo.result = program.evaluate(QVariant(),
+                                                   [&operands](qsizetype reference) { return operands.at(reference); });
+                }
+                memo.valid = true;
+            }
+            // Copied: a later point's pass may evaluate into the memo again.
+            const QVariant result = memo.result;
+            Point &point = *records.at(position);
+            // What publish does, by position; the name is not marked changed, since this pass reports it.
+            assignReading(m_values.pairs[derived.valuePosition].second, result);
+            // The sample a calculation makes: its value (the last one kept when it has none), no
+            // source, the pass's time, no problem; written field by field into the one held.
+            DataPointSample &current = point.current;
+            point.publishesHeld = false;
+            if (result.isValid())
+                assignReading(current.value, result);
+            assignSource(current.source, calculatedSource());
+            current.time = now;
+            current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
+            assignText(current.problem, QString());
+            // Later points that read this one are recomputed in this pass and its value is reported.
+            recomputed.append(position);
+            for (const qsizetype reader : derived.readers)
+                pending[reader] = true;
         }
-        // Copied: a later point's pass may evaluate into the memo again.
-        const QVariant result = memo.result;
-        Point &point = *records.at(position);
-        // What publish does, by position; the name is not marked changed, since this pass reports it.
-        assignReading(m_values.pairs[derived.valuePosition].second, result);
-        // The sample a calculation makes: its value (the last one kept when it has none), no
-        // source, the pass's time, no problem; written field by field into the one held.
-        DataPointSample &current = point.current;
-        if (result.isValid())
-            assignReading(current.value, result);
-        assignSource(current.source, calculatedSource());
-        current.time = now;
-        current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
-        assignText(current.problem, QString());
-        // Later points that read this one are recomputed in this pass and its value is reported.
-        recomputed.append(position);
-        for (const qsizetype reader : derived.readers)
-            pending[reader] = true;
     }
 
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
-    QVarLengthArray<qsizetype, 32> reported(dirty.cbegin(), dirty.cend());
+    QVarLengthArray<qsizetype, 32> reported;
+    reported.append(dirty.data(), qsizetype(dirty.size()));
     if (!recomputed.isEmpty()) {
         QVarLengthArray<bool, 256> listed(m_values.size());
         std::fill(listed.begin(), listed.end(), false);

@@ -127,6 +127,9 @@ public:
         QVariant initialValue;   // valid exactly for a parameter
         qint32 staleAfterMs = 0; // above 0: valid device samples turn Old after this age
         qsizetype valuePosition = -1; // in values(), found once instead of by name per sample
+        // The published sample was last written from the routed held one, so its source holds the
+        // held source's very texts and fields.
+        bool publishesHeld = false;
     };
 
     // A point found once by its name, for a caller that reaches the same point with every record.
@@ -286,6 +289,9 @@ private:
     QHash<QString, Point> &writablePoints();
     void takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
                     DataQuality quality, const QDateTime &time, const QString &problem);
+    // Feeds the routed state of a device point and publishes its effective sample.
+    void takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                    const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
     // Publishes the effective sample of the point's routed state.
     void publishRouted(const QString &name, Point &point);
     void expireSamples();
@@ -313,6 +319,7 @@ private:
     // bit, takes the result without evaluating again.
     struct DerivedMemo {
         QVarLengthArray<QVariant, 4> operands;
+        QVarLengthArray<double, 4> reals; // the operands as the numeric form takes them
         QVariant result;
         bool valid = false;
     };
@@ -358,7 +365,7 @@ private:
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
     // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
     // and passes come faster than that.
-    QDateTime utcNow();
+    const QDateTime &utcNow();
     QDateTime m_utcNow;
     qint64 m_utcNowMs = 0;
     // The clocks of the innermost live SampleBatch; null outside one.

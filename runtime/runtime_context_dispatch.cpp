@@ -81,9 +81,14 @@ bool dispatchShowsUnformatted(const QString &type)
 // Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
 bool dispatchSameReading(const QVariant &a, const QVariant &b)
 {
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString && !a.data_ptr().is_null
-        && !b.data_ptr().is_null)
-        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    // Types are told by their interfaces (built-in ones carry their id), without asking each
+    // reading for its meta type.
+    const QVariant::Private &x = a.data_ptr();
+    const QVariant::Private &y = b.data_ptr();
+    if (x.packedType != 0 && y.packedType != 0 && !x.is_null && !y.is_null
+        && x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
+        && y.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
+        return *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
     return sameScalarBits(a, b);
 }
 
@@ -443,12 +448,18 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
             return;
         }
-        const QVariant converted = convertReading(entry, dispatch, value);
-        if (!converted.isValid())
-            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
-                                     entry.expression);
+        const auto feed = [&](const QVariant &converted) {
+            if (!converted.isValid())
+                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
+                                         entry.expression);
+            else
+                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
+        };
+        // A point takes the kept result where it lies: setSample reaches nothing that converts.
+        if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
+            feed(dispatch->conversion->result);
         else
-            m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
+            feed(convertReading(entry, dispatch, value));
         return;
     }
     const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data() : registeredWidget(entry.widgetId));

@@ -52,6 +52,7 @@ struct Node {
 // too (a comparison pushes 1 or 0; any double counts as true unless it is zero, a NaN as true).
 enum class NumberCode : quint8 {
     Sample,          // push the sample
+    Reference,       // push the point at target in the references
     Constant,        // push k
     Add, Subtract, Multiply, Divide,         // two operands from the stack
     AddK, SubtractK, MultiplyK, DivideK,     // the top with k on the right (DivideK: k is never zero)
@@ -100,6 +101,7 @@ struct ExpressionProgram::Code {
     QStringList names;
     qint32 root = -1; // -1: the text does not parse
     QList<NumberStep> numberSteps; // empty: not numeric
+    QList<NumberStep> pointSteps;  // the same form over the points read as reals; empty: none
     bool integersAsReals = false;  // numeric, and an integral sample computes as its real
 };
 
@@ -643,14 +645,23 @@ bool integersComputeAsReals(const ExpressionProgram::Code &code)
 // becomes Fail. An error anywhere the form evaluates makes the result an error: the operators that
 // swallow one ("and", "or", a decided comparison chain) are compiled to jump over the operands
 // whose values they ignore, which, reading no point, have no effect either.
+//
+// The same form serves a text that reads points and not the sample, for points that all hold
+// reals: each reference then is a real as the sample is, and is pushed as one from the caller's
+// operands. Skipping an operand skips its look-up, which for such a caller has no effect either.
 class NumberCompiler {
 public:
-    explicit NumberCompiler(const ExpressionProgram::Code &code) : m_code(code), m_dependsOnSample(code.nodes.size(), false)
+    // What the form's operands are: the sample, or the points the text reads.
+    enum class Reads { Sample, Points };
+
+    explicit NumberCompiler(const ExpressionProgram::Code &code, Reads reads = Reads::Sample)
+        : m_code(code), m_reads(reads), m_dependsOnSample(code.nodes.size(), false)
     {
+        const NodeKind operandKind = reads == Reads::Sample ? NodeKind::Sample : NodeKind::Reference;
         // Children are stored before their parents.
         for (qsizetype i = 0; i < code.nodes.size(); ++i) {
             const Node &node = code.nodes.at(i);
-            bool depends = node.kind == NodeKind::Sample;
+            bool depends = node.kind == operandKind;
             for (const qint32 child : {node.a, node.b, node.c})
                 depends = depends || (child >= 0 && m_dependsOnSample[child]);
             for (qint32 j = 0; j < node.listCount; ++j)
@@ -661,7 +672,20 @@ public:
 
     QList<NumberStep> compile()
     {
-        if (m_code.root < 0 || !m_code.names.isEmpty() || !root(m_code.root))
+        if (m_code.root < 0)
+            return {};
+        if (m_reads == Reads::Sample && !m_code.names.isEmpty())
+            return {};
+        if (m_reads == Reads::Points) {
+            // A text reading the sample as well is left to the full evaluation.
+            if (m_code.names.isEmpty())
+                return {};
+            for (const Node &node : m_code.nodes) {
+                if (node.kind == NodeKind::Sample)
+                    return {};
+            }
+        }
+        if (!root(m_code.root))
             return {};
         add({NumberCode::End});
         if (m_maxDepth > kNumberStackSize)
@@ -782,6 +806,15 @@ private:
             add({NumberCode::Sample});
             push();
             return Operand{Type::Real, {}};
+        case NodeKind::Reference: {
+            if (m_reads != Reads::Points)
+                return std::nullopt;
+            NumberStep step{NumberCode::Reference};
+            step.target = node.nameIndex;
+            add(step);
+            push();
+            return Operand{Type::Real, {}};
+        }
         case NodeKind::Negate:
         case NodeKind::Plus: {
             const auto operand = compile(node.a, Use::Value);
@@ -815,7 +848,6 @@ private:
         case NodeKind::Builtin:
             return builtin(node);
         case NodeKind::Literal:
-        case NodeKind::Reference:
         case NodeKind::Invert:
             break;
         }
@@ -1124,7 +1156,8 @@ private:
     }
 
     const ExpressionProgram::Code &m_code;
-    std::vector<bool> m_dependsOnSample;
+    Reads m_reads;
+    std::vector<bool> m_dependsOnSample; // on the form's operands
     QList<NumberStep> m_steps;
     int m_depth = 0;
     int m_maxDepth = 0;
@@ -1143,7 +1176,9 @@ inline int numberOrder(double x, double y)
 // The top of the stack stays in a register (top); the values under it live in an array on the
 // caller's stack, above a spare bottom slot that popping the last value reads. A text that starts
 // with the sample starts after its step, with the sample on top.
-inline bool runNumber(const NumberStep *steps, double sample, double *result)
+// points holds the operands of a form over points, by position in the references; null for one
+// over the sample.
+inline bool runNumber(const NumberStep *steps, double sample, const double *points, double *result)
 {
     double stack[kNumberStackSize + 1];
     stack[0] = 0.0;
@@ -1153,6 +1188,7 @@ inline bool runNumber(const NumberStep *steps, double sample, double *result)
     for (;; ++step) {
         switch (step->code) {
         case NumberCode::Sample: *++below = top; top = sample; break;
+        case NumberCode::Reference: *++below = top; top = points[step->target]; break;
         case NumberCode::Constant: *++below = top; top = step->k; break;
         case NumberCode::Add: top = *below-- + top; break;
         case NumberCode::Subtract: top = *below-- - top; break;
@@ -1302,6 +1338,7 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     code->nodes.squeeze();
     code->lists.squeeze();
     code->numberSteps = NumberCompiler(*code).compile();
+    code->pointSteps = NumberCompiler(*code, NumberCompiler::Reads::Points).compile();
     code->integersAsReals = !code->numberSteps.isEmpty() && integersComputeAsReals(*code);
     m_code = std::move(code);
 }
@@ -1329,7 +1366,15 @@ bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAs
 bool ExpressionProgram::evaluateNumber(double value, double *result) const
 {
     const QList<NumberStep> &steps = m_code->numberSteps;
-    return !steps.isEmpty() && runNumber(steps.constData(), value, result);
+    return !steps.isEmpty() && runNumber(steps.constData(), value, nullptr, result);
+}
+
+bool ExpressionProgram::readsPointsAsNumbers() const { return !m_code->pointSteps.isEmpty(); }
+
+bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *result) const
+{
+    const QList<NumberStep> &steps = m_code->pointSteps;
+    return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
 }
 
 } // namespace tmsl

@@ -59,6 +59,16 @@ public:
     // for a text that is not numeric and wherever integer arithmetic could differ ("value * 2").
     bool takesIntegersAsReals() const;
 
+    // Whether evaluatePointNumbers can answer for some operands: the text reads points, not the
+    // sample, and computes on them with numbers only, as isNumeric tells of the sample.
+    bool readsPointsAsNumbers() const;
+    // For a caller holding a double for every point the text reads (operands[i] for references()[i],
+    // all of them given): true and *result set to exactly evaluate(QVariant(), lookup).toDouble()
+    // when that evaluation, with a look-up answering QVariant(operands[i]), gives a double. False,
+    // with *result untouched, whenever it gives anything else and for every operand when the text
+    // does not read points as numbers; the caller then uses evaluate. Allocates nothing.
+    bool evaluatePointNumbers(const double *operands, double *result) const;
+
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;
 

@@ -4,11 +4,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 using namespace tmsl;
@@ -176,6 +179,56 @@ QList<RoutedRow> routedRows()
           expire(99000, 500, false, DataQuality::Invalid, none)}},
     };
 }
+
+// One value of one type, numbers bit for bit (0 is not -0).
+bool sameReading(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
+        return false;
+    if (a.typeId() == QMetaType::Double)
+        return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+    return !a.isValid() || a == b;
+}
+
+QString describe(const DataPointSample &sample)
+{
+    return QStringLiteral("%1 %2 [%3 %4 %5 %6 %7 %8%9%10] %11 q%12 \"%13\"")
+        .arg(QString::fromLatin1(sample.value.typeName()), sample.value.toString(), sample.source.linkId)
+        .arg(sample.source.streamId)
+        .arg(sample.source.endpoint, sample.source.deviceIdentity, sample.source.encoding)
+        .arg(int(sample.source.isCan))
+        .arg(int(sample.source.fromModbusSlave))
+        .arg(int(sample.source.parsesModbus))
+        .arg(sample.time.toString(Qt::ISODateWithMs))
+        .arg(int(sample.quality))
+        .arg(sample.problem);
+}
+
+bool sameSample(const DataPointSample &a, const DataPointSample &b)
+{
+    return sameReading(a.value, b.value) && a.source == b.source && a.time == b.time && a.quality == b.quality
+           && a.problem == b.problem;
+}
+
+// A device point as its contract tells it: the routed state fed whole samples, and the published
+// sample keeping the last value and time when the effective one has none.
+struct PointModel {
+    RoutedSample routed;
+    DataPointSample current;
+    QVariant published;
+
+    void publish(const DataPointSample &sample)
+    {
+        published = sample.quality == DataQuality::Valid ? sample.value : QVariant();
+        if (sample.value.isValid())
+            current.value = sample.value;
+        current.source = sample.source;
+        if (sample.time.isValid())
+            current.time = sample.time;
+        current.quality = sample.quality;
+        current.problem = sample.problem;
+    }
+};
 
 } // namespace
 
@@ -345,6 +398,133 @@ private Q_SLOTS:
         QCOMPARE(byParts.streamOpen, whole.streamOpen);
         if (change != 7)
             QCOMPARE(byParts.held->source, next);
+    }
+
+    // Points fed by streams, through every operation that moves their routed state, publish what
+    // the routed state alone gives, whichever way a reading reaches them: by name, by handle, with
+    // the source's very texts or equal copies, with a copy of the table held elsewhere.
+    void pointsPublishWhatTheirRoutedStateGives_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 8; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+
+    void pointsPublishWhatTheirRoutedStateGives()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList names{QStringLiteral("p"), QStringLiteral("q")};
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "k", "initialValue": 2},
+                                                {"name": "c", "expression": "T['p'] * 2"}]})"),
+                       QString());
+        data.evaluate();
+        qint64 now = 1000;
+        data.setMonotonicClock([&] { return now; });
+
+        // Sources of two streams from two endpoints and links, some differing in one field only.
+        const QString link2 = QStringLiteral("tcp2");
+        QList<DataSource> sources{source(kTcp, nextDataStream(), kFirst), source(kTcp, nextDataStream(), kSecond),
+                                  source(link2, nextDataStream(), kFirst, QStringLiteral("dev"))};
+        DataSource otherEncoding = sources.at(0);
+        otherEncoding.encoding = QStringLiteral("gbk");
+        sources.append(otherEncoding);
+        DataSource fromSlave = sources.at(0);
+        fromSlave.fromModbusSlave = true;
+        sources.append(fromSlave);
+        const auto equalCopy = [](const DataSource &from) {
+            DataSource copy = from;
+            copy.linkId = QString(from.linkId.constData(), from.linkId.size());
+            copy.endpoint = QString(from.endpoint.constData(), from.endpoint.size());
+            return copy;
+        };
+        const QString text = QStringLiteral("OK");
+        const QList<QVariant> readings{1.5, -0.0, 0.0, integer(7), 3, true, text, QString(text.constData(), 2),
+                                       QVariant()};
+        const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs);
+
+        QHash<QString, PointModel> model;
+        QHash<QString, ProjectData::PointHandle> handles;
+        std::optional<QHash<QString, ProjectData::Point>> heldCopy;
+        for (int step = 0; step < 600; ++step) {
+            const QString name = names.at(random.bounded(int(names.size())));
+            PointModel &expected = model[name];
+            const quint32 kind = random.bounded(100u);
+            now += random.bounded(3);
+            if (kind < 80) {
+                DataSource from = sources.at(random.bounded(int(sources.size())));
+                if (random.bounded(4) == 0)
+                    from = equalCopy(from);
+                const QVariant value = readings.at(random.bounded(int(readings.size())));
+                const quint32 outcome = random.bounded(10u);
+                const DataQuality quality = !value.isValid() || outcome == 0 ? DataQuality::Invalid
+                                            : outcome == 1                 ? DataQuality::ConversionFailed
+                                                                           : DataQuality::Valid;
+                const QString problem = quality == DataQuality::ConversionFailed ? QStringLiteral("value / 0") : QString();
+                const QDateTime time = base.addMSecs(step);
+                if (random.bounded(2) == 0)
+                    data.setSample(handles[name], name, value, from, quality, time, problem);
+                else
+                    data.setSample(name, value, from, quality, time, problem);
+                expected.routed.update(DataPointSample{value, from, time, quality, problem}, now);
+                expected.publish(expected.routed.sample());
+            } else if (kind < 85) {
+                const quint64 stream = sources.at(random.bounded(int(sources.size()))).streamId;
+                data.markOld(name, stream);
+                if (expected.routed.markOld(stream))
+                    expected.publish(expected.routed.sample());
+            } else if (kind < 89) {
+                const quint64 stream = sources.at(random.bounded(int(sources.size()))).streamId;
+                data.invalidateStream(stream);
+                for (auto it = model.begin(); it != model.end(); ++it) {
+                    if (it->routed.close(stream))
+                        it->publish(it->routed.sample());
+                }
+            } else if (kind < 93) {
+                data.setProblem(name, DataQuality::SourceMisconfigured, QStringLiteral("bad"));
+                DataPointSample sample = expected.current;
+                sample.quality = DataQuality::SourceMisconfigured;
+                sample.problem = QStringLiteral("bad");
+                expected.publish(sample);
+            } else if (kind < 95) {
+                data.clearValues();
+                for (auto it = model.begin(); it != model.end(); ++it) {
+                    it->routed = RoutedSample();
+                    if (it->current.quality == DataQuality::SourceMisconfigured)
+                        continue;
+                    DataPointSample sample = it->current;
+                    sample.quality = DataQuality::Waiting;
+                    sample.problem.clear();
+                    it->publish(sample);
+                }
+            } else if (kind < 98) {
+                heldCopy = data.points();
+            } else {
+                heldCopy.reset();
+            }
+            if (random.bounded(3) == 0)
+                data.evaluate();
+
+            for (auto it = model.cbegin(); it != model.cend(); ++it) {
+                const DataPointSample published = data.sample(it.key());
+                QVERIFY2(sameSample(published, it->current), qPrintable(QStringLiteral("step %1 %2: %3, not %4")
+                                                                      .arg(step)
+                                                                      .arg(it.key(), describe(published),
+                                                                           describe(it->current))));
+                QVERIFY2(sameReading(data.values().value(it.key()), it->published), qPrintable(QString::number(step)));
+                const RoutedSample &routed = data.points().value(it.key()).routed;
+                QCOMPARE(routed.held.has_value(), it->routed.held.has_value());
+                if (routed.held)
+                    QVERIFY2(sameSample(*routed.held, *it->routed.held), qPrintable(QString::number(step)));
+                QCOMPARE(routed.streamOpen, it->routed.streamOpen);
+                QCOMPARE(routed.heldSince, it->routed.heldSince);
+                QCOMPARE(routed.reopenAfter == 0, it->routed.reopenAfter == 0);
+                QCOMPARE(routed.competitors.keys().size(), it->routed.competitors.size());
+                for (const quint64 stream : it->routed.competitors.keys())
+                    QCOMPARE(routed.competitors.value(stream), it->routed.competitors.value(stream));
+            }
+        }
     }
 
     void closeArmsReopenOnlyForIdentifiedEndpoints()
@@ -784,6 +964,48 @@ private Q_SLOTS:
         data.evaluate();
         spy.clear();
         QCOMPARE(calculated(3), integer(9));
+    }
+
+    // A calculated point over points that hold reals gives what the full evaluation of its formula
+    // gives against the same values, bit for bit, with the quality that follows from it.
+    void calculatedPointsGiveWhatTheFullEvaluationGives_data()
+    {
+        QTest::addColumn<QString>("formula");
+        for (const char *formula :
+             {"T['a'] * 1.8 + 32", "T['a'] > 25", "T['a'] / T['b']", "(T['a'] + T['b']) / 2", "T['a'] * 2",
+              "T['a'] // 0.5 + T['b'] % 3", "T['a'] ** T['b']", "T['a'] - T['b'] if T['a'] > T['b'] else 0.0",
+              "min(T['a'], T['b'], 1.5)", "clamp(T['a'], T['b'], 10.0)", "round(T['a'] * 0.1, 2)", "T['a'] / 0",
+              "T['a'] and T['b']", "round(T['a'])"})
+            QTest::newRow(formula) << QString::fromLatin1(formula);
+    }
+
+    void calculatedPointsGiveWhatTheFullEvaluationGives()
+    {
+        QFETCH(QString, formula);
+        QJsonObject calculated{{"name", "c"}, {"expression", formula}};
+        ProjectData data;
+        data.configure(QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "a"}}, QJsonObject{{"name", "b"}},
+                                                         calculated}}},
+                       QString());
+        data.evaluate();
+        const QList<double> reals{0.0, -0.0, 1.5, -2.5, 26.0, 3.0, 1e300, -1e300, 1e-320, 0.1};
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        for (qsizetype i = 0; i < reals.size() * reals.size(); ++i) {
+            const double a = reals.at(i % reals.size());
+            const double b = reals.at(i / reals.size());
+            data.setSample(QStringLiteral("a"), a, from, kValid);
+            data.setSample(QStringLiteral("b"), b, from, kValid);
+            data.evaluate();
+            const QVariant expected = data.calculate(formula);
+            const DataPointSample sample = data.sample(QStringLiteral("c"));
+            const QString where = QStringLiteral("a %1, b %2: ").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17);
+            QCOMPARE(sample.quality, expected.isValid() ? kValid : DataQuality::Invalid);
+            if (expected.isValid()) {
+                QVERIFY2(sameReading(sample.value, expected),
+                         qPrintable(where + describe(sample) + QStringLiteral(" instead of ") + expected.toString()));
+                QVERIFY2(sameReading(data.values().value(QStringLiteral("c")), expected), qPrintable(where));
+            }
+        }
     }
 
     void cyclesCalculateNothing()

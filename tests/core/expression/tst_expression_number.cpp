@@ -145,6 +145,64 @@ QString integralDifference(const QString &text)
     return {};
 }
 
+// Empty when evaluatePointNumbers answers exactly as evaluate with a look-up that gives the points
+// those reals, by name and by position: the same double bit for bit, or false (and the result
+// untouched) for anything else. A text that does not read points as numbers never has an answer.
+QString pointNumberDifference(const ExpressionProgram &program, const QList<double> &operands)
+{
+    constexpr double untouched = 12345.678;
+    double actual = untouched;
+    const bool answered = program.evaluatePointNumbers(operands.constData(), &actual);
+    if (!program.readsPointsAsNumbers())
+        return answered ? QStringLiteral("answered for a text that does not read points as numbers") : QString();
+    const QStringList &names = program.references();
+    const Expression::Lookup byName = [&](const QString &name) { return QVariant(operands.at(names.indexOf(name))); };
+    const ExpressionProgram::PositionLookup byPosition = [&](qsizetype at) { return QVariant(operands.at(at)); };
+    QString where = QStringLiteral("points");
+    for (const double operand : operands)
+        where += u' ' + shown(operand);
+    where += QStringLiteral(": ");
+    for (const QVariant &wanted : {program.evaluate(QVariant(), byName), program.evaluate(QVariant(), byPosition)}) {
+        if (wanted.typeId() == QMetaType::Double) {
+            const double number = wanted.toDouble();
+            if (!answered)
+                return where + QStringLiteral("no number instead of ") + shown(number);
+            if (std::memcmp(&number, &actual, sizeof number) != 0)
+                return where + shown(actual) + QStringLiteral(" instead of ") + shown(number);
+        } else if (answered) {
+            return where + shown(actual) + QStringLiteral(" instead of no number (")
+                   + QString::fromLatin1(wanted.metaType().name()) + u')';
+        } else if (std::memcmp(&actual, &untouched, sizeof actual) != 0) {
+            return where + QStringLiteral("result written without an answer");
+        }
+    }
+    return {};
+}
+
+// Every point takes every sample above, each beside the others in several pairings.
+QString pointNumberDifference(const QString &text)
+{
+    const ExpressionProgram program(text);
+    const qsizetype count = program.references().size();
+    if (count == 0) {
+        double result = 0.0;
+        return program.evaluatePointNumbers(nullptr, &result) ? QStringLiteral("answered for a text reading no point")
+                                                              : QString();
+    }
+    const QList<double> samples = numberSamples();
+    for (const qsizetype stride : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(11)}) {
+        for (qsizetype first = 0; first < samples.size(); ++first) {
+            QList<double> operands;
+            for (qsizetype i = 0; i < count; ++i)
+                operands.append(samples.at((first + i * stride) % samples.size()));
+            const QString problem = pointNumberDifference(program, operands);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
 QStringList caseTexts()
 {
     QStringList texts;
@@ -163,7 +221,10 @@ QStringList caseTexts()
 // and every operator meets reals, integers, bools, zeros and non-finite values.
 class TextGenerator {
 public:
-    explicit TextGenerator(quint32 seed) : m_random(seed) {}
+    // What the texts compute on: the sample, or the points a and b in its place.
+    enum class Reads { Sample, Points };
+
+    explicit TextGenerator(quint32 seed, Reads reads = Reads::Sample) : m_random(seed), m_reads(reads) {}
 
     QString text() { return expression(4); }
 
@@ -176,7 +237,10 @@ private:
             "value", "value", "value", "0", "1", "2", "-3", "0.0", "-0.0", "0.1", "1.8", "32", "100", "2.5",
             "1e999", "True", "False", "9223372036854775807", "9007199254740993", "1e-320", "(1e999 - 1e999)", "0x10",
         };
-        return QString::fromLatin1(kLeaves[pick(int(std::size(kLeaves)))]);
+        const QString chosen = QString::fromLatin1(kLeaves[pick(int(std::size(kLeaves)))]);
+        if (m_reads == Reads::Points && chosen == u"value")
+            return pick(2) ? QStringLiteral("T['a']") : QStringLiteral("T[\"b\"]");
+        return chosen;
     }
 
     QString expression(int depth)
@@ -218,6 +282,7 @@ private:
     }
 
     QRandomGenerator m_random;
+    Reads m_reads;
 };
 
 } // namespace
@@ -373,6 +438,82 @@ private Q_SLOTS:
         }
         // Otherwise the comparison above would mostly check refusals.
         QVERIFY2(numeric * 4 > kTexts, qPrintable(QString::number(numeric)));
+    }
+    // Calculated points: formulas over points that hold reals take the numeric form of points.
+    void pointTextsAnswerAsEvaluate_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("numeric");
+        const auto row = [](const char *text, bool numeric) {
+            QTest::newRow(text) << QString::fromLatin1(text) << numeric;
+        };
+        row("T['temp'] * 1.8 + 32", true);
+        row("T['temp'] > 25", true);
+        row("T['a'] / T['b']", true);
+        row("(T['a'] + T['b']) / 2", true);
+        row("T['a'] * 2", true);
+        row("T['a'] - T['a']", true);
+        row("T['a'] // 0.5 + T['b'] % 3", true);
+        row("T['a'] ** T['b']", true);
+        row("T['a'] - T['b'] if T['a'] > T['b'] else 0.0", true);
+        row("T['a'] if T['b'] else 1.5", true);
+        row("T['a'] if 0 < T['b'] < 10 else -1.0", true);
+        row("T['a'] * 3 if T['a'] > 1 and T['b'] < 5 or T['a'] == -1 else T['b']", true);
+        row("min(T['a'], T['b'], 1.5)", true);
+        row("max(T['a'], -1.5)", true);
+        row("clamp(T['a'], T['b'], 10.0)", true);
+        row("abs(T['a'] - T['b'])", true);
+        row("round(T['a'] * 0.1, 2)", true);
+        row("T['a'] / 0", true);
+        row("1.5 if 1 // 0 else T['a']", true);
+        row("T['a'] * value", false);
+        row("value", false);
+        row("T['a'] and 2.5", false);
+        row("~T['a']", false);
+        row("round(T['a'])", false);
+        row("min(T['a'], 1)", false);
+        row("T['a'] & 1", true);
+        row("T['a'] +", false);
+        row("", false);
+    }
+    void pointTextsAnswerAsEvaluate()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, numeric);
+        QCOMPARE(ExpressionProgram(expression).readsPointsAsNumbers(), numeric);
+        const QString problem = pointNumberDifference(expression);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void pointNumbersAgreeOnCaseTextsAndFuzzCorpus()
+    {
+        QStringList texts = caseTexts();
+        const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
+        QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
+        for (const auto &[name, bytes] : seeds)
+            texts.append(QString::fromUtf8(bytes));
+        for (const QString &text : std::as_const(texts)) {
+            const QString problem = pointNumberDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+    }
+
+    void pointNumbersAgreeOnGeneratedTexts()
+    {
+        TextGenerator generator(20261220, TextGenerator::Reads::Points);
+        int numeric = 0;
+        int readingPoints = 0;
+        constexpr int kTexts = 20000;
+        for (int i = 0; i < kTexts; ++i) {
+            const QString text = generator.text();
+            const ExpressionProgram program(text);
+            numeric += program.readsPointsAsNumbers() ? 1 : 0;
+            readingPoints += program.references().isEmpty() ? 0 : 1;
+            const QString problem = pointNumberDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+        // Otherwise the comparison above would mostly check refusals.
+        QVERIFY2(numeric * 5 > readingPoints, qPrintable(QStringLiteral("%1 of %2").arg(numeric).arg(readingPoints)));
     }
 };
 
