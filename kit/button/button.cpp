@@ -195,11 +195,25 @@ ToolButton::ToolButton(const QString &iconPath, QWidget *parent)
 {
 }
 
+ToolButton::ToolButton(const QString &role, const QIcon &icon, QWidget *parent)
+    : QToolButton(parent)
+{
+    if (!icon.isNull())
+        setIcon(icon);
+    initLumoraToolButton(role);
+}
+
 void ToolButton::initLumoraToolButton(const QString &role)
 {
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(16, 16));
     setFont(buttonKitFont());
+    // Built inside a widget that carries a sheet, the button was styled by Qt from that sheet as
+    // QToolButton was built. Dropping those rules while it has no sheet of its own parses nothing;
+    // left in place, taking the role would unpolish it and so parse its new sheet, which Qt's
+    // first polish then parses again.
+    if (testAttribute(Qt::WA_StyleSheet) && !testAttribute(Qt::WA_WState_Polished) && styleSheet().isEmpty())
+        style()->unpolish(this);
     LumoraStyleSheet::setRole(this, role);
 }
 
@@ -463,15 +477,13 @@ TransparentPushButton::TransparentPushButton(const QIcon &icon, const QString &t
 }
 
 TransparentToolButton::TransparentToolButton(QWidget *parent)
-    : ToolButton(parent)
+    : ToolButton(QStringLiteral("TransparentToolButton"), QIcon(), parent)
 {
-    initLumoraToolButton(QStringLiteral("TransparentToolButton"));
 }
 
 TransparentToolButton::TransparentToolButton(const QIcon &icon, QWidget *parent)
-    : ToolButton(icon, parent)
+    : ToolButton(QStringLiteral("TransparentToolButton"), icon, parent)
 {
-    initLumoraToolButton(QStringLiteral("TransparentToolButton"));
 }
 
 TransparentToolButton::TransparentToolButton(const QString &iconPath, QWidget *parent)

@@ -77,6 +77,10 @@ public Q_SLOTS:
     virtual void setIcon(const QIcon &icon);
 
 protected:
+    // For a derived button that has a role of its own: taking the plain role first would make Qt
+    // parse that role's sheet for nothing. A null icon leaves the button without one.
+    ToolButton(const QString &role, const QIcon &icon, QWidget *parent);
+
     virtual void drawIcon(QPainter *painter, const QRectF &rect);
     // Pointing-hand cursor, 16 px icons, the kit font and the role.
     void initLumoraToolButton(const QString &role);

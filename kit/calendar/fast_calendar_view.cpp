@@ -63,8 +63,9 @@ FastCalendarView::FastCalendarView(QWidget *parent)
     switchToDayView();
 }
 
-QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **title, QToolButton **reset,
-                                      QToolButton **up, QToolButton **down, QVBoxLayout **contentLayout)
+QWidget *FastCalendarView::createPage(const QString &objectName, PageLayout layout, QPushButton **title,
+                                      QToolButton **reset, QToolButton **up, QToolButton **down,
+                                      QVBoxLayout **contentLayout)
 {
     // Built inside the stack it ends in: moving a styled page there later would make Qt parse
     // its sheet again and restyle every cell. It joins the stack while still empty: the stack
@@ -78,9 +79,6 @@ QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **t
     page->ensurePolished();
     LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));
     m_stackedWidget->addWidget(page);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 
     auto *titleButton = new QPushButton(page);
     titleButton->setObjectName(QStringLiteral("titleButton"));
@@ -104,28 +102,38 @@ QWidget *FastCalendarView::createPage(const QString &objectName, QPushButton **t
     QToolButton *resetButton = makeButton(LumoraIcon::Cancel, QStringLiteral("resetButton"));
     QToolButton *upButton = makeButton(LumoraIcon::CareUpSolid, QStringLiteral("upButton"));
     QToolButton *downButton = makeButton(LumoraIcon::CareDownSolid, QStringLiteral("downButton"));
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(9, 8, 9, 8);
-    header->setSpacing(7);
-    header->addWidget(titleButton, 1, Qt::AlignVCenter);
-    header->addWidget(resetButton, 0, Qt::AlignVCenter);
-    header->addWidget(upButton, 0, Qt::AlignVCenter);
-    header->addWidget(downButton, 0, Qt::AlignVCenter);
-    layout->addLayout(header);
-    layout->addWidget(Private::createCalendarSeparator(page));
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
-    layout->addLayout(content);
+    Private::createCalendarSeparator(page);
 
     *title = titleButton;
     *reset = resetButton;
     *up = upButton;
     *down = downButton;
-    *contentLayout = content;
+    *contentLayout = layout == PageLayout::Now ? layOutPage(page, titleButton, resetButton, upButton, downButton)
+                                               : nullptr;
     connect(resetButton, &QToolButton::clicked, this, &FastCalendarView::onResetClicked);
     return page;
+}
+
+QVBoxLayout *FastCalendarView::layOutPage(QWidget *page, QPushButton *title, QToolButton *reset, QToolButton *up,
+                                          QToolButton *down)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(9, 8, 9, 8);
+    header->setSpacing(7);
+    header->addWidget(title, 1, Qt::AlignVCenter);
+    header->addWidget(reset, 0, Qt::AlignVCenter);
+    header->addWidget(up, 0, Qt::AlignVCenter);
+    header->addWidget(down, 0, Qt::AlignVCenter);
+    layout->addLayout(header);
+    layout->addWidget(page->findChild<QWidget *>(QStringLiteral("calendarSeparator"), Qt::FindDirectChildrenOnly));
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    layout->addLayout(content);
+    return content;
 }
 
 QPushButton *FastCalendarView::createGridButton(QWidget *parent, const QString &objectName)
@@ -141,7 +149,8 @@ QPushButton *FastCalendarView::createGridButton(QWidget *parent, const QString &
 void FastCalendarView::createDayPage()
 {
     QVBoxLayout *content = nullptr;
-    m_dayPage = createPage(QStringLiteral("dayView"), &m_dayTitle, &m_dayReset, &m_dayUp, &m_dayDown, &content);
+    m_dayPage = createPage(QStringLiteral("dayView"), PageLayout::Now, &m_dayTitle, &m_dayReset, &m_dayUp, &m_dayDown,
+                           &content);
     auto *weekDays = new QWidget(m_dayPage);
     weekDays->setObjectName(QStringLiteral("weekDayGroup"));
     weekDays->setFixedHeight(38);
@@ -178,8 +187,8 @@ void FastCalendarView::createDayPage()
 
 void FastCalendarView::createMonthPage()
 {
-    m_monthPage = createPage(QStringLiteral("monthView"), &m_monthTitle, &m_monthReset, &m_monthUp, &m_monthDown,
-                             &m_monthContent);
+    m_monthPage = createPage(QStringLiteral("monthView"), PageLayout::WhenShown, &m_monthTitle, &m_monthReset,
+                             &m_monthUp, &m_monthDown, &m_monthContent);
     connect(m_monthTitle, &QPushButton::clicked, this, &FastCalendarView::switchToYearView);
     connect(m_monthUp, &QToolButton::clicked, this, [this] { scrollMonthPage(-1); });
     connect(m_monthDown, &QToolButton::clicked, this, [this] { scrollMonthPage(1); });
@@ -189,6 +198,7 @@ void FastCalendarView::ensureMonthGrid()
 {
     if (!m_monthButtons.isEmpty())
         return;
+    m_monthContent = layOutPage(m_monthPage, m_monthTitle, m_monthReset, m_monthUp, m_monthDown);
     auto *gridWidget = new QWidget(m_monthPage);
     gridWidget->setObjectName(QStringLiteral("monthGrid"));
     auto *grid = new QGridLayout(gridWidget);
@@ -208,8 +218,8 @@ void FastCalendarView::ensureMonthGrid()
 
 void FastCalendarView::createYearPage()
 {
-    m_yearPage = createPage(QStringLiteral("yearView"), &m_yearTitle, &m_yearReset, &m_yearUp, &m_yearDown,
-                            &m_yearContent);
+    m_yearPage = createPage(QStringLiteral("yearView"), PageLayout::WhenShown, &m_yearTitle, &m_yearReset,
+                            &m_yearUp, &m_yearDown, &m_yearContent);
     m_yearTitle->setEnabled(false);
     connect(m_yearUp, &QToolButton::clicked, this, [this] { scrollYearPage(-1); });
     connect(m_yearDown, &QToolButton::clicked, this, [this] { scrollYearPage(1); });
@@ -219,6 +229,7 @@ void FastCalendarView::ensureYearGrid()
 {
     if (!m_yearButtons.isEmpty())
         return;
+    m_yearContent = layOutPage(m_yearPage, m_yearTitle, m_yearReset, m_yearUp, m_yearDown);
     auto *gridWidget = new QWidget(m_yearPage);
     gridWidget->setObjectName(QStringLiteral("yearGrid"));
     auto *grid = new QGridLayout(gridWidget);

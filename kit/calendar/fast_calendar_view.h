@@ -26,8 +26,8 @@ public:
     // Builds every page's cells: a caller may show any page through the stack.
     QStackedWidget *stackedWidget() const;
     QWidget *dayView() const { return m_dayPage; }
-    // Every page's header is built at once; the month and year cells when their page is first
-    // shown or asked for here.
+    // Every page's header is built at once; the month and year cells, and those pages' layouts,
+    // when their page is first shown or asked for here.
     QWidget *monthView() const;
     QWidget *yearView() const;
     QList<QPushButton *> dayButtons() const { return m_dayButtons; }
@@ -59,8 +59,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QWidget *createPage(const QString &objectName, QPushButton **title, QToolButton **reset, QToolButton **up,
-                        QToolButton **down, QVBoxLayout **contentLayout);
+    // The day page shows as the view opens; the others are laid out when first shown, so an
+    // opening that never climbs does not measure (and so polish) their headers.
+    enum class PageLayout { Now, WhenShown };
+
+    // A card with its header; contentLayout is null until the page is laid out.
+    QWidget *createPage(const QString &objectName, PageLayout layout, QPushButton **title, QToolButton **reset,
+                        QToolButton **up, QToolButton **down, QVBoxLayout **contentLayout);
+    // The header row, the separator and an empty content layout, which it returns.
+    static QVBoxLayout *layOutPage(QWidget *page, QPushButton *title, QToolButton *reset, QToolButton *up,
+                                   QToolButton *down);
     QPushButton *createGridButton(QWidget *parent, const QString &objectName);
     void createDayPage();
     void createMonthPage();

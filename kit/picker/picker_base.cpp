@@ -271,14 +271,23 @@ void PickerColumnButton::syncDisplayText()
 }
 
 PickerPanel::PickerPanel(QWidget *parent)
+    : PickerPanel(QString(), parent)
+{
+}
+
+PickerPanel::PickerPanel(const QString &role, QWidget *parent)
     : QWidget(parent)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    LumoraStyleSheet::setRole(this, QStringLiteral("PickerPanel"));
+    LumoraStyleSheet::setRole(this, role.isEmpty() ? QStringLiteral("PickerPanel") : role);
 
     m_view = new QFrame(this);
-    LumoraStyleSheet::setRole(m_view, QStringLiteral("TimePickerPanel"));
+    // Polished while still empty and before it takes its sheet, so Qt parses that sheet once, as
+    // the view takes it: the view's parts, styled as they are built, would parse it first, and
+    // the view's own first polish would then parse it again.
+    m_view->ensurePolished();
+    LumoraStyleSheet::setRole(m_view, role.isEmpty() ? QStringLiteral("TimePickerPanel") : role);
     auto *shadow = new QGraphicsDropShadowEffect(m_view);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 8);
@@ -600,11 +609,9 @@ PickerPanel *newPickerPanel(QWidget *picker, QPointer<PickerPanel> &current, con
         current->deleteLater();
         current = nullptr;
     }
-    auto *panel = new PickerPanel(picker->window());
+    auto *panel = new PickerPanel(role, picker->window());
     // The QPointer forgets the panel when it goes.
     current = panel;
-    panel->setPanelRole(role);
-    panel->setViewRole(role);
     for (PickerColumnButton *button : buttons)
         panel->addColumn(button->items(), button->width(), button->alignment());
     return panel;

@@ -143,6 +143,10 @@ class PickerPanel : public QWidget {
     Q_PROPERTY(bool scrollButtonRepeatEnabled READ isScrollButtonRepeatEnabled WRITE setScrollButtonRepeatEnabled)
 public:
     explicit PickerPanel(QWidget *parent = nullptr);
+    // A panel whose own role and its view's role are the given one from the start, as
+    // setPanelRole and setViewRole give them later; Qt then never parses the default roles'
+    // sheets for it. An empty role keeps the defaults.
+    PickerPanel(const QString &role, QWidget *parent);
 
     // Null or empty for an index out of range.
     CycleListWidget *column(int index) const;

@@ -1,11 +1,14 @@
 #include "kit/button/button.h"
 #include "kit/color.h"
+#include "kit/icon.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QFrame>
 #include <QPainter>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -358,6 +361,68 @@ private Q_SLOTS:
         // Checked pills reach the edge; unchecked ones are inset by one pixel.
         if (checked)
             QVERIFY(sameColor(pixelAt(&button, QPoint(30, 0)), expected, 3));
+    }
+
+    // A tool button built as a child of a widget that carries a sheet is styled by Qt before it
+    // takes its own role; once shown it must look as it does after a full repolish.
+    void toolButtonsInAStyledParentLookFullyRepolished_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        const char *const kinds[] = {"ToolButton", "TransparentToolButton", "PrimaryToolButton",
+                                     "TransparentToggleToolButton", "PillToolButton"};
+        const char *const states[] = {"normal", "hover", "pressed", "checked", "disabled"};
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char *kind : kinds) {
+                for (const char *state : states)
+                    QTest::addRow("%s %s %s", theme == Theme::Dark ? "dark" : "light", kind, state)
+                        << int(theme) << QString::fromLatin1(kind) << QString::fromLatin1(state);
+            }
+        }
+    }
+    void toolButtonsInAStyledParentLookFullyRepolished()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        window.resize(120, 60);
+        auto *host = new QFrame(&window);
+        host->setObjectName(QStringLiteral("host"));
+        host->setStyleSheet(QStringLiteral("QFrame#host { background-color: rgb(200, 210, 220); }"));
+        host->setGeometry(0, 0, 120, 60);
+        const QIcon glyph = LumoraQt::icon(LumoraIcon::Accept, Theme::Auto);
+        ToolButton *button = nullptr;
+        if (kind == QLatin1String("ToolButton"))
+            button = new ToolButton(glyph, host);
+        else if (kind == QLatin1String("TransparentToolButton"))
+            button = new TransparentToolButton(glyph, host);
+        else if (kind == QLatin1String("PrimaryToolButton"))
+            button = new PrimaryToolButton(glyph, host);
+        else if (kind == QLatin1String("TransparentToggleToolButton"))
+            button = new TransparentToggleToolButton(glyph, host);
+        else
+            button = new PillToolButton(glyph, host);
+        button->setGeometry(10, 10, 60, 33);
+        window.show();
+        QCoreApplication::processEvents();
+        if (state == QLatin1String("hover"))
+            buttonTestEnter(button);
+        else if (state == QLatin1String("pressed"))
+            button->setDown(true);
+        else if (state == QLatin1String("checked")) {
+            button->setCheckable(true);
+            button->setChecked(true);
+        } else if (state == QLatin1String("disabled"))
+            button->setEnabled(false);
+        const QImage built = LumoraQt::test::renderWidget(button);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        const QImage repolished = LumoraQt::test::renderWidget(button);
+        QCOMPARE(built.size(), QSize(60, 33));
+        QCOMPARE(built, repolished);
     }
 };
 

@@ -4,7 +4,9 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QEnterEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -255,6 +257,66 @@ private Q_SLOTS:
         view.stackedWidget()->hide();
         const QImage image = test::renderPainted(&view);
         QVERIFY2(test::sameColor(image.pixelColor(157, 100), fill), qPrintable(test::colorText(image.pixelColor(157, 100))));
+    }
+
+    // The month and year pages are laid out, and their headers measured and polished, only when
+    // first climbed to; each then looks as it does once it and all on it are fully repolished.
+    void climbedPagesLookFullyRepolished_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<int>("climbs");
+        QTest::addColumn<QString>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *themeName = theme == Theme::Dark ? "dark" : "light";
+            for (const int climbs : {1, 2}) {
+                for (const char *state : {"plain", "hovered", "pressed", "reset shown"})
+                    QTest::addRow("%s %s %s", themeName, climbs == 1 ? "months" : "years", state)
+                        << int(theme) << climbs << QString::fromLatin1(state);
+            }
+        }
+    }
+    void climbedPagesLookFullyRepolished()
+    {
+        QFETCH(int, theme);
+        QFETCH(int, climbs);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        auto *view = new FastCalendarView(&window);
+        view->setDate(QDate(2024, 5, 10));
+        view->setResetEnabled(state == QLatin1String("reset shown"));
+        window.resize(view->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->dayView()->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+        auto *monthPage = view->findChild<QFrame *>(QStringLiteral("monthView"));
+        if (climbs == 2)
+            monthPage->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+        QWidget *page = climbs == 1 ? monthPage : view->findChild<QFrame *>(QStringLiteral("yearView"));
+        QCOMPARE(view->stackedWidget()->currentWidget(), page);
+        QCoreApplication::processEvents();
+        auto *up = page->findChild<QToolButton *>(QStringLiteral("upButton"));
+        if (state == QLatin1String("hovered")) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), up->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(up, &enter);
+        } else if (state == QLatin1String("pressed")) {
+            up->setDown(true);
+        }
+        // The header lies where the day page's lies, which is laid out as the view is built.
+        for (const char *name : {"titleButton", "resetButton", "upButton", "downButton"}) {
+            QCOMPARE(page->findChild<QWidget *>(QString::fromLatin1(name))->geometry(),
+                     view->dayView()->findChild<QWidget *>(QString::fromLatin1(name))->geometry());
+        }
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("calendarSeparator"))->geometry(),
+                 view->dayView()->findChild<QWidget *>(QStringLiteral("calendarSeparator"))->geometry());
+        const QImage climbed = test::renderWidget(page);
+        QList<QWidget *> widgets{page};
+        widgets.append(page->findChildren<QWidget *>());
+        for (QWidget *widget : std::as_const(widgets)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+        QCOMPARE(climbed, test::renderWidget(page));
     }
 };
 

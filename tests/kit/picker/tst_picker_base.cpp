@@ -1,7 +1,9 @@
 #include "kit/button/button.h"
 #include "kit/color.h"
 #include "kit/picker/cycle_list_widget.h"
+#include "kit/picker/date_picker.h"
 #include "kit/picker/picker_base.h"
+#include "kit/picker/time_picker.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
@@ -12,6 +14,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 using namespace LumoraQt;
@@ -355,6 +358,67 @@ private Q_SLOTS:
         const QImage picture = LumoraQt::test::renderPainted(band);
         QVERIFY(LumoraQt::test::sameColor(picture.pixelColor(10, 3), themeColor(), 4));
         QVERIFY2(panelPixelsNear(picture, text) > 20, "the band's texts are not in the contrast colour");
+    }
+
+    // A picker's panel takes its role and its view's role as it is built, and its view is
+    // polished before its parts; opened, the panel looks as it does once it and all on it are
+    // fully repolished.
+    void openedPanelsLookFullyRepolished_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("datePicker");
+        QTest::addColumn<QString>("reset");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool date : {true, false}) {
+                for (const char *reset : {"hidden", "enabled before opening", "enabled while open"})
+                    QTest::addRow("%s %s reset %s", theme == Theme::Dark ? "dark" : "light", date ? "date" : "time",
+                                  reset)
+                        << int(theme) << date << QString::fromLatin1(reset);
+            }
+        }
+    }
+    void openedPanelsLookFullyRepolished()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, datePicker);
+        QFETCH(QString, reset);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        window.resize(700, 800);
+        QWidget *picker = nullptr;
+        if (datePicker) {
+            auto *date = new DatePicker(&window);
+            date->setDate(QDate(2024, 3, 15));
+            date->setResetEnabled(reset == QLatin1String("enabled before opening"));
+            picker = date;
+        } else {
+            auto *time = new TimePicker(&window);
+            time->setTime(QTime(8, 30));
+            time->setResetEnabled(reset == QLatin1String("enabled before opening"));
+            picker = time;
+        }
+        picker->move(200, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(5, 5));
+        PickerPanel *panel = datePicker ? static_cast<DatePicker *>(picker)->panel()
+                                        : static_cast<TimePicker *>(picker)->panel();
+        QVERIFY(panel);
+        QCOMPARE(panel->property("lqw").toString(), datePicker ? QStringLiteral("DatePickerPanel")
+                                                               : QStringLiteral("TimePickerPanel"));
+        QCOMPARE(panel->view()->property("lqw").toString(), panel->property("lqw").toString());
+        if (reset == QLatin1String("enabled while open"))
+            panel->setResetEnabled(true);
+        QCoreApplication::processEvents();
+        const QImage opened = test::renderWidget(panel);
+        QList<QWidget *> widgets{panel};
+        widgets.append(panel->findChildren<QWidget *>());
+        for (QWidget *widget : std::as_const(widgets)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+        QCOMPARE(opened, test::renderWidget(panel));
+        delete panel;
     }
 };
 
