@@ -23,6 +23,10 @@ namespace LumoraQt {
 
 namespace {
 
+// The card's bottom rows that change with its height: the lower corners of its border take 8
+// (radius 6, 1 px in from the edge, 1 px of smoothing); 2 more hold where the sides join them.
+constexpr int kExpandBottomRows = 10;
+
 bool expandDark()
 {
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
@@ -361,8 +365,20 @@ ExpandBorderWidget::ExpandBorderWidget(QWidget *parent)
 
 bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        resize(static_cast<QResizeEvent *>(event)->size());
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        const auto *resizeEvent = static_cast<QResizeEvent *>(event);
+        const QSize size = resizeEvent->size();
+        const QSize old = resizeEvent->oldSize();
+        resize(size);
+        // The card keeps its pixels on a resize; its width changes all of its picture, its
+        // height only the bottom rows.
+        if (old.width() != size.width()) {
+            parentWidget()->update();
+        } else if (old.height() != size.height()) {
+            const int from = std::max(0, std::min(old.height(), size.height()) - kExpandBottomRows);
+            parentWidget()->update(QRect(0, from, size.width(), size.height() - from));
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -415,6 +431,11 @@ ExpandSettingCard::ExpandSettingCard(const QIcon &icon, const QString &title, co
     m_borderWidget = new ExpandBorderWidget(this);
     m_borderWidget->resize(size());
     m_borderWidget->raise();
+    // A change of height repaints only the bottom rows, which the border asks for; the header,
+    // the view and the border's upper part stay as they are.
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
+    m_borderWidget->setAttribute(Qt::WA_StaticContents);
 
     m_expandAnimation = new QVariantAnimation(this);
     m_expandAnimation->setObjectName(QStringLiteral("expandSettingCardAnimation"));
@@ -577,10 +598,6 @@ void ExpandSettingCard::onExpandValueChanged(int value)
         if (parent->layout())
             parent->layout()->activate();
     }
-    viewport()->update();
-    if (m_borderWidget)
-        m_borderWidget->update();
-    update();
 }
 
 bool ExpandSettingCard::eventFilter(QObject *watched, QEvent *event)

@@ -346,6 +346,43 @@ private Q_SLOTS:
         QCOMPARE(page->cards.at(below)->y(), card->geometry().bottom() + 1 + 2);
     }
 
+    // An open card keeps its pixels where its picture does not change: a new width, content
+    // added to the view and a collapse without animation still show what a full repaint shows.
+    void openCardChangesShowWhatAFullRepaintShows()
+    {
+        const std::unique_ptr<ExpandPage> page = expandPage(ExpandBackdrop::Plain);
+        QWidget *window = page->window.get();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ExpandSettingCard *card = page->card;
+        card->setExpanded(true);
+        expandFinish(card->expandAnimation());
+        expandFinish(card->expandButton()->angleAnimation());
+        expandSettle();
+        const auto compare = [window](const char *step) {
+            expandSettle();
+            const QImage shown = expandShown(window);
+            const QImage repainted = expandRepainted(window);
+            QCOMPARE(shown.size(), repainted.size());
+            if (shown != repainted)
+                QFAIL(qPrintable(QStringLiteral("After %1 the window differs from a full repaint").arg(QLatin1String(step))));
+        };
+        // The window keeps its size, so only what changed is painted.
+        window->layout()->setContentsMargins(60, 11, 60, 11);
+        compare("a narrower card");
+        window->layout()->setContentsMargins(4, 11, 4, 11);
+        compare("a wider card");
+        const int height = card->height();
+        card->viewLayout()->addWidget(expandBlock(30));
+        expandSettle();
+        expandFinish(card->expandAnimation());
+        QVERIFY(card->height() > height);
+        compare("content added");
+        card->expandAnimation()->setDuration(0);
+        card->setExpanded(false);
+        expandFinish(card->expandAnimation());
+        compare("a collapse");
+    }
+
     void wheelEventsAreNotAccepted()
     {
         ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
