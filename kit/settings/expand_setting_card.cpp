@@ -137,7 +137,8 @@ bool shiftCardsBelow(QWidget *card, int newHeight)
     const int dy = card->y() + newHeight + below.spacing - below.widgets.first()->y();
     int top = group->height();
     for (const QWidget *widget : below.widgets) {
-        if (!widget->updatesEnabled() || widget->internalWinId() || paintsOpaque(widget))
+        // An effect may paint outside the widget, where the block does not reach.
+        if (!widget->updatesEnabled() || widget->internalWinId() || widget->graphicsEffect() || paintsOpaque(widget))
             return false;
         top = std::min(top, widget->y());
     }

@@ -4,6 +4,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -50,7 +51,7 @@ void expandMouse(QWidget *widget, QEvent::Type type, QPoint at)
 }
 
 // What lies behind the cards of a page.
-enum class ExpandBackdrop { Plain, Gradient, ScrollArea };
+enum class ExpandBackdrop { Plain, Gradient, ScrollArea, ShadowBelow };
 
 // A shown window holding a group of cards with the expandable one third of the way down, so cards
 // lie above and below it, as on a settings page. In a scroll area the window shows only part of
@@ -105,6 +106,14 @@ std::unique_ptr<ExpandPage> expandPage(ExpandBackdrop backdrop)
         QPalette palette = page->window->palette();
         palette.setBrush(QPalette::Window, fill);
         page->window->setPalette(palette);
+    }
+    if (backdrop == ExpandBackdrop::ShadowBelow) {
+        // A shadow reaches past the card's edges, where moving the card's own pixels misses it.
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, -6);
+        shadow->setColor(QColor(0, 0, 0, 120));
+        page->cards.at(4)->setGraphicsEffect(shadow);
     }
     page->window->show();
     if (scrollArea) {
@@ -305,6 +314,7 @@ private Q_SLOTS:
         // Behind the cards a gradient, whose pixels change with the place: moved cards are painted.
         QTest::newRow("gradient behind") << Theme::Light << false << frames << ExpandBackdrop::Gradient;
         QTest::newRow("gradient behind collapse") << Theme::Light << true << frames << ExpandBackdrop::Gradient;
+        QTest::newRow("shadow on the card below") << Theme::Light << false << frames << ExpandBackdrop::ShadowBelow;
     }
 
     void stepsShowWhatAFullRepaintShows()
