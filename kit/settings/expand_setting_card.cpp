@@ -1,9 +1,11 @@
 #include "kit/settings/expand_setting_card.h"
 
+#include "kit/layout/expand_layout.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +23,10 @@ namespace LumoraQt {
 
 namespace {
 
+// The card's bottom rows that change with its height: the lower corners of its border take 8
+// (radius 6, 1 px in from the edge, 1 px of smoothing); 2 more hold where the sides join them.
+constexpr int kExpandBottomRows = 10;
+
 bool expandDark()
 {
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
@@ -31,6 +37,146 @@ bool expandDark()
 bool expandFuzzyEqual(double a, double b)
 {
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+// The stacking layout under layout (itself included) that holds widget, if any.
+ExpandLayout *expandLayoutHolding(QLayout *layout, const QWidget *widget)
+{
+    if (auto *expandLayout = qobject_cast<ExpandLayout *>(layout); expandLayout && expandLayout->indexOf(widget) >= 0)
+        return expandLayout;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *inner = layout->itemAt(i)->layout()) {
+            if (ExpandLayout *found = expandLayoutHolding(inner, widget))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// The widgets stacked after card, and the spacing the stacking layout leaves between them.
+struct CardsBelow {
+    QList<QWidget *> widgets;
+    int spacing = 0;
+};
+
+CardsBelow cardsBelow(const QWidget *card)
+{
+    CardsBelow below;
+    QWidget *parent = card->parentWidget();
+    ExpandLayout *layout = parent && parent->layout() ? expandLayoutHolding(parent->layout(), card) : nullptr;
+    if (!layout)
+        return below;
+    below.spacing = layout->spacing();
+    for (int i = layout->indexOf(card) + 1; i < layout->count(); ++i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (widget && !widget->isHidden())
+            below.widgets.append(widget);
+    }
+    return below;
+}
+
+// True when everything painted over area of container (in its own coordinates), the moving
+// children aside, is one plain colour: container and its ancestors up to the one that fills its
+// background with a solid colour are of classes that paint nothing themselves, carry no
+// style-sheet background, effect or mask, and no other child lies in the area.
+bool plainArea(const QWidget *container, QRect area, const QList<QWidget *> &moving)
+{
+    const QWidget *child = nullptr;
+    for (const QWidget *widget = container; widget; widget = widget->parentWidget()) {
+        const QMetaObject *type = widget->metaObject();
+        if (type != &QWidget::staticMetaObject && type != &SettingCardGroup::staticMetaObject)
+            return false;
+        if (widget->graphicsEffect() || !widget->mask().isEmpty() || widget->testAttribute(Qt::WA_StyledBackground)
+            || widget->testAttribute(Qt::WA_OpaquePaintEvent) || widget->testAttribute(Qt::WA_NoSystemBackground))
+            return false;
+        for (const QObject *object : widget->children()) {
+            const auto *other = qobject_cast<const QWidget *>(object);
+            if (!other || other == child || other->isWindow() || !other->isVisible())
+                continue;
+            if (!child && moving.contains(other))
+                continue;
+            if (other->geometry().intersects(area))
+                return false;
+        }
+        const QBrush fill = widget->palette().brush(widget->backgroundRole());
+        if (widget->autoFillBackground() && fill.style() != Qt::SolidPattern)
+            return false;
+        if (widget->isWindow()) {
+            const QBrush window = widget->palette().brush(QPalette::Window);
+            return window.style() == Qt::SolidPattern && window.color().alpha() == 255
+                && !widget->testAttribute(Qt::WA_TranslucentBackground);
+        }
+        if (widget->autoFillBackground() && fill.color().alpha() == 255)
+            return true;
+        area.translate(widget->pos());
+        child = widget;
+    }
+    return false;
+}
+
+// Qt copies the pixels of a widget it takes as opaque when moving it, and would copy them here.
+bool paintsOpaque(const QWidget *widget)
+{
+    const QBrush fill = widget->palette().brush(widget->backgroundRole());
+    return widget->testAttribute(Qt::WA_OpaquePaintEvent) || widget->testAttribute(Qt::WA_PaintOnScreen)
+        || (widget->autoFillBackground() && fill.isOpaque());
+}
+
+// Moves the widgets stacked below card to where its layout puts them once card is newHeight
+// tall, as one block of pixels: over a plain backdrop their picture is the same wherever they
+// stand, so the area they fill is copied once and only the strip it uncovers is painted, instead
+// of each widget and everything behind it. Returns false, having moved nothing, where that is
+// not provably the same picture.
+bool shiftCardsBelow(QWidget *card, int newHeight)
+{
+    QWidget *group = card->parentWidget();
+    const CardsBelow below = group ? cardsBelow(card) : CardsBelow();
+    if (below.widgets.isEmpty() || !group->updatesEnabled() || paintsOpaque(group))
+        return false;
+    // The layout stacks each widget under the one before, so all of them move alike.
+    const int dy = card->y() + newHeight + below.spacing - below.widgets.first()->y();
+    int top = group->height();
+    for (const QWidget *widget : below.widgets) {
+        // An effect may paint outside the widget, where the block does not reach.
+        if (!widget->updatesEnabled() || widget->internalWinId() || widget->graphicsEffect() || paintsOpaque(widget))
+            return false;
+        top = std::min(top, widget->y());
+    }
+    const QRect block(0, top, group->width(), std::max(0, group->height() - top));
+    // The card lies beside the block before its height changes and beside the moved block after.
+    const QRect moved = block.translated(0, dy);
+    if (dy == 0 || block.isEmpty() || block.intersects(card->geometry())
+        || moved.intersects(QRect(card->pos(), QSize(card->width(), newHeight))))
+        return false;
+    QList<QWidget *> moving = below.widgets;
+    moving.append(card);
+    if (!plainArea(group, block | moved, moving))
+        return false;
+    // The group counts as opaque for the copy alone: Qt copies only the pixels of opaque widgets,
+    // and the paints that follow must still draw what is behind the group. The scrolled rectangle
+    // holds both places, as Qt keeps what it copies inside it.
+    group->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    group->scroll(0, dy, block | moved);
+    group->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Their pixels are in place already; with updates off Qt moves them without painting them
+    // or the strips they leave again.
+    group->setAttribute(Qt::WA_UpdatesDisabled, true);
+    for (QWidget *widget : below.widgets) {
+        widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+        widget->move(widget->x(), widget->y() + dy);
+        widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    group->setAttribute(Qt::WA_UpdatesDisabled, false);
+    return true;
+}
+
+// The card's new height, with the cards below moved first: once its height has changed, its
+// parent's layout would move them itself.
+void setCardHeight(QWidget *card, int height)
+{
+    if (height != card->height() && card->isVisible())
+        shiftCardsBelow(card, height);
+    card->setFixedHeight(height);
 }
 
 } // namespace
@@ -220,8 +366,20 @@ ExpandBorderWidget::ExpandBorderWidget(QWidget *parent)
 
 bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        resize(static_cast<QResizeEvent *>(event)->size());
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        const auto *resizeEvent = static_cast<QResizeEvent *>(event);
+        const QSize size = resizeEvent->size();
+        const QSize old = resizeEvent->oldSize();
+        resize(size);
+        // The card keeps its pixels on a resize; its width changes all of its picture, its
+        // height only the bottom rows.
+        if (old.width() != size.width()) {
+            parentWidget()->update();
+        } else if (old.height() != size.height()) {
+            const int from = std::max(0, std::min(old.height(), size.height()) - kExpandBottomRows);
+            parentWidget()->update(QRect(0, from, size.width(), size.height() - from));
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -274,6 +432,11 @@ ExpandSettingCard::ExpandSettingCard(const QIcon &icon, const QString &title, co
     m_borderWidget = new ExpandBorderWidget(this);
     m_borderWidget->resize(size());
     m_borderWidget->raise();
+    // A change of height repaints only the bottom rows, which the border asks for; the header,
+    // the view and the border's upper part stay as they are.
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
+    m_borderWidget->setAttribute(Qt::WA_StaticContents);
 
     m_expandAnimation = new QVariantAnimation(this);
     m_expandAnimation->setObjectName(QStringLiteral("expandSettingCardAnimation"));
@@ -369,7 +532,7 @@ void ExpandSettingCard::adjustViewSize(bool animate)
         if (m_expandAnimation && m_expandAnimation->state() != QAbstractAnimation::Stopped)
             m_expandAnimation->setEndValue(m_expanded ? content : 0);
         else
-            setFixedHeight(header + (m_expanded ? content : 0));
+            setCardHeight(this, header + (m_expanded ? content : 0));
     }
     if (layout())
         layout()->invalidate();
@@ -430,17 +593,12 @@ void ExpandSettingCard::toggleExpanded()
 
 void ExpandSettingCard::onExpandValueChanged(int value)
 {
-    setFixedHeight(headerHeight() + std::max(value, 0));
+    setCardHeight(this, headerHeight() + std::max(value, 0));
     verticalScrollBar()->setValue(0);
     if (QWidget *parent = parentWidget()) {
         if (parent->layout())
             parent->layout()->activate();
-        parent->update();
     }
-    viewport()->update();
-    if (m_borderWidget)
-        m_borderWidget->update();
-    update();
 }
 
 bool ExpandSettingCard::eventFilter(QObject *watched, QEvent *event)

@@ -298,6 +298,9 @@ SettingCardGroup::SettingCardGroup(const QString &title, QWidget *parent)
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(2);
     layout->addLayout(m_cardLayout, 1);
+    // Title and cards stand from the top edge and the group paints nothing of its own, so a
+    // resize (a card unfolding) only needs the strip it uncovers painted.
+    setAttribute(Qt::WA_StaticContents);
     LumoraStyleSheet::setRole(this, QStringLiteral("SettingCardGroup"));
 }
 

@@ -4,16 +4,23 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPropertyAnimation>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -43,7 +50,101 @@ void expandMouse(QWidget *widget, QEvent::Type type, QPoint at)
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// What lies behind the cards of a page.
+enum class ExpandBackdrop { Plain, Gradient, ScrollArea, ShadowBelow };
+
+// A shown window holding a group of cards with the expandable one third of the way down, so cards
+// lie above and below it, as on a settings page. In a scroll area the window shows only part of
+// the group, scrolled so the card is near its top.
+struct ExpandPage {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ExpandSettingCard *card = nullptr;
+    QList<QWidget *> cards;
+};
+
+std::unique_ptr<ExpandPage> expandPage(ExpandBackdrop backdrop)
+{
+    auto page = std::make_unique<ExpandPage>();
+    auto *layout = new QVBoxLayout(page->window.get());
+    auto *group = new SettingCardGroup(QStringLiteral("Group 分组"));
+    for (int i = 0; i < 9; ++i) {
+        const QString title = QStringLiteral("Setting %1 设置").arg(i);
+        QWidget *card = nullptr;
+        if (i == 3) {
+            page->card = new ExpandSettingCard(LumoraIcon::ArrowDown, title, QStringLiteral("Description"));
+            page->card->viewLayout()->addWidget(new QLabel(QStringLiteral("Content 内容")));
+            page->card->viewLayout()->addWidget(expandBlock(40));
+            card = page->card;
+        } else if (i % 2 == 0) {
+            card = new SwitchSettingCard(LumoraIcon::ArrowDown, title, QStringLiteral("Description"));
+        } else {
+            card = new PushSettingCard(QStringLiteral("Choose"), LumoraIcon::FolderAdd, title);
+        }
+        page->cards.append(card);
+        group->addSettingCard(card);
+    }
+    QScrollArea *scrollArea = nullptr;
+    if (backdrop == ExpandBackdrop::ScrollArea) {
+        auto *content = new QWidget;
+        auto *contentLayout = new QVBoxLayout(content);
+        contentLayout->addWidget(group);
+        contentLayout->addStretch(1);
+        scrollArea = new QScrollArea;
+        scrollArea->setWidgetResizable(true);
+        scrollArea->setWidget(content);
+        layout->addWidget(scrollArea);
+        page->window->resize(600, 420);
+    } else {
+        layout->addWidget(group);
+        layout->addStretch(1);
+        page->window->resize(600, 760);
+    }
+    if (backdrop == ExpandBackdrop::Gradient) {
+        QLinearGradient fill(0, 0, 0, 760);
+        fill.setColorAt(0, QColor(250, 250, 250));
+        fill.setColorAt(1, QColor(0, 120, 130));
+        QPalette palette = page->window->palette();
+        palette.setBrush(QPalette::Window, fill);
+        page->window->setPalette(palette);
+    }
+    if (backdrop == ExpandBackdrop::ShadowBelow) {
+        // A shadow reaches past the card's edges, where moving the card's own pixels misses it.
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, -6);
+        shadow->setColor(QColor(0, 0, 0, 120));
+        page->cards.at(4)->setGraphicsEffect(shadow);
+    }
+    page->window->show();
+    if (scrollArea) {
+        QCoreApplication::processEvents();
+        scrollArea->verticalScrollBar()->setValue(150);
+    }
+    return page;
+}
+
+// Lets the page lay itself out and paint what changed, as between two frames on screen.
+void expandSettle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// What the window shows: the pixels painted into it so far, step by step.
+QImage expandShown(QWidget *window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The window painted anew as a whole, as every step was painted before steps kept pixels.
+QImage expandRepainted(QWidget *window)
+{
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ExpandBackdrop)
 
 class TstExpandSettingCard : public QObject {
     Q_OBJECT
@@ -185,6 +286,111 @@ private Q_SLOTS:
         QVERIFY(card.isExpanded());
         expandFinish(card.expandButton()->angleAnimation());
         QCOMPARE(card.expandButton()->angle(), 180.0);
+    }
+
+    // Cards that only move keep their pixels; every step must still show what painting the
+    // whole window anew shows, in both themes, growing and shrinking, in small steps and at once.
+    void stepsShowWhatAFullRepaintShows_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<bool>("collapse");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<ExpandBackdrop>("backdrop");
+        // Frames 16 ms apart early on, where the card moves most per frame, then sparser.
+        const QList<int> frames{0, 16, 32, 48, 80, 112, 160, 200};
+        const QList<int> atOnce{0, 200};
+        const QList<int> uneven{0, 5, 7, 60, 61, 140, 200};
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const QByteArray name = theme == Theme::Light ? "light" : "dark";
+            const auto row = [&name](const char *what) -> QTestData & { return QTest::newRow(QByteArray(name + what).constData()); };
+            row(" expand by frames") << theme << false << frames << ExpandBackdrop::Plain;
+            row(" collapse by frames") << theme << true << frames << ExpandBackdrop::Plain;
+            row(" expand scrolled") << theme << false << frames << ExpandBackdrop::ScrollArea;
+        }
+        QTest::newRow("light expand at once") << Theme::Light << false << atOnce << ExpandBackdrop::Plain;
+        QTest::newRow("light collapse at once") << Theme::Light << true << atOnce << ExpandBackdrop::Plain;
+        QTest::newRow("light uneven steps") << Theme::Light << false << uneven << ExpandBackdrop::Plain;
+        QTest::newRow("light collapse scrolled") << Theme::Light << true << frames << ExpandBackdrop::ScrollArea;
+        // Behind the cards a gradient, whose pixels change with the place: moved cards are painted.
+        QTest::newRow("gradient behind") << Theme::Light << false << frames << ExpandBackdrop::Gradient;
+        QTest::newRow("gradient behind collapse") << Theme::Light << true << frames << ExpandBackdrop::Gradient;
+        QTest::newRow("shadow on the card below") << Theme::Light << false << frames << ExpandBackdrop::ShadowBelow;
+    }
+
+    void stepsShowWhatAFullRepaintShows()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(bool, collapse);
+        QFETCH(QList<int>, times);
+        QFETCH(ExpandBackdrop, backdrop);
+        ThemeManager::instance()->setTheme(theme);
+        const std::unique_ptr<ExpandPage> page = expandPage(backdrop);
+        QWidget *window = page->window.get();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        expandSettle();
+        ExpandSettingCard *card = page->card;
+        QVariantAnimation *animation = card->expandAnimation();
+        if (collapse) {
+            card->setExpanded(true);
+            expandFinish(animation);
+            expandFinish(card->expandButton()->angleAnimation());
+            expandSettle();
+        }
+        card->setExpanded(!collapse);
+        // Steps come from the table alone; the arrow has turned before the first one.
+        animation->pause();
+        expandFinish(card->expandButton()->angleAnimation());
+        const int below = int(page->cards.indexOf(card)) + 1;
+        const int startOfBelow = page->cards.at(below)->y();
+        for (const int time : times) {
+            animation->setCurrentTime(time);
+            expandSettle();
+            const QImage shown = expandShown(window);
+            const QImage repainted = expandRepainted(window);
+            QCOMPARE(shown.size(), repainted.size());
+            if (shown != repainted)
+                QFAIL(qPrintable(QStringLiteral("At %1 ms the window differs from a full repaint").arg(time)));
+        }
+        // The steps did move the cards below.
+        QVERIFY(page->cards.at(below)->y() != startOfBelow);
+        QCOMPARE(page->cards.at(below)->y(), card->geometry().bottom() + 1 + 2);
+    }
+
+    // An open card keeps its pixels where its picture does not change: a new width, content
+    // added to the view and a collapse without animation still show what a full repaint shows.
+    void openCardChangesShowWhatAFullRepaintShows()
+    {
+        const std::unique_ptr<ExpandPage> page = expandPage(ExpandBackdrop::Plain);
+        QWidget *window = page->window.get();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ExpandSettingCard *card = page->card;
+        card->setExpanded(true);
+        expandFinish(card->expandAnimation());
+        expandFinish(card->expandButton()->angleAnimation());
+        expandSettle();
+        const auto compare = [window](const char *step) {
+            expandSettle();
+            const QImage shown = expandShown(window);
+            const QImage repainted = expandRepainted(window);
+            QCOMPARE(shown.size(), repainted.size());
+            if (shown != repainted)
+                QFAIL(qPrintable(QStringLiteral("After %1 the window differs from a full repaint").arg(QLatin1String(step))));
+        };
+        // The window keeps its size, so only what changed is painted.
+        window->layout()->setContentsMargins(60, 11, 60, 11);
+        compare("a narrower card");
+        window->layout()->setContentsMargins(4, 11, 4, 11);
+        compare("a wider card");
+        const int height = card->height();
+        card->viewLayout()->addWidget(expandBlock(30));
+        expandSettle();
+        expandFinish(card->expandAnimation());
+        QVERIFY(card->height() > height);
+        compare("content added");
+        card->expandAnimation()->setDuration(0);
+        card->setExpanded(false);
+        expandFinish(card->expandAnimation());
+        compare("a collapse");
     }
 
     void wheelEventsAreNotAccepted()
