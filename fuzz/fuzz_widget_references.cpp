@@ -49,5 +49,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!id.isEmpty() && !scene.contains(id) && id != QLatin1String("@all"));
     for (auto it = idMap.cbegin(); it != idMap.cend(); ++it)
         check(distinct.contains(it.value()));
+
+    // The walk that reads each node once gives what the separate walks give.
+    QSet<QString> separateIds = scene;
+    collectIds(widgets, separateIds);
+    QSet<QString> headIds = scene;
+    const QList<PastedNodeHead> heads = collectPastedHeads(widgets, headIds);
+    check(headIds == separateIds && heads.size() == widgets.size());
+    FreeIds separateReserved(separateIds);
+    FreeIds headReserved(headIds);
+    WidgetIdMap separateMap;
+    WidgetIdMap headMap;
+    QSet<QString> separateKept;
+    QSet<QString> headKept;
+    QList<QJsonObject> separateNodes;
+    QList<QJsonObject> headNodes;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QString separateId;
+        separateNodes.append(withFreeChildIds(widgets.at(i).toObject(), scene, separateReserved, separateMap,
+                                              separateKept, separateId));
+        QJsonObject node = widgets.at(i).toObject();
+        check(takeFreeIdForHead(node, heads.at(i), scene, headReserved, headMap, headKept) == separateId);
+        check(node == separateNodes.constLast());
+        headNodes.append(node);
+    }
+    check(headMap == separateMap && headKept == separateKept);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        check(remapWidgetReferences(headNodes.at(i), heads.at(i), headMap)
+              == remapWidgetReferences(separateNodes.at(i), separateMap));
     return 0;
 }

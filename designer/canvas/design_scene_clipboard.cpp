@@ -85,7 +85,8 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         sceneIds.insert(item->id);
     QSet<QString> pastedIds = sceneIds;
     pastedIds.reserve(sceneIds.size() + widgets.size());
-    collectIds(widgets, pastedIds);
+    // One reading of each node's id, type and children serves the passes below.
+    const QList<PastedNodeHead> heads = collectPastedHeads(widgets, pastedIds);
     FreeIds reserved(std::move(pastedIds));
 
     WidgetIdMap idMap;
@@ -96,12 +97,14 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     // one is not copied only to be read once more.
     QList<QString> ids;
     QList<QPointF> corners;
+    QList<qsizetype> headIndexes;
     QRectF group;
-    for (const QJsonValue &value : widgets) {
-        QString id;
-        QJsonObject node = withFreeChildIds(value.toObject(), sceneIds, reserved, idMap, kept, id);
+    for (qsizetype index = 0; index < widgets.size(); ++index) {
+        const PastedNodeHead &head = heads.at(index);
+        QJsonObject node = widgets.at(index).toObject();
+        const QString id = takeFreeIdForHead(node, head, sceneIds, reserved, idMap, kept);
         node.remove(QLatin1String("tabIndex"));
-        const WidgetMeta *meta = WidgetRegistry::instance().find(node.value(QLatin1String("type")).toString());
+        const WidgetMeta *meta = WidgetRegistry::instance().find(head.type);
         if (!meta) {
             ++dropped;
             continue;
@@ -115,14 +118,15 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         nodes.append(node);
         ids.append(id);
         corners.append(rect.topLeft());
+        headIndexes.append(index);
     }
     if (nodes.isEmpty()) {
         if (skipped)
             *skipped = dropped;
         return {};
     }
-    for (QJsonObject &node : nodes)
-        node = remapWidgetReferences(node, idMap);
+    for (qsizetype index = 0; index < nodes.size(); ++index)
+        nodes[index] = remapWidgetReferences(std::move(nodes[index]), heads.at(headIndexes.at(index)), idMap);
 
     const double offset = double(m_gridSize) * pasteCount;
     QPointF corner;

@@ -29,6 +29,25 @@ void collectIds(const QJsonArray &widgets, QSet<QString> &ids)
     }
 }
 
+QList<PastedNodeHead> collectPastedHeads(const QJsonArray &widgets, QSet<QString> &ids)
+{
+    QList<PastedNodeHead> heads;
+    heads.reserve(widgets.size());
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject node = value.toObject();
+        PastedNodeHead head;
+        head.id = node.value(QLatin1String("id")).toString();
+        head.type = node.value(QLatin1String("type")).toString();
+        ids.insert(head.id);
+        const QJsonValue children = node.value(QLatin1String("children"));
+        head.hasChildren = children.isArray();
+        if (head.hasChildren)
+            collectIds(children.toArray(), ids);
+        heads.append(std::move(head));
+    }
+    return heads;
+}
+
 QJsonObject withAbsoluteImages(QJsonObject node, const QString &assetFolder)
 {
     QJsonObject properties = node.value(QLatin1String("properties")).toObject();
@@ -58,12 +77,14 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, QSet<QS
 
 namespace {
 
-// The id a node with this id takes, recorded in kept and, when it changes, in the map.
-QString takeFreeId(const QJsonObject &node, const QString &id, const QSet<QString> &sceneIds, FreeIds &reserved,
+// The id a node with this id takes, recorded in kept and, when it changes, in the map. The type is
+// read only for a fresh id.
+template <typename TypeOf>
+QString takeFreeId(const QString &id, const TypeOf &typeOf, const QSet<QString> &sceneIds, FreeIds &reserved,
                    WidgetIdMap &idMap, QSet<QString> &kept)
 {
     if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
-        const QString fresh = reserved.take(node.value(QLatin1String("type")).toString());
+        const QString fresh = reserved.take(typeOf());
         kept.insert(fresh);
         // A second copy of an id another pasted node kept leaves references with the kept one, and
         // "@all" in a reference stays the broadcast word.
@@ -73,6 +94,11 @@ QString takeFreeId(const QJsonObject &node, const QString &id, const QSet<QStrin
     }
     kept.insert(id);
     return id;
+}
+
+auto typeReader(const QJsonObject &node)
+{
+    return [&node] { return node.value(QLatin1String("type")).toString(); };
 }
 
 QJsonObject withFreeIdsInChildren(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved,
@@ -94,7 +120,7 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds
                         QSet<QString> &kept)
 {
     const QString id = node.value(QLatin1String("id")).toString();
-    const QString taken = takeFreeId(node, id, sceneIds, reserved, idMap, kept);
+    const QString taken = takeFreeId(id, typeReader(node), sceneIds, reserved, idMap, kept);
     if (taken != id)
         node.insert(QLatin1String("id"), taken);
     return withFreeIdsInChildren(std::move(node), sceneIds, reserved, idMap, kept);
@@ -103,8 +129,17 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds
 QJsonObject withFreeChildIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
                              QSet<QString> &kept, QString &id)
 {
-    id = takeFreeId(node, node.value(QLatin1String("id")).toString(), sceneIds, reserved, idMap, kept);
+    id = takeFreeId(node.value(QLatin1String("id")).toString(), typeReader(node), sceneIds, reserved, idMap, kept);
     return withFreeIdsInChildren(std::move(node), sceneIds, reserved, idMap, kept);
+}
+
+QString takeFreeIdForHead(QJsonObject &node, const PastedNodeHead &head, const QSet<QString> &sceneIds,
+                          FreeIds &reserved, WidgetIdMap &idMap, QSet<QString> &kept)
+{
+    const QString id = takeFreeId(head.id, [&head] { return head.type; }, sceneIds, reserved, idMap, kept);
+    if (head.hasChildren)
+        node = withFreeIdsInChildren(std::move(node), sceneIds, reserved, idMap, kept);
+    return id;
 }
 
 namespace {
@@ -134,12 +169,10 @@ const QString &curveSourceKey(int curve)
     return keys.at(curve);
 }
 
-} // namespace
-
-QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
+// The node's own references; its type is read only when it has properties.
+template <typename TypeOf>
+void remapOwnReferences(QJsonObject &node, const TypeOf &typeOf, const WidgetIdMap &idMap)
 {
-    if (idMap.isEmpty())
-        return node;
     // Each look-up of a key searches the node; every node of a paste passes here.
     if (const QJsonValue bindingValue = node.value(QLatin1String("binding")); !bindingValue.isUndefined()) {
         QJsonObject binding = bindingValue.toObject();
@@ -151,7 +184,7 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
         QJsonObject properties = original;
         remapReferenceKey(properties, QStringLiteral("sourceCardId"), idMap);
         remapReferenceKey(properties, QStringLiteral("commandTargetId"), idMap);
-        const QString type = node.value(QLatin1String("type")).toString();
+        const QString type = typeOf();
         const int curves = type == QLatin1String("RealtimeChart")        ? 8
                            : type == QLatin1String("DigitalTimingChart") ? 32
                                                                          : 0;
@@ -166,6 +199,10 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
         if (properties != original)
             node.insert(QLatin1String("properties"), properties);
     }
+}
+
+QJsonObject remapChildReferences(QJsonObject node, const WidgetIdMap &idMap)
+{
     const QJsonValue children = node.value(QLatin1String("children"));
     if (children.isArray()) {
         QJsonArray nested = children.toArray();
@@ -174,6 +211,24 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
         node.insert(QLatin1String("children"), nested);
     }
     return node;
+}
+
+} // namespace
+
+QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
+{
+    if (idMap.isEmpty())
+        return node;
+    remapOwnReferences(node, typeReader(node), idMap);
+    return remapChildReferences(std::move(node), idMap);
+}
+
+QJsonObject remapWidgetReferences(QJsonObject node, const PastedNodeHead &head, const WidgetIdMap &idMap)
+{
+    if (idMap.isEmpty())
+        return node;
+    remapOwnReferences(node, [&head] { return head.type; }, idMap);
+    return head.hasChildren ? remapChildReferences(std::move(node), idMap) : node;
 }
 
 } // namespace tmsl

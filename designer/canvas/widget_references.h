@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -38,8 +39,26 @@ QJsonObject withFreeIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds
 QJsonObject withFreeChildIds(QJsonObject node, const QSet<QString> &sceneIds, FreeIds &reserved, WidgetIdMap &idMap,
                              QSet<QString> &kept, QString &id);
 
+// What one reading of a pasted top-level node finds, so later passes need not search it again.
+struct PastedNodeHead {
+    QString id;
+    QString type;
+    // True when "children" is an array (even an empty one).
+    bool hasChildren = false;
+};
+
+// Adds the ids as collectIds does and returns the head of each top-level node, in order.
+QList<PastedNodeHead> collectPastedHeads(const QJsonArray &widgets, QSet<QString> &ids);
+
+// withFreeChildIds for the node read as `head`: the id it takes is returned. A node without
+// children is not read again; one with children gets its children's ids written into `node`.
+QString takeFreeIdForHead(QJsonObject &node, const PastedNodeHead &head, const QSet<QString> &sceneIds,
+                          FreeIds &reserved, WidgetIdMap &idMap, QSet<QString> &kept);
+
 // Rewrites the node's references to widgets of the map (card sources, command targets, chart curve
 // sources, command inputs naming a widget), then those of its children. Nothing else changes.
 QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap);
+// The same for a node read as `head`, without searching its type and children again.
+QJsonObject remapWidgetReferences(QJsonObject node, const PastedNodeHead &head, const WidgetIdMap &idMap);
 
 } // namespace tmsl

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void referencesRewritten_data();
     void referencesRewritten();
     void emptyMapLeavesNodeUnchanged();
+    void pastedHeadsMatchTheSeparateWalks_data();
+    void pastedHeadsMatchTheSeparateWalks();
 };
 
 void TestWidgetReferences::reservedIds_data()
@@ -289,6 +291,88 @@ void TestWidgetReferences::emptyMapLeavesNodeUnchanged()
 {
     const QJsonObject node = referenceNode(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
     QCOMPARE(remapWidgetReferences(node, {}), node);
+}
+
+void TestWidgetReferences::pastedHeadsMatchTheSeparateWalks_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("nested children")
+        << R"j([{"id":"groupBox1","type":"GroupBox","children":[{"id":"label1","type":"Label"},
+               {"id":"inner","type":"GroupBox","children":[{"id":"card1","type":"SerialConfigCard"},
+               {"id":"x","type":"Label","binding":{"sourceCardId":"card1"}}]}]},
+               {"id":"y","type":"Label","binding":{"sourceCardId":"card1"}}])j";
+    QTest::newRow("duplicate ids")
+        << R"j([{"id":"a","type":"Label"},{"id":"a","type":"Label","binding":{"sourceCardId":"a"}},
+               {"id":"g","type":"GroupBox","children":[{"id":"a","type":"Label"},{"id":"g","type":"Label"}]},
+               {"id":"label1","type":"Label"},{"id":"label1","type":"Label"}])j";
+    QTest::newRow("reserved and empty ids")
+        << R"j([{"id":"@all","type":"Label"},{"id":"","type":"Gauge"},{"id":"a\nb","type":"Label"},
+               {"type":"Label"},{"id":"b","type":"PushButton","properties":{"commandTargetId":"@all"}}])j";
+    QTest::newRow("references to pasted and unpasted widgets")
+        << R"j([{"id":"card1","type":"SerialConfigCard"},
+               {"id":"t","type":"DataTable","properties":{"sourceCardId":"card1","commandTargetId":"serial9"}},
+               {"id":"u","type":"Label","binding":{"sourceCardId":"serial9","key":"card1"}}])j";
+    QTest::newRow("chart curve sources")
+        << R"j([{"id":"card1","type":"SerialConfigCard"},
+               {"id":"c","type":"RealtimeChart","properties":{"_curve_0_sourceCardId":"card1",
+               "_curve_7_sourceCardId":"card1","_curve_8_sourceCardId":"card1"}},
+               {"id":"d","type":"DigitalTimingChart","properties":{"_curve_31_sourceCardId":"card1"}},
+               {"id":"e","type":"Label","properties":{"_curve_0_sourceCardId":"card1"}}])j";
+    QTest::newRow("command inputs")
+        << R"j([{"id":"in1","type":"NumericInput"},
+               {"id":"p","type":"PushButton","properties":{"commandInputs":[{"inputId":"in1"},
+               {"inputId":"@widget:in1"},{"inputId":"@point:in1"},{"inputId":"other"}],"s7InputId":"in1",
+               "mbInputId":"in1"}}])j";
+    QTest::newRow("children that are not an array")
+        << R"j([{"id":"label1","type":"GroupBox","children":5},{"id":"h","type":"GroupBox","children":[]},
+               {"id":"i","type":"GroupBox","children":{"id":"label1"}}])j";
+}
+
+void TestWidgetReferences::pastedHeadsMatchTheSeparateWalks()
+{
+    QFETCH(QString, pasted);
+    const QSet<QString> scene{"label1", "card1", "in1", "groupBox1"};
+    const QJsonArray nodes = QJsonDocument::fromJson(pasted.toUtf8()).array();
+    QVERIFY(!nodes.isEmpty());
+
+    QSet<QString> separateIds = scene;
+    collectIds(nodes, separateIds);
+    QSet<QString> headIds = scene;
+    const QList<PastedNodeHead> heads = collectPastedHeads(nodes, headIds);
+    QCOMPARE(headIds, separateIds);
+    QCOMPARE(heads.size(), nodes.size());
+
+    FreeIds separateReserved(separateIds);
+    FreeIds headReserved(headIds);
+    WidgetIdMap separateMap;
+    WidgetIdMap headMap;
+    QSet<QString> separateKept;
+    QSet<QString> headKept;
+    QList<QJsonObject> separateNodes;
+    QList<QJsonObject> headNodes;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const QJsonObject node = nodes.at(i).toObject();
+        const PastedNodeHead &head = heads.at(i);
+        QCOMPARE(head.id, node.value("id").toString());
+        QCOMPARE(head.type, node.value("type").toString());
+        QCOMPARE(head.hasChildren, node.value("children").isArray());
+        QString separateId;
+        separateNodes.append(withFreeChildIds(node, scene, separateReserved, separateMap, separateKept, separateId));
+        QJsonObject own = node;
+        QCOMPARE(takeFreeIdForHead(own, head, scene, headReserved, headMap, headKept), separateId);
+        QCOMPARE(own, separateNodes.constLast());
+        headNodes.append(own);
+    }
+    QCOMPARE(headMap, separateMap);
+    QCOMPARE(headKept, separateKept);
+    QCOMPARE(headReserved.taken(), separateReserved.taken());
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        QCOMPARE(remapWidgetReferences(headNodes.at(i), heads.at(i), headMap),
+                 remapWidgetReferences(separateNodes.at(i), separateMap));
+    }
+    // The same with no id changed, as when nothing collides.
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        QCOMPARE(remapWidgetReferences(headNodes.at(i), heads.at(i), {}), headNodes.at(i));
 }
 
 TMSL_TEST_GUILESS_MAIN(TestWidgetReferences)
