@@ -34,6 +34,25 @@ QString shown(double number)
     return QString::number(number, 'g', 17) + QStringLiteral(" (0x") + QString::number(bits, 16) + u')';
 }
 
+// What a fast answer (answered, with actual written over untouched) got wrong against the full
+// evaluation's wanted value; empty when it is exact.
+QString answerDifference(const QString &where, const QVariant &wanted, bool answered, double actual, double untouched)
+{
+    if (wanted.typeId() == QMetaType::Double) {
+        const double number = wanted.toDouble();
+        if (!answered)
+            return where + QStringLiteral("no number instead of ") + shown(number);
+        if (std::memcmp(&number, &actual, sizeof number) != 0)
+            return where + shown(actual) + QStringLiteral(" instead of ") + shown(number);
+    } else if (answered) {
+        return where + shown(actual) + QStringLiteral(" instead of no number (")
+               + QString::fromLatin1(wanted.metaType().name()) + u')';
+    } else if (std::memcmp(&actual, &untouched, sizeof actual) != 0) {
+        return where + QStringLiteral("result written without an answer");
+    }
+    return {};
+}
+
 // Empty when evaluateNumber answers exactly as evaluate for the sample, with a look-up and
 // without: the same double bit for bit, or false (and the result untouched) for anything else.
 // A text outside the numeric form never has an answer.
@@ -51,18 +70,9 @@ QString numberDifference(const ExpressionProgram &program, double sample)
     const bool answered = program.evaluateNumber(sample, &actual);
     const QString where = QStringLiteral("sample ") + shown(sample) + QStringLiteral(": ");
     for (const QVariant &wanted : {expected, expectedWithLookup}) {
-        if (wanted.typeId() == QMetaType::Double) {
-            const double number = wanted.toDouble();
-            if (!answered)
-                return where + QStringLiteral("no number instead of ") + shown(number);
-            if (std::memcmp(&number, &actual, sizeof number) != 0)
-                return where + shown(actual) + QStringLiteral(" instead of ") + shown(number);
-        } else if (answered) {
-            return where + shown(actual) + QStringLiteral(" instead of no number (")
-                   + QString::fromLatin1(wanted.metaType().name()) + u')';
-        } else if (std::memcmp(&actual, &untouched, sizeof actual) != 0) {
-            return where + QStringLiteral("result written without an answer");
-        }
+        const QString difference = answerDifference(where, wanted, answered, actual, untouched);
+        if (!difference.isEmpty())
+            return difference;
     }
     return {};
 }
@@ -163,18 +173,9 @@ QString pointNumberDifference(const ExpressionProgram &program, const QList<doub
         where += u' ' + shown(operand);
     where += QStringLiteral(": ");
     for (const QVariant &wanted : {program.evaluate(QVariant(), byName), program.evaluate(QVariant(), byPosition)}) {
-        if (wanted.typeId() == QMetaType::Double) {
-            const double number = wanted.toDouble();
-            if (!answered)
-                return where + QStringLiteral("no number instead of ") + shown(number);
-            if (std::memcmp(&number, &actual, sizeof number) != 0)
-                return where + shown(actual) + QStringLiteral(" instead of ") + shown(number);
-        } else if (answered) {
-            return where + shown(actual) + QStringLiteral(" instead of no number (")
-                   + QString::fromLatin1(wanted.metaType().name()) + u')';
-        } else if (std::memcmp(&actual, &untouched, sizeof actual) != 0) {
-            return where + QStringLiteral("result written without an answer");
-        }
+        const QString difference = answerDifference(where, wanted, answered, actual, untouched);
+        if (!difference.isEmpty())
+            return difference;
     }
     return {};
 }

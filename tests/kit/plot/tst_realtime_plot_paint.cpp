@@ -5,6 +5,7 @@
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 #include "kit/theme.h"
+#include "tests/kit/plot/noise_canvas.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -1480,16 +1481,7 @@ private Q_SLOTS:
         color.setAlpha(0);
         gradient.setColorAt(1.0, color);
         // Every channel value beneath, so each step of the blend's rounding is met.
-        const auto canvas = [] {
-            QImage image(840, 460, QImage::Format_ARGB32_Premultiplied);
-            std::mt19937 engine(23u);
-            std::uniform_int_distribution<int> channel(0, 255);
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x)
-                    image.setPixel(x, y, qRgb(channel(engine), channel(engine), channel(engine)));
-            }
-            return image;
-        };
+        const auto canvas = [] { return LumoraQt::test::noiseCanvas(); };
         QImage painted = canvas();
         {
             QPainter painter(&painted);

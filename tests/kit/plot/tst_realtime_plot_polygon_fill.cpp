@@ -6,6 +6,7 @@
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 #include "kit/theme.h"
+#include "tests/kit/plot/noise_canvas.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -112,14 +113,7 @@ QList<QPointF> polygonFor(PolygonShape shape, unsigned seed)
 // Every channel value beneath, so each step of the blend's rounding is met.
 QImage fillCanvas()
 {
-    QImage image(840, 460, QImage::Format_ARGB32_Premultiplied);
-    std::mt19937 engine(23u);
-    std::uniform_int_distribution<int> channel(0, 255);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(channel(engine), channel(engine), channel(engine)));
-    }
-    return image;
+    return LumoraQt::test::noiseCanvas();
 }
 
 // The fill's gradient as the plot gives it for a decimated curve.
