@@ -364,6 +364,61 @@ __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF
 }
 #endif
 
+// Whether a value lies within kGridMargin of a whole number, where its truncation could differ
+// from that of the value the hypot's width gives.
+TMSL_RASTER_INLINE bool nearWhole(double value)
+{
+    const double above = value - floorToInt(value);
+    return above < kGridMargin || above > 1.0 - kGridMargin;
+}
+
+// The pixels of a segment within a grid step of vertical or horizontal: columns [firstColumn,
+// endColumn) of rows [firstRow, endRow), none when empty.
+struct AxisRect {
+    bool empty;
+    int firstColumn;
+    int endColumn;
+    int firstRow;
+    int endRow;
+};
+
+// The rectangle of a segment with this pen width (as a share of its length), as the rasteriser
+// fills it. Guarded, for a width that need not be the hypot's: false when a value the pixels
+// depend on lies near a whole number (the edges and the width differ from the hypot's by far less
+// than kGridMargin).
+TMSL_RASTER_INLINE bool axisRect(const QRect &clip, QPointF from, QPointF to, double width, bool level, AxisRect *rect,
+                                 bool guarded)
+{
+    if (level) {
+        // Nearly horizontal: the same rectangle turned into a vertical one.
+        const double x = (from.x() + to.x()) * 0.5;
+        const double halfLength = std::abs(to.x() - from.x()) * 0.5;
+        const double y = from.y();
+        const double halfHeight = width * halfLength;
+        from = QPointF(x, y - halfHeight);
+        to = QPointF(x, y + halfHeight);
+        width = 1.0 / width;
+    }
+    if (from.y() > to.y())
+        std::swap(from, to);
+    const double halfWidth = 0.5 * width * (to.y() - from.y());
+    const double left = std::clamp(from.x() - halfWidth, double(clip.left()), double(clip.right() + 1));
+    const double right = std::clamp(from.x() + halfWidth, double(clip.left()), double(clip.right() + 1));
+    const double top = std::clamp(from.y(), double(clip.top()), double(clip.bottom() + 1));
+    const double bottom = std::clamp(to.y(), double(clip.top()), double(clip.bottom() + 1));
+    // A vertical segment's rows do not depend on the width.
+    if (guarded
+        && (nearWhole(left + 0.5) || nearWhole(right + 0.5) || nearWhole((right - left) * 64.0)
+            || (level && (nearWhole(top + 0.5) || nearWhole(bottom + 0.5) || nearWhole((bottom - top) * 64.0)))))
+        return false;
+    rect->empty = onOneGridStep(left, right) || onOneGridStep(top, bottom);
+    rect->firstColumn = int(left + 0.5);
+    rect->endColumn = int(right + 0.5);
+    rect->firstRow = int(top + 0.5);
+    rect->endRow = int(bottom + 0.5);
+    return true;
+}
+
 // The rows of a segment's rectangle between its edges, stretch by stretch.
 template <bool Avx2>
 TMSL_RASTER_INLINE void fillSegment(const PlotRaster &raster, QRgb color, const SegmentEdges &edges)
@@ -404,34 +459,21 @@ TMSL_RASTER_INLINE bool rasterizeSegment(const PlotRaster &raster, QRgb color, Q
     const double dy = to.y() - from.y();
     const bool level = onOneGridStep(from.y(), to.y());
     if (level || onOneGridStep(from.x(), to.x())) {
+        // The square root's width where it is finite and no edge lies near a pixel's border, else
         // QLineF::length() without the call into the library: the same hypot of the same sides.
-        double width = kDecimatedPenWidth / std::hypot(dx, dy);
-        if (!std::isfinite(width))
-            return false;
-        if (level) {
-            // Nearly horizontal: the same rectangle turned into a vertical one.
-            const double x = (from.x() + to.x()) * 0.5;
-            const double halfLength = std::abs(to.x() - from.x()) * 0.5;
-            const double y = from.y();
-            const double halfHeight = width * halfLength;
-            from = QPointF(x, y - halfHeight);
-            to = QPointF(x, y + halfHeight);
-            width = 1.0 / width;
+        const double lengthSquared = dx * dx + dy * dy;
+        AxisRect rect;
+        if (!(lengthSquared > 1e-200)
+            || !axisRect(clip, from, to, kDecimatedPenWidth / std::sqrt(lengthSquared), level, &rect, true)) {
+            const double width = kDecimatedPenWidth / std::hypot(dx, dy);
+            if (!std::isfinite(width))
+                return false;
+            axisRect(clip, from, to, width, level, &rect, false);
         }
-        if (from.y() > to.y())
-            std::swap(from, to);
-        const double halfWidth = 0.5 * width * (to.y() - from.y());
-        const double left = std::clamp(from.x() - halfWidth, double(clip.left()), double(clip.right() + 1));
-        const double right = std::clamp(from.x() + halfWidth, double(clip.left()), double(clip.right() + 1));
-        const double top = std::clamp(from.y(), double(clip.top()), double(clip.bottom() + 1));
-        const double bottom = std::clamp(to.y(), double(clip.top()), double(clip.bottom() + 1));
-        if (onOneGridStep(left, right) || onOneGridStep(top, bottom))
+        if (rect.empty)
             return true;
-        const int firstColumn = int(left + 0.5);
-        const int endColumn = int(right + 0.5);
-        const int endRow = int(bottom + 0.5);
-        for (int y = int(top + 0.5); y < endRow; ++y)
-            writer.fill(firstColumn, endColumn - firstColumn, y);
+        for (int y = rect.firstRow; y < rect.endRow; ++y)
+            writer.fill(rect.firstColumn, rect.endColumn - rect.firstColumn, y);
         return true;
     }
 

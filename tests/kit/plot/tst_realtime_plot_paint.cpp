@@ -191,6 +191,56 @@ QList<int> largestTrianglesByTheRule(const QList<QPointF> &data, const Private::
     return expected;
 }
 
+// The pixels of a decimated curve written straight into a picture, as one curve and segment by
+// segment, that differ from the painter's drawing of it; the picture is the dark plot colour and
+// no segment may leave the clip.
+struct PaintCurveDifferences {
+    qsizetype asCurve = -1;
+    qsizetype bySegment = -1;
+    bool painted = false;
+};
+
+PaintCurveDifferences paintCurveDifferences(const QList<QPointF> &points, const QRectF &clip, const QPoint &offset)
+{
+    const QColor color(0xd9, 0x46, 0xef);
+    const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const auto canvas = [] {
+        QImage image(660, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(18, 18, 18));
+        return image;
+    };
+    QImage painted = canvas();
+    {
+        QPainter painter(&painted);
+        painter.translate(offset);
+        painter.setClipRect(clip);
+        painter.setPen(pen);
+        Private::drawDecimatedCurve(&painter, points);
+    }
+    QImage written = canvas();
+    QImage writtenAlone = canvas();
+    PaintCurveDifferences differences;
+    const QRect deviceClip = clip.translated(offset).toRect();
+    QList<QLineF> crossing;
+    Private::rasterizeDecimatedCurve({written.bits(), written.bytesPerLine(), deviceClip, QPointF(offset)}, points,
+                                     color.rgba(), &crossing);
+    const Private::PlotRaster alone{writtenAlone.bits(), writtenAlone.bytesPerLine(), deviceClip, QPointF(offset)};
+    for (qsizetype point = 1; point < points.size(); ++point)
+        Private::rasterizeDecimatedCurve(alone, {points.at(point - 1), points.at(point)}, color.rgba(), &crossing);
+    if (!crossing.isEmpty())
+        return differences;
+    differences.painted = painted != canvas();
+    differences.asCurve = 0;
+    differences.bySegment = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            differences.asCurve += painted.pixel(x, y) != written.pixel(x, y);
+            differences.bySegment += painted.pixel(x, y) != writtenAlone.pixel(x, y);
+        }
+    }
+    return differences;
+}
+
 struct PaintThemeColors {
     QColor panel;
     QColor plot;
@@ -1382,47 +1432,46 @@ private Q_SLOTS:
                 dy = -dy;
             points.append(at + QPointF(dx, dy));
         }
-        const QColor color(0xd9, 0x46, 0xef);
-        const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        const auto canvas = [] {
-            QImage image(660, 360, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(18, 18, 18));
-            return image;
-        };
-        QImage painted = canvas();
-        {
-            QPainter painter(&painted);
-            painter.translate(offset);
-            painter.setClipRect(clip);
-            painter.setPen(pen);
-            Private::drawDecimatedCurve(&painter, points);
+        const PaintCurveDifferences differences = paintCurveDifferences(points, clip, offset);
+        QVERIFY(differences.painted);
+        QCOMPARE(differences.asCurve, qsizetype(0));
+        QCOMPARE(differences.bySegment, qsizetype(0));
+    }
+
+    // Staircases of upright and level segments whose pen edges lie a hair from a pixel's border
+    // (the rasteriser fills the pixels whose centres lie within), where the filled columns and rows
+    // depend on the last bits of the pen's width. The written pixels are the painter's, by the
+    // vector code and by the baseline code.
+    void decimatedStaircasesWithEdgesOnPixelBordersMatchThePainter_data()
+    {
+        decimatedCurvesWithCornersOnGridLinesMatchThePainter_data();
+    }
+
+    void decimatedStaircasesWithEdgesOnPixelBordersMatchThePainter()
+    {
+        QFETCH(double, shift);
+        QFETCH(QPoint, offset);
+        QFETCH(bool, vector);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        const QRectF clip(20, 20, 600, 300);
+        std::mt19937 engine(43u);
+        std::uniform_int_distribution<int> column(30, 600);
+        std::uniform_int_distribution<int> row(30, 300);
+        std::uniform_int_distribution<int> side(0, 1);
+        // Half the pen beside an upright or level segment's line: an edge at x - 0.675 + 0.5 or
+        // x + 0.675 - 0.5 falls on a whole number at these offsets from one.
+        const auto nearBorder = [&](int whole) { return whole + (side(engine) ? 0.175 : -0.175) + shift; };
+        QList<QPointF> points{QPointF(nearBorder(column(engine)), nearBorder(row(engine)))};
+        for (int index = 0; index < 4000; ++index) {
+            const QPointF at = points.constLast();
+            points.append(index % 2 == 0 ? QPointF(at.x(), nearBorder(row(engine)))
+                                         : QPointF(nearBorder(column(engine)), at.y()));
         }
-        QImage written = canvas();
-        QImage writtenAlone = canvas();
-        {
-            const QRect deviceClip = clip.translated(offset).toRect();
-            QList<QLineF> crossing;
-            Private::rasterizeDecimatedCurve({written.bits(), written.bytesPerLine(), deviceClip, QPointF(offset)},
-                                             points, color.rgba(), &crossing);
-            QVERIFY(crossing.isEmpty());
-            const Private::PlotRaster alone{writtenAlone.bits(), writtenAlone.bytesPerLine(), deviceClip,
-                                            QPointF(offset)};
-            for (qsizetype point = 1; point < points.size(); ++point)
-                Private::rasterizeDecimatedCurve(alone, {points.at(point - 1), points.at(point)}, color.rgba(),
-                                                 &crossing);
-            QVERIFY(crossing.isEmpty());
-        }
-        QVERIFY(painted != canvas());
-        qsizetype differing = 0;
-        qsizetype differingAlone = 0;
-        for (int y = 0; y < painted.height(); ++y) {
-            for (int x = 0; x < painted.width(); ++x) {
-                differing += painted.pixel(x, y) != written.pixel(x, y);
-                differingAlone += painted.pixel(x, y) != writtenAlone.pixel(x, y);
-            }
-        }
-        QCOMPARE(differing, qsizetype(0));
-        QCOMPARE(differingAlone, qsizetype(0));
+        const PaintCurveDifferences differences = paintCurveDifferences(points, clip, offset);
+        QVERIFY(differences.painted);
+        QCOMPARE(differences.asCurve, qsizetype(0));
+        QCOMPARE(differences.bySegment, qsizetype(0));
     }
 
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
