@@ -276,6 +276,14 @@ __attribute__((target("avx2"))) inline bool endsWithinAvx2(const QLineF &segment
     return _mm256_movemask_pd(inside) == 0xf;
 }
 
+// Whether the scaled corner coordinates lie within kGridMargin of a grid line.
+__attribute__((target("avx2"))) inline __m256d nearGridLineAvx2(__m256d scaled, __m256d floored)
+{
+    const __m256d above = _mm256_sub_pd(scaled, floored);
+    return _mm256_or_pd(_mm256_cmp_pd(above, _mm256_set1_pd(kGridMargin), _CMP_LT_OQ),
+                        _mm256_cmp_pd(above, _mm256_set1_pd(1.0 - kGridMargin), _CMP_GT_OQ));
+}
+
 // segmentEdges four lanes at a time: the corners, their floor on the grid, the slopes and the
 // edges each come from the same operations on the same doubles as there, lane by lane; the floor
 // is the rounding instruction's, the same for coordinates within int. Products are not fused.
@@ -293,13 +301,8 @@ __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF
     const __m256d floorPlus = _mm256_floor_pd(scaledPlus);
     const __m256d floorMinus = _mm256_floor_pd(scaledMinus);
     if (nearGrid) {
-        const __m256d low = _mm256_set1_pd(kGridMargin);
-        const __m256d high = _mm256_set1_pd(1.0 - kGridMargin);
-        const __m256d abovePlus = _mm256_sub_pd(scaledPlus, floorPlus);
-        const __m256d aboveMinus = _mm256_sub_pd(scaledMinus, floorMinus);
-        const __m256d near = _mm256_or_pd(
-            _mm256_or_pd(_mm256_cmp_pd(abovePlus, low, _CMP_LT_OQ), _mm256_cmp_pd(abovePlus, high, _CMP_GT_OQ)),
-            _mm256_or_pd(_mm256_cmp_pd(aboveMinus, low, _CMP_LT_OQ), _mm256_cmp_pd(aboveMinus, high, _CMP_GT_OQ)));
+        const __m256d near =
+            _mm256_or_pd(nearGridLineAvx2(scaledPlus, floorPlus), nearGridLineAvx2(scaledMinus, floorMinus));
         if (_mm256_movemask_pd(near) != 0) {
             *nearGrid = true;
             return false;
@@ -658,14 +661,6 @@ __attribute__((target("avx2"))) inline void splitPointsAvx2(const QPointF *point
 __attribute__((target("avx2"))) inline __m256d segmentAbsAvx2(__m256d values)
 {
     return _mm256_andnot_pd(_mm256_set1_pd(-0.0), values);
-}
-
-// Whether the scaled corner coordinates lie within kGridMargin of a grid line.
-__attribute__((target("avx2"))) inline __m256d nearGridLineAvx2(__m256d scaled, __m256d floored)
-{
-    const __m256d above = _mm256_sub_pd(scaled, floored);
-    return _mm256_or_pd(_mm256_cmp_pd(above, _mm256_set1_pd(kGridMargin), _CMP_LT_OQ),
-                        _mm256_cmp_pd(above, _mm256_set1_pd(1.0 - kGridMargin), _CMP_GT_OQ));
 }
 
 // The four segments points[0] → points[1] … points[3] → points[4], a lane each. A segment that
