@@ -604,6 +604,13 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                         const int after = std::min(kPeakFineSlots, end - (beyond + length));
                         for (int step = -before; step <= after; step += 4)
                             __builtin_prefetch(next + step);
+                        // And the fine entries the next column reads between its ends.
+                        const int slot = run.physicalFirst + (beyond - offset);
+                        const double *fine = blocks.peakFine->constData();
+                        const int lastEntry = kPeakEntrySize * ((slot + length - 1) / kPeakFineSlots);
+                        for (int entry = kPeakEntrySize * (slot / kPeakFineSlots); entry <= lastEntry;
+                             entry += 2 * kPeakEntrySize)
+                            __builtin_prefetch(fine + entry);
                     } else {
                         __builtin_prefetch(base + (beyond + length - 1 - offset));
                     }

@@ -97,11 +97,29 @@ private:
     QRgb m_color;
 };
 
+#if TMSL_RASTER_DISPATCH
+// Pixels [0, count) from pixel on, count > 0: up to eight as one masked store (masked-off lanes are
+// neither read nor written, so nothing past the row is touched); a row of a steep segment is one to
+// three pixels, where a loop's count and branch cost more than the pixels.
+__attribute__((target("avx2"))) inline void writeRunAvx2(QRgb *pixel, int count, QRgb color)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    while (count > 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixel), colors);
+        pixel += 8;
+        count -= 8;
+    }
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int *>(pixel), lanes, colors);
+}
+#endif
+
 // The rows of one stretch of the rectangle, [y, next), between a left and a right edge. The edges
 // and the row are kept in locals: written through pointers, every pixel stored could alias them
 // and each row would read them again.
+template <bool Avx2>
 TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
-                     Fixed leftStep, Fixed rightStep)
+                                 Fixed leftStep, Fixed rightStep)
 {
     const QRect &clip = raster.clip;
     int row = *y;
@@ -128,8 +146,16 @@ TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, i
         const int from = std::max(fixedFloor(leftEdge), clipLeft);
         const int to = std::min(fixedFloor(rightEdge), clipRight);
         QRgb *pixel = reinterpret_cast<QRgb *>(line) + from;
-        for (int x = from; x <= to; ++x)
-            *pixel++ = color;
+#if TMSL_RASTER_DISPATCH
+        if constexpr (Avx2) {
+            if (from <= to)
+                writeRunAvx2(pixel, to - from + 1, color);
+        } else
+#endif
+        {
+            for (int x = from; x <= to; ++x)
+                *pixel++ = color;
+        }
         leftEdge += leftStep;
         rightEdge += rightStep;
     }
@@ -156,7 +182,25 @@ struct SegmentEdges {
     Fixed rightBottomStep;
 };
 
-TMSL_RASTER_INLINE bool segmentEdges(const QRect &clip, QPointF from, QPointF to, double width, SegmentEdges *edges)
+// The width of a segment's pen as a share of its length comes from the painter's hypot, a library
+// call that cost as much as the rest of a short segment. The corners only matter as their floor on
+// the grid, and the square root of the summed squares lies within a few units in the last place of
+// the hypot: a corner of that width more than kGridMargin grid steps from a grid line has the floor
+// the hypot's width gives (the two corners differ by less than 1e-9 steps in a picture of 8192
+// pixels). Corners nearer a line are found again with the hypot's width.
+inline constexpr double kGridMargin = 1e-6;
+
+TMSL_RASTER_INLINE bool nearGridLine(double value)
+{
+    const double scaled = value * 64.0;
+    const double above = scaled - floorToInt(scaled);
+    return above < kGridMargin || above > 1.0 - kGridMargin;
+}
+
+// With nearGrid set, the corners are taken from a width that need not be the hypot's: false, with
+// *nearGrid true, when one of them lies near a grid line.
+TMSL_RASTER_INLINE bool segmentEdges(const QRect &clip, QPointF from, QPointF to, double width, SegmentEdges *edges,
+                                     bool *nearGrid)
 {
     const QPointF half = (to - from) * (0.5 * width);
     const QPointF across(half.y(), -half.x());
@@ -174,6 +218,13 @@ TMSL_RASTER_INLINE bool segmentEdges(const QRect &clip, QPointF from, QPointF to
         left = to - across;
         right = from + across;
         bottom = to + across;
+    }
+    if (nearGrid
+        && (nearGridLine(top.x()) || nearGridLine(top.y()) || nearGridLine(left.x()) || nearGridLine(left.y())
+            || nearGridLine(right.x()) || nearGridLine(right.y()) || nearGridLine(bottom.x())
+            || nearGridLine(bottom.y()))) {
+        *nearGrid = true;
+        return false;
     }
     top = onGrid(top);
     left = onGrid(left);
@@ -225,11 +276,19 @@ __attribute__((target("avx2"))) inline bool endsWithinAvx2(const QLineF &segment
     return _mm256_movemask_pd(inside) == 0xf;
 }
 
+// Whether the scaled corner coordinates lie within kGridMargin of a grid line.
+__attribute__((target("avx2"))) inline __m256d nearGridLineAvx2(__m256d scaled, __m256d floored)
+{
+    const __m256d above = _mm256_sub_pd(scaled, floored);
+    return _mm256_or_pd(_mm256_cmp_pd(above, _mm256_set1_pd(kGridMargin), _CMP_LT_OQ),
+                        _mm256_cmp_pd(above, _mm256_set1_pd(1.0 - kGridMargin), _CMP_GT_OQ));
+}
+
 // segmentEdges four lanes at a time: the corners, their floor on the grid, the slopes and the
 // edges each come from the same operations on the same doubles as there, lane by lane; the floor
 // is the rounding instruction's, the same for coordinates within int. Products are not fused.
 __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF from, QPointF to, double width,
-                                                      SegmentEdges *edges)
+                                                      SegmentEdges *edges, bool *nearGrid)
 {
     const QPointF half = (to - from) * (0.5 * width);
     // (from, to) plus and minus (across, across), across = (half.y, -half.x).
@@ -237,10 +296,20 @@ __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF
     const __m256d across = _mm256_setr_pd(half.y(), -half.x(), half.y(), -half.x());
     const __m256d toGrid = _mm256_set1_pd(64.0);
     const __m256d fromGrid = _mm256_set1_pd(1.0 / 64.0);
-    const __m256d plus =
-        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(ends, across), toGrid)), fromGrid);
-    const __m256d minus =
-        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(ends, across), toGrid)), fromGrid);
+    const __m256d scaledPlus = _mm256_mul_pd(_mm256_add_pd(ends, across), toGrid);
+    const __m256d scaledMinus = _mm256_mul_pd(_mm256_sub_pd(ends, across), toGrid);
+    const __m256d floorPlus = _mm256_floor_pd(scaledPlus);
+    const __m256d floorMinus = _mm256_floor_pd(scaledMinus);
+    if (nearGrid) {
+        const __m256d near =
+            _mm256_or_pd(nearGridLineAvx2(scaledPlus, floorPlus), nearGridLineAvx2(scaledMinus, floorMinus));
+        if (_mm256_movemask_pd(near) != 0) {
+            *nearGrid = true;
+            return false;
+        }
+    }
+    const __m256d plus = _mm256_mul_pd(floorPlus, fromGrid);
+    const __m256d minus = _mm256_mul_pd(floorMinus, fromGrid);
     alignas(32) double corners[8];
     _mm256_store_pd(corners, plus);
     _mm256_store_pd(corners + 4, minus);
@@ -298,14 +367,32 @@ __attribute__((target("avx2"))) bool segmentEdgesAvx2(const QRect &clip, QPointF
 }
 #endif
 
-// One segment from a to b, pen width given as a share of the segment's length, already known to
-// lie within the clip widened by the pen.
-template <bool Avx2>
-TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to, double width)
+// Whether a value lies within kGridMargin of a whole number, where its truncation could differ
+// from that of the value the hypot's width gives.
+TMSL_RASTER_INLINE bool nearWhole(double value)
 {
-    const QRect &clip = raster.clip;
-    const SpanWriter writer(raster, color);
-    if (onOneGridStep(from.y(), to.y())) {
+    const double above = value - floorToInt(value);
+    return above < kGridMargin || above > 1.0 - kGridMargin;
+}
+
+// The pixels of a segment within a grid step of vertical or horizontal: columns [firstColumn,
+// endColumn) of rows [firstRow, endRow), none when empty.
+struct AxisRect {
+    bool empty;
+    int firstColumn;
+    int endColumn;
+    int firstRow;
+    int endRow;
+};
+
+// The rectangle of a segment with this pen width (as a share of its length), as the rasteriser
+// fills it. Guarded, for a width that need not be the hypot's: false when a value the pixels
+// depend on lies near a whole number (the edges and the width differ from the hypot's by far less
+// than kGridMargin).
+TMSL_RASTER_INLINE bool axisRect(const QRect &clip, QPointF from, QPointF to, double width, bool level, AxisRect *rect,
+                                 bool guarded)
+{
+    if (level) {
         // Nearly horizontal: the same rectangle turned into a vertical one.
         const double x = (from.x() + to.x()) * 0.5;
         const double halfLength = std::abs(to.x() - from.x()) * 0.5;
@@ -315,37 +402,30 @@ TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, Q
         to = QPointF(x, y + halfHeight);
         width = 1.0 / width;
     }
-    if (onOneGridStep(from.x(), to.x())) {
-        if (from.y() > to.y())
-            std::swap(from, to);
-        const double halfWidth = 0.5 * width * (to.y() - from.y());
-        const double left = std::clamp(from.x() - halfWidth, double(clip.left()), double(clip.right() + 1));
-        const double right = std::clamp(from.x() + halfWidth, double(clip.left()), double(clip.right() + 1));
-        const double top = std::clamp(from.y(), double(clip.top()), double(clip.bottom() + 1));
-        const double bottom = std::clamp(to.y(), double(clip.top()), double(clip.bottom() + 1));
-        if (onOneGridStep(left, right) || onOneGridStep(top, bottom))
-            return;
-        const int firstColumn = int(left + 0.5);
-        const int endColumn = int(right + 0.5);
-        const int endRow = int(bottom + 0.5);
-        for (int y = int(top + 0.5); y < endRow; ++y)
-            writer.fill(firstColumn, endColumn - firstColumn, y);
-        return;
-    }
-
     if (from.y() > to.y())
         std::swap(from, to);
-    SegmentEdges edges;
-    bool drawn = false;
-#if TMSL_RASTER_DISPATCH
-    if constexpr (Avx2)
-        drawn = segmentEdgesAvx2(clip, from, to, width, &edges);
-    else
-#endif
-        drawn = segmentEdges(clip, from, to, width, &edges);
-    if (!drawn)
-        return;
-    const int topRow = edges.topRow;
+    const double halfWidth = 0.5 * width * (to.y() - from.y());
+    const double left = std::clamp(from.x() - halfWidth, double(clip.left()), double(clip.right() + 1));
+    const double right = std::clamp(from.x() + halfWidth, double(clip.left()), double(clip.right() + 1));
+    const double top = std::clamp(from.y(), double(clip.top()), double(clip.bottom() + 1));
+    const double bottom = std::clamp(to.y(), double(clip.top()), double(clip.bottom() + 1));
+    // A vertical segment's rows do not depend on the width.
+    if (guarded
+        && (nearWhole(left + 0.5) || nearWhole(right + 0.5) || nearWhole((right - left) * 64.0)
+            || (level && (nearWhole(top + 0.5) || nearWhole(bottom + 0.5) || nearWhole((bottom - top) * 64.0)))))
+        return false;
+    rect->empty = onOneGridStep(left, right) || onOneGridStep(top, bottom);
+    rect->firstColumn = int(left + 0.5);
+    rect->endColumn = int(right + 0.5);
+    rect->firstRow = int(top + 0.5);
+    rect->endRow = int(bottom + 0.5);
+    return true;
+}
+
+// The rows of a segment's rectangle between its edges, stretch by stretch.
+template <bool Avx2>
+TMSL_RASTER_INLINE void fillSegment(const PlotRaster &raster, QRgb color, const SegmentEdges &edges)
+{
     const int leftRow = edges.leftRow;
     const int rightRow = edges.rightRow;
     const int bottomRow = edges.bottomRow;
@@ -358,15 +438,70 @@ TMSL_RASTER_INLINE void rasterizeSegment(const PlotRaster &raster, QRgb color, Q
     const Fixed leftBottomStep = edges.leftBottomStep;
     const Fixed rightBottomStep = edges.rightBottomStep;
 
-    int y = topRow;
-    fillRows(raster, color, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep, topRightStep);
+    int y = edges.topRow;
+    fillRows<Avx2>(raster, color, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep,
+                   topRightStep);
     if (leftRow < rightRow) {
-        fillRows(raster, color, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
-        fillRows(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows<Avx2>(raster, color, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
+        fillRows<Avx2>(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     } else {
-        fillRows(raster, color, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
-        fillRows(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows<Avx2>(raster, color, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
+        fillRows<Avx2>(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     }
+}
+
+// One segment from a to b, already known to lie within the clip widened by the pen; false, with
+// nothing written, for a pen whose width as a share of the segment's length is not finite (ends
+// that meet in the picture's coordinates), which the caller leaves to the painter.
+template <bool Avx2>
+TMSL_RASTER_INLINE bool rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to)
+{
+    const QRect &clip = raster.clip;
+    const SpanWriter writer(raster, color);
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
+    const bool level = onOneGridStep(from.y(), to.y());
+    if (level || onOneGridStep(from.x(), to.x())) {
+        // The square root's width where it is finite and no edge lies near a pixel's border, else
+        // QLineF::length() without the call into the library: the same hypot of the same sides.
+        const double lengthSquared = dx * dx + dy * dy;
+        AxisRect rect;
+        if (!(lengthSquared > 1e-200)
+            || !axisRect(clip, from, to, kDecimatedPenWidth / std::sqrt(lengthSquared), level, &rect, true)) {
+            const double width = kDecimatedPenWidth / std::hypot(dx, dy);
+            if (!std::isfinite(width))
+                return false;
+            axisRect(clip, from, to, width, level, &rect, false);
+        }
+        if (rect.empty)
+            return true;
+        for (int y = rect.firstRow; y < rect.endRow; ++y)
+            writer.fill(rect.firstColumn, rect.endColumn - rect.firstColumn, y);
+        return true;
+    }
+
+    if (from.y() > to.y())
+        std::swap(from, to);
+    // Both sides are at least a grid step long here, so the width is finite.
+    const double width = kDecimatedPenWidth / std::sqrt(dx * dx + dy * dy);
+    SegmentEdges edges;
+    bool nearGrid = false;
+    bool drawn = false;
+#if TMSL_RASTER_DISPATCH
+    if constexpr (Avx2) {
+        drawn = segmentEdgesAvx2(clip, from, to, width, &edges, &nearGrid);
+        if (nearGrid)
+            drawn = segmentEdgesAvx2(clip, from, to, kDecimatedPenWidth / std::hypot(dx, dy), &edges, nullptr);
+    } else
+#endif
+    {
+        drawn = segmentEdges(clip, from, to, width, &edges, &nearGrid);
+        if (nearGrid)
+            drawn = segmentEdges(clip, from, to, kDecimatedPenWidth / std::hypot(dx, dy), &edges, nullptr);
+    }
+    if (drawn)
+        fillSegment<Avx2>(raster, color, edges);
+    return true;
 }
 
 // Each channel times alpha / 255 with the painter's rounding: t = c × a, (t + t / 256 + 128) / 256.
@@ -479,42 +614,218 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 
 namespace {
 
+// The clip's bounds as the ends of a segment are compared with them.
+struct ClipBounds {
+    double left;
+    double right;
+    double top;
+    double bottom;
+};
+
+template <bool Avx2>
+TMSL_RASTER_INLINE void rasterizeCurveSegment(const PlotRaster &raster, QRgb color, const QPointF &from,
+                                              const QPointF &to, const ClipBounds &bounds, QList<QLineF> *crossing)
+{
+    // A flat-capped segment of no length draws nothing.
+    if (from == to)
+        return;
+    const QLineF device(from + raster.offset, to + raster.offset);
+    // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
+    // its corners; any end outside the clip itself is left to the painter.
+    bool inside = false;
+#if TMSL_RASTER_DISPATCH
+    if constexpr (Avx2)
+        inside = endsWithinAvx2(device, bounds.left, bounds.right, bounds.top, bounds.bottom);
+    else
+#endif
+        inside = device.x1() >= bounds.left && device.x1() <= bounds.right && device.y1() >= bounds.top
+                 && device.y1() <= bounds.bottom && device.x2() >= bounds.left && device.x2() <= bounds.right
+                 && device.y2() >= bounds.top && device.y2() <= bounds.bottom;
+    if (!inside || !rasterizeSegment<Avx2>(raster, color, device.p1(), device.p2())) {
+        if (crossing)
+            crossing->append(QLineF(from, to));
+    }
+}
+
+#if TMSL_RASTER_DISPATCH
+// The x and the y of four points, in their order.
+__attribute__((target("avx2"))) inline void splitPointsAvx2(const QPointF *points, __m256d *x, __m256d *y)
+{
+    const __m256d first = _mm256_loadu_pd(reinterpret_cast<const double *>(points));
+    const __m256d second = _mm256_loadu_pd(reinterpret_cast<const double *>(points + 2));
+    // Unpacking gives the points in the order 0, 2, 1, 3; the permutation restores it.
+    *x = _mm256_permute4x64_pd(_mm256_unpacklo_pd(first, second), 0xd8);
+    *y = _mm256_permute4x64_pd(_mm256_unpackhi_pd(first, second), 0xd8);
+}
+
+__attribute__((target("avx2"))) inline __m256d segmentAbsAvx2(__m256d values)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), values);
+}
+
+// The four segments points[0] → points[1] … points[3] → points[4], a lane each. A segment that
+// takes the general path, both ends inside the clip and neither side within a grid step, has its
+// edges found here with the operations segmentEdges does on the same doubles, lane by lane; the
+// others, and those with a corner near a grid line, go one by one in their order. A curve of
+// peak-decimated points is mostly such segments, whose set-up cost more than their rows.
+__attribute__((target("avx2"))) void rasterizeFourSegmentsAvx2(const PlotRaster &raster, QRgb color,
+                                                               const QPointF *points, const ClipBounds &bounds,
+                                                               QList<QLineF> *crossing)
+{
+    __m256d fromX;
+    __m256d fromY;
+    __m256d toX;
+    __m256d toY;
+    splitPointsAvx2(points, &fromX, &fromY);
+    splitPointsAvx2(points + 1, &toX, &toY);
+    const __m256d offsetX = _mm256_set1_pd(raster.offset.x());
+    const __m256d offsetY = _mm256_set1_pd(raster.offset.y());
+    fromX = _mm256_add_pd(fromX, offsetX);
+    fromY = _mm256_add_pd(fromY, offsetY);
+    toX = _mm256_add_pd(toX, offsetX);
+    toY = _mm256_add_pd(toY, offsetY);
+
+    const __m256d left = _mm256_set1_pd(bounds.left);
+    const __m256d right = _mm256_set1_pd(bounds.right);
+    const __m256d top = _mm256_set1_pd(bounds.top);
+    const __m256d bottom = _mm256_set1_pd(bounds.bottom);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d toGrid = _mm256_set1_pd(64.0);
+    const __m256d dx = _mm256_sub_pd(toX, fromX);
+    const __m256d dy = _mm256_sub_pd(toY, fromY);
+    // Inside (NaN is not), and a side within a grid step truncates (d × 64) to 0.
+    __m256d general = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fromX, left, _CMP_GE_OQ),
+                                                  _mm256_cmp_pd(fromX, right, _CMP_LE_OQ)),
+                                    _mm256_and_pd(_mm256_cmp_pd(fromY, top, _CMP_GE_OQ),
+                                                  _mm256_cmp_pd(fromY, bottom, _CMP_LE_OQ)));
+    general = _mm256_and_pd(general, _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(toX, left, _CMP_GE_OQ),
+                                                                 _mm256_cmp_pd(toX, right, _CMP_LE_OQ)),
+                                                   _mm256_and_pd(_mm256_cmp_pd(toY, top, _CMP_GE_OQ),
+                                                                 _mm256_cmp_pd(toY, bottom, _CMP_LE_OQ))));
+    general = _mm256_and_pd(general,
+                            _mm256_and_pd(_mm256_cmp_pd(segmentAbsAvx2(_mm256_mul_pd(dx, toGrid)), one, _CMP_GE_OQ),
+                                          _mm256_cmp_pd(segmentAbsAvx2(_mm256_mul_pd(dy, toGrid)), one, _CMP_GE_OQ)));
+    const int generalLanes = _mm256_movemask_pd(general);
+    int vectorLanes = 0;
+    int drawnLanes = 0;
+    alignas(16) int rows[4][4];
+    alignas(16) int starts[4][4];
+    alignas(16) int steps[4][4];
+    if (generalLanes != 0) {
+        // Downwards: from and to swapped where from lies lower.
+        const __m256d swap = _mm256_cmp_pd(fromY, toY, _CMP_GT_OQ);
+        const __m256d upperX = _mm256_blendv_pd(fromX, toX, swap);
+        const __m256d upperY = _mm256_blendv_pd(fromY, toY, swap);
+        const __m256d lowerX = _mm256_blendv_pd(toX, fromX, swap);
+        const __m256d lowerY = _mm256_blendv_pd(toY, fromY, swap);
+        const __m256d width = _mm256_div_pd(_mm256_set1_pd(kDecimatedPenWidth),
+                                            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
+        const __m256d share = _mm256_mul_pd(_mm256_set1_pd(0.5), width);
+        const __m256d acrossX = _mm256_mul_pd(_mm256_sub_pd(lowerY, upperY), share);
+        const __m256d acrossY = _mm256_xor_pd(_mm256_mul_pd(_mm256_sub_pd(lowerX, upperX), share), _mm256_set1_pd(-0.0));
+        // from ± across and to ± across, scaled to the grid.
+        const __m256d scaled[8] = {
+            _mm256_mul_pd(_mm256_add_pd(upperX, acrossX), toGrid), _mm256_mul_pd(_mm256_add_pd(upperY, acrossY), toGrid),
+            _mm256_mul_pd(_mm256_sub_pd(upperX, acrossX), toGrid), _mm256_mul_pd(_mm256_sub_pd(upperY, acrossY), toGrid),
+            _mm256_mul_pd(_mm256_add_pd(lowerX, acrossX), toGrid), _mm256_mul_pd(_mm256_add_pd(lowerY, acrossY), toGrid),
+            _mm256_mul_pd(_mm256_sub_pd(lowerX, acrossX), toGrid), _mm256_mul_pd(_mm256_sub_pd(lowerY, acrossY), toGrid),
+        };
+        __m256d grid[8];
+        __m256d near = _mm256_setzero_pd();
+        for (int coordinate = 0; coordinate < 8; ++coordinate) {
+            const __m256d floored = _mm256_floor_pd(scaled[coordinate]);
+            near = _mm256_or_pd(near, nearGridLineAvx2(scaled[coordinate], floored));
+            grid[coordinate] = _mm256_mul_pd(floored, _mm256_set1_pd(1.0 / 64.0));
+        }
+        vectorLanes = generalLanes & ~_mm256_movemask_pd(near);
+        // grid: upper + across, upper - across, lower + across, lower - across, x then y each.
+        const __m256d rightward = _mm256_cmp_pd(upperX, lowerX, _CMP_LT_OQ);
+        const __m256d topX = _mm256_blendv_pd(grid[2], grid[0], rightward);
+        const __m256d topY = _mm256_blendv_pd(grid[3], grid[1], rightward);
+        const __m256d leftX = _mm256_blendv_pd(grid[6], grid[2], rightward);
+        const __m256d leftY = _mm256_blendv_pd(grid[7], grid[3], rightward);
+        const __m256d rightX = _mm256_blendv_pd(grid[0], grid[4], rightward);
+        const __m256d rightY = _mm256_blendv_pd(grid[1], grid[5], rightward);
+        const __m256d bottomX = _mm256_blendv_pd(grid[4], grid[6], rightward);
+        const __m256d bottomY = _mm256_blendv_pd(grid[5], grid[7], rightward);
+        // Rows between the clamped top and bottom: fewer than a grid step draws nothing.
+        const __m256d topBound = _mm256_max_pd(_mm256_min_pd(topY, bottom), top);
+        const __m256d bottomBound = _mm256_max_pd(_mm256_min_pd(bottomY, bottom), top);
+        drawnLanes = _mm256_movemask_pd(_mm256_cmp_pd(
+            segmentAbsAvx2(_mm256_mul_pd(_mm256_sub_pd(bottomBound, topBound), toGrid)), one, _CMP_GE_OQ));
+
+        const __m256d topLeftSlope = _mm256_div_pd(_mm256_sub_pd(leftX, topX), _mm256_sub_pd(leftY, topY));
+        const __m256d topRightSlope = _mm256_div_pd(_mm256_sub_pd(rightX, topX), _mm256_sub_pd(rightY, topY));
+        const __m256d leftBottomSlope = _mm256_div_pd(_mm256_sub_pd(bottomX, leftX), _mm256_sub_pd(bottomY, leftY));
+        const __m256d rightBottomSlope =
+            _mm256_div_pd(_mm256_sub_pd(bottomX, rightX), _mm256_sub_pd(bottomY, rightY));
+        const __m256d half = _mm256_set1_pd(0.5);
+        const __m256d none = _mm256_set1_pd(-1.0);
+        const __m256d topRow = _mm256_round_pd(_mm256_add_pd(topY, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d leftRow =
+            _mm256_blendv_pd(_mm256_round_pd(_mm256_add_pd(leftY, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), none,
+                             _mm256_cmp_pd(leftY, half, _CMP_LT_OQ));
+        const __m256d rightRow =
+            _mm256_blendv_pd(_mm256_round_pd(_mm256_add_pd(rightY, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                             none, _mm256_cmp_pd(rightY, half, _CMP_LT_OQ));
+        const __m256d bottomRow =
+            _mm256_blendv_pd(_mm256_round_pd(_mm256_add_pd(bottomY, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                             none, _mm256_cmp_pd(bottomY, half, _CMP_LT_OQ));
+        const __m256d topOffset = _mm256_sub_pd(_mm256_add_pd(topRow, half), topY);
+        const __m256d upperLeft =
+            _mm256_add_pd(_mm256_add_pd(topX, half), _mm256_mul_pd(topOffset, topLeftSlope));
+        const __m256d lowerLeft = _mm256_add_pd(
+            _mm256_add_pd(leftX, half), _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(leftRow, half), leftY), leftBottomSlope));
+        const __m256d upperRight =
+            _mm256_add_pd(_mm256_sub_pd(topX, half), _mm256_mul_pd(topOffset, topRightSlope));
+        const __m256d lowerRight = _mm256_add_pd(
+            _mm256_sub_pd(rightX, half),
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(rightRow, half), rightY), rightBottomSlope));
+        _mm_store_si128(reinterpret_cast<__m128i *>(rows[0]), _mm256_cvttpd_epi32(topRow));
+        _mm_store_si128(reinterpret_cast<__m128i *>(rows[1]), _mm256_cvttpd_epi32(leftRow));
+        _mm_store_si128(reinterpret_cast<__m128i *>(rows[2]), _mm256_cvttpd_epi32(rightRow));
+        _mm_store_si128(reinterpret_cast<__m128i *>(rows[3]), _mm256_cvttpd_epi32(bottomRow));
+        _mm_store_si128(reinterpret_cast<__m128i *>(starts[0]), toFixedLanes(upperLeft));
+        _mm_store_si128(reinterpret_cast<__m128i *>(starts[1]), toFixedLanes(lowerLeft));
+        _mm_store_si128(reinterpret_cast<__m128i *>(starts[2]), toFixedLanes(upperRight));
+        _mm_store_si128(reinterpret_cast<__m128i *>(starts[3]), toFixedLanes(lowerRight));
+        _mm_store_si128(reinterpret_cast<__m128i *>(steps[0]), toFixedLanes(topLeftSlope));
+        _mm_store_si128(reinterpret_cast<__m128i *>(steps[1]), toFixedLanes(topRightSlope));
+        _mm_store_si128(reinterpret_cast<__m128i *>(steps[2]), toFixedLanes(leftBottomSlope));
+        _mm_store_si128(reinterpret_cast<__m128i *>(steps[3]), toFixedLanes(rightBottomSlope));
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(vectorLanes & (1 << lane))) {
+            rasterizeCurveSegment<true>(raster, color, points[lane], points[lane + 1], bounds, crossing);
+            continue;
+        }
+        if (!(drawnLanes & (1 << lane)))
+            continue;
+        const SegmentEdges edges{rows[0][lane],   rows[1][lane],   rows[2][lane],   rows[3][lane],
+                                 starts[0][lane], starts[1][lane], starts[2][lane], starts[3][lane],
+                                 steps[0][lane],  steps[1][lane],  steps[2][lane],  steps[3][lane]};
+        fillSegment<true>(raster, color, edges);
+    }
+}
+#endif
+
 template <bool Avx2>
 TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                                                QList<QLineF> *crossing)
 {
     const QRect &clip = raster.clip;
-    const double left = clip.left();
-    const double right = clip.right() + 1;
-    const double top = clip.top();
-    const double bottom = clip.bottom() + 1;
+    const ClipBounds bounds{double(clip.left()), double(clip.right() + 1), double(clip.top()),
+                            double(clip.bottom() + 1)};
     const QPointF *const data = points.constData();
-    for (qsizetype point = 1; point < points.size(); ++point) {
-        const QPointF &from = data[point - 1];
-        const QPointF &to = data[point];
-        // A flat-capped segment of no length draws nothing.
-        if (from == to)
-            continue;
-        const QLineF device(from + raster.offset, to + raster.offset);
-        // The rasteriser clips a segment reaching past the clip widened by the pen, which moves
-        // its corners; any end outside the clip itself is left to the painter.
-        bool inside = false;
+    qsizetype point = 1;
 #if TMSL_RASTER_DISPATCH
-        if constexpr (Avx2)
-            inside = endsWithinAvx2(device, left, right, top, bottom);
-        else
-#endif
-            inside = device.x1() >= left && device.x1() <= right && device.y1() >= top && device.y1() <= bottom
-                     && device.x2() >= left && device.x2() <= right && device.y2() >= top && device.y2() <= bottom;
-        // QLineF::length() without the call into the library: the same hypot of the same sides.
-        const double width = inside ? kDecimatedPenWidth / std::hypot(device.dx(), device.dy()) : 0.0;
-        if (!inside || !std::isfinite(width)) {
-            if (crossing)
-                crossing->append(QLineF(from, to));
-            continue;
-        }
-        rasterizeSegment<Avx2>(raster, color, device.p1(), device.p2(), width);
+    if constexpr (Avx2) {
+        for (; point + 3 < points.size(); point += 4)
+            rasterizeFourSegmentsAvx2(raster, color, data + point - 1, bounds, crossing);
     }
+#endif
+    for (; point < points.size(); ++point)
+        rasterizeCurveSegment<Avx2>(raster, color, data[point - 1], data[point], bounds, crossing);
 }
 
 std::atomic<bool> curveUsesAvx2{true};

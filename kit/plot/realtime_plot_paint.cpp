@@ -631,8 +631,25 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                                           ? Private::peakDecimation(points, frame, from, to, pixelWidth, blocks)
                                           : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
             makeRoom(chosen.size());
-            for (const int index : chosen)
-                appendMapped(index);
+            // The chosen points lie far apart in the storage and mostly out of the cache: asking
+            // for the point a few indices ahead keeps several misses in flight instead of one.
+            constexpr qsizetype kAhead = 8;
+            qsizetype aheadRun = 0;
+            const auto prefetch = [&](int index) {
+                if (index < points.runs.at(aheadRun).first)
+                    aheadRun = 0;
+                while (aheadRun + 1 < points.runs.size() && index >= points.runs.at(aheadRun + 1).first)
+                    ++aheadRun;
+                const Private::PlotPointRun &stored = points.runs.at(aheadRun);
+                __builtin_prefetch(stored.points + (index - stored.first));
+            };
+            for (qsizetype at = 0; at < std::min(kAhead, chosen.size()); ++at)
+                prefetch(chosen.at(at));
+            for (qsizetype at = 0; at < chosen.size(); ++at) {
+                if (at + kAhead < chosen.size())
+                    prefetch(chosen.at(at + kAhead));
+                appendMapped(chosen.at(at));
+            }
             cutToWritten();
         } else {
             makeRoom(count);

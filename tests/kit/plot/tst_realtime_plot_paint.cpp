@@ -192,6 +192,56 @@ QList<int> largestTrianglesByTheRule(const QList<QPointF> &data, const Private::
     return expected;
 }
 
+// The pixels of a decimated curve written straight into a picture, as one curve and segment by
+// segment, that differ from the painter's drawing of it; the picture is the dark plot colour and
+// no segment may leave the clip.
+struct PaintCurveDifferences {
+    qsizetype asCurve = -1;
+    qsizetype bySegment = -1;
+    bool painted = false;
+};
+
+PaintCurveDifferences paintCurveDifferences(const QList<QPointF> &points, const QRectF &clip, const QPoint &offset)
+{
+    const QColor color(0xd9, 0x46, 0xef);
+    const QPen pen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const auto canvas = [] {
+        QImage image(660, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(18, 18, 18));
+        return image;
+    };
+    QImage painted = canvas();
+    {
+        QPainter painter(&painted);
+        painter.translate(offset);
+        painter.setClipRect(clip);
+        painter.setPen(pen);
+        Private::drawDecimatedCurve(&painter, points);
+    }
+    QImage written = canvas();
+    QImage writtenAlone = canvas();
+    PaintCurveDifferences differences;
+    const QRect deviceClip = clip.translated(offset).toRect();
+    QList<QLineF> crossing;
+    Private::rasterizeDecimatedCurve({written.bits(), written.bytesPerLine(), deviceClip, QPointF(offset)}, points,
+                                     color.rgba(), &crossing);
+    const Private::PlotRaster alone{writtenAlone.bits(), writtenAlone.bytesPerLine(), deviceClip, QPointF(offset)};
+    for (qsizetype point = 1; point < points.size(); ++point)
+        Private::rasterizeDecimatedCurve(alone, {points.at(point - 1), points.at(point)}, color.rgba(), &crossing);
+    if (!crossing.isEmpty())
+        return differences;
+    differences.painted = painted != canvas();
+    differences.asCurve = 0;
+    differences.bySegment = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            differences.asCurve += painted.pixel(x, y) != written.pixel(x, y);
+            differences.bySegment += painted.pixel(x, y) != writtenAlone.pixel(x, y);
+        }
+    }
+    return differences;
+}
+
 struct PaintThemeColors {
     QColor panel;
     QColor plot;
@@ -1373,6 +1423,97 @@ private Q_SLOTS:
         QVERIFY(vector != blank);
         QVERIFY(!vectorCrossing.isEmpty());
         QCOMPARE(baseline, vector);
+    }
+
+    // Curves whose pen corners lie a hair from a grid line of 1/64 pixel, where the floor of a corner
+    // depends on the last bits of the pen's width: each segment turns so that an end's corner x
+    // falls on a grid line, just before it or just after it. The written pixels are the painter's,
+    // by the vector code (four segments at a time and one by one) and by the baseline code.
+    void decimatedCurvesWithCornersOnGridLinesMatchThePainter_data()
+    {
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("vector");
+        for (const bool vector : {true, false}) {
+            for (const double shift : {0.0, 1e-13, -1e-13, 2e-12, -2e-12}) {
+                for (const QPoint &offset : {QPoint(0, 0), QPoint(3, 11)}) {
+                    QTest::newRow(qPrintable(QStringLiteral("shift %1 at (%2, %3)%4")
+                                                 .arg(shift)
+                                                 .arg(offset.x())
+                                                 .arg(offset.y())
+                                                 .arg(vector ? "" : ", baseline")))
+                        << shift << offset << vector;
+                }
+            }
+        }
+    }
+
+    void decimatedCurvesWithCornersOnGridLinesMatchThePainter()
+    {
+        QFETCH(double, shift);
+        QFETCH(QPoint, offset);
+        QFETCH(bool, vector);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        const QRectF clip(20, 20, 600, 300);
+        std::mt19937 engine(41u);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        QList<QPointF> points{QPointF(300.0, 170.0)};
+        for (int index = 0; index < 6000; ++index) {
+            const QPointF at = points.constLast();
+            // The corner across the pen from this end lies 0.675 × |dy| / length to its side.
+            const double gridLine = std::ceil((at.x() + 0.2 + 0.3 * unit(engine)) * 64.0) / 64.0 + shift;
+            const double sine = (gridLine - at.x()) / (0.5 * Private::kDecimatedPenWidth);
+            const double cosine = std::sqrt(1.0 - sine * sine);
+            const double length = 2.0 + 6.0 * unit(engine);
+            double dx = length * cosine * (unit(engine) < 0.5 ? -1.0 : 1.0);
+            double dy = length * sine * (unit(engine) < 0.5 ? -1.0 : 1.0);
+            if (!clip.adjusted(4, 4, -4, -4).contains(at + QPointF(dx, 0)))
+                dx = -dx;
+            if (!clip.adjusted(4, 4, -4, -4).contains(at + QPointF(0, dy)))
+                dy = -dy;
+            points.append(at + QPointF(dx, dy));
+        }
+        const PaintCurveDifferences differences = paintCurveDifferences(points, clip, offset);
+        QVERIFY(differences.painted);
+        QCOMPARE(differences.asCurve, qsizetype(0));
+        QCOMPARE(differences.bySegment, qsizetype(0));
+    }
+
+    // Staircases of upright and level segments whose pen edges lie a hair from a pixel's border
+    // (the rasteriser fills the pixels whose centres lie within), where the filled columns and rows
+    // depend on the last bits of the pen's width. The written pixels are the painter's, by the
+    // vector code and by the baseline code.
+    void decimatedStaircasesWithEdgesOnPixelBordersMatchThePainter_data()
+    {
+        decimatedCurvesWithCornersOnGridLinesMatchThePainter_data();
+    }
+
+    void decimatedStaircasesWithEdgesOnPixelBordersMatchThePainter()
+    {
+        QFETCH(double, shift);
+        QFETCH(QPoint, offset);
+        QFETCH(bool, vector);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        const QRectF clip(20, 20, 600, 300);
+        std::mt19937 engine(43u);
+        std::uniform_int_distribution<int> column(30, 600);
+        std::uniform_int_distribution<int> row(30, 300);
+        std::uniform_int_distribution<int> side(0, 1);
+        // Half the pen beside an upright or level segment's line: an edge at x - 0.675 + 0.5 or
+        // x + 0.675 - 0.5 falls on a whole number at these offsets from one.
+        const auto nearBorder = [&](int whole) { return whole + (side(engine) ? 0.175 : -0.175) + shift; };
+        QList<QPointF> points{QPointF(nearBorder(column(engine)), nearBorder(row(engine)))};
+        for (int index = 0; index < 4000; ++index) {
+            const QPointF at = points.constLast();
+            points.append(index % 2 == 0 ? QPointF(at.x(), nearBorder(row(engine)))
+                                         : QPointF(nearBorder(column(engine)), at.y()));
+        }
+        const PaintCurveDifferences differences = paintCurveDifferences(points, clip, offset);
+        QVERIFY(differences.painted);
+        QCOMPARE(differences.asCurve, qsizetype(0));
+        QCOMPARE(differences.bySegment, qsizetype(0));
     }
 
     // The fill under a decimated curve covers, once, exactly the pixels of the per-column spans
