@@ -92,6 +92,17 @@ bool anyWidget(const QJsonArray &widgets, Test &&test)
     return !visitWidgets(widgets, [&](const QJsonObject &widget) { return !test(widget); });
 }
 
+// anyWidget over an array holding only widget, without building the array.
+template <typename Test>
+bool anyWidgetFrom(const QJsonValue &widget, Test &&test)
+{
+    const QJsonObject object = widget.toObject();
+    if (test(object))
+        return true;
+    auto visitor = [&](const QJsonObject &node) { return !test(node); };
+    return 1 < kMaxWidgetDepth && !detail::visitWidgetsAt(object.value(QLatin1String("children")).toArray(), visitor, 1);
+}
+
 bool conditional(const QJsonObject &object, QStringView key)
 {
     return Expression::usesConditional(textField(object, key));
@@ -281,25 +292,31 @@ bool logicUsesV15Features(const QJsonObject &logic)
     return false;
 }
 
+namespace {
+
+const auto v15Widget = [](const QJsonObject &widget) {
+    const QString type = widgetType(widget);
+    const QJsonObject p = widgetProperties(widget);
+    if (type == WidgetType::LineEdit) {
+        const QString inputType = textField(p, u"inputType");
+        if (inputType == u"integer" || inputType == u"decimal" || !textField(p, u"inputHint").isEmpty())
+            return true;
+    }
+    if (type == WidgetType::ToggleSwitch && !textField(p, u"parameterName").isEmpty())
+        return true;
+    if (usesPollParameters(widgetBinding(widget)) || trimmedText(p, CommandEncoder::SendValueExpression))
+        return true;
+    const bool expressions = !visitSendExpressions(p, [](const QString &, const QJsonValue &value) {
+        return value.toString().trimmed().isEmpty();
+    });
+    return expressions || anyCurve(widget, usesPollParameters);
+};
+
+} // namespace
+
 bool widgetsUseV15Features(const QJsonArray &widgets)
 {
-    return anyWidget(widgets, [](const QJsonObject &widget) {
-        const QString type = widgetType(widget);
-        const QJsonObject p = widgetProperties(widget);
-        if (type == WidgetType::LineEdit) {
-            const QString inputType = textField(p, u"inputType");
-            if (inputType == u"integer" || inputType == u"decimal" || !textField(p, u"inputHint").isEmpty())
-                return true;
-        }
-        if (type == WidgetType::ToggleSwitch && !textField(p, u"parameterName").isEmpty())
-            return true;
-        if (usesPollParameters(widgetBinding(widget)) || trimmedText(p, CommandEncoder::SendValueExpression))
-            return true;
-        const bool expressions = !visitSendExpressions(p, [](const QString &, const QJsonValue &value) {
-            return value.toString().trimmed().isEmpty();
-        });
-        return expressions || anyCurve(widget, usesPollParameters);
-    });
+    return anyWidget(widgets, v15Widget);
 }
 
 bool usesV15Features(const QJsonArray &widgets, const QJsonObject &logic)
@@ -430,6 +447,14 @@ bool widgetsUse(WidgetTreeFeatures::Feature feature, const QJsonArray &widgets)
         return S7::usesS7(widgets);
     }
     return false;
+}
+
+bool widgetUses(WidgetTreeFeatures::Feature feature, const QJsonValue &widget)
+{
+    // The one test every save asks of each new widget reads it in place.
+    if (feature == WidgetTreeFeatures::Feature::V15)
+        return anyWidgetFrom(widget, v15Widget);
+    return widgetsUse(feature, QJsonArray{widget});
 }
 
 } // namespace tmsl

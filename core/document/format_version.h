@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <QString>
 
@@ -47,6 +48,8 @@ protected:
 
 // The tree test of one feature, by walking the tree.
 bool widgetsUse(WidgetTreeFeatures::Feature feature, const QJsonArray &widgets);
+// The same of the tree made of widget alone.
+bool widgetUses(WidgetTreeFeatures::Feature feature, const QJsonValue &widget);
 
 // The stored input rows of a Modbus register write ("commandInputs", else the older
 // "mbWriteInputs"); empty for other input modes.

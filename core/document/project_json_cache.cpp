@@ -100,7 +100,7 @@ bool ProjectJsonCache::uses(Feature feature)
     const auto bit = quint8(1u << unsigned(feature));
     for (Entry &entry : m_entries) {
         if (!(entry.answered & bit)) {
-            if (widgetsUse(feature, QJsonArray{entry.widget}))
+            if (widgetUses(feature, entry.widget))
                 entry.used |= bit;
             entry.answered |= bit;
         }

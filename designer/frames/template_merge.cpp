@@ -128,12 +128,17 @@ QHash<QString, QString> mergeFrameTemplateLibrary(QJsonObject &library, const QJ
 
 namespace {
 
-void remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
+// True when a template id in widgets was mapped. A node is written back only when it changed: most
+// pasted widgets name no template, and rewriting each would copy the whole array's nodes.
+bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
 {
+    bool anyChanged = false;
     for (qsizetype i = 0; i < widgets.size(); ++i) {
-        QJsonObject node = widgets.at(i).toObject();
-        if (!widgets.at(i).isObject())
+        const QJsonValue element = widgets.at(i);
+        if (!element.isObject())
             continue;
+        QJsonObject node = element.toObject();
+        bool nodeChanged = false;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         QJsonObject changed = properties;
         const QString receiveId = changed.value(FrameTemplates::ReceiveId).toString();
@@ -144,23 +149,33 @@ void remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
             if (idMap.contains(sendId))
                 frame.insert(FrameTemplates::SendId, idMap.value(sendId));
         });
-        if (changed.value(FrameTemplates::ReceiveIds).isArray()) {
-            QJsonArray ids = changed.value(FrameTemplates::ReceiveIds).toArray();
+        if (const QJsonValue receiveIds = changed.value(FrameTemplates::ReceiveIds); receiveIds.isArray()) {
+            QJsonArray ids = receiveIds.toArray();
             for (qsizetype k = 0; k < ids.size(); ++k) {
                 if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
                     ids.replace(k, idMap.value(ids.at(k).toString()));
             }
             changed.insert(FrameTemplates::ReceiveIds, ids);
         }
-        if (changed != properties)
+        if (changed != properties) {
             node.insert(QLatin1String("properties"), changed);
-        if (node.value(QLatin1String("children")).isArray() && depth + 1 < kMaxWidgetDepth) {
-            QJsonArray children = node.value(QLatin1String("children")).toArray();
-            remapTemplateIdsAt(children, idMap, depth + 1);
-            node.insert(QLatin1String("children"), children);
+            nodeChanged = true;
         }
-        widgets.replace(i, node);
+        if (depth + 1 < kMaxWidgetDepth) {
+            if (const QJsonValue children = node.value(QLatin1String("children")); children.isArray()) {
+                QJsonArray remapped = children.toArray();
+                if (remapTemplateIdsAt(remapped, idMap, depth + 1)) {
+                    node.insert(QLatin1String("children"), remapped);
+                    nodeChanged = true;
+                }
+            }
+        }
+        if (nodeChanged) {
+            widgets.replace(i, node);
+            anyChanged = true;
+        }
     }
+    return anyChanged;
 }
 
 } // namespace

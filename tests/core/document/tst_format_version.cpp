@@ -1,7 +1,9 @@
+#include "core/document/format_version.h"
 #include "core/document/project.h"
 #include "core/document/project_json_cache.h"
 #include "tests/support/test_main.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -101,6 +103,45 @@ private Q_SLOTS:
         ProjectJsonCache cache;
         QCOMPARE(project.toJson(&cache).value("version").toString(), version);
         QCOMPARE(project.toJson(&cache).value("version").toString(), version);
+    }
+
+    void oneWidgetAnswersAsTheTreeOfIt_data()
+    {
+        QTest::addColumn<QByteArray>("widget");
+        QTest::newRow("plain label") << QByteArray(R"({"id": "a", "type": "Label", "properties": {"text": "x"}})");
+        QTest::newRow("integer input") << QByteArray(R"({"type": "LineEdit", "properties": {"inputType": "integer"}})");
+        QTest::newRow("input hint") << QByteArray(R"({"type": "LineEdit", "properties": {"inputHint": "h"}})");
+        QTest::newRow("parameter switch") << QByteArray(R"({"type": "ToggleSwitch", "properties": {"parameterName": "p"}})");
+        QTest::newRow("poll parameter") << QByteArray(R"({"type": "NumericDisplay", "binding": {"mbPollEnableParameter": "p"}})");
+        QTest::newRow("send expression")
+            << QByteArray(R"({"type": "PushButton", "properties": {"commandInputs": [{"valueExpression": "a + 1"}]}})");
+        QTest::newRow("poll parameter in a child")
+            << QByteArray(R"({"type": "GroupBox", "children": [{"type": "Label"}, {"type": "NumericDisplay", "binding": {"mbPollPeriodParameter": "q"}}]})");
+        QTest::newRow("children not an array") << QByteArray(R"({"type": "GroupBox", "children": {"type": "LineEdit", "properties": {"inputHint": "h"}}})");
+        QTest::newRow("stray entries among children") << QByteArray(R"({"type": "GroupBox", "children": [3, null, "x", {"type": "Label"}]})");
+        QTest::newRow("S7 card") << QByteArray(R"({"type": "S7ConfigCard", "id": "s7"})");
+        QTest::newRow("routed label") << QByteArray(R"({"type": "Label", "binding": {"sourceCardId": "tcp1"}})");
+        QTest::newRow("not an object") << QByteArray("7");
+        QTest::newRow("an array") << QByteArray(R"([{"type": "LineEdit", "properties": {"inputHint": "h"}}])");
+        QByteArray deep = R"({"type": "LineEdit", "properties": {"inputHint": "h"}})";
+        for (int depth = 0; depth < 70; ++depth) {
+            deep = R"({"type": "GroupBox", "children": [)" + deep + "]}";
+            if (depth == 62 || depth == 63 || depth == 64)
+                QTest::newRow(QByteArray("hint below groups " + QByteArray::number(depth + 1)).constData()) << deep;
+        }
+        QTest::newRow("hint below more groups than a walk descends") << deep;
+    }
+
+    void oneWidgetAnswersAsTheTreeOfIt()
+    {
+        QFETCH(QByteArray, widget);
+        QJsonParseError error;
+        const QJsonValue value = QJsonDocument::fromJson("[" + widget + "]", &error).array().at(0);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        using Feature = WidgetTreeFeatures::Feature;
+        for (Feature feature : {Feature::V15, Feature::V13, Feature::NewCanConfiguration, Feature::StructuredRows,
+                                Feature::Routing, Feature::S7})
+            QCOMPARE(widgetUses(feature, value), widgetsUse(feature, QJsonArray{value}));
     }
 
     void declaredVersionTooLow_data()

@@ -58,6 +58,58 @@ QJsonObject propertiesAt(const QJsonArray &widgets, int index)
     return widgets.at(index).toObject().value("properties").toObject();
 }
 
+// Every node written back, whether an id changed or not: the plain form the remap must agree with.
+void remapEveryNode(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth = 0)
+{
+    const auto remapKey = [&idMap](QJsonObject &object, const char *key) {
+        const QString id = object.value(QLatin1String(key)).toString();
+        if (idMap.contains(id))
+            object.insert(QLatin1String(key), idMap.value(id));
+    };
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (!widgets.at(i).isObject())
+            continue;
+        QJsonObject node = widgets.at(i).toObject();
+        QJsonObject properties = node.value("properties").toObject();
+        remapKey(properties, "receiveFrameTemplateId");
+        remapKey(properties, "sendFrameTemplateId");
+        QJsonArray sequence;
+        for (const QJsonValue &value : properties.value("sendFrameSequence").toArray()) {
+            QJsonObject step = value.toObject();
+            remapKey(step, "sendFrameTemplateId");
+            sequence.append(step);
+        }
+        if (sequence != properties.value("sendFrameSequence").toArray())
+            properties.insert("sendFrameSequence", sequence);
+        if (properties.value("receiveFrameTemplateIds").isArray()) {
+            QJsonArray ids = properties.value("receiveFrameTemplateIds").toArray();
+            for (qsizetype k = 0; k < ids.size(); ++k)
+                if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
+                    ids.replace(k, idMap.value(ids.at(k).toString()));
+            properties.insert("receiveFrameTemplateIds", ids);
+        }
+        if (properties != node.value("properties").toObject())
+            node.insert("properties", properties);
+        if (node.value("children").isArray() && depth + 1 < 65) {
+            QJsonArray children = node.value("children").toArray();
+            remapEveryNode(children, idMap, depth + 1);
+            node.insert("children", children);
+        }
+        widgets.replace(i, node);
+    }
+}
+
+// Groups holding one leaf below more levels than a tree may have.
+QJsonArray nestedDeeperThanTheLimit(const QJsonObject &leaf)
+{
+    QJsonArray level{leaf};
+    for (int depth = 0; depth < 70; ++depth)
+        level = QJsonArray{QJsonObject{{"id", QString("g%1").arg(depth)}, {"type", "Group"},
+                                       {"properties", QJsonObject{{"receiveFrameTemplateId", depth % 2 ? "T" : "Q"}}},
+                                       {"children", level}}};
+    return level;
+}
+
 } // namespace
 
 class TemplateMergeTest : public QObject {
@@ -193,6 +245,53 @@ private Q_SLOTS:
         QCOMPARE(send.value("sendFrameTemplateId").toString(), newId);
         QCOMPARE(send.value("sendFrameSequence").toArray(),
                  (QJsonArray{QJsonObject{{"sendFrameTemplateId", "X"}}, QJsonObject{{"sendFrameTemplateId", newId}}}));
+    }
+
+    void remapWritesBackOnlyChangedNodes_data()
+    {
+        QTest::addColumn<QJsonArray>("widgets");
+        QTest::addColumn<QStringList>("mapping");
+        const QJsonObject leaf{{"id", "leaf"}, {"type", "Label"},
+                               {"properties", QJsonObject{{"receiveFrameTemplateId", "T"}}}};
+        const QJsonArray mixed = QJsonDocument::fromJson(R"J([
+          {"id": "a", "type": "Label", "properties": {"text": "x"}},
+          "not a node", 7, null,
+          {"id": "b", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "T"}},
+          {"id": "c", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", 3, "X", "U"]}},
+          {"id": "d", "type": "PushButton", "properties": {"sendFrameTemplateId": "U",
+            "sendFrameSequence": [{"sendFrameTemplateId": "T"}, "odd", {"sendFrameTemplateId": "X"}]}},
+          {"id": "e", "type": "PushButton", "properties": {"sendFrameSequence": [{"sendFrameTemplateId": "X"}]}},
+          {"id": "f", "type": "Group", "properties": {}, "children": [
+            {"id": "f1", "type": "Label"},
+            {"id": "f2", "type": "Group", "children": [
+              {"id": "f21", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "U"}}]},
+            {"id": "f3", "type": "Group", "children": [{"id": "f31", "type": "Label", "properties": {"text": "T"}}]}]},
+          {"id": "g", "type": "Group", "children": "not children"},
+          {"id": "h", "type": "Label", "properties": "not properties"},
+          {"id": "i", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": "T"}}
+        ])J").array();
+        QTest::newRow("one id") << mixed << QStringList{"T", "N1"};
+        QTest::newRow("two ids") << mixed << QStringList{"T", "N1", "U", "N2"};
+        QTest::newRow("an id no widget names") << mixed << QStringList{"Z", "N1"};
+        QTest::newRow("to a held id") << mixed << QStringList{"U", "X"};
+        QTest::newRow("the empty id") << mixed << QStringList{"", "N1"};
+        QTest::newRow("below the depth limit") << nestedDeeperThanTheLimit(leaf) << QStringList{"T", "N1"};
+        QTest::newRow("only the outer groups") << nestedDeeperThanTheLimit(leaf) << QStringList{"Q", "N1"};
+        QTest::newRow("no widgets") << QJsonArray() << QStringList{"T", "N1"};
+    }
+
+    void remapWritesBackOnlyChangedNodes()
+    {
+        QFETCH(QJsonArray, widgets);
+        QFETCH(QStringList, mapping);
+        QHash<QString, QString> idMap;
+        for (qsizetype i = 0; i + 1 < mapping.size(); i += 2)
+            idMap.insert(mapping.at(i), mapping.at(i + 1));
+        QJsonArray expected = widgets;
+        remapEveryNode(expected, idMap);
+        QJsonArray remapped = widgets;
+        remapClipboardTemplates(remapped, idMap);
+        QCOMPARE(remapped, expected);
     }
 
     void groupCardBindingsFollowTheNewIds()
