@@ -63,6 +63,8 @@ FastCalendarView::FastCalendarView(QWidget *parent)
     switchToDayView();
 }
 
+FastCalendarView::~FastCalendarView() = default;
+
 QWidget *FastCalendarView::createPage(const QString &objectName, PageLayout layout, QPushButton **title,
                                       QToolButton **reset, QToolButton **up, QToolButton **down,
                                       QVBoxLayout **contentLayout)
@@ -166,23 +168,48 @@ void FastCalendarView::createDayPage()
     }
     content->addWidget(weekDays);
 
-    auto *gridWidget = new QWidget(m_dayPage);
-    gridWidget->setObjectName(QStringLiteral("dayGrid"));
-    auto *grid = new QGridLayout(gridWidget);
+    m_dayContent = content;
+
+    // Built outside the styled view: a cell built inside it has Qt compute its rules at once and
+    // again at its first polish. Polished plainly before it joins the page, each cell then has
+    // its rules computed once, as it takes the page's style.
+    m_pendingDayGrid = std::make_unique<QWidget>();
+    m_pendingDayGrid->setObjectName(QStringLiteral("dayGrid"));
+    auto *grid = new QGridLayout(m_pendingDayGrid.get());
     grid->setContentsMargins(1, 0, 1, 0);
     grid->setSpacing(0);
     for (int i = 0; i < 42; ++i) {
-        QPushButton *button = createGridButton(gridWidget, QStringLiteral("dayButton"));
+        QPushButton *button = createGridButton(m_pendingDayGrid.get(), QStringLiteral("dayButton"));
         button->setFixedSize(44, 44);
         connect(button, &QPushButton::clicked, this, [this, button] { selectDay(button->property("date").toDate()); });
         grid->addWidget(button, i / 7, i % 7);
         m_dayButtons.append(button);
     }
-    content->addWidget(gridWidget);
 
     connect(m_dayTitle, &QPushButton::clicked, this, &FastCalendarView::switchToMonthView);
     connect(m_dayUp, &QToolButton::clicked, this, [this] { scrollDayPage(-1); });
     connect(m_dayDown, &QToolButton::clicked, this, [this] { scrollDayPage(1); });
+}
+
+void FastCalendarView::placeDayGrid()
+{
+    if (!m_pendingDayGrid)
+        return;
+    // The cells take their rules from the view's own sheet, which Qt reads anew at the view's
+    // first polish; the grid joins after it.
+    if (!testAttribute(Qt::WA_WState_Polished)) {
+        ensurePolished();
+        if (!m_pendingDayGrid)
+            return;
+    }
+    QWidget *grid = m_pendingDayGrid.get();
+    grid->ensurePolished();
+    grid->setParent(m_dayPage);
+    m_pendingDayGrid.release();
+    m_dayContent->addWidget(grid);
+    if (m_dayPage->isVisible())
+        grid->show();
+    Private::chainCellsAfter(m_dayDown, m_dayButtons);
 }
 
 void FastCalendarView::createMonthPage()
@@ -249,9 +276,22 @@ void FastCalendarView::ensureYearGrid()
 
 QStackedWidget *FastCalendarView::stackedWidget() const
 {
+    const_cast<FastCalendarView *>(this)->placeDayGrid();
     const_cast<FastCalendarView *>(this)->ensureMonthGrid();
     const_cast<FastCalendarView *>(this)->ensureYearGrid();
     return m_stackedWidget;
+}
+
+QWidget *FastCalendarView::dayView() const
+{
+    const_cast<FastCalendarView *>(this)->placeDayGrid();
+    return m_dayPage;
+}
+
+QList<QPushButton *> FastCalendarView::dayButtons() const
+{
+    const_cast<FastCalendarView *>(this)->placeDayGrid();
+    return m_dayButtons;
 }
 
 QWidget *FastCalendarView::monthView() const
@@ -458,6 +498,14 @@ void FastCalendarView::setDate(const QDate &date)
     refreshDayView();
     refreshMonthView();
     refreshYearView();
+}
+
+bool FastCalendarView::event(QEvent *event)
+{
+    const bool handled = FlyoutViewBase::event(event);
+    if (event->type() == QEvent::Polish)
+        placeDayGrid();
+    return handled;
 }
 
 void FastCalendarView::paintEvent(QPaintEvent *)

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QList>
 
+#include <memory>
+
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -20,17 +22,21 @@ class FastCalendarView : public FlyoutViewBase {
     Q_PROPERTY(bool resetEnabled READ isResetEnabled WRITE setResetEnabled)
 public:
     explicit FastCalendarView(QWidget *parent = nullptr);
+    ~FastCalendarView() override;
 
     QDate date() const { return m_date; }
     bool isResetEnabled() const { return m_resetEnabled; }
     // Builds every page's cells: a caller may show any page through the stack.
     QStackedWidget *stackedWidget() const;
-    QWidget *dayView() const { return m_dayPage; }
+    // The day page with its cells in place (see dayButtons).
+    QWidget *dayView() const;
     // Every page's header is built at once; the month and year cells, and those pages' layouts,
     // when their page is first shown or asked for here.
     QWidget *monthView() const;
     QWidget *yearView() const;
-    QList<QPushButton *> dayButtons() const { return m_dayButtons; }
+    // The day cells are built with the view and join their page, in their place in the focus
+    // chain, when the view is first polished or a caller asks for its pages or cells.
+    QList<QPushButton *> dayButtons() const;
     QList<QPushButton *> monthButtons() const;
     QList<QPushButton *> yearButtons() const;
 
@@ -55,6 +61,7 @@ Q_SIGNALS:
     void dateChanged(const QDate &date);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -73,6 +80,7 @@ private:
     void createDayPage();
     void createMonthPage();
     void createYearPage();
+    void placeDayGrid();
     void ensureMonthGrid();
     void ensureYearGrid();
     void refreshDayView();
@@ -106,6 +114,9 @@ private:
     QList<QPushButton *> m_dayButtons;
     QList<QPushButton *> m_monthButtons;
     QList<QPushButton *> m_yearButtons;
+    // The day cells' grid until it joins the day page; null afterwards.
+    std::unique_ptr<QWidget> m_pendingDayGrid;
+    QVBoxLayout *m_dayContent = nullptr;
     QVBoxLayout *m_rootLayout = nullptr;
     QVBoxLayout *m_monthContent = nullptr;
     QVBoxLayout *m_yearContent = nullptr;

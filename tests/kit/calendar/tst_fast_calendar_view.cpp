@@ -318,6 +318,76 @@ private Q_SLOTS:
         }
         QCOMPARE(climbed, test::renderWidget(page));
     }
+
+    // The day cells join their page as the view is first polished, or earlier when a caller asks
+    // for them; either way they then look as they do once the page and all on it are fully
+    // repolished, and sit in the focus chain between the day page's header and the month page's.
+    void dayCellsLookFullyRepolished_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("askedEarly");
+        QTest::addColumn<QString>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *themeName = theme == Theme::Dark ? "dark" : "light";
+            for (const bool early : {false, true}) {
+                for (const char *state : {"plain", "hovered", "pressed", "selected", "today"})
+                    QTest::addRow("%s %s %s", themeName, early ? "asked early" : "placed when polished", state)
+                        << int(theme) << early << QString::fromLatin1(state);
+            }
+        }
+    }
+    void dayCellsLookFullyRepolished()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, askedEarly);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        auto *view = new FastCalendarView(&window);
+        if (askedEarly)
+            QCOMPARE(view->dayButtons().size(), 42);
+        // Today's cell only shows on the page the view opens on.
+        if (state != QLatin1String("today"))
+            view->setDate(QDate(2024, 5, 10));
+        window.resize(view->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QPushButton *cell = dayCell(*view, state == QLatin1String("today") ? QDate::currentDate() : QDate(2024, 5, 13));
+        QVERIFY(cell);
+        QVERIFY(cell->isVisible());
+        if (state == QLatin1String("hovered")) {
+            cell->setAttribute(Qt::WA_UnderMouse, true);
+        } else if (state == QLatin1String("pressed")) {
+            cell->setDown(true);
+        } else if (state == QLatin1String("selected")) {
+            cell = dayCell(*view, QDate(2024, 5, 10));
+            QVERIFY(cell->property("selected").toBool());
+        } else if (state == QLatin1String("today")) {
+            QVERIFY(cell->property("today").toBool());
+        }
+
+        QList<QWidget *> expected{view->dayView()->findChild<QWidget *>(QStringLiteral("downButton"))};
+        for (QPushButton *day : view->dayButtons())
+            expected.append(day);
+        expected.append(view->findChild<QFrame *>(QStringLiteral("monthView"))->findChild<QWidget *>(QStringLiteral("titleButton")));
+        QList<QWidget *> chain{expected.first()};
+        for (QWidget *widget = expected.first()->nextInFocusChain(); widget != expected.first() && chain.size() < expected.size();
+             widget = widget->nextInFocusChain()) {
+            if (expected.contains(widget))
+                chain.append(widget);
+        }
+        QCOMPARE(chain, expected);
+
+        const QImage placed = test::renderWidget(view->dayView());
+        QList<QWidget *> widgets{view->dayView()};
+        widgets.append(view->dayView()->findChildren<QWidget *>());
+        for (QWidget *widget : std::as_const(widgets)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+        QCOMPARE(placed, test::renderWidget(view->dayView()));
+    }
 };
 
 TMSL_TEST_MAIN(TstFastCalendarView)
