@@ -77,9 +77,11 @@ QWidget *FastCalendarView::createPage(const QString &objectName, PageLayout layo
     page->setObjectName(objectName);
     page->setFixedSize(314, 355);
     // Polished while still empty and before it takes its sheet, so Qt parses that sheet once, as
-    // the page takes it, instead of again for the page's first polish.
+    // the page takes it, instead of again for the page's first polish. A page not shown yet is
+    // left out of the view's first polish that way too.
     page->ensurePolished();
-    LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));
+    if (layout == PageLayout::Now)
+        stylePage(page);
     m_stackedWidget->addWidget(page);
 
     auto *titleButton = new QPushButton(page);
@@ -114,6 +116,11 @@ QWidget *FastCalendarView::createPage(const QString &objectName, PageLayout layo
                                                : nullptr;
     connect(resetButton, &QToolButton::clicked, this, &FastCalendarView::onResetClicked);
     return page;
+}
+
+void FastCalendarView::stylePage(QWidget *page)
+{
+    LumoraStyleSheet::setRole(page, QStringLiteral("FastCalendarPage"));
 }
 
 QVBoxLayout *FastCalendarView::layOutPage(QWidget *page, QPushButton *title, QToolButton *reset, QToolButton *up,
@@ -225,6 +232,7 @@ void FastCalendarView::ensureMonthGrid()
 {
     if (!m_monthButtons.isEmpty())
         return;
+    stylePage(m_monthPage);
     m_monthContent = layOutPage(m_monthPage, m_monthTitle, m_monthReset, m_monthUp, m_monthDown);
     auto *gridWidget = new QWidget(m_monthPage);
     gridWidget->setObjectName(QStringLiteral("monthGrid"));
@@ -256,6 +264,7 @@ void FastCalendarView::ensureYearGrid()
 {
     if (!m_yearButtons.isEmpty())
         return;
+    stylePage(m_yearPage);
     m_yearContent = layOutPage(m_yearPage, m_yearTitle, m_yearReset, m_yearUp, m_yearDown);
     auto *gridWidget = new QWidget(m_yearPage);
     gridWidget->setObjectName(QStringLiteral("yearGrid"));

@@ -30,8 +30,8 @@ public:
     QStackedWidget *stackedWidget() const;
     // The day page with its cells in place (see dayButtons).
     QWidget *dayView() const;
-    // Every page's header is built at once; the month and year cells, and those pages' layouts,
-    // when their page is first shown or asked for here.
+    // Every page's header is built at once; the month and year cells, and those pages' sheets
+    // and layouts, when their page is first shown or asked for here.
     QWidget *monthView() const;
     QWidget *yearView() const;
     // The day cells are built with the view and join their page, in their place in the focus
@@ -66,13 +66,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The day page shows as the view opens; the others are laid out when first shown, so an
-    // opening that never climbs does not measure (and so polish) their headers.
+    // The day page shows as the view opens; the others take their sheet and are laid out when
+    // first shown, so an opening that never climbs neither parses their sheets nor measures
+    // (and so polishes) their headers.
     enum class PageLayout { Now, WhenShown };
 
     // A card with its header; contentLayout is null until the page is laid out.
     QWidget *createPage(const QString &objectName, PageLayout layout, QPushButton **title, QToolButton **reset,
                         QToolButton **up, QToolButton **down, QVBoxLayout **contentLayout);
+    // Gives a page its role and so its sheet.
+    static void stylePage(QWidget *page);
     // The header row, the separator and an empty content layout, which it returns.
     static QVBoxLayout *layOutPage(QWidget *page, QPushButton *title, QToolButton *reset, QToolButton *up,
                                    QToolButton *down);

@@ -319,6 +319,48 @@ private Q_SLOTS:
         QCOMPARE(climbed, test::renderWidget(page));
     }
 
+    // The month and year pages take their sheet only when first shown or asked for; it is then
+    // the day page's, for the theme in force, also after the theme changed while they were hidden.
+    void hiddenPagesTakeTheDayPagesSheet_data()
+    {
+        QTest::addColumn<bool>("climbed");
+        QTest::addColumn<bool>("themeChanged");
+        QTest::newRow("climbed to") << true << false;
+        QTest::newRow("climbed to after a theme change") << true << true;
+        QTest::newRow("asked for") << false << false;
+        QTest::newRow("asked for after a theme change") << false << true;
+    }
+    void hiddenPagesTakeTheDayPagesSheet()
+    {
+        QFETCH(bool, climbed);
+        QFETCH(bool, themeChanged);
+        ThemeManager::instance()->setTheme(Theme::Light);
+        QWidget window;
+        auto *view = new FastCalendarView(&window);
+        view->setDate(QDate(2024, 5, 10));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (themeChanged)
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        QWidget *dayPage = view->findChild<QFrame *>(QStringLiteral("dayView"));
+        QList<QWidget *> pages;
+        if (climbed) {
+            dayPage->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+            auto *monthPage = view->findChild<QFrame *>(QStringLiteral("monthView"));
+            QVERIFY(monthPage->isVisible());
+            monthPage->findChild<QPushButton *>(QStringLiteral("titleButton"))->click();
+            pages = {monthPage, view->findChild<QFrame *>(QStringLiteral("yearView"))};
+            QVERIFY(pages.last()->isVisible());
+        } else {
+            pages = {view->monthView(), view->yearView()};
+        }
+        QVERIFY(dayPage->styleSheet().contains(QStringLiteral("dayButton")));
+        for (QWidget *page : std::as_const(pages)) {
+            QCOMPARE(page->property("lqw").toString(), QStringLiteral("FastCalendarPage"));
+            QCOMPARE(page->styleSheet(), dayPage->styleSheet());
+        }
+    }
+
     // The day cells join their page as the view is first polished, or earlier when a caller asks
     // for them; either way they then look as they do once the page and all on it are fully
     // repolished, and sit in the focus chain between the day page's header and the month page's.
