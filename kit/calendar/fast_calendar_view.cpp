@@ -157,36 +157,34 @@ QPushButton *FastCalendarView::createGridButton(QWidget *parent, const QString &
 
 void FastCalendarView::createDayPage()
 {
-    QVBoxLayout *content = nullptr;
     m_dayPage = createPage(QStringLiteral("dayView"), PageLayout::Now, &m_dayTitle, &m_dayReset, &m_dayUp, &m_dayDown,
-                           &content);
-    auto *weekDays = new QWidget(m_dayPage);
-    weekDays->setObjectName(QStringLiteral("weekDayGroup"));
-    weekDays->setFixedHeight(38);
-    auto *weekLayout = new QHBoxLayout(weekDays);
+                           &m_dayContent);
+
+    // The week row and the cells are built outside the styled view: a widget built inside it has
+    // Qt compute its rules at once and again at its first polish. Polished plainly before they
+    // join the page, each then has its rules computed once, as it takes the page's style.
+    m_pendingDayParts = std::make_unique<QWidget>();
+    m_weekDayGroup = new QWidget(m_pendingDayParts.get());
+    m_weekDayGroup->setObjectName(QStringLiteral("weekDayGroup"));
+    m_weekDayGroup->setFixedHeight(38);
+    auto *weekLayout = new QHBoxLayout(m_weekDayGroup);
     weekLayout->setContentsMargins(3, 12, 3, 9);
     weekLayout->setSpacing(0);
     const QString names[7] = {tr("Mo"), tr("Tu"), tr("We"), tr("Th"), tr("Fr"), tr("Sa"), tr("Su")};
     for (const QString &name : names) {
-        auto *label = new QLabel(name, weekDays);
+        auto *label = new QLabel(name, m_weekDayGroup);
         label->setObjectName(QStringLiteral("weekDayLabel"));
         label->setAlignment(Qt::AlignCenter);
         weekLayout->addWidget(label, 1, Qt::AlignHCenter);
     }
-    content->addWidget(weekDays);
 
-    m_dayContent = content;
-
-    // Built outside the styled view: a cell built inside it has Qt compute its rules at once and
-    // again at its first polish. Polished plainly before it joins the page, each cell then has
-    // its rules computed once, as it takes the page's style.
-    m_pendingDayGrid = std::make_unique<QWidget>();
-    m_pendingDayGrid->setObjectName(QStringLiteral("dayGrid"));
-    auto *grid = new QGridLayout(m_pendingDayGrid.get());
+    m_dayGrid = new QWidget(m_pendingDayParts.get());
+    m_dayGrid->setObjectName(QStringLiteral("dayGrid"));
+    auto *grid = new QGridLayout(m_dayGrid);
     grid->setContentsMargins(1, 0, 1, 0);
     grid->setSpacing(0);
     for (int i = 0; i < 42; ++i) {
-        QPushButton *button = createGridButton(m_pendingDayGrid.get(), QStringLiteral("dayButton"));
+        QPushButton *button = createGridButton(m_dayGrid, QStringLiteral("dayButton"));
         button->setFixedSize(44, 44);
         connect(button, &QPushButton::clicked, this, [this, button] { selectDay(button->property("date").toDate()); });
         grid->addWidget(button, i / 7, i % 7);
@@ -198,24 +196,25 @@ void FastCalendarView::createDayPage()
     connect(m_dayDown, &QToolButton::clicked, this, [this] { scrollDayPage(1); });
 }
 
-void FastCalendarView::placeDayGrid()
+void FastCalendarView::placeDayParts()
 {
-    if (!m_pendingDayGrid)
+    if (!m_pendingDayParts)
         return;
-    // The cells take their rules from the view's own sheet, which Qt reads anew at the view's
-    // first polish; the grid joins after it.
+    // The parts take their rules from the view's own sheet too, which Qt reads anew at the view's
+    // first polish; they join after it.
     if (!testAttribute(Qt::WA_WState_Polished)) {
         ensurePolished();
-        if (!m_pendingDayGrid)
+        if (!m_pendingDayParts)
             return;
     }
-    QWidget *grid = m_pendingDayGrid.get();
-    grid->ensurePolished();
-    grid->setParent(m_dayPage);
-    m_pendingDayGrid.release();
-    m_dayContent->addWidget(grid);
-    if (m_dayPage->isVisible())
-        grid->show();
+    const std::unique_ptr<QWidget> holder = std::move(m_pendingDayParts);
+    holder->ensurePolished();
+    for (QWidget *part : {m_weekDayGroup, m_dayGrid}) {
+        part->setParent(m_dayPage);
+        m_dayContent->addWidget(part);
+        if (m_dayPage->isVisible())
+            part->show();
+    }
     Private::chainCellsAfter(m_dayDown, m_dayButtons);
 }
 
@@ -285,7 +284,7 @@ void FastCalendarView::ensureYearGrid()
 
 QStackedWidget *FastCalendarView::stackedWidget() const
 {
-    const_cast<FastCalendarView *>(this)->placeDayGrid();
+    const_cast<FastCalendarView *>(this)->placeDayParts();
     const_cast<FastCalendarView *>(this)->ensureMonthGrid();
     const_cast<FastCalendarView *>(this)->ensureYearGrid();
     return m_stackedWidget;
@@ -293,13 +292,13 @@ QStackedWidget *FastCalendarView::stackedWidget() const
 
 QWidget *FastCalendarView::dayView() const
 {
-    const_cast<FastCalendarView *>(this)->placeDayGrid();
+    const_cast<FastCalendarView *>(this)->placeDayParts();
     return m_dayPage;
 }
 
 QList<QPushButton *> FastCalendarView::dayButtons() const
 {
-    const_cast<FastCalendarView *>(this)->placeDayGrid();
+    const_cast<FastCalendarView *>(this)->placeDayParts();
     return m_dayButtons;
 }
 
@@ -513,7 +512,7 @@ bool FastCalendarView::event(QEvent *event)
 {
     const bool handled = FlyoutViewBase::event(event);
     if (event->type() == QEvent::Polish)
-        placeDayGrid();
+        placeDayParts();
     return handled;
 }
 

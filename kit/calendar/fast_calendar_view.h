@@ -34,8 +34,9 @@ public:
     // and layouts, when their page is first shown or asked for here.
     QWidget *monthView() const;
     QWidget *yearView() const;
-    // The day cells are built with the view and join their page, in their place in the focus
-    // chain, when the view is first polished or a caller asks for its pages or cells.
+    // The day cells and the week row are built with the view and join their page, the cells in
+    // their place in the focus chain, when the view is first polished or a caller asks for its
+    // pages or cells.
     QList<QPushButton *> dayButtons() const;
     QList<QPushButton *> monthButtons() const;
     QList<QPushButton *> yearButtons() const;
@@ -83,7 +84,7 @@ private:
     void createDayPage();
     void createMonthPage();
     void createYearPage();
-    void placeDayGrid();
+    void placeDayParts();
     void ensureMonthGrid();
     void ensureYearGrid();
     void refreshDayView();
@@ -117,8 +118,10 @@ private:
     QList<QPushButton *> m_dayButtons;
     QList<QPushButton *> m_monthButtons;
     QList<QPushButton *> m_yearButtons;
-    // The day cells' grid until it joins the day page; null afterwards.
-    std::unique_ptr<QWidget> m_pendingDayGrid;
+    // Holds the week row and the cells' grid until they join the day page; null afterwards.
+    std::unique_ptr<QWidget> m_pendingDayParts;
+    QWidget *m_weekDayGroup = nullptr;
+    QWidget *m_dayGrid = nullptr;
     QVBoxLayout *m_dayContent = nullptr;
     QVBoxLayout *m_rootLayout = nullptr;
     QVBoxLayout *m_monthContent = nullptr;

@@ -361,9 +361,10 @@ private Q_SLOTS:
         }
     }
 
-    // The day cells join their page as the view is first polished, or earlier when a caller asks
-    // for them; either way they then look as they do once the page and all on it are fully
-    // repolished, and sit in the focus chain between the day page's header and the month page's.
+    // The day cells and the week row join their page as the view is first polished, or earlier
+    // when a caller asks for the cells; either way the page then looks as it does once it and all
+    // on it are fully repolished, and the cells sit in the focus chain between the day page's
+    // header and the month page's.
     void dayCellsLookFullyRepolished_data()
     {
         QTest::addColumn<int>("theme");
