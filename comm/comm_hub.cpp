@@ -309,16 +309,22 @@ bool CommHub::isConnected() const
 
 QList<Link *> CommHub::connectedLinks(const DataRoute &route) const
 {
-    const bool everyLink = route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast;
     QList<Link *> links;
-    // The poller asks twice a read: one block for all, not a list grown link by link.
+    connectedLinks(route, links);
+    return links;
+}
+
+void CommHub::connectedLinks(const DataRoute &route, QList<Link *> &links) const
+{
+    const bool everyLink = route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast;
+    links.clear();
+    // One block for all, not a list grown link by link.
     links.reserve(m_links.size());
     for (const QPointer<Link> &entry : m_links) {
         Link *link = entry.data();
         if (link && (everyLink || link->id() == route.linkId) && link->isConnected())
             links.append(link);
     }
-    return links;
 }
 
 bool CommHub::isConnectedLink(const Link *link) const

@@ -75,6 +75,9 @@ public:
     // The registered, living, connected links whose id matches the route's link id (empty and
     // "@all" match every link), in registration order. The route's endpoint plays no part.
     QList<Link *> connectedLinks(const DataRoute &route) const;
+    // The same links written into links, which is emptied first and keeps its block: a caller
+    // that asks at every read need not allocate a list each time.
+    void connectedLinks(const DataRoute &route, QList<Link *> &links) const;
     // Whether the link is among connectedLinks of every link, asked without building the list;
     // false for null.
     bool isConnectedLink(const Link *link) const;

@@ -207,8 +207,8 @@ void ModbusPoller::poll()
     // 5.
     // A link has a handful of masters: a short list, not a hash made for every cycle.
     QVarLengthArray<const ModbusMaster *, 4> seen;
-    const QList<Link *> links = m_context->hub()->connectedLinks(DataRoute{});
-    for (Link *rawLink : links) {
+    m_context->hub()->connectedLinks(DataRoute{}, m_cycleLinks);
+    for (Link *rawLink : std::as_const(m_cycleLinks)) {
         const QPointer<Link> link(rawLink);
         if (!link || !link->parsesModbus())
             continue;
@@ -453,7 +453,8 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     channel.dueOrder.clear();
     for (qsizetype i = 0; i < dueTimes.size(); ++i)
         channel.dueOrder.emplace(dueTimes.at(i), int(i));
-    channel.cycleResults = QList<std::optional<ModbusResult>>(blocks.size());
+    channel.cycleResults = QList<Channel::CycleResult>(blocks.size(), Channel::CycleResult::Missing);
+    channel.cycleFailures.clear();
     channel.cycleResultCount = 0;
     ++channel.generation;
     // 7.
@@ -473,24 +474,25 @@ void ModbusPoller::blockDone(Channel &channel, int index, int generation, const 
     }
     // The reaction to the failed read may have re-planned or halted.
     if (m_active && generation == channel.generation && index < channel.cycleResults.size()) {
-        std::optional<ModbusResult> &slot = channel.cycleResults[index];
-        if (!slot)
+        Channel::CycleResult &slot = channel.cycleResults[index];
+        if (slot == Channel::CycleResult::Missing)
             ++channel.cycleResultCount;
         // The first failure of a block within a cycle stays.
         if (!result.ok) {
-            if (!slot || slot->ok)
-                slot = result;
-        } else if (!slot) {
-            slot.emplace().ok = true;
+            if (slot != Channel::CycleResult::Failed) {
+                slot = Channel::CycleResult::Failed;
+                channel.cycleFailures.insert(index, result);
+            }
+        } else if (slot == Channel::CycleResult::Missing) {
+            slot = Channel::CycleResult::Ok;
         }
         if (channel.cycleResultCount == channel.cycleResults.size()) {
             QString status = tr("%1 块 · 正常").arg(channel.blocks.size());
             for (qsizetype i = 0; i < channel.cycleResults.size(); ++i) {
-                const ModbusResult &each = *channel.cycleResults.at(i);
-                if (each.ok)
+                if (channel.cycleResults.at(i) != Channel::CycleResult::Failed)
                     continue;
                 const ModbusBlock &block = channel.blocks.at(i);
-                const QString exception = modbusException(each.reply);
+                const QString exception = modbusException(channel.cycleFailures.constFind(int(i))->reply);
                 status = exception.isEmpty() ? tr("第 %1 块无响应（从站 %2 功能码 %3 地址 %4）")
                                                    .arg(i + 1)
                                                    .arg(block.slave)
@@ -499,8 +501,8 @@ void ModbusPoller::blockDone(Channel &channel, int index, int generation, const 
                                              : tr("第 %1 块%2").arg(QString::number(i + 1), exception);
                 break;
             }
-            for (std::optional<ModbusResult> &each : channel.cycleResults)
-                each.reset();
+            channel.cycleResults.fill(Channel::CycleResult::Missing);
+            channel.cycleFailures.clear();
             channel.cycleResultCount = 0;
             describe(channel, status);
         }

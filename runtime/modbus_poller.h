@@ -66,8 +66,12 @@ public:
         // the first entries instead of scanning every block.
         std::set<std::pair<qint64, int>> dueOrder;
         // Results since the plan or the last completed cycle, one slot per block. A read that
-        // succeeded keeps only its ok: the status needs nothing else of it.
-        QList<std::optional<ModbusResult>> cycleResults;
+        // succeeded keeps only its ok: the status needs nothing else of it. A failed block's first
+        // failure of the cycle is kept whole in cycleFailures, under the block's index: a slot
+        // that could hold a whole result made every read write one into a cold slot of its own.
+        enum class CycleResult : quint8 { Missing, Ok, Failed };
+        QList<CycleResult> cycleResults;
+        QHash<int, ModbusResult> cycleFailures;
         // How many slots of cycleResults hold a result, so that a read need not walk them all.
         qsizetype cycleResultCount = 0;
         QString status;
@@ -160,6 +164,9 @@ private:
     bool m_scanned = false;
     // The distinct routes with an endpoint of the visible needs, in the order of their first need.
     QList<DataRoute> m_neededRoutes;
+    // The connected links of the running cycle, kept between cycles for its block: only poll fills
+    // it, and never while it runs.
+    QList<Link *> m_cycleLinks;
     bool m_polling = false;
 };
 

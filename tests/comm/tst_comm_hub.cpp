@@ -116,6 +116,10 @@ private Q_SLOTS:
         const DataRoute route{linkId, endpoint};
         QCOMPARE(ids(hub.connectedLinks(route)), connected);
         QVERIFY(hub.isConnected());
+        // Written into a list that held other links: the same links, and nothing of before.
+        QList<Link *> kept(5, closed.get());
+        hub.connectedLinks(route, kept);
+        QCOMPARE(ids(kept), connected);
     }
 
     void aLinkIsConnectedExactlyWhenConnectedLinksListsIt()

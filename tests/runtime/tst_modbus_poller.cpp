@@ -419,6 +419,64 @@ private Q_SLOTS:
         QVERIFY2(unavailable.size() >= 2 && unavailable.size() <= 7, qPrintable(QString::number(unavailable.size())));
     }
 
+    void theStatusNamesTheFirstFailedBlockOfACycle_data()
+    {
+        QTest::addColumn<QList<ModbusNeed>>("needs");
+        QTest::addColumn<QString>("status");
+        // Blocks go in plan order (function, then start); 110 lies past the device's map.
+        QTest::newRow("none failed") << QList<ModbusNeed>{pollNeed("co", 0), pollNeed("hr", 100)} << "2 块 · 正常";
+        QTest::newRow("first of two") << QList<ModbusNeed>{pollNeed("ir", 0), pollNeed("hr", 110)}
+                                      << "第 1 块异常 02 非法数据地址";
+        QTest::newRow("second of two") << QList<ModbusNeed>{pollNeed("hr", 110), pollNeed("hr", 100)}
+                                       << "第 2 块异常 02 非法数据地址";
+        QTest::newRow("last of three") << QList<ModbusNeed>{pollNeed("hr", 110), pollNeed("co", 0), pollNeed("hr", 100)}
+                                       << "第 3 块异常 02 非法数据地址";
+        QTest::newRow("two failed") << QList<ModbusNeed>{pollNeed("hr", 112), pollNeed("hr", 100), pollNeed("hr", 110)}
+                                    << "第 2 块异常 02 非法数据地址";
+    }
+    void theStatusNamesTheFirstFailedBlockOfACycle()
+    {
+        QFETCH(QList<ModbusNeed>, needs);
+        QFETCH(QString, status);
+        PollRun run;
+        run.configure();
+        run.context->setActive(true);
+        QString reason;
+        Link *link = run.connectTcp("tcp1", &reason);
+        if (!link)
+            QSKIP(qPrintable(reason));
+        run.context->setCurveNeeds(&run.curves, needs);
+        Settings settings = pollSettings(50, 300);
+        settings.registerGapLimit = 0;
+        run.poller()->setLinkCard(link, link, settings);
+        QVERIFY2(run.waitForStatus(status), qPrintable(run.status()));
+        QCOMPARE(run.poller()->toolTip(link).count(QLatin1Char('\n')), needs.size() - 1);
+        // Later cycles come to the same text: nothing of one cycle is left for the next.
+        const qsizetype before = run.peer().requests().size();
+        QVERIFY(QTest::qWaitFor([&] { return run.peer().requests().size() >= before + 3 * needs.size(); }, 5000));
+        QCOMPARE(run.status(), status);
+    }
+
+    void aCycleAfterAFailedOneCountsOnlyItsOwnResults()
+    {
+        PollRun run;
+        run.configure();
+        run.context->setActive(true);
+        QString reason;
+        Link *link = run.connectTcp("tcp1", &reason);
+        if (!link)
+            QSKIP(qPrintable(reason));
+        run.context->setCurveNeeds(&run.curves, {pollNeed("hr", 100), pollNeed("hr", 102)});
+        Settings settings = pollSettings(50, 150);
+        settings.registerGapLimit = 0;
+        run.poller()->setLinkCard(link, link, settings);
+        QVERIFY2(run.waitForStatus("2 块 · 正常"), qPrintable(run.status()));
+        run.peer().setSilent(true);
+        QVERIFY2(run.waitForStatus("第 1 块无响应（从站 1 功能码 3 地址 100）"), qPrintable(run.status()));
+        run.peer().setSilent(false);
+        QVERIFY2(run.waitForStatus("2 块 · 正常"), qPrintable(run.status()));
+    }
+
     void blocksAreReadAtTheirOwnPeriods()
     {
         PollRun run;
