@@ -383,9 +383,12 @@ bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ExpandBorderWidget::paintEvent(QPaintEvent *)
+void ExpandBorderWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // Given a clip rectangle, Qt's thin-line stroker blends straight into the pixels it reaches
+    // instead of through the painted region's spans, pixel by pixel; the pixels are the same.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
