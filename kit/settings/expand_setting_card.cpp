@@ -624,8 +624,11 @@ void ExpandSettingCard::resizeEvent(QResizeEvent *event)
     const int header = headerHeight();
     if (m_header)
         m_header->resize(width(), header);
-    setViewportMargins(0, header, 0, 0);
-    if (m_scrollWidget)
+    if (viewportMargins() != QMargins(0, header, 0, 0))
+        setViewportMargins(0, header, 0, 0);
+    // A resizable widget is fitted to the viewport by the scroll area at once, so a width of
+    // its own would only lay out and paint its content twice.
+    if (m_scrollWidget && !widgetResizable())
         m_scrollWidget->resize(width(), m_scrollWidget->height());
     if (m_borderWidget) {
         m_borderWidget->resize(size());

@@ -406,6 +406,34 @@ private Q_SLOTS:
         compare("a collapse");
     }
 
+    // The view spans the viewport where the scroll area fits its widget to it, and the card's
+    // width where it does not, after every resize.
+    void viewSpansTheCard_data()
+    {
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("fitted") << true;
+        QTest::newRow("not fitted") << false;
+    }
+    void viewSpansTheCard()
+    {
+        QFETCH(bool, resizable);
+        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
+        card.viewLayout()->addWidget(expandBlock(40));
+        card.setWidgetResizable(resizable);
+        card.resize(520, card.height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        for (const int width : {480, 560}) {
+            card.setExpanded(!card.isExpanded());
+            card.expandAnimation()->setCurrentTime(100);
+            card.resize(width, card.height());
+            expandFinish(card.expandAnimation());
+            expandSettle();
+            QCOMPARE(card.widget()->width(), resizable ? card.viewport()->width() : width);
+            QCOMPARE(card.view()->width(), card.widget()->width());
+        }
+    }
+
     void wheelEventsAreNotAccepted()
     {
         ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
