@@ -8,6 +8,7 @@
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -341,9 +342,11 @@ bool HeaderSettingCard::eventFilter(QObject *watched, QEvent *event)
     return SettingCard::eventFilter(watched, event);
 }
 
-void HeaderSettingCard::paintEvent(QPaintEvent *)
+void HeaderSettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // Faster within a clip rectangle, with the same pixels, as the border below.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(expandDark() ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
@@ -644,9 +647,11 @@ GroupSeparator::GroupSeparator(QWidget *parent)
     LumoraStyleSheet::setRole(this, QStringLiteral("GroupSeparator"));
 }
 
-void GroupSeparator::paintEvent(QPaintEvent *)
+void GroupSeparator::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // Faster within a clip rectangle, with the same pixels, as the card's border.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
     painter.drawLine(QPointF(0, 1), QPointF(width(), 1));

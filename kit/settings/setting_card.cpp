@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -268,9 +269,12 @@ void SettingCard::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
 }
 
-void SettingCard::paintEvent(QPaintEvent *)
+void SettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // Within a clip rectangle Qt blends the outline and the fill straight into the pixels it
+    // reaches instead of through the painted region's spans; the pixels are the same.
+    painter.setClipRect(event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = settingDark();
     painter.setBrush(dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
