@@ -629,9 +629,9 @@ void ExpandSettingCard::resizeEvent(QResizeEvent *event)
         m_header->resize(width(), header);
     if (viewportMargins() != QMargins(0, header, 0, 0))
         setViewportMargins(0, header, 0, 0);
-    // A resizable widget is fitted to the viewport by the scroll area at once, so a width of
-    // its own would only lay out and paint its content twice.
-    if (m_scrollWidget && !widgetResizable())
+    // The scroll area fits a shown resizable widget of its own to the viewport at once, so a
+    // width given here would only lay out and paint the view twice. One not shown yet keeps it.
+    if (m_scrollWidget && !(widgetResizable() && widget() == m_scrollWidget && m_scrollWidget->isVisible()))
         m_scrollWidget->resize(width(), m_scrollWidget->height());
     if (m_borderWidget) {
         m_borderWidget->resize(size());

@@ -411,26 +411,40 @@ private Q_SLOTS:
     void viewSpansTheCard_data()
     {
         QTest::addColumn<bool>("resizable");
-        QTest::newRow("fitted") << true;
-        QTest::newRow("not fitted") << false;
+        QTest::addColumn<bool>("openBeforeShown");
+        QTest::newRow("fitted") << true << false;
+        QTest::newRow("not fitted") << false << false;
+        QTest::newRow("fitted, opened before shown") << true << true;
+        QTest::newRow("not fitted, opened before shown") << false << true;
     }
     void viewSpansTheCard()
     {
         QFETCH(bool, resizable);
-        ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
-        card.viewLayout()->addWidget(expandBlock(40));
-        card.setWidgetResizable(resizable);
-        card.resize(520, card.height());
-        card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QFETCH(bool, openBeforeShown);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *card = new ExpandSettingCard(QIcon(), QStringLiteral("Title"));
+        layout->addWidget(card);
+        card->viewLayout()->addWidget(expandBlock(40));
+        card->setWidgetResizable(resizable);
+        window.resize(540, 300);
+        if (openBeforeShown)
+            card->setExpanded(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (openBeforeShown) {
+            QCoreApplication::processEvents();
+            expandFinish(card->expandAnimation());
+            QCoreApplication::processEvents();
+        }
         for (const int width : {480, 560}) {
-            card.setExpanded(!card.isExpanded());
-            card.expandAnimation()->setCurrentTime(100);
-            card.resize(width, card.height());
-            expandFinish(card.expandAnimation());
+            card->setExpanded(!card->isExpanded());
+            card->expandAnimation()->setCurrentTime(100);
+            window.resize(width + 20, window.height());
+            expandFinish(card->expandAnimation());
             expandSettle();
-            QCOMPARE(card.widget()->width(), resizable ? card.viewport()->width() : width);
-            QCOMPARE(card.view()->width(), card.widget()->width());
+                QCOMPARE(card->widget()->width(), resizable ? card->viewport()->width() : card->width());
+            QCOMPARE(card->view()->width(), card->widget()->width());
         }
     }
 
