@@ -350,14 +350,20 @@ void HeaderSettingCard::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(expandDark() ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
-    // Square bottom corners while the card is open, so the header joins the view.
     const auto *card = qobject_cast<const ExpandSettingCard *>(parentWidget());
-    if (card && card->isExpanded())
-        path.addRect(QRectF(1, height() - 8, width() - 2, 8));
-    painter.drawPath(path.simplified());
+    const bool open = card && card->isExpanded();
+    if (m_shape.isEmpty() || m_shapeSize != size() || m_shapeOpen != open) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
+        // Square bottom corners while the card is open, so the header joins the view.
+        if (open)
+            path.addRect(QRectF(1, height() - 8, width() - 2, 8));
+        m_shape = path.simplified();
+        m_shapeSize = size();
+        m_shapeOpen = open;
+    }
+    painter.drawPath(m_shape);
 }
 
 ExpandBorderWidget::ExpandBorderWidget(QWidget *parent)

@@ -448,6 +448,52 @@ private Q_SLOTS:
         }
     }
 
+    // A header painted once and then opened, closed or given a new width shows what a header
+    // made in that state at once shows.
+    void headerShowsWhatAFreshOneShows_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("width");
+        QTest::newRow("opened") << true << 500;
+        QTest::newRow("opened, narrower") << true << 440;
+        QTest::newRow("wider") << false << 560;
+        QTest::newRow("opened and closed") << false << 500;
+    }
+    void headerShowsWhatAFreshOneShows()
+    {
+        QFETCH(bool, open);
+        QFETCH(int, width);
+        const auto makeCard = [](int cardWidth) {
+            auto card = std::make_unique<ExpandSettingCard>(QIcon(), QStringLiteral("Title"), QStringLiteral("Description"));
+            card->viewLayout()->addWidget(expandBlock(40));
+            card->resize(cardWidth, card->height());
+            return card;
+        };
+        const auto settle = [](ExpandSettingCard *card) {
+            expandFinish(card->expandAnimation());
+            expandFinish(card->expandButton()->angleAnimation());
+            expandSettle();
+        };
+        const std::unique_ptr<ExpandSettingCard> card = makeCard(500);
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        card->card()->grab();
+        card->setExpanded(true);
+        settle(card.get());
+        card->card()->grab();
+        card->setExpanded(open);
+        card->resize(width, card->height());
+        settle(card.get());
+
+        const std::unique_ptr<ExpandSettingCard> fresh = makeCard(width);
+        fresh->setExpanded(open);
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+        settle(fresh.get());
+        QCOMPARE(card->card()->size(), fresh->card()->size());
+        QCOMPARE(card->card()->grab().toImage(), fresh->card()->grab().toImage());
+    }
+
     void wheelEventsAreNotAccepted()
     {
         ExpandSettingCard card(QIcon(), QStringLiteral("Title"));
