@@ -8,7 +8,6 @@
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -345,8 +344,7 @@ bool HeaderSettingCard::eventFilter(QObject *watched, QEvent *event)
 void HeaderSettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Faster within a clip rectangle, with the same pixels, as the border below.
-    painter.setClipRect(event->rect());
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(expandDark() ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
@@ -395,9 +393,7 @@ bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
 void ExpandBorderWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Given a clip rectangle, Qt's thin-line stroker blends straight into the pixels it reaches
-    // instead of through the painted region's spans, pixel by pixel; the pixels are the same.
-    painter.setClipRect(event->rect());
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
@@ -656,8 +652,7 @@ GroupSeparator::GroupSeparator(QWidget *parent)
 void GroupSeparator::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Faster within a clip rectangle, with the same pixels, as the card's border.
-    painter.setClipRect(event->rect());
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
     painter.drawLine(QPointF(0, 1), QPointF(width(), 1));

@@ -36,6 +36,13 @@ bool settingDark()
 
 } // namespace
 
+void Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
+{
+    // A scaled rectangle may cover device pixels in part, which a clip could round away.
+    if (painter.deviceTransform().type() <= QTransform::TxTranslate)
+        painter.setClipRect(event->rect());
+}
+
 void SettingIconLabel::paintEvent(QPaintEvent *)
 {
     const QPixmap image = pixmap();
@@ -272,9 +279,7 @@ void SettingCard::changeEvent(QEvent *event)
 void SettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Within a clip rectangle Qt blends the outline and the fill straight into the pixels it
-    // reaches instead of through the painted region's spans; the pixels are the same.
-    painter.setClipRect(event->rect());
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = settingDark();
     painter.setBrush(dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
