@@ -27,8 +27,9 @@ void ExpandLayout::addWidget(QWidget *widget)
         if (item->widget() == widget)
             return;
     }
-    addChildWidget(widget);
-    addItem(new QWidgetItem(widget));
+    // QLayout's own item keeps the widget's size hints until the widget's geometry is declared
+    // changed, so a card unfolding in a long list asks only itself for them again.
+    QLayout::addWidget(widget);
 }
 
 void ExpandLayout::addItem(QLayoutItem *item)

@@ -341,20 +341,27 @@ bool HeaderSettingCard::eventFilter(QObject *watched, QEvent *event)
     return SettingCard::eventFilter(watched, event);
 }
 
-void HeaderSettingCard::paintEvent(QPaintEvent *)
+void HeaderSettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(expandDark() ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
-    // Square bottom corners while the card is open, so the header joins the view.
     const auto *card = qobject_cast<const ExpandSettingCard *>(parentWidget());
-    if (card && card->isExpanded())
-        path.addRect(QRectF(1, height() - 8, width() - 2, 8));
-    painter.drawPath(path.simplified());
+    const bool open = card && card->isExpanded();
+    if (m_shape.isEmpty() || m_shapeSize != size() || m_shapeOpen != open) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
+        // Square bottom corners while the card is open, so the header joins the view.
+        if (open)
+            path.addRect(QRectF(1, height() - 8, width() - 2, 8));
+        m_shape = path.simplified();
+        m_shapeSize = size();
+        m_shapeOpen = open;
+    }
+    painter.drawPath(m_shape);
 }
 
 ExpandBorderWidget::ExpandBorderWidget(QWidget *parent)
@@ -383,9 +390,10 @@ bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ExpandBorderWidget::paintEvent(QPaintEvent *)
+void ExpandBorderWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
@@ -621,8 +629,11 @@ void ExpandSettingCard::resizeEvent(QResizeEvent *event)
     const int header = headerHeight();
     if (m_header)
         m_header->resize(width(), header);
-    setViewportMargins(0, header, 0, 0);
-    if (m_scrollWidget)
+    if (viewportMargins() != QMargins(0, header, 0, 0))
+        setViewportMargins(0, header, 0, 0);
+    // The scroll area fits a shown resizable widget of its own to the viewport at once, so a
+    // width given here would only lay out and paint the view twice. One not shown yet keeps it.
+    if (m_scrollWidget && !(widgetResizable() && widget() == m_scrollWidget && m_scrollWidget->isVisible()))
         m_scrollWidget->resize(width(), m_scrollWidget->height());
     if (m_borderWidget) {
         m_borderWidget->resize(size());
@@ -638,9 +649,10 @@ GroupSeparator::GroupSeparator(QWidget *parent)
     LumoraStyleSheet::setRole(this, QStringLiteral("GroupSeparator"));
 }
 
-void GroupSeparator::paintEvent(QPaintEvent *)
+void GroupSeparator::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
     painter.drawLine(QPointF(0, 1), QPointF(width(), 1));

@@ -5,6 +5,7 @@
 
 #include "kit/settings/setting_card.h"
 
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -69,6 +70,11 @@ protected:
 private:
     ExpandButton *m_expandButton = nullptr;
     bool m_pressed = false;
+    // The filled outline for the size and state it was made for: simplifying it takes longer than
+    // filling it, and an unfolding card repaints its header in most steps.
+    QPainterPath m_shape;
+    QSize m_shapeSize;
+    bool m_shapeOpen = false;
 };
 
 // The mouse-transparent overlay that draws the card's border and the line under the header.

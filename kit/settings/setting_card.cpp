@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -34,6 +35,13 @@ bool settingDark()
 }
 
 } // namespace
+
+void Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
+{
+    // A scaled rectangle may cover device pixels in part, which a clip could round away.
+    if (painter.deviceTransform().type() <= QTransform::TxTranslate)
+        painter.setClipRect(event->rect());
+}
 
 void SettingIconLabel::paintEvent(QPaintEvent *)
 {
@@ -268,9 +276,10 @@ void SettingCard::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
 }
 
-void SettingCard::paintEvent(QPaintEvent *)
+void SettingCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = settingDark();
     painter.setBrush(dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 170));

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 class QHBoxLayout;
+class QPaintEvent;
+class QPainter;
 class QPushButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -27,6 +29,14 @@ class HyperlinkButton;
 class OptionsConfigItem;
 class Slider;
 class SwitchButton;
+
+namespace Private {
+// Clips painter to the rectangle that event repaints, where nothing scales between the widget and
+// its device so the clip keeps every pixel painted: within a clip rectangle Qt's raster engine
+// blends thin outlines and fills straight into the pixels instead of through the painted region's
+// spans, several times faster, with the same pixels.
+void clipToRepaintedRect(QPainter &painter, const QPaintEvent *event);
+} // namespace Private
 
 // The label that draws a card's icon, at 0.36 opacity while disabled.
 class SettingIconLabel : public QLabel {

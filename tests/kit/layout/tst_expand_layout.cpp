@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 using namespace LumoraQt;
@@ -122,6 +123,45 @@ private Q_SLOTS:
         layout->addWidget(card);
         QCOMPARE(layout->minimumSize(), QSize(84, 36));
         QCOMPARE(layout->sizeHint(), layout->minimumSize());
+    }
+
+    // The layout's minimum follows a widget whose own minimum changes after it was asked once:
+    // set outright, fixed, or grown by the widget's own layout once that has run.
+    void minimumSizeFollowsChangedWidgets_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("minimum set") << QStringLiteral("minimum") << QSize(120, 40);
+        QTest::newRow("height fixed") << QStringLiteral("fixed") << QSize(80, 90);
+        QTest::newRow("content grown") << QStringLiteral("content") << QSize(150, 70);
+    }
+    void minimumSizeFollowsChangedWidgets()
+    {
+        QFETCH(QString, change);
+        QFETCH(QSize, minimum);
+        QWidget group;
+        auto *layout = new ExpandLayout(&group);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *card = cardOfHeight(&group, 60);
+        card->setMinimumSize(80, 30);
+        layout->addWidget(card);
+        group.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(layout->minimumSize(), QSize(80, 30));
+        if (change == QLatin1String("minimum")) {
+            card->setMinimumSize(120, 40);
+        } else if (change == QLatin1String("fixed")) {
+            card->setFixedHeight(90);
+        } else {
+            card->setMinimumSize(0, 0);
+            auto *cardLayout = new QVBoxLayout(card);
+            cardLayout->setContentsMargins(0, 0, 0, 0);
+            auto *content = new QWidget;
+            content->setMinimumSize(150, 70);
+            cardLayout->addWidget(content);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(layout->minimumSize(), minimum);
     }
 
     void vboxLayoutTracksItsWidgets()

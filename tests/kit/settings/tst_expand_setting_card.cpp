@@ -296,6 +296,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("collapse");
         QTest::addColumn<QList<int>>("times");
         QTest::addColumn<ExpandBackdrop>("backdrop");
+        // The arrow turning in the same frames adds its own corner to what is painted.
+        QTest::addColumn<bool>("turning");
         // Frames 16 ms apart early on, where the card moves most per frame, then sparser.
         const QList<int> frames{0, 16, 32, 48, 80, 112, 160, 200};
         const QList<int> atOnce{0, 200};
@@ -303,18 +305,21 @@ private Q_SLOTS:
         for (const Theme theme : {Theme::Light, Theme::Dark}) {
             const QByteArray name = theme == Theme::Light ? "light" : "dark";
             const auto row = [&name](const char *what) -> QTestData & { return QTest::newRow(QByteArray(name + what).constData()); };
-            row(" expand by frames") << theme << false << frames << ExpandBackdrop::Plain;
-            row(" collapse by frames") << theme << true << frames << ExpandBackdrop::Plain;
-            row(" expand scrolled") << theme << false << frames << ExpandBackdrop::ScrollArea;
+            row(" expand by frames") << theme << false << frames << ExpandBackdrop::Plain << false;
+            row(" collapse by frames") << theme << true << frames << ExpandBackdrop::Plain << false;
+            row(" expand scrolled") << theme << false << frames << ExpandBackdrop::ScrollArea << false;
         }
-        QTest::newRow("light expand at once") << Theme::Light << false << atOnce << ExpandBackdrop::Plain;
-        QTest::newRow("light collapse at once") << Theme::Light << true << atOnce << ExpandBackdrop::Plain;
-        QTest::newRow("light uneven steps") << Theme::Light << false << uneven << ExpandBackdrop::Plain;
-        QTest::newRow("light collapse scrolled") << Theme::Light << true << frames << ExpandBackdrop::ScrollArea;
+        QTest::newRow("light expand at once") << Theme::Light << false << atOnce << ExpandBackdrop::Plain << false;
+        QTest::newRow("light collapse at once") << Theme::Light << true << atOnce << ExpandBackdrop::Plain << false;
+        QTest::newRow("light uneven steps") << Theme::Light << false << uneven << ExpandBackdrop::Plain << false;
+        QTest::newRow("light collapse scrolled") << Theme::Light << true << frames << ExpandBackdrop::ScrollArea << false;
         // Behind the cards a gradient, whose pixels change with the place: moved cards are painted.
-        QTest::newRow("gradient behind") << Theme::Light << false << frames << ExpandBackdrop::Gradient;
-        QTest::newRow("gradient behind collapse") << Theme::Light << true << frames << ExpandBackdrop::Gradient;
-        QTest::newRow("shadow on the card below") << Theme::Light << false << frames << ExpandBackdrop::ShadowBelow;
+        QTest::newRow("gradient behind") << Theme::Light << false << frames << ExpandBackdrop::Gradient << false;
+        QTest::newRow("gradient behind collapse") << Theme::Light << true << frames << ExpandBackdrop::Gradient << false;
+        QTest::newRow("shadow on the card below") << Theme::Light << false << frames << ExpandBackdrop::ShadowBelow << false;
+        QTest::newRow("light expand, arrow turning") << Theme::Light << false << frames << ExpandBackdrop::Plain << true;
+        QTest::newRow("dark collapse, arrow turning") << Theme::Dark << true << frames << ExpandBackdrop::Plain << true;
+        QTest::newRow("expand scrolled, arrow turning") << Theme::Light << false << uneven << ExpandBackdrop::ScrollArea << true;
     }
 
     void stepsShowWhatAFullRepaintShows()
@@ -323,6 +328,7 @@ private Q_SLOTS:
         QFETCH(bool, collapse);
         QFETCH(QList<int>, times);
         QFETCH(ExpandBackdrop, backdrop);
+        QFETCH(bool, turning);
         ThemeManager::instance()->setTheme(theme);
         const std::unique_ptr<ExpandPage> page = expandPage(backdrop);
         QWidget *window = page->window.get();
@@ -337,13 +343,20 @@ private Q_SLOTS:
             expandSettle();
         }
         card->setExpanded(!collapse);
-        // Steps come from the table alone; the arrow has turned before the first one.
+        // Steps come from the table alone; the arrow has turned before the first one, or turns
+        // along with the card.
         animation->pause();
-        expandFinish(card->expandButton()->angleAnimation());
+        QPropertyAnimation *arrow = card->expandButton()->angleAnimation();
+        if (turning)
+            arrow->pause();
+        else
+            expandFinish(arrow);
         const int below = int(page->cards.indexOf(card)) + 1;
         const int startOfBelow = page->cards.at(below)->y();
         for (const int time : times) {
             animation->setCurrentTime(time);
+            if (turning)
+                arrow->setCurrentTime(time);
             expandSettle();
             const QImage shown = expandShown(window);
             const QImage repainted = expandRepainted(window);
@@ -391,6 +404,94 @@ private Q_SLOTS:
         card->setExpanded(false);
         expandFinish(card->expandAnimation());
         compare("a collapse");
+    }
+
+    // The view spans the viewport where the scroll area fits its widget to it, and the card's
+    // width where it does not, after every resize.
+    void viewSpansTheCard_data()
+    {
+        QTest::addColumn<bool>("resizable");
+        QTest::addColumn<bool>("openBeforeShown");
+        QTest::newRow("fitted") << true << false;
+        QTest::newRow("not fitted") << false << false;
+        QTest::newRow("fitted, opened before shown") << true << true;
+        QTest::newRow("not fitted, opened before shown") << false << true;
+    }
+    void viewSpansTheCard()
+    {
+        QFETCH(bool, resizable);
+        QFETCH(bool, openBeforeShown);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *card = new ExpandSettingCard(QIcon(), QStringLiteral("Title"));
+        layout->addWidget(card);
+        card->viewLayout()->addWidget(expandBlock(40));
+        card->setWidgetResizable(resizable);
+        window.resize(540, 300);
+        if (openBeforeShown)
+            card->setExpanded(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (openBeforeShown) {
+            QCoreApplication::processEvents();
+            expandFinish(card->expandAnimation());
+            QCoreApplication::processEvents();
+        }
+        for (const int width : {480, 560}) {
+            card->setExpanded(!card->isExpanded());
+            card->expandAnimation()->setCurrentTime(100);
+            window.resize(width + 20, window.height());
+            expandFinish(card->expandAnimation());
+            expandSettle();
+                QCOMPARE(card->widget()->width(), resizable ? card->viewport()->width() : card->width());
+            QCOMPARE(card->view()->width(), card->widget()->width());
+        }
+    }
+
+    // A header painted once and then opened, closed or given a new width shows what a header
+    // made in that state at once shows.
+    void headerShowsWhatAFreshOneShows_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("width");
+        QTest::newRow("opened") << true << 500;
+        QTest::newRow("opened, narrower") << true << 440;
+        QTest::newRow("wider") << false << 560;
+        QTest::newRow("opened and closed") << false << 500;
+    }
+    void headerShowsWhatAFreshOneShows()
+    {
+        QFETCH(bool, open);
+        QFETCH(int, width);
+        const auto makeCard = [](int cardWidth) {
+            auto card = std::make_unique<ExpandSettingCard>(QIcon(), QStringLiteral("Title"), QStringLiteral("Description"));
+            card->viewLayout()->addWidget(expandBlock(40));
+            card->resize(cardWidth, card->height());
+            return card;
+        };
+        const auto settle = [](ExpandSettingCard *card) {
+            expandFinish(card->expandAnimation());
+            expandFinish(card->expandButton()->angleAnimation());
+            expandSettle();
+        };
+        const std::unique_ptr<ExpandSettingCard> card = makeCard(500);
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        card->card()->grab();
+        card->setExpanded(true);
+        settle(card.get());
+        card->card()->grab();
+        card->setExpanded(open);
+        card->resize(width, card->height());
+        settle(card.get());
+
+        const std::unique_ptr<ExpandSettingCard> fresh = makeCard(width);
+        fresh->setExpanded(open);
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+        settle(fresh.get());
+        QCOMPARE(card->card()->size(), fresh->card()->size());
+        QCOMPARE(card->card()->grab().toImage(), fresh->card()->grab().toImage());
     }
 
     void wheelEventsAreNotAccepted()
