@@ -62,6 +62,12 @@ public:
     struct HistoryStep {
         QJsonObject document;
         QHash<QString, int> editorPages;
+        // The project the document is made of. Most steps are never undone, so the page makes the
+        // document only when it is first read (historySteps, undo, redo, a save); until then
+        // documentMade is false and document empty. Unset when the document was changed apart
+        // from it.
+        std::optional<Project> source;
+        bool documentMade = true;
     };
 
     // More steps drop the oldest; the current step counts.
@@ -170,7 +176,8 @@ public:
 
 
     const Project &currentProject() const { return project; }
-    const QList<HistoryStep> &historySteps() const { return history; }
+    // Every step with its document made.
+    const QList<HistoryStep> &historySteps() const;
     int currentHistoryIndex() const { return historyIndex; }
     int savedHistoryIndex() const { return savedIndex; }
     QString lastChangeLabel() const { return lastLabel; }
@@ -236,17 +243,22 @@ private:
     // A canvas id changed: the rules, the points' source cards and the observations follow. The
     // scene's modified("") that comes next records it with the canvas change.
     void followConnectionRename(const QString &previous, const QString &current);
+    // The step's document, made from its project when it was not made yet.
+    const QJsonObject &stepDocument(qsizetype index) const;
+    // A step of the project whose document is made when first read.
+    HistoryStep stepOf(const Project &source) const;
 
     Project project;
     bool modified = false;
     bool keepPreviewOnce = false;
     bool fitWhenShown = false;
-    QList<HistoryStep> history;
+    // Mutable with the cache: steps make their documents when read, through const readers too.
+    mutable QList<HistoryStep> history;
     int historyIndex = 0;
     int savedIndex = 0;
     QString lastLabel;
     // Each recorded change converts the whole project; most widgets are the same as the last time.
-    ProjectJsonCache jsonCache;
+    mutable ProjectJsonCache jsonCache;
     // What the outline showed when it was last rebuilt by a recorded change.
     QStringList outlineShape;
     // The content bytes and target container ("" for the canvas) of the previous paste, and how many

@@ -4,6 +4,7 @@
 
 #include "studio/designer_page.h"
 
+#include "core/document/send_configuration.h"
 #include "designer/ai/ai_assistant_panel.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
@@ -61,6 +62,62 @@ bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
     return equal;
 }
 
+// QJsonValue's equality compares two objects key by key even when they share their data; the
+// objects' own equality sees that first, and an unchanged widget shares the data it had.
+bool sameJsonValue(const QJsonValue &left, const QJsonValue &right)
+{
+    if (left.isObject() && right.isObject())
+        return left.toObject() == right.toObject();
+    return left == right;
+}
+
+enum class Likeness { Same, Different, Unsure };
+
+// At most this many top-level widgets whose save forms are compared before the documents
+// themselves are: beyond that, making both documents costs less.
+constexpr int maxComparedSaveForms = 16;
+
+// Whether the documents of the two projects are equal, told from the projects where that is
+// cheap. The document is made of these fields alone; most are written as they are, so a
+// difference in them is a difference in the document, and equal fields make equal documents.
+// Unsure when only the version could still tell them apart, or when too many widgets differ in
+// memory but not yet in their save forms.
+Likeness documentLikeness(const Project &current, const Project &previous)
+{
+    if (current.appName != previous.appName || current.icon != previous.icon
+        || current.canvasWidth != previous.canvasWidth || current.canvasHeight != previous.canvasHeight
+        || current.gridSize != previous.gridSize || current.serial != previous.serial
+        || current.bitProfiles != previous.bitProfiles || current.frameTemplates != previous.frameTemplates
+        || current.enumTables != previous.enumTables)
+        return Likeness::Different;
+    // A paste or a removal of widgets changes their count, and a document holds one entry a
+    // top-level widget.
+    if (current.widgets.size() != previous.widgets.size())
+        return Likeness::Different;
+    // The version is read from the widgets and the logic as they are in memory.
+    bool versionInputsDiffer = false;
+    if (current.logic != previous.logic) {
+        // An empty logic is left out, and a non-empty one stays non-empty when normalised.
+        if (current.logic.isEmpty() || previous.logic.isEmpty()
+            || normalizedGroups(current.logic) != normalizedGroups(previous.logic))
+            return Likeness::Different;
+        versionInputsDiffer = true;
+    }
+    int comparedSaveForms = 0;
+    for (qsizetype index = 0; index < current.widgets.size(); ++index) {
+        const QJsonValue widget = current.widgets.at(index);
+        const QJsonValue before = previous.widgets.at(index);
+        if (sameJsonValue(widget, before))
+            continue;
+        if (++comparedSaveForms > maxComparedSaveForms)
+            return Likeness::Unsure;
+        if (!sameJsonValue(widgetSendConfiguration(widget, true), widgetSendConfiguration(before, true)))
+            return Likeness::Different;
+        versionInputsDiffer = true;
+    }
+    return versionInputsDiffer ? Likeness::Unsure : Likeness::Same;
+}
+
 // The characters of an outline shape entry before the line: the item's, its container's and its
 // type's addresses.
 constexpr qsizetype outlineKeyChars = qsizetype(3 * sizeof(quintptr)) / qsizetype(sizeof(QChar));
@@ -97,25 +154,65 @@ bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
 
 } // namespace
 
+const QList<DesignerPage::HistoryStep> &DesignerPage::historySteps() const
+{
+    for (qsizetype index = 0; index < history.size(); ++index)
+        stepDocument(index);
+    return history;
+}
+
+const QJsonObject &DesignerPage::stepDocument(qsizetype index) const
+{
+    HistoryStep &step = history[index];
+    if (!step.documentMade) {
+        step.document = step.source->toJson(&jsonCache);
+        step.documentMade = true;
+    }
+    return step.document;
+}
+
+DesignerPage::HistoryStep DesignerPage::stepOf(const Project &source) const
+{
+    HistoryStep step;
+    step.editorPages = editorPages();
+    step.source = source;
+    step.documentMade = false;
+    return step;
+}
+
 void DesignerPage::recordChange(const QString &label)
 {
-    QJsonObject document = snapshot().toJson(&jsonCache);
+    const Project current = snapshot();
+    HistoryStep step = stepOf(current);
     // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
     // must not end a run of typing either.
-    if (historyIndex >= 0 && historyIndex < history.size()
-        && shareUnchangedParts(document, history.at(historyIndex).document))
-        return;
+    if (historyIndex >= 0 && historyIndex < history.size()) {
+        HistoryStep &shown = history[historyIndex];
+        const Likeness likeness = shown.source ? documentLikeness(current, *shown.source) : Likeness::Unsure;
+        if (likeness == Likeness::Same)
+            return;
+        if (likeness == Likeness::Unsure) {
+            const QJsonObject &previous = stepDocument(historyIndex);
+            step.document = current.toJson(&jsonCache);
+            step.documentMade = true;
+            if (shareUnchangedParts(step.document, previous)) {
+                // The same document, so the next look can compare with this project at once.
+                shown.source = current;
+                return;
+            }
+        }
+    }
 
     const bool newest = historyIndex == history.size() - 1;
     const bool merge = !label.isEmpty() && label == lastLabel && historyIndex > 0 && newest && historyIndex != savedIndex;
     if (merge) {
-        history[historyIndex] = HistoryStep{document, editorPages()};
+        history[historyIndex] = std::move(step);
     } else {
         if (historyIndex + 1 < history.size())
             history.erase(history.begin() + historyIndex + 1, history.end());
         if (savedIndex > historyIndex)
             savedIndex = -1;
-        history.append(HistoryStep{document, editorPages()});
+        history.append(std::move(step));
         ++historyIndex;
         if (history.size() > maxHistorySteps) {
             history.removeFirst();
@@ -168,6 +265,7 @@ void DesignerPage::restore(int index)
 {
     if (index < 0 || index >= history.size())
         return;
+    const QJsonObject &document = stepDocument(index);
     const HistoryStep &step = history.at(index);
     QStringList selectedIds;
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
@@ -175,7 +273,7 @@ void DesignerPage::restore(int index)
         selectedIds.append(item->id);
 
     // The file and the preview hints belong to the page, never to a step.
-    Project restored = Project::fromTrustedJson(step.document);
+    Project restored = Project::fromTrustedJson(document);
     restored.filePath = project.filePath;
     restored.seenEndpoints = project.seenEndpoints;
     restored.textSamples = project.textSamples;
@@ -232,7 +330,7 @@ void DesignerPage::redo()
 
 void DesignerPage::resetHistory()
 {
-    history = {HistoryStep{snapshot().toJson(&jsonCache), editorPages()}};
+    history = {stepOf(snapshot())};
     historyIndex = 0;
     savedIndex = 0;
     lastLabel.clear();
