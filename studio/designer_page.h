@@ -44,6 +44,7 @@ class ProjectDataPage;
 class PropertyEditor;
 class WidgetOutline;
 class WidgetPalette;
+struct WidgetMeta;
 
 // The last clipboard bytes a paste read and the document they hold (none for bytes holding no
 // widgets); plainText tells whether they came as text, which also admits bare widgets.
@@ -232,6 +233,8 @@ private:
     QAction *addPanelToggle(QWidget *panel, const QString &title, const QString &iconKey);
     void wireTools(const BuiltTools &built);
     void onSelectionChanged();
+    // updateEditActions with the copy action's state already known.
+    void updateEditActions(bool anySelected);
     // A palette entry: the new widget's top-left corner at the view's centre, kept on the canvas.
     void createFromPalette(const QString &type);
     // Forwards a property editor request to the window's workspace, or to a data window of the
@@ -259,8 +262,18 @@ private:
     QString lastLabel;
     // Each recorded change converts the whole project; most widgets are the same as the last time.
     mutable ProjectJsonCache jsonCache;
-    // What the outline showed when it was last rebuilt by a recorded change.
-    QStringList outlineShape;
+    // What the outline shows of one item: the item, its container, its type and its line.
+    struct OutlineRow {
+        const CanvasItem *item = nullptr;
+        const CanvasItem *container = nullptr;
+        const WidgetMeta *meta = nullptr;
+        QString line;
+        bool operator==(const OutlineRow &) const = default;
+    };
+    // What the outline showed when it was last rebuilt by a recorded change, an item a row.
+    QList<OutlineRow> outlineShape;
+    // What the outline shows of each item of the scene, in its order.
+    static QList<OutlineRow> outlineShapeOf(const DesignScene &scene);
     // The content bytes and target container ("" for the canvas) of the previous paste, and how many
     // times in a row they were pasted: repeated pastes step further away.
     QByteArray lastPasteData;

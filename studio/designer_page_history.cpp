@@ -19,7 +19,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace tmsl {
@@ -118,32 +117,6 @@ Likeness documentLikeness(const Project &current, const Project &previous)
     return versionInputsDiffer ? Likeness::Unsure : Likeness::Same;
 }
 
-// The characters of an outline shape entry before the line: the item's, its container's and its
-// type's addresses.
-constexpr qsizetype outlineKeyChars = qsizetype(3 * sizeof(quintptr)) / qsizetype(sizeof(QChar));
-
-// What the outline shows of each item, in its order: the item, its container, its type and its
-// line.
-QStringList outlineShapeOf(const DesignScene &scene)
-{
-    QStringList shape;
-    const QList<CanvasItem *> items = scene.allItems();
-    shape.reserve(items.size());
-    for (const CanvasItem *item : items) {
-        // The three addresses as raw characters: formatting them as text costs more than the rest.
-        const quintptr keys[] = {quintptr(item), quintptr(item->parentContainer), quintptr(item->meta)};
-        constexpr qsizetype keyChars = outlineKeyChars;
-        static_assert(qsizetype(sizeof(keys)) == keyChars * qsizetype(sizeof(QChar)));
-        // Written into one string of its final size: joining two allocates and copies twice.
-        const QString label = WidgetOutline::nodeLabel(item);
-        QString entry(keyChars + label.size(), Qt::Uninitialized);
-        std::memcpy(entry.data(), keys, sizeof(keys));
-        std::memcpy(entry.data() + keyChars, label.constData(), size_t(label.size()) * sizeof(QChar));
-        shape.append(std::move(entry));
-    }
-    return shape;
-}
-
 // The canvas of the project, its items built with the project's enumeration tables, which the
 // scene itself is given only afterwards: a table-driven choice is then made once, not empty first.
 bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
@@ -226,11 +199,22 @@ void DesignerPage::recordChange(const QString &label)
     updateEditActions();
 }
 
+QList<DesignerPage::OutlineRow> DesignerPage::outlineShapeOf(const DesignScene &scene)
+{
+    QList<OutlineRow> shape;
+    const QList<CanvasItem *> items = scene.allItems();
+    shape.reserve(items.size());
+    // The lines are the ones the items keep, shared rather than copied.
+    for (const CanvasItem *item : items)
+        shape.append({item, item->parentContainer, item->meta, WidgetOutline::nodeLabel(item)});
+    return shape;
+}
+
 void DesignerPage::refreshOutline()
 {
     // Most changes edit a property the outline does not show; rebuilding its tree for each
     // keystroke of a large project would cost more than the rest of the step.
-    QStringList shape = outlineShapeOf(*scene);
+    QList<OutlineRow> shape = outlineShapeOf(*scene);
     if (shape == outlineShape)
         return;
     // A paste beside the canvas only adds whole branches after the last row: the rows standing
@@ -248,7 +232,7 @@ void DesignerPage::refreshOutline()
         QStringList labels;
         labels.reserve(outlineShape.size() - keptRows);
         for (qsizetype row = keptRows; row < outlineShape.size(); ++row)
-            labels.append(outlineShape.at(row).mid(outlineKeyChars));
+            labels.append(outlineShape.at(row).line);
         outline->appendTopLevel(roots.mid(keptRoots), &labels);
     } else {
         outline->rebuild();
