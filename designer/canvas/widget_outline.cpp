@@ -374,10 +374,17 @@ void WidgetOutline::syncSelection()
 {
     if (m_syncing || !m_scene)
         return;
+    syncSelectionTo(m_scene->selectedCanvasItems());
+}
+
+void WidgetOutline::syncSelectionTo(const QList<CanvasItem *> &selected)
+{
+    if (m_syncing || !m_scene)
+        return;
     m_syncing = true;
     QTreeWidgetItem *first = nullptr;
     QSet<const QTreeWidgetItem *> wanted;
-    for (CanvasItem *item : m_scene->selectedCanvasItems()) {
+    for (CanvasItem *item : selected) {
         if (QTreeWidgetItem *node = m_nodes.value(item)) {
             wanted.insert(node);
             if (!first)
@@ -403,7 +410,8 @@ void WidgetOutline::syncSelection()
         m_pendingScroll = first;
     }
     m_syncing = false;
-    updateActionButtons();
+    // Selecting rows with the tree's signals blocked left the scene's selection as it was.
+    updateActionButtonsFor(selected);
 }
 
 void WidgetOutline::onTreeSelectionChanged()
@@ -456,7 +464,12 @@ CanvasItem *WidgetOutline::selectedOutlineItem() const
 
 void WidgetOutline::updateActionButtons()
 {
-    CanvasItem *item = selectedOutlineItem();
+    updateActionButtonsFor(m_scene ? m_scene->selectedCanvasItems() : QList<CanvasItem *>());
+}
+
+void WidgetOutline::updateActionButtonsFor(const QList<CanvasItem *> &selected)
+{
+    CanvasItem *item = selected.size() == 1 ? selected.first() : nullptr;
     CanvasItem *parent = item ? item->parentContainer : nullptr;
     if (!parent) {
         m_up->setEnabled(false);
