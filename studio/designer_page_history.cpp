@@ -223,7 +223,7 @@ void DesignerPage::refreshOutline()
     const qsizetype keptRoots = outline->tree()->topLevelItemCount();
     const qsizetype keptRows = outlineShape.size();
     const bool appended = keptRows > 0 && keptRoots > 0 && keptRows < shape.size() && keptRoots < roots.size()
-                          && scene->allItems().at(keptRows) == roots.at(keptRoots)
+                          && shape.at(keptRows).item == roots.at(keptRoots)
                           && outline->nodeOf(roots.at(keptRoots - 1)) == outline->tree()->topLevelItem(int(keptRoots - 1))
                           && std::equal(outlineShape.cbegin(), outlineShape.cend(), shape.cbegin());
     outlineShape = std::move(shape);

@@ -320,8 +320,11 @@ void WidgetOutline::finishRows()
     if (!m_search->text().trimmed().isEmpty())
         filter(m_search->text());
     m_syncing = false;
-    syncSelection();
-    updateActionButtons();
+    // The sync sets the buttons itself; without a scene it does nothing.
+    if (m_scene)
+        syncSelection();
+    else
+        updateActionButtons();
 }
 
 QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels,
