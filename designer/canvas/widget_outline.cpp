@@ -38,7 +38,21 @@ QString outlineCaptionOf(const QJsonValue &value)
 
 QString outlineDisplayName(const CanvasItem *item)
 {
-    return item->meta ? translated(item->meta->displayName) : QString();
+    if (!item->meta)
+        return QString();
+    // Every line without a caption names its type, and a canvas repeats a few dozen types; the
+    // names are looked up again once the translated texts move on.
+    thread_local QHash<const WidgetMeta *, QString> names;
+    thread_local quint64 namesTranslation = 0;
+    const quint64 translation = translationGeneration();
+    if (namesTranslation != translation) {
+        names.clear();
+        namesTranslation = translation;
+    }
+    auto name = names.constFind(item->meta);
+    if (name == names.constEnd())
+        name = names.insert(item->meta, translated(item->meta->displayName));
+    return *name;
 }
 
 // Visits the children first, whatever they decide; true when the node counts as visible.
