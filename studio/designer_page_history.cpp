@@ -1,10 +1,11 @@
-// The design page's undo history: every change is one step holding the whole project document, so
-// undo and redo bring the canvas (only the items that differ), the forms and the project settings
-// back from a step.
+// The design page's undo history: every change is one step holding the whole project document
+// (made when first read), so undo and redo bring the canvas (only the items that differ), the forms
+// and the project settings back from a step.
 
 #include "studio/designer_page.h"
 
 #include "core/document/send_configuration.h"
+#include "core/text/json_equality.h"
 #include "designer/ai/ai_assistant_panel.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
@@ -19,6 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tmsl {
@@ -59,15 +61,6 @@ bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
         }
     }
     return equal;
-}
-
-// QJsonValue's equality compares two objects key by key even when they share their data; the
-// objects' own equality sees that first, and an unchanged widget shares the data it had.
-bool sameJsonValue(const QJsonValue &left, const QJsonValue &right)
-{
-    if (left.isObject() && right.isObject())
-        return left.toObject() == right.toObject();
-    return left == right;
 }
 
 enum class Likeness { Same, Different, Unsure };
@@ -156,7 +149,8 @@ DesignerPage::HistoryStep DesignerPage::stepOf(const Project &source) const
 void DesignerPage::recordChange(const QString &label)
 {
     const Project current = snapshot();
-    HistoryStep step = stepOf(current);
+    // Made here only when the comparison needed it.
+    std::optional<QJsonObject> document;
     // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
     // must not end a run of typing either.
     if (historyIndex >= 0 && historyIndex < history.size()) {
@@ -166,14 +160,19 @@ void DesignerPage::recordChange(const QString &label)
             return;
         if (likeness == Likeness::Unsure) {
             const QJsonObject &previous = stepDocument(historyIndex);
-            step.document = current.toJson(&jsonCache);
-            step.documentMade = true;
-            if (shareUnchangedParts(step.document, previous)) {
+            QJsonObject made = current.toJson(&jsonCache);
+            if (shareUnchangedParts(made, previous)) {
                 // The same document, so the next look can compare with this project at once.
                 shown.source = current;
                 return;
             }
+            document = std::move(made);
         }
+    }
+    HistoryStep step = stepOf(current);
+    if (document) {
+        step.document = std::move(*document);
+        step.documentMade = true;
     }
 
     const bool newest = historyIndex == history.size() - 1;
