@@ -364,7 +364,8 @@ QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *paren
     if (parentNode)
         parentNode->addChild(node);
     m_nodes.insert(item, node);
-    for (CanvasItem *child : item->canvasChildren)
+    // Read as const: a list without children would otherwise be given storage of its own.
+    for (CanvasItem *child : std::as_const(item->canvasChildren))
         addNode(child, node, labels, next);
     return node;
 }
