@@ -1,7 +1,7 @@
 // The design page's undo history on the 2,000-widget project, offscreen. Goals: one recorded change
-// (snapshot, toJson, compare, store) within the 16 ms keystroke budget and at most 3 times a bare
-// Project::toJson of the same project beside it; 100 steps within 150 MB; opening the project and
-// one undo within 500 ms each.
+// (snapshot, compare, store; the step's document is made when read) within the 16 ms keystroke
+// budget and at most 3 times a bare Project::toJson of the same project beside it; 100 steps within
+// 150 MB; opening the project and one undo within 500 ms each.
 #include "core/document/project.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"

@@ -219,7 +219,8 @@ void DesignerPage::onSelectionChanged()
         propertyEditor->showProjectForm();
     aiPanel->setSelectedItems(selected);
     outline->syncSelection();
-    updateEditActions();
+    // A paste selects hundreds of items: the selection just read tells the copy action's state.
+    updateEditActions(!selected.isEmpty());
 }
 
 Project DesignerPage::snapshot() const

@@ -44,6 +44,7 @@ class ProjectDataPage;
 class PropertyEditor;
 class WidgetOutline;
 class WidgetPalette;
+struct WidgetMeta;
 
 // The last clipboard bytes a paste read and the document they hold (none for bytes holding no
 // widgets); plainText tells whether they came as text, which also admits bare widgets.
@@ -62,6 +63,12 @@ public:
     struct HistoryStep {
         QJsonObject document;
         QHash<QString, int> editorPages;
+        // The project the document is made of. Most steps are never undone, so the page makes the
+        // document only when it is first read (historySteps, undo, redo, a save); until then
+        // documentMade is false and document empty. Unset when the document was changed apart
+        // from it.
+        std::optional<Project> source;
+        bool documentMade = true;
     };
 
     // More steps drop the oldest; the current step counts.
@@ -170,7 +177,8 @@ public:
 
 
     const Project &currentProject() const { return project; }
-    const QList<HistoryStep> &historySteps() const { return history; }
+    // Every step with its document made.
+    const QList<HistoryStep> &historySteps() const;
     int currentHistoryIndex() const { return historyIndex; }
     int savedHistoryIndex() const { return savedIndex; }
     QString lastChangeLabel() const { return lastLabel; }
@@ -225,6 +233,8 @@ private:
     QAction *addPanelToggle(QWidget *panel, const QString &title, const QString &iconKey);
     void wireTools(const BuiltTools &built);
     void onSelectionChanged();
+    // updateEditActions with the copy action's state already known.
+    void updateEditActions(bool anySelected);
     // A palette entry: the new widget's top-left corner at the view's centre, kept on the canvas.
     void createFromPalette(const QString &type);
     // Forwards a property editor request to the window's workspace, or to a data window of the
@@ -236,19 +246,34 @@ private:
     // A canvas id changed: the rules, the points' source cards and the observations follow. The
     // scene's modified("") that comes next records it with the canvas change.
     void followConnectionRename(const QString &previous, const QString &current);
+    // The step's document, made from its project when it was not made yet.
+    const QJsonObject &stepDocument(qsizetype index) const;
+    // A step of the project whose document is made when first read.
+    HistoryStep stepOf(const Project &source) const;
 
     Project project;
     bool modified = false;
     bool keepPreviewOnce = false;
     bool fitWhenShown = false;
-    QList<HistoryStep> history;
+    // Mutable with the cache: steps make their documents when read, through const readers too.
+    mutable QList<HistoryStep> history;
     int historyIndex = 0;
     int savedIndex = 0;
     QString lastLabel;
     // Each recorded change converts the whole project; most widgets are the same as the last time.
-    ProjectJsonCache jsonCache;
-    // What the outline showed when it was last rebuilt by a recorded change.
-    QStringList outlineShape;
+    mutable ProjectJsonCache jsonCache;
+    // What the outline shows of one item: the item, its container, its type and its line.
+    struct OutlineRow {
+        const CanvasItem *item = nullptr;
+        const CanvasItem *container = nullptr;
+        const WidgetMeta *meta = nullptr;
+        QString line;
+        bool operator==(const OutlineRow &) const = default;
+    };
+    // What the outline showed when it was last rebuilt by a recorded change, an item a row.
+    QList<OutlineRow> outlineShape;
+    // What the outline shows of each item of the scene, in its order.
+    static QList<OutlineRow> outlineShapeOf(const DesignScene &scene);
     // The content bytes and target container ("" for the canvas) of the previous paste, and how many
     // times in a row they were pasted: repeated pastes step further away.
     QByteArray lastPasteData;

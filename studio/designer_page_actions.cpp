@@ -126,9 +126,16 @@ void DesignerPage::updateEditActions()
     // The history calls this while the page is still being built.
     if (!undoAction)
         return;
+    updateEditActions(!scene->selectedCanvasItems().isEmpty());
+}
+
+void DesignerPage::updateEditActions(bool anySelected)
+{
+    if (!undoAction)
+        return;
     undoAction->setEnabled(historyIndex > 0);
     redoAction->setEnabled(historyIndex + 1 < history.size());
-    copyAction->setEnabled(!scene->selectedCanvasItems().isEmpty());
+    copyAction->setEnabled(anySelected);
 }
 
 void DesignerPage::shareProjectActions(QWidget *widget)

@@ -71,10 +71,12 @@ void completeDocument(QJsonObject &document, const Project &project)
     const QLatin1String tablesKey(kClipboardEnumTables);
     const QJsonValue carriedTables = document.value(tablesKey);
     if (carriedTables.isUndefined() || carriedTables.isObject()) {
-        const QJsonObject carried = carriedTables.toObject();
-        const QJsonObject uncarried = withoutKeysOf(project.enumTables, carried);
-        QJsonObject tables = uncarried.isEmpty() ? QJsonObject() : referencedEnums(uncarried, widgets);
-        for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
+        QJsonObject tables = carriedTables.toObject();
+        const QJsonObject uncarried = withoutKeysOf(project.enumTables, tables);
+        // None of these names is carried, so they join the carried tables rather than the other
+        // way round: a copy usually carries every table it names.
+        const QJsonObject referenced = uncarried.isEmpty() ? QJsonObject() : referencedEnums(uncarried, widgets);
+        for (auto it = referenced.constBegin(); it != referenced.constEnd(); ++it)
             tables.insert(it.key(), it.value());
         if (!tables.isEmpty())
             document.insert(tablesKey, tables);

@@ -188,14 +188,20 @@ bool DesignerPage::saveTo(const QString &path)
     scene->setAssetBaseDir(project.assetBaseDir());
     if (moves) {
         // Undo and redo must keep naming the same files from the new folder.
-        for (HistoryStep &step : history)
-            step.document = rebasedDocument(step.document, from, to);
+        for (qsizetype index = 0; index < history.size(); ++index) {
+            HistoryStep &step = history[index];
+            step.document = rebasedDocument(stepDocument(index), from, to);
+            step.source.reset();
+        }
         propertyEditor->showItem(nullptr);
         const QList<CanvasItem *> selected = scene->selectedCanvasItems();
         if (selected.size() == 1)
             propertyEditor->showItem(selected.constFirst());
     }
-    history[historyIndex].document = written.toJson();
+    HistoryStep &savedStep = history[historyIndex];
+    savedStep.document = written.toJson(&jsonCache);
+    savedStep.documentMade = true;
+    savedStep.source = written;
     savedIndex = historyIndex;
     lastLabel.clear();
     setModified(false);

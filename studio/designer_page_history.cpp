@@ -1,9 +1,11 @@
-// The design page's undo history: every change is one step holding the whole project document, so
-// undo and redo bring the canvas (only the items that differ), the forms and the project settings
-// back from a step.
+// The design page's undo history: every change is one step holding the whole project document
+// (made when first read), so undo and redo bring the canvas (only the items that differ), the forms
+// and the project settings back from a step.
 
 #include "studio/designer_page.h"
 
+#include "core/document/send_configuration.h"
+#include "core/text/json_equality.h"
 #include "designer/ai/ai_assistant_panel.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/canvas/design_scene.h"
@@ -18,7 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace tmsl {
@@ -61,30 +63,51 @@ bool shareUnchangedParts(QJsonObject &document, const QJsonObject &previous)
     return equal;
 }
 
-// The characters of an outline shape entry before the line: the item's, its container's and its
-// type's addresses.
-constexpr qsizetype outlineKeyChars = qsizetype(3 * sizeof(quintptr)) / qsizetype(sizeof(QChar));
+enum class Likeness { Same, Different, Unsure };
 
-// What the outline shows of each item, in its order: the item, its container, its type and its
-// line.
-QStringList outlineShapeOf(const DesignScene &scene)
+// At most this many top-level widgets whose save forms are compared before the documents
+// themselves are: beyond that, making both documents costs less.
+constexpr int maxComparedSaveForms = 16;
+
+// Whether the documents of the two projects are equal, told from the projects where that is
+// cheap. The document is made of these fields alone; most are written as they are, so a
+// difference in them is a difference in the document, and equal fields make equal documents.
+// Unsure when only the version could still tell them apart, or when too many widgets differ in
+// memory but not yet in their save forms.
+Likeness documentLikeness(const Project &current, const Project &previous)
 {
-    QStringList shape;
-    const QList<CanvasItem *> items = scene.allItems();
-    shape.reserve(items.size());
-    for (const CanvasItem *item : items) {
-        // The three addresses as raw characters: formatting them as text costs more than the rest.
-        const quintptr keys[] = {quintptr(item), quintptr(item->parentContainer), quintptr(item->meta)};
-        constexpr qsizetype keyChars = outlineKeyChars;
-        static_assert(qsizetype(sizeof(keys)) == keyChars * qsizetype(sizeof(QChar)));
-        // Written into one string of its final size: joining two allocates and copies twice.
-        const QString label = WidgetOutline::nodeLabel(item);
-        QString entry(keyChars + label.size(), Qt::Uninitialized);
-        std::memcpy(entry.data(), keys, sizeof(keys));
-        std::memcpy(entry.data() + keyChars, label.constData(), size_t(label.size()) * sizeof(QChar));
-        shape.append(std::move(entry));
+    if (current.appName != previous.appName || current.icon != previous.icon
+        || current.canvasWidth != previous.canvasWidth || current.canvasHeight != previous.canvasHeight
+        || current.gridSize != previous.gridSize || current.serial != previous.serial
+        || current.bitProfiles != previous.bitProfiles || current.frameTemplates != previous.frameTemplates
+        || current.enumTables != previous.enumTables)
+        return Likeness::Different;
+    // A paste or a removal of widgets changes their count, and a document holds one entry a
+    // top-level widget.
+    if (current.widgets.size() != previous.widgets.size())
+        return Likeness::Different;
+    // The version is read from the widgets and the logic as they are in memory.
+    bool versionInputsDiffer = false;
+    if (current.logic != previous.logic) {
+        // An empty logic is left out, and a non-empty one stays non-empty when normalised.
+        if (current.logic.isEmpty() || previous.logic.isEmpty()
+            || normalizedGroups(current.logic) != normalizedGroups(previous.logic))
+            return Likeness::Different;
+        versionInputsDiffer = true;
     }
-    return shape;
+    int comparedSaveForms = 0;
+    for (qsizetype index = 0; index < current.widgets.size(); ++index) {
+        const QJsonValue widget = current.widgets.at(index);
+        const QJsonValue before = previous.widgets.at(index);
+        if (sameJsonValue(widget, before))
+            continue;
+        if (++comparedSaveForms > maxComparedSaveForms)
+            return Likeness::Unsure;
+        if (!sameJsonValue(widgetSendConfiguration(widget, true), widgetSendConfiguration(before, true)))
+            return Likeness::Different;
+        versionInputsDiffer = true;
+    }
+    return versionInputsDiffer ? Likeness::Unsure : Likeness::Same;
 }
 
 // The canvas of the project, its items built with the project's enumeration tables, which the
@@ -97,25 +120,71 @@ bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
 
 } // namespace
 
+const QList<DesignerPage::HistoryStep> &DesignerPage::historySteps() const
+{
+    for (qsizetype index = 0; index < history.size(); ++index)
+        stepDocument(index);
+    return history;
+}
+
+const QJsonObject &DesignerPage::stepDocument(qsizetype index) const
+{
+    HistoryStep &step = history[index];
+    if (!step.documentMade) {
+        step.document = step.source->toJson(&jsonCache);
+        step.documentMade = true;
+    }
+    return step.document;
+}
+
+DesignerPage::HistoryStep DesignerPage::stepOf(const Project &source) const
+{
+    HistoryStep step;
+    step.editorPages = editorPages();
+    step.source = source;
+    step.documentMade = false;
+    return step;
+}
+
 void DesignerPage::recordChange(const QString &label)
 {
-    QJsonObject document = snapshot().toJson(&jsonCache);
+    const Project current = snapshot();
+    // Made here only when the comparison needed it.
+    std::optional<QJsonObject> document;
     // Forms re-emitting an unchanged value and selection-only gestures must not become steps, and
     // must not end a run of typing either.
-    if (historyIndex >= 0 && historyIndex < history.size()
-        && shareUnchangedParts(document, history.at(historyIndex).document))
-        return;
+    if (historyIndex >= 0 && historyIndex < history.size()) {
+        HistoryStep &shown = history[historyIndex];
+        const Likeness likeness = shown.source ? documentLikeness(current, *shown.source) : Likeness::Unsure;
+        if (likeness == Likeness::Same)
+            return;
+        if (likeness == Likeness::Unsure) {
+            const QJsonObject &previous = stepDocument(historyIndex);
+            QJsonObject made = current.toJson(&jsonCache);
+            if (shareUnchangedParts(made, previous)) {
+                // The same document, so the next look can compare with this project at once.
+                shown.source = current;
+                return;
+            }
+            document = std::move(made);
+        }
+    }
+    HistoryStep step = stepOf(current);
+    if (document) {
+        step.document = std::move(*document);
+        step.documentMade = true;
+    }
 
     const bool newest = historyIndex == history.size() - 1;
     const bool merge = !label.isEmpty() && label == lastLabel && historyIndex > 0 && newest && historyIndex != savedIndex;
     if (merge) {
-        history[historyIndex] = HistoryStep{document, editorPages()};
+        history[historyIndex] = std::move(step);
     } else {
         if (historyIndex + 1 < history.size())
             history.erase(history.begin() + historyIndex + 1, history.end());
         if (savedIndex > historyIndex)
             savedIndex = -1;
-        history.append(HistoryStep{document, editorPages()});
+        history.append(std::move(step));
         ++historyIndex;
         if (history.size() > maxHistorySteps) {
             history.removeFirst();
@@ -129,11 +198,22 @@ void DesignerPage::recordChange(const QString &label)
     updateEditActions();
 }
 
+QList<DesignerPage::OutlineRow> DesignerPage::outlineShapeOf(const DesignScene &scene)
+{
+    QList<OutlineRow> shape;
+    const QList<CanvasItem *> items = scene.allItems();
+    shape.reserve(items.size());
+    // The lines are the ones the items keep, shared rather than copied.
+    for (const CanvasItem *item : items)
+        shape.append({item, item->parentContainer, item->meta, WidgetOutline::nodeLabel(item)});
+    return shape;
+}
+
 void DesignerPage::refreshOutline()
 {
     // Most changes edit a property the outline does not show; rebuilding its tree for each
     // keystroke of a large project would cost more than the rest of the step.
-    QStringList shape = outlineShapeOf(*scene);
+    QList<OutlineRow> shape = outlineShapeOf(*scene);
     if (shape == outlineShape)
         return;
     // A paste beside the canvas only adds whole branches after the last row: the rows standing
@@ -142,7 +222,7 @@ void DesignerPage::refreshOutline()
     const qsizetype keptRoots = outline->tree()->topLevelItemCount();
     const qsizetype keptRows = outlineShape.size();
     const bool appended = keptRows > 0 && keptRoots > 0 && keptRows < shape.size() && keptRoots < roots.size()
-                          && scene->allItems().at(keptRows) == roots.at(keptRoots)
+                          && shape.at(keptRows).item == roots.at(keptRoots)
                           && outline->nodeOf(roots.at(keptRoots - 1)) == outline->tree()->topLevelItem(int(keptRoots - 1))
                           && std::equal(outlineShape.cbegin(), outlineShape.cend(), shape.cbegin());
     outlineShape = std::move(shape);
@@ -151,7 +231,7 @@ void DesignerPage::refreshOutline()
         QStringList labels;
         labels.reserve(outlineShape.size() - keptRows);
         for (qsizetype row = keptRows; row < outlineShape.size(); ++row)
-            labels.append(outlineShape.at(row).mid(outlineKeyChars));
+            labels.append(outlineShape.at(row).line);
         outline->appendTopLevel(roots.mid(keptRoots), &labels);
     } else {
         outline->rebuild();
@@ -168,6 +248,7 @@ void DesignerPage::restore(int index)
 {
     if (index < 0 || index >= history.size())
         return;
+    const QJsonObject &document = stepDocument(index);
     const HistoryStep &step = history.at(index);
     QStringList selectedIds;
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
@@ -175,7 +256,7 @@ void DesignerPage::restore(int index)
         selectedIds.append(item->id);
 
     // The file and the preview hints belong to the page, never to a step.
-    Project restored = Project::fromTrustedJson(step.document);
+    Project restored = Project::fromTrustedJson(document);
     restored.filePath = project.filePath;
     restored.seenEndpoints = project.seenEndpoints;
     restored.textSamples = project.textSamples;
@@ -232,7 +313,7 @@ void DesignerPage::redo()
 
 void DesignerPage::resetHistory()
 {
-    history = {HistoryStep{snapshot().toJson(&jsonCache), editorPages()}};
+    history = {stepOf(snapshot())};
     historyIndex = 0;
     savedIndex = 0;
     lastLabel.clear();

@@ -1,25 +1,13 @@
 #include "core/document/project_json_cache.h"
 
 #include "core/document/send_configuration.h"
+#include "core/text/json_equality.h"
 
 #include <QHash>
 
 #include <utility>
 
 namespace tmsl {
-
-namespace {
-
-// QJsonValue's equality compares two objects key by key even when they share their data; the
-// objects' own equality sees that first, and an unchanged widget shares the data it had.
-bool sameWidget(const QJsonValue &stored, const QJsonValue &widget)
-{
-    if (stored.isObject() && widget.isObject())
-        return stored.toObject() == widget.toObject();
-    return stored == widget;
-}
-
-} // namespace
 
 void ProjectJsonCache::clear()
 {
@@ -41,7 +29,7 @@ void ProjectJsonCache::take(const QJsonArray &widgets)
     bool allInPlace = true;
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         const QJsonValue widget = widgets.at(index);
-        if (index < previous.size() && sameWidget(previous.at(index).widget, widget)) {
+        if (index < previous.size() && sameJsonValue(previous.at(index).widget, widget)) {
             m_entries.append(std::move(previous[index]));
             // An equal widget in other data (a reload, an undo) is kept as given, so that the
             // next look sees it unchanged at once.
@@ -70,7 +58,7 @@ void ProjectJsonCache::take(const QJsonArray &widgets)
         }
         const qsizetype old = previousById.value(id, -1);
         // A moved-from entry holds a null widget, which no widget equals.
-        if (old >= 0 && sameWidget(previous.at(old).widget, widget)) {
+        if (old >= 0 && sameJsonValue(previous.at(old).widget, widget)) {
             m_entries.append(std::move(previous[old]));
             m_entries.last().widget = widget;
             continue;

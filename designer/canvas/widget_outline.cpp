@@ -38,7 +38,21 @@ QString outlineCaptionOf(const QJsonValue &value)
 
 QString outlineDisplayName(const CanvasItem *item)
 {
-    return item->meta ? translated(item->meta->displayName) : QString();
+    if (!item->meta)
+        return QString();
+    // Every line without a caption names its type, and a canvas repeats a few dozen types; the
+    // names are looked up again once the translated texts move on.
+    thread_local QHash<const WidgetMeta *, QString> names;
+    thread_local quint64 namesTranslation = 0;
+    const quint64 translation = translationGeneration();
+    if (namesTranslation != translation) {
+        names.clear();
+        namesTranslation = translation;
+    }
+    auto name = names.constFind(item->meta);
+    if (name == names.constEnd())
+        name = names.insert(item->meta, translated(item->meta->displayName));
+    return *name;
 }
 
 // Visits the children first, whatever they decide; true when the node counts as visible.
@@ -154,6 +168,78 @@ bool WidgetOutline::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
+// A row that answers its line, icon, tooltip and item from what it was made with: a paste adds
+// hundreds of rows, and storing each value in the row costs more than the rest of the row. A value
+// set later through setData takes the place of the one it was made with.
+class OutlineNode final : public QTreeWidgetItem {
+public:
+    OutlineNode(CanvasItem *item, const QString &line, const QIcon *icon, const QString &typeName)
+        : QTreeWidgetItem(UserType), m_item(item), m_line(line), m_typeName(typeName), m_id(item->id)
+    {
+        if (icon) {
+            m_icon = *icon;
+            m_made |= Icon;
+        }
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (m_made & madeBit(role))) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_line;
+            case Qt::DecorationRole:
+                return m_icon;
+            case Qt::ToolTipRole:
+                // Joined directly: formatting "%1 (%2)" costs about as much as the rest of the row.
+                return QString(m_typeName + QStringLiteral(" (") + m_id + QLatin1Char(')'));
+            default:
+                return QVariant::fromValue(static_cast<void *>(m_item));
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (m_made & madeBit(role))) {
+            // As a row holding the value, an equal one changes nothing and is not announced.
+            if (data(column, role) == value)
+                return;
+            m_made &= ~madeBit(role);
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    enum Made : unsigned { Line = 1, Icon = 2, ToolTip = 4, Item = 8 };
+
+    static unsigned madeBit(int role)
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return Line;
+        case Qt::DecorationRole:
+            return Icon;
+        case Qt::ToolTipRole:
+            return ToolTip;
+        case WidgetOutline::itemRole:
+            return Item;
+        default:
+            return 0;
+        }
+    }
+
+    CanvasItem *m_item;
+    QString m_line;
+    QIcon m_icon;
+    QString m_typeName;
+    QString m_id;
+    unsigned m_made = Line | ToolTip | Item;
+};
+
 QString writtenNodeLabel(const CanvasItem *item)
 {
     QString prefix;
@@ -248,35 +334,38 @@ void WidgetOutline::finishRows()
     if (!m_search->text().trimmed().isEmpty())
         filter(m_search->text());
     m_syncing = false;
-    syncSelection();
-    updateActionButtons();
+    // The sync sets the buttons itself; without a scene it does nothing.
+    if (m_scene)
+        syncSelection();
+    else
+        updateActionButtons();
 }
 
 QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels,
                                         qsizetype *next)
 {
-    auto *node = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem;
-    node->setText(0, labels && next && *next < labels->size() ? labels->at((*next)++) : nodeLabel(item));
-    if (item->meta) {
-        // Making a type icon costs far more than a node; a project repeats a few dozen types.
-        auto icon = m_icons.constFind(item->meta->icon);
-        if (icon == m_icons.constEnd())
-            icon = m_icons.insert(item->meta->icon, widgetIcon(item->meta->icon));
-        node->setIcon(0, *icon);
-    }
-    // A bare address: reading it back must not touch an item the scene may have deleted.
-    node->setData(0, itemRole, QVariant::fromValue(static_cast<void *>(item)));
-    // Joined directly: formatting "%1 (%2)" costs about as much as the rest of the node.
+    const QString line = labels && next && *next < labels->size() ? labels->at((*next)++) : nodeLabel(item);
+    const QIcon *icon = nullptr;
     QString typeName;
     if (item->meta) {
+        // Making a type icon costs far more than a node; a project repeats a few dozen types.
+        auto madeIcon = m_icons.constFind(item->meta->icon);
+        if (madeIcon == m_icons.constEnd())
+            madeIcon = m_icons.insert(item->meta->icon, widgetIcon(item->meta->icon));
+        icon = &*madeIcon;
         auto name = m_typeNames.constFind(item->meta);
         if (name == m_typeNames.constEnd())
             name = m_typeNames.insert(item->meta, outlineDisplayName(item));
         typeName = *name;
     }
-    node->setToolTip(0, typeName + QStringLiteral(" (") + item->id + QLatin1Char(')'));
+    // The row keeps a bare address: reading it back must not touch an item the scene may have
+    // deleted.
+    auto *node = new OutlineNode(item, line, icon, typeName);
+    if (parentNode)
+        parentNode->addChild(node);
     m_nodes.insert(item, node);
-    for (CanvasItem *child : item->canvasChildren)
+    // Read as const: a list without children would otherwise be given storage of its own.
+    for (CanvasItem *child : std::as_const(item->canvasChildren))
         addNode(child, node, labels, next);
     return node;
 }
@@ -303,10 +392,17 @@ void WidgetOutline::syncSelection()
 {
     if (m_syncing || !m_scene)
         return;
+    syncSelectionTo(m_scene->selectedCanvasItems());
+}
+
+void WidgetOutline::syncSelectionTo(const QList<CanvasItem *> &selected)
+{
+    if (m_syncing || !m_scene)
+        return;
     m_syncing = true;
     QTreeWidgetItem *first = nullptr;
     QSet<const QTreeWidgetItem *> wanted;
-    for (CanvasItem *item : m_scene->selectedCanvasItems()) {
+    for (CanvasItem *item : selected) {
         if (QTreeWidgetItem *node = m_nodes.value(item)) {
             wanted.insert(node);
             if (!first)
@@ -332,7 +428,8 @@ void WidgetOutline::syncSelection()
         m_pendingScroll = first;
     }
     m_syncing = false;
-    updateActionButtons();
+    // Selecting rows with the tree's signals blocked left the scene's selection as it was.
+    updateActionButtonsFor(selected);
 }
 
 void WidgetOutline::onTreeSelectionChanged()
@@ -385,7 +482,12 @@ CanvasItem *WidgetOutline::selectedOutlineItem() const
 
 void WidgetOutline::updateActionButtons()
 {
-    CanvasItem *item = selectedOutlineItem();
+    updateActionButtonsFor(m_scene ? m_scene->selectedCanvasItems() : QList<CanvasItem *>());
+}
+
+void WidgetOutline::updateActionButtonsFor(const QList<CanvasItem *> &selected)
+{
+    CanvasItem *item = selected.size() == 1 ? selected.first() : nullptr;
     CanvasItem *parent = item ? item->parentContainer : nullptr;
     if (!parent) {
         m_up->setEnabled(false);

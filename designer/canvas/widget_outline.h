@@ -78,6 +78,9 @@ private:
     // The node's item when it still belongs to the scene, else null.
     CanvasItem *liveItem(const QTreeWidgetItem *node) const;
     void onTreeSelectionChanged();
+    // syncSelection and updateActionButtons with the scene's selected items already read.
+    void syncSelectionTo(const QList<CanvasItem *> &selected);
+    void updateActionButtonsFor(const QList<CanvasItem *> &selected);
     void onContextMenu(const QPoint &pos);
 
     QPointer<DesignScene> m_scene;

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace tmsl;
 using namespace tmsl::test;
 
@@ -47,6 +49,48 @@ void runOperation(ShownDesignerPage &shown, const QString &operation, const QStr
         QVERIFY(shown.page.saveTo(folder + QStringLiteral("/history.qdsn")));
     else
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
+}
+
+// Runs one edit of a script whose changes never merge: "text" a new text of label1, "same" a
+// change that changes nothing, "paste" a copy of label1 pasted, "move" label1 moved, "delete" the
+// newest pasted widget deleted, "group" and "spaced" the same point group with and without spaces
+// around it, "u" undo, "r" redo, "s" save.
+void runEdit(ShownDesignerPage &shown, const QString &edit, const QString &folder)
+{
+    DesignScene *scene = shown.scene();
+    if (edit == QLatin1String("text")) {
+        shown.change(QString());
+    } else if (edit == QLatin1String("same")) {
+        shown.page.recordChange(QString());
+    } else if (edit == QLatin1String("paste")) {
+        scene->selectIds({QStringLiteral("label1")});
+        shown.page.copy();
+        shown.page.paste();
+    } else if (edit == QLatin1String("move")) {
+        CanvasItem *label = shown.item(QStringLiteral("label1"));
+        label->setPos(label->pos() + QPointF(10, 0));
+        shown.page.recordChange(QString());
+    } else if (edit == QLatin1String("delete")) {
+        const QList<CanvasItem *> roots = scene->topLevelItems();
+        if (roots.size() > 1) {
+            scene->selectIds({roots.constLast()->id});
+            scene->deleteSelected();
+        }
+    } else if (edit == QLatin1String("group") || edit == QLatin1String("spaced")) {
+        const QString group = edit == QLatin1String("group") ? QStringLiteral("g") : QStringLiteral(" g ");
+        shown.page.applyProjectEdit([&group](Project &project) {
+            project.logic.insert(QStringLiteral("points"),
+                                 QJsonArray{QJsonObject{{"name", "temp"}, {"initialValue", 0}, {"group", group}}});
+        }, QString());
+    } else if (edit == QLatin1String("u")) {
+        shown.page.undo();
+    } else if (edit == QLatin1String("r")) {
+        shown.page.redo();
+    } else if (edit == QLatin1String("s")) {
+        QVERIFY(shown.page.saveTo(folder + QStringLiteral("/steps.qdsn")));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown edit ") + edit));
+    }
 }
 
 } // namespace
@@ -136,6 +180,48 @@ private Q_SLOTS:
         QCOMPARE(shown.page.undoProjectAction()->isEnabled(), shown.page.currentHistoryIndex() > 0);
         QCOMPARE(shown.page.redoProjectAction()->isEnabled(),
                  shown.page.currentHistoryIndex() + 1 < shown.page.historySteps().size());
+    }
+
+    // Beside the page, the steps are kept the plain way: the whole document made after each edit,
+    // a step whenever it differs from the current one. The page's steps hold the same documents.
+    void everyStepHoldsTheDocumentOfItsEdit_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::newRow("pastes undone and redone") << QStringList{"text", "paste", "u", "r", "paste", "u", "u", "r"};
+        QTest::newRow("unchanged after a paste") << QStringList{"paste", "same", "same", "text", "same"};
+        QTest::newRow("moves and deletions") << QStringList{"paste", "paste", "move", "delete", "u", "move", "delete"};
+        QTest::newRow("a save between pastes") << QStringList{"paste", "s", "paste", "u", "text", "s", "same"};
+        QTest::newRow("groups differing only in spaces")
+            << QStringList{"group", "spaced", "text", "group", "u", "spaced", "r", "group"};
+        QTest::newRow("undone to the start and edited") << QStringList{"paste", "text", "u", "u", "same", "paste", "r"};
+    }
+    void everyStepHoldsTheDocumentOfItsEdit()
+    {
+        QFETCH(QStringList, script);
+        QTemporaryDir folder;
+        ShownDesignerPage shown;
+        QList<QJsonObject> documents{shown.page.snapshot().toJson()};
+        qsizetype index = 0;
+        for (const QString &edit : std::as_const(script)) {
+            runEdit(shown, edit, folder.path());
+            if (edit == QLatin1String("u")) {
+                index = std::max<qsizetype>(index - 1, 0);
+            } else if (edit == QLatin1String("r")) {
+                index = std::min(index + 1, documents.size() - 1);
+            } else {
+                const QJsonObject document = shown.page.snapshot().toJson();
+                if (document != documents.at(index)) {
+                    documents.erase(documents.begin() + index + 1, documents.end());
+                    documents.append(document);
+                    ++index;
+                }
+            }
+            QCOMPARE(shown.page.currentHistoryIndex(), int(index));
+        }
+        const QList<DesignerPage::HistoryStep> &steps = shown.page.historySteps();
+        QCOMPARE(steps.size(), documents.size());
+        for (qsizetype step = 0; step < steps.size(); ++step)
+            QCOMPARE(steps.at(step).document, documents.at(step));
     }
 
     void theOldestStepGoesBeyondAHundred_data()

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QJsonArray>
@@ -145,6 +146,52 @@ private Q_SLOTS:
         QCOMPARE(run.node("first")->text(0), QStringLiteral("[概览] first · %1").arg(displayNameOf("Label")));
         QCOMPARE(run.node("b1")->text(0), QStringLiteral("[乙] b1 · %1").arg(displayNameOf("Label")));
         QCOMPARE(run.node("card")->text(0), QStringLiteral("card · 参数"));
+    }
+
+    // What a row shows reaches the view through the model as it is read from the row, and a value
+    // set on the row later takes the place of the one it was built with.
+    void rowsShowThroughTheModelAndTakeLaterValues_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::newRow("line") << int(Qt::DisplayRole);
+        QTest::newRow("edit") << int(Qt::EditRole);
+        QTest::newRow("tooltip") << int(Qt::ToolTipRole);
+        QTest::newRow("icon") << int(Qt::DecorationRole);
+        QTest::newRow("item") << int(WidgetOutline::itemRole);
+    }
+    void rowsShowThroughTheModelAndTakeLaterValues()
+    {
+        QFETCH(int, role);
+        const bool icon = role == int(Qt::DecorationRole);
+        // Icons have no equality of their own: their cache keys tell them apart.
+        const auto shown = [icon](const QVariant &value) {
+            return icon ? QVariant(qvariant_cast<QIcon>(value).cacheKey()) : value;
+        };
+        OutlineRun run;
+        QTreeWidget *tree = run.outline.tree();
+        QTreeWidgetItem *node = run.node("stop");
+        const QModelIndex index = tree->indexFromItem(node);
+        QVERIFY(index.isValid());
+        QVERIFY(node->data(0, role).isValid());
+        QCOMPARE(shown(tree->model()->data(index, role)), shown(node->data(0, role)));
+        QCOMPARE(node->data(0, Qt::DisplayRole).toString(), QStringLiteral("stop · 停止"));
+        QCOMPARE(node->text(0), node->data(0, Qt::EditRole).toString());
+
+        QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
+        if (!icon) {
+            node->setData(0, role, node->data(0, role));
+            QCOMPARE(changed.size(), 0);
+        }
+        const QVariant later = icon ? QVariant(QIcon()) : QVariant(QStringLiteral("later"));
+        node->setData(0, role, later);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(shown(node->data(0, role)), shown(later));
+        QCOMPARE(shown(tree->model()->data(index, role)), shown(later));
+        // The other values stay as built.
+        QCOMPARE(node->data(0, WidgetOutline::itemRole).value<void *>() == static_cast<void *>(run.item("stop")),
+                 role != WidgetOutline::itemRole);
+        QCOMPARE(node->toolTip(0) == QStringLiteral("%1 (stop)").arg(displayNameOf("PushButton")),
+                 role != int(Qt::ToolTipRole));
     }
 
     void labelShortensCaptionsAndFallsBackToTheDisplayName_data()
