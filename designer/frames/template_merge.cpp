@@ -128,6 +128,41 @@ QHash<QString, QString> mergeFrameTemplateLibrary(QJsonObject &library, const QJ
 
 namespace {
 
+// Whether the remap may change these properties: a text naming a mapped id, or any list or object
+// (id lists are read entry by entry and send sequences rewritten whole). A mapped empty id names
+// every template key a node leaves out, so then every node may change.
+bool mayNameMappedTemplate(const QJsonObject &properties, const QHash<QString, QString> &idMap)
+{
+    if (idMap.contains(QString()))
+        return true;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() || value.isObject() || (value.isString() && idMap.contains(value.toString())))
+            return true;
+    }
+    return false;
+}
+
+void remapTemplateProperties(QJsonObject &properties, const QHash<QString, QString> &idMap)
+{
+    const QString receiveId = properties.value(FrameTemplates::ReceiveId).toString();
+    if (idMap.contains(receiveId))
+        properties.insert(FrameTemplates::ReceiveId, idMap.value(receiveId));
+    FrameTemplates::mapSendFrames(properties, [&idMap](QJsonObject &frame) {
+        const QString sendId = frame.value(FrameTemplates::SendId).toString();
+        if (idMap.contains(sendId))
+            frame.insert(FrameTemplates::SendId, idMap.value(sendId));
+    });
+    if (const QJsonValue receiveIds = properties.value(FrameTemplates::ReceiveIds); receiveIds.isArray()) {
+        QJsonArray ids = receiveIds.toArray();
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
+                ids.replace(k, idMap.value(ids.at(k).toString()));
+        }
+        properties.insert(FrameTemplates::ReceiveIds, ids);
+    }
+}
+
 // True when a template id in widgets was mapped. A node is written back only when it changed: most
 // pasted widgets name no template, and rewriting each would copy the whole array's nodes.
 bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
@@ -141,22 +176,8 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
         bool nodeChanged = false;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         QJsonObject changed = properties;
-        const QString receiveId = changed.value(FrameTemplates::ReceiveId).toString();
-        if (idMap.contains(receiveId))
-            changed.insert(FrameTemplates::ReceiveId, idMap.value(receiveId));
-        FrameTemplates::mapSendFrames(changed, [&idMap](QJsonObject &frame) {
-            const QString sendId = frame.value(FrameTemplates::SendId).toString();
-            if (idMap.contains(sendId))
-                frame.insert(FrameTemplates::SendId, idMap.value(sendId));
-        });
-        if (const QJsonValue receiveIds = changed.value(FrameTemplates::ReceiveIds); receiveIds.isArray()) {
-            QJsonArray ids = receiveIds.toArray();
-            for (qsizetype k = 0; k < ids.size(); ++k) {
-                if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
-                    ids.replace(k, idMap.value(ids.at(k).toString()));
-            }
-            changed.insert(FrameTemplates::ReceiveIds, ids);
-        }
+        if (mayNameMappedTemplate(properties, idMap))
+            remapTemplateProperties(changed, idMap);
         if (changed != properties) {
             node.insert(QLatin1String("properties"), changed);
             nodeChanged = true;
@@ -234,8 +255,7 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
     references.cardChanges = &cardChanges;
     references.projectParser = earlier.parserType();
     references.defaultAffected = false;
-    QList<ReferenceRow> dropped;
-    pasted.widgets = reviewWidgetReferences(pasted.widgets, references, {}, dropped, QString(), FieldChanges());
+    pasted.widgets = reviewChangedCardReferences(pasted.widgets, references);
     return library;
 }
 

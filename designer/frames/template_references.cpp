@@ -349,6 +349,81 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
     return widgets;
 }
 
+namespace {
+
+// The reference values that a review through refs may rewrite: those a change gives a new name.
+QSet<QString> renamedValues(const ReceiveReferences &refs)
+{
+    QSet<QString> values;
+    const auto add = [&values](const FieldChanges &changes) {
+        for (auto it = changes.changes.cbegin(); it != changes.changes.cend(); ++it) {
+            if (!it->key.isEmpty())
+                values.insert(it.key());
+        }
+    };
+    if (refs.cardChanges) {
+        for (const FieldChanges &changes : *refs.cardChanges)
+            add(changes);
+    }
+    if (refs.defaultAffected && refs.defaultChanges)
+        add(*refs.defaultChanges);
+    return values;
+}
+
+// Whether a top-level text of the object is one of texts.
+bool holdsTextAmong(const QJsonObject &object, const QSet<QString> &texts)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it->isString() && texts.contains(it->toString()))
+            return true;
+    }
+    return false;
+}
+
+// Whether a place the review reads holds one of texts: a binding, a chart's properties, a data
+// table's columns, at any depth. The review descends without a limit, so this walk does too, on
+// an explicit stack.
+bool reviewedPlacesHold(const QJsonArray &widgets, const QSet<QString> &texts)
+{
+    QList<QJsonArray> pending{widgets};
+    while (!pending.isEmpty()) {
+        const QJsonArray level = pending.takeLast();
+        for (const QJsonValue &element : level) {
+            const QJsonObject widget = element.toObject();
+            if (holdsTextAmong(widget.value(QLatin1String("binding")).toObject(), texts))
+                return true;
+            const QString type = widget.value(QLatin1String("type")).toString();
+            if (type == QLatin1String("RealtimeChart") || type == QLatin1String("DigitalTimingChart")) {
+                if (holdsTextAmong(widget.value(QLatin1String("properties")).toObject(), texts))
+                    return true;
+            } else if (type == QLatin1String("DataTable")) {
+                const QJsonArray columns =
+                    widget.value(QLatin1String("properties")).toObject().value(QLatin1String("recordColumns")).toArray();
+                for (const QJsonValue &column : columns) {
+                    if (holdsTextAmong(column.toObject(), texts))
+                        return true;
+                }
+            }
+            const QJsonArray children = widget.value(QLatin1String("children")).toArray();
+            if (!children.isEmpty())
+                pending.append(children);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs)
+{
+    const QSet<QString> renamed = renamedValues(refs);
+    // An absent key reads as an empty text, which no walk over the stored texts would meet.
+    if (renamed.isEmpty() || (!renamed.contains(QString()) && !reviewedPlacesHold(widgets, renamed)))
+        return widgets;
+    QList<ReferenceRow> rows;
+    return reviewWidgetReferences(widgets, refs, {}, rows, QString(), FieldChanges());
+}
+
 void reviewReferences(Project &project, const ReceiveReferences &refs, QList<ReferenceRow> &rows,
                       const QString &templateId, const FieldChanges &sendChanges)
 {

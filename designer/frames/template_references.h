@@ -96,6 +96,12 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
                                   const QSet<QString> &affectedPoints, QList<ReferenceRow> &rows,
                                   const QString &templateId, const FieldChanges &sendChanges);
 
+// reviewWidgetReferences with no affected points and no send template, without its rows. Only a
+// reference holding a value that some change renames can change, so widgets whose bindings, chart
+// curves and table columns hold no such text at any depth come back as they are, without resolving
+// a route.
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs);
+
 // The whole project: points, the points and alarms depending on them, then the widget tree. The
 // migrated points and widgets are written into project.
 void reviewReferences(Project &project, const ReceiveReferences &refs, QList<ReferenceRow> &rows,
