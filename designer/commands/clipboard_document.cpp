@@ -185,16 +185,16 @@ QJsonObject referencedFrameTemplates(const QJsonObject &library, const QJsonArra
 QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTables, QJsonObject &targetTables)
 {
     // Once a table is in, a later reference to it gets the same name (the target only gained that
-    // identical table), so each table is imported once.
+    // identical table), so each table is imported once. A name the source does not hold keeps
+    // itself, as the many widgets naming no table do.
     QHash<QString, QString> usedNames;
     auto import = [&](QJsonObject &node) {
         QJsonObject properties = node.value(kClipProperties).toObject();
         const QString name = properties.value(kClipEnumTable).toString();
         auto used = usedNames.constFind(name);
         if (used == usedNames.constEnd()) {
-            if (!sourceTables.contains(name))
-                return false;
-            used = usedNames.insert(name, importEnumTable(name, sourceTables, targetTables));
+            const bool carried = sourceTables.contains(name);
+            used = usedNames.insert(name, carried ? importEnumTable(name, sourceTables, targetTables) : name);
         }
         if (*used == name)
             return false;

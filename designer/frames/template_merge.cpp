@@ -199,6 +199,30 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
     return anyChanged;
 }
 
+// visitWidgets handing each node's type to the visitor, which also gathers the texts the reference
+// review reads in every node, those below the walk's depth included.
+template <typename Visitor>
+void visitWithTypesAt(const QJsonArray &widgets, QSet<QString> &reviewedTexts, Visitor &visitor, int depth)
+{
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject widget = value.toObject();
+        const QString type = widget.value(QLatin1String("type")).toString();
+        visitor(widget, type);
+        addReviewedTexts(widget, type, reviewedTexts);
+        const QJsonArray children = widget.value(QLatin1String("children")).toArray();
+        if (depth + 1 < kMaxWidgetDepth)
+            visitWithTypesAt(children, reviewedTexts, visitor, depth + 1);
+        else
+            addReviewedTextsOfTree(children, reviewedTexts);
+    }
+}
+
+template <typename Visitor>
+void visitWithTypes(const QJsonArray &widgets, QSet<QString> &reviewedTexts, Visitor &&visitor)
+{
+    visitWithTypesAt(widgets, reviewedTexts, visitor, 0);
+}
+
 } // namespace
 
 void remapClipboardTemplates(QJsonArray &widgets, const QHash<QString, QString> &idMap)
@@ -216,16 +240,18 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
     remapClipboardTemplates(pasted.widgets, idMap);
 
     QHash<QString, FieldChanges> cardChanges;
-    visitWidgets(earlier.widgets, [&](const QJsonObject &node) {
-        if (!supportsRouteTransport(node.value(QLatin1String("type")).toString(), RouteTransport::Bytes))
-            return true;
+    // The remap leaves every place the review reads as it was, so those are gathered here.
+    QSet<QString> reviewedTexts;
+    visitWithTypes(earlier.widgets, reviewedTexts, [&](const QJsonObject &node, const QString &type) {
+        if (!supportsRouteTransport(type, RouteTransport::Bytes))
+            return;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         const QStringList oldIds = earlier.linkReceiveTemplateIds(properties);
         QStringList newIds;
         for (const QString &id : oldIds)
             newIds.append(mappedTemplateId(idMap, id));
         if (newIds == oldIds)
-            return true;
+            return;
         const PublishedFields before = publishedFields(earlier.linkReceiveFormat(properties),
                                                        earlier.linkReceiveTemplateId(properties), earlier.frameTemplates);
         const LinkParser::Format format = FrameTemplates::linkFormat(library, newIds, QString(), QJsonObject(),
@@ -245,7 +271,6 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
         }
         cardChanges.insert(node.value(QLatin1String("id")).toString(),
                            receiveFieldChanges(before, after, explicitChanges, false));
-        return true;
     });
 
     const FieldChanges noDefaultChanges;
@@ -255,7 +280,7 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
     references.cardChanges = &cardChanges;
     references.projectParser = earlier.parserType();
     references.defaultAffected = false;
-    pasted.widgets = reviewChangedCardReferences(pasted.widgets, references);
+    pasted.widgets = reviewChangedCardReferences(pasted.widgets, references, reviewedTexts);
     return library;
 }
 

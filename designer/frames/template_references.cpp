@@ -370,58 +370,61 @@ QSet<QString> renamedValues(const ReceiveReferences &refs)
     return values;
 }
 
-// Whether a top-level text of the object is one of texts.
-bool holdsTextAmong(const QJsonObject &object, const QSet<QString> &texts)
+// The top-level texts of the object.
+void addTopLevelTexts(const QJsonObject &object, QSet<QString> &texts)
 {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (it->isString() && texts.contains(it->toString()))
-            return true;
+        if (it->isString())
+            texts.insert(it->toString());
     }
-    return false;
 }
 
-// Whether a place the review reads holds one of texts: a binding, a chart's properties, a data
-// table's columns, at any depth. The review descends without a limit, so this walk does too, on
-// an explicit stack.
-bool reviewedPlacesHold(const QJsonArray &widgets, const QSet<QString> &texts)
+} // namespace
+
+void addReviewedTexts(const QJsonObject &widget, QStringView type, QSet<QString> &texts)
+{
+    addTopLevelTexts(widget.value(QLatin1String("binding")).toObject(), texts);
+    if (type == u"RealtimeChart" || type == u"DigitalTimingChart") {
+        addTopLevelTexts(widget.value(QLatin1String("properties")).toObject(), texts);
+    } else if (type == u"DataTable") {
+        const QJsonArray columns =
+            widget.value(QLatin1String("properties")).toObject().value(QLatin1String("recordColumns")).toArray();
+        for (const QJsonValue &column : columns)
+            addTopLevelTexts(column.toObject(), texts);
+    }
+}
+
+void addReviewedTextsOfTree(const QJsonArray &widgets, QSet<QString> &texts)
 {
     QList<QJsonArray> pending{widgets};
     while (!pending.isEmpty()) {
         const QJsonArray level = pending.takeLast();
         for (const QJsonValue &element : level) {
             const QJsonObject widget = element.toObject();
-            if (holdsTextAmong(widget.value(QLatin1String("binding")).toObject(), texts))
-                return true;
-            const QString type = widget.value(QLatin1String("type")).toString();
-            if (type == QLatin1String("RealtimeChart") || type == QLatin1String("DigitalTimingChart")) {
-                if (holdsTextAmong(widget.value(QLatin1String("properties")).toObject(), texts))
-                    return true;
-            } else if (type == QLatin1String("DataTable")) {
-                const QJsonArray columns =
-                    widget.value(QLatin1String("properties")).toObject().value(QLatin1String("recordColumns")).toArray();
-                for (const QJsonValue &column : columns) {
-                    if (holdsTextAmong(column.toObject(), texts))
-                        return true;
-                }
-            }
+            addReviewedTexts(widget, widget.value(QLatin1String("type")).toString(), texts);
             const QJsonArray children = widget.value(QLatin1String("children")).toArray();
             if (!children.isEmpty())
                 pending.append(children);
         }
     }
-    return false;
 }
 
-} // namespace
-
-QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs)
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs,
+                                       const QSet<QString> &reviewedTexts)
 {
     const QSet<QString> renamed = renamedValues(refs);
     // An absent key reads as an empty text, which no walk over the stored texts would meet.
-    if (renamed.isEmpty() || (!renamed.contains(QString()) && !reviewedPlacesHold(widgets, renamed)))
+    if (renamed.isEmpty() || (!renamed.contains(QString()) && !renamed.intersects(reviewedTexts)))
         return widgets;
     QList<ReferenceRow> rows;
     return reviewWidgetReferences(widgets, refs, {}, rows, QString(), FieldChanges());
+}
+
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs)
+{
+    QSet<QString> reviewed;
+    addReviewedTextsOfTree(widgets, reviewed);
+    return reviewChangedCardReferences(widgets, refs, reviewed);
 }
 
 void reviewReferences(Project &project, const ReceiveReferences &refs, QList<ReferenceRow> &rows,
