@@ -186,20 +186,36 @@ QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTab
 {
     // Once a table is in, a later reference to it gets the same name (the target only gained that
     // identical table), so each table is imported once. A name the source does not hold keeps
-    // itself, as the many widgets naming no table do.
-    QHash<QString, QString> usedNames;
+    // itself, as the many widgets naming no table do. Widgets of one kind often hold the same
+    // properties, which then take the same rewritten object.
+    struct Used {
+        QString name;
+        QJsonValue value;
+        bool rewroteBefore = false;
+        QJsonObject lastProperties;
+        QJsonObject lastRewritten;
+    };
+    QHash<QString, Used> usedNames;
     auto import = [&](QJsonObject &node) {
-        QJsonObject properties = node.value(kClipProperties).toObject();
+        const QJsonObject properties = node.value(kClipProperties).toObject();
         const QString name = properties.value(kClipEnumTable).toString();
-        auto used = usedNames.constFind(name);
-        if (used == usedNames.constEnd()) {
-            const bool carried = sourceTables.contains(name);
-            used = usedNames.insert(name, carried ? importEnumTable(name, sourceTables, targetTables) : name);
+        auto used = usedNames.find(name);
+        if (used == usedNames.end()) {
+            Used made;
+            made.name = sourceTables.contains(name) ? importEnumTable(name, sourceTables, targetTables) : name;
+            made.value = made.name;
+            used = usedNames.insert(name, made);
         }
-        if (*used == name)
+        if (used->name == name)
             return false;
-        properties.insert(kClipEnumTable, *used);
-        node.insert(kClipProperties, properties);
+        if (!used->rewroteBefore || used->lastProperties != properties) {
+            QJsonObject rewritten = properties;
+            rewritten.insert(kClipEnumTable, used->value);
+            used->rewroteBefore = true;
+            used->lastProperties = properties;
+            used->lastRewritten = rewritten;
+        }
+        node.insert(kClipProperties, used->lastRewritten);
         return true;
     };
     return rewriteClipWidgets(std::move(widgets), import);
