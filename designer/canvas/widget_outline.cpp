@@ -248,8 +248,10 @@ void WidgetOutline::finishRows()
     if (!m_search->text().trimmed().isEmpty())
         filter(m_search->text());
     m_syncing = false;
+    // With a scene, the selection's sync sets the buttons itself.
     syncSelection();
-    updateActionButtons();
+    if (!m_scene)
+        updateActionButtons();
 }
 
 QTreeWidgetItem *WidgetOutline::addNode(CanvasItem *item, QTreeWidgetItem *parentNode, const QStringList *labels,
@@ -306,7 +308,10 @@ void WidgetOutline::syncSelection()
     m_syncing = true;
     QTreeWidgetItem *first = nullptr;
     QSet<const QTreeWidgetItem *> wanted;
-    for (CanvasItem *item : m_scene->selectedCanvasItems()) {
+    // Asking the scene for its selection costs a walk over all of it (a paste selects hundreds),
+    // and handing the rows over leaves it as it is: the buttons follow the same list.
+    const QList<CanvasItem *> selected = m_scene->selectedCanvasItems();
+    for (CanvasItem *item : selected) {
         if (QTreeWidgetItem *node = m_nodes.value(item)) {
             wanted.insert(node);
             if (!first)
@@ -332,7 +337,7 @@ void WidgetOutline::syncSelection()
         m_pendingScroll = first;
     }
     m_syncing = false;
-    updateActionButtons();
+    updateActionButtonsFor(selected.size() == 1 ? selected.constFirst() : nullptr);
 }
 
 void WidgetOutline::onTreeSelectionChanged()
@@ -385,7 +390,11 @@ CanvasItem *WidgetOutline::selectedOutlineItem() const
 
 void WidgetOutline::updateActionButtons()
 {
-    CanvasItem *item = selectedOutlineItem();
+    updateActionButtonsFor(selectedOutlineItem());
+}
+
+void WidgetOutline::updateActionButtonsFor(CanvasItem *item)
+{
     CanvasItem *parent = item ? item->parentContainer : nullptr;
     if (!parent) {
         m_up->setEnabled(false);

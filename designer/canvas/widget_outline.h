@@ -79,6 +79,8 @@ private:
     CanvasItem *liveItem(const QTreeWidgetItem *node) const;
     void onTreeSelectionChanged();
     void onContextMenu(const QPoint &pos);
+    // updateActionButtons for the sole selected item (null when not exactly one) the caller knows.
+    void updateActionButtonsFor(CanvasItem *sole);
 
     QPointer<DesignScene> m_scene;
     LumoraQt::SearchLineEdit *m_search = nullptr;
