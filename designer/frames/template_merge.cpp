@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -164,8 +166,10 @@ void remapTemplateProperties(QJsonObject &properties, const QHash<QString, QStri
 }
 
 // True when a template id in widgets was mapped. A node is written back only when it changed: most
-// pasted widgets name no template, and rewriting each would copy the whole array's nodes.
-bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
+// pasted widgets name no template, and rewriting each would copy the whole array's nodes. Every
+// object node is handed to visit(node, depth) as it was before the remap, parents first.
+template <typename Visit>
+bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth, Visit &visit)
 {
     bool anyChanged = false;
     for (qsizetype i = 0; i < widgets.size(); ++i) {
@@ -173,6 +177,7 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
         if (!element.isObject())
             continue;
         QJsonObject node = element.toObject();
+        visit(std::as_const(node), depth);
         bool nodeChanged = false;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         QJsonObject changed = properties;
@@ -185,7 +190,7 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
         if (depth + 1 < kMaxWidgetDepth) {
             if (const QJsonValue children = node.value(QLatin1String("children")); children.isArray()) {
                 QJsonArray remapped = children.toArray();
-                if (remapTemplateIdsAt(remapped, idMap, depth + 1)) {
+                if (remapTemplateIdsAt(remapped, idMap, depth + 1, visit)) {
                     node.insert(QLatin1String("children"), remapped);
                     nodeChanged = true;
                 }
@@ -199,35 +204,12 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
     return anyChanged;
 }
 
-// visitWidgets handing each node's type to the visitor, which also gathers the texts the reference
-// review reads in every node, those below the walk's depth included.
-template <typename Visitor>
-void visitWithTypesAt(const QJsonArray &widgets, QSet<QString> &reviewedTexts, Visitor &visitor, int depth)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        const QString type = widget.value(QLatin1String("type")).toString();
-        visitor(widget, type);
-        addReviewedTexts(widget, type, reviewedTexts);
-        const QJsonArray children = widget.value(QLatin1String("children")).toArray();
-        if (depth + 1 < kMaxWidgetDepth)
-            visitWithTypesAt(children, reviewedTexts, visitor, depth + 1);
-        else
-            addReviewedTextsOfTree(children, reviewedTexts);
-    }
-}
-
-template <typename Visitor>
-void visitWithTypes(const QJsonArray &widgets, QSet<QString> &reviewedTexts, Visitor &&visitor)
-{
-    visitWithTypesAt(widgets, reviewedTexts, visitor, 0);
-}
-
 } // namespace
 
 void remapClipboardTemplates(QJsonArray &widgets, const QHash<QString, QString> &idMap)
 {
-    remapTemplateIdsAt(widgets, idMap, 0);
+    const auto none = [](const QJsonObject &, int) {};
+    remapTemplateIdsAt(widgets, idMap, 0, none);
 }
 
 QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
@@ -237,12 +219,13 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
         return library;
     const Project earlier = pasted;
     pasted.frameTemplates = library;
-    remapClipboardTemplates(pasted.widgets, idMap);
 
+    // One walk remaps the widgets and reads each node as it was: the cards whose templates
+    // changed, and what the reference review reads, which the remap leaves as it was (below the
+    // walk's depth too, as the review goes to any depth).
     QHash<QString, FieldChanges> cardChanges;
-    // The remap leaves every place the review reads as it was, so those are gathered here.
     QSet<QString> reviewedTexts;
-    visitWithTypes(earlier.widgets, reviewedTexts, [&](const QJsonObject &node, const QString &type) {
+    const auto visitCard = [&](const QJsonObject &node, const QString &type) {
         if (!supportsRouteTransport(type, RouteTransport::Bytes))
             return;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
@@ -271,7 +254,15 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
         }
         cardChanges.insert(node.value(QLatin1String("id")).toString(),
                            receiveFieldChanges(before, after, explicitChanges, false));
-    });
+    };
+    const auto visit = [&](const QJsonObject &node, int depth) {
+        const QString type = node.value(QLatin1String("type")).toString();
+        visitCard(node, type);
+        addReviewedTexts(node, type, reviewedTexts);
+        if (depth + 1 >= kMaxWidgetDepth)
+            addReviewedTextsOfTree(node.value(QLatin1String("children")).toArray(), reviewedTexts);
+    };
+    remapTemplateIdsAt(pasted.widgets, idMap, 0, visit);
 
     const FieldChanges noDefaultChanges;
     ReceiveReferences references;
