@@ -98,6 +98,10 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     QList<QString> ids;
     QList<CanvasItem::NodeReading> readings;
     QList<qsizetype> headIndexes;
+    nodes.reserve(widgets.size());
+    ids.reserve(widgets.size());
+    readings.reserve(widgets.size());
+    headIndexes.reserve(widgets.size());
     QRectF group;
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         const PastedNodeHead &head = heads.at(index);
@@ -159,6 +163,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     if (!target && m_topLevelKnown)
         stack = m_topLevel;
     QList<CanvasItem *> created;
+    created.reserve(nodes.size());
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
         CanvasItem::NodeReading &reading = readings[index];
