@@ -330,31 +330,43 @@ bool CanvasItem::isTabWidget() const
 
 CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const QString &assetBaseDir, QStringList *skippedTypes)
 {
-    const QString type = node.value(QLatin1String("type")).toString();
-    if (!WidgetRegistry::instance().find(type))
+    NodeReading reading;
+    reading.type = node.value(QLatin1String("type")).toString();
+    if (!WidgetRegistry::instance().find(reading.type))
         return nullptr;
     const QJsonValue geometryValue = node.value(QLatin1String("geometry"));
+    reading.hasGeometry = !geometryValue.isUndefined();
     const QJsonObject geometry = geometryValue.toObject();
-    const QJsonValue width = geometry.value(QLatin1String("w"));
-    const QJsonValue height = geometry.value(QLatin1String("h"));
+    reading.width = geometry.value(QLatin1String("w"));
+    reading.height = geometry.value(QLatin1String("h"));
+    reading.position = QPointF(boundedCoordinate(geometry.value(QLatin1String("x")), 0),
+                               boundedCoordinate(geometry.value(QLatin1String("y")), 0));
+    const QJsonValue id = node.value(QLatin1String("id"));
+    reading.hasId = !id.isUndefined();
+    return fromJson(node, reading, id.toString(), assetBaseDir, skippedTypes);
+}
+
+CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const NodeReading &reading, const QString &id,
+                                 const QString &assetBaseDir, QStringList *skippedTypes)
+{
+    const QJsonValue &width = reading.width;
+    const QJsonValue &height = reading.height;
     std::optional<QSizeF> storedSize;
     if (width.isDouble() && height.isDouble())
         storedSize = QSizeF(boundedCoordinate(width, 0), boundedCoordinate(height, 0));
     const QJsonValue properties = node.value(QLatin1String("properties"));
-    const QJsonValue id = node.value(QLatin1String("id"));
     // A node holding only the keys read so far (its type is registered, so it has one) has no
     // binding, page or children to look up: most nodes of a canvas hold just these four.
-    const qsizetype keysRead = qsizetype(!geometryValue.isUndefined()) + qsizetype(!properties.isUndefined())
-                               + qsizetype(!id.isUndefined()) + 1;
+    const qsizetype keysRead = qsizetype(reading.hasGeometry) + qsizetype(!properties.isUndefined())
+                               + qsizetype(reading.hasId) + 1;
     const bool moreKeys = node.size() > keysRead;
-    auto *item = new CanvasItem(type, properties.toObject(), id.toString(), assetBaseDir, storedSize,
+    auto *item = new CanvasItem(reading.type, properties.toObject(), id, assetBaseDir, storedSize,
                                 WidgetBuild::WhenNeeded);
     if (moreKeys) {
         item->binding = node.value(QLatin1String("binding")).toObject();
         item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
     }
-    item->setPos(boundedCoordinate(geometry.value(QLatin1String("x")), 0),
-                 boundedCoordinate(geometry.value(QLatin1String("y")), 0));
+    item->setPos(reading.position);
     // A missing side is the widget's own.
     if (!storedSize) {
         item->setSize(QSizeF(boundedCoordinate(width, item->itemSize.width()),

@@ -10,6 +10,7 @@
 
 #include <QGraphicsObject>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QPointF>
@@ -72,6 +73,20 @@ public:
     // size build their widgets when needed.
     static CanvasItem *fromJson(const QJsonObject &node, const QString &assetBaseDir,
                                 QStringList *skippedTypes = nullptr);
+    // What a caller has read of a node already: its type (registered), whether it holds "id" and
+    // "geometry", the stored width and height, and where the item goes.
+    struct NodeReading {
+        QString type;
+        bool hasId = false;
+        bool hasGeometry = false;
+        QJsonValue width;
+        QJsonValue height;
+        QPointF position;
+    };
+    // fromJson for a node read as `reading`: the item takes `id` and stands at the reading's position
+    // instead of the node's own; everything else comes from the node as fromJson takes it.
+    static CanvasItem *fromJson(const QJsonObject &node, const NodeReading &reading, const QString &id,
+                                const QString &assetBaseDir, QStringList *skippedTypes = nullptr);
     // The widget node of this item and its descendants; geometry rounded half away from zero,
     // "binding", "tabIndex" and "children" only when not empty or not 0.
     QJsonObject toJson() const;
@@ -165,6 +180,9 @@ public:
 
     // ---- Pages of a "TabWidget" (other types: empty, false, -1) ----
 
+    // The one type with pages, and so the one that announces editorPageChanged.
+    bool isTabWidget() const;
+
     QStringList tabPageNames() const;
     // Emits editorPageChanged only on a change; rearranges nothing.
     void setEditorPage(int page);
@@ -217,7 +235,6 @@ protected:
 private:
     struct PendingWidget;
 
-    bool isTabWidget() const;
     // Builds the widget from what the item started with and hands it what reached the item since,
     // so that it ends as a widget built at once would. Invisible to callers, hence const.
     void buildWidget() const;

@@ -406,11 +406,11 @@ CanvasItem *DesignScene::insertItem(const WidgetMeta &meta, const QJsonObject &p
     auto *item = new CanvasItem(meta.type, properties, uniqueId(meta.type), m_assetBaseDir);
     item->setPos(position);
     addItem(item);
-    adopt(item);
+    adopt(item, Adoption::New);
     return item;
 }
 
-void DesignScene::adopt(CanvasItem *item)
+void DesignScene::adopt(CanvasItem *item, Adoption adoption)
 {
     if (!item)
         return;
@@ -421,13 +421,18 @@ void DesignScene::adopt(CanvasItem *item)
     item->setGridSize(m_gridSize);
     item->setEnumTables(m_enumTables);
     applyBitProfiles(item, m_bitProfiles);
-    // An item adopted again (pasted back, re-parented) keeps one connection of each.
-    disconnect(item, &CanvasItem::changed, this, nullptr);
-    disconnect(item, &CanvasItem::editorPageChanged, this, nullptr);
+    // An item adopted again (pasted back, re-parented) keeps one connection of each; a new one
+    // holds none.
+    if (adoption == Adoption::Again) {
+        disconnect(item, &CanvasItem::changed, this, nullptr);
+        disconnect(item, &CanvasItem::editorPageChanged, this, nullptr);
+    }
     connect(item, &CanvasItem::changed, this, &DesignScene::itemGestureFinished);
-    connect(item, &CanvasItem::editorPageChanged, this, [this, item] { Q_EMIT editorPageChanged(item); });
+    // A paste brings hundreds of items, and only page containers announce a page.
+    if (item->isTabWidget())
+        connect(item, &CanvasItem::editorPageChanged, this, [this, item] { Q_EMIT editorPageChanged(item); });
     for (CanvasItem *child : std::as_const(item->canvasChildren))
-        adopt(child);
+        adopt(child, adoption);
 }
 
 QString DesignScene::uniqueId(const QString &type) const

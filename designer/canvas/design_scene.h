@@ -99,7 +99,10 @@ public:
     QList<CanvasItem *> selectedCanvasItems() const;
     // A new top-level item, adopted; emits nothing.
     CanvasItem *insertItem(const WidgetMeta &meta, const QJsonObject &properties, const QPointF &position);
-    void adopt(CanvasItem *item);
+    // Whether an item may hold the scene's connections already (pasted back, re-parented) or was
+    // just made, with its children.
+    enum class Adoption { Again, New };
+    void adopt(CanvasItem *item, Adoption adoption = Adoption::Again);
     QString uniqueId(const QString &type) const;
     // A new item of the type at the point rounded to the grid, inside the container under the point;
     // null for an unregistered type.

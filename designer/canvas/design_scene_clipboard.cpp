@@ -93,11 +93,15 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     QSet<QString> kept;
     kept.reserve(widgets.size());
     QList<QJsonObject> nodes;
-    // The id and the corner of each node: the nodes keep their own ids, so that a node with a new
-    // one is not copied only to be read once more.
+    // The id and what was read of each node: the nodes keep their own ids, so that a node with a
+    // new one is not copied only to be read once more.
     QList<QString> ids;
-    QList<QPointF> corners;
+    QList<CanvasItem::NodeReading> readings;
     QList<qsizetype> headIndexes;
+    nodes.reserve(widgets.size());
+    ids.reserve(widgets.size());
+    readings.reserve(widgets.size());
+    headIndexes.reserve(widgets.size());
     QRectF group;
     for (qsizetype index = 0; index < widgets.size(); ++index) {
         const PastedNodeHead &head = heads.at(index);
@@ -109,15 +113,23 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
             ++dropped;
             continue;
         }
-        const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+        const QJsonValue geometryValue = node.value(QLatin1String("geometry"));
+        const QJsonObject geometry = geometryValue.toObject();
+        CanvasItem::NodeReading reading;
+        reading.type = head.type;
+        reading.hasId = head.hasId;
+        reading.hasGeometry = !geometryValue.isUndefined();
+        reading.width = geometry.value(QLatin1String("w"));
+        reading.height = geometry.value(QLatin1String("h"));
         const QRectF rect(pastedCoordinate(geometry.value(QLatin1String("x")), 0),
                           pastedCoordinate(geometry.value(QLatin1String("y")), 0),
-                          pastedCoordinate(geometry.value(QLatin1String("w")), meta->width),
-                          pastedCoordinate(geometry.value(QLatin1String("h")), meta->height));
+                          pastedCoordinate(reading.width, meta->width), pastedCoordinate(reading.height, meta->height));
+        // The corner for now; the item's place once the group is shifted.
+        reading.position = rect.topLeft();
         group = nodes.isEmpty() ? rect : group.united(rect);
         nodes.append(node);
         ids.append(id);
-        corners.append(rect.topLeft());
+        readings.append(std::move(reading));
         headIndexes.append(index);
     }
     if (nodes.isEmpty()) {
@@ -151,17 +163,14 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     if (!target && m_topLevelKnown)
         stack = m_topLevel;
     QList<CanvasItem *> created;
+    created.reserve(nodes.size());
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
-        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), m_assetBaseDir, &skippedTypes);
+        CanvasItem::NodeReading &reading = readings[index];
+        const QPointF position = reading.position + shift;
+        reading.position = target ? target->mapToScene(position) : position;
+        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), reading, ids.at(index), m_assetBaseDir, &skippedTypes);
         dropped += int(skippedTypes.size());
-        if (!item) {
-            ++dropped;
-            continue;
-        }
-        item->id = ids.at(index);
-        const QPointF position = corners.at(index) + shift;
-        item->setPos(target ? target->mapToScene(position) : position);
         addItem(item);
         if (stack) {
             if (landsOnTop(item, *stack))
@@ -169,7 +178,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
             else
                 stack.reset();
         }
-        adopt(item);
+        adopt(item, Adoption::New);
         if (target)
             target->addChild(item, -1, &position);
         created.append(item);

@@ -36,7 +36,9 @@ QList<PastedNodeHead> collectPastedHeads(const QJsonArray &widgets, QSet<QString
     for (const QJsonValue &value : widgets) {
         const QJsonObject node = value.toObject();
         PastedNodeHead head;
-        head.id = node.value(QLatin1String("id")).toString();
+        const QJsonValue id = node.value(QLatin1String("id"));
+        head.id = id.toString();
+        head.hasId = !id.isUndefined();
         head.type = node.value(QLatin1String("type")).toString();
         ids.insert(head.id);
         const QJsonValue children = node.value(QLatin1String("children"));

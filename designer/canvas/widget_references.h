@@ -43,6 +43,8 @@ QJsonObject withFreeChildIds(QJsonObject node, const QSet<QString> &sceneIds, Fr
 struct PastedNodeHead {
     QString id;
     QString type;
+    // True when the node holds "id" (of any type).
+    bool hasId = false;
     // True when "children" is an array (even an empty one).
     bool hasChildren = false;
 };

@@ -185,21 +185,37 @@ QJsonObject referencedFrameTemplates(const QJsonObject &library, const QJsonArra
 QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTables, QJsonObject &targetTables)
 {
     // Once a table is in, a later reference to it gets the same name (the target only gained that
-    // identical table), so each table is imported once.
-    QHash<QString, QString> usedNames;
+    // identical table), so each table is imported once. A name the source does not hold keeps
+    // itself, as the many widgets naming no table do. Widgets of one kind often hold the same
+    // properties, which then take the same rewritten object.
+    struct Used {
+        QString name;
+        QJsonValue value;
+        bool rewroteBefore = false;
+        QJsonObject lastProperties;
+        QJsonObject lastRewritten;
+    };
+    QHash<QString, Used> usedNames;
     auto import = [&](QJsonObject &node) {
-        QJsonObject properties = node.value(kClipProperties).toObject();
+        const QJsonObject properties = node.value(kClipProperties).toObject();
         const QString name = properties.value(kClipEnumTable).toString();
-        auto used = usedNames.constFind(name);
-        if (used == usedNames.constEnd()) {
-            if (!sourceTables.contains(name))
-                return false;
-            used = usedNames.insert(name, importEnumTable(name, sourceTables, targetTables));
+        auto used = usedNames.find(name);
+        if (used == usedNames.end()) {
+            Used made;
+            made.name = sourceTables.contains(name) ? importEnumTable(name, sourceTables, targetTables) : name;
+            made.value = made.name;
+            used = usedNames.insert(name, made);
         }
-        if (*used == name)
+        if (used->name == name)
             return false;
-        properties.insert(kClipEnumTable, *used);
-        node.insert(kClipProperties, properties);
+        if (!used->rewroteBefore || used->lastProperties != properties) {
+            QJsonObject rewritten = properties;
+            rewritten.insert(kClipEnumTable, used->value);
+            used->rewroteBefore = true;
+            used->lastProperties = properties;
+            used->lastRewritten = rewritten;
+        }
+        node.insert(kClipProperties, used->lastRewritten);
         return true;
     };
     return rewriteClipWidgets(std::move(widgets), import);

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -128,9 +130,46 @@ QHash<QString, QString> mergeFrameTemplateLibrary(QJsonObject &library, const QJ
 
 namespace {
 
+// Whether the remap may change these properties: a text naming a mapped id, or any list or object
+// (id lists are read entry by entry and send sequences rewritten whole). A mapped empty id names
+// every template key a node leaves out, so then every node may change.
+bool mayNameMappedTemplate(const QJsonObject &properties, const QHash<QString, QString> &idMap)
+{
+    if (idMap.contains(QString()))
+        return true;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() || value.isObject() || (value.isString() && idMap.contains(value.toString())))
+            return true;
+    }
+    return false;
+}
+
+void remapTemplateProperties(QJsonObject &properties, const QHash<QString, QString> &idMap)
+{
+    const QString receiveId = properties.value(FrameTemplates::ReceiveId).toString();
+    if (idMap.contains(receiveId))
+        properties.insert(FrameTemplates::ReceiveId, idMap.value(receiveId));
+    FrameTemplates::mapSendFrames(properties, [&idMap](QJsonObject &frame) {
+        const QString sendId = frame.value(FrameTemplates::SendId).toString();
+        if (idMap.contains(sendId))
+            frame.insert(FrameTemplates::SendId, idMap.value(sendId));
+    });
+    if (const QJsonValue receiveIds = properties.value(FrameTemplates::ReceiveIds); receiveIds.isArray()) {
+        QJsonArray ids = receiveIds.toArray();
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
+                ids.replace(k, idMap.value(ids.at(k).toString()));
+        }
+        properties.insert(FrameTemplates::ReceiveIds, ids);
+    }
+}
+
 // True when a template id in widgets was mapped. A node is written back only when it changed: most
-// pasted widgets name no template, and rewriting each would copy the whole array's nodes.
-bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth)
+// pasted widgets name no template, and rewriting each would copy the whole array's nodes. Every
+// object node is handed to visit(node, depth) as it was before the remap, parents first.
+template <typename Visit>
+bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMap, int depth, Visit &visit)
 {
     bool anyChanged = false;
     for (qsizetype i = 0; i < widgets.size(); ++i) {
@@ -138,25 +177,12 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
         if (!element.isObject())
             continue;
         QJsonObject node = element.toObject();
+        visit(std::as_const(node), depth);
         bool nodeChanged = false;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         QJsonObject changed = properties;
-        const QString receiveId = changed.value(FrameTemplates::ReceiveId).toString();
-        if (idMap.contains(receiveId))
-            changed.insert(FrameTemplates::ReceiveId, idMap.value(receiveId));
-        FrameTemplates::mapSendFrames(changed, [&idMap](QJsonObject &frame) {
-            const QString sendId = frame.value(FrameTemplates::SendId).toString();
-            if (idMap.contains(sendId))
-                frame.insert(FrameTemplates::SendId, idMap.value(sendId));
-        });
-        if (const QJsonValue receiveIds = changed.value(FrameTemplates::ReceiveIds); receiveIds.isArray()) {
-            QJsonArray ids = receiveIds.toArray();
-            for (qsizetype k = 0; k < ids.size(); ++k) {
-                if (ids.at(k).isString() && idMap.contains(ids.at(k).toString()))
-                    ids.replace(k, idMap.value(ids.at(k).toString()));
-            }
-            changed.insert(FrameTemplates::ReceiveIds, ids);
-        }
+        if (mayNameMappedTemplate(properties, idMap))
+            remapTemplateProperties(changed, idMap);
         if (changed != properties) {
             node.insert(QLatin1String("properties"), changed);
             nodeChanged = true;
@@ -164,7 +190,7 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
         if (depth + 1 < kMaxWidgetDepth) {
             if (const QJsonValue children = node.value(QLatin1String("children")); children.isArray()) {
                 QJsonArray remapped = children.toArray();
-                if (remapTemplateIdsAt(remapped, idMap, depth + 1)) {
+                if (remapTemplateIdsAt(remapped, idMap, depth + 1, visit)) {
                     node.insert(QLatin1String("children"), remapped);
                     nodeChanged = true;
                 }
@@ -182,7 +208,8 @@ bool remapTemplateIdsAt(QJsonArray &widgets, const QHash<QString, QString> &idMa
 
 void remapClipboardTemplates(QJsonArray &widgets, const QHash<QString, QString> &idMap)
 {
-    remapTemplateIdsAt(widgets, idMap, 0);
+    const auto none = [](const QJsonObject &, int) {};
+    remapTemplateIdsAt(widgets, idMap, 0, none);
 }
 
 QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
@@ -192,19 +219,22 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
         return library;
     const Project earlier = pasted;
     pasted.frameTemplates = library;
-    remapClipboardTemplates(pasted.widgets, idMap);
 
+    // One walk remaps the widgets and reads each node as it was: the cards whose templates
+    // changed, and what the reference review reads, which the remap leaves as it was (below the
+    // walk's depth too, as the review goes to any depth).
     QHash<QString, FieldChanges> cardChanges;
-    visitWidgets(earlier.widgets, [&](const QJsonObject &node) {
-        if (!supportsRouteTransport(node.value(QLatin1String("type")).toString(), RouteTransport::Bytes))
-            return true;
+    QSet<QString> reviewedTexts;
+    const auto visitCard = [&](const QJsonObject &node, const QString &type) {
+        if (!supportsRouteTransport(type, RouteTransport::Bytes))
+            return;
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         const QStringList oldIds = earlier.linkReceiveTemplateIds(properties);
         QStringList newIds;
         for (const QString &id : oldIds)
             newIds.append(mappedTemplateId(idMap, id));
         if (newIds == oldIds)
-            return true;
+            return;
         const PublishedFields before = publishedFields(earlier.linkReceiveFormat(properties),
                                                        earlier.linkReceiveTemplateId(properties), earlier.frameTemplates);
         const LinkParser::Format format = FrameTemplates::linkFormat(library, newIds, QString(), QJsonObject(),
@@ -224,8 +254,15 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
         }
         cardChanges.insert(node.value(QLatin1String("id")).toString(),
                            receiveFieldChanges(before, after, explicitChanges, false));
-        return true;
-    });
+    };
+    const auto visit = [&](const QJsonObject &node, int depth) {
+        const QString type = node.value(QLatin1String("type")).toString();
+        visitCard(node, type);
+        addReviewedTexts(node, type, reviewedTexts);
+        if (depth + 1 >= kMaxWidgetDepth)
+            addReviewedTextsOfTree(node.value(QLatin1String("children")).toArray(), reviewedTexts);
+    };
+    remapTemplateIdsAt(pasted.widgets, idMap, 0, visit);
 
     const FieldChanges noDefaultChanges;
     ReceiveReferences references;
@@ -234,8 +271,7 @@ QJsonObject importClipboardFrameTemplates(Project &pasted, QJsonObject library)
     references.cardChanges = &cardChanges;
     references.projectParser = earlier.parserType();
     references.defaultAffected = false;
-    QList<ReferenceRow> dropped;
-    pasted.widgets = reviewWidgetReferences(pasted.widgets, references, {}, dropped, QString(), FieldChanges());
+    pasted.widgets = reviewChangedCardReferences(pasted.widgets, references, reviewedTexts);
     return library;
 }
 

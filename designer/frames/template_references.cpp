@@ -349,6 +349,84 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
     return widgets;
 }
 
+namespace {
+
+// The reference values that a review through refs may rewrite: those a change gives a new name.
+QSet<QString> renamedValues(const ReceiveReferences &refs)
+{
+    QSet<QString> values;
+    const auto add = [&values](const FieldChanges &changes) {
+        for (auto it = changes.changes.cbegin(); it != changes.changes.cend(); ++it) {
+            if (!it->key.isEmpty())
+                values.insert(it.key());
+        }
+    };
+    if (refs.cardChanges) {
+        for (const FieldChanges &changes : *refs.cardChanges)
+            add(changes);
+    }
+    if (refs.defaultAffected && refs.defaultChanges)
+        add(*refs.defaultChanges);
+    return values;
+}
+
+// The top-level texts of the object.
+void addTopLevelTexts(const QJsonObject &object, QSet<QString> &texts)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it->isString())
+            texts.insert(it->toString());
+    }
+}
+
+} // namespace
+
+void addReviewedTexts(const QJsonObject &widget, QStringView type, QSet<QString> &texts)
+{
+    addTopLevelTexts(widget.value(QLatin1String("binding")).toObject(), texts);
+    if (type == u"RealtimeChart" || type == u"DigitalTimingChart") {
+        addTopLevelTexts(widget.value(QLatin1String("properties")).toObject(), texts);
+    } else if (type == u"DataTable") {
+        const QJsonArray columns =
+            widget.value(QLatin1String("properties")).toObject().value(QLatin1String("recordColumns")).toArray();
+        for (const QJsonValue &column : columns)
+            addTopLevelTexts(column.toObject(), texts);
+    }
+}
+
+void addReviewedTextsOfTree(const QJsonArray &widgets, QSet<QString> &texts)
+{
+    QList<QJsonArray> pending{widgets};
+    while (!pending.isEmpty()) {
+        const QJsonArray level = pending.takeLast();
+        for (const QJsonValue &element : level) {
+            const QJsonObject widget = element.toObject();
+            addReviewedTexts(widget, widget.value(QLatin1String("type")).toString(), texts);
+            const QJsonArray children = widget.value(QLatin1String("children")).toArray();
+            if (!children.isEmpty())
+                pending.append(children);
+        }
+    }
+}
+
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs,
+                                       const QSet<QString> &reviewedTexts)
+{
+    const QSet<QString> renamed = renamedValues(refs);
+    // An absent key reads as an empty text, which no walk over the stored texts would meet.
+    if (renamed.isEmpty() || (!renamed.contains(QString()) && !renamed.intersects(reviewedTexts)))
+        return widgets;
+    QList<ReferenceRow> rows;
+    return reviewWidgetReferences(widgets, refs, {}, rows, QString(), FieldChanges());
+}
+
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs)
+{
+    QSet<QString> reviewed;
+    addReviewedTextsOfTree(widgets, reviewed);
+    return reviewChangedCardReferences(widgets, refs, reviewed);
+}
+
 void reviewReferences(Project &project, const ReceiveReferences &refs, QList<ReferenceRow> &rows,
                       const QString &templateId, const FieldChanges &sendChanges)
 {

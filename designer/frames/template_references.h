@@ -96,6 +96,21 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
                                   const QSet<QString> &affectedPoints, QList<ReferenceRow> &rows,
                                   const QString &templateId, const FieldChanges &sendChanges);
 
+// The texts a review of the widget reads in its own places, its children aside: the top-level
+// texts of its binding, of a chart's properties and of a data table's columns (a superset of the
+// references it reviews).
+void addReviewedTexts(const QJsonObject &widget, QStringView type, QSet<QString> &texts);
+// addReviewedTexts of every widget and of their children at any depth.
+void addReviewedTextsOfTree(const QJsonArray &widgets, QSet<QString> &texts);
+
+// reviewWidgetReferences with no affected points and no send template, without its rows. Only a
+// reference holding a value that some change renames can change, so widgets whose reviewed texts
+// hold no such value come back as they are, without resolving a route.
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs);
+// The same with the reviewed texts of widgets gathered already by the caller.
+QJsonArray reviewChangedCardReferences(const QJsonArray &widgets, const ReceiveReferences &refs,
+                                       const QSet<QString> &reviewedTexts);
+
 // The whole project: points, the points and alarms depending on them, then the widget tree. The
 // migrated points and widgets are written into project.
 void reviewReferences(Project &project, const ReceiveReferences &refs, QList<ReferenceRow> &rows,

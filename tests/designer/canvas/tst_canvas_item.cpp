@@ -266,6 +266,57 @@ private Q_SLOTS:
         QCOMPARE(item->canvasChildren.size(), qsizetype(children));
     }
 
+    // A node read by its caller makes the item the node makes, given the id and place afterwards.
+    void aReadNodeMakesTheItemOfTheNode_data()
+    {
+        QTest::addColumn<QByteArray>("node");
+        QTest::newRow("usual four") << QByteArray(R"({"type": "Label", "id": "a", "geometry": {"x": 1, "y": 2, "w": 80,
+            "h": 30}, "properties": {"text": "t"}})");
+        QTest::newRow("binding without an id") << QByteArray(R"({"type": "Label", "geometry": {"x": 1, "y": 2, "w": 80,
+            "h": 30}, "properties": {}, "binding": {"key": "k"}})");
+        QTest::newRow("an id that is no text") << QByteArray(R"({"type": "Label", "id": 7, "binding": {"key": "k"}})");
+        QTest::newRow("page without properties") << QByteArray(R"({"type": "Label", "id": "a",
+            "geometry": {"x": 1, "y": 2, "w": 80, "h": 30}, "tabIndex": 2})");
+        QTest::newRow("no geometry") << QByteArray(R"({"type": "PushButton", "id": "b", "properties": {}})");
+        QTest::newRow("geometry that is no object") << QByteArray(R"({"type": "PushButton", "geometry": 5, "tabIndex": 1})");
+        QTest::newRow("height missing") << QByteArray(R"({"type": "PushButton", "geometry": {"x": 3, "w": 120}})");
+        QTest::newRow("width as text") << QByteArray(R"({"type": "PushButton", "geometry": {"w": "120", "h": 40}})");
+        QTest::newRow("far off size") << QByteArray(R"({"type": "Label", "geometry": {"w": 1e300, "h": -5}})");
+        QTest::newRow("children without geometry") << QByteArray(R"({"type": "GroupBox", "id": "g", "properties": {},
+            "children": [{"type": "Label", "id": "c", "geometry": {"x": 4, "y": 40, "w": 50, "h": 20}}, 3]})");
+        QTest::newRow("pages with children") << QByteArray(R"({"type": "TabWidget", "id": "tabs",
+            "geometry": {"x": 12, "y": 34, "w": 400, "h": 300}, "properties": {"tabNames": "A\nB", "currentTab": 1},
+            "children": [{"type": "PushButton", "id": "b1", "geometry": {"x": 20, "y": 60, "w": 100, "h": 30},
+            "tabIndex": 1}, {"type": "Label", "id": "l0", "binding": {"k": 1}}]})");
+    }
+    void aReadNodeMakesTheItemOfTheNode()
+    {
+        QFETCH(QByteArray, node);
+        const QJsonObject object = jsonObject(node);
+        const QString id = QStringLiteral("given");
+        const QPointF place(70, 90);
+        std::unique_ptr<CanvasItem> made(CanvasItem::fromJson(object, QString()));
+        QVERIFY(made);
+        made->id = id;
+        made->setPos(place);
+
+        const QJsonValue geometry = object.value(QLatin1String("geometry"));
+        CanvasItem::NodeReading reading;
+        reading.type = object.value(QLatin1String("type")).toString();
+        reading.hasId = object.contains(QLatin1String("id"));
+        reading.hasGeometry = !geometry.isUndefined();
+        reading.width = geometry.toObject().value(QLatin1String("w"));
+        reading.height = geometry.toObject().value(QLatin1String("h"));
+        reading.position = place;
+        std::unique_ptr<CanvasItem> read(CanvasItem::fromJson(object, reading, id, QString()));
+        QVERIFY(read);
+        QCOMPARE(read->toJson(), made->toJson());
+        QCOMPARE(read->pos(), made->pos());
+        QCOMPARE(read->itemSize, made->itemSize);
+        QCOMPARE(read->editorPage, made->editorPage);
+        QCOMPARE(read->canvasChildren.size(), made->canvasChildren.size());
+    }
+
     void aTreeSurvivesARoundTrip()
     {
         const QJsonObject node = jsonObject(R"({"type": "TabWidget", "id": "tabs",

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void pasteDropsUnknownTypesAndCountsThem();
     void pasteOfNothingEmitsNothing();
     void pastedWidgetsAreBuiltWithTheSceneTables();
+    void pastedItemsReachTheSceneOnceEach();
     void pastedWidgetsStackAsTheSceneSortsThem_data();
     void pastedWidgetsStackAsTheSceneSortsThem();
     void renameRefusesBadIds_data();
@@ -241,6 +242,43 @@ void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->itemText(1), QStringLiteral("运行"));
     QCOMPARE(box->currentText(), QStringLiteral("停止"));
+}
+
+// Gestures and page switches of pasted items, nested ones and items adopted again reach the scene
+// once each.
+void TstDesignSceneClipboard::pastedItemsReachTheSceneOnceEach()
+{
+    DesignScene scene;
+    const QJsonArray copied = jsonArray(R"j([
+        {"id":"tabs","type":"TabWidget","geometry":{"x":10,"y":10,"w":400,"h":300},"properties":{"tabNames":"A\nB"},
+         "children":[{"id":"inner","type":"TabWidget","geometry":{"x":10,"y":60,"w":200,"h":150},
+                      "properties":{"tabNames":"C\nD"}}]},
+        {"id":"l","type":"Label","geometry":{"x":500,"y":10,"w":80,"h":30}}])j");
+    QCOMPARE(scene.paste(copied, nullptr, 1).size(), 2);
+    const QList<CanvasItem *> pasted = scene.paste(copied, nullptr, 2);
+    QCOMPARE(pasted.size(), 2);
+    CanvasItem *tabs = pasted.at(0);
+    CanvasItem *label = pasted.at(1);
+    QCOMPARE(tabs->canvasChildren.size(), 1);
+    CanvasItem *inner = tabs->canvasChildren.first();
+    scene.adopt(label);
+    scene.adopt(tabs);
+
+    QSignalSpy pages(&scene, &DesignScene::editorPageChanged);
+    tabs->setEditorPage(1);
+    inner->setEditorPage(1);
+    label->setEditorPage(1);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages.at(0).at(0).value<CanvasItem *>(), tabs);
+    QCOMPARE(pages.at(1).at(0).value<CanvasItem *>(), inner);
+
+    QSignalSpy properties(&scene, &DesignScene::itemPropertiesChanged);
+    for (CanvasItem *item : {tabs, inner, label})
+        Q_EMIT item->changed(item, true);
+    QCOMPARE(properties.size(), 3);
+    QCOMPARE(properties.at(0).at(0).value<CanvasItem *>(), tabs);
+    QCOMPARE(properties.at(1).at(0).value<CanvasItem *>(), inner);
+    QCOMPARE(properties.at(2).at(0).value<CanvasItem *>(), label);
 }
 
 void TstDesignSceneClipboard::pastedWidgetsStackAsTheSceneSortsThem_data()

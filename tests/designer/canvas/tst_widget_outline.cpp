@@ -8,6 +8,7 @@
 #include "kit/theme.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -439,6 +440,40 @@ private Q_SLOTS:
         for (const QString &id : selected)
             WidgetOutline::revealItem(run.scene.findItem(id));
         run.scene.selectIds(selected);
+        QCOMPARE(run.outline.moveUpButton()->isEnabled(), up);
+        QCOMPARE(run.outline.moveDownButton()->isEnabled(), down);
+        QCOMPARE(run.outline.pullOutButton()->isEnabled(), out);
+    }
+
+    // A rebuild and a sync the scene does not announce leave the buttons as a fresh look at the
+    // selection sets them.
+    void buttonsFollowTheSelectionThroughARebuild_data() { buttonsFollowTheSiblingsOnTheSamePage_data(); }
+    void buttonsFollowTheSelectionThroughARebuild()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(bool, up);
+        QFETCH(bool, down);
+        QFETCH(bool, out);
+        OutlineRun run;
+        for (const QString &id : selected)
+            WidgetOutline::revealItem(run.scene.findItem(id));
+        {
+            const QSignalBlocker blocker(&run.scene);
+            run.scene.selectIds(selected);
+        }
+        run.outline.rebuild();
+        QCOMPARE(run.outline.moveUpButton()->isEnabled(), up);
+        QCOMPARE(run.outline.moveDownButton()->isEnabled(), down);
+        QCOMPARE(run.outline.pullOutButton()->isEnabled(), out);
+        run.scene.clearSelection();
+        run.outline.updateActionButtons();
+        QVERIFY(!run.outline.moveUpButton()->isEnabled() && !run.outline.moveDownButton()->isEnabled()
+                && !run.outline.pullOutButton()->isEnabled());
+        {
+            const QSignalBlocker blocker(&run.scene);
+            run.scene.selectIds(selected);
+        }
+        run.outline.syncSelection();
         QCOMPARE(run.outline.moveUpButton()->isEnabled(), up);
         QCOMPARE(run.outline.moveDownButton()->isEnabled(), down);
         QCOMPARE(run.outline.pullOutButton()->isEnabled(), out);

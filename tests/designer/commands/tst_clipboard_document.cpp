@@ -52,6 +52,7 @@ private Q_SLOTS:
     void importedTablesGetTheFirstFreeOrIdenticalName_data();
     void importedTablesGetTheFirstFreeOrIdenticalName();
     void enumImportKeepsTheTreeShape();
+    void widgetsSharingPropertiesImportAsEachAlone();
     void assetPathsNameTheSameFileFromTheNewFolder_data();
     void assetPathsNameTheSameFileFromTheNewFolder();
     void rebasingWalksChildrenAndLeavesTheRestAlone();
@@ -204,6 +205,35 @@ void TestClipboardDocument::enumImportKeepsTheTreeShape()
              QStringLiteral("Speed"));
     QCOMPARE(imported.at(3), widgets.at(3));
     QCOMPARE(target, object(R"j({"Mode":"1=b","Mode (2)":"1=a","Speed":"1=s"})j"));
+}
+
+// Widgets holding the same properties share one rewritten object; each ends as if imported alone
+// into the target the earlier widgets left.
+void TestClipboardDocument::widgetsSharingPropertiesImportAsEachAlone()
+{
+    const QJsonObject source = object(R"j({"Mode":"1=a","Speed":"1=s","":"1=e"})j");
+    const QJsonObject target = object(R"j({"Mode":"1=b","":"1=f"})j");
+    const QJsonArray widgets{
+        node("c1", "ComboBox", {{"enumTable", "Mode"}}),
+        node("c2", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
+        node("c3", "ComboBox", {{"enumTable", "Mode"}}),
+        node("g1", "GroupBox", {}, {node("c4", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
+                                    node("c5", "ComboBox", {{"enumTable", "Speed"}})}),
+        node("c6", "ComboBox", {{"enumTable", "Mode"}, {"x", 2}}),
+        node("c7", "ComboBox", {{"enumTable", "Mode"}}),
+        node("e1", "Label", {}),
+        node("e2", "Label", {{"enumTable", ""}}),
+        node("e3", "Label", {}),
+    };
+    QJsonObject together = target;
+    const QJsonArray imported = importEnumReferences(widgets, source, together);
+
+    QJsonObject alone = target;
+    QJsonArray expected;
+    for (const QJsonValue &widget : widgets)
+        expected.append(importEnumReferences(QJsonArray{widget}, source, alone).at(0));
+    QCOMPARE(imported, expected);
+    QCOMPARE(together, alone);
 }
 
 void TestClipboardDocument::assetPathsNameTheSameFileFromTheNewFolder_data()

@@ -321,6 +321,52 @@ private Q_SLOTS:
                  hexTemplateFieldKey(ids.at(0).toString(), "temp"));
         QCOMPARE(pasted.widgets.at(2).toObject().value("binding").toObject().value("key").toString(), QString("temp"));
     }
+
+    // The review reaches every depth, below the levels the template walk descends to as well.
+    void bindingsAtAnyDepthFollowTheNewIds_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("inChart");
+        QTest::newRow("top level") << 0 << false;
+        QTest::newRow("nested") << 3 << false;
+        QTest::newRow("at the walk's last level") << 64 << false;
+        QTest::newRow("below the walk's levels") << 70 << false;
+        QTest::newRow("a chart curve below the walk's levels") << 70 << true;
+    }
+    void bindingsAtAnyDepthFollowTheNewIds()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, inChart);
+        const QString oldKey = hexTemplateFieldKey("T", "temp");
+        QJsonObject reader{{"id", "reader"}, {"type", inChart ? "RealtimeChart" : "Label"}};
+        if (inChart) {
+            reader.insert("properties", QJsonObject{{"_curve_0_key", oldKey}, {"_curve_0_sourceCardId", "tcp1"}});
+        } else {
+            reader.insert("properties", QJsonObject());
+            reader.insert("binding", QJsonObject{{"parseMode", "键值匹配"}, {"key", oldKey}, {"sourceCardId", "tcp1"}});
+        }
+        QJsonArray level{reader};
+        for (int d = 0; d < depth; ++d)
+            level = QJsonArray{QJsonObject{{"id", QString("g%1").arg(d)}, {"type", "GroupBox"}, {"children", level}}};
+        QJsonArray widgets{QJsonObject{{"id", "tcp1"}, {"type", "TcpConfigCard"},
+                                       {"properties", QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"T", "U"}}}}}};
+        widgets.append(level.at(0));
+        Project pasted = Project::fromTrustedJson(QJsonObject{{"widgets", widgets}});
+        pasted.widgets = widgets;
+        pasted.frameTemplates = QJsonObject{{"T", hexTemplate("Boiler", "A1")}, {"U", hexTemplate("Pump", "B2", "x")}};
+
+        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"U", hexTemplate("Pump", "B2", "x")}};
+        importClipboardFrameTemplates(pasted, library);
+        const QString newId = propertiesAt(pasted.widgets, 0).value("receiveFrameTemplateIds").toArray().at(0).toString();
+        QVERIFY(isUuidText(newId));
+        QJsonObject node = pasted.widgets.at(1).toObject();
+        for (int d = 0; d < depth; ++d)
+            node = node.value("children").toArray().at(0).toObject();
+        QCOMPARE(node.value("id").toString(), QString("reader"));
+        const QString key = inChart ? node.value("properties").toObject().value("_curve_0_key").toString()
+                                    : node.value("binding").toObject().value("key").toString();
+        QCOMPARE(key, hexTemplateFieldKey(newId, "temp"));
+    }
 };
 
 TMSL_TEST_MAIN(TemplateMergeTest)

@@ -207,6 +207,84 @@ private Q_SLOTS:
         QCOMPARE(review.refs.reviewBinding(binding, allowBroadcast), text);
         QCOMPARE(binding, migrated);
     }
+
+    void cardReviewSkipsOnlyWidgetsItCannotChange_data()
+    {
+        QTest::addColumn<QJsonArray>("widgets");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QStringList>("renames"); // old value, new value (empty: label only), ...
+        QTest::addColumn<bool>("unavailable");
+        QTest::addColumn<bool>("formatChanged");
+        QTest::addColumn<bool>("defaultAffected");
+
+        const QJsonArray project = fixture().widgets;
+        const QJsonArray groupKeys = QJsonDocument::fromJson(R"J([
+          {"id": "tcp1", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "U"]}},
+          {"id": "box", "type": "GroupBox", "properties": {}, "children": [
+            {"id": "deep", "type": "GroupBox", "children": [
+              {"id": "lbl", "type": "Label", "properties": {},
+               "binding": {"parseMode": "JSON路径", "jsonPath": "T.temp", "sourceCardId": "tcp1"}},
+              {"id": "path", "type": "Label", "properties": {},
+               "binding": {"parseMode": "JSON路径", "jsonPath": "temp", "sourceCardId": "tcp1"}}]}]},
+          "stray", 4,
+          {"id": "odd", "type": "Label", "properties": "text", "binding": ["temp"]}
+        ])J").array();
+        QTest::newRow("a held value renamed") << project << QStringList{"tcp1"} << QStringList{"temp", "temperature"} << false
+                                              << false << false;
+        QTest::newRow("a held value renamed on the other card")
+            << project << QStringList{"tcp2"} << QStringList{"temp", "temperature"} << false << false << false;
+        QTest::newRow("a value no widget holds") << project << QStringList{"tcp1"} << QStringList{"absent", "present"} << false
+                                                 << true << false;
+        QTest::newRow("labels only") << project << QStringList{"tcp1"} << QStringList{"temp", "", "rpm", ""} << false << true
+                                     << false;
+        QTest::newRow("unavailable") << project << QStringList{"tcp1"} << QStringList{"temp", ""} << true << false << false;
+        QTest::newRow("renamed to a template field key")
+            << project << QStringList{"tcp1"} << QStringList{"rpm", "T.rpm"} << false << false << false;
+        QTest::newRow("no changes") << project << QStringList() << QStringList() << false << false << false;
+        QTest::newRow("default format renamed") << project << QStringList() << QStringList{"temp", "temperature"}
+                                                << false << false << true;
+        QTest::newRow("nested template field key")
+            << groupKeys << QStringList{"tcp1"} << QStringList{"T.temp", "temp"} << false << false << false;
+        QTest::newRow("nested path turning into a group key")
+            << groupKeys << QStringList{"tcp1"} << QStringList{"temp", "T.temp"} << false << true << false;
+        const QJsonArray chart{project.at(0), project.at(3)};
+        const QJsonArray table{project.at(0), project.at(1), project.at(4)};
+        QTest::newRow("a chart curve alone") << chart << QStringList{"tcp1"} << QStringList{"rpm", "speed"} << false
+                                             << false << false;
+        QTest::newRow("a table column alone") << table << QStringList{"tcp1", "tcp2"}
+                                              << QStringList{"temp", "temperature"} << false << false << false;
+        QTest::newRow("a table column on one card of two")
+            << table << QStringList{"tcp1"} << QStringList{"temp", "temperature"} << false << false << false;
+        QTest::newRow("the empty value renamed")
+            << groupKeys << QStringList{"tcp1"} << QStringList{"", "temp"} << false << false << false;
+        QTest::newRow("a value held only where no review reads")
+            << groupKeys << QStringList{"tcp1"} << QStringList{"text", "words"} << false << false << false;
+    }
+
+    void cardReviewSkipsOnlyWidgetsItCannotChange()
+    {
+        QFETCH(QJsonArray, widgets);
+        QFETCH(QStringList, cards);
+        QFETCH(QStringList, renames);
+        QFETCH(bool, unavailable);
+        QFETCH(bool, formatChanged);
+        QFETCH(bool, defaultAffected);
+
+        FieldChanges changes;
+        changes.formatChanged = formatChanged;
+        for (qsizetype i = 0; i + 1 < renames.size(); i += 2)
+            changes.changes.insert(renames.at(i), {renames.at(i + 1), QStringLiteral("字段"), unavailable});
+        Review review;
+        for (const QString &card : cards)
+            review.cards.insert(card, changes);
+        if (defaultAffected) {
+            review.defaults = changes;
+            review.refs.defaultAffected = true;
+        }
+        QList<ReferenceRow> rows;
+        const QJsonArray full = reviewWidgetReferences(widgets, review.refs, {}, rows, QString(), FieldChanges());
+        QCOMPARE(reviewChangedCardReferences(widgets, review.refs), full);
+    }
 };
 
 TMSL_TEST_MAIN(TemplateReferencesTest)
