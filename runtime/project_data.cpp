@@ -105,11 +105,25 @@ Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
     assignReadingInGeneral(to, from);
 }
 
+Q_ALWAYS_INLINE bool sameTimeBytes(const QDateTime &a, const QDateTime &b)
+{
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QDateTime)) == 0;
+}
+
 // Equal bytes are one short time or one shared block, which assigning would leave as it is.
 Q_ALWAYS_INLINE void assignTime(QDateTime &to, const QDateTime &from)
 {
-    if (std::memcmp(static_cast<const void *>(&to), static_cast<const void *>(&from), sizeof(QDateTime)) != 0)
+    if (!sameTimeBytes(to, from))
         to = from;
+}
+
+// The time of every sample given without one: a time of its bytes is that null time, told without
+// asking QDateTime.
+const QDateTime kNoTime;
+
+Q_ALWAYS_INLINE bool isGivenTime(const QDateTime &time)
+{
+    return !sameTimeBytes(time, kNoTime) && time.isValid();
 }
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from)
@@ -382,6 +396,15 @@ void ProjectData::setValuesListener(std::function<void(const Message &)> listene
     m_valuesListener = std::move(listener);
 }
 
+Message ProjectData::reportOf(const qsizetype *positions, qsizetype count) const
+{
+    Message report;
+    report.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        report.appendNew(m_values.keyAt(positions[i]), m_values.pairs.at(positions[i]).second);
+    return report;
+}
+
 void ProjectData::reportValues(const Message &values)
 {
     if (m_valuesListener)
@@ -500,9 +523,10 @@ const QList<ProjectData::Point *> &ProjectData::derivedRecords()
 const QDateTime &ProjectData::utcNow()
 {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms != m_utcNowMs || !m_utcNow.isValid()) {
+    if (ms != m_utcNowMs || !m_utcNowMade) {
         m_utcNow = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         m_utcNowMs = ms;
+        m_utcNowMade = true;
     }
     return m_utcNow;
 }
@@ -582,7 +606,7 @@ void ProjectData::takeSample(Point &point, const QString &name, const QVariant &
 {
     if (isParameter(point))
         return;
-    if (time.isValid()) {
+    if (isGivenTime(time)) {
         takeRouted(point, name, value, source, time, quality, problem, m_clock());
         return;
     }
@@ -591,9 +615,10 @@ void ProjectData::takeSample(Point &point, const QString &name, const QVariant &
         takeRouted(point, name, value, source, now, quality, problem, m_clock());
         return;
     }
-    if (m_batch->time.isNull()) {
+    if (!m_batch->timed) {
         m_batch->time = utcNow();
         m_batch->receivedAt = m_clock();
+        m_batch->timed = true;
     }
     takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
 }
@@ -623,8 +648,8 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
         DataPointSample &current = point.current;
         if (value.isValid())
             assignReading(current.value, value);
-        if (time.isValid())
-            assignTime(current.time, time);
+        if (!sameTimeBytes(current.time, time) && time.isValid())
+            current.time = time;
         current.quality = quality;
         assignText(current.problem, problem);
         // Marked once per pass: most readings find their point marked already.
@@ -892,21 +917,9 @@ void ProjectData::evaluate()
     const bool sameNames = outermost && m_reportGeneration == m_generation
                            && std::equal(reported.cbegin(), reported.cend(), m_reportPositions.cbegin(),
                                          m_reportPositions.cend());
-    // Made only when needed: even an empty message costs a pass a fair part of its work.
-    std::optional<Message> fresh;
     if (sameNames) {
         for (qsizetype i = 0; i < reported.size(); ++i)
             assignReading(m_report.pairs[i].second, m_values.pairs.at(reported.at(i)).second);
-    } else {
-        fresh.emplace();
-        fresh->reserve(reported.size());
-        for (const qsizetype position : std::as_const(reported))
-            fresh->appendNew(m_values.keyAt(position), m_values.pairs.at(position).second);
-        if (outermost) {
-            m_report = std::move(*fresh);
-            m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
-            m_reportGeneration = m_generation;
-        }
     }
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
@@ -914,12 +927,18 @@ void ProjectData::evaluate()
             dirty.push_back(m_derivedPoints.at(position).valuePosition);
     }
     const quint64 generation = m_generation;
-    if (outermost) {
+    if (sameNames || outermost) {
+        if (!sameNames) {
+            m_report = reportOf(reported.constData(), reported.size());
+            m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
+            m_reportGeneration = m_generation;
+        }
         m_reporting = true;
         reportValues(m_report);
         m_reporting = false;
     } else {
-        reportValues(*fresh);
+        // Made only when needed: even an empty message costs a pass a fair part of its work.
+        reportValues(reportOf(reported.constData(), reported.size()));
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)

@@ -158,6 +158,7 @@ public:
         struct Clocks {
             QDateTime time; // null until the first sample of the batch
             qint64 receivedAt = 0;
+            bool timed = false; // time and receivedAt were read
         };
         ProjectData *m_data;
         Clocks *m_outer;
@@ -362,12 +363,15 @@ private:
     std::function<void(const Message &)> m_valuesListener;
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
+    // The message of the values at those positions in values(), in that order.
+    Message reportOf(const qsizetype *positions, qsizetype count) const;
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
     // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
     // and passes come faster than that.
     const QDateTime &utcNow();
     QDateTime m_utcNow;
     qint64 m_utcNowMs = 0;
+    bool m_utcNowMade = false;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.

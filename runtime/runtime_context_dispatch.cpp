@@ -191,6 +191,7 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     bool same = last.count == size;
     for (qsizetype i = 0; i < size && same; ++i)
         same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
+    sameKeys = same;
     if (same) {
         std::copy(last.hashes.cbegin(), last.hashes.cbegin() + size, hashes.begin());
         bits = last.bits;
@@ -235,14 +236,26 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
         // walked in binding order as the full walk would reach them.
         const qsizetype known = m_bindings.size();
-        // Shared, not copied: a nested record may make the list anew while this one walks it.
-        const QList<qsizetype> reached = reachedBindings(keys);
-        for (const qsizetype i : reached) {
+        if (!keys.sameKeys || !m_recordPlan.fits(source, known))
+            makeRecordPlan(message, source, keys, routes);
+        // Shared, not copied: a nested record may make the plan anew while this one walks it.
+        const QList<RecordStep> steps = m_recordPlan.steps;
+        for (const RecordStep &step : steps) {
             // A record changed by a push is walked in full after the binding that changed it.
             if (!keys.holds(message))
                 break;
-            applyBindingMessage(i, message, source, keys, routes);
-            next = i + 1;
+            if (step.position < 0) {
+                applyBindingMessage(step.binding, message, source, keys, routes);
+            } else {
+                // What applyBindingMessage does for a key binding once its key and route are known.
+                const BindingDispatch &dispatch = m_bindingDispatch.at(step.binding);
+                const QVariant &value = message.pairs.at(step.position).second;
+                // The record is as it was hashed (tested above).
+                const bool empty = keys.empties & (quint64(1) << step.position);
+                if (!empty || dispatch.takesEmptyReadings)
+                    pushReading(m_bindings.at(step.binding), &dispatch, value, source, empty);
+            }
+            next = step.binding + 1;
         }
         if (keys.holds(message))
             next = known;
@@ -256,6 +269,51 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
             continue;
         applyBindingMessage(i, message, source, keys, routes);
     }
+}
+
+namespace {
+
+// A source text kept by a record plan: a text over raw data owns nothing and its bytes may change
+// in place, so such a text is kept as an owned copy, matched by its characters.
+QString keptSourceText(const QString &text)
+{
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
+} // namespace
+
+bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
+{
+    return valid && bindings == bindingCount && isCan == source.isCan
+           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
+           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
+}
+
+void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
+                                    RouteVerdicts &routes)
+{
+    RecordPlan &plan = m_recordPlan;
+    plan.valid = false;
+    plan.steps.clear();
+    // The same tests as applyBindingMessage makes for a key binding before it takes the reading.
+    for (const qsizetype i : reachedBindings(keys)) {
+        const BindingDispatch &dispatch = m_bindingDispatch.at(i);
+        if (!dispatch.readsKey) {
+            plan.steps.append({i, -1});
+            continue;
+        }
+        const qsizetype position = keys.position(message, dispatch.keyHash, m_bindings.at(i).key);
+        if (position < 0 || (!m_bindings.at(i).pointName.isEmpty() && source.isCan))
+            continue;
+        if (routeTakes(dispatch, source, routes))
+            plan.steps.append({i, position});
+    }
+    plan.bindings = m_bindings.size();
+    plan.linkId = keptSourceText(source.linkId);
+    plan.endpoint = keptSourceText(source.endpoint);
+    plan.deviceIdentity = keptSourceText(source.deviceIdentity);
+    plan.isCan = source.isCan;
+    plan.valid = true;
 }
 
 const QList<qsizetype> &RuntimeContext::reachedBindings(const RecordKeyHashes &keys)
