@@ -9,6 +9,7 @@
 #include "runtime/same_bits.h"
 
 #include <QJsonValue>
+#include <QMetaMethod>
 #include <QStringList>
 #include <QScopeGuard>
 #include <QTimer>
@@ -409,7 +410,15 @@ void ProjectData::reportValues(const Message &values)
 {
     if (m_valuesListener)
         m_valuesListener(values);
-    Q_EMIT valuesChanged(values);
+    if (m_valuesWatched.load(std::memory_order_relaxed))
+        Q_EMIT valuesChanged(values);
+}
+
+void ProjectData::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&ProjectData::valuesChanged))
+        m_valuesWatched.store(true, std::memory_order_relaxed);
+    QObject::connectNotify(signal);
 }
 
 void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
@@ -538,7 +547,8 @@ QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
     return m_points;
 }
 
-void ProjectData::markChanged(qsizetype position)
+// Inline: a pass per record marks every point the record changed.
+Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
 {
     if (size_t(position) >= m_changedFlags.size())
         m_changedFlags.resize(size_t(m_values.size()));
@@ -601,8 +611,10 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
         takeSample(*handle.m_point, name, value, source, quality, time, problem);
 }
 
-void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                             DataQuality quality, const QDateTime &time, const QString &problem)
+// Inline into both setSample forms: a record's every point sample passes here.
+Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value,
+                                                    const DataSource &source, DataQuality quality,
+                                                    const QDateTime &time, const QString &problem)
 {
     if (isParameter(point))
         return;

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -277,6 +278,10 @@ public Q_SLOTS:
     // The writer's error for a file, passed on as storageError when it is the current file.
     void reportHistoryError(const QString &path, const QString &message);
 
+protected:
+    // Notes the first connection to valuesChanged: until one is made, a pass emits nothing.
+    void connectNotify(const QMetaMethod &signal) override;
+
 Q_SIGNALS:
     void valuesChanged(const tmsl::Message &values);
     void alarmsChanged();
@@ -361,6 +366,9 @@ private:
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
     std::function<void(const Message &)> m_valuesListener;
+    // Set by the first connection to valuesChanged and kept: an emission that no connection
+    // ever heard costs a pass per record a tenth of its work.
+    std::atomic<bool> m_valuesWatched{false};
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.

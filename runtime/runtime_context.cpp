@@ -419,7 +419,9 @@ void RuntimeContext::clear()
     m_keyBindings.clear();
     m_keylessMessageBindings.clear();
     m_reachedBindings = ReachedBindings();
-    m_recordPlan = RecordPlan();
+    m_recordPlan.valid = false;
+    m_recordPlan.steps.clear();
+    ++m_recordPlan.made;
     m_lastRecordKeys = LastRecordKeys();
     m_conversions.clear();
     m_dispatchRoutes.clear();

@@ -574,6 +574,8 @@ private:
         QString deviceIdentity;
         bool isCan = false;
         QList<RecordStep> steps;
+        // Counts the plans made, never reset: a walk tells that a nested record made another.
+        quint64 made = 0;
         // Whether the plan was made for this source and as many bindings.
         bool fits(const DataSource &source, qsizetype bindingCount) const;
     };

@@ -238,12 +238,14 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         const qsizetype known = m_bindings.size();
         if (!keys.sameKeys || !m_recordPlan.fits(source, known))
             makeRecordPlan(message, source, keys, routes);
-        // Shared, not copied: a nested record may make the plan anew while this one walks it.
-        const QList<RecordStep> steps = m_recordPlan.steps;
-        for (const RecordStep &step : steps) {
+        // A nested record may make the plan anew while this one walks it; the full walk then goes on
+        // from where the plan was left.
+        const quint64 made = m_recordPlan.made;
+        for (qsizetype at = 0; at < m_recordPlan.steps.size(); ++at) {
             // A record changed by a push is walked in full after the binding that changed it.
-            if (!keys.holds(message))
+            if (!keys.holds(message) || m_recordPlan.made != made)
                 break;
+            const RecordStep step = m_recordPlan.steps.at(at);
             if (step.position < 0) {
                 applyBindingMessage(step.binding, message, source, keys, routes);
             } else {
@@ -257,7 +259,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
             }
             next = step.binding + 1;
         }
-        if (keys.holds(message))
+        if (keys.holds(message) && m_recordPlan.made == made)
             next = known;
     }
     // Bindings added by a push, or every binding of a record too large to hash.
@@ -295,6 +297,7 @@ void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &so
     RecordPlan &plan = m_recordPlan;
     plan.valid = false;
     plan.steps.clear();
+    ++plan.made;
     // The same tests as applyBindingMessage makes for a key binding before it takes the reading.
     for (const qsizetype i : reachedBindings(keys)) {
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
@@ -503,24 +506,30 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         ProjectData::PointHandle unkept;
         ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
         if (empty) {
-            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
+            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid, kDispatchNoTime,
+                                     kDispatchNoText);
             return;
         }
-        const auto feed = [&](const QVariant &converted) {
-            if (!converted.isValid())
-                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
-                                         entry.expression);
-            else
-                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
-        };
         // A point takes the kept result where it lies: setSample reaches nothing that converts.
+        std::optional<QVariant> made;
+        const QVariant *converted = nullptr;
         if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
-            feed(dispatch->conversion->result);
+            converted = &dispatch->conversion->result;
         else
-            feed(convertReading(entry, dispatch, value));
+            converted = &made.emplace(convertReading(entry, dispatch, value));
+        if (converted->data_ptr().packedType == 0)
+            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::ConversionFailed,
+                                     kDispatchNoTime, entry.expression);
+        else
+            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::Valid, kDispatchNoTime,
+                                     kDispatchNoText);
         return;
     }
-    const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data() : registeredWidget(entry.widgetId));
+    // The kept widget and routed sample are taken in place while nothing moved them.
+    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
+                                : dispatch->widgetGeneration == m_registryGeneration
+                                    ? dispatch->widget.data()
+                                    : dispatchWidget(*dispatch, entry).data());
     if (!widget)
         return;
     const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
@@ -532,7 +541,10 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         applyWidgetReading(entry, shown, DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
-    RoutedSample &routed = dispatch ? dispatchRoutedSample(*dispatch, entry.widgetId) : [&]() -> RoutedSample & {
+    RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
+                                          ? *dispatch->routed
+                                          : dispatchRoutedSample(*dispatch, entry.widgetId)
+                                    : [&]() -> RoutedSample & {
         ++m_routedGeneration;
         return m_routedSamples[entry.widgetId];
     }();
@@ -705,6 +717,9 @@ qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingE
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
+    // Most projects show no data point, and a pass per record would make the source for nothing.
+    if (m_dataPointBindings.isEmpty())
+        return;
     const DataSource plainSource;
     // By index: a push may evaluate and nest another refresh.
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
