@@ -93,6 +93,12 @@ Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from);
 
+// QVariant::isValid without the call: a value has a type exactly when its interface is set.
+Q_ALWAYS_INLINE bool hasType(const QVariant &value)
+{
+    return value.data_ptr().packedType != 0;
+}
+
 // A stream's readings keep their type: a number goes into the held one in place instead of
 // through QVariant's general copy.
 Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
@@ -658,7 +664,7 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
         else
             published = QVariant();
         DataPointSample &current = point.current;
-        if (value.isValid())
+        if (hasType(value))
             assignReading(current.value, value);
         if (!sameTimeBytes(current.time, time) && time.isValid())
             current.time = time;
@@ -910,9 +916,9 @@ void ProjectData::evaluate()
 
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
-    QVarLengthArray<qsizetype, 32> reported;
-    reported.append(dirty.data(), qsizetype(dirty.size()));
+    QVarLengthArray<qsizetype, 32> merged;
     if (!recomputed.isEmpty()) {
+        merged.append(dirty.data(), qsizetype(dirty.size()));
         QVarLengthArray<bool, 256> listed(m_values.size());
         std::fill(listed.begin(), listed.end(), false);
         for (const qsizetype position : std::as_const(dirty))
@@ -921,17 +927,21 @@ void ProjectData::evaluate()
             const qsizetype at = m_derivedPoints.at(position).valuePosition;
             if (!listed[at]) {
                 listed[at] = true;
-                reported.append(at);
+                merged.append(at);
             }
         }
     }
+    // Without calculated points the changed positions are the report's, in their order (nothing
+    // is added to them below then).
+    const qsizetype *reported = recomputed.isEmpty() ? dirty.data() : merged.constData();
+    const qsizetype reportedCount = recomputed.isEmpty() ? qsizetype(dirty.size()) : merged.size();
     const bool outermost = !m_reporting;
     const bool sameNames = outermost && m_reportGeneration == m_generation
-                           && std::equal(reported.cbegin(), reported.cend(), m_reportPositions.cbegin(),
+                           && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
                                          m_reportPositions.cend());
     if (sameNames) {
-        for (qsizetype i = 0; i < reported.size(); ++i)
-            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported.at(i)).second);
+        for (qsizetype i = 0; i < reportedCount; ++i)
+            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported[i]).second);
     }
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
@@ -941,8 +951,8 @@ void ProjectData::evaluate()
     const quint64 generation = m_generation;
     if (sameNames || outermost) {
         if (!sameNames) {
-            m_report = reportOf(reported.constData(), reported.size());
-            m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
+            m_report = reportOf(reported, reportedCount);
+            m_reportPositions = QList<qsizetype>(reported, reported + reportedCount);
             m_reportGeneration = m_generation;
         }
         m_reporting = true;
@@ -950,7 +960,7 @@ void ProjectData::evaluate()
         m_reporting = false;
     } else {
         // Made only when needed: even an empty message costs a pass a fair part of its work.
-        reportValues(reportOf(reported.constData(), reported.size()));
+        reportValues(reportOf(reported, reportedCount));
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)

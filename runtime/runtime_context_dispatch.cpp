@@ -669,7 +669,7 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         return;
     }
     const QVariant converted = convertReading(entry, dispatch, value);
-    if (!converted.isValid()) {
+    if (converted.data_ptr().packedType == 0) {
         widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
         if (widget)
             widget->applyBoundValue(QVariant(), entry);
