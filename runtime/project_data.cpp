@@ -195,7 +195,7 @@ Q_ALWAYS_INLINE bool holdsSameSource(const DataSource &held, const DataSource &g
            && holdsSameText(encoding, given.encoding);
 }
 
-bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
+bool isParameter(const ProjectData::Point &point) { return hasType(point.initialValue); }
 
 // Whether two operands of a calculation are the same, bit for bit: both none, or one number or
 // truth value of one type with the same bytes (a calculation tells 0 from -0).
