@@ -30,23 +30,12 @@ QString widgetIdOf(const QObject &widget)
 }
 
 HmiWidgetTablesScope *innermostTablesScope = nullptr;
-HmiWidgetGuard *innermostWidgetGuard = nullptr;
 
 } // namespace
 
-HmiWidgetGuard::HmiWidgetGuard(HmiWidget *widget) : m_widget(widget), m_outer(innermostWidgetGuard)
-{
-    innermostWidgetGuard = this;
-}
-
-HmiWidgetGuard::~HmiWidgetGuard()
-{
-    innermostWidgetGuard = m_outer;
-}
-
 void HmiWidgetGuard::forget(const HmiWidget *widget)
 {
-    for (HmiWidgetGuard *guard = innermostWidgetGuard; guard; guard = guard->m_outer) {
+    for (HmiWidgetGuard *guard = s_innermost; guard; guard = guard->m_outer) {
         if (guard->m_widget == widget)
             guard->m_widget = nullptr;
     }

@@ -225,8 +225,9 @@ private:
 // that make them and die in reverse order. GUI thread only.
 class HmiWidgetGuard {
 public:
-    explicit HmiWidgetGuard(HmiWidget *widget);
-    ~HmiWidgetGuard();
+    // Inline: every reading a widget is handed makes one.
+    explicit HmiWidgetGuard(HmiWidget *widget) : m_widget(widget), m_outer(s_innermost) { s_innermost = this; }
+    ~HmiWidgetGuard() { s_innermost = m_outer; }
     HmiWidgetGuard(const HmiWidgetGuard &) = delete;
     HmiWidgetGuard &operator=(const HmiWidgetGuard &) = delete;
 
@@ -243,6 +244,7 @@ private:
 
     HmiWidget *m_widget = nullptr;
     HmiWidgetGuard *m_outer = nullptr;
+    static inline HmiWidgetGuard *s_innermost = nullptr;
 };
 
 // True when the kit's effective theme is dark.

@@ -9,6 +9,7 @@
 #include "runtime/same_bits.h"
 
 #include <QJsonValue>
+#include <QMetaMethod>
 #include <QStringList>
 #include <QScopeGuard>
 #include <QTimer>
@@ -92,6 +93,12 @@ Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from);
 
+// QVariant::isValid without the call: a value has a type exactly when its interface is set.
+Q_ALWAYS_INLINE bool hasType(const QVariant &value)
+{
+    return value.data_ptr().packedType != 0;
+}
+
 // A stream's readings keep their type: a number goes into the held one in place instead of
 // through QVariant's general copy.
 Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
@@ -105,11 +112,25 @@ Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
     assignReadingInGeneral(to, from);
 }
 
+Q_ALWAYS_INLINE bool sameTimeBytes(const QDateTime &a, const QDateTime &b)
+{
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QDateTime)) == 0;
+}
+
 // Equal bytes are one short time or one shared block, which assigning would leave as it is.
 Q_ALWAYS_INLINE void assignTime(QDateTime &to, const QDateTime &from)
 {
-    if (std::memcmp(static_cast<const void *>(&to), static_cast<const void *>(&from), sizeof(QDateTime)) != 0)
+    if (!sameTimeBytes(to, from))
         to = from;
+}
+
+// The time of every sample given without one: a time of its bytes is that null time, told without
+// asking QDateTime.
+const QDateTime kNoTime;
+
+Q_ALWAYS_INLINE bool isGivenTime(const QDateTime &time)
+{
+    return !sameTimeBytes(time, kNoTime) && time.isValid();
 }
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from)
@@ -174,7 +195,7 @@ Q_ALWAYS_INLINE bool holdsSameSource(const DataSource &held, const DataSource &g
            && holdsSameText(encoding, given.encoding);
 }
 
-bool isParameter(const ProjectData::Point &point) { return point.initialValue.isValid(); }
+bool isParameter(const ProjectData::Point &point) { return hasType(point.initialValue); }
 
 // Whether two operands of a calculation are the same, bit for bit: both none, or one number or
 // truth value of one type with the same bytes (a calculation tells 0 from -0).
@@ -382,11 +403,28 @@ void ProjectData::setValuesListener(std::function<void(const Message &)> listene
     m_valuesListener = std::move(listener);
 }
 
+Message ProjectData::reportOf(const qsizetype *positions, qsizetype count) const
+{
+    Message report;
+    report.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        report.appendNew(m_values.keyAt(positions[i]), m_values.pairs.at(positions[i]).second);
+    return report;
+}
+
 void ProjectData::reportValues(const Message &values)
 {
     if (m_valuesListener)
         m_valuesListener(values);
-    Q_EMIT valuesChanged(values);
+    if (m_valuesWatched.load(std::memory_order_relaxed))
+        Q_EMIT valuesChanged(values);
+}
+
+void ProjectData::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&ProjectData::valuesChanged))
+        m_valuesWatched.store(true, std::memory_order_relaxed);
+    QObject::connectNotify(signal);
 }
 
 void ProjectData::configure(const QJsonObject &logic, const QString &historyPath)
@@ -500,9 +538,10 @@ const QList<ProjectData::Point *> &ProjectData::derivedRecords()
 const QDateTime &ProjectData::utcNow()
 {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms != m_utcNowMs || !m_utcNow.isValid()) {
+    if (ms != m_utcNowMs || !m_utcNowMade) {
         m_utcNow = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         m_utcNowMs = ms;
+        m_utcNowMade = true;
     }
     return m_utcNow;
 }
@@ -514,7 +553,8 @@ QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
     return m_points;
 }
 
-void ProjectData::markChanged(qsizetype position)
+// Inline: a pass per record marks every point the record changed.
+Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
 {
     if (size_t(position) >= m_changedFlags.size())
         m_changedFlags.resize(size_t(m_values.size()));
@@ -577,12 +617,14 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
         takeSample(*handle.m_point, name, value, source, quality, time, problem);
 }
 
-void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                             DataQuality quality, const QDateTime &time, const QString &problem)
+// Inline into both setSample forms: a record's every point sample passes here.
+Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value,
+                                                    const DataSource &source, DataQuality quality,
+                                                    const QDateTime &time, const QString &problem)
 {
     if (isParameter(point))
         return;
-    if (time.isValid()) {
+    if (isGivenTime(time)) {
         takeRouted(point, name, value, source, time, quality, problem, m_clock());
         return;
     }
@@ -591,9 +633,10 @@ void ProjectData::takeSample(Point &point, const QString &name, const QVariant &
         takeRouted(point, name, value, source, now, quality, problem, m_clock());
         return;
     }
-    if (m_batch->time.isNull()) {
+    if (!m_batch->timed) {
         m_batch->time = utcNow();
         m_batch->receivedAt = m_clock();
+        m_batch->timed = true;
     }
     takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
 }
@@ -621,10 +664,10 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
         else
             published = QVariant();
         DataPointSample &current = point.current;
-        if (value.isValid())
+        if (hasType(value))
             assignReading(current.value, value);
-        if (time.isValid())
-            assignTime(current.time, time);
+        if (!sameTimeBytes(current.time, time) && time.isValid())
+            current.time = time;
         current.quality = quality;
         assignText(current.problem, problem);
         // Marked once per pass: most readings find their point marked already.
@@ -873,9 +916,9 @@ void ProjectData::evaluate()
 
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
-    QVarLengthArray<qsizetype, 32> reported;
-    reported.append(dirty.data(), qsizetype(dirty.size()));
+    QVarLengthArray<qsizetype, 32> merged;
     if (!recomputed.isEmpty()) {
+        merged.append(dirty.data(), qsizetype(dirty.size()));
         QVarLengthArray<bool, 256> listed(m_values.size());
         std::fill(listed.begin(), listed.end(), false);
         for (const qsizetype position : std::as_const(dirty))
@@ -884,29 +927,21 @@ void ProjectData::evaluate()
             const qsizetype at = m_derivedPoints.at(position).valuePosition;
             if (!listed[at]) {
                 listed[at] = true;
-                reported.append(at);
+                merged.append(at);
             }
         }
     }
+    // Without calculated points the changed positions are the report's, in their order (nothing
+    // is added to them below then).
+    const qsizetype *reported = recomputed.isEmpty() ? dirty.data() : merged.constData();
+    const qsizetype reportedCount = recomputed.isEmpty() ? qsizetype(dirty.size()) : merged.size();
     const bool outermost = !m_reporting;
     const bool sameNames = outermost && m_reportGeneration == m_generation
-                           && std::equal(reported.cbegin(), reported.cend(), m_reportPositions.cbegin(),
+                           && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
                                          m_reportPositions.cend());
-    // Made only when needed: even an empty message costs a pass a fair part of its work.
-    std::optional<Message> fresh;
     if (sameNames) {
-        for (qsizetype i = 0; i < reported.size(); ++i)
-            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported.at(i)).second);
-    } else {
-        fresh.emplace();
-        fresh->reserve(reported.size());
-        for (const qsizetype position : std::as_const(reported))
-            fresh->appendNew(m_values.keyAt(position), m_values.pairs.at(position).second);
-        if (outermost) {
-            m_report = std::move(*fresh);
-            m_reportPositions = QList<qsizetype>(reported.cbegin(), reported.cend());
-            m_reportGeneration = m_generation;
-        }
+        for (qsizetype i = 0; i < reportedCount; ++i)
+            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported[i]).second);
     }
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
@@ -914,12 +949,18 @@ void ProjectData::evaluate()
             dirty.push_back(m_derivedPoints.at(position).valuePosition);
     }
     const quint64 generation = m_generation;
-    if (outermost) {
+    if (sameNames || outermost) {
+        if (!sameNames) {
+            m_report = reportOf(reported, reportedCount);
+            m_reportPositions = QList<qsizetype>(reported, reported + reportedCount);
+            m_reportGeneration = m_generation;
+        }
         m_reporting = true;
         reportValues(m_report);
         m_reporting = false;
     } else {
-        reportValues(*fresh);
+        // Made only when needed: even an empty message costs a pass a fair part of its work.
+        reportValues(reportOf(reported, reportedCount));
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
     if (generation == m_generation)

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -158,6 +159,7 @@ public:
         struct Clocks {
             QDateTime time; // null until the first sample of the batch
             qint64 receivedAt = 0;
+            bool timed = false; // time and receivedAt were read
         };
         ProjectData *m_data;
         Clocks *m_outer;
@@ -276,6 +278,10 @@ public Q_SLOTS:
     // The writer's error for a file, passed on as storageError when it is the current file.
     void reportHistoryError(const QString &path, const QString &message);
 
+protected:
+    // Notes the first connection to valuesChanged: until one is made, a pass emits nothing.
+    void connectNotify(const QMetaMethod &signal) override;
+
 Q_SIGNALS:
     void valuesChanged(const tmsl::Message &values);
     void alarmsChanged();
@@ -360,14 +366,20 @@ private:
     quint64 m_generation = 0;
     std::function<qint64()> m_clock;
     std::function<void(const Message &)> m_valuesListener;
+    // Set by the first connection to valuesChanged and kept: an emission that no connection
+    // ever heard costs a pass per record a tenth of its work.
+    std::atomic<bool> m_valuesWatched{false};
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
+    // The message of the values at those positions in values(), in that order.
+    Message reportOf(const qsizetype *positions, qsizetype count) const;
     bool m_clockRoundsDown = true; // the clock is steadyClockMs
     // QDateTime::currentDateTimeUtc, made once per millisecond of the clock it reads: records
     // and passes come faster than that.
     const QDateTime &utcNow();
     QDateTime m_utcNow;
     qint64 m_utcNowMs = 0;
+    bool m_utcNowMade = false;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.

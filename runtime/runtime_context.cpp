@@ -248,6 +248,7 @@ void RuntimeContext::addBinding(BindingEntry entry)
         dispatch.conversion = std::make_shared<BindingDispatch::Conversion>();
     }
     m_reachedBindings.valid = false;
+    m_recordPlan.valid = false;
     if (dispatch.readsKey)
         m_keyBindings[dispatch.keyHash].append(index);
     else if (dispatch.readsMessages)
@@ -418,6 +419,9 @@ void RuntimeContext::clear()
     m_keyBindings.clear();
     m_keylessMessageBindings.clear();
     m_reachedBindings = ReachedBindings();
+    m_recordPlan.valid = false;
+    m_recordPlan.steps.clear();
+    ++m_recordPlan.made;
     m_lastRecordKeys = LastRecordKeys();
     m_conversions.clear();
     m_dispatchRoutes.clear();

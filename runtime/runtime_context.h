@@ -26,6 +26,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -383,7 +384,7 @@ private:
                 return false;
             const char16_t *left = QStringView(a).utf16();
             const char16_t *right = QStringView(b).utf16();
-            return left == right || std::char_traits<char16_t>::compare(left, right, size_t(a.size())) == 0;
+            return left == right || std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
         }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
@@ -418,6 +419,7 @@ private:
         quint64 empties = 0; // bit i: the value at position i is empty
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
         quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
+        bool sameKeys = false; // the keys are the last hashed record's, text for text and in order
         std::array<size_t, MessageIndex::kLinearKeys> hashes{};
     };
     struct BindingDispatch;
@@ -553,6 +555,34 @@ private:
         QList<qsizetype> indices;
     };
     ReachedBindings m_reachedBindings;
+    // What a record of the last hashed record's keys from a source of the same route texts
+    // reaches: the key bindings whose key it holds and whose route takes the source, with their
+    // key's position, and the bindings that read no key (position -1), in binding order. A
+    // stream's records come in one shape after another, which then costs neither hashes nor
+    // look-ups nor route tests. Forgotten whenever a binding is added or cleared.
+    struct RecordStep {
+        qsizetype binding = 0;
+        qsizetype position = -1;
+    };
+    struct RecordPlan {
+        bool valid = false;
+        qsizetype bindings = 0;
+        // The source texts the routes were tested with, kept like the record keys; isCan keeps
+        // the points of key bindings out.
+        QString linkId;
+        QString endpoint;
+        QString deviceIdentity;
+        bool isCan = false;
+        QList<RecordStep> steps;
+        // Counts the plans made, never reset: a walk tells that a nested record made another.
+        quint64 made = 0;
+        // Whether the plan was made for this source and as many bindings.
+        bool fits(const DataSource &source, qsizetype bindingCount) const;
+    };
+    RecordPlan m_recordPlan;
+    // Makes m_recordPlan for the hashed record and its source.
+    void makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
+                        RouteVerdicts &routes);
     LastRecordKeys m_lastRecordKeys;
     // The reached bindings for the hashed record's keys, made anew when they differ from the last.
     const QList<qsizetype> &reachedBindings(const RecordKeyHashes &keys);

@@ -191,6 +191,7 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     bool same = last.count == size;
     for (qsizetype i = 0; i < size && same; ++i)
         same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
+    sameKeys = same;
     if (same) {
         std::copy(last.hashes.cbegin(), last.hashes.cbegin() + size, hashes.begin());
         bits = last.bits;
@@ -235,16 +236,30 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
         // walked in binding order as the full walk would reach them.
         const qsizetype known = m_bindings.size();
-        // Shared, not copied: a nested record may make the list anew while this one walks it.
-        const QList<qsizetype> reached = reachedBindings(keys);
-        for (const qsizetype i : reached) {
+        if (!keys.sameKeys || !m_recordPlan.fits(source, known))
+            makeRecordPlan(message, source, keys, routes);
+        // A nested record may make the plan anew while this one walks it; the full walk then goes on
+        // from where the plan was left.
+        const quint64 made = m_recordPlan.made;
+        for (qsizetype at = 0; at < m_recordPlan.steps.size(); ++at) {
             // A record changed by a push is walked in full after the binding that changed it.
-            if (!keys.holds(message))
+            if (!keys.holds(message) || m_recordPlan.made != made)
                 break;
-            applyBindingMessage(i, message, source, keys, routes);
-            next = i + 1;
+            const RecordStep step = m_recordPlan.steps.at(at);
+            if (step.position < 0) {
+                applyBindingMessage(step.binding, message, source, keys, routes);
+            } else {
+                // What applyBindingMessage does for a key binding once its key and route are known.
+                const BindingDispatch &dispatch = m_bindingDispatch.at(step.binding);
+                const QVariant &value = message.pairs.at(step.position).second;
+                // The record is as it was hashed (tested above).
+                const bool empty = keys.empties & (quint64(1) << step.position);
+                if (!empty || dispatch.takesEmptyReadings)
+                    pushReading(m_bindings.at(step.binding), &dispatch, value, source, empty);
+            }
+            next = step.binding + 1;
         }
-        if (keys.holds(message))
+        if (keys.holds(message) && m_recordPlan.made == made)
             next = known;
     }
     // Bindings added by a push, or every binding of a record too large to hash.
@@ -256,6 +271,52 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
             continue;
         applyBindingMessage(i, message, source, keys, routes);
     }
+}
+
+namespace {
+
+// A source text kept by a record plan: a text over raw data owns nothing and its bytes may change
+// in place, so such a text is kept as an owned copy, matched by its characters.
+QString keptSourceText(const QString &text)
+{
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
+} // namespace
+
+bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
+{
+    return valid && bindings == bindingCount && isCan == source.isCan
+           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
+           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
+}
+
+void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
+                                    RouteVerdicts &routes)
+{
+    RecordPlan &plan = m_recordPlan;
+    plan.valid = false;
+    plan.steps.clear();
+    ++plan.made;
+    // The same tests as applyBindingMessage makes for a key binding before it takes the reading.
+    for (const qsizetype i : reachedBindings(keys)) {
+        const BindingDispatch &dispatch = m_bindingDispatch.at(i);
+        if (!dispatch.readsKey) {
+            plan.steps.append({i, -1});
+            continue;
+        }
+        const qsizetype position = keys.position(message, dispatch.keyHash, m_bindings.at(i).key);
+        if (position < 0 || (!m_bindings.at(i).pointName.isEmpty() && source.isCan))
+            continue;
+        if (routeTakes(dispatch, source, routes))
+            plan.steps.append({i, position});
+    }
+    plan.bindings = m_bindings.size();
+    plan.linkId = keptSourceText(source.linkId);
+    plan.endpoint = keptSourceText(source.endpoint);
+    plan.deviceIdentity = keptSourceText(source.deviceIdentity);
+    plan.isCan = source.isCan;
+    plan.valid = true;
 }
 
 const QList<qsizetype> &RuntimeContext::reachedBindings(const RecordKeyHashes &keys)
@@ -445,24 +506,30 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         ProjectData::PointHandle unkept;
         ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
         if (empty) {
-            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid);
+            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid, kDispatchNoTime,
+                                     kDispatchNoText);
             return;
         }
-        const auto feed = [&](const QVariant &converted) {
-            if (!converted.isValid())
-                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::ConversionFailed, {},
-                                         entry.expression);
-            else
-                m_projectData->setSample(point, entry.pointName, converted, source, DataQuality::Valid);
-        };
         // A point takes the kept result where it lies: setSample reaches nothing that converts.
+        std::optional<QVariant> made;
+        const QVariant *converted = nullptr;
         if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
-            feed(dispatch->conversion->result);
+            converted = &dispatch->conversion->result;
         else
-            feed(convertReading(entry, dispatch, value));
+            converted = &made.emplace(convertReading(entry, dispatch, value));
+        if (converted->data_ptr().packedType == 0)
+            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::ConversionFailed,
+                                     kDispatchNoTime, entry.expression);
+        else
+            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::Valid, kDispatchNoTime,
+                                     kDispatchNoText);
         return;
     }
-    const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data() : registeredWidget(entry.widgetId));
+    // The kept widget and routed sample are taken in place while nothing moved them.
+    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
+                                : dispatch->widgetGeneration == m_registryGeneration
+                                    ? dispatch->widget.data()
+                                    : dispatchWidget(*dispatch, entry).data());
     if (!widget)
         return;
     const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
@@ -474,7 +541,10 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         applyWidgetReading(entry, shown, DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
-    RoutedSample &routed = dispatch ? dispatchRoutedSample(*dispatch, entry.widgetId) : [&]() -> RoutedSample & {
+    RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
+                                          ? *dispatch->routed
+                                          : dispatchRoutedSample(*dispatch, entry.widgetId)
+                                    : [&]() -> RoutedSample & {
         ++m_routedGeneration;
         return m_routedSamples[entry.widgetId];
     }();
@@ -599,7 +669,7 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         return;
     }
     const QVariant converted = convertReading(entry, dispatch, value);
-    if (!converted.isValid()) {
+    if (converted.data_ptr().packedType == 0) {
         widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
         if (widget)
             widget->applyBoundValue(QVariant(), entry);
@@ -647,6 +717,9 @@ qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingE
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
+    // Most projects show no data point, and a pass per record would make the source for nothing.
+    if (m_dataPointBindings.isEmpty())
+        return;
     const DataSource plainSource;
     // By index: a push may evaluate and nest another refresh.
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {

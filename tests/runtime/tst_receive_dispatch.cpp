@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace tmsl;
@@ -111,6 +112,22 @@ protected:
 
 private:
     At m_at;
+};
+
+// A logging widget that runs a reaction of its own after each value it is handed, before the
+// bindings after it take the record.
+class ReactingWidget : public LoggingWidget {
+public:
+    using LoggingWidget::LoggingWidget;
+
+    void applyBoundValue(const QVariant &value, const BindingEntry &binding) override
+    {
+        LoggingWidget::applyBoundValue(value, binding);
+        if (react)
+            react(value);
+    }
+
+    std::function<void(const QVariant &)> react;
 };
 
 // A running context with one card (TCP "tcp1" unless named) and the given points.
@@ -1083,6 +1100,240 @@ private Q_SLOTS:
             twice.append(value.toDouble());
         QCOMPARE(twice, (QList<double>{4, 6, 8}));
         QVERIFY(doubled.problem().isEmpty());
+    }
+
+    // A stream's records come in one shape after another, and the dispatch keeps what the first of
+    // them reached. Whatever changes between records (key order, keys missing or given twice, key
+    // and source texts over raw data rewritten at one address, the source's link, endpoint,
+    // identity and CAN flag, bindings added between records and by a widget's reaction within
+    // one, a widget deleted by another's reaction, a restart), every widget and point ends each
+    // record as a plain push of each binding in binding order leaves it.
+    void recordsOfOneShapeReachWhatEachBindingWouldTake()
+    {
+        struct Spec {
+            QString type;
+            QByteArray binding;
+        };
+        const QList<Spec> specs{
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1", "expression": "value * 2"})"},
+            {"Label", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})"},
+            {"StatusWordPanel", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp2"})"},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp1", "sourceEndpoint": "ep"})"},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp1", "sourceEndpoint": "dev"})"},
+            {"NumericDisplay", R"({"parseMode": "JSON路径", "jsonPath": "a", "sourceCardId": "tcp1"})"},
+            {"Label", R"({"parseMode": "键值匹配", "key": "d", "sourceCardId": "tcp2", "expression": "value + 1"})"},
+            {"Label", R"({"parseMode": "键值匹配", "key": "d", "sourceCardId": "tcp1"})"},
+        };
+        const QByteArray points = R"([
+            {"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}},
+            {"name": "q", "binding": {"parseMode": "键值匹配", "key": "c", "sourceCardId": "tcp2", "expression": "value / 2"}}])";
+        const QStringList takesEmpty{"StatusWordPanel"};
+
+        // Texts over raw data that records and sources share, rewritten in place between records;
+        // they outlive both sides, whose kept copies may still point into them.
+        char16_t keyBuffer[] = u"a";
+        char16_t linkBuffer[] = u"tcp1";
+
+        // One side takes records through its hub; the other is handed each binding's reading by
+        // push with a copy of the binding, which the dispatch keeps nothing for.
+        struct Side {
+            RuntimeContext context;
+            QWidget canvas;
+            std::map<QString, QStringList> logs;
+            std::map<QString, QPointer<ReactingWidget>> widgets;
+            QList<BindingEntry> pushed;
+            explicit Side(const QByteArray &pointsJson)
+            {
+                Project project;
+                for (const QString card : {"tcp1", "tcp2"})
+                    project.widgets.append(QJsonObject{{"id", card}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}});
+                project.logic = QJsonObject{{"points", QJsonDocument::fromJson(pointsJson).array()}};
+                context.configureData(project);
+            }
+            ReactingWidget *make(const QString &id, const Spec &spec)
+            {
+                auto *widget = new ReactingWidget(spec.type, {}, &logs[id]);
+                widget->setParent(&canvas);
+                widgets[id] = widget;
+                context.registerWidget(id, widget);
+                return widget;
+            }
+        };
+        Side dispatched(points);
+        Side reference(points);
+        // The point bindings first, as the build added them.
+        reference.pushed = dispatched.context.bindings();
+        QCOMPARE(reference.pushed.size(), 2);
+        const auto add = [&](const QString &id, const Spec &spec) {
+            dispatched.make(id, spec);
+            reference.make(id, spec);
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", id}, {"type", spec.type}, {"binding", QJsonDocument::fromJson(spec.binding).object()}});
+            QVERIFY(entry);
+            const qsizetype before = dispatched.context.bindings().size();
+            dispatched.context.addBinding(*entry);
+            QVERIFY2(dispatched.context.bindings().size() == before + 1, qPrintable(id));
+            reference.pushed.append(dispatched.context.bindings().constLast());
+            reference.widgets[id]->setBindingStatus(Status::Waiting);
+        };
+        for (qsizetype i = 0; i < specs.size(); ++i)
+            add(QStringLiteral("w%1").arg(i), specs.at(i));
+        for (Side *side : {&dispatched, &reference}) {
+            side->widgets["w0"]->victim = side->widgets["w3"].data();
+            side->widgets["w0"]->deleteOn = 7;
+            side->context.setActive(true);
+        }
+
+        QList<DataSource> sources{sourceOf("tcp1"), sourceOf("tcp1"), sourceOf("tcp2"), sourceOf("tcp1", "ep"),
+                                  sourceOf("tcp1", "x", "dev"), sourceOf("tcp2")};
+        // The CAN flag on the stream of the second link.
+        sources[5].isCan = true;
+        sources[5].streamId = sources.at(2).streamId;
+        DataSource rawSource = sourceOf(QString::fromRawData(reinterpret_cast<const QChar *>(linkBuffer), 4));
+        const QList<QVariant> readings{0,   1,    7,    2.5, -0.0, QStringLiteral("8"), QStringLiteral("x"),
+                                       kNull, QVariant(QString()), QVariant(qlonglong(3))};
+        const QStringList keys{"a", "b", "c", "d", "z"};
+        QRandomGenerator random(113);
+        QStringList shape{"a", "b"};
+        const DataSource *source = &sources.at(0);
+        bool innerAdded = false;
+        for (int round = 0; round < 400; ++round) {
+            if (round == 60)
+                add("late", specs.at(2));
+            if (round == 100) {
+                // Within a record: the binding after all others takes that very record.
+                for (Side *side : {&dispatched, &reference}) {
+                    side->widgets["w1"]->react = [&, side](const QVariant &) {
+                        if (innerAdded && side == &dispatched)
+                            return;
+                        if (side == &dispatched) {
+                            innerAdded = true;
+                            dispatched.make("inner", specs.at(0));
+                            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                                {"id", "inner"}, {"type", specs.at(0).type},
+                                {"binding", QJsonDocument::fromJson(specs.at(0).binding).object()}});
+                            if (entry)
+                                dispatched.context.addBinding(*entry);
+                        } else if (!reference.widgets.count("inner")) {
+                            reference.make("inner", specs.at(0));
+                            reference.pushed.append(dispatched.context.bindings().constLast());
+                            reference.widgets["inner"]->setBindingStatus(Status::Waiting);
+                        }
+                    };
+                }
+            }
+            for (Side *side : {&dispatched, &reference}) {
+                if (round == 140)
+                    delete side->widgets["w9"].data();
+                if (round == 300) {
+                    side->context.setActive(false);
+                    side->context.setActive(true);
+                }
+            }
+            // Mostly the shape and source of the record before, as a stream delivers them.
+            const int change = random.bounded(10);
+            if (change == 0 || round % 50 == 0) {
+                shape = keys;
+                std::shuffle(shape.begin(), shape.end(), random);
+                shape = shape.mid(0, random.bounded(1, 5));
+            } else if (change == 1) {
+                std::shuffle(shape.begin(), shape.end(), random);
+            }
+            // Streams that compete with the first ones (another stream, another endpoint of a
+            // link, a link text that a held sample shares and that changes in place) come late,
+            // so that most readings before them are shown.
+            const int pick = random.bounded(20);
+            const bool rawAgain = source == &rawSource && random.bounded(3) != 0;
+            if (rawAgain || (pick == 6 && round >= 150)) {
+                const bool first = random.bounded(2) == 0;
+                linkBuffer[3] = first ? u'1' : u'2';
+                rawSource.streamId = sources.at(first ? 0 : 2).streamId;
+                source = &rawSource;
+            } else if (pick < 3) {
+                source = &sources.at(0);
+            } else if (pick < 5) {
+                source = &sources.at(2);
+            } else if (pick == 5) {
+                source = &sources.at(5);
+            } else if (pick < 11 && round >= 150) {
+                source = &sources.at(random.bounded(3, 5));
+            } else if (pick == 11 && round >= 250) {
+                source = &sources.at(1);
+            }
+            Message message;
+            for (const QString &key : std::as_const(shape))
+                message.insert(key, readings.at(random.bounded(int(readings.size()))));
+            if (random.bounded(6) == 0)
+                message.insert(shape.constFirst(), readings.at(random.bounded(int(readings.size()))));
+            if (random.bounded(5) == 0) {
+                // A key over raw data, the same address holding another key from record to record.
+                keyBuffer[0] = char16_t(u'a' + random.bounded(4));
+                const QString rawKey = QString::fromRawData(reinterpret_cast<const QChar *>(keyBuffer), 1);
+                if (!message.contains(rawKey))
+                    message.insert(rawKey, readings.at(random.bounded(int(readings.size()))));
+            }
+
+            Q_EMIT dispatched.context.hub()->unitReceived({}, message, *source);
+            for (qsizetype i = 0; i < reference.pushed.size(); ++i) {
+                // Copied: a reaction may add a binding to the list.
+                const BindingEntry entry = reference.pushed.at(i);
+                if (!entry.pointName.isEmpty() && source->isCan)
+                    continue;
+                if (!reference.context.acceptsMessage(entry, message, *source))
+                    continue;
+                const QVariant value = entry.extractFromParsed(message);
+                const bool present = entry.parseMode == ParseMode::KeyValue && message.contains(entry.key);
+                const bool empties = !entry.pointName.isEmpty() || takesEmpty.contains(entry.widgetType);
+                if ((!value.isValid() || value.isNull()) && !(present && empties))
+                    continue;
+                reference.context.push(entry, value, *source);
+            }
+            reference.context.projectData()->evaluate();
+
+            const QString where = QStringLiteral("round %1, keys %2").arg(round).arg(shape.join(','));
+            for (const auto &[id, log] : reference.logs)
+                QVERIFY2(dispatched.logs[id] == log, qPrintable(where + ", widget " + id));
+            for (const auto &[id, widget] : reference.widgets) {
+                const QPointer<ReactingWidget> &other = dispatched.widgets[id];
+                QVERIFY2(widget.isNull() == other.isNull(), qPrintable(where + ", widget " + id));
+                if (widget) {
+                    QVERIFY2(widget->problem() == other->problem(), qPrintable(where + ", widget " + id));
+                    QVERIFY2(widget->bindingStatus() == other->bindingStatus(), qPrintable(where + ", widget " + id));
+                }
+            }
+            const QHash<QString, RoutedSample> &expected = reference.context.routedSamples();
+            const QHash<QString, RoutedSample> &held = dispatched.context.routedSamples();
+            QVERIFY2(held.size() == expected.size(), qPrintable(where));
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const DataPointSample want = it.value().sample();
+                const DataPointSample got = held.value(it.key()).sample();
+                const QString routed = where + ", routed " + it.key();
+                QVERIFY2(got.value.typeId() == want.value.typeId() && got.value == want.value, qPrintable(routed));
+                QVERIFY2(got.quality == want.quality && got.problem == want.problem, qPrintable(routed));
+                QVERIFY2(got.source.streamId == want.source.streamId, qPrintable(routed));
+            }
+            for (const QString point : {"p", "q"}) {
+                const DataPointSample want = reference.context.projectData()->sample(point);
+                const DataPointSample got = dispatched.context.projectData()->sample(point);
+                const QString at = where + ", point " + point;
+                QVERIFY2(got.value.typeId() == want.value.typeId() && got.value == want.value, qPrintable(at));
+                QVERIFY2(got.quality == want.quality && got.problem == want.problem, qPrintable(at));
+                QVERIFY2(got.source.streamId == want.source.streamId && got.source.linkId == want.source.linkId,
+                         qPrintable(at));
+                const QVariant published = reference.context.projectData()->values().value(point);
+                QVERIFY2(dispatched.context.projectData()->values().value(point) == published, qPrintable(at));
+            }
+        }
+        // Every kind of delivery was reached.
+        QVERIFY(dispatched.widgets["w3"].isNull());
+        QVERIFY(dispatched.widgets["w9"].isNull());
+        QVERIFY(innerAdded);
+        QVERIFY(dispatched.logs["inner"].size() > 10);
+        QVERIFY(dispatched.logs["late"].size() > 10);
+        for (const QString id : {"w4", "w5", "w6", "w8"})
+            QVERIFY2(dispatched.logs[id].filter("value").size() > 10, qPrintable(id));
     }
 };
 
