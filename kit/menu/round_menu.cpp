@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidgetAction>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,22 @@ enum class RowKind { Action, Separator, SubMenu };
 
 } // namespace
 
+void Private::dropStaleFocusConnections(QWindow *window)
+{
+    // Qt follows the focus object of the focus window through one connection it makes each time
+    // the window is activated and drops only when another window takes over. Closing a popup
+    // destroys its native window, which clears the focus window without dropping it, so a menu
+    // that lives on gained one more connection per opening and each focus change inside it
+    // called Qt back once per opening so far. Exactly one is due while the window has focus.
+    static const bool known = QGuiApplication::instance()
+        && QGuiApplication::instance()->metaObject()->indexOfSlot("_q_updateFocusObject(QObject*)") >= 0;
+    if (!window || !known)
+        return;
+    QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, SLOT(_q_updateFocusObject(QObject*)));
+    if (QGuiApplication::focusWindow() == window)
+        QObject::connect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, SLOT(_q_updateFocusObject(QObject*)));
+}
+
 int Private::menuShadowLayers(int blurRadius)
 {
     if (blurRadius <= 0)
@@ -49,13 +66,18 @@ int Private::menuShadowLayers(int blurRadius)
 RoundMenu::RoundMenu(QWidget *parent)
     : QMenu(parent)
 {
-    init();
+    init(QStringLiteral("RoundMenu"));
 }
 
 RoundMenu::RoundMenu(const QString &title, QWidget *parent)
+    : RoundMenu(title, parent, QStringLiteral("RoundMenu"))
+{
+}
+
+RoundMenu::RoundMenu(const QString &title, QWidget *parent, const QString &role)
     : QMenu(parent)
 {
-    init();
+    init(role);
     setTitle(title);
 }
 
@@ -72,7 +94,7 @@ RoundMenu::~RoundMenu()
     m_actionRows.clear();
 }
 
-void RoundMenu::init()
+void RoundMenu::init(const QString &role)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -90,7 +112,7 @@ void RoundMenu::init()
     m_layout->addWidget(m_view, 1, Qt::AlignCenter);
 
     setShadowEffect(30, 0, 8);
-    LumoraStyleSheet::setRole(this, QStringLiteral("RoundMenu"));
+    LumoraStyleSheet::setRole(this, role);
     connectView();
 }
 
@@ -708,6 +730,7 @@ void RoundMenu::actionEvent(QActionEvent *event)
 void RoundMenu::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    Private::dropStaleFocusConnections(windowHandle());
 }
 
 void RoundMenu::hideEvent(QHideEvent *event)

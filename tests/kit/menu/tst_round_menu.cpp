@@ -532,6 +532,39 @@ private Q_SLOTS:
         QCOMPARE(menu.windowOpacity(), 1.0);
         menu.close();
     }
+
+    // Each focus change Qt tracks in the menu's window reaches the application once, however
+    // often the same menu was opened before.
+    void reopeningTracksFocusOnce_data()
+    {
+        QTest::addColumn<int>("openingsBetween");
+        QTest::newRow("fifth") << 1;
+        QTest::newRow("thirtieth") << 26;
+    }
+
+    void reopeningTracksFocusOnce()
+    {
+        QFETCH(int, openingsBetween);
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        menu.addAction(QStringLiteral("B"));
+        const auto openAndClose = [&menu] {
+            menu.exec(QPoint(100, 100), false, MenuAnimationType::None);
+            menu.close();
+            QCoreApplication::processEvents();
+        };
+        // The first openings move the focus window to the menu; from then on each is alike.
+        openAndClose();
+        openAndClose();
+        QSignalSpy firstChanges(qApp, &QGuiApplication::focusObjectChanged);
+        openAndClose();
+        const qsizetype changesPerOpening = firstChanges.count();
+        for (int i = 0; i < openingsBetween; ++i)
+            openAndClose();
+        QSignalSpy changes(qApp, &QGuiApplication::focusObjectChanged);
+        openAndClose();
+        QCOMPARE(changes.count(), changesPerOpening);
+    }
 };
 
 TMSL_TEST_MAIN(TstRoundMenu)
