@@ -100,6 +100,9 @@ void RoundMenu::init(const QString &role)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     setMouseTracking(true);
+    // Styled before it has children: once Qt has styled a child, a new sheet polishes the menu at
+    // once and parses the sheet twice before the menu is ever shown.
+    LumoraStyleSheet::setRole(this, role);
 
     m_subMenuTimer = new QTimer(this);
     m_subMenuTimer->setSingleShot(true);
@@ -112,7 +115,6 @@ void RoundMenu::init(const QString &role)
     m_layout->addWidget(m_view, 1, Qt::AlignCenter);
 
     setShadowEffect(30, 0, 8);
-    LumoraStyleSheet::setRole(this, role);
     connectView();
 }
 
@@ -302,6 +304,7 @@ QListWidgetItem *RoundMenu::createActionItem(QAction *action, QAction *before)
 {
     const bool hasBefore = before && m_actions.contains(before);
     if (hasBefore) {
+        m_iconlessActions = 0;
         m_actions.insert(m_actions.indexOf(before), action);
         QWidget::insertAction(before, action);
     } else {
@@ -382,9 +385,10 @@ void RoundMenu::detachSubMenu(RoundMenu *menu)
 
 bool RoundMenu::hasItemIcon() const
 {
-    for (QAction *action : m_actions) {
-        if (!action->icon().isNull())
+    for (qsizetype i = m_iconlessActions; i < m_actions.size(); ++i) {
+        if (!m_actions.at(i)->icon().isNull())
             return true;
+        m_iconlessActions = i + 1;
     }
     for (RoundMenu *menu : m_subMenus) {
         if (!menu->menuIcon().isNull())
@@ -464,6 +468,7 @@ void RoundMenu::trackAction(QAction *action)
 
 void RoundMenu::untrackAction(QAction *action)
 {
+    m_iconlessActions = 0;
     disconnect(action, nullptr, this, nullptr);
     m_shortcutWidths.remove(action);
     QListWidgetItem *row = m_actionRows.value(action);
@@ -547,6 +552,7 @@ void RoundMenu::onItemClicked(QListWidgetItem *item)
 
 void RoundMenu::onActionChanged()
 {
+    m_iconlessActions = 0;
     auto *action = qobject_cast<QAction *>(sender());
     QListWidgetItem *row = action ? m_actionRows.value(action) : nullptr;
     if (!row)

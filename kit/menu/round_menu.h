@@ -147,6 +147,10 @@ private:
     // long menu quadratic in text shaping.
     mutable QHash<QAction *, int> m_shortcutWidths;
     mutable QStringList m_shortcutWidthFamilies;
+    // How many leading actions are known to have no icon: every row added asks whether any row
+    // has one, and asking all actions again each time made filling a long menu quadratic. Any
+    // change but an append starts the count again.
+    mutable qsizetype m_iconlessActions = 0;
     QList<RoundMenu *> m_subMenus;
     QListWidgetItem *m_lastHoveredItem = nullptr;
     QListWidgetItem *m_lastHoveredSubMenuItem = nullptr;

@@ -117,6 +117,40 @@ private Q_SLOTS:
         QVERIFY(!menu.view()->item(0)->icon().isNull());
     }
 
+    // A row added after three plain ones is aligned for icons exactly when some row has one,
+    // whichever way the earlier rows came to have or lose it.
+    void aRowAddedLaterSeesEveryIcon_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("lastText");
+        QTest::newRow("none") << QString() << QStringLiteral("Last");
+        QTest::newRow("first row gains an icon") << QStringLiteral("icon") << QStringLiteral(" Last");
+        QTest::newRow("icon row inserted first") << QStringLiteral("insert") << QStringLiteral(" Last");
+        QTest::newRow("icon row added then removed") << QStringLiteral("remove") << QStringLiteral("Last");
+    }
+
+    void aRowAddedLaterSeesEveryIcon()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, lastText);
+        RoundMenu menu;
+        QAction *first = menu.addAction(QStringLiteral("A"));
+        menu.addAction(QStringLiteral("B"));
+        menu.addAction(QStringLiteral("C"));
+        const QIcon copy = LumoraQt::icon(LumoraIcon::Copy);
+        if (change == QLatin1String("icon")) {
+            first->setIcon(copy);
+        } else if (change == QLatin1String("insert")) {
+            auto *iconRow = new QAction(copy, QStringLiteral("Icon"), &menu);
+            menu.insertAction(first, iconRow);
+        } else if (change == QLatin1String("remove")) {
+            QAction *iconRow = menu.addAction(LumoraIcon::Copy, QStringLiteral("Icon"));
+            menu.removeAction(iconRow);
+        }
+        menu.addAction(QStringLiteral("Last"));
+        QCOMPARE(menu.view()->item(menu.view()->count() - 1)->text(), lastText);
+    }
+
     void disabledRowsAreNotSelectable()
     {
         RoundMenu menu;
