@@ -1,4 +1,6 @@
 #include "kit/menu/round_menu.h"
+#include "kit/theme.h"
+#include "kit/style_sheet.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -565,6 +567,39 @@ private Q_SLOTS:
         menu.exec(QPoint(100, 100), true, MenuAnimationType::DropDown);
         QCOMPARE(menu.windowOpacity(), 1.0);
         menu.close();
+    }
+
+    // A menu and its list are styled before their parts exist; styled again once they do, as
+    // they once were, both look and read the same.
+    void menuLooksAsWhenRestyledAfterItsParts_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void menuLooksAsWhenRestyledAfterItsParts()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        RoundMenu built;
+        RoundMenu restyled;
+        LumoraStyleSheet::setRole(restyled.view(), QStringLiteral("ListWidget"));
+        LumoraStyleSheet::setRole(restyled.view(), QStringLiteral("MenuActionListWidget"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("CheckableMenu"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("RoundMenu"));
+        for (RoundMenu *menu : {&built, &restyled}) {
+            menu->addAction(LumoraIcon::Copy, QStringLiteral("Copy 复制"));
+            menu->addAction(QStringLiteral("Paste"));
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Delete 删除"))->setEnabled(false);
+            menu->view()->setCurrentRow(1);
+        }
+        QCOMPARE(built.styleSheet(), restyled.styleSheet());
+        QCOMPARE(built.view()->styleSheet(), restyled.view()->styleSheet());
+        QCOMPARE(built.view()->font(), restyled.view()->font());
+        QCOMPARE(built.size(), restyled.size());
+        QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
     }
 
     // Each focus change Qt tracks in the menu's window reaches the application once, however
