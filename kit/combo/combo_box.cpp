@@ -188,9 +188,8 @@ ArrowAnimation::ArrowAnimation(QObject *parent)
 }
 
 ComboBoxMenu::ComboBoxMenu(QWidget *parent)
-    : RoundMenu(QString(), parent)
+    : RoundMenu(QString(), parent, QStringLiteral("ComboBoxMenu"))
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("ComboBoxMenu"));
     view()->setViewportPadding(0, 2, 0, 6);
     view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Private::showVerticalOverlayScrollBar(view());

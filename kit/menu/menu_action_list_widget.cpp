@@ -47,6 +47,9 @@ QAction *menuRowAction(const QModelIndex &index)
 MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     : QListWidget(parent)
 {
+    // Styled before the scroll bars come: a new sheet on a list whose parts Qt already polished
+    // polishes the whole list again, every bar and arrow included.
+    LumoraStyleSheet::setRole(this, QStringLiteral("MenuActionListWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setViewportMargins(0, 6, 0, 6);
     setTextElideMode(Qt::ElideNone);
@@ -62,7 +65,6 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
         bar->setForceHidden(true);
     if (ScrollBar *bar = smoothScroll->horizontalScrollBar())
         bar->setForceHidden(true);
-    LumoraStyleSheet::setRole(this, QStringLiteral("MenuActionListWidget"));
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { adjustItemsSize(QPoint(0, 0), MenuAnimationType::None); });
 }

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidgetAction>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,22 @@ enum class RowKind { Action, Separator, SubMenu };
 
 } // namespace
 
+void Private::dropStaleFocusConnections(QWindow *window)
+{
+    // Qt follows the focus object of the focus window through one connection it makes each time
+    // the window is activated and drops only when another window takes over. Closing a popup
+    // destroys its native window, which clears the focus window without dropping it, so a menu
+    // that lives on gained one more connection per opening and each focus change inside it
+    // called Qt back once per opening so far. Exactly one is due while the window has focus.
+    static const bool known = QGuiApplication::instance()
+        && QGuiApplication::instance()->metaObject()->indexOfSlot("_q_updateFocusObject(QObject*)") >= 0;
+    if (!window || !known)
+        return;
+    QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, SLOT(_q_updateFocusObject(QObject*)));
+    if (QGuiApplication::focusWindow() == window)
+        QObject::connect(window, SIGNAL(focusObjectChanged(QObject*)), qApp, SLOT(_q_updateFocusObject(QObject*)));
+}
+
 int Private::menuShadowLayers(int blurRadius)
 {
     if (blurRadius <= 0)
@@ -49,13 +66,18 @@ int Private::menuShadowLayers(int blurRadius)
 RoundMenu::RoundMenu(QWidget *parent)
     : QMenu(parent)
 {
-    init();
+    init(QStringLiteral("RoundMenu"));
 }
 
 RoundMenu::RoundMenu(const QString &title, QWidget *parent)
+    : RoundMenu(title, parent, QStringLiteral("RoundMenu"))
+{
+}
+
+RoundMenu::RoundMenu(const QString &title, QWidget *parent, const QString &role)
     : QMenu(parent)
 {
-    init();
+    init(role);
     setTitle(title);
 }
 
@@ -72,12 +94,15 @@ RoundMenu::~RoundMenu()
     m_actionRows.clear();
 }
 
-void RoundMenu::init()
+void RoundMenu::init(const QString &role)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     setMouseTracking(true);
+    // Styled before it has children: once Qt has styled a child, a new sheet polishes the menu at
+    // once and parses the sheet twice before the menu is ever shown.
+    LumoraStyleSheet::setRole(this, role);
 
     m_subMenuTimer = new QTimer(this);
     m_subMenuTimer->setSingleShot(true);
@@ -90,7 +115,6 @@ void RoundMenu::init()
     m_layout->addWidget(m_view, 1, Qt::AlignCenter);
 
     setShadowEffect(30, 0, 8);
-    LumoraStyleSheet::setRole(this, QStringLiteral("RoundMenu"));
     connectView();
 }
 
@@ -280,6 +304,7 @@ QListWidgetItem *RoundMenu::createActionItem(QAction *action, QAction *before)
 {
     const bool hasBefore = before && m_actions.contains(before);
     if (hasBefore) {
+        m_iconlessActions = 0;
         m_actions.insert(m_actions.indexOf(before), action);
         QWidget::insertAction(before, action);
     } else {
@@ -360,9 +385,10 @@ void RoundMenu::detachSubMenu(RoundMenu *menu)
 
 bool RoundMenu::hasItemIcon() const
 {
-    for (QAction *action : m_actions) {
-        if (!action->icon().isNull())
+    for (qsizetype i = m_iconlessActions; i < m_actions.size(); ++i) {
+        if (!m_actions.at(i)->icon().isNull())
             return true;
+        m_iconlessActions = i + 1;
     }
     for (RoundMenu *menu : m_subMenus) {
         if (!menu->menuIcon().isNull())
@@ -442,6 +468,7 @@ void RoundMenu::trackAction(QAction *action)
 
 void RoundMenu::untrackAction(QAction *action)
 {
+    m_iconlessActions = 0;
     disconnect(action, nullptr, this, nullptr);
     m_shortcutWidths.remove(action);
     QListWidgetItem *row = m_actionRows.value(action);
@@ -525,6 +552,7 @@ void RoundMenu::onItemClicked(QListWidgetItem *item)
 
 void RoundMenu::onActionChanged()
 {
+    m_iconlessActions = 0;
     auto *action = qobject_cast<QAction *>(sender());
     QListWidgetItem *row = action ? m_actionRows.value(action) : nullptr;
     if (!row)
@@ -708,6 +736,7 @@ void RoundMenu::actionEvent(QActionEvent *event)
 void RoundMenu::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    Private::dropStaleFocusConnections(windowHandle());
 }
 
 void RoundMenu::hideEvent(QHideEvent *event)

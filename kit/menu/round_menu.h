@@ -11,6 +11,7 @@
 #include <QMenu>
 
 class QHBoxLayout;
+class QWindow;
 class QTimer;
 class QWidgetAction;
 
@@ -19,6 +20,9 @@ namespace LumoraQt {
 namespace Private {
 // The number of rounded rectangles the menu paints for a shadow of this blur radius; 0 for none.
 int menuShadowLayers(int blurRadius);
+// Leaves Qt's focus tracking of the popup window with the one connection it is due: one while
+// the window is the focus window, none otherwise. A null window does nothing.
+void dropStaleFocusConnections(QWindow *window);
 } // namespace Private
 
 class RoundMenu : public QMenu {
@@ -89,6 +93,9 @@ Q_SIGNALS:
     void closedSignal();
 
 protected:
+    // A subclass names its own sheet role here, so the menu is not styled for "RoundMenu" first.
+    RoundMenu(const QString &title, QWidget *parent, const QString &role);
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -113,7 +120,7 @@ protected Q_SLOTS:
     void onActionChanged();
 
 private:
-    void init();
+    void init(const QString &role);
     void connectView();
     void trackAction(QAction *action);
     void untrackAction(QAction *action);
@@ -140,6 +147,10 @@ private:
     // long menu quadratic in text shaping.
     mutable QHash<QAction *, int> m_shortcutWidths;
     mutable QStringList m_shortcutWidthFamilies;
+    // How many leading actions are known to have no icon: every row added asks whether any row
+    // has one, and asking all actions again each time made filling a long menu quadratic. Any
+    // change but an append starts the count again.
+    mutable qsizetype m_iconlessActions = 0;
     QList<RoundMenu *> m_subMenus;
     QListWidgetItem *m_lastHoveredItem = nullptr;
     QListWidgetItem *m_lastHoveredSubMenuItem = nullptr;

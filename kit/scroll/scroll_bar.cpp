@@ -288,13 +288,18 @@ ScrollBar::ScrollBar(QWidget *parent)
 }
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget *parent)
+    : ScrollBar(orientation, parent, QStringLiteral("ScrollBar"))
+{
+}
+
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget *parent, const QString &role)
     : QWidget(parent)
     , m_orientation(orientation)
 {
-    setUp();
+    setUp(role);
 }
 
-void ScrollBar::setUp()
+void ScrollBar::setUp(const QString &role)
 {
     setProperty("expanded", false);
     setProperty("handleDisplayMode", QStringLiteral("Always"));
@@ -302,7 +307,10 @@ void ScrollBar::setUp()
     setPaintOpacity(1.0);
     setProperty("lightArrowColor", colorToRgba(m_lightArrowColor));
     setProperty("darkArrowColor", colorToRgba(m_darkArrowColor));
-    LumoraStyleSheet::setRole(this, QStringLiteral("ScrollBar"));
+    LumoraStyleSheet::setRole(this, role);
+    // Before the parts exist: once Qt has styled a child, each change of the bar's sheet polishes
+    // the bar at once, parsing the sheet again.
+    updateCustomStyleSheet();
 
     // Everything inside is transparent for the mouse: the bar's own press handling serves the
     // arrow zones and the track.
@@ -325,7 +333,6 @@ void ScrollBar::setUp()
     // The handle widens while the groove fades in.
     connect(m_groove, &ScrollBarGroove::opacityChanged, this, [this] { updateHandleGeometry(); });
     m_fadeAnimation = linearFade(this, "paintOpacity");
-    updateCustomStyleSheet();
     updateHandleGeometry();
 }
 
@@ -817,20 +824,19 @@ void ScrollBar::resizeEvent(QResizeEvent *event)
 // ---- SmoothScrollBar ----
 
 SmoothScrollBar::SmoothScrollBar(QWidget *parent)
-    : ScrollBar(Qt::Vertical, parent)
+    : ScrollBar(Qt::Vertical, parent, QStringLiteral("SmoothScrollBar"))
 {
     setUpSmooth();
 }
 
 SmoothScrollBar::SmoothScrollBar(Qt::Orientation orientation, QWidget *parent)
-    : ScrollBar(orientation, parent)
+    : ScrollBar(orientation, parent, QStringLiteral("SmoothScrollBar"))
 {
     setUpSmooth();
 }
 
 void SmoothScrollBar::setUpSmooth()
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("SmoothScrollBar"));
     m_valueAnimation = new QPropertyAnimation(this, "val", this);
     m_valueAnimation->setEasingCurve(m_easing);
     m_valueAnimation->setDuration(m_duration);

@@ -195,6 +195,10 @@ Q_SIGNALS:
     void sliderMoved();
 
 protected:
+    // A subclass names its own sheet role here: set while the bar is built, before its parts
+    // exist, it spares the sheet of a role that would be replaced at once.
+    ScrollBar(Qt::Orientation orientation, QWidget *parent, const QString &role);
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -215,7 +219,7 @@ protected:
     int valueFromHandleOffset(int offset) const;
 
 private:
-    void setUp();
+    void setUp(const QString &role);
     void initOverlay();
     void schedulePartnerSync();
     void syncFromPartner(int value);

@@ -557,6 +557,39 @@ private Q_SLOTS:
         QVERIFY2(LumoraQt::test::sameColor(centre, face, 3),
                  qPrintable(LumoraQt::test::colorText(centre)));
     }
+
+    // The drop-down is styled for its own role from the start; restyled through the plain menu's
+    // role afterwards, as it once was while being built, it looks and reads the same.
+    void comboMenuLooksAsWhenRestyledFromTheMenuRole_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void comboMenuLooksAsWhenRestyledFromTheMenuRole()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        ComboBox box;
+        const auto fill = [](ComboBoxMenu &menu) {
+            for (int i = 0; i < 6; ++i)
+                menu.addAction(new QAction(QStringLiteral("Item %1 温度").arg(i), &menu));
+            menu.setDefaultAction(menu.menuActions().at(2));
+            menu.view()->setCurrentRow(2);
+            menu.adjustContentSize(QPoint(0, 0), MenuAnimationType::None);
+        };
+        ComboBoxMenu built(&box);
+        fill(built);
+        ComboBoxMenu restyled(&box);
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("RoundMenu"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("ComboBoxMenu"));
+        fill(restyled);
+        QCOMPARE(built.styleSheet(), restyled.styleSheet());
+        QCOMPARE(built.view()->styleSheet(), restyled.view()->styleSheet());
+        QCOMPARE(built.size(), restyled.size());
+        QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
 };
 
 TMSL_TEST_MAIN(TstComboBox)

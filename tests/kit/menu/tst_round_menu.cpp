@@ -1,4 +1,6 @@
 #include "kit/menu/round_menu.h"
+#include "kit/theme.h"
+#include "kit/style_sheet.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -115,6 +117,40 @@ private Q_SLOTS:
         plain->setText(QStringLiteral("Plain2"));
         QCOMPARE(menu.view()->item(0)->text(), QStringLiteral(" Plain2"));
         QVERIFY(!menu.view()->item(0)->icon().isNull());
+    }
+
+    // A row added after three plain ones is aligned for icons exactly when some row has one,
+    // whichever way the earlier rows came to have or lose it.
+    void aRowAddedLaterSeesEveryIcon_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("lastText");
+        QTest::newRow("none") << QString() << QStringLiteral("Last");
+        QTest::newRow("first row gains an icon") << QStringLiteral("icon") << QStringLiteral(" Last");
+        QTest::newRow("icon row inserted first") << QStringLiteral("insert") << QStringLiteral(" Last");
+        QTest::newRow("icon row added then removed") << QStringLiteral("remove") << QStringLiteral("Last");
+    }
+
+    void aRowAddedLaterSeesEveryIcon()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, lastText);
+        RoundMenu menu;
+        QAction *first = menu.addAction(QStringLiteral("A"));
+        menu.addAction(QStringLiteral("B"));
+        menu.addAction(QStringLiteral("C"));
+        const QIcon copy = LumoraQt::icon(LumoraIcon::Copy);
+        if (change == QLatin1String("icon")) {
+            first->setIcon(copy);
+        } else if (change == QLatin1String("insert")) {
+            auto *iconRow = new QAction(copy, QStringLiteral("Icon"), &menu);
+            menu.insertAction(first, iconRow);
+        } else if (change == QLatin1String("remove")) {
+            QAction *iconRow = menu.addAction(LumoraIcon::Copy, QStringLiteral("Icon"));
+            menu.removeAction(iconRow);
+        }
+        menu.addAction(QStringLiteral("Last"));
+        QCOMPARE(menu.view()->item(menu.view()->count() - 1)->text(), lastText);
     }
 
     void disabledRowsAreNotSelectable()
@@ -531,6 +567,72 @@ private Q_SLOTS:
         menu.exec(QPoint(100, 100), true, MenuAnimationType::DropDown);
         QCOMPARE(menu.windowOpacity(), 1.0);
         menu.close();
+    }
+
+    // A menu and its list are styled before their parts exist; styled again once they do, as
+    // they once were, both look and read the same.
+    void menuLooksAsWhenRestyledAfterItsParts_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void menuLooksAsWhenRestyledAfterItsParts()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        RoundMenu built;
+        RoundMenu restyled;
+        LumoraStyleSheet::setRole(restyled.view(), QStringLiteral("ListWidget"));
+        LumoraStyleSheet::setRole(restyled.view(), QStringLiteral("MenuActionListWidget"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("CheckableMenu"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("RoundMenu"));
+        for (RoundMenu *menu : {&built, &restyled}) {
+            menu->addAction(LumoraIcon::Copy, QStringLiteral("Copy 复制"));
+            menu->addAction(QStringLiteral("Paste"));
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Delete 删除"))->setEnabled(false);
+            menu->view()->setCurrentRow(1);
+        }
+        QCOMPARE(built.styleSheet(), restyled.styleSheet());
+        QCOMPARE(built.view()->styleSheet(), restyled.view()->styleSheet());
+        QCOMPARE(built.view()->font(), restyled.view()->font());
+        QCOMPARE(built.size(), restyled.size());
+        QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
+
+    // Each focus change Qt tracks in the menu's window reaches the application once, however
+    // often the same menu was opened before.
+    void reopeningTracksFocusOnce_data()
+    {
+        QTest::addColumn<int>("openingsBetween");
+        QTest::newRow("fifth") << 1;
+        QTest::newRow("thirtieth") << 26;
+    }
+
+    void reopeningTracksFocusOnce()
+    {
+        QFETCH(int, openingsBetween);
+        RoundMenu menu;
+        menu.addAction(QStringLiteral("A"));
+        menu.addAction(QStringLiteral("B"));
+        const auto openAndClose = [&menu] {
+            menu.exec(QPoint(100, 100), false, MenuAnimationType::None);
+            menu.close();
+            QCoreApplication::processEvents();
+        };
+        // The first openings move the focus window to the menu; from then on each is alike.
+        openAndClose();
+        openAndClose();
+        QSignalSpy firstChanges(qApp, &QGuiApplication::focusObjectChanged);
+        openAndClose();
+        const qsizetype changesPerOpening = firstChanges.count();
+        for (int i = 0; i < openingsBetween; ++i)
+            openAndClose();
+        QSignalSpy changes(qApp, &QGuiApplication::focusObjectChanged);
+        openAndClose();
+        QCOMPARE(changes.count(), changesPerOpening);
     }
 };
 

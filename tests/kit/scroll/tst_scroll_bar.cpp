@@ -1,4 +1,6 @@
 #include "kit/scroll/scroll_bar.h"
+#include "kit/style_sheet.h"
+#include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -329,6 +331,45 @@ private Q_SLOTS:
         QCOMPARE(bar.valueAnimation()->duration(), expected);
         QCOMPARE(bar.targetValue(), jump);
         QTRY_COMPARE(bar.value(), jump);
+    }
+
+    // A smooth bar is styled for its own role while it is built; restyled through the plain bar's
+    // role afterwards, as it once was, it looks and reads the same.
+    void smoothBarLooksAsWhenRestyledFromThePlainRole_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("light") << Theme::Light << false;
+        QTest::newRow("light expanded") << Theme::Light << true;
+        QTest::newRow("dark") << Theme::Dark << false;
+        QTest::newRow("dark expanded") << Theme::Dark << true;
+    }
+
+    void smoothBarLooksAsWhenRestyledFromThePlainRole()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(bool, expanded);
+        ThemeManager::instance()->setTheme(theme);
+        QWidget parent;
+        SmoothScrollBar built(Qt::Vertical, &parent);
+        SmoothScrollBar restyled(Qt::Vertical, &parent);
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("ScrollBar"));
+        LumoraStyleSheet::setRole(&restyled, QStringLiteral("SmoothScrollBar"));
+        for (SmoothScrollBar *bar : {&built, &restyled}) {
+            bar->resize(12, 200);
+            bar->setRange(0, 300);
+            bar->resetValue(120);
+            if (expanded)
+                bar->expand();
+            QCOMPARE(bar->property("lqw").toString(), QStringLiteral("SmoothScrollBar"));
+        }
+        QCOMPARE(built.styleSheet(), restyled.styleSheet());
+        QVERIFY(built.styleSheet().contains(QStringLiteral("QWidget[lqw=\"SmoothScrollBar\"][expanded=\"true\"]")));
+        const double settled = expanded ? 1.0 : 0.0;
+        QTRY_COMPARE(built.groove()->opacity(), settled);
+        QTRY_COMPARE(restyled.groove()->opacity(), settled);
+        QTRY_COMPARE(built.handle()->opacity(), restyled.handle()->opacity());
+        QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
     }
 
     void smoothScrollToTheCurrentValueStartsNothing()
