@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
@@ -1841,6 +1842,119 @@ private Q_SLOTS:
             QVERIFY(repainted == before);
         else if (change != QStringLiteral("at an offset"))
             QVERIFY(repainted != before);
+    }
+
+    // A plot's decimated curves written all at once, band by band of rows, give the picture that
+    // drawing them one after another gives: after every step of a stream of appends, a ring that
+    // wraps, views that shift by a few samples and by many, y ranges that change and that cut the
+    // curves (so the painter draws segments in the middle of the plot), series hidden and
+    // recoloured, in both themes, with and without the fill, drawn at an offset, with spikes on
+    // the columns' first and last points.
+    void curvesWrittenAtOnceMatchCurvesDrawnOneByOne_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QPoint>("offset");
+        for (const PaintShape shape :
+             {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties}) {
+            for (const bool filled : {true, false}) {
+                for (const bool cut : {false, true}) {
+                    const QString name = paintShapeName(shape) + (filled ? QStringLiteral(", filled")
+                                                                         : QStringLiteral(", no fill"))
+                                         + (cut ? QStringLiteral(", cut by the y range") : QString());
+                    QTest::newRow(qPrintable(name)) << shape << filled << cut << Theme::Light << QPoint();
+                }
+            }
+        }
+        QTest::newRow("walk, dark") << PaintShape::Walk << true << false << Theme::Dark << QPoint();
+        QTest::newRow("spikes, dark, cut") << PaintShape::Spikes << true << true << Theme::Dark << QPoint();
+        QTest::newRow("walk at an offset") << PaintShape::Walk << true << false << Theme::Light << QPoint(17, 9);
+        QTest::newRow("spikes at an offset, cut")
+            << PaintShape::Spikes << true << true << Theme::Light << QPoint(5, 3);
+    }
+
+    void curvesWrittenAtOnceMatchCurvesDrawnOneByOne()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(bool, filled);
+        QFETCH(bool, cut);
+        QFETCH(Theme, theme);
+        QFETCH(QPoint, offset);
+        paintUseTheme(theme);
+        const auto restore = qScopeGuard([] {
+            Private::setDecimatedCurvesBanded(true);
+            paintUseTheme(Theme::Light);
+        });
+        constexpr int seriesCount = 4;
+        const auto build = [&](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(6000);
+            plot->setMaximumVisiblePoints(6000);
+            plot->setFillVisible(filled);
+            while (plot->seriesCount() < seriesCount)
+                plot->addSeries();
+            for (int series = 0; series < seriesCount; ++series)
+                plot->setSamples(series, paintShapeValues(shape, 5000, 520, 3u + unsigned(series)));
+            if (cut) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-0.4, 0.6);
+            }
+        };
+        const QList<std::function<void(RealtimePlotWidget *)>> steps{
+            [](RealtimePlotWidget *) {},
+            [&](RealtimePlotWidget *plot) {
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSamples(series, paintShapeValues(shape, 700, 520, 40u + unsigned(series)));
+            },
+            [&](RealtimePlotWidget *plot) {
+                // Past the capacity: the ring wraps and the view moves on.
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSamples(series, paintShapeValues(shape, 900, 520, 50u + unsigned(series)));
+            },
+            [](RealtimePlotWidget *plot) {
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSample(series, series % 2 == 0 ? 7.5 : -7.5);
+            },
+            [](RealtimePlotWidget *plot) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-3.0, 2.0);
+            },
+            [](RealtimePlotWidget *plot) { plot->setSeriesVisible(1, false); },
+            [](RealtimePlotWidget *plot) { plot->setSeriesColor(2, QColor(0xd1, 0x34, 0x38, 128)); },
+            [](RealtimePlotWidget *plot) {
+                plot->setSeriesColor(2, QColor(0xd1, 0x34, 0x38));
+                plot->setAutoYRange(true);
+                plot->appendSamples(QList<QList<qreal>>(seriesCount, QList<qreal>(37, 0.25)));
+            },
+        };
+        const auto paint = [&offset](RealtimePlotWidget *plot, bool banded) {
+            Private::setDecimatedCurvesBanded(banded);
+            QImage image(plot->size() + QSize(offset.x(), offset.y()), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            plot->render(&image, offset, QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        PaintProbePlot atOnce;
+        PaintProbePlot oneByOne;
+        build(&atOnce);
+        build(&oneByOne);
+        for (qsizetype step = 0; step < steps.size(); ++step) {
+            steps.at(step)(&atOnce);
+            steps.at(step)(&oneByOne);
+            const QImage written = paint(&atOnce, true);
+            const QImage drawn = paint(&oneByOne, false);
+            QCOMPARE(written.size(), drawn.size());
+            if (written != drawn) {
+                qsizetype differing = 0;
+                for (int y = 0; y < drawn.height(); ++y) {
+                    for (int x = 0; x < drawn.width(); ++x)
+                        differing += written.pixel(x, y) != drawn.pixel(x, y);
+                }
+                QFAIL(qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
+            }
+        }
     }
 };
 
