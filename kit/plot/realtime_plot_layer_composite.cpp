@@ -35,6 +35,9 @@ struct PreparedCurve {
     // [fillTops[k], fillEnds[k]) of the picture, cut to the clip and the row colours.
     std::vector<int> fillTops;
     std::vector<int> fillEnds;
+    // Per group of eight of those columns, the rows any of them holds.
+    std::vector<int> groupTops;
+    std::vector<int> groupEnds;
     int fillFirstRow = 0;
     int fillEndRow = 0;
     QList<QLineF> crossing;
@@ -110,6 +113,8 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
 
         prepared.fillTops.assign(size_t(width) + 8, 0);
         prepared.fillEnds.assign(size_t(width) + 8, 0);
+        prepared.groupTops.assign(size_t(width) / 8 + 1, 0);
+        prepared.groupEnds.assign(size_t(width) / 8 + 1, 0);
         prepared.fillFirstRow = clip.bottom() + 1;
         prepared.fillEndRow = clip.top();
         if (!curve.fillRowColors)
@@ -126,8 +131,13 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
             const int end = std::min(ends[column] + offsetY, endRow);
             if (end <= top)
                 continue;
-            prepared.fillTops[size_t(x - clip.left())] = top;
-            prepared.fillEnds[size_t(x - clip.left())] = end;
+            const size_t at = size_t(x - clip.left());
+            prepared.fillTops[at] = top;
+            prepared.fillEnds[at] = end;
+            int &groupTop = prepared.groupTops[at / 8];
+            int &groupEnd = prepared.groupEnds[at / 8];
+            groupTop = groupEnd > groupTop ? std::min(groupTop, top) : top;
+            groupEnd = std::max(groupEnd, end);
             prepared.fillFirstRow = std::min(prepared.fillFirstRow, top);
             prepared.fillEndRow = std::max(prepared.fillEndRow, end);
         }
@@ -153,10 +163,12 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
         const LayerCurve &curve = curves.at(index);
         const PreparedCurve &prepared = preparedCurves[size_t(index)];
         if (curve.fillRowColors) {
+            const ColumnSpans spans{prepared.fillTops.data(), prepared.fillEnds.data(), prepared.groupTops.data(),
+                                    prepared.groupEnds.data()};
             for (int row = std::max(firstRow, prepared.fillFirstRow); row < std::min(endRow, prepared.fillEndRow);
                  ++row)
-                blendColumnSpansRow(rowPixels(row), prepared.fillTops.data(), prepared.fillEnds.data(), columns.first,
-                                    columns.end, row, curve.fillRowColors->at(row));
+                blendColumnSpansRow(rowPixels(row), spans, columns.first, columns.end, row,
+                                    curve.fillRowColors->at(row));
         }
         const CurveCoverage &coverage = prepared.coverage;
         for (int row = firstRow; row < endRow; ++row)

@@ -238,6 +238,21 @@ TMSL_RASTER_INLINE void fillRows(const QRect &clip, const Sink &sink, int *y, in
     const int clipLeft = clip.left();
     const int clipRight = clip.right();
     typename Sink::Line line = sink.line(row);
+    // A few rows cost less one by one than the search for their runs.
+    if (next - row <= 4) {
+        for (; row < next; ++row, line = sink.next(line)) {
+            const int from = std::max(fixedFloor(leftEdge), clipLeft);
+            const int to = std::min(fixedFloor(rightEdge), clipRight);
+            if (from <= to)
+                sink.template write<Avx2>(line, from, to);
+            leftEdge += leftStep;
+            rightEdge += rightStep;
+        }
+        *y = row;
+        *left = leftEdge;
+        *right = rightEdge;
+        return;
+    }
     int leftRun = rowsOnOneFloor(leftEdge, leftStep);
     int rightRun = rowsOnOneFloor(rightEdge, rightStep);
     while (row < next) {
@@ -717,19 +732,24 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) void blendColumnSpansRowAvx2(QRgb *pixels, const int *tops, const int *ends,
-                                                             int from, int to, int row, QRgb color, uint inverse)
+__attribute__((target("avx2"))) void blendColumnSpansRowAvx2(QRgb *pixels, const ColumnSpans &spans, int from,
+                                                             int to, int row, QRgb color, uint inverse)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i inverses = _mm256_set1_epi16(short(inverse));
     const __m256i rows = _mm256_set1_epi32(row);
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int pixel = from; pixel < to; pixel += 8) {
-        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tops + pixel));
-        const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ends + pixel));
-        // top <= row < end, and the lane inside the range.
+    for (int group = from / 8; group * 8 < to; ++group) {
+        // Most groups of a row lie wholly above or below their fill.
+        if (row < spans.groupTops[group] || row >= spans.groupEnds[group])
+            continue;
+        const int pixel = group * 8;
+        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(spans.tops + pixel));
+        const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(spans.ends + pixel));
+        // top <= row < end, and the lane inside [from, to).
         __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(top, rows), _mm256_cmpgt_epi32(end, rows));
         lanes = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(_mm256_set1_epi32(to - pixel), laneIndex));
+        lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from - pixel), laneIndex), lanes);
         const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
         if (chosen == 0)
             continue;
@@ -773,19 +793,19 @@ __attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const 
 
 } // namespace
 
-void blendColumnSpansRow(QRgb *pixels, const int *tops, const int *ends, int from, int to, int row, QRgb color)
+void blendColumnSpansRow(QRgb *pixels, const ColumnSpans &spans, int from, int to, int row, QRgb color)
 {
     const uint inverse = 255 - qAlpha(color);
     if (inverse == 255 || from >= to)
         return;
 #if defined(__GNUC__) && defined(__x86_64__)
     if (blendHasAvx2) {
-        blendColumnSpansRowAvx2(pixels, tops, ends, from, to, row, color, inverse);
+        blendColumnSpansRowAvx2(pixels, spans, from, to, row, color, inverse);
         return;
     }
 #endif
     for (int pixel = from; pixel < to; ++pixel) {
-        if (tops[pixel] <= row && row < ends[pixel])
+        if (spans.tops[pixel] <= row && row < spans.ends[pixel])
             pixels[pixel] = inverse == 0 ? color : color + byteMultiply(pixels[pixel], inverse);
     }
 }
