@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace LumoraQt::Private {
@@ -38,6 +39,9 @@ struct PreparedCurve {
     // Per group of eight of those columns, the rows any of them holds.
     std::vector<int> groupTops;
     std::vector<int> groupEnds;
+    // And the rows all eight hold.
+    std::vector<int> fullTops;
+    std::vector<int> fullEnds;
     int fillFirstRow = 0;
     int fillEndRow = 0;
     QList<QLineF> crossing;
@@ -115,6 +119,8 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
         prepared.fillEnds.assign(size_t(width) + 8, 0);
         prepared.groupTops.assign(size_t(width) / 8 + 1, 0);
         prepared.groupEnds.assign(size_t(width) / 8 + 1, 0);
+        prepared.fullTops.assign(size_t(width) / 8 + 1, 0);
+        prepared.fullEnds.assign(size_t(width) / 8 + 1, 0);
         prepared.fillFirstRow = clip.bottom() + 1;
         prepared.fillEndRow = clip.top();
         if (!curve.fillRowColors)
@@ -141,6 +147,18 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
             prepared.fillFirstRow = std::min(prepared.fillFirstRow, top);
             prepared.fillEndRow = std::max(prepared.fillEndRow, end);
         }
+        for (size_t group = 0; group < prepared.fullTops.size(); ++group) {
+            int top = std::numeric_limits<int>::min();
+            int end = std::numeric_limits<int>::max();
+            for (size_t column = 8 * group; column < 8 * group + 8; ++column) {
+                top = std::max(top, prepared.fillTops[column]);
+                end = std::min(end, prepared.fillEnds[column]);
+            }
+            if (end > top) {
+                prepared.fullTops[group] = top;
+                prepared.fullEnds[group] = end;
+            }
+        }
     }
 
     // The columns the painter may reach and those it never does, as runs.
@@ -163,12 +181,11 @@ bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QL
         const LayerCurve &curve = curves.at(index);
         const PreparedCurve &prepared = preparedCurves[size_t(index)];
         if (curve.fillRowColors) {
-            const ColumnSpans spans{prepared.fillTops.data(), prepared.fillEnds.data(), prepared.groupTops.data(),
-                                    prepared.groupEnds.data()};
-            for (int row = std::max(firstRow, prepared.fillFirstRow); row < std::min(endRow, prepared.fillEndRow);
-                 ++row)
-                blendColumnSpansRow(rowPixels(row), spans, columns.first, columns.end, row,
-                                    curve.fillRowColors->at(row));
+            const ColumnSpans spans{prepared.fillTops.data(),  prepared.fillEnds.data(), prepared.groupTops.data(),
+                                    prepared.groupEnds.data(), prepared.fullTops.data(), prepared.fullEnds.data()};
+            blendColumnSpans(raster.bits + clip.left() * qsizetype(sizeof(QRgb)), raster.bytesPerLine, spans,
+                             columns.first, columns.end, std::max(firstRow, prepared.fillFirstRow),
+                             std::min(endRow, prepared.fillEndRow), curve.fillRowColors->constData());
         }
         const CurveCoverage &coverage = prepared.coverage;
         for (int row = firstRow; row < endRow; ++row)

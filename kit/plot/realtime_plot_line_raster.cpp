@@ -732,32 +732,50 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) void blendColumnSpansRowAvx2(QRgb *pixels, const ColumnSpans &spans, int from,
-                                                             int to, int row, QRgb color, uint inverse)
+// Group by group of eight columns, the rows between the group's bounds; rows every column of the
+// group holds are blended without a mask.
+__attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype bytesPerLine,
+                                                          const ColumnSpans &spans, int from, int to, int firstRow,
+                                                          int endRow, const QRgb *rowColors)
 {
-    const __m256i colors = _mm256_set1_epi32(int(color));
-    const __m256i inverses = _mm256_set1_epi16(short(inverse));
-    const __m256i rows = _mm256_set1_epi32(row);
+    const int *const tops = spans.tops;
+    const int *const ends = spans.ends;
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int group = from / 8; group * 8 < to; ++group) {
-        // Most groups of a row lie wholly above or below their fill.
-        if (row < spans.groupTops[group] || row >= spans.groupEnds[group])
+        const int top = std::max(firstRow, spans.groupTops[group]);
+        const int end = std::min(endRow, spans.groupEnds[group]);
+        if (top >= end)
             continue;
-        const int pixel = group * 8;
-        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(spans.tops + pixel));
-        const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(spans.ends + pixel));
-        // top <= row < end, and the lane inside [from, to).
-        __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(top, rows), _mm256_cmpgt_epi32(end, rows));
-        lanes = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(_mm256_set1_epi32(to - pixel), laneIndex));
-        lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from - pixel), laneIndex), lanes);
-        const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
-        if (chosen == 0)
-            continue;
-        if (chosen == 0xff) {
-            auto *at = reinterpret_cast<__m256i *>(pixels + pixel);
-            _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
-        } else {
-            auto *at = reinterpret_cast<int *>(pixels + pixel);
+        const int first = group * 8;
+        const bool wholeGroup = first >= from && first + 8 <= to;
+        const __m256i inRange =
+            _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from - first), laneIndex),
+                                _mm256_cmpgt_epi32(_mm256_set1_epi32(to - first), laneIndex));
+        const __m256i groupTops = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tops + first));
+        const __m256i groupEnds = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ends + first));
+        const int fullTop = wholeGroup ? spans.fullTops[group] : endRow;
+        const int fullEnd = wholeGroup ? spans.fullEnds[group] : endRow;
+        uchar *line = bits + top * bytesPerLine + first * qsizetype(sizeof(QRgb));
+        for (int row = top; row < end; ++row, line += bytesPerLine) {
+            const QRgb color = rowColors[row];
+            const uint inverse = 255 - qAlpha(color);
+            if (inverse == 255)
+                continue;
+            const __m256i colors = _mm256_set1_epi32(int(color));
+            const __m256i inverses = _mm256_set1_epi16(short(inverse));
+            if (row >= fullTop && row < fullEnd) {
+                auto *at = reinterpret_cast<__m256i *>(line);
+                _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
+                continue;
+            }
+            const __m256i rows = _mm256_set1_epi32(row);
+            // top <= row < end, inside [from, to).
+            const __m256i lanes = _mm256_and_si256(
+                _mm256_andnot_si256(_mm256_cmpgt_epi32(groupTops, rows), _mm256_cmpgt_epi32(groupEnds, rows)), inRange);
+            const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+            if (chosen == 0)
+                continue;
+            auto *at = reinterpret_cast<int *>(line);
             _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
         }
     }
@@ -793,20 +811,27 @@ __attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const 
 
 } // namespace
 
-void blendColumnSpansRow(QRgb *pixels, const ColumnSpans &spans, int from, int to, int row, QRgb color)
+void blendColumnSpans(uchar *bits, qsizetype bytesPerLine, const ColumnSpans &spans, int from, int to, int firstRow,
+                      int endRow, const QRgb *rowColors)
 {
-    const uint inverse = 255 - qAlpha(color);
-    if (inverse == 255 || from >= to)
+    if (from >= to || firstRow >= endRow)
         return;
 #if defined(__GNUC__) && defined(__x86_64__)
     if (blendHasAvx2) {
-        blendColumnSpansRowAvx2(pixels, spans, from, to, row, color, inverse);
+        blendColumnSpansAvx2(bits, bytesPerLine, spans, from, to, firstRow, endRow, rowColors);
         return;
     }
 #endif
-    for (int pixel = from; pixel < to; ++pixel) {
-        if (spans.tops[pixel] <= row && row < spans.ends[pixel])
-            pixels[pixel] = inverse == 0 ? color : color + byteMultiply(pixels[pixel], inverse);
+    for (int row = firstRow; row < endRow; ++row) {
+        const QRgb color = rowColors[row];
+        const uint inverse = 255 - qAlpha(color);
+        if (inverse == 255)
+            continue;
+        auto *pixels = reinterpret_cast<QRgb *>(bits + row * bytesPerLine);
+        for (int pixel = from; pixel < to; ++pixel) {
+            if (spans.tops[pixel] <= row && row < spans.ends[pixel])
+                pixels[pixel] = inverse == 0 ? color : color + byteMultiply(pixels[pixel], inverse);
+        }
     }
 }
 

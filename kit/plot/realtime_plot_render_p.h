@@ -133,18 +133,23 @@ void setDecimatedCurveUsesAvx2(bool allowed);
 // premultiplied colour of each picture row, as the painter's source-over blend of an aliased
 // fill reads it. The offset must be whole pixels; the rectangle is cut to the clip.
 void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QList<QRgb> &rowColors);
-// A fill as spans of rows: [tops[k], ends[k]) of column k, and for each group of eight columns
-// from 0 on the rows any of them holds, [groupTops[g], groupEnds[g]) (empty for none). tops and
-// ends are readable to the end of the last group.
+// A fill as spans of rows: [tops[k], ends[k]) of column k; for each group of eight columns from 0
+// on, the rows any of them holds, [groupTops[g], groupEnds[g]), and the rows all eight hold,
+// [fullTops[g], fullEnds[g]) (either empty for none). tops and ends are readable to the end of the
+// last group.
 struct ColumnSpans {
     const int *tops = nullptr;
     const int *ends = nullptr;
     const int *groupTops = nullptr;
     const int *groupEnds = nullptr;
+    const int *fullTops = nullptr;
+    const int *fullEnds = nullptr;
 };
-// Pixels [from, to) of a row (pixels points at its column 0) blended as blendRowColoredRect blends
-// them with this row colour where the spans hold the row.
-void blendColumnSpansRow(QRgb *pixels, const ColumnSpans &spans, int from, int to, int row, QRgb color);
+// Columns [from, to) of rows [firstRow, endRow) (bits points at row 0, column 0) blended as
+// blendRowColoredRect blends them with the colour of each row (rowColors[row]) where the spans hold
+// the row.
+void blendColumnSpans(uchar *bits, qsizetype bytesPerLine, const ColumnSpans &spans, int from, int to, int firstRow,
+                      int endRow, const QRgb *rowColors);
 // Pixels [from, to) of a row (pixels points at its first column) set to the colour where the bit
 // of the same index in bits is set.
 void writeCoveredPixels(QRgb *pixels, const quint64 *bits, int from, int to, QRgb color);
