@@ -1844,6 +1844,80 @@ private Q_SLOTS:
             QVERIFY(repainted != before);
     }
 
+    // The coverage of a curve is the set of pixels the curve writer writes, and it leaves the same
+    // segments to the painter: dense curves of every shape, steep and shallow, and segments
+    // reaching past the clip, by the vector and the baseline code, at no offset and at an offset.
+    void curveCoverageIsWhatTheCurveWriterWrites_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("vector");
+        QTest::addColumn<QPoint>("offset");
+        for (const bool vector : {true, false}) {
+            const QString code = vector ? QStringLiteral(", vector") : QStringLiteral(", baseline");
+            for (const PaintShape shape :
+                 {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties})
+                QTest::newRow(qPrintable(paintShapeName(shape) + code)) << int(shape) << vector << QPoint();
+            QTest::newRow(qPrintable(QStringLiteral("segments") + code)) << -1 << vector << QPoint();
+            QTest::newRow(qPrintable(QStringLiteral("walk at an offset") + code))
+                << int(PaintShape::Walk) << vector << QPoint(17, 9);
+        }
+    }
+
+    void curveCoverageIsWhatTheCurveWriterWrites()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, vector);
+        QFETCH(QPoint, offset);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        QList<QPointF> points;
+        if (shape >= 0) {
+            PaintProbePlot plot;
+            plot.resize(800, 400);
+            plot.setCapacity(0);
+            plot.setMaximumVisiblePoints(60000);
+            const QList<qreal> values = paintShapeValues(PaintShape(shape), 60000, 684, 5u);
+            plot.setSamples(0, values);
+            const Private::PlotFrame frame = paintFrameFor(values, 684);
+            plot.rebuildRenderCache(0, 0, 60000, area, frame.xMinimum, frame.xMaximum, frame.yMinimum + 0.3,
+                                    frame.yMaximum - 0.3, 684, true);
+            points = plot.m_series.at(0).renderPoints;
+        } else {
+            std::mt19937 engine(23u);
+            std::uniform_real_distribution<double> across(area.left() - 20.0, area.right() + 20.0);
+            std::uniform_real_distribution<double> up(area.top() - 20.0, area.bottom() + 20.0);
+            for (int index = 0; index < 4000; ++index)
+                points.append(index % 3 == 0 ? QPointF(across(engine), up(engine))
+                                             : points.constLast() + QPointF(across(engine) * 0.01, up(engine) * 0.3));
+        }
+        QVERIFY(points.size() > 2);
+        const QRgb color = qRgb(0x16, 0xa3, 0x4a);
+        const QRgb canvas = qRgb(248, 250, 252);
+        QImage written(840, 430, QImage::Format_ARGB32_Premultiplied);
+        written.fill(canvas);
+        const Private::PlotRaster raster{written.bits(), written.bytesPerLine(),
+                                         area.adjusted(1, 1, -1, -1).translated(offset).toRect(), QPointF(offset)};
+        QList<QLineF> leftByWriter;
+        Private::rasterizeDecimatedCurve(raster, points, color, &leftByWriter);
+        Private::CurveCoverage coverage;
+        QList<QLineF> leftByCoverage;
+        Private::coverDecimatedCurve(raster, points, &coverage, &leftByCoverage);
+        QCOMPARE(coverage.clip, raster.clip);
+        QCOMPARE(leftByCoverage, leftByWriter);
+        qsizetype covered = 0;
+        qsizetype differing = 0;
+        for (int y = 0; y < written.height(); ++y) {
+            for (int x = 0; x < written.width(); ++x) {
+                const bool bit = coverage.covers(x, y);
+                covered += bit;
+                differing += bit != (written.pixel(x, y) == color);
+            }
+        }
+        QVERIFY(covered > 1000);
+        QCOMPARE(differing, qsizetype(0));
+    }
+
     // A plot's decimated curves written all at once, band by band of rows, give the picture that
     // drawing them one after another gives: after every step of a stream of appends, a ring that
     // wraps, views that shift by a few samples and by many, y ranges that change and that cut the
