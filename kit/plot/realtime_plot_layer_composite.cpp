@@ -19,7 +19,7 @@ namespace LumoraQt::Private {
 
 namespace {
 
-std::atomic<bool> curvesBanded{true};
+std::atomic<CurveWriting> curveWriting{CurveWriting::ByTravel};
 
 // Rows a band holds: eight rows of a wide plot area are some 24 KB of picture, within the core's
 // first-level cache with the bits and spans read beside them.
@@ -58,14 +58,14 @@ struct ColumnRange {
 
 } // namespace
 
-void setDecimatedCurvesBanded(bool banded)
+void setDecimatedCurveWriting(CurveWriting writing)
 {
-    curvesBanded.store(banded, std::memory_order_relaxed);
+    curveWriting.store(writing, std::memory_order_relaxed);
 }
 
-bool decimatedCurvesBanded()
+CurveWriting decimatedCurveWriting()
 {
-    return curvesBanded.load(std::memory_order_relaxed);
+    return curveWriting.load(std::memory_order_relaxed);
 }
 
 bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QList<LayerCurve> &curves,

@@ -515,12 +515,20 @@ QPen decimatedPen(const QColor &color)
 // band by band. False, with nothing drawn, where any curve takes another way.
 bool writeCurvesAtOnce(QPainter *painter, const PlotInside &inside)
 {
-    if (!inside.raster.bits || !Private::decimatedCurvesBanded() || !wholePixelOffset(inside.raster))
+    const Private::CurveWriting writing = Private::decimatedCurveWriting();
+    if (!inside.raster.bits || writing == Private::CurveWriting::OneByOne || !wholePixelOffset(inside.raster))
         return false;
+    double travel = 0.0;
     for (const PlotInside::Curve &curve : inside.curves) {
-        if (!curve.decimate || !curve.color.rgba64().isOpaque() || curve.series->renderPoints.size() == 1)
+        const QList<QPointF> &points = curve.series->renderPoints;
+        if (!curve.decimate || !curve.color.rgba64().isOpaque() || points.size() == 1)
             return false;
+        for (qsizetype point = 1; point < points.size(); ++point)
+            travel += std::abs(points.at(point).y() - points.at(point - 1).y());
     }
+    if (writing == Private::CurveWriting::ByTravel
+        && !(travel >= Private::kBandedTravelPerColumn * inside.raster.clip.width() * double(inside.curves.size())))
+        return false;
     QList<QList<QRgb>> rowColors(inside.curves.size());
     QList<QByteArray> keys(inside.curves.size());
     QList<Private::LayerCurve> curves;

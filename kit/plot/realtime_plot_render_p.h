@@ -202,10 +202,16 @@ struct LayerCurve {
 // points go back in x; the caller then draws the curves one by one.
 bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QList<LayerCurve> &curves,
                           const std::function<void(qsizetype, const QList<QLineF> &)> &drawCrossing);
-// Whether the plot writes its decimated curves with writeDecimatedCurves (the default); off, it
-// draws them one by one, which gives the same pixels, so tests compare both.
-void setDecimatedCurvesBanded(bool banded);
-bool decimatedCurvesBanded();
+// How the plot writes its decimated curves: with writeDecimatedCurves where they travel far up and
+// down (the default), there always, or one by one always. All give the same pixels, so tests
+// compare them.
+enum class CurveWriting { ByTravel, Banded, OneByOne };
+void setDecimatedCurveWriting(CurveWriting writing);
+CurveWriting decimatedCurveWriting();
+// Rows a decimated curve's points travel up and down per pixel column from which writing the
+// curves band by band costs less than one by one: below it, most segments are a few rows, which
+// the picture takes directly while the bits and spans still cost their set-up.
+inline constexpr double kBandedTravelPerColumn = 32.0;
 
 // ---- Decimation ----
 

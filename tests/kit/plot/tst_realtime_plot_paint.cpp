@@ -1958,7 +1958,7 @@ private Q_SLOTS:
         QFETCH(QPoint, offset);
         paintUseTheme(theme);
         const auto restore = qScopeGuard([] {
-            Private::setDecimatedCurvesBanded(true);
+            Private::setDecimatedCurveWriting(Private::CurveWriting::ByTravel);
             paintUseTheme(Theme::Light);
         });
         constexpr int seriesCount = 4;
@@ -2004,7 +2004,8 @@ private Q_SLOTS:
             },
         };
         const auto paint = [&offset](RealtimePlotWidget *plot, bool banded) {
-            Private::setDecimatedCurvesBanded(banded);
+            Private::setDecimatedCurveWriting(banded ? Private::CurveWriting::Banded
+                                                     : Private::CurveWriting::OneByOne);
             QImage image(plot->size() + QSize(offset.x(), offset.y()), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             plot->render(&image, offset, QRegion(), QWidget::DrawChildren);
