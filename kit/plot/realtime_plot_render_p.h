@@ -211,7 +211,7 @@ CurveWriting decimatedCurveWriting();
 // Rows a decimated curve's points travel up and down per pixel column from which writing the
 // curves band by band costs less than one by one: below it, most segments are a few rows, which
 // the picture takes directly while the bits and spans still cost their set-up.
-inline constexpr double kBandedTravelPerColumn = 32.0;
+inline constexpr double kBandedTravelPerColumn = 96.0;
 
 // ---- Decimation ----
 
