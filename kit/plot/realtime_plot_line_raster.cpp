@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -75,28 +77,6 @@ TMSL_RASTER_INLINE QPointF onGrid(const QPointF &point)
     return QPointF(onGrid(point.x()), onGrid(point.y()));
 }
 
-class SpanWriter {
-public:
-    SpanWriter(const PlotRaster &raster, QRgb color) : m_raster(raster), m_color(color) {}
-
-    // Pixels [x, x + count) of row y; the callers keep them inside the clip. A steep segment's
-    // rows are one to three pixels wide, where a plain loop beats a general fill's set-up.
-    TMSL_RASTER_INLINE void fill(int x, int count, int y) const
-    {
-        if (count <= 0)
-            return;
-        QRgb *pixel = reinterpret_cast<QRgb *>(m_raster.bits + y * m_raster.bytesPerLine) + x;
-        const QRgb *const end = pixel + count;
-        do {
-            *pixel = m_color;
-        } while (++pixel < end);
-    }
-
-private:
-    const PlotRaster &m_raster;
-    QRgb m_color;
-};
-
 #if TMSL_RASTER_DISPATCH
 // Pixels [0, count) from pixel on, count > 0: up to eight as one masked store (masked-off lanes are
 // neither read nor written, so nothing past the row is touched); a row of a steep segment is one to
@@ -114,14 +94,131 @@ __attribute__((target("avx2"))) inline void writeRunAvx2(QRgb *pixel, int count,
 }
 #endif
 
+#if TMSL_RASTER_DISPATCH
+// Pixels [from, from + count) of rows rows from at on, count at most 8: one masked store a row.
+__attribute__((target("avx2"))) inline uchar *writeShortRowsAvx2(uchar *at, qsizetype bytesPerLine, int from,
+                                                                int count, int rows, QRgb color)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int row = 0; row < rows; ++row, at += bytesPerLine)
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(at) + from, lanes, colors);
+    return at;
+}
+#endif
+
+// Where a curve's rows go: its colour into the picture's pixels.
+struct PixelSink {
+    uchar *bits;
+    qsizetype bytesPerLine;
+    QRgb color;
+
+    using Line = uchar *;
+    TMSL_RASTER_INLINE Line line(int row) const { return bits + row * bytesPerLine; }
+    TMSL_RASTER_INLINE Line next(Line at) const { return at + bytesPerLine; }
+    TMSL_RASTER_INLINE Line advance(Line at, int rows) const { return at + rows * bytesPerLine; }
+    // Pixels [from, to] of the row, from <= to. A steep segment's rows are one to three pixels
+    // wide, where a plain loop beats a general fill's set-up.
+    template <bool Avx2>
+    TMSL_RASTER_INLINE void write(Line at, int from, int to) const
+    {
+        QRgb *pixel = reinterpret_cast<QRgb *>(at) + from;
+#if TMSL_RASTER_DISPATCH
+        if constexpr (Avx2) {
+            writeRunAvx2(pixel, to - from + 1, color);
+            return;
+        }
+#endif
+        for (int x = from; x <= to; ++x)
+            *pixel++ = color;
+    }
+    // The same pixels of rows rows from at on.
+    template <bool Avx2>
+    TMSL_RASTER_INLINE Line writeRows(Line at, int from, int to, int rows) const
+    {
+#if TMSL_RASTER_DISPATCH
+        if constexpr (Avx2) {
+            if (to - from < 8)
+                return writeShortRowsAvx2(at, bytesPerLine, from, to - from + 1, rows, color);
+        }
+#endif
+        for (int row = 0; row < rows; ++row, at += bytesPerLine)
+            write<Avx2>(at, from, to);
+        return at;
+    }
+};
+
+// Or one bit a pixel of the clip: the same rows as the pixels would get, without touching the
+// picture, so they can be written later in the order the picture is laid out.
+struct CoverageSink {
+    quint64 *bits;
+    int wordsPerRow;
+    int firstRow;
+    int firstColumn;
+
+    using Line = quint64 *;
+    TMSL_RASTER_INLINE Line line(int row) const { return bits + qsizetype(row - firstRow) * wordsPerRow; }
+    TMSL_RASTER_INLINE Line next(Line at) const { return at + wordsPerRow; }
+    TMSL_RASTER_INLINE Line advance(Line at, int rows) const { return at + qsizetype(rows) * wordsPerRow; }
+    template <bool Avx2>
+    TMSL_RASTER_INLINE void write(Line at, int from, int to) const
+    {
+        const int first = from - firstColumn;
+        const int last = to - firstColumn;
+        const int firstWord = first >> 6;
+        const int lastWord = last >> 6;
+        if (firstWord == lastWord) {
+            at[firstWord] |= (~quint64(0) >> (63 - (last - first))) << (first & 63);
+            return;
+        }
+        at[firstWord] |= ~quint64(0) << (first & 63);
+        for (int word = firstWord + 1; word < lastWord; ++word)
+            at[word] = ~quint64(0);
+        at[lastWord] |= ~quint64(0) >> (63 - (last & 63));
+    }
+    template <bool Avx2>
+    TMSL_RASTER_INLINE Line writeRows(Line at, int from, int to, int rows) const
+    {
+        const int first = from - firstColumn;
+        const int last = to - firstColumn;
+        if (first >> 6 == last >> 6) {
+            const quint64 mask = (~quint64(0) >> (63 - (last - first))) << (first & 63);
+            quint64 *word = at + (first >> 6);
+            for (int row = 0; row < rows; ++row, word += wordsPerRow)
+                *word |= mask;
+            return at + qsizetype(rows) * wordsPerRow;
+        }
+        for (int row = 0; row < rows; ++row, at += wordsPerRow)
+            write<Avx2>(at, from, to);
+        return at;
+    }
+};
+
+// How many rows from this one on an edge stepping by step a row keeps the floor it has here, at
+// least 1. A steep segment's edges keep theirs for many rows: its rows are written run by run
+// instead of finding each row's ends again. The integer steps add up exactly, so k steps are k
+// times the step.
+TMSL_RASTER_INLINE int rowsOnOneFloor(Fixed edge, Fixed step)
+{
+    if (step == 0)
+        return std::numeric_limits<int>::max();
+    // Half a pixel a row or more: the floor changes every row or two, not worth a division.
+    if (step >= 32768 || step <= -32768)
+        return 1;
+    // The distance to the next grid line the edge crosses, below 65536, and the step's size.
+    const unsigned within = unsigned(edge) & 0xffffu;
+    if (step > 0)
+        return int((65536u - within + unsigned(step) - 1u) / unsigned(step));
+    return int(within / unsigned(-step) + 1u);
+}
+
 // The rows of one stretch of the rectangle, [y, next), between a left and a right edge. The edges
 // and the row are kept in locals: written through pointers, every pixel stored could alias them
 // and each row would read them again.
-template <bool Avx2>
-TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, int next, Fixed *left, Fixed *right,
+template <bool Avx2, typename Sink>
+TMSL_RASTER_INLINE void fillRows(const QRect &clip, const Sink &sink, int *y, int next, Fixed *left, Fixed *right,
                                  Fixed leftStep, Fixed rightStep)
 {
-    const QRect &clip = raster.clip;
     int row = *y;
     Fixed leftEdge = *left;
     Fixed rightEdge = *right;
@@ -140,24 +237,43 @@ TMSL_RASTER_INLINE void fillRows(const PlotRaster &raster, QRgb color, int *y, i
     }
     const int clipLeft = clip.left();
     const int clipRight = clip.right();
-    const qsizetype bytesPerLine = raster.bytesPerLine;
-    uchar *line = raster.bits + row * bytesPerLine;
-    for (; row < next; ++row, line += bytesPerLine) {
+    typename Sink::Line line = sink.line(row);
+    // A few rows cost less one by one than the search for their runs.
+    if (next - row <= 4) {
+        for (; row < next; ++row, line = sink.next(line)) {
+            const int from = std::max(fixedFloor(leftEdge), clipLeft);
+            const int to = std::min(fixedFloor(rightEdge), clipRight);
+            if (from <= to)
+                sink.template write<Avx2>(line, from, to);
+            leftEdge += leftStep;
+            rightEdge += rightStep;
+        }
+        *y = row;
+        *left = leftEdge;
+        *right = rightEdge;
+        return;
+    }
+    int leftRun = rowsOnOneFloor(leftEdge, leftStep);
+    int rightRun = rowsOnOneFloor(rightEdge, rightStep);
+    while (row < next) {
+        // Rows [row, row + run) all go from one pixel to one pixel.
+        const int run = std::min({next - row, leftRun, rightRun});
         const int from = std::max(fixedFloor(leftEdge), clipLeft);
         const int to = std::min(fixedFloor(rightEdge), clipRight);
-        QRgb *pixel = reinterpret_cast<QRgb *>(line) + from;
-#if TMSL_RASTER_DISPATCH
-        if constexpr (Avx2) {
-            if (from <= to)
-                writeRunAvx2(pixel, to - from + 1, color);
-        } else
-#endif
-        {
-            for (int x = from; x <= to; ++x)
-                *pixel++ = color;
+        if (from <= to) {
+            line = sink.template writeRows<Avx2>(line, from, to, run);
+        } else {
+            line = sink.advance(line, run);
         }
-        leftEdge += leftStep;
-        rightEdge += rightStep;
+        row += run;
+        leftEdge += leftStep * run;
+        rightEdge += rightStep * run;
+        leftRun -= run;
+        rightRun -= run;
+        if (leftRun == 0)
+            leftRun = rowsOnOneFloor(leftEdge, leftStep);
+        if (rightRun == 0)
+            rightRun = rowsOnOneFloor(rightEdge, rightStep);
     }
     *y = row;
     *left = leftEdge;
@@ -423,8 +539,8 @@ TMSL_RASTER_INLINE bool axisRect(const QRect &clip, QPointF from, QPointF to, do
 }
 
 // The rows of a segment's rectangle between its edges, stretch by stretch.
-template <bool Avx2>
-TMSL_RASTER_INLINE void fillSegment(const PlotRaster &raster, QRgb color, const SegmentEdges &edges)
+template <bool Avx2, typename Sink>
+TMSL_RASTER_INLINE void fillSegment(const QRect &clip, const Sink &sink, const SegmentEdges &edges)
 {
     const int leftRow = edges.leftRow;
     const int rightRow = edges.rightRow;
@@ -439,25 +555,23 @@ TMSL_RASTER_INLINE void fillSegment(const PlotRaster &raster, QRgb color, const 
     const Fixed rightBottomStep = edges.rightBottomStep;
 
     int y = edges.topRow;
-    fillRows<Avx2>(raster, color, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep,
+    fillRows<Avx2>(clip, sink, &y, std::min(leftRow, rightRow), &upperLeft, &upperRight, topLeftStep,
                    topRightStep);
     if (leftRow < rightRow) {
-        fillRows<Avx2>(raster, color, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
-        fillRows<Avx2>(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows<Avx2>(clip, sink, &y, rightRow, &lowerLeft, &upperRight, leftBottomStep, topRightStep);
+        fillRows<Avx2>(clip, sink, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     } else {
-        fillRows<Avx2>(raster, color, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
-        fillRows<Avx2>(raster, color, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
+        fillRows<Avx2>(clip, sink, &y, leftRow, &upperLeft, &lowerRight, topLeftStep, rightBottomStep);
+        fillRows<Avx2>(clip, sink, &y, bottomRow, &lowerLeft, &lowerRight, leftBottomStep, rightBottomStep);
     }
 }
 
 // One segment from a to b, already known to lie within the clip widened by the pen; false, with
 // nothing written, for a pen whose width as a share of the segment's length is not finite (ends
 // that meet in the picture's coordinates), which the caller leaves to the painter.
-template <bool Avx2>
-TMSL_RASTER_INLINE bool rasterizeSegment(const PlotRaster &raster, QRgb color, QPointF from, QPointF to)
+template <bool Avx2, typename Sink>
+TMSL_RASTER_INLINE bool rasterizeSegment(const QRect &clip, const Sink &sink, QPointF from, QPointF to)
 {
-    const QRect &clip = raster.clip;
-    const SpanWriter writer(raster, color);
     const double dx = to.x() - from.x();
     const double dy = to.y() - from.y();
     const bool level = onOneGridStep(from.y(), to.y());
@@ -475,8 +589,11 @@ TMSL_RASTER_INLINE bool rasterizeSegment(const PlotRaster &raster, QRgb color, Q
         }
         if (rect.empty)
             return true;
-        for (int y = rect.firstRow; y < rect.endRow; ++y)
-            writer.fill(rect.firstColumn, rect.endColumn - rect.firstColumn, y);
+        if (rect.endColumn <= rect.firstColumn)
+            return true;
+        typename Sink::Line line = sink.line(rect.firstRow);
+        for (int y = rect.firstRow; y < rect.endRow; ++y, line = sink.next(line))
+            sink.template write<Avx2>(line, rect.firstColumn, rect.endColumn - 1);
         return true;
     }
 
@@ -500,7 +617,7 @@ TMSL_RASTER_INLINE bool rasterizeSegment(const PlotRaster &raster, QRgb color, Q
             drawn = segmentEdges(clip, from, to, kDecimatedPenWidth / std::hypot(dx, dy), &edges, nullptr);
     }
     if (drawn)
-        fillSegment<Avx2>(raster, color, edges);
+        fillSegment<Avx2>(clip, sink, edges);
     return true;
 }
 
@@ -614,6 +731,128 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 
 namespace {
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// Group by group of eight columns, the rows between the group's bounds; rows every column of the
+// group holds are blended without a mask.
+__attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype bytesPerLine,
+                                                          const ColumnSpans &spans, int from, int to, int firstRow,
+                                                          int endRow, const QRgb *rowColors)
+{
+    const int *const tops = spans.tops;
+    const int *const ends = spans.ends;
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int group = from / 8; group * 8 < to; ++group) {
+        const int top = std::max(firstRow, spans.groupTops[group]);
+        const int end = std::min(endRow, spans.groupEnds[group]);
+        if (top >= end)
+            continue;
+        const int first = group * 8;
+        const bool wholeGroup = first >= from && first + 8 <= to;
+        const __m256i inRange =
+            _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(from - first), laneIndex),
+                                _mm256_cmpgt_epi32(_mm256_set1_epi32(to - first), laneIndex));
+        const __m256i groupTops = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tops + first));
+        const __m256i groupEnds = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ends + first));
+        const int fullTop = wholeGroup ? spans.fullTops[group] : endRow;
+        const int fullEnd = wholeGroup ? spans.fullEnds[group] : endRow;
+        uchar *line = bits + top * bytesPerLine + first * qsizetype(sizeof(QRgb));
+        for (int row = top; row < end; ++row, line += bytesPerLine) {
+            const QRgb color = rowColors[row];
+            const uint inverse = 255 - qAlpha(color);
+            if (inverse == 255)
+                continue;
+            const __m256i colors = _mm256_set1_epi32(int(color));
+            const __m256i inverses = _mm256_set1_epi16(short(inverse));
+            if (row >= fullTop && row < fullEnd) {
+                auto *at = reinterpret_cast<__m256i *>(line);
+                _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
+                continue;
+            }
+            const __m256i rows = _mm256_set1_epi32(row);
+            // top <= row < end, inside [from, to).
+            const __m256i lanes = _mm256_and_si256(
+                _mm256_andnot_si256(_mm256_cmpgt_epi32(groupTops, rows), _mm256_cmpgt_epi32(groupEnds, rows)), inRange);
+            const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+            if (chosen == 0)
+                continue;
+            auto *at = reinterpret_cast<int *>(line);
+            _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const quint64 *bits, int from, int to,
+                                                            QRgb color)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int word = from / 64; word * 64 < to; ++word) {
+        quint64 covered = bits[word];
+        if (word * 64 < from)
+            covered &= ~quint64(0) << (from - word * 64);
+        if (to - word * 64 < 64)
+            covered &= ~(~quint64(0) << (to - word * 64));
+        while (covered != 0) {
+            // The eight pixels holding the lowest bit left, as one masked store.
+            const int group = std::countr_zero(covered) / 8;
+            const int byte = int((covered >> (8 * group)) & 0xff);
+            covered &= ~(quint64(0xff) << (8 * group));
+            const __m256i lanes =
+                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(byte), laneBits), laneBits);
+            QRgb *at = pixels + word * 64 + 8 * group;
+            if (byte == 0xff)
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), colors);
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int *>(at), lanes, colors);
+        }
+    }
+}
+#endif
+
+} // namespace
+
+void blendColumnSpans(uchar *bits, qsizetype bytesPerLine, const ColumnSpans &spans, int from, int to, int firstRow,
+                      int endRow, const QRgb *rowColors)
+{
+    if (from >= to || firstRow >= endRow)
+        return;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (blendHasAvx2) {
+        blendColumnSpansAvx2(bits, bytesPerLine, spans, from, to, firstRow, endRow, rowColors);
+        return;
+    }
+#endif
+    for (int row = firstRow; row < endRow; ++row) {
+        const QRgb color = rowColors[row];
+        const uint inverse = 255 - qAlpha(color);
+        if (inverse == 255)
+            continue;
+        auto *pixels = reinterpret_cast<QRgb *>(bits + row * bytesPerLine);
+        for (int pixel = from; pixel < to; ++pixel) {
+            if (spans.tops[pixel] <= row && row < spans.ends[pixel])
+                pixels[pixel] = inverse == 0 ? color : color + byteMultiply(pixels[pixel], inverse);
+        }
+    }
+}
+
+void writeCoveredPixels(QRgb *pixels, const quint64 *bits, int from, int to, QRgb color)
+{
+    if (from >= to)
+        return;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (blendHasAvx2) {
+        writeCoveredPixelsAvx2(pixels, bits, from, to, color);
+        return;
+    }
+#endif
+    for (int pixel = from; pixel < to; ++pixel) {
+        if ((bits[pixel / 64] >> (pixel % 64)) & 1u)
+            pixels[pixel] = color;
+    }
+}
+
+namespace {
+
 // The clip's bounds as the ends of a segment are compared with them.
 struct ClipBounds {
     double left;
@@ -622,8 +861,8 @@ struct ClipBounds {
     double bottom;
 };
 
-template <bool Avx2>
-TMSL_RASTER_INLINE void rasterizeCurveSegment(const PlotRaster &raster, QRgb color, const QPointF &from,
+template <bool Avx2, typename Sink>
+TMSL_RASTER_INLINE void rasterizeCurveSegment(const PlotRaster &raster, const Sink &sink, const QPointF &from,
                                               const QPointF &to, const ClipBounds &bounds, QList<QLineF> *crossing)
 {
     // A flat-capped segment of no length draws nothing.
@@ -641,7 +880,7 @@ TMSL_RASTER_INLINE void rasterizeCurveSegment(const PlotRaster &raster, QRgb col
         inside = device.x1() >= bounds.left && device.x1() <= bounds.right && device.y1() >= bounds.top
                  && device.y1() <= bounds.bottom && device.x2() >= bounds.left && device.x2() <= bounds.right
                  && device.y2() >= bounds.top && device.y2() <= bounds.bottom;
-    if (!inside || !rasterizeSegment<Avx2>(raster, color, device.p1(), device.p2())) {
+    if (!inside || !rasterizeSegment<Avx2>(raster.clip, sink, device.p1(), device.p2())) {
         if (crossing)
             crossing->append(QLineF(from, to));
     }
@@ -668,7 +907,8 @@ __attribute__((target("avx2"))) inline __m256d segmentAbsAvx2(__m256d values)
 // edges found here with the operations segmentEdges does on the same doubles, lane by lane; the
 // others, and those with a corner near a grid line, go one by one in their order. A curve of
 // peak-decimated points is mostly such segments, whose set-up cost more than their rows.
-__attribute__((target("avx2"))) void rasterizeFourSegmentsAvx2(const PlotRaster &raster, QRgb color,
+template <typename Sink>
+__attribute__((target("avx2"))) void rasterizeFourSegmentsAvx2(const PlotRaster &raster, const Sink &sink,
                                                                const QPointF *points, const ClipBounds &bounds,
                                                                QList<QLineF> *crossing)
 {
@@ -796,7 +1036,7 @@ __attribute__((target("avx2"))) void rasterizeFourSegmentsAvx2(const PlotRaster 
     }
     for (int lane = 0; lane < 4; ++lane) {
         if (!(vectorLanes & (1 << lane))) {
-            rasterizeCurveSegment<true>(raster, color, points[lane], points[lane + 1], bounds, crossing);
+            rasterizeCurveSegment<true>(raster, sink, points[lane], points[lane + 1], bounds, crossing);
             continue;
         }
         if (!(drawnLanes & (1 << lane)))
@@ -804,13 +1044,13 @@ __attribute__((target("avx2"))) void rasterizeFourSegmentsAvx2(const PlotRaster 
         const SegmentEdges edges{rows[0][lane],   rows[1][lane],   rows[2][lane],   rows[3][lane],
                                  starts[0][lane], starts[1][lane], starts[2][lane], starts[3][lane],
                                  steps[0][lane],  steps[1][lane],  steps[2][lane],  steps[3][lane]};
-        fillSegment<true>(raster, color, edges);
+        fillSegment<true>(raster.clip, sink, edges);
     }
 }
 #endif
 
-template <bool Avx2>
-TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
+template <bool Avx2, typename Sink>
+TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const QList<QPointF> &points, const Sink &sink,
                                                QList<QLineF> *crossing)
 {
     const QRect &clip = raster.clip;
@@ -821,25 +1061,28 @@ TMSL_RASTER_INLINE void rasterizeCurveSegments(const PlotRaster &raster, const Q
 #if TMSL_RASTER_DISPATCH
     if constexpr (Avx2) {
         for (; point + 3 < points.size(); point += 4)
-            rasterizeFourSegmentsAvx2(raster, color, data + point - 1, bounds, crossing);
+            rasterizeFourSegmentsAvx2(raster, sink, data + point - 1, bounds, crossing);
     }
 #endif
     for (; point < points.size(); ++point)
-        rasterizeCurveSegment<Avx2>(raster, color, data[point - 1], data[point], bounds, crossing);
+        rasterizeCurveSegment<Avx2>(raster, sink, data[point - 1], data[point], bounds, crossing);
 }
 
 std::atomic<bool> curveUsesAvx2{true};
 
-void rasterizeCurvePlain(const PlotRaster &raster, const QList<QPointF> &points, QRgb color, QList<QLineF> *crossing)
+template <typename Sink>
+void rasterizeCurvePlain(const PlotRaster &raster, const QList<QPointF> &points, const Sink &sink,
+                         QList<QLineF> *crossing)
 {
-    rasterizeCurveSegments<false>(raster, points, color, crossing);
+    rasterizeCurveSegments<false>(raster, points, sink, crossing);
 }
 
 #if TMSL_RASTER_DISPATCH
+template <typename Sink>
 __attribute__((target("avx2"))) void rasterizeCurveAvx2(const PlotRaster &raster, const QList<QPointF> &points,
-                                                        QRgb color, QList<QLineF> *crossing)
+                                                        const Sink &sink, QList<QLineF> *crossing)
 {
-    rasterizeCurveSegments<true>(raster, points, color, crossing);
+    rasterizeCurveSegments<true>(raster, points, sink, crossing);
 }
 #endif
 
@@ -855,13 +1098,42 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
 {
     if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
         return;
+    const PixelSink sink{raster.bits, raster.bytesPerLine, color};
 #if TMSL_RASTER_DISPATCH
     if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
-        rasterizeCurveAvx2(raster, points, color, crossing);
+        rasterizeCurveAvx2(raster, points, sink, crossing);
         return;
     }
 #endif
-    rasterizeCurvePlain(raster, points, color, crossing);
+    rasterizeCurvePlain(raster, points, sink, crossing);
+}
+
+void coverDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, CurveCoverage *coverage,
+                         QList<QLineF> *crossing)
+{
+    const QRect &clip = raster.clip;
+    coverage->clip = clip;
+    coverage->wordsPerRow = clip.isEmpty() ? 0 : (clip.width() + 63) / 64;
+    coverage->bits.resize(qsizetype(coverage->wordsPerRow) * std::max(0, clip.height()));
+    std::fill(coverage->bits.begin(), coverage->bits.end(), quint64(0));
+    if (clip.isEmpty() || points.size() < 2)
+        return;
+    const CoverageSink sink{coverage->bits.data(), coverage->wordsPerRow, clip.top(), clip.left()};
+#if TMSL_RASTER_DISPATCH
+    if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
+        rasterizeCurveAvx2(raster, points, sink, crossing);
+        return;
+    }
+#endif
+    rasterizeCurvePlain(raster, points, sink, crossing);
+}
+
+bool CurveCoverage::covers(int x, int y) const
+{
+    if (!clip.contains(x, y))
+        return false;
+    const int column = x - clip.left();
+    return (bits.at(qsizetype(y - clip.top()) * wordsPerRow + column / 64) >> (column % 64)) & 1u;
 }
 
 } // namespace LumoraQt::Private

@@ -95,13 +95,12 @@ QString tickText(double value, double step)
 // one rectangle per column still costs a span per pixel row and column; so the column spans are
 // regrouped into bands of rows where the covered columns stay the same, one rectangle per run of
 // columns in a band. Every pixel is filled once either way, with the brush's colour for its row.
-namespace {
-
-// The sweep behind both fills: calls fill(QRect) for each rectangle, false for points that go back
-// in x.
-template <typename Fill>
-bool sweepUnderDecimatedCurve(const QList<QPointF> &points, const QRectF &area, Fill fill)
+bool decimatedFillColumns(const QList<QPointF> &points, const QRectF &area, int *origin, std::vector<int> *tops,
+                          std::vector<int> *ends)
 {
+    *origin = 0;
+    tops->clear();
+    ends->clear();
     if (points.size() < 2)
         return true;
     // A series whose x goes back (largest-triangle points of unordered data) crosses a column's
@@ -115,15 +114,12 @@ bool sweepUnderDecimatedCurve(const QList<QPointF> &points, const QRectF &area, 
     const double lastColumn = std::min(std::floor(points.constLast().x() - 0.5), std::ceil(area.right()));
     if (!(firstColumn <= lastColumn))
         return true;
-    const int origin = int(firstColumn);
-    const int columns = int(lastColumn) - origin + 1;
-    // Rows [top, end) of each column; an empty column has top == end.
-    std::vector<int> tops(size_t(columns), 0);
-    std::vector<int> ends(size_t(columns), 0);
-    int firstRow = std::numeric_limits<int>::max();
-    int endRow = std::numeric_limits<int>::min();
+    *origin = int(firstColumn);
+    const int columns = int(lastColumn) - *origin + 1;
+    tops->assign(size_t(columns), 0);
+    ends->assign(size_t(columns), 0);
     qsizetype segment = 0;
-    for (int column = origin; column < origin + columns; ++column) {
+    for (int column = *origin; column < *origin + columns; ++column) {
         const double centre = column + 0.5;
         while (segment + 2 < points.size() && points.at(segment + 1).x() < centre)
             ++segment;
@@ -137,10 +133,33 @@ bool sweepUnderDecimatedCurve(const QList<QPointF> &points, const QRectF &area, 
         const int top = int(std::ceil(low - 0.5));
         const int end = int(std::ceil(high - 0.5));
         if (end > top) {
-            tops[size_t(column - origin)] = top;
-            ends[size_t(column - origin)] = end;
-            firstRow = std::min(firstRow, top);
-            endRow = std::max(endRow, end);
+            (*tops)[size_t(column - *origin)] = top;
+            (*ends)[size_t(column - *origin)] = end;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The sweep behind both fills: calls fill(QRect) for each rectangle, false for points that go back
+// in x.
+template <typename Fill>
+bool sweepUnderDecimatedCurve(const QList<QPointF> &points, const QRectF &area, Fill fill)
+{
+    int origin = 0;
+    // Rows [top, end) of each column; an empty column has top == end.
+    std::vector<int> tops;
+    std::vector<int> ends;
+    if (!decimatedFillColumns(points, area, &origin, &tops, &ends))
+        return false;
+    const int columns = int(tops.size());
+    int firstRow = std::numeric_limits<int>::max();
+    int endRow = std::numeric_limits<int>::min();
+    for (int column = 0; column < columns; ++column) {
+        if (ends[size_t(column)] > tops[size_t(column)]) {
+            firstRow = std::min(firstRow, tops[size_t(column)]);
+            endRow = std::max(endRow, ends[size_t(column)]);
         }
     }
     if (firstRow >= endRow)
@@ -427,32 +446,36 @@ bool blendUnorderedFill(const Private::PlotRaster &raster, const PlotSeriesFill 
     return Private::blendOddEvenPolygon(raster, polygon.constData(), polygon.size(), rowColors);
 }
 
+// The fill's row colours in the picture, from the last paint where it kept them, with the key they
+// are kept under.
+QList<QRgb> fillRowColorsFor(const Private::PlotRaster &raster, const PlotSeriesFill &fill, const FillRowColors &cache,
+                             QByteArray *key)
+{
+    key->clear();
+    const auto keep = [key](const auto &value) { key->append(reinterpret_cast<const char *>(&value), sizeof value); };
+    keep(fill.area);
+    keep(fill.color.rgba64());
+    keep(fill.decimated);
+    keep(raster.offset);
+    keep(raster.clip);
+    for (const auto &entry : *cache.previous) {
+        if (entry.first == *key)
+            return entry.second;
+    }
+    return Private::brushRowColors(paintFillGradient(fill), raster.offset, raster.clip.top(), raster.clip.bottom() + 1);
+}
+
+bool wholePixelOffset(const Private::PlotRaster &raster)
+{
+    return raster.offset == QPointF(std::round(raster.offset.x()), std::round(raster.offset.y()));
+}
+
 void paintSeriesFillInto(QPainter *painter, const Private::PlotRaster &raster, const PlotSeriesFill &fill,
                          const FillRowColors &cache)
 {
-    const bool wholePixels = raster.offset == QPointF(std::round(raster.offset.x()), std::round(raster.offset.y()));
-    if (wholePixels) {
+    if (wholePixelOffset(raster)) {
         QByteArray key;
-        const auto keep = [&key](const auto &value) {
-            key.append(reinterpret_cast<const char *>(&value), sizeof value);
-        };
-        keep(fill.area);
-        keep(fill.color.rgba64());
-        keep(fill.decimated);
-        keep(raster.offset);
-        keep(raster.clip);
-        QList<QRgb> rowColors;
-        bool found = false;
-        for (const auto &entry : *cache.previous) {
-            if (entry.first == key) {
-                rowColors = entry.second;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            rowColors = Private::brushRowColors(paintFillGradient(fill), raster.offset, raster.clip.top(),
-                                                raster.clip.bottom() + 1);
+        const QList<QRgb> rowColors = fillRowColorsFor(raster, fill, cache, &key);
         cache.kept->append({key, rowColors});
         if (Private::blendUnderDecimatedCurve(raster, *fill.renderPoints, fill.area, rowColors))
             return;
@@ -483,6 +506,58 @@ struct PlotInside {
     FillRowColors fillRowColors;
 };
 
+QPen decimatedPen(const QColor &color)
+{
+    return QPen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+// Every curve decimated, opaque and written into the picture: all written at once, the picture
+// band by band. False, with nothing drawn, where any curve takes another way.
+bool writeCurvesAtOnce(QPainter *painter, const PlotInside &inside)
+{
+    const Private::CurveWriting writing = Private::decimatedCurveWriting();
+    if (!inside.raster.bits || writing == Private::CurveWriting::OneByOne || !wholePixelOffset(inside.raster))
+        return false;
+    double travel = 0.0;
+    for (const PlotInside::Curve &curve : inside.curves) {
+        const QList<QPointF> &points = curve.series->renderPoints;
+        if (!curve.decimate || !curve.color.rgba64().isOpaque() || points.size() == 1)
+            return false;
+        for (qsizetype point = 1; point < points.size(); ++point)
+            travel += std::abs(points.at(point).y() - points.at(point - 1).y());
+    }
+    if (writing == Private::CurveWriting::ByTravel
+        && !(travel >= Private::kBandedTravelPerColumn * inside.raster.clip.width() * double(inside.curves.size())))
+        return false;
+    QList<QList<QRgb>> rowColors(inside.curves.size());
+    QList<QByteArray> keys(inside.curves.size());
+    QList<Private::LayerCurve> curves;
+    curves.reserve(inside.curves.size());
+    for (qsizetype index = 0; index < inside.curves.size(); ++index) {
+        const PlotInside::Curve &curve = inside.curves.at(index);
+        const QList<QPointF> &points = curve.series->renderPoints;
+        const bool filled = inside.fill && points.size() > 1;
+        if (filled) {
+            const PlotSeriesFill fill{&curve.series->fillPolygon, &points, inside.area, curve.color, true};
+            rowColors[index] = fillRowColorsFor(inside.raster, fill, inside.fillRowColors, &keys[index]);
+        }
+        curves.append({&points, curve.color.rgba64().toArgb32(), filled ? &rowColors.at(index) : nullptr});
+    }
+    const auto drawCrossing = [&](qsizetype index, const QList<QLineF> &segments) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(decimatedPen(inside.curves.at(index).color));
+        painter->drawLines(segments);
+    };
+    if (!Private::writeDecimatedCurves(inside.raster, inside.area, curves, drawCrossing))
+        return false;
+    for (qsizetype index = 0; index < inside.curves.size(); ++index) {
+        if (curves.at(index).fillRowColors)
+            inside.fillRowColors.kept->append({keys.at(index), rowColors.at(index)});
+    }
+    return true;
+}
+
 void paintPlotInside(QPainter *painter, const PlotInside &inside)
 {
     const QRectF &r = inside.area;
@@ -494,6 +569,10 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
         painter->drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
     for (const double y : inside.gridY)
         painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    if (writeCurvesAtOnce(painter, inside)) {
+        painter->restore();
+        return;
+    }
     for (const PlotInside::Curve &curve : inside.curves) {
         const RealtimePlotWidget::PlotSeries &series = *curve.series;
         const QColor &color = curve.color;
@@ -510,8 +589,7 @@ void paintPlotInside(QPainter *painter, const PlotInside &inside)
             }
             painter->setBrush(Qt::NoBrush);
             if (decimate) {
-                painter->setPen(
-                    QPen(color, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                painter->setPen(decimatedPen(color));
                 if (inside.raster.bits && color.rgba64().isOpaque()) {
                     QList<QLineF> crossing;
                     Private::rasterizeDecimatedCurve(inside.raster, renderPoints, color.rgba64().toArgb32(),

@@ -3,6 +3,7 @@
 //   realtime_plot_decimation.cpp: point runs, peak and largest-triangle decimation
 //   realtime_plot_line_raster.cpp: decimated curves and fills written straight into a picture
 //   realtime_plot_polygon_fill.cpp: the odd-even fill of a polygon written straight into a picture
+//   realtime_plot_layer_composite.cpp: every decimated curve and fill written at once, band by band
 //   realtime_plot_paint.cpp: ticks, the panel, drawing decimated curves, the rebuild counter
 #pragma once
 
@@ -17,6 +18,9 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 class QBrush;
 class QByteArray;
@@ -103,6 +107,22 @@ struct PlotRaster {
 // otherwise blend twice where the painter blends once per segment.
 void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, QRgb color,
                              QList<QLineF> *crossing);
+// One bit a pixel of a clip: rows of 64-pixel words from the clip's left edge on, bit k of a word
+// for its k-th pixel.
+struct CurveCoverage {
+    QRect clip;
+    int wordsPerRow = 0;
+    QList<quint64> bits;
+
+    // False outside the clip.
+    bool covers(int x, int y) const;
+};
+
+// The pixels rasterizeDecimatedCurve writes, as bits of *coverage, which is sized to the raster's
+// clip and cleared first; the picture itself is not read or written. The segments it would leave
+// to the painter are appended to *crossing (may be null) the same way.
+void coverDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, CurveCoverage *coverage,
+                         QList<QLineF> *crossing);
 // Whether rasterizeDecimatedCurve takes its AVX2 code where the processor has it (the default);
 // off, it takes the baseline code, which gives the same pixels, so tests compare both on one
 // machine.
@@ -113,6 +133,26 @@ void setDecimatedCurveUsesAvx2(bool allowed);
 // premultiplied colour of each picture row, as the painter's source-over blend of an aliased
 // fill reads it. The offset must be whole pixels; the rectangle is cut to the clip.
 void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QList<QRgb> &rowColors);
+// A fill as spans of rows: [tops[k], ends[k]) of column k; for each group of eight columns from 0
+// on, the rows any of them holds, [groupTops[g], groupEnds[g]), and the rows all eight hold,
+// [fullTops[g], fullEnds[g]) (either empty for none). tops and ends are readable to the end of the
+// last group.
+struct ColumnSpans {
+    const int *tops = nullptr;
+    const int *ends = nullptr;
+    const int *groupTops = nullptr;
+    const int *groupEnds = nullptr;
+    const int *fullTops = nullptr;
+    const int *fullEnds = nullptr;
+};
+// Columns [from, to) of rows [firstRow, endRow) (bits points at row 0, column 0) blended as
+// blendRowColoredRect blends them with the colour of each row (rowColors[row]) where the spans hold
+// the row.
+void blendColumnSpans(uchar *bits, qsizetype bytesPerLine, const ColumnSpans &spans, int from, int to, int firstRow,
+                      int endRow, const QRgb *rowColors);
+// Pixels [from, to) of a row (pixels points at its first column) set to the colour where the bit
+// of the same index in bits is set.
+void writeCoveredPixels(QRgb *pixels, const quint64 *bits, int from, int to, QRgb color);
 // What fillUnderDecimatedCurve gives on a painter whose only transform is the raster's whole-pixel
 // offset and whose clip is the raster's, with a brush of these row colours (brushRowColors),
 // written straight into the picture. False, with nothing written, for points that go back in x.
@@ -131,10 +171,47 @@ bool blendOddEvenPolygon(const PlotRaster &raster, const QPointF *points, qsizet
 // pixels, so tests compare both.
 void setUnorderedFillWritten(bool written);
 bool unorderedFillWritten();
+// The area fillUnderDecimatedCurve fills, column by column in the painter's coordinates: rows
+// [(*tops)[k], (*ends)[k]) of column *origin + k, none where the two are equal. False, with
+// nothing found, for points that go back in x.
+bool decimatedFillColumns(const QList<QPointF> &points, const QRectF &area, int *origin, std::vector<int> *tops,
+                          std::vector<int> *ends);
 // The premultiplied colour of picture rows [0, rows) under a brush whose colour depends on the row
 // only (a vertical gradient), as a painter translated by the whole-pixel offset fills them; rows
 // before firstRow are 0.
 QList<QRgb> brushRowColors(const QBrush &brush, const QPointF &offset, int firstRow, int rows);
+
+// ---- Every decimated curve of the plot area at once ----
+
+// A curve drawn decimated into the plot's picture, after the fill under it.
+struct LayerCurve {
+    const QList<QPointF> *points = nullptr;
+    QRgb color = 0;
+    // The fill's row colours (brushRowColors); null for no fill.
+    const QList<QRgb> *fillRowColors = nullptr;
+};
+
+// What drawing the curves one after another gives, each as blendUnderDecimatedCurve with its row
+// colours, rasterizeDecimatedCurve and then the painter drawing the segments left to it (those
+// wholly beyond the inside of the area dropped as dropSegmentsBeyondClip drops them): the painter
+// is called through drawCrossing(curve index, segments), in curve order, for every curve that
+// leaves it segments. The picture is written band by band of rows, every curve in a band before
+// the next band, so it stays in the cache instead of going through it once a curve; the columns
+// the painter may reach are written curve by curve around its calls. False, with nothing written
+// or called, for an offset that is not whole pixels, a curve whose colour is not opaque or whose
+// points go back in x; the caller then draws the curves one by one.
+bool writeDecimatedCurves(const PlotRaster &raster, const QRectF &area, const QList<LayerCurve> &curves,
+                          const std::function<void(qsizetype, const QList<QLineF> &)> &drawCrossing);
+// How the plot writes its decimated curves: with writeDecimatedCurves where they travel far up and
+// down (the default), there always, or one by one always. All give the same pixels, so tests
+// compare them.
+enum class CurveWriting { ByTravel, Banded, OneByOne };
+void setDecimatedCurveWriting(CurveWriting writing);
+CurveWriting decimatedCurveWriting();
+// Rows a decimated curve's points travel up and down per pixel column from which writing the
+// curves band by band costs less than one by one: below it, most segments are a few rows, which
+// the picture takes directly while the bits and spans still cost their set-up.
+inline constexpr double kBandedTravelPerColumn = 96.0;
 
 // ---- Decimation ----
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
@@ -1841,6 +1842,194 @@ private Q_SLOTS:
             QVERIFY(repainted == before);
         else if (change != QStringLiteral("at an offset"))
             QVERIFY(repainted != before);
+    }
+
+    // The coverage of a curve is the set of pixels the curve writer writes, and it leaves the same
+    // segments to the painter: dense curves of every shape, steep and shallow, and segments
+    // reaching past the clip, by the vector and the baseline code, at no offset and at an offset.
+    void curveCoverageIsWhatTheCurveWriterWrites_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("vector");
+        QTest::addColumn<QPoint>("offset");
+        for (const bool vector : {true, false}) {
+            const QString code = vector ? QStringLiteral(", vector") : QStringLiteral(", baseline");
+            for (const PaintShape shape :
+                 {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties})
+                QTest::newRow(qPrintable(paintShapeName(shape) + code)) << int(shape) << vector << QPoint();
+            QTest::newRow(qPrintable(QStringLiteral("segments") + code)) << -1 << vector << QPoint();
+            QTest::newRow(qPrintable(QStringLiteral("walk at an offset") + code))
+                << int(PaintShape::Walk) << vector << QPoint(17, 9);
+        }
+    }
+
+    void curveCoverageIsWhatTheCurveWriterWrites()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, vector);
+        QFETCH(QPoint, offset);
+        Private::setDecimatedCurveUsesAvx2(vector);
+        const auto restore = qScopeGuard([] { Private::setDecimatedCurveUsesAvx2(true); });
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        QList<QPointF> points;
+        if (shape >= 0) {
+            PaintProbePlot plot;
+            plot.resize(800, 400);
+            plot.setCapacity(0);
+            plot.setMaximumVisiblePoints(60000);
+            const QList<qreal> values = paintShapeValues(PaintShape(shape), 60000, 684, 5u);
+            plot.setSamples(0, values);
+            const Private::PlotFrame frame = paintFrameFor(values, 684);
+            plot.rebuildRenderCache(0, 0, 60000, area, frame.xMinimum, frame.xMaximum, frame.yMinimum + 0.3,
+                                    frame.yMaximum - 0.3, 684, true);
+            points = plot.m_series.at(0).renderPoints;
+        } else {
+            std::mt19937 engine(23u);
+            std::uniform_real_distribution<double> across(area.left() - 20.0, area.right() + 20.0);
+            std::uniform_real_distribution<double> up(area.top() - 20.0, area.bottom() + 20.0);
+            for (int index = 0; index < 4000; ++index)
+                points.append(index % 3 == 0 ? QPointF(across(engine), up(engine))
+                                             : points.constLast() + QPointF(across(engine) * 0.01, up(engine) * 0.3));
+        }
+        QVERIFY(points.size() > 2);
+        const QRgb color = qRgb(0x16, 0xa3, 0x4a);
+        const QRgb canvas = qRgb(248, 250, 252);
+        QImage written(840, 430, QImage::Format_ARGB32_Premultiplied);
+        written.fill(canvas);
+        const Private::PlotRaster raster{written.bits(), written.bytesPerLine(),
+                                         area.adjusted(1, 1, -1, -1).translated(offset).toRect(), QPointF(offset)};
+        QList<QLineF> leftByWriter;
+        Private::rasterizeDecimatedCurve(raster, points, color, &leftByWriter);
+        Private::CurveCoverage coverage;
+        QList<QLineF> leftByCoverage;
+        Private::coverDecimatedCurve(raster, points, &coverage, &leftByCoverage);
+        QCOMPARE(coverage.clip, raster.clip);
+        QCOMPARE(leftByCoverage, leftByWriter);
+        qsizetype covered = 0;
+        qsizetype differing = 0;
+        for (int y = 0; y < written.height(); ++y) {
+            for (int x = 0; x < written.width(); ++x) {
+                const bool bit = coverage.covers(x, y);
+                covered += bit;
+                differing += bit != (written.pixel(x, y) == color);
+            }
+        }
+        QVERIFY(covered > 1000);
+        QCOMPARE(differing, qsizetype(0));
+    }
+
+    // A plot's decimated curves written all at once, band by band of rows, give the picture that
+    // drawing them one after another gives: after every step of a stream of appends, a ring that
+    // wraps, views that shift by a few samples and by many, y ranges that change and that cut the
+    // curves (so the painter draws segments in the middle of the plot), series hidden and
+    // recoloured, in both themes, with and without the fill, drawn at an offset, with spikes on
+    // the columns' first and last points.
+    void curvesWrittenAtOnceMatchCurvesDrawnOneByOne_data()
+    {
+        QTest::addColumn<PaintShape>("shape");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QPoint>("offset");
+        for (const PaintShape shape :
+             {PaintShape::Noise, PaintShape::Walk, PaintShape::Sine, PaintShape::Spikes, PaintShape::Ties}) {
+            for (const bool filled : {true, false}) {
+                for (const bool cut : {false, true}) {
+                    const QString name = paintShapeName(shape) + (filled ? QStringLiteral(", filled")
+                                                                         : QStringLiteral(", no fill"))
+                                         + (cut ? QStringLiteral(", cut by the y range") : QString());
+                    QTest::newRow(qPrintable(name)) << shape << filled << cut << Theme::Light << QPoint();
+                }
+            }
+        }
+        QTest::newRow("walk, dark") << PaintShape::Walk << true << false << Theme::Dark << QPoint();
+        QTest::newRow("spikes, dark, cut") << PaintShape::Spikes << true << true << Theme::Dark << QPoint();
+        QTest::newRow("walk at an offset") << PaintShape::Walk << true << false << Theme::Light << QPoint(17, 9);
+        QTest::newRow("spikes at an offset, cut")
+            << PaintShape::Spikes << true << true << Theme::Light << QPoint(5, 3);
+    }
+
+    void curvesWrittenAtOnceMatchCurvesDrawnOneByOne()
+    {
+        QFETCH(PaintShape, shape);
+        QFETCH(bool, filled);
+        QFETCH(bool, cut);
+        QFETCH(Theme, theme);
+        QFETCH(QPoint, offset);
+        paintUseTheme(theme);
+        const auto restore = qScopeGuard([] {
+            Private::setDecimatedCurveWriting(Private::CurveWriting::ByTravel);
+            paintUseTheme(Theme::Light);
+        });
+        constexpr int seriesCount = 4;
+        const auto build = [&](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(6000);
+            plot->setMaximumVisiblePoints(6000);
+            plot->setFillVisible(filled);
+            while (plot->seriesCount() < seriesCount)
+                plot->addSeries();
+            for (int series = 0; series < seriesCount; ++series)
+                plot->setSamples(series, paintShapeValues(shape, 5000, 520, 3u + unsigned(series)));
+            if (cut) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-0.4, 0.6);
+            }
+        };
+        const QList<std::function<void(RealtimePlotWidget *)>> steps{
+            [](RealtimePlotWidget *) {},
+            [&](RealtimePlotWidget *plot) {
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSamples(series, paintShapeValues(shape, 700, 520, 40u + unsigned(series)));
+            },
+            [&](RealtimePlotWidget *plot) {
+                // Past the capacity: the ring wraps and the view moves on.
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSamples(series, paintShapeValues(shape, 900, 520, 50u + unsigned(series)));
+            },
+            [](RealtimePlotWidget *plot) {
+                for (int series = 0; series < seriesCount; ++series)
+                    plot->appendSample(series, series % 2 == 0 ? 7.5 : -7.5);
+            },
+            [](RealtimePlotWidget *plot) {
+                plot->setAutoYRange(false);
+                plot->setYRange(-3.0, 2.0);
+            },
+            [](RealtimePlotWidget *plot) { plot->setSeriesVisible(1, false); },
+            [](RealtimePlotWidget *plot) { plot->setSeriesColor(2, QColor(0xd1, 0x34, 0x38, 128)); },
+            [](RealtimePlotWidget *plot) {
+                plot->setSeriesColor(2, QColor(0xd1, 0x34, 0x38));
+                plot->setAutoYRange(true);
+                plot->appendSamples(QList<QList<qreal>>(seriesCount, QList<qreal>(37, 0.25)));
+            },
+        };
+        const auto paint = [&offset](RealtimePlotWidget *plot, bool banded) {
+            Private::setDecimatedCurveWriting(banded ? Private::CurveWriting::Banded
+                                                     : Private::CurveWriting::OneByOne);
+            QImage image(plot->size() + QSize(offset.x(), offset.y()), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            plot->render(&image, offset, QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        PaintProbePlot atOnce;
+        PaintProbePlot oneByOne;
+        build(&atOnce);
+        build(&oneByOne);
+        for (qsizetype step = 0; step < steps.size(); ++step) {
+            steps.at(step)(&atOnce);
+            steps.at(step)(&oneByOne);
+            const QImage written = paint(&atOnce, true);
+            const QImage drawn = paint(&oneByOne, false);
+            QCOMPARE(written.size(), drawn.size());
+            if (written != drawn) {
+                qsizetype differing = 0;
+                for (int y = 0; y < drawn.height(); ++y) {
+                    for (int x = 0; x < drawn.width(); ++x)
+                        differing += written.pixel(x, y) != drawn.pixel(x, y);
+                }
+                QFAIL(qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
+            }
+        }
     }
 };
 
