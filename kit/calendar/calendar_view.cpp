@@ -655,6 +655,13 @@ void CalendarView::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
 }
 
+// A view rendered or grabbed before it is shown takes its pending resize first.
+void CalendarView::resizeEvent(QResizeEvent *event)
+{
+    placeDayCells();
+    QFrame::resizeEvent(event);
+}
+
 QPoint CalendarView::clampedPosition(const QPoint &pos) const
 {
     QScreen *screen = QGuiApplication::screenAt(pos);

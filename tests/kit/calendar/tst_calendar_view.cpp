@@ -440,6 +440,28 @@ private Q_SLOTS:
         QCOMPARE(placed, test::renderWidget(view->dayView()));
     }
 
+    // A view rendered before it is first shown, as a picture of it is taken, already holds its
+    // cells: the picture is the one the shown view gives.
+    void aViewGrabbedBeforeItIsShownLooksAsShown_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << int(Theme::Light);
+        QTest::newRow("dark") << int(Theme::Dark);
+    }
+    void aViewGrabbedBeforeItIsShownLooksAsShown()
+    {
+        QFETCH(int, theme);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        view.adjustSize();
+        const QImage hidden = view.grab().toImage();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QCOMPARE(hidden, view.grab().toImage());
+    }
+
     void animatedOpeningSlidesIntoPlace()
     {
         QScreen *screen = QGuiApplication::primaryScreen();
