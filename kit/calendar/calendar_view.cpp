@@ -147,6 +147,8 @@ CalendarView::CalendarView(QWidget *parent)
 {
 }
 
+CalendarView::~CalendarView() = default;
+
 QToolButton *CalendarView::createNavigationButton(LumoraIcon icon, const QString &objectName)
 {
     auto *button = new Private::CalendarScrollButton(this, icon);
@@ -178,9 +180,9 @@ void CalendarView::createDayPage()
     m_dayPage = new QWidget(m_stackedWidget);
     m_dayPage->setObjectName(QStringLiteral("dayView"));
     m_stackedWidget->addWidget(m_dayPage);
-    auto *layout = new QVBoxLayout(m_dayPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    m_dayContent = new QVBoxLayout(m_dayPage);
+    m_dayContent->setContentsMargins(0, 0, 0, 0);
+    m_dayContent->setSpacing(0);
 
     auto *weekDays = new QWidget(m_dayPage);
     weekDays->setObjectName(QStringLiteral("weekDayGroup"));
@@ -197,9 +199,13 @@ void CalendarView::createDayPage()
         weekLayout->addWidget(label, 1, Qt::AlignHCenter);
         m_weekDayLabels[i] = label;
     }
-    layout->addWidget(weekDays);
+    m_dayContent->addWidget(weekDays);
 
-    m_dayGrid = new QWidget(m_dayPage);
+    // The cells are built outside the styled view: a cell built inside it has Qt compute its
+    // rules at once and again at its first polish. Polished plainly before they join the page,
+    // each then has its rules computed once, as it takes the view's style.
+    m_pendingDayCells = std::make_unique<QWidget>();
+    m_dayGrid = new QWidget(m_pendingDayCells.get());
     m_dayGrid->setObjectName(QStringLiteral("dayGrid"));
     auto *grid = new QGridLayout(m_dayGrid);
     grid->setContentsMargins(1, 0, 1, 0);
@@ -215,13 +221,28 @@ void CalendarView::createDayPage()
             m_dayButtons[index] = button;
         }
     }
-    layout->addWidget(m_dayGrid);
+}
+
+void CalendarView::placeDayCells()
+{
+    if (!m_pendingDayCells)
+        return;
+    const std::unique_ptr<QWidget> holder = std::move(m_pendingDayCells);
+    holder->ensurePolished();
+    m_dayGrid->setParent(m_dayPage);
+    m_dayContent->addWidget(m_dayGrid);
+    // A child view is shown with its window, without a call to its own setVisible.
+    if (m_dayPage->isVisible())
+        m_dayGrid->show();
+    Private::chainCellsAfter(m_downButton, QList<QPushButton *>(std::begin(m_dayButtons), std::end(m_dayButtons)));
 }
 
 void CalendarView::ensureMonthPage()
 {
     if (m_monthPage)
         return;
+    // The month cells follow the day cells in the focus chain.
+    placeDayCells();
     m_monthPage = new QWidget(m_stackedWidget);
     m_monthPage->setObjectName(QStringLiteral("monthView"));
     m_stackedWidget->addWidget(m_monthPage);
@@ -274,6 +295,12 @@ void CalendarView::ensureYearPage()
     refreshYearView();
 }
 
+QWidget *CalendarView::dayView() const
+{
+    const_cast<CalendarView *>(this)->placeDayCells();
+    return m_dayPage;
+}
+
 QList<QPushButton *> CalendarView::monthButtons() const
 {
     const_cast<CalendarView *>(this)->ensureMonthPage();
@@ -316,6 +343,7 @@ QString CalendarView::title() const
 
 QList<QPushButton *> CalendarView::dayButtons() const
 {
+    const_cast<CalendarView *>(this)->placeDayCells();
     QList<QPushButton *> buttons;
     for (QPushButton *button : m_dayButtons)
         buttons.append(button);
@@ -577,6 +605,8 @@ QWidget *CalendarView::currentAnimatedContent() const
 
 void CalendarView::animateCurrentContent(int direction)
 {
+    // The slide runs from the grid's place on its page.
+    placeDayCells();
     QWidget *grid = currentAnimatedContent();
     if (direction == 0 || !grid)
         return;
@@ -612,9 +642,24 @@ void CalendarView::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
 }
 
+void CalendarView::setVisible(bool visible)
+{
+    if (visible)
+        placeDayCells();
+    QFrame::setVisible(visible);
+}
+
 void CalendarView::showEvent(QShowEvent *event)
 {
+    placeDayCells();
     QFrame::showEvent(event);
+}
+
+// A view rendered or grabbed before it is shown takes its pending resize first.
+void CalendarView::resizeEvent(QResizeEvent *event)
+{
+    placeDayCells();
+    QFrame::resizeEvent(event);
 }
 
 QPoint CalendarView::clampedPosition(const QPoint &pos) const

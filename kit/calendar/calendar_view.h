@@ -11,10 +11,13 @@
 #include <QLocale>
 #include <QPoint>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace LumoraQt {
 
@@ -27,6 +30,7 @@ public:
     // hides instead of closing.
     CalendarView(QWidget *parent, bool popup);
     explicit CalendarView(QWidget *parent = nullptr);
+    ~CalendarView() override;
 
     // Shows the view with its visible panel 4 px below the point, kept on the screen's
     // available area; without any screen the point is used unchanged. Does not block.
@@ -45,18 +49,22 @@ public:
     QToolButton *resetButton() const { return m_resetButton; }
     QToolButton *upButton() const { return m_upButton; }
     QToolButton *downButton() const { return m_downButton; }
+    // The day cells are built with the view and join their page, in their place in the focus
+    // chain, as the view is first shown or a caller asks for its pages or cells.
     QList<QPushButton *> dayButtons() const;
     // The month and year pages are built when first shown or asked for here; the stack holds
     // all three pages once asked for.
     QList<QPushButton *> monthButtons() const;
     QList<QPushButton *> yearButtons() const;
     QStackedWidget *stackedWidget() const;
-    QWidget *dayView() const { return m_dayPage; }
+    QWidget *dayView() const;
     QWidget *monthView() const;
     QWidget *yearView() const;
 
     // The top-left corner the view takes for a requested point (see exec).
     QPoint clampedPosition(const QPoint &pos) const;
+
+    void setVisible(bool visible) override;
 
 public Q_SLOTS:
     // Never signals. An invalid date clears the selection; it keeps an already shown page.
@@ -80,6 +88,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QToolButton *createNavigationButton(LumoraIcon icon, const QString &objectName);
@@ -98,6 +107,7 @@ private:
     void animateCurrentContent(int direction);
     QWidget *currentAnimatedContent() const;
     void createDayPage();
+    void placeDayCells();
     void ensureMonthPage();
     void ensureYearPage();
     void closeOrHide();
@@ -115,6 +125,9 @@ private:
     QWidget *m_monthPage = nullptr;
     QWidget *m_yearPage = nullptr;
     QWidget *m_dayGrid = nullptr;
+    // Holds the day cells' grid until it joins the day page; null afterwards.
+    std::unique_ptr<QWidget> m_pendingDayCells;
+    QVBoxLayout *m_dayContent = nullptr;
     QWidget *m_monthGrid = nullptr;
     QWidget *m_yearGrid = nullptr;
     QLabel *m_weekDayLabels[7] = {};

@@ -13,9 +13,12 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <memory>
 
 using namespace LumoraQt;
 
@@ -351,6 +354,112 @@ private Q_SLOTS:
         for (QPushButton *cell : months)
             QVERIFY(cell->isVisible());
         QVERIFY(months.at(4)->property("selected").toBool());
+    }
+
+    // The day cells join their page as the view is first shown, by itself or with its window,
+    // or earlier when a caller asks for them; either way the page then looks as it does once it
+    // and all on it are fully repolished, and the cells sit in the focus chain right after the
+    // header's buttons and before what follows the view.
+    void dayCellsLookFullyRepolished_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QString>("state");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *themeName = theme == Theme::Dark ? "dark" : "light";
+            for (const char *placement : {"asked early", "shown with its window", "shown as a window"}) {
+                for (const char *state : {"plain", "hovered", "pressed", "selected", "today"})
+                    QTest::addRow("%s %s %s", themeName, placement, state)
+                        << int(theme) << QString::fromLatin1(placement) << QString::fromLatin1(state);
+            }
+        }
+    }
+    void dayCellsLookFullyRepolished()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, placement);
+        QFETCH(QString, state);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        const bool ownWindow = placement == QLatin1String("shown as a window");
+        QWidget window;
+        std::unique_ptr<CalendarView> standalone;
+        CalendarView *view = nullptr;
+        QPushButton *after = nullptr;
+        if (ownWindow) {
+            standalone = std::make_unique<CalendarView>(nullptr, false);
+            view = standalone.get();
+        } else {
+            view = new CalendarView(&window, false);
+            after = new QPushButton(QStringLiteral("after"), &window);
+            after->move(0, 400);
+        }
+        if (placement == QLatin1String("asked early"))
+            QCOMPARE(view->dayButtons().size(), 42);
+        // Today's cell only shows on the page the view opens on.
+        if (state != QLatin1String("today"))
+            view->setDate(QDate(2024, 5, 10));
+        QWidget *shown = ownWindow ? static_cast<QWidget *>(view) : &window;
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCoreApplication::processEvents();
+
+        const bool today = state == QLatin1String("today");
+        QPushButton *cell = view->dayButtons().at(cellIndexOf(*view, today ? QDate::currentDate() : QDate(2024, 5, 13)));
+        QVERIFY(cell->isVisible());
+        QCOMPARE(cell->size(), QSize(44, 44));
+        if (state == QLatin1String("hovered")) {
+            cell->setAttribute(Qt::WA_UnderMouse, true);
+        } else if (state == QLatin1String("pressed")) {
+            cell->setDown(true);
+        } else if (state == QLatin1String("selected")) {
+            cell = view->dayButtons().at(cellIndexOf(*view, QDate(2024, 5, 10)));
+            QVERIFY(cell->property("selected").toBool());
+        } else if (today) {
+            QVERIFY(cell->property("today").toBool());
+        }
+
+        QList<QWidget *> expected{view->downButton()};
+        for (QPushButton *day : view->dayButtons())
+            expected.append(day);
+        if (after)
+            expected.append(after);
+        QList<QWidget *> chain{expected.first()};
+        for (QWidget *widget = expected.first()->nextInFocusChain(); widget != expected.first(); widget = widget->nextInFocusChain()) {
+            if (expected.contains(widget))
+                chain.append(widget);
+        }
+        QCOMPARE(chain, expected);
+
+        const QImage placed = test::renderWidget(view->dayView());
+        QList<QWidget *> widgets{view->dayView()};
+        widgets.append(view->dayView()->findChildren<QWidget *>());
+        for (QWidget *widget : std::as_const(widgets)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+        QCOMPARE(placed, test::renderWidget(view->dayView()));
+    }
+
+    // A view rendered before it is first shown, as a picture of it is taken, already holds its
+    // cells: the picture is the one the shown view gives.
+    void aViewGrabbedBeforeItIsShownLooksAsShown_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << int(Theme::Light);
+        QTest::newRow("dark") << int(Theme::Dark);
+    }
+    void aViewGrabbedBeforeItIsShownLooksAsShown()
+    {
+        QFETCH(int, theme);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        CalendarView view(nullptr, false);
+        view.setDate(QDate(2024, 5, 10));
+        view.adjustSize();
+        const QImage hidden = view.grab().toImage();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QCOMPARE(hidden, view.grab().toImage());
     }
 
     void animatedOpeningSlidesIntoPlace()
