@@ -1086,6 +1086,19 @@ __attribute__((target("avx2"))) void rasterizeCurveAvx2(const PlotRaster &raster
 }
 #endif
 
+// The vector code where the processor has it and tests allow it, else the plain code.
+template <typename Sink>
+void rasterizeCurve(const PlotRaster &raster, const QList<QPointF> &points, const Sink &sink, QList<QLineF> *crossing)
+{
+#if TMSL_RASTER_DISPATCH
+    if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
+        rasterizeCurveAvx2(raster, points, sink, crossing);
+        return;
+    }
+#endif
+    rasterizeCurvePlain(raster, points, sink, crossing);
+}
+
 } // namespace
 
 void setDecimatedCurveUsesAvx2(bool allowed)
@@ -1099,13 +1112,7 @@ void rasterizeDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &poi
     if (!raster.bits || raster.clip.isEmpty() || points.size() < 2)
         return;
     const PixelSink sink{raster.bits, raster.bytesPerLine, color};
-#if TMSL_RASTER_DISPATCH
-    if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
-        rasterizeCurveAvx2(raster, points, sink, crossing);
-        return;
-    }
-#endif
-    rasterizeCurvePlain(raster, points, sink, crossing);
+    rasterizeCurve(raster, points, sink, crossing);
 }
 
 void coverDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points, CurveCoverage *coverage,
@@ -1119,13 +1126,7 @@ void coverDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &points,
     if (clip.isEmpty() || points.size() < 2)
         return;
     const CoverageSink sink{coverage->bits.data(), coverage->wordsPerRow, clip.top(), clip.left()};
-#if TMSL_RASTER_DISPATCH
-    if (blendHasAvx2 && curveUsesAvx2.load(std::memory_order_relaxed)) {
-        rasterizeCurveAvx2(raster, points, sink, crossing);
-        return;
-    }
-#endif
-    rasterizeCurvePlain(raster, points, sink, crossing);
+    rasterizeCurve(raster, points, sink, crossing);
 }
 
 bool CurveCoverage::covers(int x, int y) const

@@ -423,21 +423,10 @@ private Q_SLOTS:
             expected.append(day);
         if (after)
             expected.append(after);
-        QList<QWidget *> chain{expected.first()};
-        for (QWidget *widget = expected.first()->nextInFocusChain(); widget != expected.first(); widget = widget->nextInFocusChain()) {
-            if (expected.contains(widget))
-                chain.append(widget);
-        }
-        QCOMPARE(chain, expected);
+        QCOMPARE(test::focusOrderOf(expected), expected);
 
         const QImage placed = test::renderWidget(view->dayView());
-        QList<QWidget *> widgets{view->dayView()};
-        widgets.append(view->dayView()->findChildren<QWidget *>());
-        for (QWidget *widget : std::as_const(widgets)) {
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-        }
-        QCOMPARE(placed, test::renderWidget(view->dayView()));
+        QCOMPARE(placed, test::renderFullyRepolished(view->dayView()));
     }
 
     // A view rendered before it is first shown, as a picture of it is taken, already holds its

@@ -310,13 +310,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("calendarSeparator"))->geometry(),
                  view->dayView()->findChild<QWidget *>(QStringLiteral("calendarSeparator"))->geometry());
         const QImage climbed = test::renderWidget(page);
-        QList<QWidget *> widgets{page};
-        widgets.append(page->findChildren<QWidget *>());
-        for (QWidget *widget : std::as_const(widgets)) {
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-        }
-        QCOMPARE(climbed, test::renderWidget(page));
+        QCOMPARE(climbed, test::renderFullyRepolished(page));
     }
 
     // The month and year pages take their sheet only when first shown or asked for; it is then
@@ -414,22 +408,10 @@ private Q_SLOTS:
         for (QPushButton *day : view->dayButtons())
             expected.append(day);
         expected.append(view->findChild<QFrame *>(QStringLiteral("monthView"))->findChild<QWidget *>(QStringLiteral("titleButton")));
-        QList<QWidget *> chain{expected.first()};
-        for (QWidget *widget = expected.first()->nextInFocusChain(); widget != expected.first() && chain.size() < expected.size();
-             widget = widget->nextInFocusChain()) {
-            if (expected.contains(widget))
-                chain.append(widget);
-        }
-        QCOMPARE(chain, expected);
+        QCOMPARE(test::focusOrderOf(expected), expected);
 
         const QImage placed = test::renderWidget(view->dayView());
-        QList<QWidget *> widgets{view->dayView()};
-        widgets.append(view->dayView()->findChildren<QWidget *>());
-        for (QWidget *widget : std::as_const(widgets)) {
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-        }
-        QCOMPARE(placed, test::renderWidget(view->dayView()));
+        QCOMPARE(placed, test::renderFullyRepolished(view->dayView()));
     }
 };
 

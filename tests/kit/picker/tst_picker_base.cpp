@@ -411,13 +411,7 @@ private Q_SLOTS:
             panel->setResetEnabled(true);
         QCoreApplication::processEvents();
         const QImage opened = test::renderWidget(panel);
-        QList<QWidget *> widgets{panel};
-        widgets.append(panel->findChildren<QWidget *>());
-        for (QWidget *widget : std::as_const(widgets)) {
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-        }
-        QCOMPARE(opened, test::renderWidget(panel));
+        QCOMPARE(opened, test::renderFullyRepolished(panel));
         delete panel;
     }
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -85,6 +86,32 @@ QImage renderWidget(QWidget *widget)
     image.fill(Qt::transparent);
     widget->render(&image);
     return image;
+}
+
+QImage renderFullyRepolished(QWidget *widget)
+{
+    if (!widget)
+        return QImage();
+    QList<QWidget *> widgets{widget};
+    widgets.append(widget->findChildren<QWidget *>());
+    for (QWidget *each : std::as_const(widgets)) {
+        each->style()->unpolish(each);
+        each->style()->polish(each);
+    }
+    return renderWidget(widget);
+}
+
+QList<QWidget *> focusOrderOf(const QList<QWidget *> &widgets)
+{
+    if (widgets.isEmpty())
+        return {};
+    QList<QWidget *> chain{widgets.first()};
+    for (QWidget *widget = widgets.first()->nextInFocusChain(); widget != widgets.first() && chain.size() < widgets.size();
+         widget = widget->nextInFocusChain()) {
+        if (widgets.contains(widget) && !chain.contains(widget))
+            chain.append(widget);
+    }
+    return chain;
 }
 
 QImage renderPainted(QWidget *widget)

@@ -66,6 +66,11 @@ QImage renderWidget(QWidget *widget);
 // What the widget paints itself, without the window background that render() gives a top-level
 // widget (inside a window a child never gets one): for self-painted controls.
 QImage renderPainted(QWidget *widget);
+// The widget rendered after it and every widget inside it were unpolished and polished again: the
+// look a full restyle gives, to compare with a widget styled by a shorter path.
+QImage renderFullyRepolished(QWidget *widget);
+// The widgets of the list in the order the focus chain visits them from the first one, each once.
+QList<QWidget *> focusOrderOf(const QList<QWidget *> &widgets);
 // The colour of the widget at a point of its own coordinates.
 QColor pixelAt(QWidget *widget, const QPoint &point);
 // True when each of red, green, blue and alpha differs by at most the tolerance.
