@@ -382,6 +382,9 @@ private:
         {
             if (a.size() != b.size())
                 return false;
+            // A null text has no characters to point at, and memcmp takes none.
+            if (a.isEmpty())
+                return true;
             const char16_t *left = QStringView(a).utf16();
             const char16_t *right = QStringView(b).utf16();
             return left == right || std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
