@@ -7,8 +7,9 @@
 // address apart, gap limit 0) due every 1 ms on one Modbus TCP endpoint. A round of 200 reads takes
 // far longer than the period, so every block is overdue whenever the master turns idle: the master
 // is never idle and the figure is the poller's time per read, not the period. In the same run a
-// libmodbus client reads the same 200 items one request each from the same server. Goal: our time
-// per read at most 1.2 times libmodbus's. For scale: Modbus RTU at 9600 baud carries about 20 such
+// libmodbus client reads the same 200 items one request each from the same server, both warmed by
+// an untimed run and taking turns to go first. Goal: our time per read at most 1.2 times
+// libmodbus's. For scale: Modbus RTU at 9600 baud carries about 20 such
 // requests per second.
 #include "comm/comm_hub.h"
 #include "comm/links/tcp_client_link.h"
@@ -179,15 +180,20 @@ double pollerReads(quint16 port)
     }
     context.setCurveNeeds(&curves, needs);
 
-    QEventLoop loop;
-    QObject::connect(&link, &Link::connectedChanged, &loop, &QEventLoop::quit);
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    context.hub()->addLink(&link, "tcp1");
-    link.connectTo(QStringLiteral("127.0.0.1"), port);
-    loop.exec();
+    // The connection waits in a loop of its own: its guard timer and its quit on a change of the
+    // connection must not end the reads early on a slow run (under valgrind, say).
+    {
+        QEventLoop connecting;
+        QObject::connect(&link, &Link::connectedChanged, &connecting, &QEventLoop::quit);
+        QTimer::singleShot(3000, &connecting, &QEventLoop::quit);
+        context.hub()->addLink(&link, "tcp1");
+        link.connectTo(QStringLiteral("127.0.0.1"), port);
+        connecting.exec();
+    }
     if (!link.isConnected())
         return -1;
 
+    QEventLoop loop;
     int replies = 0;
     QObject::connect(&link, &Link::messageReceived, &loop, [&] {
         if (++replies >= kReadsPerRun)
@@ -219,11 +225,21 @@ void Throughput(benchmark::State &state)
         state.SkipWithError("libmodbus is not available");
         return;
     }
+    // An untimed run of each first, so that neither pays for first use alone (the peer's thread,
+    // the code, the first allocations); then the two take turns to go first.
+    if (libmodbusReads(client, port) < 0 || pollerReads(port) < 0) {
+        state.SkipWithError("a read failed or the plan is not the expected one");
+        return;
+    }
     double ours = 0;
     double theirs = 0;
+    bool oursFirst = false;
     for (auto _ : state) {
-        const double reference = libmodbusReads(client, port);
-        const double measured = pollerReads(port);
+        const double early = oursFirst ? pollerReads(port) : libmodbusReads(client, port);
+        const double late = oursFirst ? libmodbusReads(client, port) : pollerReads(port);
+        const double reference = oursFirst ? late : early;
+        const double measured = oursFirst ? early : late;
+        oursFirst = !oursFirst;
         if (reference < 0 || measured < 0) {
             state.SkipWithError("a read failed or the plan is not the expected one");
             return;

@@ -322,7 +322,8 @@ void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qin
             const std::shared_ptr<Channel> alive = weak.lock();
             if (poller && alive)
                 poller->blockDone(*alive, index, generation, result);
-        });
+        },
+        QString(), ModbusMaster::Success::OkOnly);
     if (!frame.isEmpty())
         return;
     ModbusResult refused;

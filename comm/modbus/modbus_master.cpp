@@ -8,6 +8,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
@@ -44,6 +46,17 @@ int replyInt(const QVariant &value)
     if (value.metaType().id() == QMetaType::LongLong)
         return int(*static_cast<const qint64 *>(value.constData()));
     return value.toInt();
+}
+
+// Where the parsers put the "start" of a reply to the request: after slave, function and the
+// values of a read (bits by whole bytes), after the code of an exception.
+qsizetype usualStartPlace(const ModbusRequest &request, int function)
+{
+    if (function >= kExceptionBit)
+        return 3;
+    if (function == 1 || function == 2)
+        return 2 + (qsizetype(std::max(request.value, 0)) + 7) / 8 * 8;
+    return 2 + qsizetype(std::max(request.value, 0));
 }
 
 QString timeoutText(int timeoutMs)
@@ -98,7 +111,7 @@ QByteArray ModbusMaster::frame(const ModbusRequest &request, const QString &pars
 }
 
 QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Priority priority, Callback done,
-                                 const QString &endpoint)
+                                 const QString &endpoint, Success success)
 {
     const QString target = endpoint.isEmpty() ? m_endpoint : endpoint;
     if (!m_link->canSendTo(target))
@@ -121,6 +134,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
     entry.priority = priority;
     entry.done = std::move(done);
     entry.endpoint = target;
+    entry.success = success;
     const QByteArray bytes = entry.bytes;
 
     if (!m_inFlight && m_queue.isEmpty() && !m_pumping) {
@@ -270,7 +284,7 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
         return;
     if (function != request.function && function != (request.function | kExceptionBit))
         return;
-    const QVariant *address = replyField(reply, kStartKey);
+    const QVariant *address = replyField(reply, kStartKey, usualStartPlace(request, function));
     if (!address)
         address = replyField(reply, kAddressKey);
     if (address && address->isValid()) {
@@ -286,6 +300,11 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
     ModbusResult result;
     const QString exception = modbusException(reply);
     result.ok = exception.isEmpty();
+    // Nothing to lend: the caller takes the ok alone.
+    if (result.ok && m_inFlight->success == Success::OkOnly && !m_inFlight->writeBack) {
+        finish(std::move(result));
+        return;
+    }
     // The link's own record is lent to the result rather than copied, a reply of ten registers
     // being two dozen fields, and is given back before the link's next listener sees it. From
     // here on reply may be empty.

@@ -25,7 +25,8 @@ class ModbusMaster;
 struct ModbusResult {
     // A matched reply that is not an exception reply.
     bool ok = false;
-    // The matched reply and its source; empty and default when nothing matched.
+    // The matched reply and its source; empty and default when nothing matched, and for a success
+    // asked for its ok alone.
     Message reply;
     DataSource source;
     // Empty when ok; otherwise the translated failure text.
@@ -50,6 +51,9 @@ class ModbusMaster : public QObject {
     Q_OBJECT
 public:
     enum class Priority : qint32 { Command = 0, Poll = 1 };
+    // What a successful result carries: the reply and its source, or its ok alone, for a caller
+    // that reads nothing else of a success (a poll). A failed result always carries its reply.
+    enum class Success : quint8 { WithReply, OkOnly };
     using Callback = std::function<void(const ModbusResult &)>;
 
     // One queued request.
@@ -64,6 +68,7 @@ public:
         QString endpoint;
         // The caller's single-bit write while its register is being read.
         std::optional<ModbusRequest> writeBack;
+        Success success = Success::WithReply;
     };
 
     // Requests that may wait besides the one in flight; each holds a frame of at most 260 bytes.
@@ -80,7 +85,7 @@ public:
     // refused (the link cannot send to the endpoint, the queue is full, the immediate send failed),
     // and then done is never called.
     QByteArray enqueue(const ModbusRequest &request, int timeoutMs, Priority priority, Callback done,
-                       const QString &endpoint = {});
+                       const QString &endpoint = {}, Success success = Success::WithReply);
     // Whether a write is still to go on the wire: a queued command, or a bit write whose register
     // is being read.
     bool hasUnsentWrite() const;

@@ -199,16 +199,6 @@ bool fillShaped(Message &message, const Message &shape, int slave, int function,
     return true;
 }
 
-// Made in place in the list: a message is two dozen fields, each move of it a walk through them.
-void appendRecord(QList<DecodedRecord> &records, Message &&message, const QByteArray &input, qsizetype held,
-                  QByteArrayView frame)
-{
-    // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
-    QByteArray frameBytes =
-        frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
-    records.emplaceBack(std::move(message), qint64(input.size()) - qint64(held), std::move(frameBytes));
-}
-
 } // namespace
 
 bool isModbusParser(QStringView mode)
@@ -216,10 +206,12 @@ bool isModbusParser(QStringView mode)
     return mode == u"modbus" || mode == u"modbus_tcp" || mode == u"modbus_ascii";
 }
 
-Message modbusResponse(int slave, int function, QByteArrayView data, const QStringList &names,
-                       std::optional<ModbusRequests::Range> request)
+namespace {
+
+// As modbusResponse, into an empty message.
+void fillModbusResponse(Message &message, int slave, int function, QByteArrayView data, const QStringList &names,
+                        std::optional<ModbusRequests::Range> request)
 {
-    Message message;
     // Register and bit replies go by their shape's keys; the key-by-key inserts below stay for
     // every other reply and for shapes whose keys coincide.
     if (function == 3 || function == 4 || function == 23) {
@@ -229,7 +221,7 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
             const ReplyShapeKey key{function, registers, addressed ? request->first : 0, addressed ? registers : 0, names};
             const auto word = [&](qsizetype j) -> qint64 { return modbusWord(data, 1 + 2 * j); };
             if (fillShaped(message, replyShape(key), slave, function, key, word))
-                return message;
+                return;
         }
     } else if (function == 1 || function == 2) {
         const qsizetype bits = data.isEmpty() ? 0 : (data.size() - 1) * 8;
@@ -239,7 +231,7 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
             const ReplyShapeKey key{function, bits, addressed ? request->first : 0, addressedBits, names};
             const auto bit = [&](qsizetype k) -> qint64 { return (quint8(data[1 + k / 8]) >> (k % 8)) & 1; };
             if (fillShaped(message, replyShape(key), slave, function, key, bit))
-                return message;
+                return;
         }
     }
     message.insert(QStringLiteral("slave"), qint64(slave));
@@ -300,6 +292,31 @@ Message modbusResponse(int slave, int function, QByteArrayView data, const QStri
         insertNumber("address", modbusWord(data, 0));
         insertNumber("value", modbusWord(data, 2));
     }
+    return;
+}
+
+// The reply decoded straight into a record made in place in the list: a message is two dozen
+// fields, each move of it a walk through them.
+void appendRecord(QList<DecodedRecord> &records, int slave, int function, QByteArrayView data,
+                  const QStringList &names, std::optional<ModbusRequests::Range> request, const QByteArray &input,
+                  qsizetype held, QByteArrayView frame)
+{
+    // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
+    QByteArray frameBytes =
+        frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
+    DecodedRecord &record = records.emplaceBack();
+    fillModbusResponse(record.message, slave, function, data, names, request);
+    record.end = qint64(input.size()) - qint64(held);
+    record.frame = std::move(frameBytes);
+}
+
+} // namespace
+
+Message modbusResponse(int slave, int function, QByteArrayView data, const QStringList &names,
+                       std::optional<ModbusRequests::Range> request)
+{
+    Message message;
+    fillModbusResponse(message, slave, function, data, names, request);
     return message;
 }
 
@@ -362,8 +379,8 @@ QList<DecodedRecord> ModbusRtuParser::decodeRecords(const QByteArray &bytes)
             const int slave = quint8(frame[0]);
             const int function = quint8(frame[1]);
             const auto request = m_requests->take(slave, function, -1, &m_answered);
-            appendRecord(records, modbusResponse(slave, function, frame.sliced(2, length - 4), m_names, request),
-                         bytes, size - pos, frame);
+            appendRecord(records, slave, function, frame.sliced(2, length - 4), m_names, request, bytes, size - pos,
+                         frame);
             continue;
         }
         if (size - pos <= 5)
@@ -437,8 +454,8 @@ QList<DecodedRecord> ModbusAsciiParser::decodeRecords(const QByteArray &bytes)
         const int slave = quint8(body->at(0));
         const int function = quint8(body->at(1));
         const auto request = m_requests->take(slave, function, -1, &m_answered);
-        appendRecord(records, modbusResponse(slave, function, QByteArrayView(*body).sliced(2), m_names, request), bytes,
-                     size - pos, frame);
+        appendRecord(records, slave, function, QByteArrayView(*body).sliced(2), m_names, request, bytes, size - pos,
+                     frame);
     }
     m_buffer.remove(0, pos);
     return records;
@@ -511,7 +528,7 @@ QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
         const int unit = quint8(frame[6]);
         const int function = quint8(frame[7]);
         const auto request = m_requests->take(unit, function, transactionId, nullptr);
-        appendRecord(records, modbusResponse(unit, function, frame.sliced(8), m_names, request), bytes, size - pos, frame);
+        appendRecord(records, unit, function, frame.sliced(8), m_names, request, bytes, size - pos, frame);
     }
     m_buffer.remove(0, pos);
     return records;

@@ -652,6 +652,122 @@ private Q_SLOTS:
         }
     }
 
+    void readRepliesPairByTheirStart_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<bool>("okOnly");
+        // Bits come in whole bytes: eight values or more before the start.
+        for (const bool okOnly : {false, true}) {
+            const char *how = okOnly ? ", ok alone" : "";
+            QTest::addRow("one register%s", how) << 3 << 1 << okOnly;
+            QTest::addRow("five input registers%s", how) << 4 << 5 << okOnly;
+            QTest::addRow("one coil%s", how) << 1 << 1 << okOnly;
+            QTest::addRow("eight coils%s", how) << 1 << 8 << okOnly;
+            QTest::addRow("nine discrete inputs%s", how) << 2 << 9 << okOnly;
+        }
+    }
+    void readRepliesPairByTheirStart()
+    {
+        QFETCH(int, function);
+        QFETCH(int, quantity);
+        QFETCH(bool, okOnly);
+        Harness h;
+        ModbusRequest request = read(1, 40, quantity);
+        request.function = function;
+        const ModbusMaster::Success success = okOnly ? ModbusMaster::Success::OkOnly : ModbusMaster::Success::WithReply;
+        QVERIFY(!h.master->enqueue(request, 10000, Priority::Poll, h.record("r"), QString(), success).isEmpty());
+        const bool bits = function <= 2;
+        const int bytes = bits ? (quantity + 7) / 8 : 2 * quantity;
+        QByteArray body = QByteArray::fromHex("01");
+        body.append(char(function));
+        body.append(char(bytes));
+        for (int i = 0; i < bytes; ++i)
+            body.append(char(0x11 * (i + 1)));
+        h.link->feed(body + modbusCrc(body));
+        QCOMPARE(h.log, (QStringList{"done:r", "idle"}));
+        const ModbusResult &result = h.results.constFirst();
+        QVERIFY(result.ok);
+        QCOMPARE(result.reply.isEmpty(), okOnly);
+        if (!okOnly) {
+            QCOMPARE(result.reply.value("start").toInt(), 40);
+            const char *area = bits ? (function == 1 ? "co" : "di") : (function == 3 ? "hr" : "ir");
+            const QString first = QLatin1String(area) + QStringLiteral("40");
+            QCOMPARE(result.reply.value(first).toInt(), bits ? 1 : 0x1122);
+        }
+    }
+
+    void successAskedForItsOkAloneCarriesNoReply_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("rtu") << "modbus";
+        QTest::newRow("tcp") << "modbus_tcp";
+    }
+    void successAskedForItsOkAloneCarriesNoReply()
+    {
+        QFETCH(QString, mode);
+        Harness h(mode);
+        // Connected after the master: the reply reaches them whole.
+        QList<Message> heard;
+        QObject::connect(h.link, &Link::messageReceived, h.link,
+                         [&](const Message &message) { heard.append(message); });
+        const QByteArray request = h.master->enqueue(read(1, 4, 2), 10000, Priority::Poll, h.record("r"), QString(),
+                                                     ModbusMaster::Success::OkOnly);
+        QVERIFY(!request.isEmpty());
+        const QByteArray pdu = QByteArray::fromHex("030400050006");
+        QByteArray reply;
+        if (mode == u"modbus") {
+            reply = char(1) + pdu;
+            reply += modbusCrc(reply);
+        } else {
+            reply = tcpReply(request.first(2), 1, pdu);
+        }
+        h.link->feed(reply);
+        QCOMPARE(h.log, (QStringList{"done:r", "idle"}));
+        const ModbusResult &result = h.results.constFirst();
+        QVERIFY(result.ok);
+        QVERIFY(result.reply.isEmpty());
+        QCOMPARE(result.source.streamId, quint64(0));
+        QCOMPARE(result.error, QString());
+        QVERIFY(!result.timedOut);
+        QCOMPARE(result.master.data(), h.master.data());
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.constFirst().value("hr4").toInt(), 5);
+        QCOMPARE(heard.constFirst().value("hr5").toInt(), 6);
+    }
+
+    void failureAskedForItsOkAloneCarriesItsReply()
+    {
+        Harness h;
+        QVERIFY(!h.master->enqueue(read(1, 7), 10000, Priority::Poll, h.record("r"), QString(),
+                                   ModbusMaster::Success::OkOnly)
+                     .isEmpty());
+        h.link->feed(withCrc("018302"));
+        QCOMPARE(h.results.size(), 1);
+        const ModbusResult &result = h.results.constFirst();
+        QVERIFY(!result.ok);
+        QVERIFY(!result.timedOut);
+        QCOMPARE(result.error, QStringLiteral("设备返回异常 02 非法数据地址"));
+        QCOMPARE(result.reply.value("error").toInt(), 2);
+        QVERIFY(result.source.streamId != 0);
+    }
+
+    void bitWriteAskedForItsOkAloneReadsThenWrites()
+    {
+        Harness h;
+        const QByteArray bytes = h.master->enqueue(bitWrite(5, 3, BitAction::Set), 1000, Priority::Command,
+                                                   h.record("w"), QString(), ModbusMaster::Success::OkOnly);
+        QCOMPARE(bytes, QByteArray::fromHex("0103000500 01940B"));
+        h.link->feed(withCrc("01030200F0"));
+        const QByteArray write = QByteArray::fromHex("0106000500F89849");
+        QCOMPARE(h.link->written, (QList<QByteArray>{bytes, write}));
+        QVERIFY(h.results.isEmpty());
+        h.link->feed(write);
+        QCOMPARE(h.log, (QStringList{"done:w", "idle"}));
+        QVERIFY(h.results.constFirst().ok);
+        QVERIFY(h.results.constFirst().reply.isEmpty());
+    }
+
     // ---- TCP framing ----
 
     void everyTcpRequestHasItsOwnTransaction()

@@ -371,6 +371,54 @@ private Q_SLOTS:
         QCOMPARE(parser.bufferedSize(), 0);
     }
 
+    void tcpRecordsOfOneReadFindEveryKey_data()
+    {
+        QTest::addColumn<int>("splitAt");
+        QTest::newRow("one read") << 0;
+        QTest::newRow("the coil reply split") << 30;
+    }
+    void tcpRecordsOfOneReadFindEveryKey()
+    {
+        // Replies of several shapes in one read: each record is the message modbusResponse makes
+        // of it, and finds every one of its keys, and no other, through its index.
+        QFETCH(int, splitAt);
+        auto log = std::make_shared<ModbusRequests>();
+        log->noteFrame(buildModbusTcpFrame(1, 3, 100, 3, 3, 1), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 3, 7, 1, 1, 2), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 1, 20, 10, 10, 3), u"modbus_tcp");
+        log->noteFrame(buildModbusTcpFrame(1, 6, 5, 0x1234, 1, 4), u"modbus_tcp");
+        ModbusTcpParser parser({}, log);
+        const QList<QByteArray> replies{QByteArray::fromHex("000100000009010306000100020003"),
+                                        QByteArray::fromHex("000200000003018302"),
+                                        QByteArray::fromHex("0003000000050101024D01"),
+                                        QByteArray::fromHex("000400000006010600051234")};
+        const QByteArray all = replies.join();
+        QList<DecodedRecord> records = parser.decodeRecords(splitAt ? all.left(splitAt) : all);
+        if (splitAt)
+            records += parser.decodeRecords(all.mid(splitAt));
+        QCOMPARE(records.size(), replies.size());
+        const QList<std::optional<ModbusRequests::Range>> ranges{ModbusRequests::Range{100, 3},
+                                                                 ModbusRequests::Range{7, 1},
+                                                                 ModbusRequests::Range{20, 10}, std::nullopt};
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const QByteArray &reply = replies.at(i);
+            const Message expected =
+                modbusResponse(1, quint8(reply.at(7)), QByteArrayView(reply).sliced(8), {}, ranges.at(i));
+            const Message &message = records.at(i).message;
+            QCOMPARE(pairs(message), pairs(expected));
+            QCOMPARE(records.at(i).frame, reply);
+            for (const auto &[key, value] : expected.pairs) {
+                QVERIFY2(message.contains(key), qPrintable(key));
+                QCOMPARE(message.value(key), value);
+            }
+            QVERIFY(!message.contains(QStringLiteral("hr99")));
+            QVERIFY(!message.contains(QStringLiteral("co30")));
+        }
+        QCOMPARE(records.at(2).message.value("co20"), QVariant(qint64(1)));
+        QCOMPARE(records.at(2).message.value("co29"), QVariant(qint64(0)));
+        QCOMPARE(parser.bufferedSize(), 0);
+    }
+
     void asciiReplies()
     {
         auto log = std::make_shared<ModbusRequests>();
