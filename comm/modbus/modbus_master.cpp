@@ -117,7 +117,10 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
     if (!m_link->canSendTo(target))
         return {};
 
-    Entry entry;
+    // Made where it goes: in flight when the master is idle, else in the queue below.
+    const bool sendNow = !m_inFlight && m_queue.isEmpty() && !m_pumping;
+    std::optional<Entry> waiting;
+    Entry &entry = sendNow ? m_inFlight.emplace() : waiting.emplace();
     entry.request = request;
     if (request.function == 6 && request.bit >= 0 && request.bit <= 15) {
         // The other bits of the register are only known after reading it.
@@ -137,8 +140,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
     entry.success = success;
     const QByteArray bytes = entry.bytes;
 
-    if (!m_inFlight && m_queue.isEmpty() && !m_pumping) {
-        m_inFlight = std::move(entry);
+    if (sendNow) {
         armReplyTimer(m_inFlight->timeoutMs);
         const QPointer<ModbusMaster> alive(this);
         if (m_link->send(bytes, target))
@@ -176,7 +178,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
             }
         }
     }
-    m_queue.insert(at, std::move(entry));
+    m_queue.insert(at, std::move(*waiting));
     pump();
     return bytes;
 }
@@ -357,16 +359,18 @@ void ModbusMaster::finish(ModbusResult &&result)
 {
     if (!m_inFlight)
         return;
-    const Entry entry = std::move(*m_inFlight);
+    // Only the callback outlives the request; the book is told of a time-out before the request
+    // goes, which calls nobody.
+    const Callback done = std::move(m_inFlight->done);
+    if (result.timedOut)
+        m_link->requestsFor(m_inFlight->endpoint)->expireRequest(m_inFlight->bytes, m_inFlight->parser);
     m_inFlight.reset();
     // The reply timer keeps running: the next request mostly follows at once and takes it over, and
     // a timer that fires with nothing in flight does nothing.
-    if (result.timedOut)
-        m_link->requestsFor(entry.endpoint)->expireRequest(entry.bytes, entry.parser);
     result.master = this;
     const QPointer<ModbusMaster> alive(this);
-    if (entry.done)
-        entry.done(result);
+    if (done)
+        done(result);
     if (alive)
         pump();
 }
