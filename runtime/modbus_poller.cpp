@@ -306,7 +306,8 @@ void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qin
     // without a burst of catch-up reads.
     channel->dueTimes[index] = now + block.periodMs;
     node.value().first = channel->dueTimes.at(index);
-    channel->dueOrder.insert(std::move(node));
+    // Mostly due last of all, the read just made being the newest: the end is tried first.
+    channel->dueOrder.insert(channel->dueOrder.end(), std::move(node));
     ModbusRequest request;
     request.slave = block.slave;
     request.function = block.function;
@@ -577,7 +578,8 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     // One channel, the usual case: its texts unprefixed when its link is connected, else none. The
     // steps below would find the same without building their lists at every read.
     if (m_channels.size() == 1 && masters.size() == 1 && !m_waiting) {
-        const Channel *only = m_channels.value(const_cast<ModbusMaster *>(masters.front())).get();
+        const auto found = m_channels.constFind(const_cast<ModbusMaster *>(masters.front()));
+        const Channel *only = found == m_channels.constEnd() ? nullptr : found->get();
         if (only) {
             const bool shown = m_context->hub()->isConnectedLink(only->link.data());
             publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
