@@ -640,8 +640,15 @@ void ModbusPoller::publishStatus(const QString &status, const QString &toolTip)
     const auto same = [](const QString &a, const QString &b) {
         return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
     };
-    if (same(status, m_status) && same(toolTip, m_toolTip))
+    if (same(status, m_status) && same(toolTip, m_toolTip)) {
+        // Equal texts made anew (a finished cycle's status) are shared from now on, so that the
+        // next cycles find them equal without comparing their characters.
+        if (m_status.constData() != status.constData())
+            m_status = status;
+        if (m_toolTip.constData() != toolTip.constData())
+            m_toolTip = toolTip;
         return;
+    }
     m_status = status;
     m_toolTip = toolTip;
     Q_EMIT statusChanged(m_status, m_toolTip);
