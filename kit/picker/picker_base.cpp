@@ -364,7 +364,10 @@ void PickerPanel::addColumn(const QStringList &items, int width, Qt::Alignment a
 {
     if (!m_columns.isEmpty())
         m_listLayout->addWidget(new SeparatorWidget(Qt::Vertical, m_view));
-    auto *column = new CycleListWidget(items, QSize(width, pickerRowHeight), alignment, m_view);
+    // Built inside the styled view, the column's scroll bars would have their rules computed as
+    // they are made and again at their first polish; built outside it, once, as it joins.
+    auto *column = new CycleListWidget(items, QSize(width, pickerRowHeight), alignment);
+    column->setParent(m_view);
     column->setScrollButtonRepeatEnabled(m_scrollButtonRepeatEnabled);
     const int position = int(m_columns.size());
     connect(column, &CycleListWidget::currentItemChanged, this, [this, position](QListWidgetItem *item) {

@@ -4,6 +4,7 @@
 #include "kit/picker/date_picker.h"
 #include "kit/picker/picker_base.h"
 #include "kit/picker/time_picker.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
@@ -412,6 +413,68 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QImage opened = test::renderWidget(panel);
         QCOMPARE(opened, test::renderFullyRepolished(panel));
+        delete panel;
+    }
+
+    // A column takes its rules from the panel's view, not from a sheet of its own; it looks as a
+    // column carrying its role's sheet does, in both themes, built in the theme or switched to it,
+    // with a row hovered or selected.
+    void columnsLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("role");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool switched : {false, true}) {
+                for (const char *row : {"plain", "hovered", "selected"}) {
+                    for (const char *role : {"DatePickerPanel", "TimePickerPanel"})
+                        QTest::addRow("%s %s %s %s", theme == Theme::Dark ? "dark" : "light",
+                                      switched ? "switched" : "built", row, role)
+                            << int(theme) << switched << QString::fromLatin1(row) << QString::fromLatin1(role);
+                }
+            }
+        }
+    }
+    void columnsLookAsWithTheirOwnSheet()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, switched);
+        QFETCH(QString, row);
+        QFETCH(QString, role);
+        const Theme other = Theme(theme) == Theme::Dark ? Theme::Light : Theme::Dark;
+        ThemeManager::instance()->setTheme(switched ? other : Theme(theme));
+        auto *panel = new PickerPanel(role, nullptr);
+        panel->addColumn(panelNumbers(0, 23), 80);
+        panel->addColumn(panelNumbers(0, 59), 80, Qt::AlignLeft);
+        panel->setValue({QStringLiteral("08"), QStringLiteral("30")});
+        panel->exec(QPoint(200, 200), false);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        if (switched)
+            ThemeManager::instance()->setTheme(Theme(theme));
+        CycleListWidget *column = panel->column(1);
+        QCoreApplication::processEvents();
+        const QImage before = test::renderWidget(panel);
+        if (row == QLatin1String("hovered")) {
+            const QPointF at = column->visualItemRect(column->item(column->currentCycleIndex() + 2)).center();
+            QHoverEvent hover(QEvent::HoverMove, at, column->viewport()->mapToGlobal(at), at);
+            QCoreApplication::sendEvent(column->viewport(), &hover);
+        } else if (row == QLatin1String("selected")) {
+            column->item(column->currentCycleIndex() + 1)->setSelected(true);
+        }
+        QCoreApplication::processEvents();
+        const QImage shared = test::renderWidget(panel);
+        // The row's state shows, so the comparison below covers its rules.
+        QCOMPARE(shared != before, row != QLatin1String("plain"));
+        for (CycleListWidget *each : panel->listWidgets()) {
+            QVERIFY(each->styleSheet().isEmpty());
+            QCOMPARE(each->property("lqw").toString(), QStringLiteral("CycleListWidget"));
+            LumoraStyleSheet::setRole(each, QStringLiteral("CycleListWidget"));
+            QVERIFY(!each->styleSheet().isEmpty());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(shared, test::renderWidget(panel));
+        QCOMPARE(shared, test::renderFullyRepolished(panel));
         delete panel;
     }
 };
