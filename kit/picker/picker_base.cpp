@@ -8,12 +8,14 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -256,6 +258,13 @@ void PickerColumnButton::setFormatter(PickerColumnFormatter *formatter)
 {
     m_formatter = formatter;
     syncDisplayText();
+}
+
+void PickerColumnButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        LumoraStyleSheet::polish(this);
 }
 
 void PickerColumnButton::syncDisplayText()
@@ -585,15 +594,47 @@ void zeroPickerMargins(QFrame *frame, QEvent::Type type)
         frame->setContentsMargins(0, 0, 0, 0);
 }
 
+namespace {
+
+bool selectsPressed(const QString &sheet)
+{
+    static const QRegularExpression attribute(QStringLiteral("\\[\\s*pressed\\b"));
+    return !sheet.isEmpty() && sheet.contains(attribute);
+}
+
+// Whether the kit's picker sheet is the only one that selects the face's buttons on "pressed":
+// a custom text on the picker, a sheet of a button, one above the picker or the application's
+// may give them a pressed look of their own.
+bool onlyKitSheetSelectsPressed(QWidget *picker, const QList<PickerColumnButton *> &buttons)
+{
+    if (selectsPressed(StyleSheetManager::instance()->customStyleSheet(picker, Theme::Auto))
+        || selectsPressed(qApp->styleSheet()))
+        return false;
+    for (const QWidget *above = picker->parentWidget(); above; above = above->parentWidget()) {
+        if (selectsPressed(above->styleSheet()))
+            return false;
+    }
+    return std::none_of(buttons.cbegin(), buttons.cend(),
+                        [](const PickerColumnButton *button) { return selectsPressed(button->styleSheet()); });
+}
+
+} // namespace
+
 void setPickerColumnProperty(QWidget *picker, const QList<PickerColumnButton *> &buttons, const char *name, bool on)
 {
-    if (qstrcmp(name, "pressed") == 0) {
+    const bool pressed = qstrcmp(name, "pressed") == 0;
+    if (pressed) {
         picker->setProperty(name, on);
         LumoraStyleSheet::polish(picker);
     }
+    // Under the kit's sheet an enabled button looks the same pressed or not (its value, the hover
+    // or the plain rule decide its colour); only a disabled one looks pressed, so only that one is
+    // polished for it. A button disabled later is polished then.
+    const bool lookMayChange = !pressed || !onlyKitSheetSelectsPressed(picker, buttons);
     for (PickerColumnButton *button : buttons) {
         button->setProperty(name, on);
-        LumoraStyleSheet::polish(button);
+        if (lookMayChange || !button->isEnabled())
+            LumoraStyleSheet::polish(button);
     }
 }
 

@@ -122,6 +122,10 @@ public Q_SLOTS:
     void setAlignment(Qt::Alignment alignment);
     void setFormatter(LumoraQt::PickerColumnFormatter *formatter);
 
+protected:
+    // A press left unpolished on an enabled button shows once the button is disabled.
+    void changeEvent(QEvent *event) override;
+
 private:
     void syncDisplayText();
 

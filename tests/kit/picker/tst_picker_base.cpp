@@ -10,6 +10,7 @@
 #include "tests/support/test_main.h"
 
 #include <QGuiApplication>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -477,6 +478,82 @@ private Q_SLOTS:
         QCOMPARE(shared, test::renderFullyRepolished(panel));
         delete panel;
     }
+
+    // A face looks, pressed, released or disabled while pressed, as it does once it and its
+    // buttons are fully repolished: with a date or time or none, hovered or not, in both themes,
+    // and with a custom sheet that gives pressed buttons a look of their own.
+    void faceLooksFullyRepolishedThroughAPress_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("datePicker");
+        QTest::addColumn<bool>("value");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("step");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool date : {true, false}) {
+                for (const bool value : {true, false}) {
+                    for (const bool hovered : {false, true}) {
+                        for (const bool custom : {false, true}) {
+                            for (const char *step : {"pressed", "released", "disabled while pressed"})
+                                QTest::addRow("%s %s %s %s %s %s", theme == Theme::Dark ? "dark" : "light",
+                                              date ? "date" : "time", value ? "value" : "no value",
+                                              hovered ? "hovered" : "away", custom ? "custom" : "kit", step)
+                                    << int(theme) << date << value << hovered << custom << QString::fromLatin1(step);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    void faceLooksFullyRepolishedThroughAPress()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, datePicker);
+        QFETCH(bool, value);
+        QFETCH(bool, hovered);
+        QFETCH(bool, custom);
+        QFETCH(QString, step);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        window.resize(500, 200);
+        QWidget *picker = nullptr;
+        if (datePicker) {
+            auto *date = new DatePicker(&window);
+            if (value)
+                date->setDate(QDate(2024, 3, 15));
+            picker = date;
+        } else {
+            auto *time = new TimePicker(&window);
+            if (value)
+                time->setTime(QTime(8, 30));
+            picker = time;
+        }
+        if (custom) {
+            const QString rule = QStringLiteral("QFrame[pressed=\"true\"] QPushButton#pickerButton[pressed=\"true\"]:enabled { color: rgb(200, 30, 40); }");
+            LumoraStyleSheet::setCustomStyleSheet(picker, rule, rule);
+        }
+        picker->move(20, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (hovered) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), picker->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(picker, &enter);
+        }
+        QCoreApplication::processEvents();
+        const QImage before = test::renderWidget(picker);
+        QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(5, 5));
+        if (step == QLatin1String("released"))
+            QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(-5, 5));
+        else if (step == QLatin1String("disabled while pressed"))
+            picker->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage face = test::renderWidget(picker);
+        if (step == QLatin1String("released"))
+            QCOMPARE(face, before);
+        QCOMPARE(face, test::renderFullyRepolished(picker));
+    }
+
 };
 
 TMSL_TEST_MAIN(TstPickerBase)
