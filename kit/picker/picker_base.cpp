@@ -279,6 +279,20 @@ void PickerColumnButton::syncDisplayText()
     LumoraStyleSheet::polish(this);
 }
 
+namespace {
+
+TransparentToolButton *newPanelButton(QWidget *view, LumoraIcon icon, const char *name, int iconSide)
+{
+    auto *button = new TransparentToolButton(LumoraQt::icon(icon, Theme::Auto), view);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFixedHeight(33);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    button->setIconSize(QSize(iconSide, iconSide));
+    return button;
+}
+
+} // namespace
+
 PickerPanel::PickerPanel(QWidget *parent)
     : PickerPanel(QString(), parent)
 {
@@ -306,22 +320,8 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
     m_itemMask = new ItemMaskWidget(m_columns, this);
     m_separator = new SeparatorWidget(Qt::Horizontal, m_view);
 
-    const struct {
-        TransparentToolButton **button;
-        LumoraIcon icon;
-        const char *name;
-        int iconSide;
-    } buttons[] = {{&m_yesButton, LumoraIcon::Accept, "pickerConfirmButton", 16},
-                   {&m_resetButton, LumoraIcon::Cancel, "pickerResetButton", 16},
-                   {&m_cancelButton, LumoraIcon::Close, "pickerCancelButton", 13}};
-    for (const auto &entry : buttons) {
-        auto *button = new TransparentToolButton(LumoraQt::icon(entry.icon, Theme::Auto), m_view);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->setFixedHeight(33);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setIconSize(QSize(entry.iconSide, entry.iconSide));
-        *entry.button = button;
-    }
+    m_yesButton = newPanelButton(m_view, LumoraIcon::Accept, "pickerConfirmButton", 16);
+    m_cancelButton = newPanelButton(m_view, LumoraIcon::Close, "pickerCancelButton", 13);
 
     // The margins leave room for the view's shadow on the translucent panel.
     m_mainLayout = new QHBoxLayout(this);
@@ -337,7 +337,6 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
     m_buttonLayout->setContentsMargins(3, 3, 3, 3);
     m_buttonLayout->setSpacing(6);
     m_buttonLayout->addWidget(m_yesButton);
-    m_buttonLayout->addWidget(m_resetButton);
     m_buttonLayout->addWidget(m_cancelButton);
 
     m_viewLayout = new QVBoxLayout(m_view);
@@ -355,18 +354,36 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
         Q_EMIT confirmed(value());
         fadeOut();
     });
+    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] {
+        if (!m_closing)
+            fadeOut();
+    });
+}
+
+// Most panels never offer a reset, so the button is built when first enabled or asked for. It
+// takes the places building it between the other two gave it: in the row, in the focus chain
+// and in the stacking order of the view's children.
+TransparentToolButton *PickerPanel::ensureResetButton()
+{
+    if (m_resetButton)
+        return m_resetButton;
+    m_resetButton = newPanelButton(m_view, LumoraIcon::Cancel, "pickerResetButton", 16);
+    m_resetButton->hide();
+    m_resetButton->stackUnder(m_cancelButton);
+    m_buttonLayout->insertWidget(m_buttonLayout->indexOf(m_cancelButton), m_resetButton);
+    QWidget::setTabOrder(m_yesButton, m_resetButton);
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] {
         if (m_closing)
             return;
         Q_EMIT resetted();
         fadeOut();
     });
-    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] {
-        if (!m_closing)
-            fadeOut();
-    });
+    return m_resetButton;
+}
 
-    setResetEnabled(false);
+TransparentToolButton *PickerPanel::resetButton() const
+{
+    return const_cast<PickerPanel *>(this)->ensureResetButton();
 }
 
 void PickerPanel::addColumn(const QStringList &items, int width, Qt::Alignment alignment)
@@ -453,7 +470,10 @@ void PickerPanel::setColumnItems(int index, const QStringList &items)
 
 void PickerPanel::setResetEnabled(bool enabled)
 {
-    m_resetButton->setVisible(enabled);
+    // A button not built yet is hidden already.
+    if (!enabled && !m_resetButton)
+        return;
+    ensureResetButton()->setVisible(enabled);
 }
 
 bool PickerPanel::isResetEnabled() const

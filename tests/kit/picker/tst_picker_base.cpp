@@ -9,15 +9,18 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
-#include <QGuiApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
+#include <memory>
 
 using namespace LumoraQt;
 using LumoraQt::test::SignalRecorder;
@@ -552,6 +555,47 @@ private Q_SLOTS:
         if (step == QLatin1String("released"))
             QCOMPARE(face, before);
         QCOMPARE(face, test::renderFullyRepolished(picker));
+    }
+
+
+    // The reset button, built when first enabled or asked for, sits between confirm and cancel
+    // in the row, the focus chain and the stacking order, as one built with the panel did.
+    void resetButtonTakesItsPlaces_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("asked for") << QStringLiteral("asked for");
+        QTest::newRow("enabled before opening") << QStringLiteral("enabled before opening");
+        QTest::newRow("enabled while open") << QStringLiteral("enabled while open");
+    }
+    void resetButtonTakesItsPlaces()
+    {
+        QFETCH(QString, when);
+        std::unique_ptr<PickerPanel> panel(timePanel());
+        if (when == QLatin1String("enabled before opening"))
+            panel->setResetEnabled(true);
+        panel->exec(QPoint(200, 200), false);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        if (when == QLatin1String("enabled while open"))
+            panel->setResetEnabled(true);
+        TransparentToolButton *reset = panel->resetButton();
+        QVERIFY(reset);
+        QCOMPARE(panel->isResetEnabled(), when != QLatin1String("asked for"));
+        QCOMPARE(reset->isVisible(), when != QLatin1String("asked for"));
+        QCOMPARE(panel->resetButton(), reset);
+        QHBoxLayout *row = panel->buttonLayout();
+        QCOMPARE(row->count(), 3);
+        QCOMPARE(row->itemAt(0)->widget(), panel->yesButton());
+        QCOMPARE(row->itemAt(1)->widget(), reset);
+        QCOMPARE(row->itemAt(2)->widget(), panel->cancelButton());
+        QCOMPARE(reset->parentWidget(), panel->view());
+        QList<QWidget *> parts{panel->yesButton(), reset, panel->cancelButton()};
+        for (CycleListWidget *column : panel->listWidgets())
+            parts.append(column);
+        QCOMPARE(test::focusOrderOf(parts), parts);
+        const QObjectList children = panel->view()->children();
+        QVERIFY(children.indexOf(panel->yesButton()) < children.indexOf(reset));
+        QCOMPARE(children.indexOf(reset) + 1, children.indexOf(panel->cancelButton()));
+        QVERIFY(children.indexOf(panel->cancelButton()) < children.indexOf(panel->column(0)));
     }
 
 };
