@@ -460,7 +460,12 @@ void PickerPanel::setColumnItems(int index, const QStringList &items)
     if (!list)
         return;
     const QString current = columnValue(index);
-    list->setItems(items);
+    // Before the panel is first shown nothing in it is hovered, so with no row selected a column
+    // that holds these items already is left by the choice below as a rebuild would leave it.
+    const bool unchanged = !testAttribute(Qt::WA_WState_ExplicitShowHide) && list->selectedItems().isEmpty()
+        && list->originItems() == items;
+    if (!unchanged)
+        list->setItems(items);
     if (items.contains(current))
         setColumnValue(index, current);
     else if (!items.isEmpty())

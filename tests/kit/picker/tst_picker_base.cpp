@@ -558,6 +558,54 @@ private Q_SLOTS:
     }
 
 
+    // Items set again as they are leave a column, shown or not, as a rebuild does: the same
+    // choice, row, scroll and reports.
+    void sameItemsLeaveTheColumnAsARebuild_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("not shown, chosen") << false << QStringLiteral("15");
+        QTest::newRow("not shown, nothing chosen") << false << QString();
+        QTest::newRow("shown, chosen") << true << QStringLiteral("15");
+    }
+    void sameItemsLeaveTheColumnAsARebuild()
+    {
+        QFETCH(bool, shown);
+        QFETCH(QString, chosen);
+        const QStringList days = panelNumbers(1, 31);
+        const auto state = [](PickerPanel &panel) {
+            CycleListWidget *column = panel.column(1);
+            return QVariantList{panel.columnItems(1), panel.columnValue(1), column->currentCycleIndex(),
+                                column->verticalScrollBar()->value(), column->count()};
+        };
+        QList<QVariantList> states;
+        QList<QList<QVariantList>> reports;
+        for (const bool rebuilt : {false, true}) {
+            PickerPanel panel;
+            panel.addColumn(panelNumbers(1, 12), 80);
+            panel.addColumn(days, 80);
+            if (!chosen.isEmpty())
+                panel.setColumnValue(1, chosen);
+            if (shown) {
+                panel.exec(QPoint(200, 200), false);
+                QVERIFY(QTest::qWaitForWindowExposed(&panel));
+            }
+            QSignalSpy changed(&panel, &PickerPanel::columnValueChanged);
+            if (rebuilt) {
+                // What the panel did before it knew the items: rebuild, then choose again.
+                const QString current = panel.columnValue(1);
+                panel.column(1)->setItems(days);
+                panel.setColumnValue(1, current.isEmpty() ? days.last() : current);
+            } else {
+                panel.setColumnItems(1, days);
+            }
+            states.append(state(panel));
+            reports.append(QList<QVariantList>(changed.cbegin(), changed.cend()));
+        }
+        QCOMPARE(states.at(0), states.at(1));
+        QCOMPARE(reports.at(0), reports.at(1));
+    }
+
     // The reset button, built when first enabled or asked for, sits between confirm and cancel
     // in the row, the focus chain and the stacking order, as one built with the panel did.
     void resetButtonTakesItsPlaces_data()
