@@ -83,13 +83,14 @@ CycleListWidget::CycleListWidget(const QStringList &items, const QSize &itemSize
     , m_itemSize(itemSize)
     , m_alignment(alignment)
 {
-    // The list's own parts are polished by now; polishing the list as well before it takes its
-    // sheet lets Qt parse that sheet once, as it takes it, instead of again for its first polish.
-    ensurePolished();
-    // The column's own sheet comes before its smooth bar: set after it, it would make Qt restyle
-    // the bar once more.
+    // The column's rules come with the sheet of the panel's view, which selects columns by this
+    // property; a sheet of the column's own would repeat them and be parsed once per column. Set
+    // before the first polish, which inside a styled parent computes those rules.
     setProperty("cycleColumn", true);
-    LumoraStyleSheet::setRole(this, QStringLiteral("CycleListWidget"));
+    setProperty("lqw", QStringLiteral("CycleListWidget"));
+    // Built without a parent, the column and its parts are polished plainly here and have Qt
+    // compute their rules once, as they join a styled view.
+    ensurePolished();
 
     m_stepTimer.start();
 

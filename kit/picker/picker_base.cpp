@@ -8,12 +8,14 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -258,6 +260,13 @@ void PickerColumnButton::setFormatter(PickerColumnFormatter *formatter)
     syncDisplayText();
 }
 
+void PickerColumnButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        LumoraStyleSheet::polish(this);
+}
+
 void PickerColumnButton::syncDisplayText()
 {
     if (!m_value.isValid() || m_value.isNull()) {
@@ -269,6 +278,20 @@ void PickerColumnButton::syncDisplayText()
     }
     LumoraStyleSheet::polish(this);
 }
+
+namespace {
+
+TransparentToolButton *newPanelButton(QWidget *view, LumoraIcon icon, const char *name, int iconSide)
+{
+    auto *button = new TransparentToolButton(LumoraQt::icon(icon, Theme::Auto), view);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFixedHeight(33);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    button->setIconSize(QSize(iconSide, iconSide));
+    return button;
+}
+
+} // namespace
 
 PickerPanel::PickerPanel(QWidget *parent)
     : PickerPanel(QString(), parent)
@@ -297,22 +320,8 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
     m_itemMask = new ItemMaskWidget(m_columns, this);
     m_separator = new SeparatorWidget(Qt::Horizontal, m_view);
 
-    const struct {
-        TransparentToolButton **button;
-        LumoraIcon icon;
-        const char *name;
-        int iconSide;
-    } buttons[] = {{&m_yesButton, LumoraIcon::Accept, "pickerConfirmButton", 16},
-                   {&m_resetButton, LumoraIcon::Cancel, "pickerResetButton", 16},
-                   {&m_cancelButton, LumoraIcon::Close, "pickerCancelButton", 13}};
-    for (const auto &entry : buttons) {
-        auto *button = new TransparentToolButton(LumoraQt::icon(entry.icon, Theme::Auto), m_view);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->setFixedHeight(33);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setIconSize(QSize(entry.iconSide, entry.iconSide));
-        *entry.button = button;
-    }
+    m_yesButton = newPanelButton(m_view, LumoraIcon::Accept, "pickerConfirmButton", 16);
+    m_cancelButton = newPanelButton(m_view, LumoraIcon::Close, "pickerCancelButton", 13);
 
     // The margins leave room for the view's shadow on the translucent panel.
     m_mainLayout = new QHBoxLayout(this);
@@ -328,7 +337,6 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
     m_buttonLayout->setContentsMargins(3, 3, 3, 3);
     m_buttonLayout->setSpacing(6);
     m_buttonLayout->addWidget(m_yesButton);
-    m_buttonLayout->addWidget(m_resetButton);
     m_buttonLayout->addWidget(m_cancelButton);
 
     m_viewLayout = new QVBoxLayout(m_view);
@@ -346,25 +354,46 @@ PickerPanel::PickerPanel(const QString &role, QWidget *parent)
         Q_EMIT confirmed(value());
         fadeOut();
     });
+    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] {
+        if (!m_closing)
+            fadeOut();
+    });
+}
+
+// Most panels never offer a reset, so the button is built when first enabled or asked for. It
+// takes the places building it between the other two gave it: in the row, in the focus chain
+// and in the stacking order of the view's children.
+TransparentToolButton *PickerPanel::ensureResetButton()
+{
+    if (m_resetButton)
+        return m_resetButton;
+    m_resetButton = newPanelButton(m_view, LumoraIcon::Cancel, "pickerResetButton", 16);
+    m_resetButton->hide();
+    m_resetButton->stackUnder(m_cancelButton);
+    m_buttonLayout->insertWidget(m_buttonLayout->indexOf(m_cancelButton), m_resetButton);
+    QWidget::setTabOrder(m_yesButton, m_resetButton);
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] {
         if (m_closing)
             return;
         Q_EMIT resetted();
         fadeOut();
     });
-    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] {
-        if (!m_closing)
-            fadeOut();
-    });
+    return m_resetButton;
+}
 
-    setResetEnabled(false);
+TransparentToolButton *PickerPanel::resetButton() const
+{
+    return const_cast<PickerPanel *>(this)->ensureResetButton();
 }
 
 void PickerPanel::addColumn(const QStringList &items, int width, Qt::Alignment alignment)
 {
     if (!m_columns.isEmpty())
         m_listLayout->addWidget(new SeparatorWidget(Qt::Vertical, m_view));
-    auto *column = new CycleListWidget(items, QSize(width, pickerRowHeight), alignment, m_view);
+    // Built inside the styled view, the column's scroll bars would have their rules computed as
+    // they are made and again at their first polish; built outside it, once, as it joins.
+    auto *column = new CycleListWidget(items, QSize(width, pickerRowHeight), alignment);
+    column->setParent(m_view);
     column->setScrollButtonRepeatEnabled(m_scrollButtonRepeatEnabled);
     const int position = int(m_columns.size());
     connect(column, &CycleListWidget::currentItemChanged, this, [this, position](QListWidgetItem *item) {
@@ -431,7 +460,12 @@ void PickerPanel::setColumnItems(int index, const QStringList &items)
     if (!list)
         return;
     const QString current = columnValue(index);
-    list->setItems(items);
+    // Before the panel is first shown nothing in it is hovered, so with no row selected a column
+    // that holds these items already is left by the choice below as a rebuild would leave it.
+    const bool unchanged = !testAttribute(Qt::WA_WState_ExplicitShowHide) && list->selectedItems().isEmpty()
+        && list->originItems() == items;
+    if (!unchanged)
+        list->setItems(items);
     if (items.contains(current))
         setColumnValue(index, current);
     else if (!items.isEmpty())
@@ -441,7 +475,10 @@ void PickerPanel::setColumnItems(int index, const QStringList &items)
 
 void PickerPanel::setResetEnabled(bool enabled)
 {
-    m_resetButton->setVisible(enabled);
+    // A button not built yet is hidden already.
+    if (!enabled && !m_resetButton)
+        return;
+    ensureResetButton()->setVisible(enabled);
 }
 
 bool PickerPanel::isResetEnabled() const
@@ -582,15 +619,47 @@ void zeroPickerMargins(QFrame *frame, QEvent::Type type)
         frame->setContentsMargins(0, 0, 0, 0);
 }
 
+namespace {
+
+bool selectsPressed(const QString &sheet)
+{
+    static const QRegularExpression attribute(QStringLiteral("\\[\\s*pressed\\b"));
+    return !sheet.isEmpty() && sheet.contains(attribute);
+}
+
+// Whether the kit's picker sheet is the only one that selects the face's buttons on "pressed":
+// a custom text on the picker, a sheet of a button, one above the picker or the application's
+// may give them a pressed look of their own.
+bool onlyKitSheetSelectsPressed(QWidget *picker, const QList<PickerColumnButton *> &buttons)
+{
+    if (selectsPressed(StyleSheetManager::instance()->customStyleSheet(picker, Theme::Auto))
+        || selectsPressed(qApp->styleSheet()))
+        return false;
+    for (const QWidget *above = picker->parentWidget(); above; above = above->parentWidget()) {
+        if (selectsPressed(above->styleSheet()))
+            return false;
+    }
+    return std::none_of(buttons.cbegin(), buttons.cend(),
+                        [](const PickerColumnButton *button) { return selectsPressed(button->styleSheet()); });
+}
+
+} // namespace
+
 void setPickerColumnProperty(QWidget *picker, const QList<PickerColumnButton *> &buttons, const char *name, bool on)
 {
-    if (qstrcmp(name, "pressed") == 0) {
+    const bool pressed = qstrcmp(name, "pressed") == 0;
+    if (pressed) {
         picker->setProperty(name, on);
         LumoraStyleSheet::polish(picker);
     }
+    // Under the kit's sheet an enabled button looks the same pressed or not (its value, the hover
+    // or the plain rule decide its colour); only a disabled one looks pressed, so only that one is
+    // polished for it. A button disabled later is polished then.
+    const bool lookMayChange = !pressed || !onlyKitSheetSelectsPressed(picker, buttons);
     for (PickerColumnButton *button : buttons) {
         button->setProperty(name, on);
-        LumoraStyleSheet::polish(button);
+        if (lookMayChange || !button->isEnabled())
+            LumoraStyleSheet::polish(button);
     }
 }
 

@@ -122,6 +122,10 @@ public Q_SLOTS:
     void setAlignment(Qt::Alignment alignment);
     void setFormatter(LumoraQt::PickerColumnFormatter *formatter);
 
+protected:
+    // A press left unpolished on an enabled button shows once the button is disabled.
+    void changeEvent(QEvent *event) override;
+
 private:
     void syncDisplayText();
 
@@ -168,7 +172,8 @@ public:
     QVBoxLayout *viewLayout() const { return m_viewLayout; }
     QList<CycleListWidget *> listWidgets() const { return m_columns; }
     TransparentToolButton *yesButton() const { return m_yesButton; }
-    TransparentToolButton *resetButton() const { return m_resetButton; }
+    // Built when first asked for here or enabled.
+    TransparentToolButton *resetButton() const;
     TransparentToolButton *cancelButton() const { return m_cancelButton; }
 
     // Where exec places the panel for a requested global point: the view's left edge on x, the
@@ -203,6 +208,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    TransparentToolButton *ensureResetButton();
+
     QFrame *m_view = nullptr;
     ItemMaskWidget *m_itemMask = nullptr;
     SeparatorWidget *m_separator = nullptr;

@@ -26,7 +26,8 @@ void clearPickerLayout(QWidget *picker);
 void layOutPickerColumns(QWidget *picker, const QList<PickerColumnButton *> &buttons);
 // Contents margins stay 0 whatever the frame's style asks, so the buttons fill the face.
 void zeroPickerMargins(QFrame *frame, QEvent::Type type);
-// "pressed" goes on the picker too; every property goes on each button, repolished.
+// "pressed" goes on the picker too; every property goes on each button, repolished where it may
+// change the button's look.
 void setPickerColumnProperty(QWidget *picker, const QList<PickerColumnButton *> &buttons, const char *name, bool on);
 QVariantList pickerRangeValues(int first, int last);
 // Deletes the open panel later and makes a new one over the picker's window with the role and

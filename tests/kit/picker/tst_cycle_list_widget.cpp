@@ -1,9 +1,12 @@
 #include "kit/picker/cycle_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
@@ -485,6 +488,53 @@ private Q_SLOTS:
         button.setLumoraIcon(LumoraIcon::CareUpSolid);
         QCOMPARE(button.lumoraIcon(), LumoraIcon::CareUpSolid);
     }
+
+    // Outside a panel a column looks as one carrying its role's sheet does: alone in a window and
+    // inside a styled frame, built with it or moved into it.
+    void aColumnAloneLooksAsWithItsOwnSheet_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("place");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char *place : {"window", "frame", "moved into frame"})
+                QTest::addRow("%s %s", theme == Theme::Dark ? "dark" : "light", place)
+                    << int(theme) << QString::fromLatin1(place);
+        }
+    }
+    void aColumnAloneLooksAsWithItsOwnSheet()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, place);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        QWidget *holder = &window;
+        if (place != QLatin1String("window")) {
+            auto *frame = new QFrame(&window);
+            LumoraStyleSheet::setRole(frame, QStringLiteral("TimePickerPanel"));
+            auto *frameRow = new QHBoxLayout(frame);
+            frameRow->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(frame);
+            holder = frame;
+        }
+        const bool moved = place == QLatin1String("moved into frame");
+        auto *column = new CycleListWidget(cycleNumbers(30), QSize(80, cycleRowHeight), Qt::AlignCenter,
+                                           moved ? nullptr : holder);
+        if (moved)
+            column->setParent(holder);
+        column->setSelectedItem(QStringLiteral("12"));
+        holder->layout()->addWidget(column);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QImage alone = test::renderWidget(&window);
+        QVERIFY(column->styleSheet().isEmpty());
+        LumoraStyleSheet::setRole(column, QStringLiteral("CycleListWidget"));
+        QVERIFY(!column->styleSheet().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(alone, test::renderWidget(&window));
+    }
+
 };
 
 TMSL_TEST_MAIN(TstCycleListWidget)

@@ -4,18 +4,23 @@
 #include "kit/picker/date_picker.h"
 #include "kit/picker/picker_base.h"
 #include "kit/picker/time_picker.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
+#include <memory>
 
 using namespace LumoraQt;
 using LumoraQt::test::SignalRecorder;
@@ -414,6 +419,233 @@ private Q_SLOTS:
         QCOMPARE(opened, test::renderFullyRepolished(panel));
         delete panel;
     }
+
+    // A column takes its rules from the panel's view, not from a sheet of its own; it looks as a
+    // column carrying its role's sheet does, in both themes, built in the theme or switched to it,
+    // with a row hovered or selected.
+    void columnsLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("role");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool switched : {false, true}) {
+                for (const char *row : {"plain", "hovered", "selected"}) {
+                    for (const char *role : {"DatePickerPanel", "TimePickerPanel"})
+                        QTest::addRow("%s %s %s %s", theme == Theme::Dark ? "dark" : "light",
+                                      switched ? "switched" : "built", row, role)
+                            << int(theme) << switched << QString::fromLatin1(row) << QString::fromLatin1(role);
+                }
+            }
+        }
+    }
+    void columnsLookAsWithTheirOwnSheet()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, switched);
+        QFETCH(QString, row);
+        QFETCH(QString, role);
+        const Theme other = Theme(theme) == Theme::Dark ? Theme::Light : Theme::Dark;
+        ThemeManager::instance()->setTheme(switched ? other : Theme(theme));
+        auto *panel = new PickerPanel(role, nullptr);
+        panel->addColumn(panelNumbers(0, 23), 80);
+        panel->addColumn(panelNumbers(0, 59), 80, Qt::AlignLeft);
+        panel->setValue({QStringLiteral("08"), QStringLiteral("30")});
+        panel->exec(QPoint(200, 200), false);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        if (switched)
+            ThemeManager::instance()->setTheme(Theme(theme));
+        CycleListWidget *column = panel->column(1);
+        QCoreApplication::processEvents();
+        const QImage before = test::renderWidget(panel);
+        if (row == QLatin1String("hovered")) {
+            const QPointF at = column->visualItemRect(column->item(column->currentCycleIndex() + 2)).center();
+            QHoverEvent hover(QEvent::HoverMove, at, column->viewport()->mapToGlobal(at), at);
+            QCoreApplication::sendEvent(column->viewport(), &hover);
+        } else if (row == QLatin1String("selected")) {
+            column->item(column->currentCycleIndex() + 1)->setSelected(true);
+        }
+        QCoreApplication::processEvents();
+        const QImage shared = test::renderWidget(panel);
+        // The row's state shows, so the comparison below covers its rules.
+        QCOMPARE(shared != before, row != QLatin1String("plain"));
+        for (CycleListWidget *each : panel->listWidgets()) {
+            QVERIFY(each->styleSheet().isEmpty());
+            QCOMPARE(each->property("lqw").toString(), QStringLiteral("CycleListWidget"));
+            LumoraStyleSheet::setRole(each, QStringLiteral("CycleListWidget"));
+            QVERIFY(!each->styleSheet().isEmpty());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(shared, test::renderWidget(panel));
+        QCOMPARE(shared, test::renderFullyRepolished(panel));
+        delete panel;
+    }
+
+    // A face looks, pressed, released or disabled while pressed, as it does once it and its
+    // buttons are fully repolished: with a date or time or none, hovered or not, in both themes,
+    // and with a custom sheet that gives pressed buttons a look of their own.
+    void faceLooksFullyRepolishedThroughAPress_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("datePicker");
+        QTest::addColumn<bool>("value");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("step");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool date : {true, false}) {
+                for (const bool value : {true, false}) {
+                    for (const bool hovered : {false, true}) {
+                        for (const bool custom : {false, true}) {
+                            for (const char *step : {"pressed", "released", "disabled while pressed"})
+                                QTest::addRow("%s %s %s %s %s %s", theme == Theme::Dark ? "dark" : "light",
+                                              date ? "date" : "time", value ? "value" : "no value",
+                                              hovered ? "hovered" : "away", custom ? "custom" : "kit", step)
+                                    << int(theme) << date << value << hovered << custom << QString::fromLatin1(step);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    void faceLooksFullyRepolishedThroughAPress()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, datePicker);
+        QFETCH(bool, value);
+        QFETCH(bool, hovered);
+        QFETCH(bool, custom);
+        QFETCH(QString, step);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        window.resize(500, 200);
+        QWidget *picker = nullptr;
+        if (datePicker) {
+            auto *date = new DatePicker(&window);
+            if (value)
+                date->setDate(QDate(2024, 3, 15));
+            picker = date;
+        } else {
+            auto *time = new TimePicker(&window);
+            if (value)
+                time->setTime(QTime(8, 30));
+            picker = time;
+        }
+        if (custom) {
+            const QString rule = QStringLiteral("QFrame[pressed=\"true\"] QPushButton#pickerButton[pressed=\"true\"]:enabled { color: rgb(200, 30, 40); }");
+            LumoraStyleSheet::setCustomStyleSheet(picker, rule, rule);
+        }
+        picker->move(20, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (hovered) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), picker->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(picker, &enter);
+        }
+        QCoreApplication::processEvents();
+        const QImage before = test::renderWidget(picker);
+        QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(5, 5));
+        if (step == QLatin1String("released"))
+            QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(-5, 5));
+        else if (step == QLatin1String("disabled while pressed"))
+            picker->setEnabled(false);
+        QCoreApplication::processEvents();
+        const QImage face = test::renderWidget(picker);
+        if (step == QLatin1String("released"))
+            QCOMPARE(face, before);
+        QCOMPARE(face, test::renderFullyRepolished(picker));
+    }
+
+
+    // Items set again as they are leave a column, shown or not, as a rebuild does: the same
+    // choice, row, scroll and reports.
+    void sameItemsLeaveTheColumnAsARebuild_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("not shown, chosen") << false << QStringLiteral("15");
+        QTest::newRow("not shown, nothing chosen") << false << QString();
+        QTest::newRow("shown, chosen") << true << QStringLiteral("15");
+    }
+    void sameItemsLeaveTheColumnAsARebuild()
+    {
+        QFETCH(bool, shown);
+        QFETCH(QString, chosen);
+        const QStringList days = panelNumbers(1, 31);
+        const auto state = [](PickerPanel &panel) {
+            CycleListWidget *column = panel.column(1);
+            return QVariantList{panel.columnItems(1), panel.columnValue(1), column->currentCycleIndex(),
+                                column->verticalScrollBar()->value(), column->count()};
+        };
+        QList<QVariantList> states;
+        QList<QList<QVariantList>> reports;
+        for (const bool rebuilt : {false, true}) {
+            PickerPanel panel;
+            panel.addColumn(panelNumbers(1, 12), 80);
+            panel.addColumn(days, 80);
+            if (!chosen.isEmpty())
+                panel.setColumnValue(1, chosen);
+            if (shown) {
+                panel.exec(QPoint(200, 200), false);
+                QVERIFY(QTest::qWaitForWindowExposed(&panel));
+            }
+            QSignalSpy changed(&panel, &PickerPanel::columnValueChanged);
+            if (rebuilt) {
+                // What the panel did before it knew the items: rebuild, then choose again.
+                const QString current = panel.columnValue(1);
+                panel.column(1)->setItems(days);
+                panel.setColumnValue(1, current.isEmpty() ? days.last() : current);
+            } else {
+                panel.setColumnItems(1, days);
+            }
+            states.append(state(panel));
+            reports.append(QList<QVariantList>(changed.cbegin(), changed.cend()));
+        }
+        QCOMPARE(states.at(0), states.at(1));
+        QCOMPARE(reports.at(0), reports.at(1));
+    }
+
+    // The reset button, built when first enabled or asked for, sits between confirm and cancel
+    // in the row, the focus chain and the stacking order, as one built with the panel did.
+    void resetButtonTakesItsPlaces_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("asked for") << QStringLiteral("asked for");
+        QTest::newRow("enabled before opening") << QStringLiteral("enabled before opening");
+        QTest::newRow("enabled while open") << QStringLiteral("enabled while open");
+    }
+    void resetButtonTakesItsPlaces()
+    {
+        QFETCH(QString, when);
+        std::unique_ptr<PickerPanel> panel(timePanel());
+        if (when == QLatin1String("enabled before opening"))
+            panel->setResetEnabled(true);
+        panel->exec(QPoint(200, 200), false);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        if (when == QLatin1String("enabled while open"))
+            panel->setResetEnabled(true);
+        TransparentToolButton *reset = panel->resetButton();
+        QVERIFY(reset);
+        QCOMPARE(panel->isResetEnabled(), when != QLatin1String("asked for"));
+        QCOMPARE(reset->isVisible(), when != QLatin1String("asked for"));
+        QCOMPARE(panel->resetButton(), reset);
+        QHBoxLayout *row = panel->buttonLayout();
+        QCOMPARE(row->count(), 3);
+        QCOMPARE(row->itemAt(0)->widget(), panel->yesButton());
+        QCOMPARE(row->itemAt(1)->widget(), reset);
+        QCOMPARE(row->itemAt(2)->widget(), panel->cancelButton());
+        QCOMPARE(reset->parentWidget(), panel->view());
+        QList<QWidget *> parts{panel->yesButton(), reset, panel->cancelButton()};
+        for (CycleListWidget *column : panel->listWidgets())
+            parts.append(column);
+        QCOMPARE(test::focusOrderOf(parts), parts);
+        const QObjectList children = panel->view()->children();
+        QVERIFY(children.indexOf(panel->yesButton()) < children.indexOf(reset));
+        QCOMPARE(children.indexOf(reset) + 1, children.indexOf(panel->cancelButton()));
+        QVERIFY(children.indexOf(panel->cancelButton()) < children.indexOf(panel->column(0)));
+    }
+
 };
 
 TMSL_TEST_MAIN(TstPickerBase)
