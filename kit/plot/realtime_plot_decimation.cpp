@@ -598,12 +598,18 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                 // it now hides the miss behind this column's scan.
                 if (beyond + length - 1 < end) {
                     if (summaries && length >= kSummarisedStretch) {
-                        // Read by blocks, a column touches only the points around its two ends.
-                        const QPointF *next = base + (beyond + length - 1 - offset);
-                        const int before = std::min(kPeakFineSlots, beyond + length - 1 - begin);
-                        const int after = std::min(kPeakFineSlots, end - (beyond + length));
-                        for (int step = -before; step <= after; step += 4)
-                            __builtin_prefetch(next + step);
+                        // Read by blocks, a column touches only the points of the partial blocks at
+                        // its two ends: the block of slots holding the guessed border is asked for,
+                        // no more (a wider reach cost as much memory traffic as it saved waiting).
+                        const int border = beyond + length - 1;
+                        const int within = (run.physicalFirst + (border - offset)) % kPeakFineSlots;
+                        const int blockFirst = std::max(begin, border - within);
+                        const int blockLast = std::min(end - 1, border - within + kPeakFineSlots - 1);
+                        const QPointF *ask = base + (blockFirst - offset);
+                        const QPointF *const lastAsked = base + (blockLast - offset);
+                        for (; ask < lastAsked; ask += 4)
+                            __builtin_prefetch(ask);
+                        __builtin_prefetch(lastAsked);
                         // And the fine entries the next column reads between its ends.
                         const int slot = run.physicalFirst + (beyond - offset);
                         const double *fine = blocks.peakFine->constData();

@@ -709,24 +709,31 @@ void RealtimePlotWidget::rebuildRenderCache(int seriesIndex, int first, int last
                                           ? Private::peakDecimation(points, frame, from, to, pixelWidth, blocks)
                                           : Private::largestTriangleDecimation(points, frame, from, to, pixelWidth);
             makeRoom(chosen.size());
-            // The chosen points lie far apart in the storage and mostly out of the cache: asking
-            // for the point a few indices ahead keeps several misses in flight instead of one.
+            // Run by run: the chosen indices rise, so each run's share is one stretch of them and
+            // the points are found without a look-up each. The chosen points lie far apart in the
+            // storage and mostly out of the cache: asking for the point a few indices ahead keeps
+            // several misses in flight instead of one.
             constexpr qsizetype kAhead = 8;
-            qsizetype aheadRun = 0;
-            const auto prefetch = [&](int index) {
-                if (index < points.runs.at(aheadRun).first)
-                    aheadRun = 0;
-                while (aheadRun + 1 < points.runs.size() && index >= points.runs.at(aheadRun + 1).first)
-                    ++aheadRun;
-                const Private::PlotPointRun &stored = points.runs.at(aheadRun);
-                __builtin_prefetch(stored.points + (index - stored.first));
-            };
-            for (qsizetype at = 0; at < std::min(kAhead, chosen.size()); ++at)
-                prefetch(chosen.at(at));
-            for (qsizetype at = 0; at < chosen.size(); ++at) {
-                if (at + kAhead < chosen.size())
-                    prefetch(chosen.at(at + kAhead));
-                appendMapped(chosen.at(at));
+            const int *const indices = chosen.constData();
+            const qsizetype chosenCount = chosen.size();
+            qsizetype at = 0;
+            for (const Private::PlotPointRun &stored : points.runs) {
+                const int runEnd = stored.first + stored.count;
+                qsizetype stop = at;
+                while (stop < chosenCount && indices[stop] < runEnd)
+                    ++stop;
+                const auto storedPoint = [&stored](int index) { return stored.points + (index - stored.first); };
+                for (qsizetype ahead = at; ahead < std::min(at + kAhead, stop); ++ahead)
+                    __builtin_prefetch(storedPoint(indices[ahead]));
+                for (; at < stop; ++at) {
+                    if (at + kAhead < stop)
+                        __builtin_prefetch(storedPoint(indices[at + kAhead]));
+                    const QPointF &point = *storedPoint(indices[at]);
+                    const QPointF position(left + (point.x() - xMinimum) * xScale,
+                                           bottom - (point.y() - yMinimum) * yScale);
+                    if (paintFinite(position))
+                        *written++ = position;
+                }
             }
             cutToWritten();
         } else {

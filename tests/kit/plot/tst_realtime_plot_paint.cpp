@@ -469,6 +469,88 @@ private Q_SLOTS:
         QCOMPARE(rendered.at(2), rendered.at(0));
     }
 
+    // A rebuilt cache holds exactly the decimation's chosen points, each mapped as PlotFrame::map
+    // maps it, in every storage form (many unlimited chunks, a ring at its head, a wrapped one),
+    // for the whole series and a window of it, and with y ranges that put points beyond the area.
+    void renderPointsAreTheChosenPointsMapped_data()
+    {
+        QTest::addColumn<PaintStorage>("storage");
+        QTest::addColumn<bool>("ordered");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<double>("yShare");
+        for (const auto storage : {PaintStorage::Unlimited, PaintStorage::RingAtHead, PaintStorage::WrappedRing}) {
+            for (const bool ordered : {true, false}) {
+                for (const bool window : {false, true}) {
+                    for (const double yShare : {1.0, 0.3}) {
+                        static const char *const storageNames[] = {"unlimited", "ring at head", "wrapped ring"};
+                        QTest::addRow("%s, %s, %s, y share %.1f", storageNames[int(storage)],
+                                      ordered ? "x-ordered" : "not x-ordered", window ? "window" : "whole", yShare)
+                            << storage << ordered << window << yShare;
+                    }
+                }
+            }
+        }
+    }
+
+    void renderPointsAreTheChosenPointsMapped()
+    {
+        QFETCH(PaintStorage, storage);
+        QFETCH(bool, ordered);
+        QFETCH(bool, window);
+        QFETCH(double, yShare);
+        constexpr int count = 30000;
+        constexpr int pixelWidth = 700;
+        const QList<qreal> values = paintShapeValues(PaintShape::Walk, count, pixelWidth, 17u);
+        PaintProbePlot plot;
+        if (ordered) {
+            paintFillSeries(&plot, storage, values);
+        } else {
+            plot.setCapacity(storage == PaintStorage::Unlimited ? 0 : count);
+            plot.setSamples(0, {});
+            std::mt19937 engine(19u);
+            std::uniform_real_distribution<double> place(0.0, double(count));
+            // A wrapped ring overwrites older points first.
+            const int older = storage == PaintStorage::WrappedRing ? count / 3 : 0;
+            for (int index = 0; index < older; ++index)
+                plot.appendPoint(0, place(engine), 100.0);
+            for (const qreal y : values)
+                plot.appendPoint(0, place(engine), y);
+        }
+        const RealtimePlotWidget::PlotSeries &series = plot.m_series.at(0);
+        QCOMPARE(series.xOrdered, ordered);
+        Private::PlotFrame frame = paintFrameFor(values, pixelWidth);
+        const double middle = (frame.yMinimum + frame.yMaximum) / 2;
+        const double half = (frame.yMaximum - frame.yMinimum) / 2 * yShare;
+        frame.yMinimum = middle - half;
+        frame.yMaximum = middle + half;
+        const int first = window ? count / 5 : 0;
+        const int last = window ? count * 4 / 5 : count;
+        if (window) {
+            frame.xMinimum = first + 0.5;
+            frame.xMaximum = last - 1.5;
+        }
+        plot.rebuildRenderCache(0, first, last, frame.area, frame.xMinimum, frame.xMaximum, frame.yMinimum,
+                                frame.yMaximum, pixelWidth, true);
+
+        const Private::PlotPoints points = Private::plotSeriesPoints(series, plot.capacity());
+        const QList<int> chosen = ordered
+                                      ? Private::peakDecimation(points, frame, first, last, pixelWidth, {})
+                                      : Private::largestTriangleDecimation(points, frame, first, last, pixelWidth);
+        QList<QPointF> expected;
+        for (const int index : chosen) {
+            const QPointF position = frame.map(points.at(index));
+            if (std::isfinite(position.x()) && std::isfinite(position.y()))
+                expected.append(position);
+        }
+        QVERIFY(expected.size() > 100);
+        // Byte for byte: QPointF's own comparison allows a fuzz.
+        const auto bytes = [](const QList<QPointF> &list) {
+            return QByteArray(reinterpret_cast<const char *>(list.constData()), list.size() * qsizetype(sizeof(QPointF)));
+        };
+        QCOMPARE(series.renderPoints.size(), expected.size());
+        QCOMPARE(bytes(series.renderPoints), bytes(expected));
+    }
+
     // The per-block summaries the decimation reads instead of the points follow every write:
     // after each batch of appends (a ring wrapping or still filling up, unlimited chunks
     // growing, more writes than points) the same points come out as from a scan of every point.
