@@ -434,10 +434,11 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
 }
 
 int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
-                  QString *error)
+                  QString *error, TargetList list)
 {
     // A kept list is refused as a whole: part of it would reach a connection made since.
-    if (!std::all_of(targets.cbegin(), targets.cend(), [](const SendTarget &target) { return target.isCurrent(); })) {
+    if (list == TargetList::Kept
+        && !std::all_of(targets.cbegin(), targets.cend(), [](const SendTarget &target) { return target.isCurrent(); })) {
         setStale(error);
         return 0;
     }

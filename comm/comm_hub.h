@@ -111,8 +111,12 @@ public:
     // Kinds 3 and 4 (CAN) are prepared on every target first and committed only when all were
     // prepared ("%1 · %2": label and reason, and linkError with the reason); a commit failure on one
     // target leaves the others committed. Their sent frames are Can::frameLine text.
+    // How the caller came by its targets. A list that sendTargets gave with nothing run since is
+    // current as a whole by construction, so its whole-list check may be skipped; each target is
+    // still checked before its own send.
+    enum class TargetList { Kept, JustFound };
     int send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames = nullptr,
-             QString *error = nullptr);
+             QString *error = nullptr, TargetList list = TargetList::Kept);
     // Route entries: build the command of one kind around the route, resolve and send.
     int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
     int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);

@@ -129,8 +129,8 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     }
 
     // 6.
-    std::optional<CommandTargets> routeTargets;
-    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &routeTargets);
+    RouteProbe probe;
+    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &probe);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return;
@@ -144,7 +144,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
 
     // 8.
     command.target = *route;
-    CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
+    CommandTargets targets = probe.targets ? std::move(*probe.targets) : commandTargets(command);
 
     // 9. A periodic job repeats through the hub only, so an S7 session or a slave does not count.
     const qsizetype count = intervalMs > 0 ? targets.sendTargets.size() : targets.count();
@@ -351,22 +351,29 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
     // 2.
     QString error;
-    std::optional<CommandTargets> routeTargets;
-    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &routeTargets);
+    RouteProbe probe;
+    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &probe);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return false;
     }
 
     // 3. A copy of the command only when the route differs from its own.
-    std::optional<EncodedCommand> retargeted;
-    if (!(result.command->target == *route)) {
-        retargeted = *result.command;
-        retargeted->target = *route;
+    if (probe.ownRoute) {
+        if (probe.targets)
+            return dispatchResolved(*result.command, *probe.targets, frames, trackPending);
+        return dispatchResolved(*result.command, commandTargets(*result.command), frames, trackPending);
     }
-    const EncodedCommand &command = retargeted ? *retargeted : *result.command;
-    const CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
+    EncodedCommand command = *result.command;
+    command.target = *route;
+    if (probe.targets)
+        return dispatchResolved(command, *probe.targets, frames, trackPending);
+    return dispatchResolved(command, commandTargets(command), frames, trackPending);
+}
 
+bool RuntimeContext::dispatchResolved(const EncodedCommand &command, const CommandTargets &targets,
+                                      QList<QByteArray> *frames, bool trackPending)
+{
     // 4.
     if (trackPending) {
         for (const SendTarget &target : targets.sendTargets) {
@@ -376,11 +383,11 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
                 m_pendingTargets.append(target);
         }
         if (targets.s7Session != 0)
-            m_pendingS7Sessions.insert(route->linkId, targets.s7Session);
+            m_pendingS7Sessions.insert(command.target.linkId, targets.s7Session);
     }
 
-    // 5. to 7.
-    const bool sent = sendResolved(command, targets, frames);
+    // 5. to 7. The targets were found just now, and the bookkeeping above runs nothing.
+    const bool sent = sendResolved(command, targets, frames, CommHub::TargetList::JustFound);
     if (trackPending && hasPendingWrites() && !m_pendingWriteTimer->isActive())
         m_pendingWriteTimer->start();
     return sent;
@@ -392,42 +399,51 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
 }
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error,
-                                                             std::optional<CommandTargets> *routeTargets) const
+                                                             RouteProbe *probe) const
 {
     // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
     // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
     const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
     std::optional<DataRoute> route;
+    bool ownRoute = false;
     if (!modbus && m_resolver) {
         if (m_lastSendRoute && m_lastSendRoute->filter == filter && m_lastSendRoute->target == command.target) {
             route = m_lastSendRoute->route;
+            ownRoute = m_lastSendRoute->ownRoute;
         } else {
             route = m_resolver->resolve(filter, command.target, RoutePurpose::Send, error,
                                         ModbusParserChoice::Configured);
             // Refusals are not kept: their texts are made in the language of the moment.
-            if (route)
-                m_lastSendRoute = LastSendRoute{filter, command.target, *route};
+            if (route) {
+                ownRoute = command.target == *route;
+                m_lastSendRoute = LastSendRoute{filter, command.target, *route, ownRoute};
+            }
         }
     } else {
         route = resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
                                     command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
+        ownRoute = route && command.target == *route;
     }
     if (!route)
         return std::nullopt;
 
     // 3.
-    if (route->linkId == DataRoute::Broadcast)
+    if (route->linkId == DataRoute::Broadcast) {
+        if (probe)
+            probe->ownRoute = ownRoute;
         return route;
+    }
 
     // 4. A copy of the command only when the route differs from its own.
-    std::optional<EncodedCommand> retargeted;
-    if (!(command.target == *route)) {
-        retargeted = command;
-        retargeted->target = *route;
+    CommandTargets targets;
+    if (ownRoute) {
+        targets = commandTargets(command);
+    } else {
+        EncodedCommand retargeted = command;
+        retargeted.target = *route;
+        targets = commandTargets(retargeted);
     }
-    const EncodedCommand &probe = retargeted ? *retargeted : command;
-    CommandTargets targets = commandTargets(probe);
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
     if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
@@ -464,9 +480,13 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         return std::nullopt;
     }
 
-    // 9. The targets found on the way are the command's when the route stayed as it was.
-    if (routeTargets && probeRoute)
-        *routeTargets = std::move(targets);
+    // 9. The targets found on the way are the command's when the route stayed as it was; a route
+    // completed in 7. is no longer the command's own.
+    if (probe) {
+        probe->ownRoute = ownRoute && probeRoute;
+        if (probeRoute)
+            probe->targets = std::move(targets);
+    }
     return route;
 }
 
@@ -475,7 +495,8 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
     CommandTargets targets;
     // 1. and 2.
     targets.sendTargets = m_hub->sendTargets(command, m_lastSendTargets);
-    m_lastSendTargets = targets.sendTargets;
+    if (!targets.sendTargets.isSharedWith(m_lastSendTargets))
+        m_lastSendTargets = targets.sendTargets;
     if (command.kind == EncodedCommand::Modbus) {
         targets.sendTargets.removeIf([](const SendTarget &target) {
             const Link *link = target.link.data();
@@ -496,7 +517,7 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
 }
 
 bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTargets &targets,
-                                  QList<QByteArray> *frames)
+                                  QList<QByteArray> *frames, CommHub::TargetList list)
 {
     QString error;
     // 1.
@@ -518,7 +539,9 @@ bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTa
         if (slave && slave->execute(command.modbus))
             ++executed;
     }
-    const int submitted = m_hub->send(command, targets.sendTargets, frames, &error);
+    // A slave's execution reaches its listeners, who may change the connections meanwhile.
+    const CommHub::TargetList hubList = targets.localSlaves.isEmpty() ? list : CommHub::TargetList::Kept;
+    const int submitted = m_hub->send(command, targets.sendTargets, frames, &error, hubList);
 
     // 3. to 5. No targets at all is not a success: nothing went out.
     const qsizetype total = targets.count();
