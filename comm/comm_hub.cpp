@@ -30,6 +30,13 @@ bool isRegisterBitWrite(const ModbusRequest &request)
     return request.function == 6 && request.bit >= 0 && request.bit <= 15;
 }
 
+// A kept target's endpoint is mostly a copy of the very text its link gives, so the characters
+// need comparing only when the two texts are apart.
+bool sameEndpoint(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 bool sendTargetBefore(const SendTarget &a, const SendTarget &b)
 {
     if (a.session != b.session)
@@ -420,7 +427,7 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
         for (qsizetype i = 0; i < previous.size(); ++i) {
             const SendTarget &target = previous.at(i);
             if (!claimed[i] && target.session == session && target.link.data() == link
-                && target.endpoint == endpoint) {
+                && sameEndpoint(target.endpoint, endpoint)) {
                 claimed[i] = true;
                 ++found;
                 return true;

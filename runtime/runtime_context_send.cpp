@@ -16,8 +16,9 @@
 #include "runtime/runtime_context.h"
 
 #include <QPushButton>
-#include <QVarLengthArray>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tmsl {
 
@@ -436,14 +437,11 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
     }
 
     // 4. A copy of the command only when the route differs from its own.
-    CommandTargets targets;
-    if (ownRoute) {
-        targets = commandTargets(command);
-    } else {
+    CommandTargets targets = ownRoute ? commandTargets(command) : [this, &command, &route] {
         EncodedCommand retargeted = command;
         retargeted.target = *route;
-        targets = commandTargets(retargeted);
-    }
+        return commandTargets(retargeted);
+    }();
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
     if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
@@ -453,29 +451,33 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         return std::nullopt;
     }
 
-    // 6. On the stack: a command mostly goes to one link.
-    QVarLengthArray<const Link *, 4> links;
-    for (const SendTarget &target : std::as_const(targets.sendTargets)) {
-        if (!links.contains(target.link.data()))
-            links.append(target.link.data());
+    // 6. Counted in place: a command mostly goes to one link, and only the first one is named.
+    const QList<SendTarget> &found = targets.sendTargets;
+    qsizetype linkCount = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const Link *link = found.at(i).link.data();
+        if (std::none_of(found.cbegin(), found.cbegin() + i,
+                         [link](const SendTarget &earlier) { return earlier.link.data() == link; }))
+            ++linkCount;
     }
+    const Link *firstLink = found.isEmpty() ? nullptr : found.front().link.data();
 
     // 7. An unnamed route may go to one receiver only; broadcasting must be asked for. Until then the
     // route is the probe's.
     bool probeRoute = true;
     if (route->linkId.isEmpty()) {
-        if (links.size() + targets.localSlaves.size() > 1) {
+        if (linkCount + targets.localSlaves.size() > 1) {
             fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
             return std::nullopt;
         }
-        if (links.size() == 1 && links.front()) {
-            route->linkId = links.front()->id();
+        if (linkCount == 1 && firstLink) {
+            route->linkId = firstLink->id();
             probeRoute = route->linkId.isEmpty();
         }
     }
 
     // 8.
-    if (route->endpoint.isEmpty() && links.size() == 1 && targets.sendTargets.size() >= 2) {
+    if (route->endpoint.isEmpty() && linkCount == 1 && found.size() >= 2) {
         fail(error, tr("当前连接有多个子通道，请选择发送子通道"));
         return std::nullopt;
     }
