@@ -566,7 +566,7 @@ int CommHub::send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const 
     command.kind = EncodedCommand::Bytes;
     command.payload = bytes;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames);
+    return send(command, sendTargets(command), sentFrames, nullptr, TargetList::JustFound);
 }
 
 int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route)
@@ -575,7 +575,7 @@ int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFra
     command.kind = EncodedCommand::Modbus;
     command.modbus = request;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames);
+    return send(command, sendTargets(command), sentFrames, nullptr, TargetList::JustFound);
 }
 
 int CommHub::sendCan(const CanCommand &can, QList<QByteArray> *sentFrames, QString *error, const DataRoute &route)
@@ -584,7 +584,7 @@ int CommHub::sendCan(const CanCommand &can, QList<QByteArray> *sentFrames, QStri
     command.kind = EncodedCommand::Can;
     command.can = can;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames, error);
+    return send(command, sendTargets(command), sentFrames, error, TargetList::JustFound);
 }
 
 int CommHub::sendCanFrame(const CanFrame &frame, QString *error, const DataRoute &route)
@@ -593,7 +593,7 @@ int CommHub::sendCanFrame(const CanFrame &frame, QString *error, const DataRoute
     command.kind = EncodedCommand::RawCanFrame;
     command.canFrame = frame;
     command.target = route;
-    return send(command, sendTargets(command), nullptr, error);
+    return send(command, sendTargets(command), nullptr, error, TargetList::JustFound);
 }
 
 // ---- Simulated slaves ----

@@ -102,6 +102,10 @@ public:
     // The same list as sendTargets(command). When it equals previous, previous itself comes back,
     // shared: a repeated send to unchanged connections allocates nothing.
     QList<SendTarget> sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const;
+    // How a caller of send came by its targets. A list that sendTargets gave with nothing run since
+    // is current as a whole, so its whole-list check is skipped; each target is still checked
+    // before its own send. A caller that cannot tell passes Kept.
+    enum class TargetList { Kept, JustFound };
     // Sends the command to exactly these targets and returns how many were served. A target that
     // is no longer current refuses the send ("发送目标已变化，请重新下发" in error): before
     // anything is sent when found up front, or with the count so far when an earlier send changed
@@ -111,10 +115,6 @@ public:
     // Kinds 3 and 4 (CAN) are prepared on every target first and committed only when all were
     // prepared ("%1 · %2": label and reason, and linkError with the reason); a commit failure on one
     // target leaves the others committed. Their sent frames are Can::frameLine text.
-    // How the caller came by its targets. A list that sendTargets gave with nothing run since is
-    // current as a whole by construction, so its whole-list check may be skipped; each target is
-    // still checked before its own send.
-    enum class TargetList { Kept, JustFound };
     int send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames = nullptr,
              QString *error = nullptr, TargetList list = TargetList::Kept);
     // Route entries: build the command of one kind around the route, resolve and send.

@@ -320,7 +320,8 @@ private:
     };
     std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
                                                  RouteProbe *probe) const;
-    // Steps 4 to 7 of dispatch, on the command as it carries its resolved route.
+    // The rest of dispatch once the command carries its resolved route and its targets were found:
+    // pending writes, the send and the pending-write pump.
     bool dispatchResolved(const EncodedCommand &command, const CommandTargets &targets, QList<QByteArray> *frames,
                           bool trackPending);
     struct SendAction;
