@@ -30,6 +30,13 @@ bool isRegisterBitWrite(const ModbusRequest &request)
     return request.function == 6 && request.bit >= 0 && request.bit <= 15;
 }
 
+// A kept target's endpoint is mostly a copy of the very text its link gives, so the characters
+// need comparing only when the two texts are apart.
+bool sameEndpoint(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 bool sendTargetBefore(const SendTarget &a, const SendTarget &b)
 {
     if (a.session != b.session)
@@ -420,7 +427,7 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
         for (qsizetype i = 0; i < previous.size(); ++i) {
             const SendTarget &target = previous.at(i);
             if (!claimed[i] && target.session == session && target.link.data() == link
-                && target.endpoint == endpoint) {
+                && sameEndpoint(target.endpoint, endpoint)) {
                 claimed[i] = true;
                 ++found;
                 return true;
@@ -434,10 +441,11 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
 }
 
 int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
-                  QString *error)
+                  QString *error, TargetList list)
 {
     // A kept list is refused as a whole: part of it would reach a connection made since.
-    if (!std::all_of(targets.cbegin(), targets.cend(), [](const SendTarget &target) { return target.isCurrent(); })) {
+    if (list == TargetList::Kept
+        && !std::all_of(targets.cbegin(), targets.cend(), [](const SendTarget &target) { return target.isCurrent(); })) {
         setStale(error);
         return 0;
     }
@@ -558,7 +566,7 @@ int CommHub::send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const 
     command.kind = EncodedCommand::Bytes;
     command.payload = bytes;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames);
+    return send(command, sendTargets(command), sentFrames, nullptr, TargetList::JustFound);
 }
 
 int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route)
@@ -567,7 +575,7 @@ int CommHub::sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFra
     command.kind = EncodedCommand::Modbus;
     command.modbus = request;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames);
+    return send(command, sendTargets(command), sentFrames, nullptr, TargetList::JustFound);
 }
 
 int CommHub::sendCan(const CanCommand &can, QList<QByteArray> *sentFrames, QString *error, const DataRoute &route)
@@ -576,7 +584,7 @@ int CommHub::sendCan(const CanCommand &can, QList<QByteArray> *sentFrames, QStri
     command.kind = EncodedCommand::Can;
     command.can = can;
     command.target = route;
-    return send(command, sendTargets(command), sentFrames, error);
+    return send(command, sendTargets(command), sentFrames, error, TargetList::JustFound);
 }
 
 int CommHub::sendCanFrame(const CanFrame &frame, QString *error, const DataRoute &route)
@@ -585,7 +593,7 @@ int CommHub::sendCanFrame(const CanFrame &frame, QString *error, const DataRoute
     command.kind = EncodedCommand::RawCanFrame;
     command.canFrame = frame;
     command.target = route;
-    return send(command, sendTargets(command), nullptr, error);
+    return send(command, sendTargets(command), nullptr, error, TargetList::JustFound);
 }
 
 // ---- Simulated slaves ----

@@ -102,6 +102,10 @@ public:
     // The same list as sendTargets(command). When it equals previous, previous itself comes back,
     // shared: a repeated send to unchanged connections allocates nothing.
     QList<SendTarget> sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const;
+    // How a caller of send came by its targets. A list that sendTargets gave with nothing run since
+    // is current as a whole, so its whole-list check is skipped; each target is still checked
+    // before its own send. A caller that cannot tell passes Kept.
+    enum class TargetList { Kept, JustFound };
     // Sends the command to exactly these targets and returns how many were served. A target that
     // is no longer current refuses the send ("发送目标已变化，请重新下发" in error): before
     // anything is sent when found up front, or with the count so far when an earlier send changed
@@ -112,7 +116,7 @@ public:
     // prepared ("%1 · %2": label and reason, and linkError with the reason); a commit failure on one
     // target leaves the others committed. Their sent frames are Can::frameLine text.
     int send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames = nullptr,
-             QString *error = nullptr);
+             QString *error = nullptr, TargetList list = TargetList::Kept);
     // Route entries: build the command of one kind around the route, resolve and send.
     int send(const QByteArray &bytes, QList<QByteArray> *sentFrames, const DataRoute &route);
     int sendModbus(const ModbusRequest &request, QList<QByteArray> *sentFrames, const DataRoute &route);

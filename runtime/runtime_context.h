@@ -175,9 +175,10 @@ public:
     // The target line of a data send card for a command of the kind on the route.
     QString commandTargetText(EncodedCommand::Kind kind, const DataRoute &route) const;
     // Sends to exactly these targets (S7 client, local slaves, hub). True when every target took
-    // the command; otherwise false with a notification, and what went out stays out.
+    // the command; otherwise false with a notification, and what went out stays out. JustFound
+    // only for targets that commandTargets gave with nothing run since.
     bool sendResolved(const EncodedCommand &command, const CommandTargets &targets,
-                      QList<QByteArray> *frames = nullptr);
+                      QList<QByteArray> *frames = nullptr, CommHub::TargetList list = CommHub::TargetList::Kept);
     // The connection cards as their connected links present them: the link's parser mode as
     // "defaultParser", no receive frame templates, and "modbusRole" only while a simulated slave
     // answers on the link. Cards without a connected link stay as stored.
@@ -310,9 +311,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // resolveCommandRoute that also hands out the command's targets when it found them on the way.
+    // What resolveCommandRoute found on the way: the command's targets when the route stayed the
+    // probe's, and whether the route is the command's own, so that a send neither compares the
+    // routes again nor copies the command.
+    struct RouteProbe {
+        std::optional<CommandTargets> targets;
+        bool ownRoute = false;
+    };
     std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
-                                                 std::optional<CommandTargets> *routeTargets) const;
+                                                 RouteProbe *probe) const;
+    // The rest of dispatch once the command carries its resolved route and its targets were found:
+    // pending writes, the send and the pending-write pump.
+    bool dispatchResolved(const EncodedCommand &command, const CommandTargets &targets, QList<QByteArray> *frames,
+                          bool trackPending);
     struct SendAction;
     void runSendAction(const SendAction &action);
     void openConfirmation(HmiWidget *widget, SendAction action, bool showDetails);
@@ -639,6 +650,8 @@ private:
         RouteFilter filter;
         DataRoute target;
         DataRoute route;
+        // route == target, asked once.
+        bool ownRoute = false;
     };
     mutable std::optional<LastSendRoute> m_lastSendRoute;
     // The hub's targets of the last command: while the connections stay as they are, the next send

@@ -16,8 +16,9 @@
 #include "runtime/runtime_context.h"
 
 #include <QPushButton>
-#include <QVarLengthArray>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tmsl {
 
@@ -129,8 +130,8 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     }
 
     // 6.
-    std::optional<CommandTargets> routeTargets;
-    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &routeTargets);
+    RouteProbe probe;
+    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &probe);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return;
@@ -144,7 +145,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
 
     // 8.
     command.target = *route;
-    CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
+    CommandTargets targets = probe.targets ? std::move(*probe.targets) : commandTargets(command);
 
     // 9. A periodic job repeats through the hub only, so an S7 session or a slave does not count.
     const qsizetype count = intervalMs > 0 ? targets.sendTargets.size() : targets.count();
@@ -351,22 +352,29 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
     // 2.
     QString error;
-    std::optional<CommandTargets> routeTargets;
-    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &routeTargets);
+    RouteProbe probe;
+    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &probe);
     if (!route) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return false;
     }
 
     // 3. A copy of the command only when the route differs from its own.
-    std::optional<EncodedCommand> retargeted;
-    if (!(result.command->target == *route)) {
-        retargeted = *result.command;
-        retargeted->target = *route;
+    if (probe.ownRoute) {
+        if (probe.targets)
+            return dispatchResolved(*result.command, *probe.targets, frames, trackPending);
+        return dispatchResolved(*result.command, commandTargets(*result.command), frames, trackPending);
     }
-    const EncodedCommand &command = retargeted ? *retargeted : *result.command;
-    const CommandTargets targets = routeTargets ? std::move(*routeTargets) : commandTargets(command);
+    EncodedCommand command = *result.command;
+    command.target = *route;
+    if (probe.targets)
+        return dispatchResolved(command, *probe.targets, frames, trackPending);
+    return dispatchResolved(command, commandTargets(command), frames, trackPending);
+}
 
+bool RuntimeContext::dispatchResolved(const EncodedCommand &command, const CommandTargets &targets,
+                                      QList<QByteArray> *frames, bool trackPending)
+{
     // 4.
     if (trackPending) {
         for (const SendTarget &target : targets.sendTargets) {
@@ -376,11 +384,11 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
                 m_pendingTargets.append(target);
         }
         if (targets.s7Session != 0)
-            m_pendingS7Sessions.insert(route->linkId, targets.s7Session);
+            m_pendingS7Sessions.insert(command.target.linkId, targets.s7Session);
     }
 
-    // 5. to 7.
-    const bool sent = sendResolved(command, targets, frames);
+    // 5. to 7. The targets were found just now, and the bookkeeping above runs nothing.
+    const bool sent = sendResolved(command, targets, frames, CommHub::TargetList::JustFound);
     if (trackPending && hasPendingWrites() && !m_pendingWriteTimer->isActive())
         m_pendingWriteTimer->start();
     return sent;
@@ -392,42 +400,48 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
 }
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error,
-                                                             std::optional<CommandTargets> *routeTargets) const
+                                                             RouteProbe *probe) const
 {
     // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
     // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
     const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
     std::optional<DataRoute> route;
+    bool ownRoute = false;
     if (!modbus && m_resolver) {
         if (m_lastSendRoute && m_lastSendRoute->filter == filter && m_lastSendRoute->target == command.target) {
             route = m_lastSendRoute->route;
+            ownRoute = m_lastSendRoute->ownRoute;
         } else {
             route = m_resolver->resolve(filter, command.target, RoutePurpose::Send, error,
                                         ModbusParserChoice::Configured);
             // Refusals are not kept: their texts are made in the language of the moment.
-            if (route)
-                m_lastSendRoute = LastSendRoute{filter, command.target, *route};
+            if (route) {
+                ownRoute = command.target == *route;
+                m_lastSendRoute = LastSendRoute{filter, command.target, *route, ownRoute};
+            }
         }
     } else {
         route = resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
                                     command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
+        ownRoute = route && command.target == *route;
     }
     if (!route)
         return std::nullopt;
 
     // 3.
-    if (route->linkId == DataRoute::Broadcast)
+    if (route->linkId == DataRoute::Broadcast) {
+        if (probe)
+            probe->ownRoute = ownRoute;
         return route;
+    }
 
     // 4. A copy of the command only when the route differs from its own.
-    std::optional<EncodedCommand> retargeted;
-    if (!(command.target == *route)) {
-        retargeted = command;
-        retargeted->target = *route;
-    }
-    const EncodedCommand &probe = retargeted ? *retargeted : command;
-    CommandTargets targets = commandTargets(probe);
+    CommandTargets targets = ownRoute ? commandTargets(command) : [this, &command, &route] {
+        EncodedCommand retargeted = command;
+        retargeted.target = *route;
+        return commandTargets(retargeted);
+    }();
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
     if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
@@ -437,36 +451,44 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         return std::nullopt;
     }
 
-    // 6. On the stack: a command mostly goes to one link.
-    QVarLengthArray<const Link *, 4> links;
-    for (const SendTarget &target : std::as_const(targets.sendTargets)) {
-        if (!links.contains(target.link.data()))
-            links.append(target.link.data());
+    // 6. Counted in place: a command mostly goes to one link, and only the first one is named.
+    const QList<SendTarget> &found = targets.sendTargets;
+    qsizetype linkCount = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const Link *link = found.at(i).link.data();
+        if (std::none_of(found.cbegin(), found.cbegin() + i,
+                         [link](const SendTarget &earlier) { return earlier.link.data() == link; }))
+            ++linkCount;
     }
+    const Link *firstLink = found.isEmpty() ? nullptr : found.front().link.data();
 
     // 7. An unnamed route may go to one receiver only; broadcasting must be asked for. Until then the
     // route is the probe's.
     bool probeRoute = true;
     if (route->linkId.isEmpty()) {
-        if (links.size() + targets.localSlaves.size() > 1) {
+        if (linkCount + targets.localSlaves.size() > 1) {
             fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
             return std::nullopt;
         }
-        if (links.size() == 1 && links.front()) {
-            route->linkId = links.front()->id();
+        if (linkCount == 1 && firstLink) {
+            route->linkId = firstLink->id();
             probeRoute = route->linkId.isEmpty();
         }
     }
 
     // 8.
-    if (route->endpoint.isEmpty() && links.size() == 1 && targets.sendTargets.size() >= 2) {
+    if (route->endpoint.isEmpty() && linkCount == 1 && found.size() >= 2) {
         fail(error, tr("当前连接有多个子通道，请选择发送子通道"));
         return std::nullopt;
     }
 
-    // 9. The targets found on the way are the command's when the route stayed as it was.
-    if (routeTargets && probeRoute)
-        *routeTargets = std::move(targets);
+    // 9. The targets found on the way are the command's when the route stayed as it was; a route
+    // completed in 7. is no longer the command's own.
+    if (probe) {
+        probe->ownRoute = ownRoute && probeRoute;
+        if (probeRoute)
+            probe->targets = std::move(targets);
+    }
     return route;
 }
 
@@ -475,7 +497,8 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
     CommandTargets targets;
     // 1. and 2.
     targets.sendTargets = m_hub->sendTargets(command, m_lastSendTargets);
-    m_lastSendTargets = targets.sendTargets;
+    if (!targets.sendTargets.isSharedWith(m_lastSendTargets))
+        m_lastSendTargets = targets.sendTargets;
     if (command.kind == EncodedCommand::Modbus) {
         targets.sendTargets.removeIf([](const SendTarget &target) {
             const Link *link = target.link.data();
@@ -496,7 +519,7 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
 }
 
 bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTargets &targets,
-                                  QList<QByteArray> *frames)
+                                  QList<QByteArray> *frames, CommHub::TargetList list)
 {
     QString error;
     // 1.
@@ -518,7 +541,9 @@ bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTa
         if (slave && slave->execute(command.modbus))
             ++executed;
     }
-    const int submitted = m_hub->send(command, targets.sendTargets, frames, &error);
+    // A slave's execution reaches its listeners, who may change the connections meanwhile.
+    const CommHub::TargetList hubList = targets.localSlaves.isEmpty() ? list : CommHub::TargetList::Kept;
+    const int submitted = m_hub->send(command, targets.sendTargets, frames, &error, hubList);
 
     // 3. to 5. No targets at all is not a success: nothing went out.
     const qsizetype total = targets.count();

@@ -336,6 +336,91 @@ private Q_SLOTS:
         QCOMPARE(sendNotices(spy), notices);
     }
 
+    // A widget sends one command, the command, its route or the connections change, and it sends
+    // again: what the devices receive is what a first send of the second command would give.
+    void repeatedSendsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("firstCard");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("secondCard");
+        QTest::addColumn<QString>("secondValue");
+        QTest::addColumn<QByteArray>("toFirst");
+        QTest::addColumn<QByteArray>("toSecond");
+        QTest::addColumn<QList<QStringList>>("notices");
+
+        const QByteArray one("SET 1\r\n");
+        QTest::newRow("same command") << "tcp1" << "" << "tcp1" << "1" << one << QByteArray() << QList<QStringList>();
+        QTest::newRow("value edited") << "tcp1" << "" << "tcp1" << "2" << QByteArray("SET 2\r\n") << QByteArray()
+                                      << QList<QStringList>();
+        QTest::newRow("route edited") << "tcp1" << "" << "tcp2" << "1" << QByteArray() << one << QList<QStringList>();
+        QTest::newRow("route to every link") << "tcp1" << "" << "@all" << "1" << one << one << QList<QStringList>();
+        QTest::newRow("broadcast after a link left") << "@all" << "remove tcp2" << "@all" << "1" << one << QByteArray()
+                                                     << QList<QStringList>();
+        // The configured cards decide, not the links that happen to be connected.
+        QTest::newRow("unnamed route, two cards, one link")
+            << "tcp1" << "remove tcp2" << "" << "1" << QByteArray() << QByteArray()
+            << QList<QStringList>{sendNotice("有多个匹配的发送连接，请选择目标连接或明确启用广播", "警告")};
+        QTest::newRow("link reconnected") << "tcp1" << "reconnect tcp1" << "tcp1" << "1" << one << QByteArray()
+                                          << QList<QStringList>();
+        QTest::newRow("link closed") << "tcp1" << "close tcp1" << "tcp1" << "1" << QByteArray() << QByteArray()
+                                     << QList<QStringList>{sendNotice("没有链路接收该命令", "警告")};
+    }
+    void repeatedSendsFollowEveryChange()
+    {
+        QFETCH(QString, firstCard);
+        QFETCH(QString, change);
+        QFETCH(QString, secondCard);
+        QFETCH(QString, secondValue);
+        QFETCH(QByteArray, toFirst);
+        QFETCH(QByteArray, toSecond);
+        QFETCH(QList<QStringList>, notices);
+
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1", "tcp2"}, &reason), qPrintable(reason));
+        int done = 0;
+        const auto send = [&](const QString &card, const QString &value) {
+            ground.context()->requestSend(ground.button(), sendTextCommand(card, value), false, false,
+                                          QStringLiteral("文本"), [&done] { ++done; });
+        };
+        // Twice, so that whatever a send keeps from the one before is in use.
+        send(firstCard, "1");
+        send(firstCard, "1");
+        QCOMPARE(done, 2);
+        const auto arrived = [&](int index, qsizetype from) { return ground.received(index).mid(from); };
+        const QByteArray firstWire = QByteArray("SET 1\r\n").repeated(2);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return (firstCard == "tcp2" || ground.received(0) == firstWire)
+                       && (firstCard == "tcp1" || ground.received(1) == firstWire);
+            },
+            5000));
+        const qsizetype sizes[2] = {ground.received(0).size(), ground.received(1).size()};
+
+        Link *first = ground.peers.at(0)->link();
+        if (change == "remove tcp2") {
+            ground.context()->hub()->removeLink(ground.peers.at(1)->link());
+        } else if (change == "close tcp1" || change == "reconnect tcp1") {
+            first->close();
+            QVERIFY(QTest::qWaitFor([first] { return !first->isConnected(); }, 5000));
+            if (change == "reconnect tcp1") {
+                static_cast<TcpClientLink *>(first)->connectTo(QStringLiteral("127.0.0.1"),
+                                                              ground.peers.at(0)->device()->port());
+                QVERIFY(QTest::qWaitFor([first] { return first->isConnected(); }, 5000));
+            }
+        }
+
+        QSignalSpy spy(ground.context(), &RuntimeContext::notificationRequested);
+        send(secondCard, secondValue);
+        QCOMPARE(done, notices.isEmpty() ? 3 : 2);
+        QVERIFY(QTest::qWaitFor([&] { return arrived(0, sizes[0]) == toFirst && arrived(1, sizes[1]) == toSecond; },
+                                5000));
+        QTest::qWait(50);
+        QCOMPARE(arrived(0, sizes[0]), toFirst);
+        QCOMPARE(arrived(1, sizes[1]), toSecond);
+        QCOMPARE(sendNotices(spy), notices);
+    }
+
     void canDetailsShowWhatEachChannelWouldSend()
     {
         RecordingFactory factory;
