@@ -174,9 +174,22 @@ bool shiftCardsBelow(QWidget *card, int newHeight)
 // parent's layout would move them itself.
 void setCardHeight(QWidget *card, int height)
 {
-    if (height != card->height() && card->isVisible())
-        shiftCardsBelow(card, height);
+    const int oldHeight = card->height();
+    const bool shifted = height != oldHeight && card->isVisible() && shiftCardsBelow(card, height);
+    QWidget *group = card->parentWidget();
+    // A shrinking card leaves its old rows to its parent to paint, but the block moved up holds
+    // their pixels already, all but the spacing above it. A parent with static contents asks
+    // for nothing else while it shrinks along, so its updates can be off meanwhile.
+    if (!shifted || height > oldHeight || !group->testAttribute(Qt::WA_StaticContents)) {
+        card->setFixedHeight(height);
+        return;
+    }
+    const int uncovered = std::min(oldHeight - height, cardsBelow(card).spacing);
+    group->setAttribute(Qt::WA_UpdatesDisabled, true);
     card->setFixedHeight(height);
+    group->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (uncovered > 0)
+        group->update(QRect(card->x(), card->y() + height, card->width(), uncovered));
 }
 
 } // namespace
