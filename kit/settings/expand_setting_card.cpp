@@ -406,14 +406,18 @@ bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
 void ExpandBorderWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    Private::clipToRepaintedRect(painter, event);
+    const bool clipped = Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
-    painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
+    // An unfolding card repaints only its bottom rows in most steps; the stroker would still
+    // walk the whole outline and the line under the header.
+    const QRect repainted = clipped ? event->rect() : rect();
+    Private::strokeRoundedOutline(painter, QRectF(1, 1, width() - 2, height() - 2), 6, repainted);
     const auto *card = qobject_cast<const ExpandSettingCard *>(parentWidget());
     const int headerHeight = card && card->card() ? card->card()->height() : 0;
-    if (headerHeight > 0 && headerHeight < height())
+    // The line blends into the rows beside it at most.
+    if (headerHeight > 0 && headerHeight < height() && repainted.intersects(QRect(0, headerHeight - 2, width(), 5)))
         painter.drawLine(QPointF(1, headerHeight), QPointF(width() - 1, headerHeight));
 }
 

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -36,11 +37,84 @@ bool settingDark()
 
 } // namespace
 
-void Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
+bool Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
 {
     // A scaled rectangle may cover device pixels in part, which a clip could round away.
-    if (painter.deviceTransform().type() <= QTransform::TxTranslate)
-        painter.setClipRect(event->rect());
+    if (painter.deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    painter.setClipRect(event->rect());
+    return true;
+}
+
+void Private::strokeRoundedOutline(QPainter &painter, const QRectF &rect, qreal radius, const QRect &clip)
+{
+    // The antialiased thin-line stroker draws each side and corner on its own, so leaving some
+    // out changes no other pixel; elsewhere parts share pixels at their joins.
+    const QPen pen = painter.pen();
+    const bool parts = painter.testRenderHint(QPainter::Antialiasing) && pen.style() == Qt::SolidLine
+        && pen.widthF() <= 1 && painter.deviceTransform().type() <= QTransform::TxTranslate && radius > 0;
+    // The outline as Qt's paint engine builds it for a rounded rectangle, in its order: the
+    // sides from corner to corner, each corner one cubic with its control points.
+    constexpr qreal kappa = 0.5522847498;
+    const qreal x1 = rect.left();
+    const qreal x2 = rect.right();
+    const qreal y1 = rect.top();
+    const qreal y2 = rect.bottom();
+    const qreal rx = std::min(radius, rect.width() / 2);
+    const qreal ry = std::min(radius, rect.height() / 2);
+    struct Part {
+        QPointF control1;
+        QPointF control2;
+        QPointF end;
+        bool corner;
+    };
+    const Part outline[8] = {
+        {{}, {}, {x2 - rx, y1}, false},
+        {{x2 - (1 - kappa) * rx, y1}, {x2, y1 + (1 - kappa) * ry}, {x2, y1 + ry}, true},
+        {{}, {}, {x2, y2 - ry}, false},
+        {{x2, y2 - (1 - kappa) * ry}, {x2 - (1 - kappa) * rx, y2}, {x2 - rx, y2}, true},
+        {{}, {}, {x1 + rx, y2}, false},
+        {{x1 + (1 - kappa) * rx, y2}, {x1, y2 - (1 - kappa) * ry}, {x1, y2 - ry}, true},
+        {{}, {}, {x1, y1 + ry}, false},
+        {{x1, y1 + (1 - kappa) * ry}, {x1 + (1 - kappa) * rx, y1}, {x1 + rx, y1}, true},
+    };
+    QPainterPath path;
+    QPointF from(x1 + rx, y1);
+    bool all = true;
+    bool drawing = false;
+    for (const Part &part : outline) {
+        QRectF bounds = QRectF(from, part.end).normalized();
+        if (part.corner)
+            bounds |= QRectF(part.control1, part.control2).normalized();
+        // A part reaches at most a pixel beyond its points; a side's own bounds have no area.
+        if (bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(clip))) {
+            if (!drawing)
+                path.moveTo(from);
+            if (part.corner)
+                path.cubicTo(part.control1, part.control2, part.end);
+            else
+                path.lineTo(part.end);
+            drawing = true;
+        } else {
+            all = false;
+            drawing = false;
+        }
+        from = part.end;
+    }
+    if (all || !parts) {
+        painter.drawRoundedRect(rect, radius, radius);
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    // Caps would lengthen the open ends; the whole outline is closed and has none.
+    QPen flat = pen;
+    flat.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setPen(flat);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
 }
 
 void SettingIconLabel::paintEvent(QPaintEvent *)

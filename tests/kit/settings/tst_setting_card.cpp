@@ -232,6 +232,58 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
 
+    // Within the clip, stroking only the parts of an outline that reach it shows what stroking
+    // the whole outline shows, over a backdrop that is not one colour, for clips at every edge.
+    void roundedOutlineInAClipIsTheWholeOutline_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QColor>("pen");
+        const QColor light(0, 0, 0, 19);
+        const QColor dark(0, 0, 0, 50);
+        QTest::newRow("bottom rows") << QSize(778, 98) << QRect(0, 86, 778, 12) << light;
+        QTest::newRow("bottom rows, dark") << QSize(778, 98) << QRect(0, 86, 778, 12) << dark;
+        QTest::newRow("one bottom row") << QSize(300, 70) << QRect(0, 69, 300, 1) << light;
+        QTest::newRow("top rows") << QSize(300, 70) << QRect(0, 0, 300, 3) << dark;
+        QTest::newRow("a band through the sides") << QSize(300, 140) << QRect(0, 40, 300, 20) << light;
+        QTest::newRow("where a corner meets a side") << QSize(300, 70) << QRect(0, 60, 300, 4) << dark;
+        QTest::newRow("the left edge") << QSize(300, 70) << QRect(0, 0, 4, 70) << light;
+        QTest::newRow("part of a corner") << QSize(300, 70) << QRect(290, 64, 10, 6) << dark;
+        QTest::newRow("the middle, no outline") << QSize(300, 140) << QRect(20, 20, 200, 100) << light;
+        QTest::newRow("all of it") << QSize(300, 70) << QRect(0, 0, 300, 70) << light;
+        QTest::newRow("a low card") << QSize(300, 10) << QRect(0, 8, 300, 2) << dark;
+    }
+    void roundedOutlineInAClipIsTheWholeOutline()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, clip);
+        QFETCH(QColor, pen);
+        QImage whole(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(QColor(243, 243, 243));
+        {
+            QPainter backdrop(&whole);
+            backdrop.fillRect(0, 0, whole.width() / 2, whole.height(), QColor(255, 255, 255, 170));
+            backdrop.fillRect(whole.width() / 3, 0, 40, whole.height(), QColor(32, 32, 32));
+        }
+        QImage parts = whole.copy();
+        const QRectF outline(1, 1, size.width() - 2, size.height() - 2);
+        const auto paint = [&](QImage &image, bool onlyParts) {
+            QPainter painter(&image);
+            painter.translate(11, 7);
+            painter.setClipRect(clip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(pen, 1));
+            painter.setBrush(Qt::NoBrush);
+            if (onlyParts)
+                Private::strokeRoundedOutline(painter, outline, 6, clip);
+            else
+                painter.drawRoundedRect(outline, 6, 6);
+        };
+        paint(whole, false);
+        paint(parts, true);
+        QVERIFY(whole == parts);
+    }
+
     void groupHeightFollowsItsCards()
     {
         SettingCardGroup group(QStringLiteral("Group 分组"));
