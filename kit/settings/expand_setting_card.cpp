@@ -418,7 +418,7 @@ void ExpandBorderWidget::paintEvent(QPaintEvent *event)
     const int headerHeight = card && card->card() ? card->card()->height() : 0;
     // The line blends into the rows beside it at most.
     if (headerHeight > 0 && headerHeight < height() && repainted.intersects(QRect(0, headerHeight - 2, width(), 5)))
-        painter.drawLine(QPointF(1, headerHeight), QPointF(width() - 1, headerHeight));
+        Private::drawThinLine(painter, QLineF(1, headerHeight, width() - 1, headerHeight));
 }
 
 ExpandSettingCard::ExpandSettingCard(const QIcon &icon, const QString &title, const QString &content, QWidget *parent)

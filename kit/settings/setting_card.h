@@ -16,6 +16,7 @@
 class QHBoxLayout;
 class QPaintEvent;
 class QPainter;
+class QLineF;
 class QRect;
 class QRectF;
 class QPushButton;
@@ -44,6 +45,9 @@ bool clipToRepaintedRect(QPainter &painter, const QPaintEvent *event);
 // every pixel of an outline, clipped away or not. Each part is stroked as within the whole
 // outline, so the pixels inside clip are the same; pass the rectangle the painter is clipped to.
 void strokeRoundedOutline(QPainter &painter, const QRectF &rect, qreal radius, const QRect &clip);
+// Draws what painter.drawLine(line) draws; a long horizontal antialiased line between whole
+// pixels goes as the pixels the stroker leaves, kept from its first drawing, several times faster.
+void drawThinLine(QPainter &painter, const QLineF &line);
 } // namespace Private
 
 // The label that draws a card's icon, at 0.36 opacity while disabled.
