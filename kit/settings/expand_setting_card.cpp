@@ -117,9 +117,8 @@ bool plainArea(const QWidget *container, QRect area, const QList<QWidget *> &mov
 // Qt copies the pixels of a widget it takes as opaque when moving it, and would copy them here.
 bool paintsOpaque(const QWidget *widget)
 {
-    const QBrush fill = widget->palette().brush(widget->backgroundRole());
     return widget->testAttribute(Qt::WA_OpaquePaintEvent) || widget->testAttribute(Qt::WA_PaintOnScreen)
-        || (widget->autoFillBackground() && fill.isOpaque());
+        || (widget->autoFillBackground() && widget->palette().brush(widget->backgroundRole()).isOpaque());
 }
 
 // Moves the widgets stacked below card to where its layout puts them once card is newHeight
