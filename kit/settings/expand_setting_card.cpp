@@ -117,9 +117,8 @@ bool plainArea(const QWidget *container, QRect area, const QList<QWidget *> &mov
 // Qt copies the pixels of a widget it takes as opaque when moving it, and would copy them here.
 bool paintsOpaque(const QWidget *widget)
 {
-    const QBrush fill = widget->palette().brush(widget->backgroundRole());
     return widget->testAttribute(Qt::WA_OpaquePaintEvent) || widget->testAttribute(Qt::WA_PaintOnScreen)
-        || (widget->autoFillBackground() && fill.isOpaque());
+        || (widget->autoFillBackground() && widget->palette().brush(widget->backgroundRole()).isOpaque());
 }
 
 // Moves the widgets stacked below card to where its layout puts them once card is newHeight
@@ -174,9 +173,22 @@ bool shiftCardsBelow(QWidget *card, int newHeight)
 // parent's layout would move them itself.
 void setCardHeight(QWidget *card, int height)
 {
-    if (height != card->height() && card->isVisible())
-        shiftCardsBelow(card, height);
+    const int oldHeight = card->height();
+    const bool shifted = height != oldHeight && card->isVisible() && shiftCardsBelow(card, height);
+    QWidget *group = card->parentWidget();
+    // A shrinking card leaves its old rows to its parent to paint, but the block moved up holds
+    // their pixels already, all but the spacing above it. A parent with static contents asks
+    // for nothing else while it shrinks along, so its updates can be off meanwhile.
+    if (!shifted || height > oldHeight || !group->testAttribute(Qt::WA_StaticContents)) {
+        card->setFixedHeight(height);
+        return;
+    }
+    const int uncovered = std::min(oldHeight - height, cardsBelow(card).spacing);
+    group->setAttribute(Qt::WA_UpdatesDisabled, true);
     card->setFixedHeight(height);
+    group->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (uncovered > 0)
+        group->update(QRect(card->x(), card->y() + height, card->width(), uncovered));
 }
 
 } // namespace
@@ -393,15 +405,19 @@ bool ExpandBorderWidget::eventFilter(QObject *watched, QEvent *event)
 void ExpandBorderWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    Private::clipToRepaintedRect(painter, event);
+    const bool clipped = Private::clipToRepaintedRect(painter, event);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(expandDark() ? QColor(0, 0, 0, 50) : QColor(0, 0, 0, 19), 1));
-    painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 6, 6);
+    // An unfolding card repaints only its bottom rows in most steps; the stroker would still
+    // walk the whole outline and the line under the header.
+    const QRect repainted = clipped ? event->rect() : rect();
+    Private::strokeRoundedOutline(painter, QRectF(1, 1, width() - 2, height() - 2), 6, repainted);
     const auto *card = qobject_cast<const ExpandSettingCard *>(parentWidget());
     const int headerHeight = card && card->card() ? card->card()->height() : 0;
-    if (headerHeight > 0 && headerHeight < height())
-        painter.drawLine(QPointF(1, headerHeight), QPointF(width() - 1, headerHeight));
+    // The line blends into the rows beside it at most.
+    if (headerHeight > 0 && headerHeight < height() && repainted.intersects(QRect(0, headerHeight - 2, width(), 5)))
+        Private::drawThinLine(painter, QLineF(1, headerHeight, width() - 1, headerHeight));
 }
 
 ExpandSettingCard::ExpandSettingCard(const QIcon &icon, const QString &title, const QString &content, QWidget *parent)

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -36,11 +38,190 @@ bool settingDark()
 
 } // namespace
 
-void Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
+bool Private::clipToRepaintedRect(QPainter &painter, const QPaintEvent *event)
 {
     // A scaled rectangle may cover device pixels in part, which a clip could round away.
-    if (painter.deviceTransform().type() <= QTransform::TxTranslate)
-        painter.setClipRect(event->rect());
+    if (painter.deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    painter.setClipRect(event->rect());
+    return true;
+}
+
+namespace {
+
+// What the thin-line stroker blends for a horizontal line between whole pixels, kept as the
+// premultiplied pixels it leaves on a clear image: drawn over other pixels, an image blends each
+// of its pixels by the same rule as the stroker's coverage, so the pixels come out the same.
+// Walking a long line pixel by pixel costs the stroker more than the rest of an outline.
+struct StrokedLine {
+    qreal length = 0;
+    QPen pen;
+    QImage pixels;
+};
+
+// The margin around a line within its image, more than the stroker reaches beyond it.
+constexpr int kStrokedLineMargin = 3;
+
+const QImage &strokedLine(const QPen &pen, const QLineF &line)
+{
+    // The kit paints in two themes, so two pens, and a few card widths; widgets paint on the GUI
+    // thread alone.
+    static StrokedLine lines[4];
+    static int next = 0;
+    const qreal length = std::abs(line.dx());
+    for (const StrokedLine &known : lines) {
+        if (!known.pixels.isNull() && known.length == length && known.pen == pen)
+            return known.pixels;
+    }
+    StrokedLine &made = lines[next];
+    next = (next + 1) % 4;
+    made.length = length;
+    made.pen = pen;
+    made.pixels = QImage(int(length) + 2 * kStrokedLineMargin, 2 * kStrokedLineMargin,
+                         QImage::Format_ARGB32_Premultiplied);
+    made.pixels.fill(Qt::transparent);
+    QPainter painter(&made.pixels);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    // From the same end as the line, as the stroker steps from its start.
+    const qreal start = line.dx() < 0 ? length : 0;
+    painter.drawLine(QLineF(kStrokedLineMargin + start, kStrokedLineMargin, kStrokedLineMargin + length - start,
+                            kStrokedLineMargin));
+    return made.pixels;
+}
+
+// Whether painter can draw line as stroked pixels: an antialiased solid pen at most a pixel
+// wide, whole pixels from end to end on the device, plain blending into an image of a format
+// the stroker and images blend alike, and the line clear of the image's edges, where the
+// stroker would cut it short.
+bool drawsStrokedLine(QPainter &painter, const QLineF &line)
+{
+    const QPen pen = painter.pen();
+    if (line.dy() != 0 || !painter.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine
+        || pen.brush().style() != Qt::SolidPattern || pen.widthF() > 1 || painter.opacity() != 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return false;
+    const QTransform device = painter.deviceTransform();
+    const QLineF onDevice = device.map(line);
+    const auto whole = [](qreal value) { return value == std::floor(value); };
+    if (device.type() > QTransform::TxTranslate || !whole(onDevice.x1()) || !whole(onDevice.x2())
+        || !whole(onDevice.y1()))
+        return false;
+    const qreal margin = kStrokedLineMargin;
+    const QRectF reach = QRectF(onDevice.p1(), onDevice.p2()).normalized().adjusted(-margin, -margin, margin, margin);
+    return QRectF(image->rect()).contains(reach);
+}
+
+void drawStrokedLine(QPainter &painter, const QLineF &line)
+{
+    const QImage &pixels = strokedLine(painter.pen(), line);
+    const QPointF start(std::min(line.x1(), line.x2()), line.y1());
+    painter.drawImage(start - QPointF(kStrokedLineMargin, kStrokedLineMargin), pixels);
+}
+
+} // namespace
+
+void Private::drawThinLine(QPainter &painter, const QLineF &line)
+{
+    if (drawsStrokedLine(painter, line))
+        drawStrokedLine(painter, line);
+    else
+        painter.drawLine(line);
+}
+
+void Private::strokeRoundedOutline(QPainter &painter, const QRectF &rect, qreal radius, const QRect &clip)
+{
+    // The antialiased thin-line stroker draws each side and corner on its own, so leaving some
+    // out changes no other pixel; elsewhere parts share pixels at their joins.
+    const QPen pen = painter.pen();
+    const bool parts = painter.testRenderHint(QPainter::Antialiasing) && pen.style() == Qt::SolidLine
+        && pen.brush().style() == Qt::SolidPattern && pen.widthF() <= 1
+        && painter.deviceTransform().type() <= QTransform::TxTranslate && radius > 0;
+    // The outline as Qt's paint engine builds it for a rounded rectangle, in its order: the
+    // sides from corner to corner, each corner one cubic with its control points.
+    constexpr qreal kappa = 0.5522847498;
+    const qreal x1 = rect.left();
+    const qreal x2 = rect.right();
+    const qreal y1 = rect.top();
+    const qreal y2 = rect.bottom();
+    const qreal rx = std::min(radius, rect.width() / 2);
+    const qreal ry = std::min(radius, rect.height() / 2);
+    struct Part {
+        QPointF control1;
+        QPointF control2;
+        QPointF end;
+        bool corner;
+    };
+    const Part outline[8] = {
+        {{}, {}, {x2 - rx, y1}, false},
+        {{x2 - (1 - kappa) * rx, y1}, {x2, y1 + (1 - kappa) * ry}, {x2, y1 + ry}, true},
+        {{}, {}, {x2, y2 - ry}, false},
+        {{x2, y2 - (1 - kappa) * ry}, {x2 - (1 - kappa) * rx, y2}, {x2 - rx, y2}, true},
+        {{}, {}, {x1 + rx, y2}, false},
+        {{x1 + (1 - kappa) * rx, y2}, {x1, y2 - (1 - kappa) * ry}, {x1, y2 - ry}, true},
+        {{}, {}, {x1, y1 + ry}, false},
+        {{x1, y1 + (1 - kappa) * ry}, {x1 + (1 - kappa) * rx, y1}, {x1 + rx, y1}, true},
+    };
+    const QPointF start(x1 + rx, y1);
+    bool reaches[8];
+    bool all = true;
+    QPointF from = start;
+    for (int i = 0; i < 8; ++i) {
+        const Part &part = outline[i];
+        QRectF bounds = QRectF(from, part.end).normalized();
+        if (part.corner)
+            bounds |= QRectF(part.control1, part.control2).normalized();
+        // A part reaches at most a pixel beyond its points; a side's own bounds have no area.
+        reaches[i] = bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(clip));
+        all = all && reaches[i];
+        from = part.end;
+    }
+    if (all || !parts) {
+        painter.drawRoundedRect(rect, radius, radius);
+        return;
+    }
+    // Caps would lengthen the open ends; the whole outline is closed and has none.
+    QPen flat = pen;
+    flat.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setPen(flat);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    bool drawing = false;
+    from = start;
+    for (int i = 0; i < 8; ++i) {
+        const Part &part = outline[i];
+        const QLineF side(from, part.end);
+        // The bottom side, drawn in most steps of an unfolding card, goes as pixels in its turn.
+        if (i == 4 && reaches[i] && drawsStrokedLine(painter, side)) {
+            if (!path.isEmpty())
+                painter.drawPath(path);
+            path.clear();
+            drawing = false;
+            drawStrokedLine(painter, side);
+        } else if (reaches[i]) {
+            if (!drawing)
+                path.moveTo(from);
+            if (part.corner)
+                path.cubicTo(part.control1, part.control2, part.end);
+            else
+                path.lineTo(part.end);
+            drawing = true;
+        } else {
+            drawing = false;
+        }
+        from = part.end;
+    }
+    if (!path.isEmpty())
+        painter.drawPath(path);
+    painter.restore();
 }
 
 void SettingIconLabel::paintEvent(QPaintEvent *)

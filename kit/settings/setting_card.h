@@ -16,6 +16,9 @@
 class QHBoxLayout;
 class QPaintEvent;
 class QPainter;
+class QLineF;
+class QRect;
+class QRectF;
 class QPushButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -35,7 +38,16 @@ namespace Private {
 // its device so the clip keeps every pixel painted: within a clip rectangle Qt's raster engine
 // blends thin outlines and fills straight into the pixels instead of through the painted region's
 // spans, several times faster, with the same pixels.
-void clipToRepaintedRect(QPainter &painter, const QPaintEvent *event);
+// Returns whether it clipped.
+bool clipToRepaintedRect(QPainter &painter, const QPaintEvent *event);
+// Strokes what painter.drawRoundedRect(rect, radius, radius) strokes with the painter's pen, whose
+// brush must be none, leaving out the sides and corners wholly outside clip: Qt's thin-line stroker walks
+// every pixel of an outline, clipped away or not. Each part is stroked as within the whole
+// outline, so the pixels inside clip are the same; pass the rectangle the painter is clipped to.
+void strokeRoundedOutline(QPainter &painter, const QRectF &rect, qreal radius, const QRect &clip);
+// Draws what painter.drawLine(line) draws; a long horizontal antialiased line between whole
+// pixels goes as the pixels the stroker leaves, kept from its first drawing, several times faster.
+void drawThinLine(QPainter &painter, const QLineF &line);
 } // namespace Private
 
 // The label that draws a card's icon, at 0.36 opacity while disabled.

@@ -312,6 +312,8 @@ private Q_SLOTS:
         QTest::newRow("light expand at once") << Theme::Light << false << atOnce << ExpandBackdrop::Plain << false;
         QTest::newRow("light collapse at once") << Theme::Light << true << atOnce << ExpandBackdrop::Plain << false;
         QTest::newRow("light uneven steps") << Theme::Light << false << uneven << ExpandBackdrop::Plain << false;
+        // A card shrinking by more than the spacing below it leaves rows the moved cards cover.
+        QTest::newRow("light collapse uneven steps") << Theme::Light << true << uneven << ExpandBackdrop::Plain << false;
         QTest::newRow("light collapse scrolled") << Theme::Light << true << frames << ExpandBackdrop::ScrollArea << false;
         // Behind the cards a gradient, whose pixels change with the place: moved cards are painted.
         QTest::newRow("gradient behind") << Theme::Light << false << frames << ExpandBackdrop::Gradient << false;

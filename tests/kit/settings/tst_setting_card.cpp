@@ -232,6 +232,137 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
 
+    // Within the clip, stroking only the parts of an outline that reach it shows what stroking
+    // the whole outline shows, over a backdrop that is not one colour, for clips at every edge.
+    void roundedOutlineInAClipIsTheWholeOutline_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QColor>("pen");
+        QTest::addColumn<QImage::Format>("format");
+        // How far the image reaches beyond the outline's right edge; less than nothing cuts it.
+        QTest::addColumn<int>("beyond");
+        const QColor light(0, 0, 0, 19);
+        const QColor dark(0, 0, 0, 50);
+        const auto rows = [&](const char *name, QSize size, QRect clip, QColor pen, int beyond = 11) {
+            QTest::newRow(name) << size << clip << pen << QImage::Format_ARGB32_Premultiplied << beyond;
+            QTest::newRow(QByteArray(name).append(", opaque image").constData())
+                << size << clip << pen << QImage::Format_RGB32 << beyond;
+            QTest::newRow(QByteArray(name).append(", straight alpha").constData())
+                << size << clip << pen << QImage::Format_ARGB32 << beyond;
+        };
+        rows("bottom rows", QSize(778, 98), QRect(0, 86, 778, 12), light);
+        rows("bottom rows, dark", QSize(778, 98), QRect(0, 86, 778, 12), dark);
+        rows("bottom rows, coloured pen", QSize(300, 98), QRect(0, 86, 300, 12), QColor(0, 120, 212, 90));
+        rows("one bottom row", QSize(300, 70), QRect(0, 69, 300, 1), light);
+        rows("the row under the bottom", QSize(300, 70), QRect(0, 70, 300, 1), dark);
+        rows("part of the bottom", QSize(300, 70), QRect(100, 60, 50, 10), light);
+        rows("top rows", QSize(300, 70), QRect(0, 0, 300, 3), dark);
+        rows("a band through the sides", QSize(300, 140), QRect(0, 40, 300, 20), light);
+        rows("where a corner meets a side", QSize(300, 70), QRect(0, 60, 300, 4), dark);
+        rows("the left edge", QSize(300, 70), QRect(0, 0, 4, 70), light);
+        rows("part of a corner", QSize(300, 70), QRect(290, 64, 10, 6), dark);
+        rows("the middle, no outline", QSize(300, 140), QRect(20, 20, 200, 100), light);
+        rows("all of it", QSize(300, 70), QRect(0, 0, 300, 70), light);
+        rows("a low card", QSize(300, 10), QRect(0, 8, 300, 2), dark);
+        rows("the image's edge beside the bottom", QSize(300, 70), QRect(0, 60, 300, 10), light, 2);
+        rows("past the image's edge", QSize(300, 70), QRect(0, 60, 300, 10), dark, -20);
+    }
+    void roundedOutlineInAClipIsTheWholeOutline()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, clip);
+        QFETCH(QColor, pen);
+        QFETCH(QImage::Format, format);
+        QFETCH(int, beyond);
+        QImage whole(11 + size.width() + beyond, size.height() + 14, format);
+        whole.fill(QColor(243, 243, 243));
+        {
+            QPainter backdrop(&whole);
+            backdrop.fillRect(0, 0, whole.width() / 2, whole.height(), QColor(255, 255, 255, 170));
+            backdrop.fillRect(whole.width() / 3, 0, 40, whole.height(), QColor(32, 32, 32));
+            backdrop.fillRect(0, whole.height() - 9, whole.width(), 3, QColor(0, 159, 170, 120));
+        }
+        QImage parts = whole.copy();
+        const QRectF outline(1, 1, size.width() - 2, size.height() - 2);
+        const auto paint = [&](QImage &image, bool onlyParts) {
+            QPainter painter(&image);
+            painter.translate(11, 7);
+            painter.setClipRect(clip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(pen, 1));
+            painter.setBrush(Qt::NoBrush);
+            if (onlyParts)
+                Private::strokeRoundedOutline(painter, outline, 6, clip);
+            else
+                painter.drawRoundedRect(outline, 6, 6);
+        };
+        paint(whole, false);
+        paint(parts, true);
+        QVERIFY(whole == parts);
+        // Painting again over the same pixels, as a card repainting its bottom rows twice.
+        paint(whole, false);
+        paint(parts, true);
+        QVERIFY(whole == parts);
+    }
+
+    // A thin line drawn through the helper shows what drawing it shows, wherever it lies.
+    void thinLineIsTheLine_data()
+    {
+        QTest::addColumn<QLineF>("line");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<Qt::PenCapStyle>("cap");
+        QTest::addColumn<QImage::Format>("format");
+        const QRect all(0, 0, 400, 60);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            const QByteArray image = format == QImage::Format_RGB32 ? ", opaque image" : "";
+            const auto row = [&image](const char *name) -> QTestData & {
+                return QTest::newRow(QByteArray(name).append(image).constData());
+            };
+            row("under a header") << QLineF(1, 30, 299, 30) << all << Qt::SquareCap << format;
+            row("from the right") << QLineF(299, 30, 1, 30) << all << Qt::SquareCap << format;
+            row("flat ends") << QLineF(7, 30, 293, 30) << all << Qt::FlatCap << format;
+            row("clipped to its row") << QLineF(1, 30, 299, 30) << QRect(0, 30, 400, 1) << Qt::SquareCap << format;
+            row("clipped beside it") << QLineF(1, 30, 299, 30) << QRect(0, 31, 400, 4) << Qt::SquareCap << format;
+            row("between pixel rows") << QLineF(1, 30.5, 299, 30.5) << all << Qt::SquareCap << format;
+            row("at the image's top") << QLineF(1, -7, 299, -7) << all << Qt::SquareCap << format;
+            row("slanted") << QLineF(1, 30, 299, 33) << all << Qt::SquareCap << format;
+        }
+    }
+    void thinLineIsTheLine()
+    {
+        QFETCH(QLineF, line);
+        QFETCH(QRect, clip);
+        QFETCH(Qt::PenCapStyle, cap);
+        QFETCH(QImage::Format, format);
+        QImage drawn(330, 50, format);
+        drawn.fill(QColor(243, 243, 243));
+        {
+            QPainter backdrop(&drawn);
+            backdrop.fillRect(0, 0, 120, 50, QColor(255, 255, 255, 170));
+            backdrop.fillRect(150, 0, 40, 50, QColor(32, 32, 32));
+        }
+        QImage helped = drawn.copy();
+        for (const QColor &pen : {QColor(0, 0, 0, 50), QColor(0, 0, 0, 19), QColor(0, 120, 212, 90)}) {
+            const auto paint = [&](QImage &image, bool helper) {
+                QPainter painter(&image);
+                painter.translate(11, 7);
+                painter.setClipRect(clip);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPen thin(pen, 1);
+                thin.setCapStyle(cap);
+                painter.setPen(thin);
+                if (helper)
+                    Private::drawThinLine(painter, line);
+                else
+                    painter.drawLine(line);
+            };
+            paint(drawn, false);
+            paint(helped, true);
+            QVERIFY2(drawn == helped, qPrintable(colorText(pen)));
+        }
+    }
+
     void groupHeightFollowsItsCards()
     {
         SettingCardGroup group(QStringLiteral("Group 分组"));
