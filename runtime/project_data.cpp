@@ -72,25 +72,6 @@ Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
         to = from;
 }
 
-// Whether the value is a number or truth value held in place, whose bytes are the whole of it.
-Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
-{
-    if (value.is_shared || value.is_null || value.packedType == 0)
-        return false;
-    // Built-in types carry their id in the interface itself.
-    switch (value.typeInterface()->typeId.loadRelaxed()) {
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void assignReadingInGeneral(QVariant &to, const QVariant &from);
 
 // QVariant::isValid without the call: a value has a type exactly when its interface is set.
@@ -635,7 +616,8 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
     }
     if (!m_batch->timed) {
         m_batch->time = utcNow();
-        m_batch->receivedAt = m_clock();
+        m_batch->receivedAt =
+            m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
         m_batch->timed = true;
     }
     takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
@@ -693,6 +675,12 @@ void ProjectData::publishRouted(const QString &name, Point &point)
 ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
 {
     m_data->m_batch = &m_clocks;
+}
+
+ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyReceivedAt) : SampleBatch(data)
+{
+    m_clocks.steadyGiven = true;
+    m_clocks.steadyReceivedAt = steadyReceivedAt;
 }
 
 ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }

@@ -150,6 +150,9 @@ public:
     class SampleBatch {
     public:
         explicit SampleBatch(ProjectData *data);
+        // The batch of a unit read at steadyReceivedAt on the steady clock: its samples take that
+        // reading while the data's clock is the steady one, instead of reading it again.
+        SampleBatch(ProjectData *data, qint64 steadyReceivedAt);
         ~SampleBatch();
         SampleBatch(const SampleBatch &) = delete;
         SampleBatch &operator=(const SampleBatch &) = delete;
@@ -160,6 +163,8 @@ public:
             QDateTime time; // null until the first sample of the batch
             qint64 receivedAt = 0;
             bool timed = false; // time and receivedAt were read
+            bool steadyGiven = false; // steadyReceivedAt was given
+            qint64 steadyReceivedAt = 0;
         };
         ProjectData *m_data;
         Clocks *m_outer;

@@ -377,8 +377,9 @@ private:
             return -1;
         }
 
+        static constexpr qsizetype kShortKey = 8;
         // Keys of equal hash are nearly always equal; compared in place, as short as they are.
-        static bool sameKey(const QString &a, const QString &b)
+        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b)
         {
             if (a.size() != b.size())
                 return false;
@@ -387,7 +388,16 @@ private:
                 return true;
             const char16_t *left = QStringView(a).utf16();
             const char16_t *right = QStringView(b).utf16();
-            return left == right || std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
+            if (left == right)
+                return true;
+            // A record's keys are a few characters, fewer than a call of memcmp costs.
+            if (a.size() > kShortKey)
+                return std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (left[i] != right[i])
+                    return false;
+            }
+            return true;
         }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
@@ -400,8 +410,11 @@ private:
         static bool isEmptyReading(const QVariant &value)
         {
             // Readings of these types are null only when made without a value; anything else asks
-            // the variant.
-            switch (value.typeId()) {
+            // the variant. Built-in types carry their id in the interface, read without a call.
+            const QVariant::Private &held = value.data_ptr();
+            if (held.packedType == 0)
+                return true;
+            switch (held.typeInterface()->typeId.loadRelaxed()) {
             case QMetaType::Double:
             case QMetaType::LongLong:
             case QMetaType::Int:
@@ -452,6 +465,9 @@ private:
     // way its type shows it; shown is the converted value when the binding converts.
     static void showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
                                 const BindingDispatch &dispatch);
+    // showWidgetValue for the types that format or range their readings, once the badge is cleared.
+    static void showFormattedValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                   const BindingDispatch &dispatch);
     // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
     // given, is the entry's.
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, HmiWidget *widget,

@@ -78,16 +78,27 @@ bool dispatchShowsUnformatted(const QString &type)
            || type == WidgetType::RotaryEncoder || type == WidgetType::NumericDisplay;
 }
 
+// Two texts of two interfaces, which dispatchSameReading leaves to this call.
+Q_NEVER_INLINE bool dispatchSameTextsApart(const QVariant::Private &x, const QVariant::Private &y)
+{
+    return x.packedType != 0 && y.packedType != 0 && !x.is_null && !y.is_null
+           && x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
+           && y.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
+           && *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
+}
+
 // Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
-bool dispatchSameReading(const QVariant &a, const QVariant &b)
+Q_ALWAYS_INLINE bool dispatchSameReading(const QVariant &a, const QVariant &b)
 {
     // Types are told by their interfaces (built-in ones carry their id), without asking each
-    // reading for its meta type.
+    // reading for its meta type; a steady reading has the interface of the last.
     const QVariant::Private &x = a.data_ptr();
     const QVariant::Private &y = b.data_ptr();
-    if (x.packedType != 0 && y.packedType != 0 && !x.is_null && !y.is_null
-        && x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
-        && y.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
+    if (x.packedType != y.packedType)
+        return dispatchSameTextsApart(x, y);
+    if (x.packedType == 0 || x.is_null || y.is_null)
+        return false;
+    if (x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
         return *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
     return sameScalarBits(a, b);
 }
@@ -116,8 +127,8 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
 {
     if (!m_active)
         return;
-    const ProjectData::SampleBatch batch(m_projectData);
     const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const ProjectData::SampleBatch batch(m_projectData, m_unitClockMs);
     const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
     if (!bytes.isEmpty())
         applyRaw(bytes, source, message.isEmpty());
@@ -445,8 +456,8 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
 {
     if (!m_active)
         return;
-    const ProjectData::SampleBatch batch(m_projectData);
     const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const ProjectData::SampleBatch batch(m_projectData, m_unitClockMs);
     const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
     for (qsizetype i = 0; i < m_messageFedPointBindings.size(); ++i) {
         const BindingEntry &entry = m_bindings.at(m_messageFedPointBindings.at(i));
@@ -537,8 +548,8 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         if (empty)
             return;
         // Copied: the reading may live in a record that a nested walk replaces.
-        const QVariant shown = value;
-        applyWidgetReading(entry, shown, DataQuality::Valid, kDispatchNoText, widget, dispatch);
+        const KeptReading shown(value);
+        applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
     RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
@@ -555,8 +566,8 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     // (a refused reading would have made its source a competitor). The reading is copied first:
     // the insertion of another widget's entry during a nested walk may move the held one.
     if (routed.heldAsIs()) {
-        const QVariant shown = value;
-        applyWidgetReading(entry, shown, quality, kDispatchNoText, widget, dispatch);
+        const KeptReading shown(value);
+        applyWidgetReading(entry, shown.value(), quality, kDispatchNoText, widget, dispatch);
         return;
     }
     const DataPointSample effective = routed.sample();
@@ -668,24 +679,40 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         showWidgetValue(entry, value, *widget, *dispatch);
         return;
     }
-    const QVariant converted = convertReading(entry, dispatch, value);
-    if (converted.data_ptr().packedType == 0) {
-        widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
-        if (widget)
-            widget->applyBoundValue(QVariant(), entry);
+    const auto showConverted = [&](const QVariant &converted) {
+        if (converted.data_ptr().packedType == 0) {
+            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+            if (widget)
+                widget->applyBoundValue(QVariant(), entry);
+            return;
+        }
+        showWidgetValue(entry, converted, *widget, *dispatch);
+    };
+    // The kept result of the same reading, copied: a reaction of the widget may convert anew.
+    const BindingDispatch::Conversion *conversion = dispatch->conversion.get();
+    if (conversion && dispatchSameReading(value, conversion->from)) {
+        const KeptReading converted(conversion->result);
+        showConverted(converted.value());
         return;
     }
-    showWidgetValue(entry, converted, *widget, *dispatch);
+    showConverted(convertReading(entry, dispatch, value));
 }
 
-void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
-                                     const BindingDispatch &dispatch)
+// Inline for the types that show a reading as it is; the others format it apart.
+Q_ALWAYS_INLINE void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown,
+                                                     HmiWidget &widget, const BindingDispatch &dispatch)
 {
     widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
     if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
         widget.applyBoundValue(shown, entry);
         return;
     }
+    showFormattedValue(entry, shown, widget, dispatch);
+}
+
+void RuntimeContext::showFormattedValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                        const BindingDispatch &dispatch)
+{
     if (dispatch.shows == BindingDispatch::Shows::RangesOrFormatted
         && !widget.prop("colorRanges").toArray().isEmpty()) {
         widget.applyBoundValue(shown, entry);
