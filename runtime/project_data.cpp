@@ -307,11 +307,6 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
     heldSince = receivedAt;
 }
 
-const DataPointSample *RoutedSample::heldAsIs() const
-{
-    return held && streamOpen && competitors.isEmpty() ? &*held : nullptr;
-}
-
 DataPointSample RoutedSample::sample() const
 {
     if (!held)

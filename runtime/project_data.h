@@ -82,7 +82,10 @@ struct RoutedSample {
     DataPointSample sample() const;
     // The held sample when it is the effective one as it stands (its stream open, no competitors),
     // so that a caller can read it without a copy; null otherwise.
-    const DataPointSample *heldAsIs() const;
+    const DataPointSample *heldAsIs() const
+    {
+        return held && streamOpen && competitors.isEmpty() ? &*held : nullptr;
+    }
 
     // A stream has closed; true when the state changed. Closing the held stream of a source with
     // both a device identity and an endpoint arms reopenAfter from the process-wide stream counter.

@@ -436,7 +436,8 @@ private:
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
         quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
         bool sameKeys = false; // the keys are the last hashed record's, text for text and in order
-        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+        // Only the first count are set: a record is hashed once, and these are never read past it.
+        std::array<size_t, MessageIndex::kLinearKeys> hashes;
     };
     struct BindingDispatch;
     // The position of a data-point binding's point in a report of changed values; -1 when absent.

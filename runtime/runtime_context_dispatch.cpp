@@ -204,7 +204,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
         same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
     sameKeys = same;
     if (same) {
-        std::copy(last.hashes.cbegin(), last.hashes.cbegin() + size, hashes.begin());
+        // All of them, a fixed copy without a call of memmove (those past the keys are unread).
+        hashes = last.hashes;
         bits = last.bits;
     } else {
         for (qsizetype i = 0; i < size; ++i) {
@@ -240,15 +241,22 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         return;
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message, m_lastRecordKeys);
-    RouteVerdicts routes(m_dispatchRoutes.size());
-    std::fill(routes.begin(), routes.end(), qint8(-1));
+    // Made when a walk first meets a route: a planned record of key bindings meets none.
+    RouteVerdicts routes;
+    const auto verdicts = [&]() -> RouteVerdicts & {
+        if (routes.isEmpty() && !m_dispatchRoutes.isEmpty()) {
+            routes.resize(m_dispatchRoutes.size());
+            std::fill(routes.begin(), routes.end(), qint8(-1));
+        }
+        return routes;
+    };
     qsizetype next = 0;
     if (keys.holds(message)) {
         // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
         // walked in binding order as the full walk would reach them.
         const qsizetype known = m_bindings.size();
         if (!keys.sameKeys || !m_recordPlan.fits(source, known))
-            makeRecordPlan(message, source, keys, routes);
+            makeRecordPlan(message, source, keys, verdicts());
         // A nested record may make the plan anew while this one walks it; the full walk then goes on
         // from where the plan was left.
         const quint64 made = m_recordPlan.made;
@@ -258,7 +266,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 break;
             const RecordStep step = m_recordPlan.steps.at(at);
             if (step.position < 0) {
-                applyBindingMessage(step.binding, message, source, keys, routes);
+                applyBindingMessage(step.binding, message, source, keys, verdicts());
             } else {
                 // What applyBindingMessage does for a key binding once its key and route are known.
                 const BindingDispatch &dispatch = m_bindingDispatch.at(step.binding);
@@ -280,7 +288,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
         if (dispatch.readsKey && !keys.mayHold(message, dispatch.keyHash))
             continue;
-        applyBindingMessage(i, message, source, keys, routes);
+        applyBindingMessage(i, message, source, keys, verdicts());
     }
 }
 
