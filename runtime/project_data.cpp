@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace tmsl {
 
@@ -600,26 +601,32 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
 {
     if (isParameter(point))
         return;
+    // One call of takeRouted, inline here, whichever clocks the sample takes.
+    std::optional<QDateTime> now;
+    const QDateTime *at = &time;
+    qint64 receivedAt = 0;
     if (isGivenTime(time)) {
-        takeRouted(point, name, value, source, time, quality, problem, m_clock());
-        return;
+        receivedAt = m_clock();
+    } else if (!m_batch) {
+        at = &now.emplace(utcNow());
+        receivedAt = m_clock();
+    } else {
+        if (!m_batch->timed) {
+            m_batch->time = utcNow();
+            m_batch->receivedAt =
+                m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
+            m_batch->timed = true;
+        }
+        at = &m_batch->time;
+        receivedAt = m_batch->receivedAt;
     }
-    if (!m_batch) {
-        const QDateTime now = utcNow();
-        takeRouted(point, name, value, source, now, quality, problem, m_clock());
-        return;
-    }
-    if (!m_batch->timed) {
-        m_batch->time = utcNow();
-        m_batch->receivedAt =
-            m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
-        m_batch->timed = true;
-    }
-    takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+    takeRouted(point, name, value, source, *at, quality, problem, receivedAt);
 }
 
-void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                             const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt)
+// Inline into takeSample; the routed update of another source or state is made apart.
+Q_ALWAYS_INLINE void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value,
+                                             const DataSource &source, const QDateTime &time, DataQuality quality,
+                                             const QString &problem, qint64 receivedAt)
 {
     RoutedSample &routed = point.routed;
     // The held stream's next reading while the held sample is the published one: both take it
@@ -653,7 +660,13 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
             markChanged(point.valuePosition);
         return;
     }
-    routed.update(value, source, time, quality, problem, receivedAt);
+    updateRouted(point, name, value, source, time, quality, problem, receivedAt);
+}
+
+void ProjectData::updateRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                               const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt)
+{
+    point.routed.update(value, source, time, quality, problem, receivedAt);
     publishRouted(name, point);
 }
 
@@ -946,7 +959,7 @@ void ProjectData::evaluate()
         reportValues(reportOf(reported, reportedCount));
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
-    if (generation == m_generation)
+    if (generation == m_generation && !m_alarms.isEmpty())
         evaluateAlarms(full, dirty);
 }
 

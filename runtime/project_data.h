@@ -306,6 +306,9 @@ private:
     // Feeds the routed state of a device point and publishes its effective sample.
     void takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
                     const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
+    // The routed update and publishing of takeRouted, for a reading its fast path does not take.
+    void updateRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                      const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
     // Publishes the effective sample of the point's routed state.
     void publishRouted(const QString &name, Point &point);
     void expireSamples();

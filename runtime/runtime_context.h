@@ -462,6 +462,9 @@ private:
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
                             const QString &problem, const HmiWidgetGuard &widget,
                             const BindingDispatch *dispatch);
+    // applyWidgetReading for a Valid reading of a present widget and a binding with its dispatch.
+    void showLiveReading(const BindingEntry &entry, const QVariant &value, const HmiWidgetGuard &widget,
+                         const BindingDispatch &dispatch);
     // The last step of a Valid reading: clears the badge and hands the widget the value shown the
     // way its type shows it; shown is the converted value when the binding converts.
     static void showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,

@@ -123,6 +123,50 @@ bool dispatchReadingPresent(const BindingEntry &entry, const Message &message, c
 
 } // namespace
 
+// Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
+Q_ALWAYS_INLINE void RuntimeContext::showLiveReading(const BindingEntry &entry, const QVariant &value,
+                                                     const HmiWidgetGuard &widget, const BindingDispatch &dispatch)
+{
+    widget->setBindingStatus(HmiWidget::BindingStatus::Live);
+    if (!widget)
+        return;
+    const bool rawComposite = dispatch.showsComposites
+                              && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
+    if (rawComposite || !dispatch.converts) {
+        showWidgetValue(entry, value, *widget, dispatch);
+        return;
+    }
+    const auto showConverted = [&](const QVariant &converted) {
+        if (converted.data_ptr().packedType == 0) {
+            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+            if (widget)
+                widget->applyBoundValue(QVariant(), entry);
+            return;
+        }
+        showWidgetValue(entry, converted, *widget, dispatch);
+    };
+    // The kept result of the same reading, copied: a reaction of the widget may convert anew.
+    const BindingDispatch::Conversion *conversion = dispatch.conversion.get();
+    if (conversion && dispatchSameReading(value, conversion->from)) {
+        const KeptReading converted(conversion->result);
+        showConverted(converted.value());
+        return;
+    }
+    showConverted(convertReading(entry, &dispatch, value));
+}
+
+// Inline for the types that show a reading as it is; the others format it apart.
+Q_ALWAYS_INLINE void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown,
+                                                     HmiWidget &widget, const BindingDispatch &dispatch)
+{
+    widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
+    if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
+        widget.applyBoundValue(shown, entry);
+        return;
+    }
+    showFormattedValue(entry, shown, widget, dispatch);
+}
+
 void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, const DataSource &source)
 {
     if (!m_active)
@@ -557,7 +601,10 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             return;
         // Copied: the reading may live in a record that a nested walk replaces.
         const KeptReading shown(value);
-        applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
+        if (dispatch && widget)
+            showLiveReading(entry, shown.value(), widget, *dispatch);
+        else
+            applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
     RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
@@ -575,7 +622,10 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     // the insertion of another widget's entry during a nested walk may move the held one.
     if (routed.heldAsIs()) {
         const KeptReading shown(value);
-        applyWidgetReading(entry, shown.value(), quality, kDispatchNoText, widget, dispatch);
+        if (dispatch && widget && quality == DataQuality::Valid)
+            showLiveReading(entry, shown.value(), widget, *dispatch);
+        else
+            applyWidgetReading(entry, shown.value(), quality, kDispatchNoText, widget, dispatch);
         return;
     }
     const DataPointSample effective = routed.sample();
@@ -678,44 +728,7 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         applyWidgetReading(entry, value, quality, problem, widget, &made);
         return;
     }
-    widget->setBindingStatus(HmiWidget::BindingStatus::Live);
-    if (!widget)
-        return;
-    const bool rawComposite = dispatch->showsComposites
-                              && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
-    if (rawComposite || !dispatch->converts) {
-        showWidgetValue(entry, value, *widget, *dispatch);
-        return;
-    }
-    const auto showConverted = [&](const QVariant &converted) {
-        if (converted.data_ptr().packedType == 0) {
-            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
-            if (widget)
-                widget->applyBoundValue(QVariant(), entry);
-            return;
-        }
-        showWidgetValue(entry, converted, *widget, *dispatch);
-    };
-    // The kept result of the same reading, copied: a reaction of the widget may convert anew.
-    const BindingDispatch::Conversion *conversion = dispatch->conversion.get();
-    if (conversion && dispatchSameReading(value, conversion->from)) {
-        const KeptReading converted(conversion->result);
-        showConverted(converted.value());
-        return;
-    }
-    showConverted(convertReading(entry, dispatch, value));
-}
-
-// Inline for the types that show a reading as it is; the others format it apart.
-Q_ALWAYS_INLINE void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown,
-                                                     HmiWidget &widget, const BindingDispatch &dispatch)
-{
-    widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
-    if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
-        widget.applyBoundValue(shown, entry);
-        return;
-    }
-    showFormattedValue(entry, shown, widget, dispatch);
+    showLiveReading(entry, value, widget, *dispatch);
 }
 
 void RuntimeContext::showFormattedValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
