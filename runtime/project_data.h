@@ -75,6 +75,11 @@ struct RoutedSample {
     // The same for a sample given by its parts, which replaces the held one in place.
     void update(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
                 const QString &problem, qint64 receivedAt);
+    // That update when the source is the held stream's in the very texts it shares, which always
+    // replaces itself; false, changing nothing, for any other source or before a held sample.
+    // Inline where project_data_assign.h is included.
+    bool takeHeldStream(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
+                        const QString &problem, qint64 receivedAt);
 
     // The effective sample: blank before the first update; SourceNotUnique (no value, no time)
     // while the held stream is open and competitors deliver; the held sample; or Old (no value,
@@ -396,6 +401,20 @@ private:
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
     mutable QHash<QString, ExpressionProgram> m_calculateCache;
 };
+
+// Inline: a batch is made for every unit a link delivers.
+inline ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
+{
+    m_data->m_batch = &m_clocks;
+}
+
+inline ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyReceivedAt) : SampleBatch(data)
+{
+    m_clocks.steadyGiven = true;
+    m_clocks.steadyReceivedAt = steadyReceivedAt;
+}
+
+inline ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
 } // namespace tmsl
 

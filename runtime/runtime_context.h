@@ -390,14 +390,29 @@ private:
             const char16_t *right = QStringView(b).utf16();
             if (left == right)
                 return true;
-            // A record's keys are a few characters, fewer than a call of memcmp costs.
-            if (a.size() > kShortKey)
-                return std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                if (left[i] != right[i])
+            // A record's keys are a few characters, fewer than a call of memcmp costs: compared
+            // four, two and one at a time, never reading past either text.
+            const size_t bytes = size_t(a.size()) * sizeof(char16_t);
+            if (bytes > kShortKey * sizeof(char16_t))
+                return std::memcmp(left, right, bytes) == 0;
+            const auto sameWords = [&](size_t at, auto word) {
+                decltype(word) x;
+                decltype(word) y;
+                std::memcpy(&x, reinterpret_cast<const char *>(left) + at, sizeof(x));
+                std::memcpy(&y, reinterpret_cast<const char *>(right) + at, sizeof(y));
+                return x == y;
+            };
+            size_t at = 0;
+            for (; at + sizeof(quint64) <= bytes; at += sizeof(quint64)) {
+                if (!sameWords(at, quint64()))
                     return false;
             }
-            return true;
+            if (at + sizeof(quint32) <= bytes) {
+                if (!sameWords(at, quint32()))
+                    return false;
+                at += sizeof(quint32);
+            }
+            return at == bytes || sameWords(at, quint16());
         }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.

@@ -6,6 +6,7 @@
 #include "core/text/vocabulary.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/modbus_poller.h"
+#include "runtime/project_data_assign.h"
 #include "runtime/runtime_context.h"
 #include "runtime/same_bits.h"
 
@@ -277,6 +278,14 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     count = size;
 }
 
+// Inline into applyMessage, which asks it for every record.
+Q_ALWAYS_INLINE bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
+{
+    return valid && bindings == bindingCount && isCan == source.isCan
+           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
+           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
+}
+
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // Hashing the record's keys is most of the work: a run whose readers are all polled curves
@@ -347,12 +356,6 @@ QString keptSourceText(const QString &text)
 
 } // namespace
 
-bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
-{
-    return valid && bindings == bindingCount && isCan == source.isCan
-           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
-           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
-}
 
 void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
                                     RouteVerdicts &routes)
@@ -615,8 +618,9 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         return m_routedSamples[entry.widgetId];
     }();
     const DataQuality quality = empty ? DataQuality::Invalid : DataQuality::Valid;
-    routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText,
-                  m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
+    const qint64 receivedAt = m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs();
+    if (!routed.takeHeldStream(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt))
+        routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt);
     // A held sample that is the effective one took this very reading, quality and empty problem
     // (a refused reading would have made its source a competitor). The reading is copied first:
     // the insertion of another widget's entry during a nested walk may move the held one.

@@ -967,6 +967,7 @@ private Q_SLOTS:
             {"same bytes other key", "ab=1;a=2,b=3;ab=4"},
             {"long keys alike", "abcdefghi=1;abcdefghj=2;abcdefghi=3,abcdefghj=4;abcdefghj=5,abcdefghi=6"},
             {"short keys alike", "abcdefgh=1;abcdefgx=2;abcdefgh=3,abcdefgx=4;abcdefgx=5,abcdefgh=6"},
+            {"odd keys alike", "abc=1;abd=2;abcdefg=3;abcdefx=4;abd=5,abcdefx=6;abc=7,abcdefg=8"},
         };
         for (const auto &[name, records] : rows) {
             QTest::addRow("%s, shared keys", name) << records << true;
@@ -980,7 +981,8 @@ private Q_SLOTS:
         QFETCH(bool, sharedKeys);
         Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}}])");
         // Keys of one length that differ in their last character, within and beyond a short key.
-        const QStringList boundKeys{"a", "b", "ab", "ba", "h", "abcdefgh", "abcdefgx", "abcdefghi", "abcdefghj"};
+        const QStringList boundKeys{"a", "b", "ab", "ba", "h", "abcdefgh", "abcdefgx", "abcdefghi", "abcdefghj",
+                                    "abc", "abd", "abcdefg", "abcdefx"};
         std::map<QString, std::unique_ptr<RecordingWidget>> widgets;
         for (const QString &key : boundKeys) {
             widgets[key] = std::make_unique<RecordingWidget>("NumericDisplay");
