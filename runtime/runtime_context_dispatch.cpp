@@ -122,6 +122,14 @@ bool dispatchReadingPresent(const BindingEntry &entry, const Message &message, c
     return found;
 }
 
+// A conversion without a result: the widget shows the failure and no value.
+Q_NEVER_INLINE void dispatchShowConversionFailure(const BindingEntry &entry, const HmiWidgetGuard &widget)
+{
+    widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+    if (widget)
+        widget->applyBoundValue(QVariant(), entry);
+}
+
 } // namespace
 
 // Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
@@ -137,23 +145,21 @@ Q_ALWAYS_INLINE void RuntimeContext::showLiveReading(const BindingEntry &entry, 
         showWidgetValue(entry, value, *widget, dispatch);
         return;
     }
-    const auto showConverted = [&](const QVariant &converted) {
-        if (converted.data_ptr().packedType == 0) {
-            widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
-            if (widget)
-                widget->applyBoundValue(QVariant(), entry);
-            return;
-        }
-        showWidgetValue(entry, converted, *widget, dispatch);
-    };
     // The kept result of the same reading, copied: a reaction of the widget may convert anew.
     const BindingDispatch::Conversion *conversion = dispatch.conversion.get();
     if (conversion && dispatchSameReading(value, conversion->from)) {
         const KeptReading converted(conversion->result);
-        showConverted(converted.value());
+        if (converted.value().data_ptr().packedType == 0)
+            dispatchShowConversionFailure(entry, widget);
+        else
+            showWidgetValue(entry, converted.value(), *widget, dispatch);
         return;
     }
-    showConverted(convertReading(entry, &dispatch, value));
+    const QVariant converted = convertReading(entry, &dispatch, value);
+    if (converted.data_ptr().packedType == 0)
+        dispatchShowConversionFailure(entry, widget);
+    else
+        showWidgetValue(entry, converted, *widget, dispatch);
 }
 
 // Inline for the types that show a reading as it is; the others format it apart.
