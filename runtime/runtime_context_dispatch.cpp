@@ -362,7 +362,6 @@ QString keptSourceText(const QString &text)
 
 } // namespace
 
-
 void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
                                     RouteVerdicts &routes)
 {
