@@ -181,7 +181,8 @@ void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, con
     const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
     const ProjectData::SampleBatch batch(m_projectData, m_unitClockMs);
     const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
-    if (!bytes.isEmpty())
+    // Most projects have no raw-byte bindings, which the call would only find out.
+    if (!bytes.isEmpty() && !m_hexBindings.isEmpty())
         applyRaw(bytes, source, message.isEmpty());
     if (!message.isEmpty()) {
         applyMessage(message, source);
