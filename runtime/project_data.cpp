@@ -6,6 +6,7 @@
 #include "core/logic/value_format.h"
 #include "core/text/translation.h"
 #include "runtime/alarm_history.h"
+#include "runtime/project_data_assign.h"
 #include "runtime/same_bits.h"
 
 #include <QJsonValue>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace tmsl {
 
@@ -50,80 +52,6 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
     return sample;
 }
 
-// Assigning a text that already shares the target's data would still count its reference up and
-// down; a stream delivers the same link, endpoint and identity with every reading.
-// Whether both hold the same data: shared, or the same literal or null text, which share no
-// counted block and so are never "shared with" each other.
-Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
-{
-    const QString::DataPointer &held = to.data_ptr();
-    const QString::DataPointer &given = from.data_ptr();
-    // The same characters at the same place: owned by both, they lie in one counted block, which
-    // both share; owned by neither, both are that literal or raw text. Owned by one only, they
-    // differ as before.
-    if (held.data() == given.data() && held.size == given.size)
-        return held.isMutable() == given.isMutable();
-    return to.isSharedWith(from);
-}
-
-Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
-{
-    if (!holdsSameText(to, from))
-        to = from;
-}
-
-// Whether the value is a number or truth value held in place, whose bytes are the whole of it.
-Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
-{
-    if (value.is_shared || value.is_null || value.packedType == 0)
-        return false;
-    // Built-in types carry their id in the interface itself.
-    switch (value.typeInterface()->typeId.loadRelaxed()) {
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void assignReadingInGeneral(QVariant &to, const QVariant &from);
-
-// QVariant::isValid without the call: a value has a type exactly when its interface is set.
-Q_ALWAYS_INLINE bool hasType(const QVariant &value)
-{
-    return value.data_ptr().packedType != 0;
-}
-
-// A stream's readings keep their type: a number goes into the held one in place instead of
-// through QVariant's general copy.
-Q_ALWAYS_INLINE void assignReading(QVariant &to, const QVariant &from)
-{
-    QVariant::Private &held = to.data_ptr();
-    const QVariant::Private &given = from.data_ptr();
-    if (held.packedType == given.packedType && holdsPlainNumber(given) && !held.is_shared && !held.is_null) {
-        held.data = given.data;
-        return;
-    }
-    assignReadingInGeneral(to, from);
-}
-
-Q_ALWAYS_INLINE bool sameTimeBytes(const QDateTime &a, const QDateTime &b)
-{
-    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QDateTime)) == 0;
-}
-
-// Equal bytes are one short time or one shared block, which assigning would leave as it is.
-Q_ALWAYS_INLINE void assignTime(QDateTime &to, const QDateTime &from)
-{
-    if (!sameTimeBytes(to, from))
-        to = from;
-}
-
 // The time of every sample given without one: a time of its bytes is that null time, told without
 // asking QDateTime.
 const QDateTime kNoTime;
@@ -131,42 +59,6 @@ const QDateTime kNoTime;
 Q_ALWAYS_INLINE bool isGivenTime(const QDateTime &time)
 {
     return !sameTimeBytes(time, kNoTime) && time.isValid();
-}
-
-void assignReadingInGeneral(QVariant &to, const QVariant &from)
-{
-    // A number replacing one of its type in place never comes here (see assignReading).
-    QVariant::Private &held = to.data_ptr();
-    const QVariant::Private &given = from.data_ptr();
-    if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
-        && held.packedType != 0 && held.typeInterface()->typeId.loadRelaxed() == QMetaType::QString) {
-        // Held in place as well; the text is shared instead of copied through the type's calls.
-        assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
-                   *static_cast<const QString *>(static_cast<const void *>(&given.data)));
-        return;
-    }
-    // setValue reuses the target only for its own type and keeps its null mark, so null ones are
-    // copied whole.
-    if (from.data_ptr().is_null || to.data_ptr().is_null) {
-        to = from;
-        return;
-    }
-    switch (from.typeId()) {
-    case QMetaType::Double:
-        to.setValue(*static_cast<const double *>(from.constData()));
-        return;
-    case QMetaType::LongLong:
-        to.setValue(*static_cast<const qlonglong *>(from.constData()));
-        return;
-    case QMetaType::Int:
-        to.setValue(*static_cast<const int *>(from.constData()));
-        return;
-    case QMetaType::Bool:
-        to.setValue(*static_cast<const bool *>(from.constData()));
-        return;
-    default:
-        to = from;
-    }
 }
 
 void assignSource(DataSource &to, const DataSource &from)
@@ -181,18 +73,6 @@ void assignSource(DataSource &to, const DataSource &from)
     fromSlave = from.fromModbusSlave;
     assignText(device, from.deviceIdentity);
     parsesModbus = from.parsesModbus;
-}
-
-// Whether the source is the held one in the very texts it shares: the held stream's next reading,
-// which neither the source rules nor a copy of the source need to look at.
-Q_ALWAYS_INLINE bool holdsSameSource(const DataSource &held, const DataSource &given)
-{
-    // Bound by structure, so that a field added to DataSource stops the build here.
-    const auto &[link, stream, endpoint, encoding, isCan, fromSlave, device, parsesModbus] = held;
-    return stream == given.streamId && isCan == given.isCan && fromSlave == given.fromModbusSlave
-           && parsesModbus == given.parsesModbus && holdsSameText(link, given.linkId)
-           && holdsSameText(endpoint, given.endpoint) && holdsSameText(device, given.deviceIdentity)
-           && holdsSameText(encoding, given.encoding);
 }
 
 bool isParameter(const ProjectData::Point &point) { return hasType(point.initialValue); }
@@ -236,6 +116,42 @@ quint64 nextPointsGeneration()
 }
 
 } // namespace
+
+void assignReadingInGeneral(QVariant &to, const QVariant &from)
+{
+    // A number replacing one of its type in place never comes here (see assignReading).
+    QVariant::Private &held = to.data_ptr();
+    const QVariant::Private &given = from.data_ptr();
+    if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
+        && held.packedType != 0 && held.typeInterface()->typeId.loadRelaxed() == QMetaType::QString) {
+        // Held in place as well; the text is shared instead of copied through the type's calls.
+        assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
+                   *static_cast<const QString *>(static_cast<const void *>(&given.data)));
+        return;
+    }
+    // setValue reuses the target only for its own type and keeps its null mark, so null ones are
+    // copied whole.
+    if (from.data_ptr().is_null || to.data_ptr().is_null) {
+        to = from;
+        return;
+    }
+    switch (from.typeId()) {
+    case QMetaType::Double:
+        to.setValue(*static_cast<const double *>(from.constData()));
+        return;
+    case QMetaType::LongLong:
+        to.setValue(*static_cast<const qlonglong *>(from.constData()));
+        return;
+    case QMetaType::Int:
+        to.setValue(*static_cast<const int *>(from.constData()));
+        return;
+    case QMetaType::Bool:
+        to.setValue(*static_cast<const bool *>(from.constData()));
+        return;
+    default:
+        to = from;
+    }
+}
 
 QString dataQualityText(DataQuality quality)
 {
@@ -299,15 +215,8 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
                           const QString &problem, qint64 receivedAt)
 {
     // The held stream always replaces itself, and its source is already the held one.
-    if (held && holdsSameSource(held->source, source)) {
-        assignReading(held->value, value);
-        assignTime(held->time, time);
-        held->quality = quality;
-        assignText(held->problem, problem);
-        streamOpen = true;
-        heldSince = receivedAt;
+    if (takeHeldStream(value, source, time, quality, problem, receivedAt))
         return;
-    }
     if (!takes(source)) {
         competitors.insert(source.streamId, source);
         return;
@@ -324,11 +233,6 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
     }
     streamOpen = true;
     heldSince = receivedAt;
-}
-
-const DataPointSample *RoutedSample::heldAsIs() const
-{
-    return held && streamOpen && competitors.isEmpty() ? &*held : nullptr;
 }
 
 DataPointSample RoutedSample::sample() const
@@ -624,25 +528,32 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
 {
     if (isParameter(point))
         return;
+    // One call of takeRouted, inline here, whichever clocks the sample takes.
+    std::optional<QDateTime> now;
+    const QDateTime *at = &time;
+    qint64 receivedAt = 0;
     if (isGivenTime(time)) {
-        takeRouted(point, name, value, source, time, quality, problem, m_clock());
-        return;
+        receivedAt = m_clock();
+    } else if (!m_batch) {
+        at = &now.emplace(utcNow());
+        receivedAt = m_clock();
+    } else {
+        if (!m_batch->timed) {
+            m_batch->time = utcNow();
+            m_batch->receivedAt =
+                m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
+            m_batch->timed = true;
+        }
+        at = &m_batch->time;
+        receivedAt = m_batch->receivedAt;
     }
-    if (!m_batch) {
-        const QDateTime now = utcNow();
-        takeRouted(point, name, value, source, now, quality, problem, m_clock());
-        return;
-    }
-    if (!m_batch->timed) {
-        m_batch->time = utcNow();
-        m_batch->receivedAt = m_clock();
-        m_batch->timed = true;
-    }
-    takeRouted(point, name, value, source, m_batch->time, quality, problem, m_batch->receivedAt);
+    takeRouted(point, name, value, source, *at, quality, problem, receivedAt);
 }
 
-void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                             const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt)
+// Inline into takeSample; the routed update of another source or state is made apart.
+Q_ALWAYS_INLINE void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value,
+                                             const DataSource &source, const QDateTime &time, DataQuality quality,
+                                             const QString &problem, qint64 receivedAt)
 {
     RoutedSample &routed = point.routed;
     // The held stream's next reading while the held sample is the published one: both take it
@@ -652,7 +563,8 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
     if (routed.held && routed.competitors.isEmpty() && point.publishesHeld && point.valuePosition >= 0
         && holdsSameSource(routed.held->source, source)) {
         DataPointSample &held = *routed.held;
-        assignReading(held.value, value);
+        const bool plain = holdsPlainNumber(value.data_ptr());
+        assignReading(held.value, value, plain);
         assignTime(held.time, time);
         held.quality = quality;
         assignText(held.problem, problem);
@@ -660,12 +572,12 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
         routed.heldSince = receivedAt;
         QVariant &published = m_values.pairs[point.valuePosition].second;
         if (quality == DataQuality::Valid)
-            assignReading(published, value);
+            assignReading(published, value, plain);
         else
             published = QVariant();
         DataPointSample &current = point.current;
         if (hasType(value))
-            assignReading(current.value, value);
+            assignReading(current.value, value, plain);
         if (!sameTimeBytes(current.time, time) && time.isValid())
             current.time = time;
         current.quality = quality;
@@ -676,7 +588,13 @@ void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &
             markChanged(point.valuePosition);
         return;
     }
-    routed.update(value, source, time, quality, problem, receivedAt);
+    updateRouted(point, name, value, source, time, quality, problem, receivedAt);
+}
+
+void ProjectData::updateRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                               const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt)
+{
+    point.routed.update(value, source, time, quality, problem, receivedAt);
     publishRouted(name, point);
 }
 
@@ -690,12 +608,6 @@ void ProjectData::publishRouted(const QString &name, Point &point)
     }
 }
 
-ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
-{
-    m_data->m_batch = &m_clocks;
-}
-
-ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
 void ProjectData::setProblem(const QString &name, DataQuality quality, const QString &problem)
 {
@@ -963,7 +875,7 @@ void ProjectData::evaluate()
         reportValues(reportOf(reported, reportedCount));
     }
     // A slot that configured a new project ends this pass: its names belong to the old one.
-    if (generation == m_generation)
+    if (generation == m_generation && !m_alarms.isEmpty())
         evaluateAlarms(full, dirty);
 }
 

@@ -75,6 +75,11 @@ struct RoutedSample {
     // The same for a sample given by its parts, which replaces the held one in place.
     void update(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
                 const QString &problem, qint64 receivedAt);
+    // That update when the source is the held stream's in the very texts it shares, which always
+    // replaces itself; false, changing nothing, for any other source or before a held sample.
+    // Inline where project_data_assign.h is included.
+    bool takeHeldStream(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
+                        const QString &problem, qint64 receivedAt);
 
     // The effective sample: blank before the first update; SourceNotUnique (no value, no time)
     // while the held stream is open and competitors deliver; the held sample; or Old (no value,
@@ -82,7 +87,10 @@ struct RoutedSample {
     DataPointSample sample() const;
     // The held sample when it is the effective one as it stands (its stream open, no competitors),
     // so that a caller can read it without a copy; null otherwise.
-    const DataPointSample *heldAsIs() const;
+    const DataPointSample *heldAsIs() const
+    {
+        return held && streamOpen && competitors.isEmpty() ? &*held : nullptr;
+    }
 
     // A stream has closed; true when the state changed. Closing the held stream of a source with
     // both a device identity and an endpoint arms reopenAfter from the process-wide stream counter.
@@ -150,6 +158,9 @@ public:
     class SampleBatch {
     public:
         explicit SampleBatch(ProjectData *data);
+        // The batch of a unit read at steadyReceivedAt on the steady clock: its samples take that
+        // reading while the data's clock is the steady one, instead of reading it again.
+        SampleBatch(ProjectData *data, qint64 steadyReceivedAt);
         ~SampleBatch();
         SampleBatch(const SampleBatch &) = delete;
         SampleBatch &operator=(const SampleBatch &) = delete;
@@ -160,6 +171,8 @@ public:
             QDateTime time; // null until the first sample of the batch
             qint64 receivedAt = 0;
             bool timed = false; // time and receivedAt were read
+            bool steadyGiven = false; // steadyReceivedAt was given
+            qint64 steadyReceivedAt = 0;
         };
         ProjectData *m_data;
         Clocks *m_outer;
@@ -298,6 +311,9 @@ private:
     // Feeds the routed state of a device point and publishes its effective sample.
     void takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
                     const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
+    // The routed update and publishing of takeRouted, for a reading its fast path does not take.
+    void updateRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
+                      const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
     // Publishes the effective sample of the point's routed state.
     void publishRouted(const QString &name, Point &point);
     void expireSamples();
@@ -385,6 +401,20 @@ private:
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
     mutable QHash<QString, ExpressionProgram> m_calculateCache;
 };
+
+// Inline: a batch is made for every unit a link delivers.
+inline ProjectData::SampleBatch::SampleBatch(ProjectData *data) : m_data(data), m_outer(data->m_batch)
+{
+    m_data->m_batch = &m_clocks;
+}
+
+inline ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyReceivedAt) : SampleBatch(data)
+{
+    m_clocks.steadyGiven = true;
+    m_clocks.steadyReceivedAt = steadyReceivedAt;
+}
+
+inline ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
 } // namespace tmsl
 

@@ -388,8 +388,9 @@ private:
             return -1;
         }
 
+        static constexpr qsizetype kShortKey = 8;
         // Keys of equal hash are nearly always equal; compared in place, as short as they are.
-        static bool sameKey(const QString &a, const QString &b)
+        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b)
         {
             if (a.size() != b.size())
                 return false;
@@ -398,7 +399,31 @@ private:
                 return true;
             const char16_t *left = QStringView(a).utf16();
             const char16_t *right = QStringView(b).utf16();
-            return left == right || std::memcmp(left, right, size_t(a.size()) * sizeof(char16_t)) == 0;
+            if (left == right)
+                return true;
+            // A record's keys are a few characters, fewer than a call of memcmp costs: compared
+            // four, two and one at a time, never reading past either text.
+            const size_t bytes = size_t(a.size()) * sizeof(char16_t);
+            if (bytes > kShortKey * sizeof(char16_t))
+                return std::memcmp(left, right, bytes) == 0;
+            const auto sameWords = [&](size_t at, auto word) {
+                decltype(word) x;
+                decltype(word) y;
+                std::memcpy(&x, reinterpret_cast<const char *>(left) + at, sizeof(x));
+                std::memcpy(&y, reinterpret_cast<const char *>(right) + at, sizeof(y));
+                return x == y;
+            };
+            size_t at = 0;
+            for (; at + sizeof(quint64) <= bytes; at += sizeof(quint64)) {
+                if (!sameWords(at, quint64()))
+                    return false;
+            }
+            if (at + sizeof(quint32) <= bytes) {
+                if (!sameWords(at, quint32()))
+                    return false;
+                at += sizeof(quint32);
+            }
+            return at == bytes || sameWords(at, quint16());
         }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
@@ -411,8 +436,11 @@ private:
         static bool isEmptyReading(const QVariant &value)
         {
             // Readings of these types are null only when made without a value; anything else asks
-            // the variant.
-            switch (value.typeId()) {
+            // the variant. Built-in types carry their id in the interface, read without a call.
+            const QVariant::Private &held = value.data_ptr();
+            if (held.packedType == 0)
+                return true;
+            switch (held.typeInterface()->typeId.loadRelaxed()) {
             case QMetaType::Double:
             case QMetaType::LongLong:
             case QMetaType::Int:
@@ -434,7 +462,8 @@ private:
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
         quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
         bool sameKeys = false; // the keys are the last hashed record's, text for text and in order
-        std::array<size_t, MessageIndex::kLinearKeys> hashes{};
+        // Only the first count are set: a record is hashed once, and these are never read past it.
+        std::array<size_t, MessageIndex::kLinearKeys> hashes;
     };
     struct BindingDispatch;
     // The position of a data-point binding's point in a report of changed values; -1 when absent.
@@ -459,10 +488,16 @@ private:
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
                             const QString &problem, const HmiWidgetGuard &widget,
                             const BindingDispatch *dispatch);
+    // applyWidgetReading for a Valid reading of a present widget and a binding with its dispatch.
+    void showLiveReading(const BindingEntry &entry, const QVariant &value, const HmiWidgetGuard &widget,
+                         const BindingDispatch &dispatch);
     // The last step of a Valid reading: clears the badge and hands the widget the value shown the
     // way its type shows it; shown is the converted value when the binding converts.
     static void showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
                                 const BindingDispatch &dispatch);
+    // showWidgetValue for the types that format or range their readings, once the badge is cleared.
+    static void showFormattedValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                   const BindingDispatch &dispatch);
     // applyWidgetSample for the widget the registry has just given for the entry; dispatch, when
     // given, is the entry's.
     void applyWidgetSample(const BindingEntry &entry, const DataPointSample &sample, HmiWidget *widget,

@@ -6,6 +6,7 @@
 #include "core/text/vocabulary.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/modbus_poller.h"
+#include "runtime/project_data_assign.h"
 #include "runtime/runtime_context.h"
 #include "runtime/same_bits.h"
 
@@ -78,16 +79,27 @@ bool dispatchShowsUnformatted(const QString &type)
            || type == WidgetType::RotaryEncoder || type == WidgetType::NumericDisplay;
 }
 
+// Two texts of two interfaces, which dispatchSameReading leaves to this call.
+Q_NEVER_INLINE bool dispatchSameTextsApart(const QVariant::Private &x, const QVariant::Private &y)
+{
+    return x.packedType != 0 && y.packedType != 0 && !x.is_null && !y.is_null
+           && x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
+           && y.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
+           && *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
+}
+
 // Whether two readings are one value of one type, numbers bit for bit (a conversion tells 0 from -0).
-bool dispatchSameReading(const QVariant &a, const QVariant &b)
+Q_ALWAYS_INLINE bool dispatchSameReading(const QVariant &a, const QVariant &b)
 {
     // Types are told by their interfaces (built-in ones carry their id), without asking each
-    // reading for its meta type.
+    // reading for its meta type; a steady reading has the interface of the last.
     const QVariant::Private &x = a.data_ptr();
     const QVariant::Private &y = b.data_ptr();
-    if (x.packedType != 0 && y.packedType != 0 && !x.is_null && !y.is_null
-        && x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString
-        && y.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
+    if (x.packedType != y.packedType)
+        return dispatchSameTextsApart(x, y);
+    if (x.packedType == 0 || x.is_null || y.is_null)
+        return false;
+    if (x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
         return *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
     return sameScalarBits(a, b);
 }
@@ -110,16 +122,67 @@ bool dispatchReadingPresent(const BindingEntry &entry, const Message &message, c
     return found;
 }
 
+// A conversion without a result: the widget shows the failure and no value.
+Q_NEVER_INLINE void dispatchShowConversionFailure(const BindingEntry &entry, const HmiWidgetGuard &widget)
+{
+    widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
+    if (widget)
+        widget->applyBoundValue(QVariant(), entry);
+}
+
 } // namespace
+
+// Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
+Q_ALWAYS_INLINE void RuntimeContext::showLiveReading(const BindingEntry &entry, const QVariant &value,
+                                                     const HmiWidgetGuard &widget, const BindingDispatch &dispatch)
+{
+    widget->setBindingStatus(HmiWidget::BindingStatus::Live);
+    if (!widget)
+        return;
+    const bool rawComposite = dispatch.showsComposites
+                              && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
+    if (rawComposite || !dispatch.converts) {
+        showWidgetValue(entry, value, *widget, dispatch);
+        return;
+    }
+    // The kept result of the same reading, copied: a reaction of the widget may convert anew.
+    const BindingDispatch::Conversion *conversion = dispatch.conversion.get();
+    if (conversion && dispatchSameReading(value, conversion->from)) {
+        const KeptReading converted(conversion->result);
+        if (converted.value().data_ptr().packedType == 0)
+            dispatchShowConversionFailure(entry, widget);
+        else
+            showWidgetValue(entry, converted.value(), *widget, dispatch);
+        return;
+    }
+    const QVariant converted = convertReading(entry, &dispatch, value);
+    if (converted.data_ptr().packedType == 0)
+        dispatchShowConversionFailure(entry, widget);
+    else
+        showWidgetValue(entry, converted, *widget, dispatch);
+}
+
+// Inline for the types that show a reading as it is; the others format it apart.
+Q_ALWAYS_INLINE void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown,
+                                                     HmiWidget &widget, const BindingDispatch &dispatch)
+{
+    widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
+    if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
+        widget.applyBoundValue(shown, entry);
+        return;
+    }
+    showFormattedValue(entry, shown, widget, dispatch);
+}
 
 void RuntimeContext::onUnit(const QByteArray &bytes, const Message &message, const DataSource &source)
 {
     if (!m_active)
         return;
-    const ProjectData::SampleBatch batch(m_projectData);
     const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const ProjectData::SampleBatch batch(m_projectData, m_unitClockMs);
     const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
-    if (!bytes.isEmpty())
+    // Most projects have no raw-byte bindings, which the call would only find out.
+    if (!bytes.isEmpty() && !m_hexBindings.isEmpty())
         applyRaw(bytes, source, message.isEmpty());
     if (!message.isEmpty()) {
         applyMessage(message, source);
@@ -193,7 +256,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
         same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
     sameKeys = same;
     if (same) {
-        std::copy(last.hashes.cbegin(), last.hashes.cbegin() + size, hashes.begin());
+        // All of them, a fixed copy without a call of memmove (those past the keys are unread).
+        hashes = last.hashes;
         bits = last.bits;
     } else {
         for (qsizetype i = 0; i < size; ++i) {
@@ -221,6 +285,14 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     count = size;
 }
 
+// Inline into applyMessage, which asks it for every record.
+Q_ALWAYS_INLINE bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
+{
+    return valid && bindings == bindingCount && isCan == source.isCan
+           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
+           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
+}
+
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
     // Hashing the record's keys is most of the work: a run whose readers are all polled curves
@@ -229,15 +301,22 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         return;
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message, m_lastRecordKeys);
-    RouteVerdicts routes(m_dispatchRoutes.size());
-    std::fill(routes.begin(), routes.end(), qint8(-1));
+    // Made when a walk first meets a route: a planned record of key bindings meets none.
+    RouteVerdicts routes;
+    const auto verdicts = [&]() -> RouteVerdicts & {
+        if (routes.isEmpty() && !m_dispatchRoutes.isEmpty()) {
+            routes.resize(m_dispatchRoutes.size());
+            std::fill(routes.begin(), routes.end(), qint8(-1));
+        }
+        return routes;
+    };
     qsizetype next = 0;
     if (keys.holds(message)) {
         // A hashed record reaches only the bindings of its keys' hashes and those reading no key,
         // walked in binding order as the full walk would reach them.
         const qsizetype known = m_bindings.size();
         if (!keys.sameKeys || !m_recordPlan.fits(source, known))
-            makeRecordPlan(message, source, keys, routes);
+            makeRecordPlan(message, source, keys, verdicts());
         // A nested record may make the plan anew while this one walks it; the full walk then goes on
         // from where the plan was left.
         const quint64 made = m_recordPlan.made;
@@ -247,7 +326,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 break;
             const RecordStep step = m_recordPlan.steps.at(at);
             if (step.position < 0) {
-                applyBindingMessage(step.binding, message, source, keys, routes);
+                applyBindingMessage(step.binding, message, source, keys, verdicts());
             } else {
                 // What applyBindingMessage does for a key binding once its key and route are known.
                 const BindingDispatch &dispatch = m_bindingDispatch.at(step.binding);
@@ -269,7 +348,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
         if (dispatch.readsKey && !keys.mayHold(message, dispatch.keyHash))
             continue;
-        applyBindingMessage(i, message, source, keys, routes);
+        applyBindingMessage(i, message, source, keys, verdicts());
     }
 }
 
@@ -283,13 +362,6 @@ QString keptSourceText(const QString &text)
 }
 
 } // namespace
-
-bool RuntimeContext::RecordPlan::fits(const DataSource &source, qsizetype bindingCount) const
-{
-    return valid && bindings == bindingCount && isCan == source.isCan
-           && RecordKeyHashes::sameKey(linkId, source.linkId) && RecordKeyHashes::sameKey(endpoint, source.endpoint)
-           && RecordKeyHashes::sameKey(deviceIdentity, source.deviceIdentity);
-}
 
 void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &source, const RecordKeyHashes &keys,
                                     RouteVerdicts &routes)
@@ -445,8 +517,8 @@ void RuntimeContext::onCanFrame(const CanFrame &frame, const Message &message, c
 {
     if (!m_active)
         return;
-    const ProjectData::SampleBatch batch(m_projectData);
     const qint64 outerClock = std::exchange(m_unitClockMs, steadyClockMs());
+    const ProjectData::SampleBatch batch(m_projectData, m_unitClockMs);
     const auto restoreClock = qScopeGuard([&] { m_unitClockMs = outerClock; });
     for (qsizetype i = 0; i < m_messageFedPointBindings.size(); ++i) {
         const BindingEntry &entry = m_bindings.at(m_messageFedPointBindings.at(i));
@@ -537,8 +609,11 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         if (empty)
             return;
         // Copied: the reading may live in a record that a nested walk replaces.
-        const QVariant shown = value;
-        applyWidgetReading(entry, shown, DataQuality::Valid, kDispatchNoText, widget, dispatch);
+        const KeptReading shown(value);
+        if (dispatch && widget)
+            showLiveReading(entry, shown.value(), widget, *dispatch);
+        else
+            applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
     RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
@@ -549,14 +624,18 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         return m_routedSamples[entry.widgetId];
     }();
     const DataQuality quality = empty ? DataQuality::Invalid : DataQuality::Valid;
-    routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText,
-                  m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs());
+    const qint64 receivedAt = m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs();
+    if (!routed.takeHeldStream(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt))
+        routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt);
     // A held sample that is the effective one took this very reading, quality and empty problem
     // (a refused reading would have made its source a competitor). The reading is copied first:
     // the insertion of another widget's entry during a nested walk may move the held one.
     if (routed.heldAsIs()) {
-        const QVariant shown = value;
-        applyWidgetReading(entry, shown, quality, kDispatchNoText, widget, dispatch);
+        const KeptReading shown(value);
+        if (dispatch && widget && quality == DataQuality::Valid)
+            showLiveReading(entry, shown.value(), widget, *dispatch);
+        else
+            applyWidgetReading(entry, shown.value(), quality, kDispatchNoText, widget, dispatch);
         return;
     }
     const DataPointSample effective = routed.sample();
@@ -659,33 +738,12 @@ void RuntimeContext::applyWidgetReading(const BindingEntry &entry, const QVarian
         applyWidgetReading(entry, value, quality, problem, widget, &made);
         return;
     }
-    widget->setBindingStatus(HmiWidget::BindingStatus::Live);
-    if (!widget)
-        return;
-    const bool rawComposite = dispatch->showsComposites
-                              && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
-    if (rawComposite || !dispatch->converts) {
-        showWidgetValue(entry, value, *widget, *dispatch);
-        return;
-    }
-    const QVariant converted = convertReading(entry, dispatch, value);
-    if (converted.data_ptr().packedType == 0) {
-        widget->setBindingProblem(dataQualityText(DataQuality::ConversionFailed), entry.expression);
-        if (widget)
-            widget->applyBoundValue(QVariant(), entry);
-        return;
-    }
-    showWidgetValue(entry, converted, *widget, *dispatch);
+    showLiveReading(entry, value, widget, *dispatch);
 }
 
-void RuntimeContext::showWidgetValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
-                                     const BindingDispatch &dispatch)
+void RuntimeContext::showFormattedValue(const BindingEntry &entry, const QVariant &shown, HmiWidget &widget,
+                                        const BindingDispatch &dispatch)
 {
-    widget.setBindingProblem(kDispatchNoText, kDispatchNoText);
-    if (dispatch.shows == BindingDispatch::Shows::Unformatted) {
-        widget.applyBoundValue(shown, entry);
-        return;
-    }
     if (dispatch.shows == BindingDispatch::Shows::RangesOrFormatted
         && !widget.prop("colorRanges").toArray().isEmpty()) {
         widget.applyBoundValue(shown, entry);

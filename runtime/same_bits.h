@@ -4,8 +4,58 @@
 #include <QVariant>
 
 #include <cstring>
+#include <new>
 
 namespace tmsl {
+
+// Whether the value is a number or truth value held in place, whose bytes are the whole of it.
+Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
+{
+    if (value.is_shared || value.is_null || value.packedType == 0)
+        return false;
+    // Built-in types carry their id in the interface itself.
+    switch (value.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A copy of a reading, for one that a nested walk may replace where it lies. A plain number is
+// copied as its bytes and needs no destruction; anything else is copied by QVariant.
+class KeptReading {
+public:
+    Q_ALWAYS_INLINE explicit KeptReading(const QVariant &value) : m_general(!holdsPlainNumber(value.data_ptr()))
+    {
+        if (m_general) {
+            new (&m_value) QVariant(value);
+        } else {
+            new (&m_value) QVariant();
+            m_value.data_ptr() = value.data_ptr();
+        }
+    }
+    Q_ALWAYS_INLINE ~KeptReading()
+    {
+        if (m_general)
+            m_value.~QVariant();
+    }
+    KeptReading(const KeptReading &) = delete;
+    KeptReading &operator=(const KeptReading &) = delete;
+
+    const QVariant &value() const { return m_value; }
+
+private:
+    union {
+        QVariant m_value;
+    };
+    bool m_general;
+};
 
 // Whether a and b hold one number or truth value of one type with the same bytes, so that a kept
 // result of a calculation or conversion may stand for a new one (0 and -0 differ). False for every

@@ -965,6 +965,9 @@ private Q_SLOTS:
             {"one key of two", "a=1,b=2;a=3;b=4;a=5,b=6"},
             {"many keys", "a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8;a=9,b=10;h=11,a=12,b=13,c=14,d=15,e=16,f=17,g=18,i=19"},
             {"same bytes other key", "ab=1;a=2,b=3;ab=4"},
+            {"long keys alike", "abcdefghi=1;abcdefghj=2;abcdefghi=3,abcdefghj=4;abcdefghj=5,abcdefghi=6"},
+            {"short keys alike", "abcdefgh=1;abcdefgx=2;abcdefgh=3,abcdefgx=4;abcdefgx=5,abcdefgh=6"},
+            {"odd keys alike", "abc=1;abd=2;abcdefg=3;abcdefx=4;abd=5,abcdefx=6;abc=7,abcdefg=8"},
         };
         for (const auto &[name, records] : rows) {
             QTest::addRow("%s, shared keys", name) << records << true;
@@ -977,7 +980,9 @@ private Q_SLOTS:
         QFETCH(QString, records);
         QFETCH(bool, sharedKeys);
         Run run(R"([{"name": "p", "binding": {"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"}}])");
-        const QStringList boundKeys{"a", "b", "ab", "ba", "h"};
+        // Keys of one length that differ in their last character, within and beyond a short key.
+        const QStringList boundKeys{"a", "b", "ab", "ba", "h", "abcdefgh", "abcdefgx", "abcdefghi", "abcdefghj",
+                                    "abc", "abd", "abcdefg", "abcdefx"};
         std::map<QString, std::unique_ptr<RecordingWidget>> widgets;
         for (const QString &key : boundKeys) {
             widgets[key] = std::make_unique<RecordingWidget>("NumericDisplay");
