@@ -47,7 +47,9 @@ public:
     void applyBoundValue(const QVariant &value, const BindingEntry &binding) override
     {
         values.append(value);
-        lastBindingKey = binding.key;
+        // The same binding's key arrives with every reading; sharing it anew is two atomic counts.
+        if (!lastBindingKey.isSharedWith(binding.key))
+            lastBindingKey = binding.key;
     }
     std::optional<QVariant> inputValue() const override { return input; }
     void finishMomentaryRelease() override
