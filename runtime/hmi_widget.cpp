@@ -223,6 +223,7 @@ void HmiWidget::showBindingProblem(const QString &problem, const QString &detail
 {
     if (!m_badge) {
         m_badge = new LumoraQt::InfoBadge(this);
+        m_badgeView = m_badge;
         m_badge->setObjectName(QStringLiteral("bindingQualityBadge"));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         // Resolver texts carry project and device names.

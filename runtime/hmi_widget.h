@@ -93,11 +93,12 @@ public:
             changeBindingStatus(status);
     }
     // Shows the problem on the badge (tool tip "problem · detail", or the problem alone); an empty
-    // problem hides it. The badge is created with the first non-empty problem, so before it every
-    // reading's empty problem is told inline.
+    // problem hides it. The badge is created with the first non-empty problem, so before it, and
+    // while it is hidden with no problem given, every reading's empty problem is told inline.
     void setBindingProblem(const QString &problem, const QString &detail = {})
     {
-        if (m_badge || !problem.isEmpty())
+        if (m_badge ? !(problem.isEmpty() && m_badgeProblem.isEmpty() && m_badgeView->isHidden())
+                    : !problem.isEmpty())
             showBindingProblem(problem, detail);
     }
     // Keeps the badge 2 px inside the right edge and 1 px below the top.
@@ -195,6 +196,8 @@ private:
     QList<QMetaObject::Connection> m_connections;
     BindingStatus m_bindingStatus = BindingStatus::Unbound;
     LumoraQt::InfoBadge *m_badge = nullptr;
+    // The badge as the widget it is, so that the inline test above can ask whether it is hidden.
+    QWidget *m_badgeView = nullptr;
     // The problem and detail the badge shows (no detail without a problem).
     QString m_badgeProblem;
     QString m_badgeDetail;
