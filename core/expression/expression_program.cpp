@@ -102,6 +102,7 @@ struct ExpressionProgram::Code {
     qint32 root = -1; // -1: the text does not parse
     QList<NumberStep> numberSteps; // empty: not numeric
     QList<NumberStep> pointSteps;  // the same form over the points read as reals; empty: none
+    QList<NumberStep> pointTruthSteps; // the form giving a truth value over those points; empty: none
     bool integersAsReals = false;  // numeric, and an integral sample computes as its real
 };
 
@@ -653,9 +654,13 @@ class NumberCompiler {
 public:
     // What the form's operands are: the sample, or the points the text reads.
     enum class Reads { Sample, Points };
+    // What the form answers: a real, or the truth value of a text such as a comparison (its
+    // result 0 or 1), each where the evaluation gives one of that kind, Fail elsewhere.
+    enum class Gives { Real, Truth };
 
-    explicit NumberCompiler(const ExpressionProgram::Code &code, Reads reads = Reads::Sample)
-        : m_code(code), m_reads(reads), m_dependsOnSample(code.nodes.size(), false)
+    explicit NumberCompiler(const ExpressionProgram::Code &code, Reads reads = Reads::Sample,
+                            Gives gives = Gives::Real)
+        : m_code(code), m_reads(reads), m_gives(gives), m_dependsOnSample(code.nodes.size(), false)
     {
         const NodeKind operandKind = reads == Reads::Sample ? NodeKind::Sample : NodeKind::Reference;
         // Children are stored before their parents.
@@ -1104,8 +1109,10 @@ private:
             const auto value = fold(index);
             if (!value)
                 return false;
-            if (value->kind == Kind::Real)
+            if (m_gives == Gives::Real && value->kind == Kind::Real)
                 addConstant(value->real);
+            else if (m_gives == Gives::Truth && value->kind == Kind::Boolean)
+                addConstant(value->integer != 0 ? 1.0 : 0.0);
             else
                 emitFail();
             return true;
@@ -1143,11 +1150,13 @@ private:
         if (!result || result->type == Type::Truth)
             return false;
         if (result->type == Type::Constant) {
-            if (result->constant.kind == Kind::Real)
+            if (m_gives == Gives::Real && result->constant.kind == Kind::Real)
                 addConstant(result->constant.real);
+            else if (m_gives == Gives::Truth && result->constant.kind == Kind::Boolean)
+                addConstant(result->constant.integer != 0 ? 1.0 : 0.0);
             else
                 emitFail();
-        } else if (result->type == Type::Bool) {
+        } else if (result->type != (m_gives == Gives::Real ? Type::Real : Type::Bool)) {
             m_steps.resize(mark);
             m_depth = depth;
             emitFail();
@@ -1157,6 +1166,7 @@ private:
 
     const ExpressionProgram::Code &m_code;
     Reads m_reads;
+    Gives m_gives;
     std::vector<bool> m_dependsOnSample; // on the form's operands
     QList<NumberStep> m_steps;
     int m_depth = 0;
@@ -1339,6 +1349,12 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     code->lists.squeeze();
     code->numberSteps = NumberCompiler(*code).compile();
     code->pointSteps = NumberCompiler(*code, NumberCompiler::Reads::Points).compile();
+    code->pointTruthSteps =
+        NumberCompiler(*code, NumberCompiler::Reads::Points, NumberCompiler::Gives::Truth).compile();
+    // A text of another kind compiles to a form that fails at once: none is kept, so that such a
+    // text is told not to read points as truth values.
+    if (!code->pointTruthSteps.isEmpty() && code->pointTruthSteps.constFirst().code == NumberCode::Fail)
+        code->pointTruthSteps.clear();
     code->integersAsReals = !code->numberSteps.isEmpty() && integersComputeAsReals(*code);
     m_code = std::move(code);
 }
@@ -1375,6 +1391,18 @@ bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *res
 {
     const QList<NumberStep> &steps = m_code->pointSteps;
     return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
+}
+
+bool ExpressionProgram::readsPointsAsTruth() const { return !m_code->pointTruthSteps.isEmpty(); }
+
+bool ExpressionProgram::evaluatePointTruth(const double *operands, bool *result) const
+{
+    const QList<NumberStep> &steps = m_code->pointTruthSteps;
+    double truth = 0.0;
+    if (steps.isEmpty() || !runNumber(steps.constData(), 0.0, operands, &truth))
+        return false;
+    *result = truth != 0.0;
+    return true;
 }
 
 } // namespace tmsl

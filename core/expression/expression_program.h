@@ -68,6 +68,13 @@ public:
     // with *result untouched, whenever it gives anything else and for every operand when the text
     // does not read points as numbers; the caller then uses evaluate. Allocates nothing.
     bool evaluatePointNumbers(const double *operands, double *result) const;
+    // The same for a text whose value is a truth value, such as a comparison of points
+    // ("T['temp'] > 25"): whether evaluatePointTruth can answer for some operands, and true with
+    // *result set to exactly evaluate(QVariant(), lookup).toBool() when that evaluation gives a
+    // bool. False, with *result untouched, whenever it gives anything else; the caller then uses
+    // evaluate. Allocates nothing.
+    bool readsPointsAsTruth() const;
+    bool evaluatePointTruth(const double *operands, bool *result) const;
 
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;

@@ -204,6 +204,71 @@ QString pointNumberDifference(const QString &text)
     return {};
 }
 
+// Empty when evaluatePointTruth answers exactly as evaluate with a look-up that gives the points
+// those reals, by name and by position: the same truth value, or false (and the result untouched)
+// for anything else. A text that does not read points as truth values never has an answer.
+QString pointTruthDifference(const ExpressionProgram &program, const QList<double> &operands)
+{
+    // Both untouched marks, so that a write of either value is seen.
+    for (const bool untouched : {false, true}) {
+        bool actual = untouched;
+        const bool answered = program.evaluatePointTruth(operands.constData(), &actual);
+        if (!program.readsPointsAsTruth()) {
+            if (answered)
+                return QStringLiteral("answered for a text that does not read points as truth values");
+            continue;
+        }
+        const QStringList &names = program.references();
+        const Expression::Lookup byName = [&](const QString &name) {
+            return QVariant(operands.at(names.indexOf(name)));
+        };
+        const ExpressionProgram::PositionLookup byPosition = [&](qsizetype at) { return QVariant(operands.at(at)); };
+        QString where = QStringLiteral("points");
+        for (const double operand : operands)
+            where += u' ' + shown(operand);
+        where += QStringLiteral(": ");
+        for (const QVariant &wanted :
+             {program.evaluate(QVariant(), byName), program.evaluate(QVariant(), byPosition)}) {
+            if (wanted.typeId() == QMetaType::Bool) {
+                if (!answered)
+                    return where + QStringLiteral("no truth value instead of ") + wanted.toString();
+                if (actual != wanted.toBool())
+                    return where + QVariant(actual).toString() + QStringLiteral(" instead of ") + wanted.toString();
+            } else if (answered) {
+                return where + QVariant(actual).toString() + QStringLiteral(" instead of no truth value (")
+                       + QString::fromLatin1(wanted.metaType().name()) + u')';
+            } else if (actual != untouched) {
+                return where + QStringLiteral("result written without an answer");
+            }
+        }
+    }
+    return {};
+}
+
+// Every point takes every sample above, each beside the others in several pairings.
+QString pointTruthDifference(const QString &text)
+{
+    const ExpressionProgram program(text);
+    const qsizetype count = program.references().size();
+    if (count == 0) {
+        bool result = false;
+        return program.evaluatePointTruth(nullptr, &result) ? QStringLiteral("answered for a text reading no point")
+                                                            : QString();
+    }
+    const QList<double> samples = numberSamples();
+    for (const qsizetype stride : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(11)}) {
+        for (qsizetype first = 0; first < samples.size(); ++first) {
+            QList<double> operands;
+            for (qsizetype i = 0; i < count; ++i)
+                operands.append(samples.at((first + i * stride) % samples.size()));
+            const QString problem = pointTruthDifference(program, operands);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
 QStringList caseTexts()
 {
     QStringList texts;
@@ -515,6 +580,61 @@ private Q_SLOTS:
         }
         // Otherwise the comparison above would mostly check refusals.
         QVERIFY2(numeric * 5 > readingPoints, qPrintable(QStringLiteral("%1 of %2").arg(numeric).arg(readingPoints)));
+    }
+
+    // Calculated truth values: comparisons of points that hold reals take the numeric form too.
+    void pointTruthAnswersAsEvaluate_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("truth");
+        const auto row = [](const char *text, bool truth) { QTest::newRow(text) << QString::fromLatin1(text) << truth; };
+        row("T['temp'] > 25", true);
+        row("T['a'] <= T['b']", true);
+        row("0 < T['a'] < T['b'] <= 10", true);
+        row("T['a'] == -0.0", true);
+        row("T['a'] != T['a']", true);
+        row("not T['a'] > 1", true);
+        row("T['a'] > 1 if T['b'] else False", true);
+        row("T['a'] / T['b'] > 0.5", true);
+        row("T['a'] / 0 > 1", true);
+        row("T['a'] > 1 and T['b'] < 2", false);
+        row("T['a'] * 1.8 + 32", false);
+        row("T['a'] > value", false);
+        row("value > 25", false);
+        row("T['a'] > ", false);
+        row("True", false);
+        row("", false);
+    }
+    void pointTruthAnswersAsEvaluate()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, truth);
+        QCOMPARE(ExpressionProgram(expression).readsPointsAsTruth(), truth);
+        const QString problem = pointTruthDifference(expression);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void pointTruthAgreesOnCaseTextsAndFuzzCorpus()
+    {
+        QStringList texts = caseTexts();
+        const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
+        QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
+        for (const auto &[name, bytes] : seeds)
+            texts.append(QString::fromUtf8(bytes));
+        for (const QString &text : std::as_const(texts)) {
+            const QString problem = pointTruthDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
+    }
+
+    void pointTruthAgreesOnGeneratedTexts()
+    {
+        TextGenerator generator(20261221, TextGenerator::Reads::Points);
+        for (int i = 0; i < 20000; ++i) {
+            const QString text = generator.text();
+            const QString problem = pointTruthDifference(text);
+            QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+        }
     }
 };
 
