@@ -795,9 +795,14 @@ void ProjectData::evaluate()
                 const ExpressionProgram &program = derived.condition.program;
                 const QVarLengthArray<QVariant, 4> &operands = memo.operands;
                 double number = 0.0;
-                if (program.readsPointsAsNumbers() && realOperands(operands, &memo.reals)
-                    && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+                bool holds = false;
+                // A comparison of reals gives its truth in the numeric form too.
+                const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
+                                   && realOperands(operands, &memo.reals);
+                if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
                     memo.result = QVariant(number);
+                } else if (reals && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                    memo.result = QVariant(holds);
                 } else {
                     memo.result = program.evaluate(QVariant(),
                                                    [&operands](qsizetype reference) { return operands.at(reference); });
