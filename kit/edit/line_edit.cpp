@@ -183,14 +183,45 @@ void LineEdit::init()
     m_hBoxLayout->setContentsMargins(4, 4, 4, 4);
     m_hBoxLayout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_clearButton = new LineEditButton(LumoraIcon::Close, this);
-    m_clearButton->setFixedSize(29, 25);
-    m_clearButton->hide();
-    m_hBoxLayout->addWidget(m_clearButton, 0, Qt::AlignRight);
-    connect(m_clearButton, &QToolButton::clicked, this, &QLineEdit::clear);
-
     connect(this, &QLineEdit::textChanged, this, &LineEdit::onTextChanged);
     connect(this, &QLineEdit::textEdited, this, &LineEdit::onTextEdited);
+}
+
+LineEditButton *LineEdit::clearButton() const
+{
+    if (m_clearButton)
+        return m_clearButton;
+    // Built before any other button of the row (addAction and hBoxLayout ask for it first), so
+    // it takes the first place of the row, and it follows the edit in the focus chain as a
+    // button built with the edit does.
+    auto *self = const_cast<LineEdit *>(this);
+    auto *button = new LineEditButton(LumoraIcon::Close, self);
+    button->setFixedSize(29, 25);
+    button->hide();
+    self->m_clearButton = button;
+    m_hBoxLayout->insertWidget(0, button, 0, Qt::AlignRight);
+    connect(button, &QToolButton::clicked, self, &QLineEdit::clear);
+    // Qt reorders the chain only between widgets that take focus; the edit may refuse it.
+    const Qt::FocusPolicy policy = self->focusPolicy();
+    const bool refusesFocus = policy == Qt::NoFocus && !self->focusProxy();
+    if (refusesFocus)
+        self->setFocusPolicy(Qt::StrongFocus);
+    QWidget::setTabOrder(self, button);
+    if (refusesFocus)
+        self->setFocusPolicy(policy);
+    return button;
+}
+
+QHBoxLayout *LineEdit::hBoxLayout() const
+{
+    clearButton();
+    return m_hBoxLayout;
+}
+
+void LineEdit::showClearButton(bool shown)
+{
+    if (shown || m_clearButton)
+        clearButton()->setVisible(shown);
 }
 
 void LineEdit::setClearButtonEnabled(bool enabled)
@@ -282,6 +313,7 @@ void LineEdit::addAction(QAction *action, QLineEdit::ActionPosition position)
     if (!action)
         return;
     QWidget::addAction(action);
+    clearButton();
     auto *button = new LineEditButton(action->icon(), this);
     button->setAction(action);
     button->setFixedWidth(29);
@@ -316,14 +348,14 @@ void LineEdit::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     Q_EMIT focusIn();
     if (m_clearButtonEnabled)
-        m_clearButton->setVisible(!text().isEmpty());
+        showClearButton(!text().isEmpty());
 }
 
 void LineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     Q_EMIT focusOut();
-    m_clearButton->hide();
+    showClearButton(false);
 }
 
 void LineEdit::paintEvent(QPaintEvent *event)
@@ -345,7 +377,7 @@ void LineEdit::contextMenuEvent(QContextMenuEvent *event)
 void LineEdit::onTextChanged(const QString &text)
 {
     if (m_clearButtonEnabled)
-        m_clearButton->setVisible(!text.isEmpty() && hasFocus());
+        showClearButton(!text.isEmpty() && hasFocus());
 }
 
 void LineEdit::onTextEdited(const QString &text)

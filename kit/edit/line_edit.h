@@ -113,8 +113,10 @@ public:
     void addAction(QAction *action, QLineEdit::ActionPosition position = QLineEdit::TrailingPosition);
     void addActions(const QList<QAction *> &actions, QLineEdit::ActionPosition position = QLineEdit::TrailingPosition);
 
-    LineEditButton *clearButton() const { return m_clearButton; }
-    QHBoxLayout *hBoxLayout() const { return m_hBoxLayout; }
+    // The clear button and the row are made complete on first request: the button is built when
+    // first asked for or first shown, so a form of many edits does not style hidden buttons.
+    LineEditButton *clearButton() const;
+    QHBoxLayout *hBoxLayout() const;
     QList<LineEditButton *> leftButtons() const { return m_leftButtons; }
     QList<LineEditButton *> rightButtons() const { return m_rightButtons; }
     // Left 30 per leading button; right 30 per trailing button plus 28 with the clear button.
@@ -140,6 +142,7 @@ private Q_SLOTS:
 
 private:
     void init();
+    void showClearButton(bool shown);
 
     QHBoxLayout *m_hBoxLayout = nullptr;
     LineEditButton *m_clearButton = nullptr;

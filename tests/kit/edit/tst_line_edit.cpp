@@ -11,6 +11,7 @@
 #include <QCompleter>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -111,6 +112,84 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QString());
         ground.other->setFocus(Qt::OtherFocusReason);
         QVERIFY(edit->clearButton()->isHidden());
+    }
+
+    void clearButtonIsBuiltWhenFirstShown()
+    {
+        FocusedEdit ground;
+        LineEdit *edit = ground.edit;
+        edit->setClearButtonEnabled(true);
+        QVERIFY(ground.focus());
+        QVERIFY(edit->findChildren<LineEditButton *>().isEmpty());
+        ground.other->setFocus(Qt::OtherFocusReason);
+        edit->setFocus(Qt::OtherFocusReason);
+        QVERIFY(edit->findChildren<LineEditButton *>().isEmpty());
+
+        QTest::keyClick(edit, Qt::Key_A);
+        const QList<LineEditButton *> buttons = edit->findChildren<LineEditButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(edit->clearButton(), buttons.first());
+        QVERIFY(edit->clearButton()->isVisible());
+        QCOMPARE(edit->clearButton()->size(), QSize(29, 25));
+        QCOMPARE(edit->clearButton()->objectName(), QStringLiteral("lineEditButton"));
+        QCOMPARE(layoutWidgets(*edit), (QList<QWidget *>{edit->clearButton()}));
+        QCOMPARE(LumoraQt::test::focusOrderOf({edit, edit->clearButton(), ground.other}),
+                 (QList<QWidget *>{edit, edit->clearButton(), ground.other}));
+        QTest::mouseClick(edit->clearButton(), Qt::LeftButton);
+        QCOMPARE(edit->text(), QString());
+    }
+
+    void clearButtonFollowsTheEditInTheFocusChain_data()
+    {
+        QTest::addColumn<bool>("askedAtOnce");
+        QTest::addColumn<bool>("editTakesFocus");
+        QTest::newRow("built with the edit") << true << true;
+        QTest::newRow("built after later widgets") << false << true;
+        QTest::newRow("edit without focus, built after later widgets") << false << false;
+    }
+
+    void clearButtonFollowsTheEditInTheFocusChain()
+    {
+        QFETCH(bool, askedAtOnce);
+        QFETCH(bool, editTakesFocus);
+        QWidget window;
+        QLineEdit before(&window);
+        auto *edit = new LineEdit(&window);
+        if (!editTakesFocus)
+            edit->setFocusPolicy(Qt::NoFocus);
+        if (askedAtOnce)
+            edit->clearButton();
+        QLineEdit after(&window);
+        QPushButton last(&window);
+        LineEditButton *clear = edit->clearButton();
+        QCOMPARE(LumoraQt::test::focusOrderOf({&before, edit, clear, &after, &last}),
+                 (QList<QWidget *>{&before, edit, clear, &after, &last}));
+        QCOMPARE(edit->focusPolicy(), editTakesFocus ? Qt::StrongFocus : Qt::NoFocus);
+    }
+
+    void clearButtonBuiltWhenShownLooksAsOneBuiltWithTheEdit_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void clearButtonBuiltWhenShownLooksAsOneBuiltWithTheEdit()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        QList<QImage> images;
+        for (const bool askedAtOnce : {true, false}) {
+            FocusedEdit ground;
+            if (askedAtOnce)
+                ground.edit->clearButton();
+            ground.edit->setClearButtonEnabled(true);
+            QVERIFY(ground.focus());
+            QTest::keyClicks(ground.edit, QStringLiteral("Ab 12"));
+            QVERIFY(ground.edit->clearButton()->isVisible());
+            images.append(LumoraQt::test::renderWidget(ground.edit));
+        }
+        QCOMPARE(images.at(1), images.at(0));
     }
 
     void focusSignalsFollowTheBaseHandling()
