@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace tmsl;
@@ -155,6 +156,33 @@ QString integralDifference(const QString &text)
     return {};
 }
 
+// Every point takes every sample above, each beside the others in several pairings: the first
+// difference check finds for count points, or empty.
+QString differenceOverPairings(qsizetype count, const std::function<QString(const QList<double> &)> &check)
+{
+    const QList<double> samples = numberSamples();
+    for (const qsizetype stride : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(11)}) {
+        for (qsizetype first = 0; first < samples.size(); ++first) {
+            QList<double> operands;
+            for (qsizetype i = 0; i < count; ++i)
+                operands.append(samples.at((first + i * stride) % samples.size()));
+            const QString problem = check(operands);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
+// "points 1 2.5: ", the start of a difference found with these operands.
+QString pointsWhere(const QList<double> &operands)
+{
+    QString where = QStringLiteral("points");
+    for (const double operand : operands)
+        where += u' ' + shown(operand);
+    return where + QStringLiteral(": ");
+}
+
 // Empty when evaluatePointNumbers answers exactly as evaluate with a look-up that gives the points
 // those reals, by name and by position: the same double bit for bit, or false (and the result
 // untouched) for anything else. A text that does not read points as numbers never has an answer.
@@ -168,10 +196,7 @@ QString pointNumberDifference(const ExpressionProgram &program, const QList<doub
     const QStringList &names = program.references();
     const Expression::Lookup byName = [&](const QString &name) { return QVariant(operands.at(names.indexOf(name))); };
     const ExpressionProgram::PositionLookup byPosition = [&](qsizetype at) { return QVariant(operands.at(at)); };
-    QString where = QStringLiteral("points");
-    for (const double operand : operands)
-        where += u' ' + shown(operand);
-    where += QStringLiteral(": ");
+    const QString where = pointsWhere(operands);
     for (const QVariant &wanted : {program.evaluate(QVariant(), byName), program.evaluate(QVariant(), byPosition)}) {
         const QString difference = answerDifference(where, wanted, answered, actual, untouched);
         if (!difference.isEmpty())
@@ -180,7 +205,7 @@ QString pointNumberDifference(const ExpressionProgram &program, const QList<doub
     return {};
 }
 
-// Every point takes every sample above, each beside the others in several pairings.
+// Against every pairing of the samples.
 QString pointNumberDifference(const QString &text)
 {
     const ExpressionProgram program(text);
@@ -190,18 +215,9 @@ QString pointNumberDifference(const QString &text)
         return program.evaluatePointNumbers(nullptr, &result) ? QStringLiteral("answered for a text reading no point")
                                                               : QString();
     }
-    const QList<double> samples = numberSamples();
-    for (const qsizetype stride : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(11)}) {
-        for (qsizetype first = 0; first < samples.size(); ++first) {
-            QList<double> operands;
-            for (qsizetype i = 0; i < count; ++i)
-                operands.append(samples.at((first + i * stride) % samples.size()));
-            const QString problem = pointNumberDifference(program, operands);
-            if (!problem.isEmpty())
-                return problem;
-        }
-    }
-    return {};
+    return differenceOverPairings(count, [&](const QList<double> &operands) {
+        return pointNumberDifference(program, operands);
+    });
 }
 
 // Empty when evaluatePointTruth answers exactly as evaluate with a look-up that gives the points
@@ -223,10 +239,7 @@ QString pointTruthDifference(const ExpressionProgram &program, const QList<doubl
             return QVariant(operands.at(names.indexOf(name)));
         };
         const ExpressionProgram::PositionLookup byPosition = [&](qsizetype at) { return QVariant(operands.at(at)); };
-        QString where = QStringLiteral("points");
-        for (const double operand : operands)
-            where += u' ' + shown(operand);
-        where += QStringLiteral(": ");
+        const QString where = pointsWhere(operands);
         for (const QVariant &wanted :
              {program.evaluate(QVariant(), byName), program.evaluate(QVariant(), byPosition)}) {
             if (wanted.typeId() == QMetaType::Bool) {
@@ -245,7 +258,7 @@ QString pointTruthDifference(const ExpressionProgram &program, const QList<doubl
     return {};
 }
 
-// Every point takes every sample above, each beside the others in several pairings.
+// Against every pairing of the samples.
 QString pointTruthDifference(const QString &text)
 {
     const ExpressionProgram program(text);
@@ -255,18 +268,9 @@ QString pointTruthDifference(const QString &text)
         return program.evaluatePointTruth(nullptr, &result) ? QStringLiteral("answered for a text reading no point")
                                                             : QString();
     }
-    const QList<double> samples = numberSamples();
-    for (const qsizetype stride : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(11)}) {
-        for (qsizetype first = 0; first < samples.size(); ++first) {
-            QList<double> operands;
-            for (qsizetype i = 0; i < count; ++i)
-                operands.append(samples.at((first + i * stride) % samples.size()));
-            const QString problem = pointTruthDifference(program, operands);
-            if (!problem.isEmpty())
-                return problem;
-        }
-    }
-    return {};
+    return differenceOverPairings(count, [&](const QList<double> &operands) {
+        return pointTruthDifference(program, operands);
+    });
 }
 
 QStringList caseTexts()
@@ -280,6 +284,15 @@ QStringList caseTexts()
     for (const RenameRow &row : renameRows())
         texts.append({row.text, row.expected});
     texts.removeDuplicates();
+    return texts;
+}
+
+// The case texts and the fuzz target's seeds.
+QStringList caseAndCorpusTexts()
+{
+    QStringList texts = caseTexts();
+    for (const auto &[name, bytes] : test::fuzzCorpus(__FILE__, QStringLiteral("expression")))
+        texts.append(QString::fromUtf8(bytes));
     return texts;
 }
 
@@ -457,9 +470,7 @@ private Q_SLOTS:
 
     void integralSamplesAgreeOnCaseAndGeneratedTexts()
     {
-        QStringList texts = caseTexts();
-        for (const auto &[name, bytes] : test::fuzzCorpus(__FILE__, QStringLiteral("expression")))
-            texts.append(QString::fromUtf8(bytes));
+        QStringList texts = caseAndCorpusTexts();
         TextGenerator generator(20261219);
         for (int i = 0; i < 20000; ++i)
             texts.append(generator.text());
@@ -553,12 +564,9 @@ private Q_SLOTS:
 
     void pointNumbersAgreeOnCaseTextsAndFuzzCorpus()
     {
-        QStringList texts = caseTexts();
-        const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
-        QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
-        for (const auto &[name, bytes] : seeds)
-            texts.append(QString::fromUtf8(bytes));
-        for (const QString &text : std::as_const(texts)) {
+        const QStringList texts = caseAndCorpusTexts();
+        QVERIFY2(texts.size() > caseTexts().size(), "fuzz/corpus/expression not found");
+        for (const QString &text : texts) {
             const QString problem = pointNumberDifference(text);
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
@@ -616,12 +624,9 @@ private Q_SLOTS:
 
     void pointTruthAgreesOnCaseTextsAndFuzzCorpus()
     {
-        QStringList texts = caseTexts();
-        const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
-        QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
-        for (const auto &[name, bytes] : seeds)
-            texts.append(QString::fromUtf8(bytes));
-        for (const QString &text : std::as_const(texts)) {
+        const QStringList texts = caseAndCorpusTexts();
+        QVERIFY2(texts.size() > caseTexts().size(), "fuzz/corpus/expression not found");
+        for (const QString &text : texts) {
             const QString problem = pointTruthDifference(text);
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
