@@ -315,11 +315,11 @@ void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qin
     request.value = block.quantity;
     request.bit = -1;
     const int generation = channel->generation;
-    const std::weak_ptr<Channel> weak = channel;
-    const QPointer<ModbusPoller> poller(this);
+    // Made in the capture, so that every read spares two reference counts a copy of each.
     const QByteArray frame = channel->master->enqueue(
         request, channel->settings.timeoutMs, ModbusMaster::Priority::Poll,
-        [poller, weak, index, generation](const ModbusResult &result) {
+        [poller = QPointer<ModbusPoller>(this), weak = std::weak_ptr<Channel>(channel), index,
+         generation](const ModbusResult &result) {
             const std::shared_ptr<Channel> alive = weak.lock();
             if (poller && alive)
                 poller->blockDone(*alive, index, generation, result);

@@ -193,7 +193,9 @@ bool ModbusMaster::hasUnsentWrite() const
 
 void ModbusMaster::pump()
 {
-    if (m_pumping)
+    // With a request in flight there is nothing to hand on: a finished request's callback mostly
+    // issued the next one.
+    if (m_pumping || m_inFlight)
         return;
     m_pumping = true;
     const QPointer<ModbusMaster> alive(this);
