@@ -8,9 +8,10 @@
 // far longer than the period, so every block is overdue whenever the master turns idle: the master
 // is never idle and the figure is the poller's time per read, not the period. In the same run a
 // libmodbus client reads the same 200 items one request each from the same server, both warmed by
-// an untimed run and taking turns to go first. Goal: our time per read at most 1.2 times
-// libmodbus's. For scale: Modbus RTU at 9600 baud carries about 20 such
-// requests per second.
+// an untimed run and taking turns to go first, twice in every iteration. Each side is timed from
+// the end of its first exchange, so that neither pays for what it does once (the poller plans and
+// describes its 200 blocks). Goal: our time per read at most 1.2 times libmodbus's. For scale:
+// Modbus RTU at 9600 baud carries about 20 such requests per second.
 #include "comm/comm_hub.h"
 #include "comm/links/tcp_client_link.h"
 #include "comm/modbus/modbus_master.h"
@@ -124,8 +125,11 @@ QList<PollItem> pollBenchItems()
     return items;
 }
 
-// Twenty rounds of the items.
+// Twenty rounds of the items, timed after one exchange that is not.
 constexpr int kReadsPerRun = 20 * kPollItems;
+// Pairs of runs, taking turns to go first, in one iteration: more of them average out more of what
+// else the machine does.
+constexpr int kPairsPerIteration = 2;
 
 double pollSeconds(std::chrono::steady_clock::duration duration)
 {
@@ -142,8 +146,7 @@ double libmodbusReads(test::LibModbus &client, quint16 port)
     uint8_t bit = 0;
     uint16_t word = 0;
     bool ok = true;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReadsPerRun && ok; ++i) {
+    const auto read = [&](int i) {
         const PollItem &item = items.at(i % items.size());
         const QByteArray area(item.area);
         if (area == "co")
@@ -152,7 +155,12 @@ double libmodbusReads(test::LibModbus &client, quint16 port)
             ok = client.readRegisters(context, item.address, 1, &word) == 1;
         else
             ok = client.readInputRegisters(context, item.address, 1, &word) == 1;
-    }
+    };
+    // The first exchange, as the poller's, is not timed.
+    read(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= kReadsPerRun && ok; ++i)
+        read(i);
     const double elapsed = pollSeconds(std::chrono::steady_clock::now() - start);
     client.release(context);
     return ok ? elapsed : -1;
@@ -195,15 +203,19 @@ double pollerReads(quint16 port)
 
     QEventLoop loop;
     int replies = 0;
+    // Heard after the link's master has handled each reply: from the first reply to the last are
+    // kReadsPerRun whole exchanges, as in the libmodbus run.
+    std::chrono::steady_clock::time_point start;
     QObject::connect(&link, &Link::messageReceived, &loop, [&] {
-        if (++replies >= kReadsPerRun)
+        if (replies++ == 0)
+            start = std::chrono::steady_clock::now();
+        else if (replies > kReadsPerRun)
             loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     ModbusPoller::Settings settings;
     settings.periodMs = 1;
     settings.registerGapLimit = 0;
-    const auto start = std::chrono::steady_clock::now();
     context.setActive(true);
     context.modbusPoller()->setLinkCard(&link, &link, settings);
     loop.exec();
@@ -211,7 +223,7 @@ double pollerReads(quint16 port)
     const bool planned = context.modbusPoller()->toolTip(&link).count(QLatin1Char('\n')) == kPollItems - 1;
     context.setActive(false);
     link.close();
-    return replies >= kReadsPerRun && planned ? elapsed : -1;
+    return replies > kReadsPerRun && planned ? elapsed : -1;
 }
 
 void Throughput(benchmark::State &state)
@@ -235,19 +247,21 @@ void Throughput(benchmark::State &state)
     double theirs = 0;
     bool oursFirst = false;
     for (auto _ : state) {
-        const double early = oursFirst ? pollerReads(port) : libmodbusReads(client, port);
-        const double late = oursFirst ? libmodbusReads(client, port) : pollerReads(port);
-        const double reference = oursFirst ? late : early;
-        const double measured = oursFirst ? early : late;
-        oursFirst = !oursFirst;
-        if (reference < 0 || measured < 0) {
-            state.SkipWithError("a read failed or the plan is not the expected one");
-            return;
+        for (int pair = 0; pair < kPairsPerIteration; ++pair) {
+            const double early = oursFirst ? pollerReads(port) : libmodbusReads(client, port);
+            const double late = oursFirst ? libmodbusReads(client, port) : pollerReads(port);
+            const double reference = oursFirst ? late : early;
+            const double measured = oursFirst ? early : late;
+            oursFirst = !oursFirst;
+            if (reference < 0 || measured < 0) {
+                state.SkipWithError("a read failed or the plan is not the expected one");
+                return;
+            }
+            theirs += reference;
+            ours += measured;
         }
-        theirs += reference;
-        ours += measured;
     }
-    const double reads = double(state.iterations()) * kReadsPerRun;
+    const double reads = double(state.iterations()) * kPairsPerIteration * kReadsPerRun;
     state.counters["reads/s"] = reads / ours;
     state.counters["ours_us/read"] = ours / reads * 1e6;
     state.counters["libmodbus_us/read"] = theirs / reads * 1e6;
