@@ -582,7 +582,9 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         const Channel *only = found == m_channels.constEnd() ? nullptr : found->get();
         if (only) {
             const bool shown = m_context->hub()->isConnectedLink(only->link.data());
-            publishStatus(shown ? only->status : QString(), shown ? only->detail : QString());
+            // Both choices name a kept text, so that neither is copied at every read.
+            static const QString none;
+            publishStatus(shown ? only->status : none, shown ? only->detail : none);
             return;
         }
     }
