@@ -829,9 +829,10 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
-    // Qt's own first polish of a widget, still to come, parses its sheet anew once the widget's
-    // own rules are dropped; polishing now as well would parse the same text twice. Rules that a
-    // descendant computed from the former sheet are not dropped that way.
+    // Qt's own first polish of a widget, still to come, drops every rule it computed for the
+    // widget before, with their parse, and parses its sheet anew; polishing now as well would
+    // parse the same text twice. Rules that a descendant computed from the former sheet are not
+    // dropped that way.
     const bool firstPolishPending = ownSheet && !widget->testAttribute(Qt::WA_WState_Polished)
         && !descendantStyledByQt(widget);
     // Qt parses a widget's sheet again on every unpolish; a polished widget that gets a new sheet
@@ -853,13 +854,10 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     if (repolished) {
         widget->update();
     } else if (firstPolishPending && !text.isEmpty()) {
-        // Unpolishing a widget that Qt styled drops what it computed and parsed for it.
-        if (widget->testAttribute(Qt::WA_StyleSheet) && widget->style()) {
-            polishing().insert(widget);
-            widget->style()->unpolish(widget);
-            polishing().remove(widget);
-            polishedStates().remove(widget);
-        }
+        // A Qt base constructor that asked its style under an ancestor's sheet left rules without
+        // this sheet; Qt's first polish drops them. Unpolishing now would only compute them from
+        // this sheet at once, parsing it, for that polish to drop them and parse it again.
+        polishedStates().remove(widget);
         widget->update();
     } else {
         polishWidget(widget);

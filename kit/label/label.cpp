@@ -62,6 +62,19 @@ LumoraLabelBase::LumoraLabelBase(const QString &text, QWidget *parent)
     setLumoraTextStyle(QStringLiteral("BodyLabel"), 14, QFont::Normal);
 }
 
+LumoraLabelBase::LumoraLabelBase(QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight)
+    : QLabel(parent)
+{
+    setLumoraTextStyle(role, pixelSize, weight);
+}
+
+LumoraLabelBase::LumoraLabelBase(const QString &text, QWidget *parent, const QString &role, int pixelSize,
+                                 QFont::Weight weight)
+    : QLabel(text, parent)
+{
+    setLumoraTextStyle(role, pixelSize, weight);
+}
+
 void LumoraLabelBase::setLumoraTextStyle(const QString &role, int pixelSize, QFont::Weight weight)
 {
     setFont(labelKitFont(pixelSize, weight));
@@ -122,14 +135,12 @@ void LumoraLabelBase::contextMenuEvent(QContextMenuEvent *event)
 
 #define TMSL_LUMORA_LABEL_CONSTRUCTORS(Class, pixelSize, weight)                                    \
     Class::Class(QWidget *parent)                                                                    \
-        : LumoraLabelBase(parent)                                                                    \
+        : LumoraLabelBase(parent, QStringLiteral(#Class), pixelSize, weight)                         \
     {                                                                                                \
-        setLumoraTextStyle(QStringLiteral(#Class), pixelSize, weight);                               \
     }                                                                                                \
     Class::Class(const QString &text, QWidget *parent)                                              \
-        : LumoraLabelBase(text, parent)                                                              \
+        : LumoraLabelBase(text, parent, QStringLiteral(#Class), pixelSize, weight)                   \
     {                                                                                                \
-        setLumoraTextStyle(QStringLiteral(#Class), pixelSize, weight);                               \
     }
 
 TMSL_LUMORA_LABEL_CONSTRUCTORS(CaptionLabel, 12, QFont::Normal)

@@ -47,6 +47,10 @@ public Q_SLOTS:
     void setUnderline(bool underline);
 
 protected:
+    // Styled once, in the given role, size and weight, not first as a body label and then again.
+    LumoraLabelBase(QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight);
+    LumoraLabelBase(const QString &text, QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight);
+
     // Selectable text opens the kit's label menu, deleted when it closes.
     void contextMenuEvent(QContextMenuEvent *event) override;
 

@@ -38,6 +38,7 @@ enum class Situation {
     CustomSheet,
     CustomSheetBeforeShown,
     CustomSheetAfterQtStyledIt,
+    RegisteredAfterQtStyledIt,
     MovedToAnotherWindow,
     ThemeSwitched,
 };
@@ -229,6 +230,7 @@ private Q_SLOTS:
             {"custom sheet", Situation::CustomSheet},
             {"custom sheet before Qt polished it", Situation::CustomSheetBeforeShown},
             {"custom sheet after Qt styled it, before Qt polished it", Situation::CustomSheetAfterQtStyledIt},
+            {"registered after Qt styled it under a window's sheet", Situation::RegisteredAfterQtStyledIt},
             {"moved to another window", Situation::MovedToAnotherWindow},
             {"theme switched", Situation::ThemeSwitched},
         };
@@ -255,8 +257,18 @@ private Q_SLOTS:
             || situation == Situation::CustomSheetAfterQtStyledIt;
         // A kit widget registers in its constructor, before Qt has polished it.
         const bool early = situation == Situation::RegisteredBeforeShown || situation == Situation::CustomSheetBeforeShown
-            || situation == Situation::CustomSheetAfterQtStyledIt;
+            || situation == Situation::CustomSheetAfterQtStyledIt || situation == Situation::RegisteredAfterQtStyledIt;
+        if (situation == Situation::RegisteredAfterQtStyledIt) {
+            // A sheet over the widget that matches nothing, so Qt styles the widget as soon as it
+            // is asked, as a kit widget's Qt base constructor asks it inside a styled parent.
+            first->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        }
         QWidget *widget = kind.make(first.get());
+        if (situation == Situation::RegisteredAfterQtStyledIt) {
+            widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+            QVERIFY(widget->testAttribute(Qt::WA_StyleSheet));
+            QVERIFY(!widget->testAttribute(Qt::WA_WState_Polished));
+        }
         if (!early)
             placed(widget);
         registerAs(kind, widget);

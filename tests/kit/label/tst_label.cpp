@@ -6,12 +6,14 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
+#include <type_traits>
 
 using namespace LumoraQt;
 
@@ -97,6 +99,63 @@ private Q_SLOTS:
         QVERIFY(StyleSheetManager::instance()->customStyleSheet(label.get(), Theme::Dark).isEmpty());
         QCOMPARE(label->font().families(),
                  Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    }
+
+    // A typography label is styled once in its own role, and ends as a base label restyled into
+    // that role: same properties in the same order, same sheet, same font.
+    void typographyLabelsMatchABaseLabelRestyled_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withText");
+        const char *names[] = {"caption", "body", "strong body", "subtitle", "title", "large title", "display"};
+        for (int kind = 1; kind <= 7; ++kind) {
+            for (const bool withText : {true, false})
+                QTest::addRow("%s, %s", names[kind - 1], withText ? "with text" : "without text") << kind << withText;
+        }
+    }
+    void typographyLabelsMatchABaseLabelRestyled()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, withText);
+        QWidget parent;
+        LumoraStyleSheet::setRole(&parent, QStringLiteral("SettingCard"));
+        const QString text = QStringLiteral("温度 Aa");
+        const auto build = [&](auto type) -> QWidget * {
+            using Label = typename decltype(type)::type;
+            return withText ? new Label(text, &parent) : new Label(&parent);
+        };
+        QWidget *label = nullptr;
+        switch (kind) {
+        case 1: label = build(std::type_identity<CaptionLabel>()); break;
+        case 2: label = build(std::type_identity<BodyLabel>()); break;
+        case 3: label = build(std::type_identity<StrongBodyLabel>()); break;
+        case 4: label = build(std::type_identity<SubtitleLabel>()); break;
+        case 5: label = build(std::type_identity<TitleLabel>()); break;
+        case 6: label = build(std::type_identity<LargeTitleLabel>()); break;
+        default: label = build(std::type_identity<DisplayLabel>()); break;
+        }
+        const QString role = label->property("lqw").toString();
+        QCOMPARE(role, QString::fromLatin1(label->metaObject()->className()).section(QStringLiteral("::"), -1));
+        auto *base = withText ? new LumoraLabelBase(text, &parent) : new LumoraLabelBase(&parent);
+        const QFont font = label->font();
+        base->setLumoraTextStyle(role, font.pixelSize(), QFont::Weight(font.weight()));
+        QCOMPARE(label->dynamicPropertyNames(), base->dynamicPropertyNames());
+        for (const QByteArray &name : base->dynamicPropertyNames())
+            QCOMPARE(label->property(name.constData()), base->property(name.constData()));
+        QCOMPARE(label->styleSheet(), base->styleSheet());
+        QCOMPARE(label->font(), base->font());
+        QCOMPARE(label->font().resolveMask(), base->font().resolveMask());
+        QVERIFY(StyleSheetManager::instance()->isRegistered(label));
+        QCOMPARE(qobject_cast<QLabel *>(label)->text(), withText ? text : QString());
+        for (QWidget *each : {label, static_cast<QWidget *>(base)})
+            each->resize(220, 90);
+        parent.resize(480, 120);
+        base->move(240, 0);
+        parent.show();
+        QApplication::processEvents();
+        QCOMPARE(label->palette(), base->palette());
+        QCOMPARE(label->sizeHint(), base->sizeHint());
+        QCOMPARE(LumoraQt::test::renderWidget(label), LumoraQt::test::renderWidget(base));
     }
 
     void bodyTextIsBlackThenWhite()
