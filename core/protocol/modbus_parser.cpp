@@ -302,8 +302,13 @@ void appendRecord(QList<DecodedRecord> &records, int slave, int function, QByteA
                   qsizetype held, QByteArrayView frame)
 {
     // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
-    QByteArray frameBytes =
-        frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
+    const bool wholeInput = frame.size() == input.size()
+                            && (frame.data() == input.constData() || frame == QByteArrayView(input));
+    QByteArray frameBytes = wholeInput ? input : frame.toByteArray();
+    // Qt 6.4 makes a record for a full list aside and moves it in; a list with room makes it in
+    // place, so room is made first, growing by doubling as the list would.
+    if (records.size() == records.capacity())
+        records.reserve(std::max<qsizetype>(1, records.size() * 2));
     DecodedRecord &record = records.emplaceBack();
     fillModbusResponse(record.message, slave, function, data, names, request);
     record.end = qint64(input.size()) - qint64(held);
@@ -508,8 +513,11 @@ int ModbusTcpParser::frameLength(QByteArrayView bytes)
 QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
 {
     QList<DecodedRecord> records;
-    m_buffer.append(bytes);
-    const QByteArrayView buffer(m_buffer);
+    // With nothing held, the read is decoded where it lies and only what is left of it is kept.
+    const bool held = !m_buffer.isEmpty();
+    if (held)
+        m_buffer.append(bytes);
+    const QByteArrayView buffer = held ? QByteArrayView(m_buffer) : QByteArrayView(bytes);
     const qsizetype size = buffer.size();
     qsizetype pos = 0;
     while (size - pos > 8) {
@@ -530,7 +538,10 @@ QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
         const auto request = m_requests->take(unit, function, transactionId, nullptr);
         appendRecord(records, unit, function, frame.sliced(8), m_names, request, bytes, size - pos, frame);
     }
-    m_buffer.remove(0, pos);
+    if (held)
+        m_buffer.remove(0, pos);
+    else if (pos < size)
+        m_buffer = bytes.sliced(pos);
     return records;
 }
 
