@@ -146,8 +146,14 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
         return nullptr;
     // One block is usually read with one list of names; other lists sit beside it in the word's
     // list and are told apart by comparing them, which is quick for the parser's own list.
-    thread_local QHash<quint64, std::vector<ReplyShape>> shapes;
-    thread_local qsizetype heldKeys = 0;
+    // One thread-local object, so that a look-up passes one guard of its first use, not two.
+    struct Shapes {
+        QHash<quint64, std::vector<ReplyShape>> byWord;
+        qsizetype heldKeys = 0;
+    };
+    thread_local Shapes held;
+    auto &shapes = held.byWord;
+    qsizetype &heldKeys = held.heldKeys;
     const quint64 word = quint64(quint32(key.start)) << 32 | quint64(quint8(key.function)) << 24
                          | quint64(key.values) << 12 | quint64(key.addressed);
     const auto found = shapes.constFind(word);
@@ -205,7 +211,9 @@ bool fillShaped(Message &message, const Message *shape, int slave, int function,
         for (qsizetype j = 0; j < key.addressed; ++j)
             put(valueAt(j));
     }
-    message.takeKeysOf(*shape);
+    // A shape of a few keys has no table to share: the message compares them in place as well.
+    if (shape->size() > MessageIndex::kLinearKeys)
+        message.takeKeysOf(*shape);
     return true;
 }
 
