@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <vector>
+
 namespace tmsl {
 
 namespace {
@@ -109,29 +111,19 @@ void insertAddresses(Message &message, int function, qint32 start, const QList<q
         message.insert(addressKey(area, qint64(start) + j), values.at(j));
 }
 
-// The keys of one shape of register or bit reply: the function, the value count, the addressed
-// start and count (count 0: not addressed) and the value names.
+// One shape of register or bit reply: the function, the value count and the addressed start and
+// count (count 0: not addressed). The value names are compared apart, see replyShape.
 struct ReplyShapeKey {
     int function = 0;
     qsizetype values = 0;
     qint32 start = 0;
     qsizetype addressed = 0;
-    QStringList names;
-    friend bool operator==(const ReplyShapeKey &a, const ReplyShapeKey &b)
-    {
-        return a.function == b.function && a.values == b.values && a.start == b.start && a.addressed == b.addressed
-               && a.names == b.names;
-    }
 };
-
-size_t qHash(const ReplyShapeKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.function, key.values, key.start, key.addressed, key.names.size());
-}
 
 // A reply shape's keys in order, held by a message with one zero per key, or an empty message when
 // two keys coincide (a name equal to another key): such a reply is decoded key by key.
 struct ReplyShape {
+    QStringList names;
     Message keys;
 };
 
@@ -140,15 +132,37 @@ struct ReplyShape {
 // keys) fits eight times. Past the bound the shapes are dropped and made anew.
 constexpr qsizetype kShapeKeyLimit = 32768;
 
-// The shape of a reply with that key; the message fills its pairs in the shape's order and takes
-// its index, so that a poll of the same block neither builds nor hashes its keys again.
-const Message &replyShape(const ReplyShapeKey &key)
+// Counts of 12 bits cover every framed reply (125 registers, 2,000 bits); a shape is then one
+// word, so a look-up hashes one integer instead of four fields and a copy of the names.
+constexpr qsizetype kShapeCountLimit = 0xFFF;
+
+// The keys of a reply of that shape and those names, or null when the reply goes key by key (too
+// long for a framed reply). The message fills its pairs in the shape's order and takes its index,
+// so that a poll of the same block neither builds nor hashes its keys again. The result lives until
+// the next call on the thread.
+const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
 {
-    thread_local QHash<ReplyShapeKey, ReplyShape> shapes;
-    thread_local qsizetype heldKeys = 0;
-    const auto found = shapes.constFind(key);
-    if (found != shapes.constEnd())
-        return found->keys;
+    if (key.values > kShapeCountLimit || key.addressed > kShapeCountLimit)
+        return nullptr;
+    // One block is usually read with one list of names; other lists sit beside it in the word's
+    // list and are told apart by comparing them, which is quick for the parser's own list.
+    // One thread-local object, so that a look-up passes one guard of its first use, not two.
+    struct Shapes {
+        QHash<quint64, std::vector<ReplyShape>> byWord;
+        qsizetype heldKeys = 0;
+    };
+    thread_local Shapes held;
+    auto &shapes = held.byWord;
+    qsizetype &heldKeys = held.heldKeys;
+    const quint64 word = quint64(quint32(key.start)) << 32 | quint64(quint8(key.function)) << 24
+                         | quint64(key.values) << 12 | quint64(key.addressed);
+    const auto found = shapes.constFind(word);
+    if (found != shapes.constEnd()) {
+        for (const ReplyShape &shape : *found) {
+            if (shape.names == names)
+                return &shape.keys;
+        }
+    }
     const bool coil = key.function == 1 || key.function == 2;
     const QString area = areaCode(key.function);
     Message keys;
@@ -157,7 +171,7 @@ const Message &replyShape(const ReplyShapeKey &key)
     keys.insert(QStringLiteral("slave"), qint64(0));
     keys.insert(QStringLiteral("fc"), qint64(0));
     for (qsizetype j = 0; j < key.values; ++j)
-        insertIndexed(keys, key.names, coil, j, 0);
+        insertIndexed(keys, names, coil, j, 0);
     if (key.addressed > 0) {
         keys.insert(QStringLiteral("start"), qint64(0));
         for (qsizetype j = 0; j < key.addressed; ++j)
@@ -170,20 +184,22 @@ const Message &replyShape(const ReplyShapeKey &key)
         heldKeys = 0;
     }
     heldKeys += count;
-    return shapes.insert(key, ReplyShape{std::move(keys)})->keys;
+    std::vector<ReplyShape> &sameWord = shapes[word];
+    sameWord.push_back(ReplyShape{names, std::move(keys)});
+    return &sameWord.back().keys;
 }
 
 // The reply decoded into the pairs of its shape, value j read by valueAt(j); false, with nothing
-// done, when the shape has coinciding keys.
+// done, when there is no shape or its keys coincide.
 template <typename ValueAt>
-bool fillShaped(Message &message, const Message &shape, int slave, int function, const ReplyShapeKey &key,
+bool fillShaped(Message &message, const Message *shape, int slave, int function, const ReplyShapeKey &key,
                 ValueAt valueAt)
 {
-    if (shape.isEmpty())
+    if (!shape || shape->isEmpty())
         return false;
-    message.reserve(shape.size());
+    message.reserve(shape->size());
     const auto put = [&](qint64 value) {
-        message.pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(shape.keyAt(message.pairs.size())),
+        message.pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(shape->keyAt(message.pairs.size())),
                                    std::forward_as_tuple(value));
     };
     put(slave);
@@ -195,7 +211,9 @@ bool fillShaped(Message &message, const Message &shape, int slave, int function,
         for (qsizetype j = 0; j < key.addressed; ++j)
             put(valueAt(j));
     }
-    message.takeKeysOf(shape);
+    // A shape of a few keys has no table to share: the message compares them in place as well.
+    if (shape->size() > MessageIndex::kLinearKeys)
+        message.takeKeysOf(*shape);
     return true;
 }
 
@@ -218,9 +236,9 @@ void fillModbusResponse(Message &message, int slave, int function, QByteArrayVie
         const qsizetype registers = data.isEmpty() ? 0 : (data.size() - 1) / 2;
         const bool addressed = request && request->second == registers;
         if (registers > 0) {
-            const ReplyShapeKey key{function, registers, addressed ? request->first : 0, addressed ? registers : 0, names};
+            const ReplyShapeKey key{function, registers, addressed ? request->first : 0, addressed ? registers : 0};
             const auto word = [&](qsizetype j) -> qint64 { return modbusWord(data, 1 + 2 * j); };
-            if (fillShaped(message, replyShape(key), slave, function, key, word))
+            if (fillShaped(message, replyShape(key, names), slave, function, key, word))
                 return;
         }
     } else if (function == 1 || function == 2) {
@@ -228,9 +246,9 @@ void fillModbusResponse(Message &message, int slave, int function, QByteArrayVie
         const bool addressed = request && request->second > 0 && (qint64(request->second) + 7) / 8 == bits / 8;
         if (bits > 0) {
             const qsizetype addressedBits = addressed ? std::min<qsizetype>(request->second, bits) : 0;
-            const ReplyShapeKey key{function, bits, addressed ? request->first : 0, addressedBits, names};
+            const ReplyShapeKey key{function, bits, addressed ? request->first : 0, addressedBits};
             const auto bit = [&](qsizetype k) -> qint64 { return (quint8(data[1 + k / 8]) >> (k % 8)) & 1; };
-            if (fillShaped(message, replyShape(key), slave, function, key, bit))
+            if (fillShaped(message, replyShape(key, names), slave, function, key, bit))
                 return;
         }
     }
@@ -260,8 +278,10 @@ void fillModbusResponse(Message &message, int slave, int function, QByteArrayVie
             values.append(bit);
             insertIndexed(message, names, true, k, bit);
         }
+        // A count from -7 to -1 matches an empty reply too; it addresses no bit.
         if (request && (qint64(request->second) + 7) / 8 == bytes)
-            insertAddresses(message, function, request->first, values.first(std::min<qsizetype>(request->second, values.size())));
+            insertAddresses(message, function, request->first,
+                            values.first(std::clamp<qsizetype>(request->second, 0, values.size())));
     } else if (function >= 128) {
         insertNumber("error", data.isEmpty() ? 0 : quint8(data[0]));
         if (request)
@@ -302,8 +322,13 @@ void appendRecord(QList<DecodedRecord> &records, int slave, int function, QByteA
                   qsizetype held, QByteArrayView frame)
 {
     // A read that is exactly one frame, a master's usual reply, shares the read instead of a copy.
-    QByteArray frameBytes =
-        frame.size() == input.size() && frame == QByteArrayView(input) ? input : frame.toByteArray();
+    const bool wholeInput = frame.size() == input.size()
+                            && (frame.data() == input.constData() || frame == QByteArrayView(input));
+    QByteArray frameBytes = wholeInput ? input : frame.toByteArray();
+    // Qt 6.4 makes a record for a full list aside and moves it in; a list with room makes it in
+    // place, so room is made first, growing by doubling as the list would.
+    if (records.size() == records.capacity())
+        records.reserve(std::max<qsizetype>(1, records.size() * 2));
     DecodedRecord &record = records.emplaceBack();
     fillModbusResponse(record.message, slave, function, data, names, request);
     record.end = qint64(input.size()) - qint64(held);
@@ -508,8 +533,11 @@ int ModbusTcpParser::frameLength(QByteArrayView bytes)
 QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
 {
     QList<DecodedRecord> records;
-    m_buffer.append(bytes);
-    const QByteArrayView buffer(m_buffer);
+    // With nothing held, the read is decoded where it lies and only what is left of it is kept.
+    const bool held = !m_buffer.isEmpty();
+    if (held)
+        m_buffer.append(bytes);
+    const QByteArrayView buffer = held ? QByteArrayView(m_buffer) : QByteArrayView(bytes);
     const qsizetype size = buffer.size();
     qsizetype pos = 0;
     while (size - pos > 8) {
@@ -530,7 +558,10 @@ QList<DecodedRecord> ModbusTcpParser::decodeRecords(const QByteArray &bytes)
         const auto request = m_requests->take(unit, function, transactionId, nullptr);
         appendRecord(records, unit, function, frame.sliced(8), m_names, request, bytes, size - pos, frame);
     }
-    m_buffer.remove(0, pos);
+    if (held)
+        m_buffer.remove(0, pos);
+    else if (pos < size)
+        m_buffer = bytes.sliced(pos);
     return records;
 }
 

@@ -43,6 +43,106 @@ QList<Message> messages(const QList<DecodedRecord> &records)
     return list;
 }
 
+
+// The record of a reply written out key by key, as the header tells it: the plain form that every
+// quicker way of decoding must give, key, value, type and order.
+Message plainReply(int slave, int function, QByteArrayView data, const QStringList &names,
+                   std::optional<ModbusRequests::Range> request)
+{
+    Message message;
+    message.insert(QStringLiteral("slave"), qint64(slave));
+    message.insert(QStringLiteral("fc"), qint64(function));
+    const auto word = [&](qsizetype at) { return qint64(quint8(data[at]) << 8 | quint8(data[at + 1])); };
+    const auto indexed = [&](const char *prefix, qsizetype j, qint64 value) {
+        message.insert(j < names.size() ? names.at(j) : QLatin1String(prefix) + QString::number(j), value);
+    };
+    const QString area = function == 1 ? "co" : function == 2 ? "di" : function == 4 ? "ir" : "hr";
+    QList<qint64> values;
+    if (function == 3 || function == 4 || function == 23) {
+        for (qsizetype j = 0; data.size() > 0 && j < (data.size() - 1) / 2; ++j) {
+            values.append(word(1 + 2 * j));
+            indexed("reg", j, values.last());
+        }
+        if (!request || request->second != values.size())
+            return message;
+    } else if (function == 1 || function == 2) {
+        const qsizetype bytes = data.isEmpty() ? 0 : data.size() - 1;
+        for (qsizetype k = 0; k < bytes * 8; ++k) {
+            values.append((quint8(data[1 + k / 8]) >> (k % 8)) & 1);
+            indexed("coil", k, values.last());
+        }
+        if (!request || (qint64(request->second) + 7) / 8 != bytes)
+            return message;
+        values.resize(std::clamp<qsizetype>(request->second, 0, values.size()));
+    } else if (function >= 128) {
+        message.insert(QStringLiteral("error"), qint64(data.isEmpty() ? 0 : quint8(data[0])));
+        if (request)
+            message.insert(QStringLiteral("start"), qint64(request->first));
+        return message;
+    } else if (function == 6 && data.size() >= 4) {
+        message.insert(QStringLiteral("address"), word(0));
+        message.insert(QStringLiteral("value"), word(2));
+        return message;
+    } else {
+        return message;
+    }
+    message.insert(QStringLiteral("start"), qint64(request->first));
+    for (qsizetype j = 0; j < values.size(); ++j)
+        message.insert(area + QString::number(qint64(request->first) + j), values.at(j));
+    return message;
+}
+
+// "key=type:value" in message order, so that a number of another type is told apart.
+QStringList typedPairs(const Message &message)
+{
+    QStringList list;
+    for (const auto &[key, value] : message.pairs)
+        list.append(key + u'=' + QString::fromLatin1(value.metaType().name()) + u':' + value.toString());
+    return list;
+}
+
+// The record equals the plain one, and its index finds every key of it at its value, and a key one
+// digit longer only where the plain record has it.
+void compareWithPlain(const Message &message, const Message &plain)
+{
+    bool same = message.size() == plain.size();
+    for (qsizetype i = 0; same && i < plain.size(); ++i) {
+        const auto &[key, value] = plain.pairs.at(i);
+        const QVariant &got = message.pairs.at(i).second;
+        same = message.keyAt(i) == key && got.metaType() == value.metaType() && got == value;
+    }
+    if (!same)
+        QCOMPARE(typedPairs(message), typedPairs(plain));
+    for (const auto &[key, value] : plain.pairs) {
+        QVERIFY2(message.value(key) == value, qPrintable(key));
+        QVERIFY2(message.contains(key + u'0') == plain.contains(key + u'0'), qPrintable(key));
+    }
+    QVERIFY(!message.contains(QString()));
+}
+
+enum class Framing { Tcp, Rtu, Ascii };
+
+// A reply with slave 1, the function and data, as it comes over the wire in that framing.
+QByteArray replyFrame(Framing framing, int function, QByteArrayView data, int transactionId)
+{
+    const QByteArray pdu = QByteArray(1, char(1)) + char(function) + data.toByteArray();
+    switch (framing) {
+    case Framing::Tcp: {
+        QByteArray frame(6, '\0');
+        frame[0] = char(transactionId >> 8);
+        frame[1] = char(transactionId);
+        frame[4] = char(pdu.size() >> 8);
+        frame[5] = char(pdu.size());
+        return frame + pdu;
+    }
+    case Framing::Rtu:
+        return pdu + modbusCrc(pdu);
+    case Framing::Ascii:
+        return modbusAsciiFrame(pdu);
+    }
+    return {};
+}
+
 } // namespace
 
 class TstModbusParser : public QObject {
@@ -417,6 +517,139 @@ private Q_SLOTS:
         QCOMPARE(records.at(2).message.value("co20"), QVariant(qint64(1)));
         QCOMPARE(records.at(2).message.value("co29"), QVariant(qint64(0)));
         QCOMPARE(parser.bufferedSize(), 0);
+    }
+
+    // Every reply a parser decodes is the plain record of it: first and repeated replies of a
+    // block, in every framing, with names that clash with other keys, with and without a request
+    // that fits, behind noise and split over reads, followed by an exception and a write echo.
+    void decodingEqualsThePlainForm_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("requested"); // 0: no request, 1: the reply's count, 2: another count
+        const QList<std::pair<const char *, Framing>> framings{
+            {"tcp", Framing::Tcp}, {"rtu", Framing::Rtu}, {"ascii", Framing::Ascii}};
+        const QList<std::pair<const char *, QStringList>> nameLists{
+            {"unnamed", {}},
+            {"named", {"a", "b", "c"}},
+            {"slave named", {"slave"}},
+            {"address named", {"x", "hr10000", "co9996", "di9999", "ir10001"}},
+            {"index named", {"reg1", "coil1", "start"}}};
+        for (const auto &[framingName, framing] : framings) {
+            for (const int function : {1, 2, 3, 4, 23}) {
+                for (const auto &[namesName, names] : nameLists) {
+                    for (const int requested : {0, 1, 2}) {
+                        QTest::addRow("%s fc%d %s request%d", framingName, function, namesName, requested)
+                            << int(framing) << function << names << requested;
+                    }
+                }
+            }
+        }
+    }
+    void decodingEqualsThePlainForm()
+    {
+        QFETCH(int, framing);
+        QFETCH(int, function);
+        QFETCH(QStringList, names);
+        QFETCH(int, requested);
+        const bool bits = function == 1 || function == 2;
+        const QList<int> quantities = bits ? QList<int>{1, 8, 9, 2000} : QList<int>{1, 9, 125};
+        QRandomGenerator random(quint32(function * 100 + requested));
+        auto log = std::make_shared<ModbusRequests>();
+        std::unique_ptr<Parser> parser;
+        if (Framing(framing) == Framing::Tcp)
+            parser = std::make_unique<ModbusTcpParser>(names, log);
+        else if (Framing(framing) == Framing::Rtu)
+            parser = std::make_unique<ModbusRtuParser>(names, log);
+        else
+            parser = std::make_unique<ModbusAsciiParser>(names, log);
+        int transactionId = 0;
+        // Notes the request of the next reply and tells what the parser is to pair it with.
+        const auto request = [&](int replyFunction, qint32 start, qint32 count) -> std::optional<ModbusRequests::Range> {
+            ++transactionId;
+            if (requested == 0)
+                return std::nullopt;
+            log->note(1, replyFunction & 0x7F, start, count, Framing(framing) == Framing::Tcp ? transactionId : -1);
+            return ModbusRequests::Range{start, count};
+        };
+        for (const int quantity : quantities) {
+            const qint32 start = 9995 + quantity % 3;
+            const qsizetype bytes = bits ? (quantity + 7) / 8 : 2 * quantity;
+            for (int round = 0; round < 3; ++round) {
+                QByteArray data(1 + bytes, '\0');
+                data[0] = char(bytes);
+                for (qsizetype i = 1; i < data.size(); ++i)
+                    data[i] = char(random.bounded(256));
+                const auto range = request(function, start, requested == 2 ? quantity + 8 : quantity);
+                const QByteArray frame = replyFrame(Framing(framing), function, data, transactionId);
+                // The first round is one read, the second has noise before it, the third is split.
+                QList<DecodedRecord> records;
+                if (round == 0) {
+                    records = parser->decodeRecords(frame);
+                } else if (round == 1) {
+                    records = parser->decodeRecords(QByteArray::fromHex("FF") + frame);
+                } else {
+                    QVERIFY(parser->decodeRecords(frame.left(5)).isEmpty());
+                    records = parser->decodeRecords(frame.mid(5));
+                }
+                QCOMPARE(records.size(), 1);
+                const Message plain = plainReply(1, function, data, names, range);
+                compareWithPlain(records.first().message, plain);
+                compareWithPlain(modbusResponse(1, function, data, names, range), plain);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("quantity %1, round %2").arg(quantity).arg(round)));
+                QCOMPARE(records.first().frame, frame);
+                QCOMPARE(records.first().end, round == 2 ? frame.size() - 5 : frame.size() + round);
+            }
+        }
+        // An exception and a write echo, in one read, after the block's replies.
+        const auto exceptionRange = request(function | 0x80, 7, 1);
+        const QByteArray exception = replyFrame(Framing(framing), function | 0x80, QByteArray::fromHex("02"), transactionId);
+        ++transactionId;
+        const QByteArray echo = replyFrame(Framing(framing), 6, QByteArray::fromHex("00070102"), transactionId);
+        const QList<DecodedRecord> records = parser->decodeRecords(exception + echo);
+        QCOMPARE(records.size(), 2);
+        compareWithPlain(records.at(0).message, plainReply(1, function | 0x80, QByteArray::fromHex("02"), names, exceptionRange));
+        compareWithPlain(records.at(1).message, plainReply(1, 6, QByteArray::fromHex("00070102"), names, std::nullopt));
+        QCOMPARE(records.at(1).frame, echo);
+    }
+
+    // Data of any length, framed or not, decodes to the plain record: odd tails, empty data,
+    // counts that no frame carries.
+    void modbusResponseEqualsThePlainForm_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QStringList>("names");
+        for (const int function : {1, 2, 3, 4, 23, 0x83, 6}) {
+            QTest::addRow("fc%d unnamed", function) << function << QStringList{};
+            QTest::addRow("fc%d named", function) << function << QStringList{"a", "reg2", "coil2", "hr3"};
+        }
+    }
+    void modbusResponseEqualsThePlainForm()
+    {
+        QFETCH(int, function);
+        QFETCH(QStringList, names);
+        QRandomGenerator random{quint32(function)};
+        // The longest data carries more than 4,095 values, more than any frame.
+        const qsizetype longest = function == 1 || function == 2 ? 514 : 8195;
+        for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(4), qsizetype(5),
+                                     qsizetype(8), qsizetype(9), qsizetype(252), qsizetype(253), longest}) {
+            QByteArray data(size, '\0');
+            for (qsizetype i = 0; i < size; ++i)
+                data[i] = char(random.bounded(256));
+            const qsizetype values = size == 0 ? 0 : function <= 2 ? (size - 1) * 8 : (size - 1) / 2;
+            for (const qint32 count : {qint32(values), qint32(values) + 1, qint32(values) - 3, 0}) {
+                for (int repeat = 0; repeat < 2; ++repeat) {
+                    compareWithPlain(modbusResponse(3, function, data, names, ModbusRequests::Range{3, count}),
+                                     plainReply(3, function, data, names, ModbusRequests::Range{3, count}));
+                    if (QTest::currentTestFailed())
+                        QFAIL(qPrintable(QStringLiteral("size %1, count %2").arg(size).arg(count)));
+                }
+            }
+            compareWithPlain(modbusResponse(3, function, data, names, std::nullopt),
+                             plainReply(3, function, data, names, std::nullopt));
+        }
     }
 
     void asciiReplies()
