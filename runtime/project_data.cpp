@@ -167,6 +167,12 @@ QString dataQualityText(DataQuality quality)
     return {};
 }
 
+quint64 nextSourceStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 qint64 steadyClockMs()
 {
     using namespace std::chrono;
@@ -207,6 +213,7 @@ void RoutedSample::update(DataPointSample sample, qint64 receivedAt)
         return;
     }
     held = std::move(sample);
+    heldSourceStamp = 0;
     streamOpen = true;
     heldSince = receivedAt;
 }
@@ -222,6 +229,7 @@ void RoutedSample::update(const QVariant &value, const DataSource &source, const
         return;
     }
     // In place: the held sample of a stream is replaced for every reading it delivers.
+    heldSourceStamp = 0;
     if (held) {
         assignReading(held->value, value);
         assignSource(held->source, source);
@@ -504,11 +512,17 @@ void ProjectData::setSample(const QString &name, const QVariant &value, const Da
     QHash<QString, Point> &points = writablePoints();
     const auto found = points.find(name);
     if (found != points.end())
-        takeSample(*found, name, value, source, quality, time, problem);
+        takeSample(*found, name, value, source, 0, quality, time, problem);
 }
 
 void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                             DataQuality quality, const QDateTime &time, const QString &problem)
+{
+    setSample(handle, name, value, source, 0, quality, time, problem);
+}
+
+void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                            quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem)
 {
     // Written through, so the table must be this object's own as well as unmoved.
     if (handle.m_generation != m_pointsGeneration || !m_points.isDetached()) {
@@ -518,13 +532,13 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
         handle.m_generation = m_pointsGeneration;
     }
     if (handle.m_point)
-        takeSample(*handle.m_point, name, value, source, quality, time, problem);
+        takeSample(*handle.m_point, name, value, source, sourceStamp, quality, time, problem);
 }
 
 // Inline into both setSample forms: a record's every point sample passes here.
 Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, const QVariant &value,
-                                                    const DataSource &source, DataQuality quality,
-                                                    const QDateTime &time, const QString &problem)
+                                             const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                             const QDateTime &time, const QString &problem)
 {
     if (isParameter(point))
         return;
@@ -547,13 +561,13 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
         at = &m_batch->time;
         receivedAt = m_batch->receivedAt;
     }
-    takeRouted(point, name, value, source, *at, quality, problem, receivedAt);
+    takeRouted(point, name, value, source, sourceStamp, *at, quality, problem, receivedAt);
 }
 
 // Inline into takeSample; the routed update of another source or state is made apart.
 Q_ALWAYS_INLINE void ProjectData::takeRouted(Point &point, const QString &name, const QVariant &value,
-                                             const DataSource &source, const QDateTime &time, DataQuality quality,
-                                             const QString &problem, qint64 receivedAt)
+                                             const DataSource &source, quint64 sourceStamp, const QDateTime &time,
+                                             DataQuality quality, const QString &problem, qint64 receivedAt)
 {
     RoutedSample &routed = point.routed;
     // The held stream's next reading while the held sample is the published one: both take it
@@ -561,7 +575,7 @@ Q_ALWAYS_INLINE void ProjectData::takeRouted(Point &point, const QString &name, 
     // This is what the routed update and the publishing of its held sample do, without copying
     // the sample from one into the other.
     if (routed.held && routed.competitors.isEmpty() && point.publishesHeld && point.valuePosition >= 0
-        && holdsSameSource(routed.held->source, source)) {
+        && routed.holdsSourceOf(source, sourceStamp)) {
         DataPointSample &held = *routed.held;
         const bool plain = holdsPlainNumber(value.data_ptr());
         assignReading(held.value, value, plain);

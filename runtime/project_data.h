@@ -52,6 +52,13 @@ struct DataPointSample {
 // Milliseconds of a monotonic clock that never goes back and ignores system clock changes.
 qint64 steadyClockMs();
 
+// A new source stamp, never 0 and never given out before in the process. A caller that hands
+// several consumers one source stamps it, and gives one stamp only to sources that are one
+// source in the very texts they share (the same stream, flags and text blocks or places): a
+// consumer that found its held source to be a source of a stamp then knows it for the next one
+// of the same stamp without comparing their texts.
+quint64 nextSourceStamp();
+
 // The state of one consumer (a device point, a widget binding, a chart curve) that should take its
 // data from exactly one source stream. It holds the first stream's samples, counts other streams
 // as competitors while that stream is open, and waits for the held source to return once it
@@ -65,6 +72,9 @@ struct RoutedSample {
     quint64 reopenAfter = 0; // after a close only a newer stream may return from another endpoint
     bool streamOpen = false;
     qint64 heldSince = 0; // monotonic receipt of the held sample
+    // The source stamp (see nextSourceStamp) of a source the held source was found to be, in the
+    // very texts it shares; 0 for none. Cleared whenever the held source may change.
+    quint64 heldSourceStamp = 0;
 
     // Feeds one sample received at receivedAt (monotonic ms). The first matching rule wins: hold
     // the first sample; another link or identity is a competitor; the held stream replaces; another
@@ -80,6 +90,14 @@ struct RoutedSample {
     // Inline where project_data_assign.h is included.
     bool takeHeldStream(const QVariant &value, const DataSource &source, const QDateTime &time, DataQuality quality,
                         const QString &problem, qint64 receivedAt);
+    // The same for a source given with its stamp (0: none), which a held source found to be a
+    // source of that stamp is without comparing its texts again. Inline as the form above.
+    bool takeHeldStream(const QVariant &value, const DataSource &source, quint64 sourceStamp, const QDateTime &time,
+                        DataQuality quality, const QString &problem, qint64 receivedAt);
+    // Whether a held sample's source is the given one in the very texts it shares, told by the
+    // stamp when the held source was found to be a source of it, and stamped when found so now.
+    // Only with a held sample. Inline as takeHeldStream.
+    bool holdsSourceOf(const DataSource &source, quint64 sourceStamp);
 
     // The effective sample: blank before the first update; SourceNotUnique (no value, no time)
     // while the held stream is open and competitors deliver; the held sample; or Old (no value,
@@ -217,6 +235,9 @@ public:
     // The same for the point the handle finds for name; the handle must always be given the same name.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    DataQuality quality, const QDateTime &time = {}, const QString &problem = {});
+    // The same for a source given with its stamp (see nextSourceStamp; 0: none).
+    void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                   quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
     // Republishes a point with a new quality and problem, keeping its value and time. Callers
     // evaluate once after a batch.
     void setProblem(const QString &name, DataQuality quality, const QString &problem);
@@ -307,10 +328,11 @@ private:
     // The table for a write: one shared with a copy held elsewhere is about to move its entries.
     QHash<QString, Point> &writablePoints();
     void takeSample(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                    DataQuality quality, const QDateTime &time, const QString &problem);
+                    quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
     // Feeds the routed state of a device point and publishes its effective sample.
     void takeRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
-                    const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);
+                    quint64 sourceStamp, const QDateTime &time, DataQuality quality, const QString &problem,
+                    qint64 receivedAt);
     // The routed update and publishing of takeRouted, for a reading its fast path does not take.
     void updateRouted(Point &point, const QString &name, const QVariant &value, const DataSource &source,
                       const QDateTime &time, DataQuality quality, const QString &problem, qint64 receivedAt);

@@ -96,11 +96,30 @@ Q_ALWAYS_INLINE bool holdsSameSource(const DataSource &held, const DataSource &g
 }
 
 
+Q_ALWAYS_INLINE bool RoutedSample::holdsSourceOf(const DataSource &source, quint64 sourceStamp)
+{
+    // Sources of one stamp are one source in their texts, so one found so stands for all of them.
+    if (sourceStamp != 0 && heldSourceStamp == sourceStamp)
+        return true;
+    if (!holdsSameSource(held->source, source))
+        return false;
+    if (sourceStamp != 0)
+        heldSourceStamp = sourceStamp;
+    return true;
+}
+
 Q_ALWAYS_INLINE bool RoutedSample::takeHeldStream(const QVariant &value, const DataSource &source,
                                                   const QDateTime &time, DataQuality quality, const QString &problem,
                                                   qint64 receivedAt)
 {
-    if (!held || !holdsSameSource(held->source, source))
+    return takeHeldStream(value, source, 0, time, quality, problem, receivedAt);
+}
+
+Q_ALWAYS_INLINE bool RoutedSample::takeHeldStream(const QVariant &value, const DataSource &source,
+                                                  quint64 sourceStamp, const QDateTime &time, DataQuality quality,
+                                                  const QString &problem, qint64 receivedAt)
+{
+    if (!held || !holdsSourceOf(source, sourceStamp))
         return false;
     assignReading(held->value, value);
     assignTime(held->time, time);

@@ -673,6 +673,19 @@ private:
     // The receive time of the unit being dispatched (steady clock, ms), read once for all of its
     // widget samples; -1 outside a unit.
     qint64 m_unitClockMs = -1;
+    // The last source stamped, kept sharing its texts, and its stamp: a stream's records come
+    // from one source, which then keeps one stamp from one record to the next.
+    DataSource m_stampedSource;
+    quint64 m_sourceStamp = 0;
+    // The stamp of source, a new one when it is not the last source stamped in the very texts.
+    quint64 sourceStamp(const DataSource &source);
+    // The source of the record being walked with its stamp: its pushes tell the held sources of
+    // the consumers by the stamp. Null outside a walk.
+    struct StampedSource {
+        const DataSource *source = nullptr;
+        quint64 stamp = 0;
+    };
+    StampedSource m_recordSource;
     QJsonObject m_bitProfiles;
     QJsonObject m_frameTemplates;
     QElapsedTimer m_runClock;

@@ -212,6 +212,15 @@ bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &me
     return message.value(QStringLiteral("slave"), 0).toInt() == m_modbusPoller->settings(link).defaultSlave;
 }
 
+quint64 RuntimeContext::sourceStamp(const DataSource &source)
+{
+    if (m_sourceStamp == 0 || !holdsSameSource(m_stampedSource, source)) {
+        m_stampedSource = source;
+        m_sourceStamp = nextSourceStamp();
+    }
+    return m_sourceStamp;
+}
+
 RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEntry &entry)
 {
     BindingDispatch dispatch;
@@ -301,6 +310,9 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
         return;
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message, m_lastRecordKeys);
+    // The record's source is told once for every consumer it reaches; a nested record has its own.
+    const StampedSource outerSource = std::exchange(m_recordSource, StampedSource{&source, sourceStamp(source)});
+    const auto restoreSource = qScopeGuard([&] { m_recordSource = outerSource; });
     // Made when a walk first meets a route: a planned record of key bindings meets none.
     RouteVerdicts routes;
     const auto verdicts = [&]() -> RouteVerdicts & {
@@ -574,12 +586,13 @@ void RuntimeContext::push(const BindingEntry &entry, const QVariant &value, cons
 void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                                  const DataSource &source, bool empty)
 {
+    const quint64 stamp = m_recordSource.source == &source ? m_recordSource.stamp : 0;
     if (!entry.pointName.isEmpty()) {
         ProjectData::PointHandle unkept;
         ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
         if (empty) {
-            m_projectData->setSample(point, entry.pointName, QVariant(), source, DataQuality::Invalid, kDispatchNoTime,
-                                     kDispatchNoText);
+            m_projectData->setSample(point, entry.pointName, QVariant(), source, stamp, DataQuality::Invalid,
+                                     kDispatchNoTime, kDispatchNoText);
             return;
         }
         // A point takes the kept result where it lies: setSample reaches nothing that converts.
@@ -590,11 +603,11 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         else
             converted = &made.emplace(convertReading(entry, dispatch, value));
         if (converted->data_ptr().packedType == 0)
-            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::ConversionFailed,
+            m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::ConversionFailed,
                                      kDispatchNoTime, entry.expression);
         else
-            m_projectData->setSample(point, entry.pointName, *converted, source, DataQuality::Valid, kDispatchNoTime,
-                                     kDispatchNoText);
+            m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::Valid,
+                                     kDispatchNoTime, kDispatchNoText);
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
@@ -625,7 +638,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     }();
     const DataQuality quality = empty ? DataQuality::Invalid : DataQuality::Valid;
     const qint64 receivedAt = m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs();
-    if (!routed.takeHeldStream(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt))
+    if (!routed.takeHeldStream(value, source, stamp, kDispatchNoTime, quality, kDispatchNoText, receivedAt))
         routed.update(value, source, kDispatchNoTime, quality, kDispatchNoText, receivedAt);
     // A held sample that is the effective one took this very reading, quality and empty problem
     // (a refused reading would have made its source a competitor). The reading is copied first:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
 
 #include <cstring>
@@ -27,22 +28,42 @@ Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
     }
 }
 
+// Whether the value is a text held in place, as QVariant keeps every QString.
+Q_ALWAYS_INLINE bool holdsTextInPlace(const QVariant::Private &value)
+{
+    return !value.is_shared && value.packedType != 0
+           && value.typeInterface()->typeId.loadRelaxed() == QMetaType::QString;
+}
+
 // A copy of a reading, for one that a nested walk may replace where it lies. A plain number is
-// copied as its bytes and needs no destruction; anything else is copied by QVariant.
+// copied as its bytes and needs no destruction; a text is copied as its bytes with its block
+// counted once more, which is what QVariant's copy does through two calls of the type's
+// interface; anything else is copied by QVariant.
 class KeptReading {
 public:
-    Q_ALWAYS_INLINE explicit KeptReading(const QVariant &value) : m_general(!holdsPlainNumber(value.data_ptr()))
+    Q_ALWAYS_INLINE explicit KeptReading(const QVariant &value)
     {
-        if (m_general) {
-            new (&m_value) QVariant(value);
-        } else {
+        const QVariant::Private &given = value.data_ptr();
+        if (holdsPlainNumber(given)) {
+            m_kind = Kind::Bytes;
             new (&m_value) QVariant();
-            m_value.data_ptr() = value.data_ptr();
+            m_value.data_ptr() = given;
+        } else if (holdsTextInPlace(given)) {
+            m_kind = Kind::Text;
+            new (&m_value) QVariant();
+            QVariant::Private &kept = m_value.data_ptr();
+            kept = given;
+            new (static_cast<void *>(&kept.data)) QString(*static_cast<const QString *>(given.storage()));
+        } else {
+            m_kind = Kind::General;
+            new (&m_value) QVariant(value);
         }
     }
     Q_ALWAYS_INLINE ~KeptReading()
     {
-        if (m_general)
+        if (m_kind == Kind::Text)
+            static_cast<QString *>(static_cast<void *>(&m_value.data_ptr().data))->~QString();
+        else if (m_kind == Kind::General)
             m_value.~QVariant();
     }
     KeptReading(const KeptReading &) = delete;
@@ -54,7 +75,8 @@ private:
     union {
         QVariant m_value;
     };
-    bool m_general;
+    enum class Kind : quint8 { Bytes, Text, General };
+    Kind m_kind;
 };
 
 // Whether a and b hold one number or truth value of one type with the same bytes, so that a kept

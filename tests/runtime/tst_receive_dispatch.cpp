@@ -949,6 +949,103 @@ private Q_SLOTS:
         QVERIFY(dispatched.logs["w7"].contains("status 2"));
     }
 
+    // A source whose texts change while its stream goes on (a new peer endpoint, an identity told
+    // later, equal texts in new blocks, another stream, two links taking turns) leaves the widgets,
+    // their routed samples and the points as pushing each reading alone would.
+    void sourcesChangingWithinAStreamAreFollowedAsPushesWould_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // Each step: link|endpoint|identity|stream, where stream is a name for a stream id.
+        QTest::newRow("endpoint changes") << QStringList{"tcp1|||s", "tcp1|x||s", "tcp1|y||s", "tcp1|x||s"};
+        QTest::newRow("identity told later") << QStringList{"tcp1|||s", "tcp1||dev|s", "tcp1||dev|s", "tcp1|||s"};
+        QTest::newRow("equal texts anew") << QStringList{"tcp1|e|d|s", "tcp1|e|d|s", "tcp1|e|d|s"};
+        QTest::newRow("new stream") << QStringList{"tcp1|||s", "tcp1|||t", "tcp1|||s", "tcp1|||t"};
+        QTest::newRow("links take turns") << QStringList{"tcp1|||s", "tcp2|||t", "tcp1|||s", "tcp2|||t", "tcp1|||u"};
+    }
+    void sourcesChangingWithinAStreamAreFollowedAsPushesWould()
+    {
+        QFETCH(QStringList, steps);
+        const auto binding = [](const QString &card, const QString &expression = {}) {
+            QJsonObject object{{"parseMode", "键值匹配"}, {"key", "a"}, {"sourceCardId", card}};
+            if (!expression.isEmpty())
+                object.insert("expression", expression);
+            return object;
+        };
+        struct Side {
+            RuntimeContext context;
+            QWidget canvas;
+            std::map<QString, QStringList> logs;
+            QList<BindingEntry> pushed;
+        };
+        Side dispatched;
+        Side reference;
+        for (Side *side : {&dispatched, &reference}) {
+            Project project;
+            for (const QString card : {"tcp1", "tcp2"})
+                project.widgets.append(QJsonObject{{"id", card}, {"type", "TcpConfigCard"}, {"properties", QJsonObject()}});
+            project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p1"}, {"binding", binding("tcp1")}},
+                                                              QJsonObject{{"name", "p2"}, {"binding", binding("tcp2", "value * 2")}}}}};
+            side->context.configureData(project);
+            for (const QString id : {"w1", "w2", "w3"}) {
+                auto *widget = new LoggingWidget("NumericDisplay", {}, &side->logs[id]);
+                widget->setParent(&side->canvas);
+                side->context.registerWidget(id, widget);
+                const auto entry = BindingEntry::fromWidget(QJsonObject{
+                    {"id", id}, {"type", "NumericDisplay"},
+                    {"binding", binding(id == QLatin1String("w2") ? "tcp2" : "tcp1", id == QLatin1String("w3") ? "value + 1" : QString())}});
+                QVERIFY(entry);
+                side->context.addBinding(*entry);
+            }
+            side->context.setActive(true);
+        }
+        reference.pushed = dispatched.context.bindings();
+
+        std::map<QString, quint64> streams;
+        // One object per link, changed in place as a link changes its own source.
+        std::map<QString, DataSource> sources;
+        for (qsizetype at = 0; at < steps.size(); ++at) {
+            const QStringList parts = steps.at(at).split(QLatin1Char('|'));
+            if (!streams.count(parts.at(3)))
+                streams[parts.at(3)] = nextDataStream();
+            DataSource &source = sources[parts.at(0)];
+            // Texts made anew: equal characters in blocks of their own.
+            source.linkId = QString(parts.at(0).constData(), parts.at(0).size());
+            source.endpoint = parts.at(1).isEmpty() ? QString() : QString(parts.at(1).constData(), parts.at(1).size());
+            source.deviceIdentity = parts.at(2).isEmpty() ? QString() : QString(parts.at(2).constData(), parts.at(2).size());
+            source.streamId = streams[parts.at(3)];
+            for (int record = 0; record < 3; ++record) {
+                Message message;
+                message.insert("a", at * 10 + record);
+                Q_EMIT dispatched.context.hub()->unitReceived({}, message, source);
+                for (const BindingEntry &entry : std::as_const(reference.pushed)) {
+                    if (reference.context.acceptsMessage(entry, message, source))
+                        reference.context.push(entry, entry.extractFromParsed(message), source);
+                }
+                reference.context.projectData()->evaluate();
+
+                const QString shape = QStringLiteral("step %1, record %2").arg(at).arg(record);
+                for (const auto &[id, log] : reference.logs)
+                    QVERIFY2(dispatched.logs[id] == log, qPrintable(shape + ", widget " + id));
+                const auto sameSample = [&](const DataPointSample &got, const DataPointSample &want, const QString &where) {
+                    QVERIFY2(got.value == want.value && got.quality == want.quality && got.problem == want.problem,
+                             qPrintable(where));
+                    QVERIFY2(got.source.linkId == want.source.linkId && got.source.endpoint == want.source.endpoint
+                                 && got.source.deviceIdentity == want.source.deviceIdentity
+                                 && got.source.streamId == want.source.streamId,
+                             qPrintable(where));
+                };
+                const QHash<QString, RoutedSample> &expected = reference.context.routedSamples();
+                const QHash<QString, RoutedSample> &held = dispatched.context.routedSamples();
+                QVERIFY2(held.size() == expected.size(), qPrintable(shape));
+                for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                    sameSample(held.value(it.key()).sample(), it.value().sample(), shape + ", routed " + it.key());
+                for (const QString point : {"p1", "p2"})
+                    sameSample(dispatched.context.projectData()->sample(point),
+                               reference.context.projectData()->sample(point), shape + ", point " + point);
+            }
+        }
+    }
+
     // Records given as "a=1,b=2;b=3" reach the key bindings and the point's widget with the
     // readings their own keys hold, whether their keys repeat, change, reorder or are renamed,
     // and whether the records share their key texts (as decoded lines do) or bring their own.
