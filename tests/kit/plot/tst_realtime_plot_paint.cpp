@@ -2047,6 +2047,86 @@ private Q_SLOTS:
             QVERIFY(repainted != before);
     }
 
+    // The plot area's picture is copied over what lies beneath instead of blended over it, being
+    // opaque. A painter holding a clip takes the blend; both give the same pixels over any picture
+    // beneath (translucent and noisy too), in both themes, with fill on and off, translucent and
+    // hidden series, at whole-pixel offsets, when the picture is drawn and when it is reused.
+    void thePlotAreasPictureCopiedMatchesItBlended_data()
+    {
+        QTest::addColumn<bool>("noise");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("over noise, light, filled") << true << Theme::Light << true << QPoint();
+        QTest::newRow("over noise, dark, no fill, offset") << true << Theme::Dark << false << QPoint(17, 9);
+        QTest::newRow("over transparency, light, filled, offset") << false << Theme::Light << true << QPoint(3, 21);
+        QTest::newRow("over transparency, dark, filled") << false << Theme::Dark << true << QPoint();
+    }
+
+    void thePlotAreasPictureCopiedMatchesItBlended()
+    {
+        QFETCH(bool, noise);
+        QFETCH(Theme, theme);
+        QFETCH(bool, filled);
+        QFETCH(QPoint, offset);
+        paintUseTheme(theme);
+        const auto restore = qScopeGuard([] { paintUseTheme(Theme::Light); });
+        const auto build = [filled](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(5000);
+            plot->setMaximumVisiblePoints(5000);
+            plot->setFillVisible(filled);
+            while (plot->seriesCount() < 4)
+                plot->addSeries();
+            for (int series = 0; series < 4; ++series) {
+                const int count = series == 3 ? 400 : 5000;
+                plot->setSamples(series, paintShapeValues(PaintShape::Walk, count, 520, 61u + unsigned(series)));
+            }
+            plot->setSeriesColor(1, QColor(0xd1, 0x34, 0x38, 128));
+        };
+        const auto beneath = [noise, &offset](const QSize &size) {
+            if (noise)
+                return test::noiseCanvas().copy(QRect(QPoint(), size + QSize(offset.x(), offset.y())));
+            QImage image(size + QSize(offset.x(), offset.y()), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto paint = [&](RealtimePlotWidget *plot, bool clipped) {
+            QImage image = beneath(plot->size());
+            QPainter painter(&image);
+            if (clipped)
+                painter.setClipRect(image.rect());
+            plot->render(&painter, offset, QRegion(), QWidget::DrawChildren);
+            painter.end();
+            return image;
+        };
+        const QList<std::function<void(RealtimePlotWidget *)>> steps{
+            [](RealtimePlotWidget *) {},
+            // Nothing changed: the picture is reused.
+            [](RealtimePlotWidget *) {},
+            [](RealtimePlotWidget *plot) { plot->appendSamples(0, QList<qreal>(300, 2.5)); },
+            [](RealtimePlotWidget *plot) { plot->setSeriesVisible(2, false); },
+        };
+        PaintProbePlot copied;
+        PaintProbePlot blended;
+        build(&copied);
+        build(&blended);
+        for (qsizetype step = 0; step < steps.size(); ++step) {
+            steps.at(step)(&copied);
+            steps.at(step)(&blended);
+            const QImage copy = paint(&copied, false);
+            const QImage blend = paint(&blended, true);
+            QVERIFY(copy != beneath(copied.size()));
+            QCOMPARE(copy.size(), blend.size());
+            qsizetype differing = 0;
+            for (int y = 0; y < copy.height(); ++y) {
+                for (int x = 0; x < copy.width(); ++x)
+                    differing += copy.pixel(x, y) != blend.pixel(x, y);
+            }
+            QCOMPARE(differing, qsizetype(0));
+        }
+    }
+
     // The coverage of a curve is the set of pixels the curve writer writes, and it leaves the same
     // segments to the painter: dense curves of every shape, steep and shallow, and segments
     // reaching past the clip, by the vector and the baseline code, at no offset and at an offset.
