@@ -652,9 +652,19 @@ __attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i inverses = _mm256_set1_epi16(short(inverse));
     int pixel = 0;
+    // A fill's rows are mostly one value beneath it (the plot's colour, an earlier fill's): eight
+    // pixels the same as the last eight take their result again instead of the blend's arithmetic.
+    __m256i lastIn = _mm256_setzero_si256();
+    __m256i lastOut = blendEightAvx2(lastIn, colors, inverses);
     for (; pixel + 8 <= count; pixel += 8) {
         auto *at = reinterpret_cast<__m256i *>(pixels + pixel);
-        _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
+        const __m256i in = _mm256_loadu_si256(at);
+        const __m256i differ = _mm256_xor_si256(in, lastIn);
+        if (!_mm256_testz_si256(differ, differ)) {
+            lastIn = in;
+            lastOut = blendEightAvx2(in, colors, inverses);
+        }
+        _mm256_storeu_si256(at, lastOut);
     }
     if (pixel < count) {
         // The last few pixels as one masked step; the masked-off lanes are neither read nor written.
@@ -732,6 +742,19 @@ void blendRowColoredRect(const PlotRaster &raster, const QRect &rect, const QLis
 namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// The blend of eight pixels in one colour, or the last one's result where both are the same.
+__attribute__((target("avx2"))) inline __m256i blendAgainAvx2(__m256i in, QRgb color, uint inverse, QRgb *lastColor,
+                                                              __m256i *lastIn, __m256i *lastOut)
+{
+    const __m256i differ = _mm256_xor_si256(in, *lastIn);
+    if (color != *lastColor || !_mm256_testz_si256(differ, differ)) {
+        *lastColor = color;
+        *lastIn = in;
+        *lastOut = blendEightAvx2(in, _mm256_set1_epi32(int(color)), _mm256_set1_epi16(short(inverse)));
+    }
+    return *lastOut;
+}
+
 // Group by group of eight columns, the rows between the group's bounds; rows every column of the
 // group holds are blended without a mask.
 __attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype bytesPerLine,
@@ -756,16 +779,21 @@ __attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype
         const int fullTop = wholeGroup ? spans.fullTops[group] : endRow;
         const int fullEnd = wholeGroup ? spans.fullEnds[group] : endRow;
         uchar *line = bits + top * bytesPerLine + first * qsizetype(sizeof(QRgb));
+        // Down a group the colour stays for rows on end and the pixels beneath are mostly the same:
+        // eight pixels and a colour the same as the last take that result again.
+        QRgb lastColor = rowColors[top];
+        __m256i lastIn = _mm256_setzero_si256();
+        __m256i lastOut = blendEightAvx2(lastIn, _mm256_set1_epi32(int(lastColor)),
+                                         _mm256_set1_epi16(short(255 - qAlpha(lastColor))));
         for (int row = top; row < end; ++row, line += bytesPerLine) {
             const QRgb color = rowColors[row];
             const uint inverse = 255 - qAlpha(color);
             if (inverse == 255)
                 continue;
-            const __m256i colors = _mm256_set1_epi32(int(color));
-            const __m256i inverses = _mm256_set1_epi16(short(inverse));
             if (row >= fullTop && row < fullEnd) {
                 auto *at = reinterpret_cast<__m256i *>(line);
-                _mm256_storeu_si256(at, blendEightAvx2(_mm256_loadu_si256(at), colors, inverses));
+                _mm256_storeu_si256(
+                    at, blendAgainAvx2(_mm256_loadu_si256(at), color, inverse, &lastColor, &lastIn, &lastOut));
                 continue;
             }
             const __m256i rows = _mm256_set1_epi32(row);
@@ -775,8 +803,11 @@ __attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype
             const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
             if (chosen == 0)
                 continue;
+            // The lanes left out load as 0 and are not stored, so the result of equal loads serves.
             auto *at = reinterpret_cast<int *>(line);
-            _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
+            _mm256_maskstore_epi32(
+                at, lanes,
+                blendAgainAvx2(_mm256_maskload_epi32(at, lanes), color, inverse, &lastColor, &lastIn, &lastOut));
         }
     }
 }

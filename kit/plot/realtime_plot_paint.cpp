@@ -984,7 +984,16 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *event)
         }
     }
     if (layered) {
+        // The picture is opaque (the plot area's colour with everything blended over it), so a plain
+        // copy gives what blending it over the device gives, without the blend's test of every
+        // pixel. Not under a painter state that weighs the source (opacity, an antialiased clip).
+        const bool copied = background.alpha() == 255 && painter.opacity() == 1.0 && !painter.hasClipping()
+                            && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        painter.save();
+        if (copied)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(insideRect, m_plotLayer, QRectF(layerSource));
+        painter.restore();
     } else {
         m_plotLayer = QImage();
         m_plotLayerKey.clear();

@@ -1738,6 +1738,127 @@ private Q_SLOTS:
         QCOMPARE(differing, qsizetype(0));
     }
 
+    // The fill's blend takes the last eight pixels' result again where the pixels beneath are the
+    // same: over pictures of long runs of one value, broken here and there, along rows and down
+    // columns, translucent too, the fill written alone and the curves written at once still give
+    // the painter's pixels.
+    void fillsOverRunsOfEqualPixelsMatchThePainter_data()
+    {
+        QTest::addColumn<int>("pattern");
+        QTest::addColumn<bool>("atOnce");
+        QTest::addColumn<QPoint>("offset");
+        const QStringList patterns{QStringLiteral("one colour"),           QStringLiteral("a stray pixel every 13"),
+                                   QStringLiteral("runs of 8 along rows"), QStringLiteral("runs of 5 along rows"),
+                                   QStringLiteral("one colour a column"),  QStringLiteral("two colours by 8 columns"),
+                                   QStringLiteral("transparent, a stray pixel every 13")};
+        for (int pattern = 0; pattern < patterns.size(); ++pattern) {
+            for (const bool atOnce : {false, true}) {
+                for (const QPoint &offset : {QPoint(), QPoint(3, 7)}) {
+                    const QString name = patterns.at(pattern)
+                                         + (atOnce ? QStringLiteral(", at once") : QStringLiteral(", fill alone"))
+                                         + (offset.isNull() ? QString() : QStringLiteral(", offset"));
+                    QTest::newRow(qPrintable(name)) << pattern << atOnce << offset;
+                }
+            }
+        }
+    }
+
+    void fillsOverRunsOfEqualPixelsMatchThePainter()
+    {
+        QFETCH(int, pattern);
+        QFETCH(bool, atOnce);
+        QFETCH(QPoint, offset);
+        const QRectF area(58, 18, 684, paintAreaHeight);
+        const QRectF clip = QRectF(area.adjusted(1, 1, -1, -1).toAlignedRect());
+        const QList<qreal> values = paintShapeValues(PaintShape::Walk, 2740, 685, 29u);
+        QList<QPointF> points;
+        for (int index = 0; index < values.size(); ++index) {
+            const double y = area.top() + area.height() * (0.5 - 0.3 * std::clamp(values.at(index), -2.0, 2.0));
+            points.append(QPointF(area.left() - 1.0 + index * 0.25, y));
+        }
+        QColor fillColor(0x16, 0xa3, 0x4a);
+        QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+        fillColor.setAlpha(34);
+        gradient.setColorAt(0.0, fillColor);
+        fillColor.setAlpha(0);
+        gradient.setColorAt(1.0, fillColor);
+        const QColor curveColor(0x25, 0x63, 0xeb);
+        const QPen pen(curveColor, Private::kDecimatedPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        const auto canvas = [pattern] {
+            QImage image(840, 460, QImage::Format_ARGB32_Premultiplied);
+            std::mt19937 engine(41u);
+            std::uniform_int_distribution<int> channel(0, 255);
+            const auto anyPixel = [&] {
+                const int alpha = channel(engine) % 2 == 0 ? 255 : channel(engine);
+                return qPremultiply(qRgba(channel(engine), channel(engine), channel(engine), alpha));
+            };
+            const QRgb plain = qRgb(248, 250, 252);
+            const QRgb other = qPremultiply(qRgba(30, 60, 90, 200));
+            QList<QRgb> columns(image.width());
+            for (QRgb &column : columns)
+                column = anyPixel();
+            QRgb run = plain;
+            for (int y = 0; y < image.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    switch (pattern) {
+                    case 0: line[x] = plain; break;
+                    case 1: line[x] = (y * image.width() + x) % 13 == 0 ? anyPixel() : plain; break;
+                    case 6: line[x] = (y * image.width() + x) % 13 == 0 ? anyPixel() : 0; break;
+                    case 2:
+                    case 3:
+                        if (x % (pattern == 2 ? 8 : 5) == 0)
+                            run = anyPixel();
+                        line[x] = run;
+                        break;
+                    case 4: line[x] = columns.at(x); break;
+                    default: line[x] = (x / 8) % 2 == 0 ? plain : other; break;
+                    }
+                }
+            }
+            return image;
+        };
+        QImage painted = canvas();
+        {
+            QPainter painter(&painted);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            Private::fillUnderDecimatedCurve(&painter, points, area);
+            if (atOnce) {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(pen);
+                Private::drawDecimatedCurve(&painter, points);
+            }
+        }
+        QImage written = canvas();
+        const QRect deviceClip = clip.translated(offset).toRect();
+        const Private::PlotRaster raster{written.bits(), written.bytesPerLine(), deviceClip, QPointF(offset)};
+        const QList<QRgb> rowColors =
+            Private::brushRowColors(gradient, QPointF(offset), deviceClip.top(), deviceClip.bottom() + 1);
+        if (atOnce) {
+            QPainter painter(&written);
+            painter.translate(offset);
+            painter.setClipRect(clip);
+            painter.setPen(pen);
+            const QList<Private::LayerCurve> curves{{&points, curveColor.rgba(), &rowColors}};
+            QVERIFY(Private::writeDecimatedCurves(raster, area, curves,
+                                                  [&painter](qsizetype, const QList<QLineF> &segments) {
+                                                      painter.drawLines(segments);
+                                                  }));
+        } else {
+            QVERIFY(Private::blendUnderDecimatedCurve(raster, points, area, rowColors));
+        }
+        QVERIFY(painted != canvas());
+        qsizetype differing = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                differing += painted.pixel(x, y) != written.pixel(x, y);
+        }
+        QCOMPARE(differing, qsizetype(0));
+    }
+
     // Points of unordered data go back in x and cross a column's centre line more than once: the
     // fill is then the odd-even fill of the polygon from the first point down to the bottom, along
     // the curve and back down.
@@ -1924,6 +2045,86 @@ private Q_SLOTS:
             QVERIFY(repainted == before);
         else if (change != QStringLiteral("at an offset"))
             QVERIFY(repainted != before);
+    }
+
+    // The plot area's picture is copied over what lies beneath instead of blended over it, being
+    // opaque. A painter holding a clip takes the blend; both give the same pixels over any picture
+    // beneath (translucent and noisy too), in both themes, with fill on and off, translucent and
+    // hidden series, at whole-pixel offsets, when the picture is drawn and when it is reused.
+    void thePlotAreasPictureCopiedMatchesItBlended_data()
+    {
+        QTest::addColumn<bool>("noise");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("over noise, light, filled") << true << Theme::Light << true << QPoint();
+        QTest::newRow("over noise, dark, no fill, offset") << true << Theme::Dark << false << QPoint(17, 9);
+        QTest::newRow("over transparency, light, filled, offset") << false << Theme::Light << true << QPoint(3, 21);
+        QTest::newRow("over transparency, dark, filled") << false << Theme::Dark << true << QPoint();
+    }
+
+    void thePlotAreasPictureCopiedMatchesItBlended()
+    {
+        QFETCH(bool, noise);
+        QFETCH(Theme, theme);
+        QFETCH(bool, filled);
+        QFETCH(QPoint, offset);
+        paintUseTheme(theme);
+        const auto restore = qScopeGuard([] { paintUseTheme(Theme::Light); });
+        const auto build = [filled](RealtimePlotWidget *plot) {
+            plot->resize(640, 320);
+            plot->setCapacity(5000);
+            plot->setMaximumVisiblePoints(5000);
+            plot->setFillVisible(filled);
+            while (plot->seriesCount() < 4)
+                plot->addSeries();
+            for (int series = 0; series < 4; ++series) {
+                const int count = series == 3 ? 400 : 5000;
+                plot->setSamples(series, paintShapeValues(PaintShape::Walk, count, 520, 61u + unsigned(series)));
+            }
+            plot->setSeriesColor(1, QColor(0xd1, 0x34, 0x38, 128));
+        };
+        const auto beneath = [noise, &offset](const QSize &size) {
+            if (noise)
+                return test::noiseCanvas().copy(QRect(QPoint(), size + QSize(offset.x(), offset.y())));
+            QImage image(size + QSize(offset.x(), offset.y()), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto paint = [&](RealtimePlotWidget *plot, bool clipped) {
+            QImage image = beneath(plot->size());
+            QPainter painter(&image);
+            if (clipped)
+                painter.setClipRect(image.rect());
+            plot->render(&painter, offset, QRegion(), QWidget::DrawChildren);
+            painter.end();
+            return image;
+        };
+        const QList<std::function<void(RealtimePlotWidget *)>> steps{
+            [](RealtimePlotWidget *) {},
+            // Nothing changed: the picture is reused.
+            [](RealtimePlotWidget *) {},
+            [](RealtimePlotWidget *plot) { plot->appendSamples(0, QList<qreal>(300, 2.5)); },
+            [](RealtimePlotWidget *plot) { plot->setSeriesVisible(2, false); },
+        };
+        PaintProbePlot copied;
+        PaintProbePlot blended;
+        build(&copied);
+        build(&blended);
+        for (qsizetype step = 0; step < steps.size(); ++step) {
+            steps.at(step)(&copied);
+            steps.at(step)(&blended);
+            const QImage copy = paint(&copied, false);
+            const QImage blend = paint(&blended, true);
+            QVERIFY(copy != beneath(copied.size()));
+            QCOMPARE(copy.size(), blend.size());
+            qsizetype differing = 0;
+            for (int y = 0; y < copy.height(); ++y) {
+                for (int x = 0; x < copy.width(); ++x)
+                    differing += copy.pixel(x, y) != blend.pixel(x, y);
+            }
+            QCOMPARE(differing, qsizetype(0));
+        }
     }
 
     // The coverage of a curve is the set of pixels the curve writer writes, and it leaves the same
