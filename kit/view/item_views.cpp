@@ -289,6 +289,15 @@ bool viewsPlainTextCell(const QStyleOptionViewItem &option)
     return true;
 }
 
+// Filling with a fully transparent colour over the painter's default composition leaves every
+// pixel as it was, so the unhovered, unselected rows skip their shape.
+bool viewsClearFill(const QPainter *painter)
+{
+    const QBrush &brush = painter->brush();
+    return brush.style() == Qt::SolidPattern && brush.color().alpha() == 0
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
 // The last column of an index's row; with no model column 0 is the only one.
 int viewsLastColumn(const QModelIndex &index)
 {
@@ -484,6 +493,8 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         return;
     }
+    // Nothing left to draw uses the text's place, so the style need not lay the empty text out.
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
     style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
 
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -501,6 +512,8 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
 void TableItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
+    if (viewsClearFill(painter))
+        return;
     bool rounded = true;
     const QRectF shape = Private::tableCellShape(option.rect, index.column(), viewsLastColumn(index), &rounded);
     if (rounded)
@@ -589,6 +602,8 @@ ListItemDelegate::ListItemDelegate(QObject *parent)
 void ListItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &) const
 {
+    if (viewsClearFill(painter))
+        return;
     painter->drawRoundedRect(option.rect, 5, 5);
 }
 
