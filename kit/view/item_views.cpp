@@ -154,8 +154,10 @@ private:
     static Entry layOut(const Key &key);
 
     // Two generations bound the memory: a full current one becomes the previous and the older
-    // one goes, while texts still on screen move back into the current one when drawn.
-    static constexpr size_t generationSize = 1024;
+    // one goes, while texts still on screen move back into the current one when drawn. Dropping
+    // a generation frees all its layouts in one frame, about 0.4 ms for 512; two hold the cells
+    // of a full-screen table (20 columns of 100 px, 28 rows of 38 px).
+    static constexpr size_t generationSize = 512;
     Entries m_current;
     Entries m_previous;
 };
