@@ -111,9 +111,9 @@ bool isCellTextCacheEnabled()
 }
 
 // Cell texts laid out once, as the style lays them out: shaping is most of a cell's paint, and a
-// row that the wheel scrolls through is painted again on several frames running. Only texts whose
-// lines all fit the text rectangle, or one unwrapped line elided at its end, are kept: there the
-// style draws the text laid out once more at the aligned top, and no line is dropped or cut.
+// row that the wheel scrolls through is painted again on several frames running. Only texts the
+// style draws with no line dropped or elided, or one unwrapped line elided at its end, are kept:
+// there it draws the text laid out once more at the aligned top, clipped by the cell.
 class CellTextCache {
 public:
     struct Entry {

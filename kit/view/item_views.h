@@ -33,9 +33,9 @@ int rowTintAlpha(bool selected, bool pressed, bool hovered, bool alternate, bool
 QRectF tableCellShape(const QRect &rect, int column, int lastColumn, bool *rounded);
 // The resource path of the mark drawn into a checked or partly checked box.
 QString checkBoxIconPath(Qt::CheckState state);
-// Whether the row delegates draw plain one-line cell texts from their laid-out text cache (on by
-// default); off, every text goes through the style as a plain delegate draws it. The pixels are
-// the same either way: the tests compare both.
+// Whether the row delegates draw plain cell texts (no icon, check box or line break) from their
+// laid-out text cache (on by default); off, every text goes through the style as a plain delegate
+// draws it. The pixels are the same either way: the tests compare both.
 void setCellTextCacheEnabled(bool enabled);
 bool isCellTextCacheEnabled();
 class CellTextCache;
@@ -96,8 +96,8 @@ protected:
     void paintCheckBox(QPainter *painter, const QRectF &box, int state) const;
 
 private:
-    // The style's item drawing of an initialised option, the text from the cache when it is a
-    // plain one-line text.
+    // The style's item drawing of an initialised option, the text from the cache when the cache
+    // can hold it.
     void drawItem(QPainter *painter, const QStyleOptionViewItem &option) const;
 
     std::unique_ptr<Private::CellTextCache> m_textCache;
