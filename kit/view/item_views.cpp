@@ -14,9 +14,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <cmath>
 #include <type_traits>
+#include <unordered_map>
 
 namespace LumoraQt {
 
@@ -76,6 +78,169 @@ QString checkBoxIconPath(Qt::CheckState state)
              dark ? QStringLiteral("black") : QStringLiteral("white"));
 }
 
+namespace {
+
+bool cellTextCacheOn = true;
+
+// Lays a text out in lines of the given width, top to bottom, as the style does for a cell.
+void cellTextLayOut(QTextLayout &layout, int width)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+void setCellTextCacheEnabled(bool enabled)
+{
+    cellTextCacheOn = enabled;
+}
+
+bool isCellTextCacheEnabled()
+{
+    return cellTextCacheOn;
+}
+
+// Cell texts laid out once, as the style lays them out: shaping is most of a cell's paint, and a
+// row that the wheel scrolls through is painted again on several frames running. Only texts the
+// style draws with no line dropped or elided, or one unwrapped line elided at its end, are kept:
+// there it draws the text laid out once more at the aligned top, clipped by the cell.
+class CellTextCache {
+public:
+    struct Entry {
+        // The laid-out text as drawn; null when the style must draw the text itself.
+        std::unique_ptr<QTextLayout> drawn;
+        // From the top of the text rectangle to the first line.
+        int top = 0;
+    };
+
+    // The option gives the text, font, alignment, direction, wrapping and elision; the size is
+    // the text rectangle's.
+    const Entry &entry(const QStyleOptionViewItem &option, QSize size);
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        QSize size;
+        int alignment;
+        int direction;
+        bool wraps;
+        int elideMode;
+        bool operator==(const Key &other) const
+        {
+            return size == other.size && alignment == other.alignment && direction == other.direction
+                && wraps == other.wraps && elideMode == other.elideMode && text == other.text && font == other.font;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const noexcept
+        {
+            return qHashMulti(0, key.text, key.font, key.size.width(), key.size.height(), key.alignment,
+                              key.direction, key.wraps, key.elideMode);
+        }
+    };
+    using Entries = std::unordered_map<Key, Entry, KeyHash>;
+
+    static Entry layOut(const Key &key);
+
+    // Two generations bound the memory: a full current one becomes the previous and the older
+    // one goes, while texts still on screen move back into the current one when drawn. Dropping
+    // a generation frees all its layouts in one frame, about 0.4 ms for 512; two hold the cells
+    // of a full-screen table (20 columns of 100 px, 28 rows of 38 px).
+    static constexpr size_t generationSize = 512;
+    Entries m_current;
+    Entries m_previous;
+};
+
+const CellTextCache::Entry &CellTextCache::entry(const QStyleOptionViewItem &option, QSize size)
+{
+    Key key{option.text,
+            option.font,
+            size,
+            int(option.displayAlignment),
+            int(option.direction),
+            option.features.testFlag(QStyleOptionViewItem::WrapText),
+            int(option.textElideMode)};
+    if (auto found = m_current.find(key); found != m_current.end())
+        return found->second;
+    if (m_current.size() >= generationSize) {
+        m_previous = std::move(m_current);
+        m_current = Entries();
+    }
+    Entry fresh;
+    if (auto old = m_previous.find(key); old != m_previous.end()) {
+        fresh = std::move(old->second);
+        m_previous.erase(old);
+    } else {
+        fresh = layOut(key);
+    }
+    return m_current.emplace(std::move(key), std::move(fresh)).first->second;
+}
+
+CellTextCache::Entry CellTextCache::layOut(const Key &key)
+{
+    const auto direction = Qt::LayoutDirection(key.direction);
+    const Qt::Alignment alignment(key.alignment);
+    const int width = key.size.width();
+    const int height = key.size.height();
+    QTextOption textOption;
+    textOption.setWrapMode(key.wraps ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    textOption.setTextDirection(direction);
+    textOption.setAlignment(QStyle::visualAlignment(direction, alignment));
+    auto whole = std::make_unique<QTextLayout>(key.text, key.font);
+    whole->setTextOption(textOption);
+    cellTextLayOut(*whole, width);
+
+    Entry entry;
+    const QSize bounds = whole->boundingRect().size().toSize();
+    const int lines = whole->lineCount();
+    if (lines < 1)
+        return entry;
+    entry.top = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, bounds, QRect(0, 0, width, height)).top();
+    // Only texts the style draws whole, lines cut by the cell at most: it would drop lines above
+    // the rectangle, stop before a line it guesses not to fit by the height of the line before,
+    // elide a line followed by one less than half visible and stop once a line reaches the
+    // bottom. Each test leans to the side of letting the style draw.
+    const bool guesses = alignment.testFlag(Qt::AlignVCenter);
+    qreal used = 0;
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = whole->lineAt(i);
+        used += line.height();
+        if (used + entry.top <= 0)
+            return entry;
+        if (line.naturalTextWidth() > width && (lines > 1 || key.wraps))
+            return entry;
+        if (i + 1 == lines)
+            break;
+        const qreal next = whole->lineAt(i + 1).height();
+        if ((guesses && used + line.height() > height) || used + next / 2 + entry.top > height
+            || used + entry.top >= height - 1)
+            return entry;
+    }
+    if (whole->lineAt(0).naturalTextWidth() <= width) {
+        entry.drawn = std::move(whole);
+        return entry;
+    }
+    if (key.elideMode == int(Qt::ElideNone))
+        return entry;
+    const QString shown = QFontMetrics(key.font).elidedText(key.text, Qt::TextElideMode(key.elideMode), width, 0);
+    auto elided = std::make_unique<QTextLayout>(shown, key.font);
+    elided->setTextOption(textOption);
+    cellTextLayOut(*elided, width);
+    entry.drawn = std::move(elided);
+    return entry;
+}
+
 } // namespace Private
 
 namespace {
@@ -104,6 +269,37 @@ bool viewsBrushFrom(const QVariant &data, QBrush *brush)
     return false;
 }
 
+// A cell whose only content is a text without line breaks and no focus frame after it: its text
+// can come from the cache, the rest of the cell from the style.
+bool viewsPlainTextCell(const QStyleOptionViewItem &option)
+{
+    constexpr QStyleOptionViewItem::ViewItemFeatures extras =
+        QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+    if (!(option.features & QStyleOptionViewItem::HasDisplay) || (option.features & extras) || option.text.isEmpty())
+        return false;
+    if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        return false;
+    if (option.decorationPosition != QStyleOptionViewItem::Left
+        && option.decorationPosition != QStyleOptionViewItem::Right)
+        return false;
+    for (const QChar c : option.text) {
+        // Line breaks make several lines, 0x9c separates length variants.
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator || c == QChar(0x9c))
+            return false;
+    }
+    return true;
+}
+
+// Filling with a fully transparent colour over the painter's default composition leaves every
+// pixel as it was, so the unhovered, unselected rows skip their shape.
+bool viewsClearFill(const QPainter *painter)
+{
+    const QBrush &brush = painter->brush();
+    return brush.style() == Qt::SolidPattern && brush.color().alpha() == 0
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
 // The last column of an index's row; with no model column 0 is the only one.
 int viewsLastColumn(const QModelIndex &index)
 {
@@ -122,10 +318,13 @@ TableItemDelegate::TableItemDelegate(QObject *parent)
 
 TableItemDelegate::TableItemDelegate(QObject *parent, ItemViewToolTipType toolTipType)
     : QStyledItemDelegate(parent)
+    , m_textCache(std::make_unique<Private::CellTextCache>())
 {
     if (auto *view = qobject_cast<QAbstractItemView *>(parent))
         m_toolTipDelegate = new ItemViewToolTipDelegate(view, 100, toolTipType);
 }
+
+TableItemDelegate::~TableItemDelegate() = default;
 
 QAbstractItemView *TableItemDelegate::parentView() const
 {
@@ -266,12 +465,57 @@ void TableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         copy.palette.setColor(group, QPalette::Highlight, Qt::transparent);
         copy.palette.setColor(group, QPalette::HighlightedText, copy.palette.color(QPalette::Text));
     }
-    QStyledItemDelegate::paint(painter, copy, index);
+    // What QStyledItemDelegate::paint does, with the text drawn apart.
+    QStyleOptionViewItem item(copy);
+    initStyleOption(&item, index);
+    drawItem(painter, item);
+}
+
+void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        return;
+    }
+    // Without its text but still marked as having one, the cell keeps the style's layout.
+    QStyleOptionViewItem bare(option);
+    bare.text.clear();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
+                               .adjusted(textMargin, 0, -textMargin, 0);
+    if (textRect.width() <= 0 || textRect.height() <= 0) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        return;
+    }
+
+    const Private::CellTextCache::Entry &text = m_textCache->entry(option, textRect.size());
+    if (!text.drawn) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        return;
+    }
+    // Nothing left to draw uses the text's place, so the style need not lay the empty text out.
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QPalette::ColorRole role =
+        option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setPen(option.palette.color(group, role));
+    text.drawn->draw(painter, QPointF(textRect.x(), textRect.top() + text.top));
+    painter->restore();
 }
 
 void TableItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
+    if (viewsClearFill(painter))
+        return;
     bool rounded = true;
     const QRectF shape = Private::tableCellShape(option.rect, index.column(), viewsLastColumn(index), &rounded);
     if (rounded)
@@ -360,6 +604,8 @@ ListItemDelegate::ListItemDelegate(QObject *parent)
 void ListItemDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &) const
 {
+    if (viewsClearFill(painter))
+        return;
     painter->drawRoundedRect(option.rect, 5, 5);
 }
 

@@ -16,6 +16,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace LumoraQt {
 
 class SmoothScrollDelegate;
@@ -31,6 +33,12 @@ int rowTintAlpha(bool selected, bool pressed, bool hovered, bool alternate, bool
 QRectF tableCellShape(const QRect &rect, int column, int lastColumn, bool *rounded);
 // The resource path of the mark drawn into a checked or partly checked box.
 QString checkBoxIconPath(Qt::CheckState state);
+// Whether the row delegates draw plain cell texts (no icon, check box or line break) from their
+// laid-out text cache (on by default); off, every text goes through the style as a plain delegate
+// draws it. The pixels are the same either way: the tests compare both.
+void setCellTextCacheEnabled(bool enabled);
+bool isCellTextCacheEnabled();
+class CellTextCache;
 } // namespace Private
 
 // Delegate of the kit tables and base of program delegates: they construct it with the view as
@@ -43,6 +51,7 @@ public:
     // With an item view as parent, cell tool tips show after 100 ms, placed as for a table when
     // the view is a QTableView and as for a list otherwise.
     explicit TableItemDelegate(QObject *parent = nullptr);
+    ~TableItemDelegate() override;
 
     // Each setter repaints the view's viewport only when the parent is an item view.
     void setHoverRow(int row);
@@ -87,6 +96,11 @@ protected:
     void paintCheckBox(QPainter *painter, const QRectF &box, int state) const;
 
 private:
+    // The style's item drawing of an initialised option, the text from the cache when the cache
+    // can hold it.
+    void drawItem(QPainter *painter, const QStyleOptionViewItem &option) const;
+
+    std::unique_ptr<Private::CellTextCache> m_textCache;
     QPointer<ItemViewToolTipDelegate> m_toolTipDelegate;
     int m_margin = 2;
     int m_hoverRow = -1;

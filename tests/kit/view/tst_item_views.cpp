@@ -16,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <memory>
+
 using namespace LumoraQt;
 using LumoraQt::test::colorText;
 using LumoraQt::test::sameColor;
@@ -75,6 +77,32 @@ void viewsClick(QWidget *viewport, Qt::MouseButton button, QPoint at, QEvent::Ty
     QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &event);
+}
+
+// The view's viewport as drawn now, with the delegates' text cache on or off.
+QImage viewsGrab(QAbstractItemView *view, bool cached)
+{
+    Private::setCellTextCacheEnabled(cached);
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->viewport()->render(&image);
+    Private::setCellTextCacheEnabled(true);
+    return image;
+}
+
+// Texts that fit, wrap into two lines, wrap past the cell, elide, or break lines themselves.
+QString viewsSampleText(int row, int column)
+{
+    static const QStringList texts = {
+        QStringLiteral("R%1 C%2 温度"),
+        QStringLiteral("%1"),
+        QStringLiteral("Pump %1 outlet pressure at station %2 over the limit"),
+        QStringLiteral("温度%1传感器%2读数超出范围请检查"),
+        QStringLiteral("Line %1\nsecond %2"),
+        QStringLiteral("Averyveryverylongsingleword%1%2"),
+        QStringLiteral("  %1 · %2  "),
+    };
+    return texts.at((row + column) % texts.size()).arg(row).arg(column);
 }
 
 } // namespace
@@ -653,6 +681,104 @@ private Q_SLOTS:
         QCOMPARE(view->property("lqw-light-qss").toString(), sheet);
         QCOMPARE(view->property("lqw-dark-qss").toString(), sheet);
         QVERIFY(view->styleSheet().contains(sheet));
+    }
+
+    void cachedCellTextsDrawTheStylesPixels_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("wordWrap");
+        QTest::addColumn<int>("columnWidth");
+        QTest::addColumn<int>("rowHeight");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("elideMode");
+        QTest::addColumn<bool>("list");
+        const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+        const int centre = int(Qt::AlignCenter);
+        const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+        const int top = int(Qt::AlignLeft | Qt::AlignTop);
+        const int bottom = int(Qt::AlignRight | Qt::AlignBottom);
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s default cells", theme) << dark << true << 100 << 38 << left << int(Qt::ElideRight) << false;
+            QTest::addRow("%s wide cells", theme) << dark << true << 220 << 38 << left << int(Qt::ElideRight) << false;
+            QTest::addRow("%s narrow cells", theme) << dark << true << 60 << 38 << left << int(Qt::ElideRight) << false;
+            QTest::addRow("%s tall rows", theme) << dark << true << 100 << 70 << centre << int(Qt::ElideRight) << false;
+            QTest::addRow("%s short rows", theme) << dark << true << 100 << 24 << left << int(Qt::ElideRight) << false;
+            QTest::addRow("%s odd rows", theme) << dark << true << 97 << 41 << right << int(Qt::ElideRight) << false;
+            QTest::addRow("%s top aligned", theme) << dark << true << 100 << 52 << top << int(Qt::ElideRight) << false;
+            QTest::addRow("%s bottom aligned", theme) << dark << true << 130 << 45 << bottom << int(Qt::ElideRight) << false;
+            QTest::addRow("%s unwrapped", theme) << dark << false << 100 << 38 << left << int(Qt::ElideRight) << false;
+            QTest::addRow("%s unwrapped middle", theme) << dark << false << 90 << 38 << centre << int(Qt::ElideMiddle) << false;
+            QTest::addRow("%s unwrapped left", theme) << dark << false << 120 << 33 << right << int(Qt::ElideLeft) << false;
+            QTest::addRow("%s unwrapped unelided", theme) << dark << false << 80 << 38 << left << int(Qt::ElideNone) << false;
+            QTest::addRow("%s list", theme) << dark << true << 0 << 0 << left << int(Qt::ElideRight) << true;
+            QTest::addRow("%s unwrapped list", theme) << dark << false << 0 << 0 << centre << int(Qt::ElideMiddle) << true;
+        }
+    }
+
+    void cachedCellTextsDrawTheStylesPixels()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, wordWrap);
+        QFETCH(int, columnWidth);
+        QFETCH(int, rowHeight);
+        QFETCH(int, alignment);
+        QFETCH(int, elideMode);
+        QFETCH(bool, list);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        std::unique_ptr<QAbstractItemView> view;
+        if (list) {
+            auto *widget = new ListWidget;
+            for (int row = 0; row < 60; ++row) {
+                auto *item = new QListWidgetItem(viewsSampleText(row, row % 3), widget);
+                item->setTextAlignment(alignment);
+            }
+            widget->setWordWrap(wordWrap);
+            view.reset(widget);
+            view->resize(260, 400);
+        } else {
+            auto *table = new TableWidget;
+            table->setColumnCount(5);
+            table->setRowCount(60);
+            for (int row = 0; row < 60; ++row) {
+                for (int column = 0; column < 5; ++column) {
+                    auto *item = new QTableWidgetItem(viewsSampleText(row, column));
+                    item->setTextAlignment(alignment);
+                    table->setItem(row, column, item);
+                }
+            }
+            table->setWordWrap(wordWrap);
+            table->horizontalHeader()->setDefaultSectionSize(columnWidth);
+            table->verticalHeader()->setDefaultSectionSize(rowHeight);
+            view.reset(table);
+            view->resize(700, 420);
+        }
+        view->setTextElideMode(Qt::TextElideMode(elideMode));
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        QCoreApplication::processEvents();
+
+        auto sameBothWays = [&view](const char *state) {
+            const QImage cached = viewsGrab(view.get(), true);
+            // Twice cached: the second draw comes from laid-out texts only.
+            QCOMPARE(viewsGrab(view.get(), true), cached);
+            if (viewsGrab(view.get(), false) != cached)
+                QFAIL(qPrintable(QStringLiteral("the cached texts differ from the style's %1").arg(QLatin1String(state))));
+        };
+        sameBothWays("at the top");
+        auto *delegate = static_cast<TableItemDelegate *>(view->itemDelegate());
+        delegate->setHoverRow(2);
+        view->selectionModel()->select(view->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sameBothWays("with hover and selection");
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 77);
+        sameBothWays("after a scroll step");
+        view->model()->setData(view->model()->index(4, 0), QStringLiteral("edited 温度 text that is longer"));
+        view->verticalScrollBar()->setValue(0);
+        sameBothWays("after an edit");
+        ThemeManager::instance()->setTheme(dark ? Theme::Light : Theme::Dark);
+        QCoreApplication::processEvents();
+        sameBothWays("after a theme switch");
     }
 
     void bothScrollDelegateNamesAnswerTheSameObject()
