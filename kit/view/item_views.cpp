@@ -15,10 +15,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace LumoraQt {
 
@@ -127,6 +130,11 @@ public:
     // the text rectangle's.
     const Entry &entry(const QStyleOptionViewItem &option, QSize size);
 
+    // Whether a sheet over the view (its own, an ancestor's or the application's) has an item
+    // rule that sets a colour or font: the style applies those only inside its own item drawing.
+    // Told again only when one of the sheets is another text.
+    bool sheetsStyleItemText(const QWidget *view);
+
 private:
     struct Key {
         QString text;
@@ -150,6 +158,12 @@ private:
         }
     };
     using Entries = std::unordered_map<Key, Entry, KeyHash>;
+
+    static bool sheetStylesItemText(const QString &sheet);
+    // The sheets last told and what they answered; kept, so that their storage cannot be taken
+    // by another text while the cache compares by it.
+    std::vector<QString> m_sheets;
+    bool m_sheetsStyleItemText = false;
 
     static Entry layOut(const Key &key);
 
@@ -185,6 +199,49 @@ const CellTextCache::Entry &CellTextCache::entry(const QStyleOptionViewItem &opt
         fresh = layOut(key);
     }
     return m_current.emplace(std::move(key), std::move(fresh)).first->second;
+}
+
+bool CellTextCache::sheetStylesItemText(const QString &sheet)
+{
+    static const QLatin1StringView item("::item");
+    for (qsizetype at = sheet.indexOf(item, 0, Qt::CaseInsensitive); at >= 0;
+         at = sheet.indexOf(item, at + item.size(), Qt::CaseInsensitive)) {
+        const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
+        if (open < 0)
+            return false;
+        qsizetype close = sheet.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            close = sheet.size();
+        const QStringView rule = QStringView(sheet).sliced(open, close - open);
+        // "color" also finds "selection-color", "font" every font property.
+        if (rule.contains(QLatin1StringView("color"), Qt::CaseInsensitive)
+            || rule.contains(QLatin1StringView("font"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool CellTextCache::sheetsStyleItemText(const QWidget *view)
+{
+    QVarLengthArray<QString, 8> sheets;
+    for (const QWidget *widget = view; widget; widget = widget->parentWidget())
+        sheets.push_back(widget->styleSheet());
+    if (qApp)
+        sheets.push_back(qApp->styleSheet());
+    const bool same = std::equal(sheets.cbegin(), sheets.cend(), m_sheets.cbegin(), m_sheets.cend(),
+                                 [](const QString &a, const QString &b) {
+                                     return a.constData() == b.constData() && a.size() == b.size();
+                                 });
+    if (same)
+        return m_sheetsStyleItemText;
+    bool styles = false;
+    for (const QWidget *widget = view; widget && !styles; widget = widget->parentWidget())
+        styles = sheetStylesItemText(widget->styleSheet());
+    if (!styles && qApp)
+        styles = sheetStylesItemText(qApp->styleSheet());
+    m_sheets.assign(sheets.cbegin(), sheets.cend());
+    m_sheetsStyleItemText = styles;
+    return styles;
 }
 
 CellTextCache::Entry CellTextCache::layOut(const Key &key)
@@ -475,7 +532,8 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)) {
+    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)
+        || m_textCache->sheetsStyleItemText(widget)) {
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         return;
     }

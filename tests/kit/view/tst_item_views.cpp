@@ -781,6 +781,52 @@ private Q_SLOTS:
         sameBothWays("after a theme switch");
     }
 
+    // A sheet that colours or sets the font of items reaches the text only through the style's
+    // own item drawing; the cache must leave such cells to it.
+    void cachedCellTextsFollowSheetsThatStyleItems_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("sheet");
+        const QString colour = QStringLiteral("QTableView::item { color: #d00000; }");
+        QTest::addRow("own custom colour") << "own" << colour;
+        QTest::addRow("own custom selected colour")
+            << "own" << QStringLiteral("QTableView::item:selected { color: #00a000; }");
+        QTest::addRow("own custom font") << "own" << QStringLiteral("QTableView::ITEM { font: bold 15px; }");
+        QTest::addRow("parent colour") << "parent" << colour;
+        QTest::addRow("application colour") << "application" << colour;
+    }
+
+    void cachedCellTextsFollowSheetsThatStyleItems()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, sheet);
+        QWidget parent;
+        auto *table = new TableWidget(&parent);
+        table->setColumnCount(3);
+        table->setRowCount(12);
+        for (int row = 0; row < 12; ++row) {
+            for (int column = 0; column < 3; ++column)
+                table->setItem(row, column, new QTableWidgetItem(QStringLiteral("R%1 C%2").arg(row).arg(column)));
+        }
+        const QString appSheet = qApp->styleSheet();
+        if (where == QLatin1String("own"))
+            StyleSheetManager::instance()->setCustomStyleSheet(table, sheet, sheet);
+        else if (where == QLatin1String("parent"))
+            parent.setStyleSheet(sheet);
+        else
+            qApp->setStyleSheet(sheet);
+        parent.resize(420, 300);
+        table->resize(420, 300);
+        parent.setAttribute(Qt::WA_DontShowOnScreen);
+        parent.show();
+        table->selectRow(1);
+        QCoreApplication::processEvents();
+        const QImage cached = viewsGrab(table, true);
+        const QImage styled = viewsGrab(table, false);
+        qApp->setStyleSheet(appSheet);
+        QVERIFY(cached == styled);
+    }
+
     void bothScrollDelegateNamesAnswerTheSameObject()
     {
         TableView tableView;
