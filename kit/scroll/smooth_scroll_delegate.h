@@ -58,19 +58,23 @@ private:
     double m_stepRatio = 1.5;
 };
 
-// Lives as a child of its area from construction: hides the native bars, lays two
-// SmoothScrollBars over the area and takes the viewport's wheel events. Control + wheel and a
-// wheel at the end of the range are left to the viewport, so zooming and enclosing areas work.
+// Lives as a child of its area from construction: hides the native bars, lays a SmoothScrollBar
+// over the area for each orientation asked for and takes the viewport's wheel events. Control +
+// wheel and a wheel at the end of the range are left to the viewport, so zooming and enclosing
+// areas work.
 class SmoothScrollDelegate : public QObject {
     Q_OBJECT
     Q_PROPERTY(LumoraQt::SmoothScrollBar *vScrollBar READ vScrollBar)
     Q_PROPERTY(LumoraQt::SmoothScrollBar *hScrollBar READ hScrollBar)
     Q_PROPERTY(LumoraQt::SmoothMode smoothMode READ smoothMode WRITE setSmoothMode)
 public:
-    SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation = false);
+    // An orientation left out of overlayBars gets no overlay bar (an area that never shows it
+    // need not build it); its wheel still scrolls smoothly through the native bar.
+    SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation = false,
+                         Qt::Orientations overlayBars = Qt::Horizontal | Qt::Vertical);
     ~SmoothScrollDelegate() override;
 
-    // Null once destroyed.
+    // Null once destroyed, and for an orientation built without an overlay bar.
     SmoothScrollBar *verticalScrollBar() const { return m_verticalBar; }
     SmoothScrollBar *vScrollBar() const { return m_verticalBar; }
     SmoothScrollBar *horizontalScrollBar() const { return m_horizontalBar; }
@@ -88,6 +92,9 @@ public:
 private:
     void setupScrollArea();
     void setupItemView();
+    // True when a wheel delta along the orientation points past the end of the range, as the
+    // overlay bar sees it, or the native bar where no overlay was built.
+    bool atRangeEnd(Qt::Orientation orientation, int delta) const;
 
     QPointer<QAbstractScrollArea> m_area;
     // Compared as a plain widget: its events still arrive while the area is being destroyed.
@@ -98,6 +105,7 @@ private:
     QPointer<SmoothScrollBar> m_horizontalBar;
     SmoothScrollEngine *m_verticalEngine = nullptr;
     SmoothScrollEngine *m_horizontalEngine = nullptr;
+    Qt::Orientations m_builtBars;
 };
 
 } // namespace LumoraQt
