@@ -59,11 +59,10 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new ShortcutMenuItemDelegate(this));
-    // A long menu scrolls with the wheel but shows no bar.
-    auto *smoothScroll = new SmoothScrollDelegate(this, false);
+    // A long menu scrolls with the wheel but shows no bar. Rows are never scrolled sideways into
+    // view, so no horizontal overlay is built: it would only ever be hidden.
+    auto *smoothScroll = new SmoothScrollDelegate(this, false, Qt::Vertical);
     if (ScrollBar *bar = smoothScroll->verticalScrollBar())
-        bar->setForceHidden(true);
-    if (ScrollBar *bar = smoothScroll->horizontalScrollBar())
         bar->setForceHidden(true);
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { adjustItemsSize(QPoint(0, 0), MenuAnimationType::None); });

@@ -10,6 +10,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QGuiApplication>
 #include <QBoxLayout>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace LumoraQt;
 using LumoraQt::test::ComboSignals;
@@ -589,6 +592,55 @@ private Q_SLOTS:
         QCOMPARE(built.view()->styleSheet(), restyled.view()->styleSheet());
         QCOMPARE(built.size(), restyled.size());
         QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
+
+    // The drop-down's list has no sideways overlay bar; with one attached and hidden, as lists
+    // were once built, the open menu looks the same, its vertical bar included.
+    void comboMenuLooksAsWithAHiddenSidewaysBar_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void comboMenuLooksAsWithAHiddenSidewaysBar()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        ComboBox box;
+        for (int i = 0; i < 20; ++i)
+            box.addItem(QStringLiteral("Data point %1 温度").arg(i));
+        box.setCurrentIndex(7);
+        box.setMaxVisibleItems(5);
+        box.move(100, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showComboMenu();
+        QPointer<ComboBoxMenu> menu = box.dropMenu();
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        MenuActionListWidget *view = menu->view();
+        const QList<SmoothScrollBar *> bars = view->findChildren<SmoothScrollBar *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first()->orientation(), Qt::Vertical);
+        QTRY_VERIFY(bars.first()->isVisible());
+        // The list slides in; it is pictured once every animation of the menu has come to rest.
+        const auto moving = [&menu] {
+            const QList<QAbstractAnimation *> animations = menu->findChildren<QAbstractAnimation *>();
+            return std::any_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        };
+        QTRY_VERIFY(!moving());
+        const QImage without = menu->grab().toImage();
+        auto *sideways = new SmoothScrollBar(Qt::Horizontal, view);
+        sideways->attachToScrollArea(view, Qt::Horizontal);
+        sideways->setForceHidden(true);
+        QCoreApplication::processEvents();
+        QVERIFY(!sideways->isVisible());
+        QCOMPARE(menu->grab().toImage(), without);
+        box.closeComboMenu();
+        QTRY_VERIFY(!menu);
     }
 };
 
