@@ -188,6 +188,50 @@ private Q_SLOTS:
                  QFontMetrics(menu.view()->font()).horizontalAdvance(QStringLiteral("Close")) + 40);
     }
 
+    void rowWidthsFollowTheListFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("12 px") << 12 << false << false;
+        QTest::newRow("20 px") << 20 << false << false;
+        QTest::newRow("20 px bold") << 20 << true << false;
+        QTest::newRow("12 px with an icon") << 12 << false << true;
+        QTest::newRow("20 px with an icon") << 20 << false << true;
+    }
+
+    // Widths are remembered across menus; a menu in another font measures in its own, whatever
+    // menus in other fonts measured the same texts before.
+    void rowWidthsFollowTheListFont()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(bool, withIcon);
+        const QStringList texts{QStringLiteral("Save"), QStringLiteral("Data point 7 温度"), QStringLiteral("iiii WWWW")};
+        RoundMenu plain;
+        for (const QString &text : texts)
+            plain.addAction(text);
+        RoundMenu menu;
+        QFont font = menu.view()->font();
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        menu.view()->setFont(font);
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::red);
+        if (withIcon)
+            menu.addAction(QIcon(pixmap), QStringLiteral("Icon"));
+        for (const QString &text : texts)
+            menu.addAction(text);
+        const QFontMetrics metrics(menu.view()->font());
+        for (int row = withIcon ? 1 : 0; row < menu.view()->count(); ++row) {
+            const QString text = menu.menuActions().at(row)->text();
+            const int expected = withIcon
+                ? metrics.horizontalAdvance(QLatin1Char(' ') + text) + 4 - metrics.horizontalAdvance(QLatin1Char(' ')) + 60
+                : metrics.horizontalAdvance(text) + 40;
+            QCOMPARE(menu.view()->item(row)->sizeHint().width(), expected);
+        }
+    }
+
     void shadowLayers_data()
     {
         QTest::addColumn<int>("radius");
