@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -644,6 +645,34 @@ private Q_SLOTS:
         QCOMPARE(built.view()->font(), restyled.view()->font());
         QCOMPARE(built.size(), restyled.size());
         QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
+
+    // Qt measures a new list's native bars under the menu's sheet alone; the list restyles them
+    // for its own sheet, so they measure and the menu looks as when everything is polished anew.
+    void nativeBarsFollowTheListSheet_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void nativeBarsFollowTheListSheet()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        RoundMenu menu;
+        for (int i = 0; i < 30; ++i)
+            menu.addAction(QStringLiteral("Row %1 行").arg(i));
+        menu.setMaxVisibleItems(6);
+        menu.view()->setCurrentRow(3);
+        QScrollBar *vertical = menu.view()->verticalScrollBar();
+        QScrollBar *horizontal = menu.view()->horizontalScrollBar();
+        const QList<QSize> hints{vertical->sizeHint(), horizontal->sizeHint()};
+        const QList<QPalette> palettes{vertical->palette(), horizontal->palette()};
+        const QImage built = LumoraQt::test::renderWidget(&menu);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(&menu), built);
+        QCOMPARE((QList<QSize>{vertical->sizeHint(), horizontal->sizeHint()}), hints);
+        QCOMPARE((QList<QPalette>{vertical->palette(), horizontal->palette()}), palettes);
     }
 
     // Each focus change Qt tracks in the menu's window reaches the application once, however
