@@ -146,6 +146,25 @@ SmoothScrollDelegate::~SmoothScrollDelegate()
     delete m_horizontalBar.data();
 }
 
+SmoothScrollBar *SmoothScrollDelegate::overlayBar(Qt::Orientation orientation) const
+{
+    if (!(m_builtBars & orientation))
+        const_cast<SmoothScrollDelegate *>(this)->buildBar(orientation);
+    return orientation == Qt::Vertical ? m_verticalBar.data() : m_horizontalBar.data();
+}
+
+void SmoothScrollDelegate::buildBar(Qt::Orientation orientation)
+{
+    m_builtBars |= orientation;
+    if (!m_area)
+        return;
+    auto *bar = new SmoothScrollBar(orientation, m_area);
+    // Hidden before it is attached: it was left out because it is never to be seen.
+    bar->setForceHidden(true);
+    bar->attachToScrollArea(m_area, orientation);
+    (orientation == Qt::Vertical ? m_verticalBar : m_horizontalBar) = bar;
+}
+
 void SmoothScrollDelegate::setupScrollArea()
 {
     if (!m_area)
@@ -202,7 +221,7 @@ bool SmoothScrollDelegate::atRangeEnd(Qt::Orientation orientation, int delta) co
 
 bool SmoothScrollDelegate::handleWheelEvent(QWheelEvent *event)
 {
-    // A bar built and destroyed since is gone for good: the wheel is left alone from then on.
+    // A bar destroyed since it was built is gone for good: the wheel is left alone from then on.
     if ((m_builtBars & Qt::Vertical && !m_verticalBar) || (m_builtBars & Qt::Horizontal && !m_horizontalBar))
         return false;
     const int dy = event->angleDelta().y();

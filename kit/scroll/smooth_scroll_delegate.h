@@ -68,17 +68,18 @@ class SmoothScrollDelegate : public QObject {
     Q_PROPERTY(LumoraQt::SmoothScrollBar *hScrollBar READ hScrollBar)
     Q_PROPERTY(LumoraQt::SmoothMode smoothMode READ smoothMode WRITE setSmoothMode)
 public:
-    // An orientation left out of overlayBars gets no overlay bar (an area that never shows it
-    // need not build it); its wheel still scrolls smoothly through the native bar.
+    // The bar of an orientation left out of overlayBars is built force-hidden when it is first
+    // asked for, so an area that never shows it does not build it; until then its wheel scrolls
+    // smoothly through the native bar all the same.
     SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation = false,
                          Qt::Orientations overlayBars = Qt::Horizontal | Qt::Vertical);
     ~SmoothScrollDelegate() override;
 
-    // Null once destroyed, and for an orientation built without an overlay bar.
-    SmoothScrollBar *verticalScrollBar() const { return m_verticalBar; }
-    SmoothScrollBar *vScrollBar() const { return m_verticalBar; }
-    SmoothScrollBar *horizontalScrollBar() const { return m_horizontalBar; }
-    SmoothScrollBar *hScrollBar() const { return m_horizontalBar; }
+    // Null once destroyed.
+    SmoothScrollBar *verticalScrollBar() const { return overlayBar(Qt::Vertical); }
+    SmoothScrollBar *vScrollBar() const { return overlayBar(Qt::Vertical); }
+    SmoothScrollBar *horizontalScrollBar() const { return overlayBar(Qt::Horizontal); }
+    SmoothScrollBar *hScrollBar() const { return overlayBar(Qt::Horizontal); }
     SmoothScrollEngine *verticalEngine() const { return m_verticalEngine; }
     SmoothScrollEngine *horizontalEngine() const { return m_horizontalEngine; }
     bool usesAnimation() const { return m_useAnimation; }
@@ -92,6 +93,9 @@ public:
 private:
     void setupScrollArea();
     void setupItemView();
+    // The bar of the orientation, built now when it was left for later.
+    SmoothScrollBar *overlayBar(Qt::Orientation orientation) const;
+    void buildBar(Qt::Orientation orientation);
     // True when a wheel delta along the orientation points past the end of the range, as the
     // overlay bar sees it, or the native bar where no overlay was built.
     bool atRangeEnd(Qt::Orientation orientation, int delta) const;

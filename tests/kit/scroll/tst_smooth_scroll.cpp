@@ -295,7 +295,6 @@ private Q_SLOTS:
         area.viewport()->installEventFilter(&recorder);
         auto *delegate = new SmoothScrollDelegate(&area, false, Qt::Vertical);
         fill(&area, QSize(2000, 2000));
-        QCOMPARE(delegate->hScrollBar(), nullptr);
         QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
         QTRY_VERIFY(delegate->vScrollBar()->maximum() > 0);
         QVERIFY(area.horizontalScrollBar()->maximum() > 0);
@@ -306,6 +305,35 @@ private Q_SLOTS:
         QWheelEvent sent = wheelOf(delta);
         QCoreApplication::sendEvent(area.viewport(), &sent);
         QCOMPARE(recorder.deltas.size(), consumed ? 0 : 1);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+    }
+
+    // A bar left for later appears when first asked for, hidden, attached and in step with the
+    // native bar, and the same bar answers from then on.
+    void aBarLeftForLaterIsBuiltHiddenWhenAskedFor()
+    {
+        QScrollArea area;
+        auto *delegate = new SmoothScrollDelegate(&area, false, Qt::Vertical);
+        fill(&area, QSize(2000, 2000));
+        area.horizontalScrollBar()->setValue(300);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+        SmoothScrollBar *bar = delegate->hScrollBar();
+        QVERIFY(bar);
+        QCOMPARE(delegate->horizontalScrollBar(), bar);
+        QCOMPARE(delegate->property("hScrollBar").value<SmoothScrollBar *>(), bar);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 2);
+        QCOMPARE(bar->orientation(), Qt::Horizontal);
+        QCOMPARE(bar->parentWidget(), &area);
+        QVERIFY(bar->isForceHidden());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->maximum(), area.horizontalScrollBar()->maximum());
+        QCOMPARE(bar->value(), 300);
+        delete bar;
+        QCOMPARE(delegate->hScrollBar(), nullptr);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+        // As with both bars built, a destroyed bar leaves the wheel to the viewport.
+        QWheelEvent wheel = wheelOf(QPoint(0, -120));
+        QVERIFY(!delegate->handleWheelEvent(&wheel));
     }
 
     void sidewaysWheelWithoutAnOverlayScrollsTheNativeBar()
@@ -319,6 +347,7 @@ private Q_SLOTS:
         for (int frame = 0; frame < 30; ++frame)
             delegate->horizontalEngine()->step();
         QVERIFY(area.horizontalScrollBar()->value() > 0);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
     }
 
     void policiesSteerTheOverlayBars()
