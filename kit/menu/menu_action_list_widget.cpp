@@ -71,8 +71,8 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new ShortcutMenuItemDelegate(this));
-    // A long menu scrolls with the wheel but shows no bar. Rows are never scrolled sideways into
-    // view, so no horizontal overlay is built: it would only ever be hidden.
+    // A long menu scrolls with the wheel but shows no bar. The horizontal one is only ever
+    // hidden, so it is built, hidden, only if something asks for it.
     auto *smoothScroll = new SmoothScrollDelegate(this, false, Qt::Vertical);
     if (ScrollBar *bar = smoothScroll->verticalScrollBar())
         bar->setForceHidden(true);

@@ -4,6 +4,7 @@
 #include "kit/combo/model_combo_box.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/combo/combo_signals.h"
@@ -594,8 +595,8 @@ private Q_SLOTS:
         QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
     }
 
-    // The drop-down's list has no sideways overlay bar; with one attached and hidden, as lists
-    // were once built, the open menu looks the same, its vertical bar included.
+    // The drop-down's list builds its sideways overlay bar only when asked for; built, hidden,
+    // as lists once were from the start, the open menu looks the same, its vertical bar included.
     void comboMenuLooksAsWithAHiddenSidewaysBar_data()
     {
         QTest::addColumn<Theme>("theme");
@@ -633,11 +634,14 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(!moving());
         const QImage without = menu->grab().toImage();
-        auto *sideways = new SmoothScrollBar(Qt::Horizontal, view);
-        sideways->attachToScrollArea(view, Qt::Horizontal);
-        sideways->setForceHidden(true);
+        auto *delegate = view->findChild<SmoothScrollDelegate *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(delegate);
+        SmoothScrollBar *sideways = delegate->horizontalScrollBar();
+        QVERIFY(sideways);
+        QVERIFY(sideways->isForceHidden());
         QCoreApplication::processEvents();
         QVERIFY(!sideways->isVisible());
+        QCOMPARE(view->findChildren<SmoothScrollBar *>(Qt::FindDirectChildrenOnly).size(), 2);
         QCOMPARE(menu->grab().toImage(), without);
         box.closeComboMenu();
         QTRY_VERIFY(!menu);
