@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +49,19 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     : QListWidget(parent)
 {
     // Styled before the scroll bars come: a new sheet on a list whose parts Qt already polished
-    // polishes the whole list again, every bar and arrow included.
+    // polishes the whole list again, every bar and arrow included. Qt measured, and so polished,
+    // the native bars while building the list, from the sheets above it alone; they are polished
+    // again once the list has its own sheet instead.
+    const QList<QScrollBar *> nativeBars{verticalScrollBar(), horizontalScrollBar()};
+    for (QScrollBar *bar : nativeBars) {
+        if (bar->testAttribute(Qt::WA_StyleSheet))
+            bar->style()->unpolish(bar);
+    }
     LumoraStyleSheet::setRole(this, QStringLiteral("MenuActionListWidget"));
+    for (QScrollBar *bar : nativeBars) {
+        if (bar->testAttribute(Qt::WA_WState_Polished))
+            bar->style()->polish(bar);
+    }
     setAttribute(Qt::WA_StyledBackground);
     setViewportMargins(0, 6, 0, 6);
     setTextElideMode(Qt::ElideNone);
@@ -59,11 +71,10 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new ShortcutMenuItemDelegate(this));
-    // A long menu scrolls with the wheel but shows no bar.
-    auto *smoothScroll = new SmoothScrollDelegate(this, false);
+    // A long menu scrolls with the wheel but shows no bar. The horizontal one is only ever
+    // hidden, so it is built, hidden, only if something asks for it.
+    auto *smoothScroll = new SmoothScrollDelegate(this, false, Qt::Vertical);
     if (ScrollBar *bar = smoothScroll->verticalScrollBar())
-        bar->setForceHidden(true);
-    if (ScrollBar *bar = smoothScroll->horizontalScrollBar())
         bar->setForceHidden(true);
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { adjustItemsSize(QPoint(0, 0), MenuAnimationType::None); });

@@ -38,6 +38,62 @@ const QLatin1String roundMenuSeparatorMarker("seperator");
 // The kinds of rows setMenuView carries over to the new list.
 enum class RowKind { Action, Separator, SubMenu };
 
+// Row text widths by font and text, kept across menus: a combo box builds a new drop-down at
+// each opening, and shaping every row's text again took a tenth of the opening. A width depends
+// only on the font, the screen resolution it is measured at and the font database, so a new
+// resolution or database starts over.
+class RowTextWidths {
+public:
+    int width(const QFont &font, const QString &text)
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+        if (dpi != m_dpi || m_entries > kMaxEntries) {
+            m_widths.clear();
+            m_entries = 0;
+            m_dpi = dpi;
+        }
+        watchFontDatabase();
+        QHash<QString, int> &widths = m_widths[font];
+        auto found = widths.constFind(text);
+        if (found == widths.constEnd()) {
+            found = widths.insert(text, QFontMetrics(font).horizontalAdvance(text));
+            ++m_entries;
+        }
+        return *found;
+    }
+
+private:
+    // A menu of a thousand rows and a few fonts fit; more texts than that start over rather
+    // than grow without end.
+    static constexpr qsizetype kMaxEntries = 8192;
+
+    void watchFontDatabase()
+    {
+        if (!qGuiApp || m_watched == qGuiApp)
+            return;
+        // A new application comes with fonts of its own.
+        m_widths.clear();
+        m_entries = 0;
+        m_watched = qGuiApp;
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [this] {
+            m_widths.clear();
+            m_entries = 0;
+        });
+    }
+
+    QHash<QFont, QHash<QString, int>> m_widths;
+    qsizetype m_entries = 0;
+    qreal m_dpi = -1;
+    QPointer<QGuiApplication> m_watched;
+};
+
+RowTextWidths &rowTextWidths()
+{
+    static RowTextWidths widths;
+    return widths;
+}
+
 } // namespace
 
 void Private::dropStaleFocusConnections(QWindow *window)
@@ -411,7 +467,8 @@ QIcon RoundMenu::createItemIcon(QAction *action) const
 
 void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
 {
-    const QFontMetrics metrics(m_view->font());
+    const QFont font = m_view->font();
+    RowTextWidths &widths = rowTextWidths();
     int width = 0;
     if (qobject_cast<ShortcutMenuItemDelegate *>(m_view->itemDelegate())) {
         const int longest = longestShortcutWidth();
@@ -420,10 +477,10 @@ void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
     }
     if (hasItemIcon()) {
         item->setText(QLatin1Char(' ') + action->text());
-        width += metrics.horizontalAdvance(item->text()) + (4 - metrics.horizontalAdvance(QLatin1Char(' '))) + 60;
+        width += widths.width(font, item->text()) + (4 - QFontMetrics(font).horizontalAdvance(QLatin1Char(' '))) + 60;
     } else {
         item->setText(action->text());
-        width += metrics.horizontalAdvance(action->text()) + 40;
+        width += widths.width(font, action->text()) + 40;
     }
     if (m_view->objectName() == QLatin1String("checkableListWidget"))
         width += 26;

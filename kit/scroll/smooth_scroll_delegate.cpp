@@ -113,15 +113,21 @@ void SmoothScrollEngine::step()
 
 // ---- SmoothScrollDelegate ----
 
-SmoothScrollDelegate::SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation)
+SmoothScrollDelegate::SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation,
+                                           Qt::Orientations overlayBars)
     : QObject(area)
     , m_area(area)
     , m_useAnimation(useAnimation)
 {
-    m_verticalBar = new SmoothScrollBar(Qt::Vertical, area);
-    m_horizontalBar = new SmoothScrollBar(Qt::Horizontal, area);
-    m_verticalBar->attachToScrollArea(area, Qt::Vertical);
-    m_horizontalBar->attachToScrollArea(area, Qt::Horizontal);
+    if (overlayBars & Qt::Vertical)
+        m_verticalBar = new SmoothScrollBar(Qt::Vertical, area);
+    if (overlayBars & Qt::Horizontal)
+        m_horizontalBar = new SmoothScrollBar(Qt::Horizontal, area);
+    if (m_verticalBar)
+        m_verticalBar->attachToScrollArea(area, Qt::Vertical);
+    if (m_horizontalBar)
+        m_horizontalBar->attachToScrollArea(area, Qt::Horizontal);
+    m_builtBars = overlayBars & (Qt::Horizontal | Qt::Vertical);
     m_verticalEngine = new SmoothScrollEngine(area, Qt::Vertical, this);
     m_horizontalEngine = new SmoothScrollEngine(area, Qt::Horizontal, this);
     m_verticalEngine->setSmoothMode(m_smoothMode);
@@ -138,6 +144,25 @@ SmoothScrollDelegate::~SmoothScrollDelegate()
 {
     delete m_verticalBar.data();
     delete m_horizontalBar.data();
+}
+
+SmoothScrollBar *SmoothScrollDelegate::overlayBar(Qt::Orientation orientation) const
+{
+    if (!(m_builtBars & orientation))
+        const_cast<SmoothScrollDelegate *>(this)->buildBar(orientation);
+    return orientation == Qt::Vertical ? m_verticalBar.data() : m_horizontalBar.data();
+}
+
+void SmoothScrollDelegate::buildBar(Qt::Orientation orientation)
+{
+    m_builtBars |= orientation;
+    if (!m_area)
+        return;
+    auto *bar = new SmoothScrollBar(orientation, m_area);
+    // Hidden before it is attached: it was left out because it is never to be seen.
+    bar->setForceHidden(true);
+    bar->attachToScrollArea(m_area, orientation);
+    (orientation == Qt::Vertical ? m_verticalBar : m_horizontalBar) = bar;
 }
 
 void SmoothScrollDelegate::setupScrollArea()
@@ -182,26 +207,35 @@ bool SmoothScrollDelegate::eventFilter(QObject *watched, QEvent *event)
     return handleWheelEvent(wheel);
 }
 
+bool SmoothScrollDelegate::atRangeEnd(Qt::Orientation orientation, int delta) const
+{
+    if (delta == 0)
+        return false;
+    const SmoothScrollBar *overlay = orientation == Qt::Vertical ? m_verticalBar.data() : m_horizontalBar.data();
+    if (overlay)
+        return (delta < 0 && overlay->value() == overlay->maximum()) || (delta > 0 && overlay->value() == overlay->minimum());
+    // The overlay mirrors the native bar; without one the native bar answers for itself.
+    const QScrollBar *native = smoothNativeBar(m_area, orientation);
+    return !native || (delta < 0 && native->value() == native->maximum()) || (delta > 0 && native->value() == native->minimum());
+}
+
 bool SmoothScrollDelegate::handleWheelEvent(QWheelEvent *event)
 {
-    if (!m_verticalBar || !m_horizontalBar)
+    // A bar destroyed since it was built is gone for good: the wheel is left alone from then on.
+    if ((m_builtBars & Qt::Vertical && !m_verticalBar) || (m_builtBars & Qt::Horizontal && !m_horizontalBar))
         return false;
     const int dy = event->angleDelta().y();
     const int dx = event->angleDelta().x();
     // At an end the event is left to the viewport and so, usually, to an enclosing area.
-    const bool atEnd = (dy < 0 && m_verticalBar->value() == m_verticalBar->maximum())
-        || (dy > 0 && m_verticalBar->value() == m_verticalBar->minimum())
-        || (dx < 0 && m_horizontalBar->value() == m_horizontalBar->maximum())
-        || (dx > 0 && m_horizontalBar->value() == m_horizontalBar->minimum());
-    if (atEnd)
+    if (atRangeEnd(Qt::Vertical, dy) || atRangeEnd(Qt::Horizontal, dx))
         return false;
     if (dy != 0) {
-        if (m_useAnimation)
+        if (m_useAnimation && m_verticalBar)
             m_verticalBar->scrollValue(-dy, true);
         else
             m_verticalEngine->wheelEvent(event);
     } else if (dx != 0) {
-        if (m_useAnimation)
+        if (m_useAnimation && m_horizontalBar)
             m_horizontalBar->scrollValue(-dx, true);
         else
             m_horizontalEngine->wheelEvent(event);

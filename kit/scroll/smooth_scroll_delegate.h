@@ -58,23 +58,28 @@ private:
     double m_stepRatio = 1.5;
 };
 
-// Lives as a child of its area from construction: hides the native bars, lays two
-// SmoothScrollBars over the area and takes the viewport's wheel events. Control + wheel and a
-// wheel at the end of the range are left to the viewport, so zooming and enclosing areas work.
+// Lives as a child of its area from construction: hides the native bars, lays a SmoothScrollBar
+// over the area for each orientation asked for and takes the viewport's wheel events. Control +
+// wheel and a wheel at the end of the range are left to the viewport, so zooming and enclosing
+// areas work.
 class SmoothScrollDelegate : public QObject {
     Q_OBJECT
     Q_PROPERTY(LumoraQt::SmoothScrollBar *vScrollBar READ vScrollBar)
     Q_PROPERTY(LumoraQt::SmoothScrollBar *hScrollBar READ hScrollBar)
     Q_PROPERTY(LumoraQt::SmoothMode smoothMode READ smoothMode WRITE setSmoothMode)
 public:
-    SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation = false);
+    // The bar of an orientation left out of overlayBars is built force-hidden when it is first
+    // asked for, so an area that never shows it does not build it; until then its wheel scrolls
+    // smoothly through the native bar all the same.
+    SmoothScrollDelegate(QAbstractScrollArea *area, bool useAnimation = false,
+                         Qt::Orientations overlayBars = Qt::Horizontal | Qt::Vertical);
     ~SmoothScrollDelegate() override;
 
     // Null once destroyed.
-    SmoothScrollBar *verticalScrollBar() const { return m_verticalBar; }
-    SmoothScrollBar *vScrollBar() const { return m_verticalBar; }
-    SmoothScrollBar *horizontalScrollBar() const { return m_horizontalBar; }
-    SmoothScrollBar *hScrollBar() const { return m_horizontalBar; }
+    SmoothScrollBar *verticalScrollBar() const { return overlayBar(Qt::Vertical); }
+    SmoothScrollBar *vScrollBar() const { return overlayBar(Qt::Vertical); }
+    SmoothScrollBar *horizontalScrollBar() const { return overlayBar(Qt::Horizontal); }
+    SmoothScrollBar *hScrollBar() const { return overlayBar(Qt::Horizontal); }
     SmoothScrollEngine *verticalEngine() const { return m_verticalEngine; }
     SmoothScrollEngine *horizontalEngine() const { return m_horizontalEngine; }
     bool usesAnimation() const { return m_useAnimation; }
@@ -88,6 +93,12 @@ public:
 private:
     void setupScrollArea();
     void setupItemView();
+    // The bar of the orientation, built now when it was left for later.
+    SmoothScrollBar *overlayBar(Qt::Orientation orientation) const;
+    void buildBar(Qt::Orientation orientation);
+    // True when a wheel delta along the orientation points past the end of the range, as the
+    // overlay bar sees it, or the native bar where no overlay was built.
+    bool atRangeEnd(Qt::Orientation orientation, int delta) const;
 
     QPointer<QAbstractScrollArea> m_area;
     // Compared as a plain widget: its events still arrive while the area is being destroyed.
@@ -98,6 +109,7 @@ private:
     QPointer<SmoothScrollBar> m_horizontalBar;
     SmoothScrollEngine *m_verticalEngine = nullptr;
     SmoothScrollEngine *m_horizontalEngine = nullptr;
+    Qt::Orientations m_builtBars;
 };
 
 } // namespace LumoraQt

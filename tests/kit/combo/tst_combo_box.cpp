@@ -4,12 +4,14 @@
 #include "kit/combo/model_combo_box.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
+#include "kit/scroll/smooth_scroll_delegate.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/combo/combo_signals.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QGuiApplication>
 #include <QBoxLayout>
@@ -17,6 +19,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace LumoraQt;
 using LumoraQt::test::ComboSignals;
@@ -589,6 +593,58 @@ private Q_SLOTS:
         QCOMPARE(built.view()->styleSheet(), restyled.view()->styleSheet());
         QCOMPARE(built.size(), restyled.size());
         QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
+
+    // The drop-down's list builds its sideways overlay bar only when asked for; built, hidden,
+    // as lists once were from the start, the open menu looks the same, its vertical bar included.
+    void comboMenuLooksAsWithAHiddenSidewaysBar_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void comboMenuLooksAsWithAHiddenSidewaysBar()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        ComboBox box;
+        for (int i = 0; i < 20; ++i)
+            box.addItem(QStringLiteral("Data point %1 温度").arg(i));
+        box.setCurrentIndex(7);
+        box.setMaxVisibleItems(5);
+        box.move(100, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showComboMenu();
+        QPointer<ComboBoxMenu> menu = box.dropMenu();
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        MenuActionListWidget *view = menu->view();
+        const QList<SmoothScrollBar *> bars = view->findChildren<SmoothScrollBar *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first()->orientation(), Qt::Vertical);
+        QTRY_VERIFY(bars.first()->isVisible());
+        // The list slides in; it is pictured once every animation of the menu has come to rest.
+        const auto moving = [&menu] {
+            const QList<QAbstractAnimation *> animations = menu->findChildren<QAbstractAnimation *>();
+            return std::any_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        };
+        QTRY_VERIFY(!moving());
+        const QImage without = menu->grab().toImage();
+        auto *delegate = view->findChild<SmoothScrollDelegate *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(delegate);
+        SmoothScrollBar *sideways = delegate->horizontalScrollBar();
+        QVERIFY(sideways);
+        QVERIFY(sideways->isForceHidden());
+        QCoreApplication::processEvents();
+        QVERIFY(!sideways->isVisible());
+        QCOMPARE(view->findChildren<SmoothScrollBar *>(Qt::FindDirectChildrenOnly).size(), 2);
+        QCOMPARE(menu->grab().toImage(), without);
+        box.closeComboMenu();
+        QTRY_VERIFY(!menu);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -186,6 +187,50 @@ private Q_SLOTS:
         menu.addAction(QStringLiteral("Close"));
         QCOMPARE(menu.view()->item(1)->sizeHint().width(),
                  QFontMetrics(menu.view()->font()).horizontalAdvance(QStringLiteral("Close")) + 40);
+    }
+
+    void rowWidthsFollowTheListFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("12 px") << 12 << false << false;
+        QTest::newRow("20 px") << 20 << false << false;
+        QTest::newRow("20 px bold") << 20 << true << false;
+        QTest::newRow("12 px with an icon") << 12 << false << true;
+        QTest::newRow("20 px with an icon") << 20 << false << true;
+    }
+
+    // Widths are remembered across menus; a menu in another font measures in its own, whatever
+    // menus in other fonts measured the same texts before.
+    void rowWidthsFollowTheListFont()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(bool, withIcon);
+        const QStringList texts{QStringLiteral("Save"), QStringLiteral("Data point 7 温度"), QStringLiteral("iiii WWWW")};
+        RoundMenu plain;
+        for (const QString &text : texts)
+            plain.addAction(text);
+        RoundMenu menu;
+        QFont font = menu.view()->font();
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        menu.view()->setFont(font);
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::red);
+        if (withIcon)
+            menu.addAction(QIcon(pixmap), QStringLiteral("Icon"));
+        for (const QString &text : texts)
+            menu.addAction(text);
+        const QFontMetrics metrics(menu.view()->font());
+        for (int row = withIcon ? 1 : 0; row < menu.view()->count(); ++row) {
+            const QString text = menu.menuActions().at(row)->text();
+            const int expected = withIcon
+                ? metrics.horizontalAdvance(QLatin1Char(' ') + text) + 4 - metrics.horizontalAdvance(QLatin1Char(' ')) + 60
+                : metrics.horizontalAdvance(text) + 40;
+            QCOMPARE(menu.view()->item(row)->sizeHint().width(), expected);
+        }
     }
 
     void shadowLayers_data()
@@ -600,6 +645,34 @@ private Q_SLOTS:
         QCOMPARE(built.view()->font(), restyled.view()->font());
         QCOMPARE(built.size(), restyled.size());
         QCOMPARE(LumoraQt::test::renderWidget(&built), LumoraQt::test::renderWidget(&restyled));
+    }
+
+    // Qt measures a new list's native bars under the menu's sheet alone; the list restyles them
+    // for its own sheet, so they measure and the menu looks as when everything is polished anew.
+    void nativeBarsFollowTheListSheet_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+
+    void nativeBarsFollowTheListSheet()
+    {
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        RoundMenu menu;
+        for (int i = 0; i < 30; ++i)
+            menu.addAction(QStringLiteral("Row %1 行").arg(i));
+        menu.setMaxVisibleItems(6);
+        menu.view()->setCurrentRow(3);
+        QScrollBar *vertical = menu.view()->verticalScrollBar();
+        QScrollBar *horizontal = menu.view()->horizontalScrollBar();
+        const QList<QSize> hints{vertical->sizeHint(), horizontal->sizeHint()};
+        const QList<QPalette> palettes{vertical->palette(), horizontal->palette()};
+        const QImage built = LumoraQt::test::renderWidget(&menu);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(&menu), built);
+        QCOMPARE((QList<QSize>{vertical->sizeHint(), horizontal->sizeHint()}), hints);
+        QCOMPARE((QList<QPalette>{vertical->palette(), horizontal->palette()}), palettes);
     }
 
     // Each focus change Qt tracks in the menu's window reaches the application once, however

@@ -282,6 +282,74 @@ private Q_SLOTS:
         QCOMPARE(recorder.deltas.size(), consumed ? 0 : 1);
     }
 
+    void wheelAtAnEndWithoutASidewaysOverlay_data() { wheelAtAnEndIsLeftToTheViewport_data(); }
+
+    // An area built with a vertical overlay only reads its sideways end from the native bar.
+    void wheelAtAnEndWithoutASidewaysOverlay()
+    {
+        QFETCH(QPoint, delta);
+        QFETCH(bool, atEnd);
+        QFETCH(bool, consumed);
+        QScrollArea area;
+        WheelRecorder recorder(false);
+        area.viewport()->installEventFilter(&recorder);
+        auto *delegate = new SmoothScrollDelegate(&area, false, Qt::Vertical);
+        fill(&area, QSize(2000, 2000));
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+        QTRY_VERIFY(delegate->vScrollBar()->maximum() > 0);
+        QVERIFY(area.horizontalScrollBar()->maximum() > 0);
+        area.verticalScrollBar()->setValue(atEnd ? area.verticalScrollBar()->maximum() : 0);
+        area.horizontalScrollBar()->setValue(atEnd ? area.horizontalScrollBar()->maximum() : 0);
+        QWheelEvent wheel = wheelOf(delta);
+        QCOMPARE(delegate->handleWheelEvent(&wheel), consumed);
+        QWheelEvent sent = wheelOf(delta);
+        QCoreApplication::sendEvent(area.viewport(), &sent);
+        QCOMPARE(recorder.deltas.size(), consumed ? 0 : 1);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+    }
+
+    // A bar left for later appears when first asked for, hidden, attached and in step with the
+    // native bar, and the same bar answers from then on.
+    void aBarLeftForLaterIsBuiltHiddenWhenAskedFor()
+    {
+        QScrollArea area;
+        auto *delegate = new SmoothScrollDelegate(&area, false, Qt::Vertical);
+        fill(&area, QSize(2000, 2000));
+        area.horizontalScrollBar()->setValue(300);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+        SmoothScrollBar *bar = delegate->hScrollBar();
+        QVERIFY(bar);
+        QCOMPARE(delegate->horizontalScrollBar(), bar);
+        QCOMPARE(delegate->property("hScrollBar").value<SmoothScrollBar *>(), bar);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 2);
+        QCOMPARE(bar->orientation(), Qt::Horizontal);
+        QCOMPARE(bar->parentWidget(), &area);
+        QVERIFY(bar->isForceHidden());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->maximum(), area.horizontalScrollBar()->maximum());
+        QCOMPARE(bar->value(), 300);
+        delete bar;
+        QCOMPARE(delegate->hScrollBar(), nullptr);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+        // As with both bars built, a destroyed bar leaves the wheel to the viewport.
+        QWheelEvent wheel = wheelOf(QPoint(0, -120));
+        QVERIFY(!delegate->handleWheelEvent(&wheel));
+    }
+
+    void sidewaysWheelWithoutAnOverlayScrollsTheNativeBar()
+    {
+        QScrollArea area;
+        auto *delegate = new SmoothScrollDelegate(&area, true, Qt::Vertical);
+        fill(&area, QSize(2000, 2000));
+        QWheelEvent wheel = wheelOf(QPoint(-120, 0));
+        QVERIFY(delegate->handleWheelEvent(&wheel));
+        QVERIFY(delegate->horizontalEngine()->isRunning());
+        for (int frame = 0; frame < 30; ++frame)
+            delegate->horizontalEngine()->step();
+        QVERIFY(area.horizontalScrollBar()->value() > 0);
+        QCOMPARE(area.findChildren<SmoothScrollBar *>().size(), 1);
+    }
+
     void policiesSteerTheOverlayBars()
     {
         ScrollArea area;
