@@ -614,11 +614,12 @@ TMSL_RASTER_INLINE bool rasterizeSegment(const QRect &clip, const Sink &sink, QP
         }
         if (rect.empty)
             return true;
-        if (rect.endColumn <= rect.firstColumn)
+        if (rect.endColumn <= rect.firstColumn || rect.endRow <= rect.firstRow)
             return true;
-        typename Sink::Line line = sink.line(rect.firstRow);
-        for (int y = rect.firstRow; y < rect.endRow; ++y, line = sink.next(line))
-            sink.template write<Avx2>(line, rect.firstColumn, rect.endColumn - 1);
+        // Every row the same pixels: the step from one column to the next within a pixel column,
+        // a quarter of a decimated curve's segments and often tens of rows tall.
+        sink.template writeRows<Avx2>(sink.line(rect.firstRow), rect.firstColumn, rect.endColumn - 1,
+                                      rect.endRow - rect.firstRow);
         return true;
     }
 
@@ -856,6 +857,7 @@ __attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const 
                                                             QRgb color)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     for (int word = from / 64; word * 64 < to; ++word) {
         quint64 covered = bits[word];
         if (word * 64 < from)
@@ -871,6 +873,14 @@ __attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const 
             QRgb *at = pixels + word * 64 + 8 * group;
             if (byte == 0xffu) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), colors);
+                continue;
+            }
+            if (word * 64 + 8 * group + 8 <= to) {
+                // All eight inside the row's columns: those left out are stored back as loaded.
+                const __m256i lanes =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), laneBits), laneBits);
+                auto *eight = reinterpret_cast<__m256i *>(at);
+                _mm256_storeu_si256(eight, _mm256_blendv_epi8(_mm256_loadu_si256(eight), colors, lanes));
                 continue;
             }
             const int first = std::countr_zero(byte);
