@@ -29,6 +29,158 @@ QString plotDefaultSeriesName(qsizetype number)
     return QStringLiteral("Series %1").arg(number);
 }
 
+// The lowest and the highest y of a stretch of slots and the first slot holding each, as a forward
+// walk with strict comparisons finds them; index -1 for an empty stretch.
+struct PlotSlotExtremes {
+    double minimum = 0.0;
+    int minimumIndex = -1;
+    double maximum = 0.0;
+    int maximumIndex = -1;
+
+    void take(int slot, double y)
+    {
+        if (minimumIndex < 0) {
+            *this = {y, slot, y, slot};
+            return;
+        }
+        if (y < minimum) {
+            minimum = y;
+            minimumIndex = slot;
+        }
+        if (y > maximum) {
+            maximum = y;
+            maximumIndex = slot;
+        }
+    }
+    // A stretch lying after this one.
+    void takeLater(const PlotSlotExtremes &later)
+    {
+        if (later.minimumIndex < 0)
+            return;
+        if (minimumIndex < 0) {
+            *this = later;
+            return;
+        }
+        if (later.minimum < minimum) {
+            minimum = later.minimum;
+            minimumIndex = later.minimumIndex;
+        }
+        if (later.maximum > maximum) {
+            maximum = later.maximum;
+            maximumIndex = later.maximumIndex;
+        }
+    }
+};
+
+// Values written over the oldest points of a full ring at the series' next x, with every block
+// entry left exactly as writing them one by one leaves it: the same checks after every write, and
+// where a write dropped its block's extreme, the block's rescan. A rescan reads the block as the
+// write left it: the slots of the block before this visit's writes, the values written so far
+// and the older slots after them. The first two are summed up once a visit, the last as extremes
+// of every tail, so a rescan costs a few comparisons instead of 256 reads; a ramp drops its
+// block's extreme at every write. Returns how many values were stored.
+int overwriteFullRing(RealtimePlotWidget::PlotSeries &series, int capacity, const qreal *values, qsizetype count)
+{
+    constexpr int blockSize = RealtimePlotWidget::yRangeBlockSize;
+    QPointF *const ring = series.ring.data();
+    double *const blockMinimum = series.blockMinimum.data();
+    double *const blockMaximum = series.blockMaximum.data();
+    int *const blockMinimumIndex = series.blockMinimumIndex.data();
+    int *const blockMaximumIndex = series.blockMaximumIndex.data();
+    // Extremes of slots [slot, blockEnd) at tails[slot - blockFirst].
+    PlotSlotExtremes tails[blockSize];
+    int stored = 0;
+    qsizetype next = 0;
+    while (next < count) {
+        const int visitFirst = series.head;
+        const int block = visitFirst / blockSize;
+        const int blockFirst = block * blockSize;
+        const int blockEnd = std::min(capacity, blockFirst + blockSize);
+        double minimum = blockMinimum[block];
+        double maximum = blockMaximum[block];
+        int minimumIndex = blockMinimumIndex[block];
+        int maximumIndex = blockMaximumIndex[block];
+        PlotSlotExtremes before;
+        bool beforeKnown = false;
+        PlotSlotExtremes written;
+        int tailsFrom = blockEnd;
+        int slot = visitFirst;
+        while (next < count && slot < blockEnd) {
+            const double x = series.nextX;
+            const double y = values[next++];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            // As appendPointInternal: the pair with the newest point gained, the oldest pair lost.
+            const int newest = slot == 0 ? capacity - 1 : slot - 1;
+            if (x < ring[newest].x())
+                ++series.descentCount;
+            const int second = slot + 1 == capacity ? 0 : slot + 1;
+            if (ring[second].x() < ring[slot].x())
+                --series.descentCount;
+            const double oldY = ring[slot].y();
+            ring[slot] = QPointF(x, y);
+            series.head = second;
+            series.nextX += 1.0;
+            ++series.writeCount;
+            ++stored;
+            written.take(slot, y);
+            const bool heldExtreme = slot == minimumIndex || slot == maximumIndex
+                                     || qFuzzyCompare(oldY + 1.0, minimum + 1.0)
+                                     || qFuzzyCompare(oldY + 1.0, maximum + 1.0);
+            if (heldExtreme) {
+                if (!beforeKnown) {
+                    for (int earlier = blockFirst; earlier < visitFirst; ++earlier)
+                        before.take(earlier, ring[earlier].y());
+                    beforeKnown = true;
+                }
+                // The tails not yet summed up still hold the older points.
+                for (int later = tailsFrom - 1; later > slot; --later) {
+                    const double laterY = ring[later].y();
+                    PlotSlotExtremes &tail = tails[later - blockFirst];
+                    if (later + 1 == blockEnd) {
+                        tail = {laterY, later, laterY, later};
+                        continue;
+                    }
+                    tail = tails[later + 1 - blockFirst];
+                    // Of equal values the earlier slot is the one a forward walk keeps.
+                    if (laterY <= tail.minimum) {
+                        tail.minimum = laterY;
+                        tail.minimumIndex = later;
+                    }
+                    if (laterY >= tail.maximum) {
+                        tail.maximum = laterY;
+                        tail.maximumIndex = later;
+                    }
+                }
+                tailsFrom = std::min(tailsFrom, slot + 1);
+                PlotSlotExtremes all = before;
+                all.takeLater(written);
+                if (slot + 1 < blockEnd)
+                    all.takeLater(tails[slot + 1 - blockFirst]);
+                minimum = all.minimum;
+                maximum = all.maximum;
+                minimumIndex = all.minimumIndex;
+                maximumIndex = all.maximumIndex;
+            } else {
+                if (minimumIndex == -1 || y < minimum) {
+                    minimum = y;
+                    minimumIndex = slot;
+                }
+                if (maximumIndex == -1 || y > maximum) {
+                    maximum = y;
+                    maximumIndex = slot;
+                }
+            }
+            ++slot;
+        }
+        blockMinimum[block] = minimum;
+        blockMaximum[block] = maximum;
+        blockMinimumIndex[block] = minimumIndex;
+        blockMaximumIndex[block] = maximumIndex;
+    }
+    return stored;
+}
+
 } // namespace
 
 RealtimePlotWidget::RealtimePlotWidget(QWidget *parent)
@@ -622,11 +774,20 @@ int RealtimePlotWidget::appendSeriesValues(int seriesIndex, const QList<qreal> &
     if (m_capacity == 0)
         reserveUnlimitedStorage(series, qsizetype(series.count) + samples.size());
     int stored = 0;
-    for (const qreal y : samples) {
-        if (appendPointInternal(seriesIndex, series.nextX, y, false)) {
+    qsizetype next = 0;
+    // Until a ring is full no write drops a point, so no block is rescanned.
+    for (; next < samples.size() && (m_capacity == 0 || series.count < m_capacity); ++next) {
+        if (appendPointInternal(seriesIndex, series.nextX, samples.at(next), false)) {
             series.nextX += 1.0;
             ++stored;
         }
+    }
+    if (next < samples.size()) {
+        ensureYRangeBlockCount(series, (m_capacity - 1) / yRangeBlockSize);
+        const int overwritten = overwriteFullRing(series, m_capacity, samples.constData() + next, samples.size() - next);
+        if (overwritten > 0)
+            series.xOrdered = series.descentCount == 0;
+        stored += overwritten;
     }
     if (stored > 0)
         markSeriesRenderCacheDirty(&series);

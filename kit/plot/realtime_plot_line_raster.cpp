@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -78,31 +79,55 @@ TMSL_RASTER_INLINE QPointF onGrid(const QPointF &point)
 }
 
 #if TMSL_RASTER_DISPATCH
-// Pixels [0, count) from pixel on, count > 0: up to eight as one masked store (masked-off lanes are
-// neither read nor written, so nothing past the row is touched); a row of a steep segment is one to
-// three pixels, where a loop's count and branch cost more than the pixels.
+// Pixels [0, count) from pixel on, count > 0, as plain stores that may overlap within the run: a
+// row of a steep segment is one to three pixels, and on this code's usual processors a masked
+// store costs several plain ones. Nothing outside the run is read or written.
 __attribute__((target("avx2"))) inline void writeRunAvx2(QRgb *pixel, int count, QRgb color)
 {
-    const __m256i colors = _mm256_set1_epi32(int(color));
-    while (count > 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixel), colors);
-        pixel += 8;
-        count -= 8;
+    if (count >= 8) {
+        const __m256i colors = _mm256_set1_epi32(int(color));
+        QRgb *const last = pixel + count - 8;
+        for (; pixel < last; pixel += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixel), colors);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(last), colors);
+    } else if (count >= 4) {
+        const __m128i colors = _mm_set1_epi32(int(color));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixel), colors);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixel + count - 4), colors);
+    } else if (count >= 2) {
+        const quint64 pair = quint64(color) << 32 | color;
+        std::memcpy(pixel, &pair, sizeof pair);
+        std::memcpy(pixel + count - 2, &pair, sizeof pair);
+    } else {
+        *pixel = color;
     }
-    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(pixel), lanes, colors);
 }
 #endif
 
 #if TMSL_RASTER_DISPATCH
-// Pixels [from, from + count) of rows rows from at on, count at most 8: one masked store a row.
+// Pixels [from, from + count) of rows rows from at on, 0 < count <= 8: the run's stores chosen once
+// for all its rows.
 __attribute__((target("avx2"))) inline uchar *writeShortRowsAvx2(uchar *at, qsizetype bytesPerLine, int from,
                                                                 int count, int rows, QRgb color)
 {
-    const __m256i colors = _mm256_set1_epi32(int(color));
-    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    for (int row = 0; row < rows; ++row, at += bytesPerLine)
-        _mm256_maskstore_epi32(reinterpret_cast<int *>(at) + from, lanes, colors);
+    if (count >= 4) {
+        const __m128i colors = _mm_set1_epi32(int(color));
+        for (int row = 0; row < rows; ++row, at += bytesPerLine) {
+            QRgb *const pixel = reinterpret_cast<QRgb *>(at) + from;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixel), colors);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixel + count - 4), colors);
+        }
+    } else if (count >= 2) {
+        const quint64 pair = quint64(color) << 32 | color;
+        for (int row = 0; row < rows; ++row, at += bytesPerLine) {
+            QRgb *const pixel = reinterpret_cast<QRgb *>(at) + from;
+            std::memcpy(pixel, &pair, sizeof pair);
+            std::memcpy(pixel + count - 2, &pair, sizeof pair);
+        }
+    } else {
+        for (int row = 0; row < rows; ++row, at += bytesPerLine)
+            reinterpret_cast<QRgb *>(at)[from] = color;
+    }
     return at;
 }
 #endif
@@ -589,11 +614,12 @@ TMSL_RASTER_INLINE bool rasterizeSegment(const QRect &clip, const Sink &sink, QP
         }
         if (rect.empty)
             return true;
-        if (rect.endColumn <= rect.firstColumn)
+        if (rect.endColumn <= rect.firstColumn || rect.endRow <= rect.firstRow)
             return true;
-        typename Sink::Line line = sink.line(rect.firstRow);
-        for (int y = rect.firstRow; y < rect.endRow; ++y, line = sink.next(line))
-            sink.template write<Avx2>(line, rect.firstColumn, rect.endColumn - 1);
+        // Every row the same pixels: the step from one column to the next within a pixel column,
+        // a quarter of a decimated curve's segments and often tens of rows tall.
+        sink.template writeRows<Avx2>(sink.line(rect.firstRow), rect.firstColumn, rect.endColumn - 1,
+                                      rect.endRow - rect.firstRow);
         return true;
     }
 
@@ -656,6 +682,13 @@ __attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb
     // pixels the same as the last eight take their result again instead of the blend's arithmetic.
     __m256i lastIn = _mm256_setzero_si256();
     __m256i lastOut = blendEightAvx2(lastIn, colors, inverses);
+    // The last eight pixels blended before any is written: stored after the loop, they give the
+    // pixels it wrote again the same values and the last few theirs, without a masked store.
+    const bool ragged = count % 8 != 0 && count >= 8;
+    const __m256i lastEight =
+        ragged ? blendEightAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + count - 8)), colors,
+                                inverses)
+               : lastOut;
     for (; pixel + 8 <= count; pixel += 8) {
         auto *at = reinterpret_cast<__m256i *>(pixels + pixel);
         const __m256i in = _mm256_loadu_si256(at);
@@ -666,13 +699,12 @@ __attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb
         }
         _mm256_storeu_si256(at, lastOut);
     }
-    if (pixel < count) {
-        // The last few pixels as one masked step; the masked-off lanes are neither read nor written.
-        const __m256i lanes =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - pixel), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        auto *at = reinterpret_cast<int *>(pixels + pixel);
-        _mm256_maskstore_epi32(at, lanes, blendEightAvx2(_mm256_maskload_epi32(at, lanes), colors, inverses));
+    if (ragged) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + count - 8), lastEight);
+        return;
     }
+    for (; pixel < count; ++pixel)
+        pixels[pixel] = color + byteMultiply(pixels[pixel], inverse);
 }
 
 const bool blendHasAvx2 = [] {
@@ -803,6 +835,15 @@ __attribute__((target("avx2"))) void blendColumnSpansAvx2(uchar *bits, qsizetype
             const int chosen = _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
             if (chosen == 0)
                 continue;
+            if (wholeGroup) {
+                // Every lane lies inside the columns: the lanes left out are stored back as they
+                // were loaded, cheaper than a masked store.
+                auto *at = reinterpret_cast<__m256i *>(line);
+                const __m256i in = _mm256_loadu_si256(at);
+                const __m256i out = blendAgainAvx2(in, color, inverse, &lastColor, &lastIn, &lastOut);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(in, out, lanes));
+                continue;
+            }
             // The lanes left out load as 0 and are not stored, so the result of equal loads serves.
             auto *at = reinterpret_cast<int *>(line);
             _mm256_maskstore_epi32(
@@ -824,17 +865,32 @@ __attribute__((target("avx2"))) void writeCoveredPixelsAvx2(QRgb *pixels, const 
         if (to - word * 64 < 64)
             covered &= ~(~quint64(0) << (to - word * 64));
         while (covered != 0) {
-            // The eight pixels holding the lowest bit left, as one masked store.
+            // The eight pixels holding the lowest bit left: a curve's row mostly covers one run of
+            // them, written as plain stores within it.
             const int group = std::countr_zero(covered) / 8;
-            const int byte = int((covered >> (8 * group)) & 0xff);
+            unsigned byte = unsigned(covered >> (8 * group)) & 0xffu;
             covered &= ~(quint64(0xff) << (8 * group));
-            const __m256i lanes =
-                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(byte), laneBits), laneBits);
             QRgb *at = pixels + word * 64 + 8 * group;
-            if (byte == 0xff)
+            if (byte == 0xffu) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), colors);
-            else
-                _mm256_maskstore_epi32(reinterpret_cast<int *>(at), lanes, colors);
+                continue;
+            }
+            if (word * 64 + 8 * group + 8 <= to) {
+                // All eight inside the row's columns: those left out are stored back as loaded.
+                const __m256i lanes =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), laneBits), laneBits);
+                auto *eight = reinterpret_cast<__m256i *>(at);
+                _mm256_storeu_si256(eight, _mm256_blendv_epi8(_mm256_loadu_si256(eight), colors, lanes));
+                continue;
+            }
+            const int first = std::countr_zero(byte);
+            const unsigned run = byte >> first;
+            if ((run & (run + 1u)) == 0) {
+                writeRunAvx2(at + first, std::popcount(run), color);
+                continue;
+            }
+            for (; byte != 0; byte &= byte - 1u)
+                at[std::countr_zero(byte)] = color;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -596,6 +597,112 @@ private Q_SLOTS:
         plot.rebuildYRangeBlock(plot.m_series[0], 0);
         QCOMPARE(plot.series(0).blockMinimum.at(0), largest);
         QCOMPARE(plot.series(0).blockMaximumIndex.at(0), -1);
+    }
+
+    // A list appended in one call leaves the storage exactly as its values appended one at a
+    // time: the same slots, head, order counts and every block entry, indices of equal extremes
+    // and the sign of a zero included, since later rescans and the decimation read them.
+    void aBatchLeavesTheBlocksAsSingleAppends_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("batch");
+        QTest::addRow("random, one lap") << 1000 << "random" << 1000 << 1000;
+        QTest::addRow("random, ring not yet full") << 1000 << "random" << 700 << 900;
+        QTest::addRow("rising ramp") << 1000 << "rising" << 1000 << 2500;
+        QTest::addRow("falling ramp") << 1000 << "falling" << 1000 << 1300;
+        QTest::addRow("few levels, many equal extremes") << 1000 << "levels" << 1000 << 3000;
+        QTest::addRow("equal extremes in the older slots") << 1024 << "plateaus" << 1024 << 600;
+        QTest::addRow("signed zeros") << 512 << "zeros" << 512 << 1100;
+        QTest::addRow("refused values between") << 1000 << "refused" << 1000 << 1500;
+        QTest::addRow("short last block") << 300 << "random" << 300 << 950;
+        QTest::addRow("one block") << 256 << "levels" << 256 << 700;
+        QTest::addRow("tiny ring") << 7 << "rising" << 7 << 40;
+        QTest::addRow("two slots") << 2 << "levels" << 2 << 9;
+        QTest::addRow("x going back before") << 1000 << "descents" << 1000 << 1200;
+        QTest::addRow("many laps") << 300 << "walk" << 300 << 5000;
+    }
+    void aBatchLeavesTheBlocksAsSingleAppends()
+    {
+        QFETCH(int, capacity);
+        QFETCH(QString, shape);
+        QFETCH(int, before);
+        QFETCH(int, batch);
+        std::mt19937 engine(unsigned(capacity * 31 + batch));
+        std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+        double level = 0.0;
+        const auto value = [&](int index) -> double {
+            if (shape == QLatin1String("rising"))
+                return index * 0.5;
+            if (shape == QLatin1String("falling"))
+                return -index * 0.25;
+            if (shape == QLatin1String("levels") || shape == QLatin1String("descents"))
+                return double(int(engine() % 4)) - 1.0;
+            // Each block's first slot holds its maximum, so the first write over it rescans,
+            // and the older slots after it hold both extremes twice.
+            if (shape == QLatin1String("plateaus")) {
+                if (index >= before)
+                    return 6.0;
+                const int slot = index % 256;
+                return slot == 0 || slot == 210 || slot == 230 ? 9.0 : slot == 200 || slot == 220 ? 1.0 : 5.0;
+            }
+            if (shape == QLatin1String("zeros"))
+                return engine() % 2 ? 0.0 : -0.0;
+            if (shape == QLatin1String("refused")) {
+                const unsigned pick = engine() % 8;
+                return pick == 0 ? noValue : pick == 1 ? std::numeric_limits<double>::infinity() : uniform(engine);
+            }
+            if (shape == QLatin1String("walk")) {
+                level += uniform(engine);
+                return level + 4.0 * uniform(engine);
+            }
+            return 1000.0 * uniform(engine);
+        };
+        QList<qreal> first;
+        for (int index = 0; index < before; ++index)
+            first.append(value(index));
+        QList<qreal> values;
+        for (int index = 0; index < batch; ++index)
+            values.append(value(before + index));
+
+        ProbePlot batched;
+        ProbePlot single;
+        for (ProbePlot *plot : {&batched, &single}) {
+            plot->setCapacity(capacity);
+            for (const qreal y : std::as_const(first))
+                plot->appendSample(0, y);
+            if (shape == QLatin1String("descents")) {
+                plot->appendPoint(0, 10.0, 1.0);
+                plot->appendPoint(0, 5.0, 2.0);
+            }
+        }
+        batched.appendSamples(0, values);
+        for (const qreal y : std::as_const(values))
+            single.appendSample(0, y);
+
+        const auto bits = [](double y) { return std::bit_cast<quint64>(y); };
+        const auto &got = batched.series(0);
+        const auto &wanted = single.series(0);
+        QCOMPARE(got.head, wanted.head);
+        QCOMPARE(got.count, wanted.count);
+        QCOMPARE(got.nextX, wanted.nextX);
+        QCOMPARE(got.writeCount, wanted.writeCount);
+        QCOMPARE(got.descentCount, wanted.descentCount);
+        QCOMPARE(got.xOrdered, wanted.xOrdered);
+        QCOMPARE(got.ring.size(), wanted.ring.size());
+        for (qsizetype slot = 0; slot < got.ring.size(); ++slot) {
+            QCOMPARE(got.ring.at(slot).x(), wanted.ring.at(slot).x());
+            QCOMPARE(bits(got.ring.at(slot).y()), bits(wanted.ring.at(slot).y()));
+        }
+        QCOMPARE(got.blockMinimum.size(), wanted.blockMinimum.size());
+        for (qsizetype block = 0; block < got.blockMinimum.size(); ++block) {
+            const QString where = QStringLiteral("block %1").arg(block);
+            QVERIFY2(bits(got.blockMinimum.at(block)) == bits(wanted.blockMinimum.at(block)), qPrintable(where));
+            QVERIFY2(bits(got.blockMaximum.at(block)) == bits(wanted.blockMaximum.at(block)), qPrintable(where));
+            QVERIFY2(got.blockMinimumIndex.at(block) == wanted.blockMinimumIndex.at(block), qPrintable(where));
+            QVERIFY2(got.blockMaximumIndex.at(block) == wanted.blockMaximumIndex.at(block), qPrintable(where));
+        }
     }
 
     void storedSlotsOfAPartlyFilledRing()
