@@ -272,6 +272,41 @@ private Q_SLOTS:
         }
     }
 
+    // Several replies in one read: each is paired by the transaction of its own bytes, whichever
+    // comes first and however the read is cut.
+    void tcpRepliesOfOneReadArePairedByTheirOwnBytes_data()
+    {
+        QTest::addColumn<bool>("ownFirst");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("foreign, then own, one chunk") << false << 0;
+        QTest::newRow("own, then foreign, one chunk") << true << 0;
+        QTest::newRow("foreign, then own, cut inside the own") << false << 12;
+        QTest::newRow("foreign, then own, a byte at a time") << false << 1;
+    }
+    void tcpRepliesOfOneReadArePairedByTheirOwnBytes()
+    {
+        QFETCH(bool, ownFirst);
+        QFETCH(int, cut);
+        Harness h(QStringLiteral("modbus_tcp"));
+        const QByteArray request = h.master->enqueue(read(1, 7), 40, Priority::Command, h.record("r"));
+        QVERIFY(!request.isEmpty());
+        h.link->requestsFor(QString())->clear();
+        QByteArray foreign = request.first(2);
+        foreign[1] = char(foreign.at(1) + 1);
+        const QByteArray own = tcpReply(request.first(2), 1, QByteArray::fromHex("8302"));
+        const QByteArray other = tcpReply(foreign, 1, QByteArray::fromHex("8304"));
+        const QByteArray stream = ownFirst ? own + other : other + own;
+        if (cut == 0) {
+            h.link->feed(stream);
+        } else {
+            for (qsizetype at = 0; at < stream.size(); at += cut)
+                h.link->feed(stream.mid(at, cut));
+        }
+        QCOMPARE(h.log, (QStringList{"done:r", "idle"}));
+        QCOMPARE(h.results.constFirst().error, QStringLiteral("设备返回异常 02 非法数据地址"));
+        QCOMPARE(h.results.constFirst().reply.value("error").toInt(), 2);
+    }
+
     void readReplyWithoutStartIsIgnored()
     {
         Harness h;
