@@ -59,6 +59,21 @@ qsizetype usualStartPlace(const ModbusRequest &request, int function)
     return 2 + qsizetype(std::max(request.value, 0));
 }
 
+// Whether the reply holds an "error", as Message::contains would tell. A reply of a few keys is
+// searched in place, the first character before the rest: most of its keys ("slave", "start",
+// "hr100") are as long as "error", and every successful read asks.
+bool hasErrorKey(const Message &reply)
+{
+    if (reply.pairs.size() > MessageIndex::kLinearKeys)
+        return reply.contains(kErrorKey);
+    for (const auto &pair : reply.pairs) {
+        const QString &key = pair.first;
+        if (key.size() == kErrorKey.size() && key.front() == u'e' && key == kErrorKey)
+            return true;
+    }
+    return false;
+}
+
 QString timeoutText(int timeoutMs)
 {
     return translated("无响应（%1 ms 超时）").arg(timeoutMs);
@@ -68,7 +83,7 @@ QString timeoutText(int timeoutMs)
 
 QString modbusException(const Message &reply)
 {
-    if (!reply.contains(kErrorKey))
+    if (!hasErrorKey(reply))
         return {};
     const int code = reply.value(kErrorKey).toInt();
     static const QHash<int, const char *> names{

@@ -513,6 +513,46 @@ private Q_SLOTS:
         QCOMPARE(modbusException(reply), text);
     }
 
+    // An "error" is found wherever it stands, among keys of its length and in replies of many keys,
+    // and nothing else is taken for one: the text is there exactly when Message::contains says so.
+    void modbusExceptionIsFoundByItsKeyAlone_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("a read's keys") << QStringList{"slave", "fc", "hr100", "start"};
+        QTest::newRow("error first") << QStringList{"error", "slave", "fc"};
+        QTest::newRow("error after keys of its length") << QStringList{"slave", "start", "hr100", "error"};
+        QTest::newRow("keys like it") << QStringList{"Error", "errors", "erro", "eRror", "e", "erroR"};
+        QTest::newRow("eight keys, error last")
+            << QStringList{"slave", "fc", "start", "count", "hr1", "hr2", "hr3", "error"};
+        QTest::newRow("nine keys, error last")
+            << QStringList{"slave", "fc", "start", "count", "hr1", "hr2", "hr3", "hr4", "error"};
+        QTest::newRow("twenty keys without error") << [] {
+            QStringList keys;
+            for (int i = 0; i < 20; ++i)
+                keys.append(QStringLiteral("e%1rr").arg(i, 2, 10, QLatin1Char('0')));
+            return keys;
+        }();
+        QTest::newRow("twenty keys, error among them") << [] {
+            QStringList keys;
+            for (int i = 0; i < 20; ++i)
+                keys.append(i == 13 ? QStringLiteral("error") : QStringLiteral("e%1rr").arg(i, 2, 10, QLatin1Char('0')));
+            return keys;
+        }();
+    }
+    void modbusExceptionIsFoundByItsKeyAlone()
+    {
+        QFETCH(QStringList, keys);
+        Message reply;
+        for (const QString &key : std::as_const(keys))
+            reply.insert(key, 2);
+        const QString text = modbusException(reply);
+        QCOMPARE(!text.isEmpty(), reply.contains(QStringLiteral("error")));
+        QCOMPARE(!text.isEmpty(), keys.contains(QStringLiteral("error")));
+        if (!text.isEmpty())
+            QCOMPARE(text, QStringLiteral("异常 02 非法数据地址"));
+    }
+
     // ---- Cancellation ----
 
     void disconnectionCancelsEveryRequestInOrder()
