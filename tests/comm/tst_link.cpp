@@ -110,6 +110,41 @@ private Q_SLOTS:
                  (QStringList{"wire:a=1\\nb=2\\n", "raw:a=1\\nb=2\\n", "message:a=1", "closed:", "connected:0"}));
     }
 
+    // While a record is published, the link lends the bytes rawReceived gave just before it: the
+    // record's own in a Modbus mode, the unit's otherwise; nothing for a copy of the record.
+    void recordBytesAreLentWhileTheRecordIsPublished_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::newRow("line, two records of one unit") << "line" << QByteArray("a=1\nb=2\n");
+        QTest::newRow("line, one record") << "line" << QByteArray("a=1\n");
+        QTest::newRow("modbus, two records") << "modbus" << withCrc("0103020A0B") + withCrc("0103020C0D");
+        QTest::newRow("modbus, trailing bytes") << "modbus" << withCrc("0103020A0B") + QByteArray::fromHex("0103");
+    }
+    void recordBytesAreLentWhileTheRecordIsPublished()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, chunk);
+        auto link = connectedLink(mode);
+        Link *target = link.get();
+        QByteArray lastRaw;
+        QList<QByteArray> lent;
+        int foreignLent = 0;
+        connect(target, &Link::rawReceived, target, [&](const QByteArray &bytes) { lastRaw = bytes; });
+        connect(target, &Link::messageReceived, target, [&](const Message &message) {
+            const QByteArray *bytes = target->recordBytesBeingPublished(message);
+            lent.append(bytes ? *bytes : QByteArray("none"));
+            const Message copy = message;
+            if (target->recordBytesBeingPublished(copy))
+                ++foreignLent;
+            QCOMPARE(lent.constLast(), lastRaw);
+        });
+        link->feed(chunk);
+        QVERIFY(!lent.isEmpty());
+        QCOMPARE(foreignLent, 0);
+        QCOMPARE(lent.count(QByteArray("none")), 0);
+    }
+
     // A slot that ends the stream while the link stays connected ends the delivery of the chunk
     // there, whichever signal it listens to and whether or not the stream parses Modbus.
     void slotThatEndsTheStreamEndsTheDelivery_data()
