@@ -330,7 +330,9 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
         parser = m_defaultParser.get();
     const QPointer<Link> alive(this);
     const DataSource source = dataSource(parser);
-    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    // The stream is open now; while no stream ends, it stays open without being looked up.
+    const quint64 endedBefore = m_endedStreams;
+    const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!parser) {
         Q_EMIT wireReceived(bytes, source);
         QList<DecodedRecord> none;
@@ -353,7 +355,8 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
 void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
     const QPointer<Link> alive(this);
-    const auto live = [&] { return alive && ownsStream(source.streamId); };
+    const quint64 endedBefore = m_endedStreams;
+    const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (answersModbus()) {
         for (const QByteArray &unit : units) {
             answer(parser, unit, source);
@@ -476,11 +479,17 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
                 // The records are this call's own unless their list is shared; a nested delivery
                 // publishes its own and puts this one back afterwards.
                 Message *const outer = m_publishedRecord;
+                const Message *const outerMessage = m_publishedMessage;
+                const QByteArray *const outerBytes = m_publishedBytes;
                 m_publishedRecord = decoded.isDetached() ? const_cast<Message *>(&record.message) : nullptr;
+                m_publishedMessage = &record.message;
+                m_publishedBytes = source.parsesModbus ? &bytes : &unit;
                 Q_EMIT messageReceived(record.message, source);
                 if (!alive)
                     return false;
                 m_publishedRecord = outer;
+                m_publishedMessage = outerMessage;
+                m_publishedBytes = outerBytes;
             }
             if (!live())
                 return false;

@@ -173,6 +173,13 @@ public:
     {
         return m_publishedRecord == &message ? m_publishedRecord : nullptr;
     }
+    // While messageReceived is being emitted for a decoded record and message is that record: the
+    // bytes rawReceived handed on just before it (the record's own while the stream is parsed as
+    // Modbus, else its unit's); null otherwise.
+    const QByteArray *recordBytesBeingPublished(const Message &message) const
+    {
+        return m_publishedMessage == &message ? m_publishedBytes : nullptr;
+    }
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
@@ -267,6 +274,9 @@ private:
     bool m_slaveMode = false;
     // The record of the messageReceived being emitted, when the link holds it alone.
     Message *m_publishedRecord = nullptr;
+    // The record of the messageReceived being emitted and the bytes rawReceived gave for it.
+    const Message *m_publishedMessage = nullptr;
+    const QByteArray *m_publishedBytes = nullptr;
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;

@@ -59,6 +59,21 @@ qsizetype usualStartPlace(const ModbusRequest &request, int function)
     return 2 + qsizetype(std::max(request.value, 0));
 }
 
+// Whether the reply holds an "error", as Message::contains would tell. A reply of a few keys is
+// searched in place, the first character before the rest: most of its keys ("slave", "start",
+// "hr100") are as long as "error", and every successful read asks.
+bool hasErrorKey(const Message &reply)
+{
+    if (reply.pairs.size() > MessageIndex::kLinearKeys)
+        return reply.contains(kErrorKey);
+    for (const auto &pair : reply.pairs) {
+        const QString &key = pair.first;
+        if (key.size() == kErrorKey.size() && key.front() == u'e' && key == kErrorKey)
+            return true;
+    }
+    return false;
+}
+
 QString timeoutText(int timeoutMs)
 {
     return translated("无响应（%1 ms 超时）").arg(timeoutMs);
@@ -68,7 +83,7 @@ QString timeoutText(int timeoutMs)
 
 QString modbusException(const Message &reply)
 {
-    if (!reply.contains(kErrorKey))
+    if (!hasErrorKey(reply))
         return {};
     const int code = reply.value(kErrorKey).toInt();
     static const QHash<int, const char *> names{
@@ -87,7 +102,6 @@ ModbusMaster::ModbusMaster(Link *link, const QString &endpoint)
     // A coarse timer may fire up to 5 % early: a reply due just inside the time-out would be lost.
     m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_replyTimer, &QTimer::timeout, this, &ModbusMaster::onTimeout);
-    connect(link, &Link::rawReceived, this, &ModbusMaster::onRecordBytes);
     connect(link, &Link::messageReceived, this, &ModbusMaster::onMessage);
     connect(link, &Link::streamClosed, this, [this](const DataSource &source) {
         if (source.endpoint == m_endpoint)
@@ -259,18 +273,14 @@ void ModbusMaster::onTimeout()
     finish(failure(true, timeoutText(m_inFlight->timeoutMs)));
 }
 
-void ModbusMaster::onRecordBytes(const QByteArray &bytes, const DataSource &source)
+bool ModbusMaster::matchesTransaction(const Message &reply) const
 {
-    m_recordBytes = bytes;
-    m_recordStream = source.streamId;
-}
-
-bool ModbusMaster::matchesTransaction(const DataSource &source) const
-{
-    // A Modbus master link hands each record's own bytes to rawReceived just before the record.
-    if (m_recordStream != source.streamId || m_recordBytes.size() < 2 || m_inFlight->parser != kTcpMode)
+    // A Modbus master link hands each record's own bytes to rawReceived just before the record; the
+    // link lends them while it publishes the record, so that no master listens to every read's bytes.
+    const QByteArray *bytes = m_link->recordBytesBeingPublished(reply);
+    if (!bytes || bytes->size() < 2 || m_inFlight->parser != kTcpMode)
         return false;
-    return QByteArrayView(m_recordBytes).first(2) == QByteArrayView(m_inFlight->bytes).first(2);
+    return QByteArrayView(*bytes).first(2) == QByteArrayView(m_inFlight->bytes).first(2);
 }
 
 void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
@@ -298,7 +308,7 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
         return;
     }
     // On TCP a late or foreign reply to the same slave and function must not complete this request.
-    if (m_link->parserName() == kTcpMode && !matchesTransaction(source))
+    if (m_link->parserName() == kTcpMode && !matchesTransaction(reply))
         return;
 
     ModbusResult result;

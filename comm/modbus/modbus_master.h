@@ -117,9 +117,8 @@ private:
     // later than the new deadline.
     void armReplyTimer(int timeoutMs);
     void onTimeout();
-    void onRecordBytes(const QByteArray &bytes, const DataSource &source);
     void onMessage(const Message &reply, const DataSource &source);
-    bool matchesTransaction(const DataSource &source) const;
+    bool matchesTransaction(const Message &reply) const;
     void writeStep(const ModbusResult &readResult);
     void finish(ModbusResult &&result);
     ModbusResult failure(bool timedOut, const QString &text);
@@ -133,10 +132,6 @@ private:
     QList<Entry> m_queue;
     std::optional<Entry> m_inFlight;
     bool m_pumping = false;
-    // The bytes of the record the link is about to deliver, so that a TCP reply is paired by its
-    // transaction id and not only by slave, function and address.
-    QByteArray m_recordBytes;
-    quint64 m_recordStream = 0;
 };
 
 // The text of an exception reply ("异常 02 非法数据地址"); empty when the reply has no "error".

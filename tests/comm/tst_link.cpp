@@ -110,6 +110,90 @@ private Q_SLOTS:
                  (QStringList{"wire:a=1\\nb=2\\n", "raw:a=1\\nb=2\\n", "message:a=1", "closed:", "connected:0"}));
     }
 
+    // While a record is published, the link lends the bytes rawReceived gave just before it: the
+    // record's own in a Modbus mode, the unit's otherwise; nothing for a copy of the record.
+    void recordBytesAreLentWhileTheRecordIsPublished_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::newRow("line, two records of one unit") << "line" << QByteArray("a=1\nb=2\n");
+        QTest::newRow("line, one record") << "line" << QByteArray("a=1\n");
+        QTest::newRow("modbus, two records") << "modbus" << withCrc("0103020A0B") + withCrc("0103020C0D");
+        QTest::newRow("modbus, trailing bytes") << "modbus" << withCrc("0103020A0B") + QByteArray::fromHex("0103");
+    }
+    void recordBytesAreLentWhileTheRecordIsPublished()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, chunk);
+        auto link = connectedLink(mode);
+        Link *target = link.get();
+        QByteArray lastRaw;
+        QList<QByteArray> lent;
+        int foreignLent = 0;
+        connect(target, &Link::rawReceived, target, [&](const QByteArray &bytes) { lastRaw = bytes; });
+        connect(target, &Link::messageReceived, target, [&](const Message &message) {
+            const QByteArray *bytes = target->recordBytesBeingPublished(message);
+            lent.append(bytes ? *bytes : QByteArray("none"));
+            const Message copy = message;
+            if (target->recordBytesBeingPublished(copy))
+                ++foreignLent;
+            QCOMPARE(lent.constLast(), lastRaw);
+        });
+        link->feed(chunk);
+        QVERIFY(!lent.isEmpty());
+        QCOMPARE(foreignLent, 0);
+        QCOMPARE(lent.count(QByteArray("none")), 0);
+    }
+
+    // A slot that ends the stream while the link stays connected ends the delivery of the chunk
+    // there, whichever signal it listens to and whether or not the stream parses Modbus.
+    void slotThatEndsTheStreamEndsTheDelivery_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray lines("a=1\nb=2\n");
+        const QString wire = QStringLiteral("wire:a=1\\nb=2\\n");
+        const QString raw = QStringLiteral("raw:a=1\\nb=2\\n");
+        QTest::newRow("line, wire") << "line" << lines << "wire" << QStringList{wire, "closed:"};
+        QTest::newRow("line, raw") << "line" << lines << "raw" << QStringList{wire, raw, "closed:"};
+        QTest::newRow("line, message") << "line" << lines << "message"
+                                       << QStringList{wire, raw, "message:a=1", "closed:"};
+        QTest::newRow("line, unit") << "line" << lines << "unit"
+                                    << QStringList{wire, raw, "message:a=1", "unit:a=1\\n|a=1", "closed:"};
+        const QByteArray replies = withCrc("0103020A0B") + withCrc("0103020C0D");
+        const QString modbusWire = QStringLiteral("wire:01 03 02 0A 0B FF 23 01 03 02 0C 0D 7C 81");
+        QTest::newRow("modbus, wire") << "modbus" << replies << "wire" << QStringList{modbusWire, "closed:"};
+        QTest::newRow("modbus, raw") << "modbus" << replies << "raw"
+                                     << QStringList{modbusWire, "raw:01 03 02 0A 0B FF 23", "closed:"};
+        QTest::newRow("modbus, message")
+            << "modbus" << replies << "message"
+            << QStringList{modbusWire, "raw:01 03 02 0A 0B FF 23", "message:slave=1;fc=3;reg0=2571", "closed:"};
+    }
+    void slotThatEndsTheStreamEndsTheDelivery()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, chunk);
+        QFETCH(QString, signal);
+        QFETCH(QStringList, expected);
+        auto link = connectedLink(mode);
+        LinkRecorder recorder(link.get());
+        ScriptLink *target = link.get();
+        const auto endStream = [target, mode] { target->setParser(mode, {}); };
+        if (signal == u"wire")
+            connect(target, &Link::wireReceived, target, endStream, Qt::SingleShotConnection);
+        else if (signal == u"raw")
+            connect(target, &Link::rawReceived, target, endStream, Qt::SingleShotConnection);
+        else if (signal == u"message")
+            connect(target, &Link::messageReceived, target, endStream, Qt::SingleShotConnection);
+        else
+            connect(target, &Link::unitReceived, target, endStream, Qt::SingleShotConnection);
+        link->feed(chunk);
+        QCOMPARE(recorder.events, expected);
+        QVERIFY(link->isConnected());
+    }
+
     // A read much larger than the link decodes at a time gives the records and bytes of the whole
     // read, in order; a slot that ends the stream in its middle ends the delivery of the rest.
     void largeReadDeliversEveryRecordInOrder()

@@ -272,6 +272,41 @@ private Q_SLOTS:
         }
     }
 
+    // Several replies in one read: each is paired by the transaction of its own bytes, whichever
+    // comes first and however the read is cut.
+    void tcpRepliesOfOneReadArePairedByTheirOwnBytes_data()
+    {
+        QTest::addColumn<bool>("ownFirst");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("foreign, then own, one chunk") << false << 0;
+        QTest::newRow("own, then foreign, one chunk") << true << 0;
+        QTest::newRow("foreign, then own, cut inside the own") << false << 12;
+        QTest::newRow("foreign, then own, a byte at a time") << false << 1;
+    }
+    void tcpRepliesOfOneReadArePairedByTheirOwnBytes()
+    {
+        QFETCH(bool, ownFirst);
+        QFETCH(int, cut);
+        Harness h(QStringLiteral("modbus_tcp"));
+        const QByteArray request = h.master->enqueue(read(1, 7), 40, Priority::Command, h.record("r"));
+        QVERIFY(!request.isEmpty());
+        h.link->requestsFor(QString())->clear();
+        QByteArray foreign = request.first(2);
+        foreign[1] = char(foreign.at(1) + 1);
+        const QByteArray own = tcpReply(request.first(2), 1, QByteArray::fromHex("8302"));
+        const QByteArray other = tcpReply(foreign, 1, QByteArray::fromHex("8304"));
+        const QByteArray stream = ownFirst ? own + other : other + own;
+        if (cut == 0) {
+            h.link->feed(stream);
+        } else {
+            for (qsizetype at = 0; at < stream.size(); at += cut)
+                h.link->feed(stream.mid(at, cut));
+        }
+        QCOMPARE(h.log, (QStringList{"done:r", "idle"}));
+        QCOMPARE(h.results.constFirst().error, QStringLiteral("设备返回异常 02 非法数据地址"));
+        QCOMPARE(h.results.constFirst().reply.value("error").toInt(), 2);
+    }
+
     void readReplyWithoutStartIsIgnored()
     {
         Harness h;
@@ -476,6 +511,46 @@ private Q_SLOTS:
         if (code.isValid())
             reply.insert(QStringLiteral("error"), code);
         QCOMPARE(modbusException(reply), text);
+    }
+
+    // An "error" is found wherever it stands, among keys of its length and in replies of many keys,
+    // and nothing else is taken for one: the text is there exactly when Message::contains says so.
+    void modbusExceptionIsFoundByItsKeyAlone_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("a read's keys") << QStringList{"slave", "fc", "hr100", "start"};
+        QTest::newRow("error first") << QStringList{"error", "slave", "fc"};
+        QTest::newRow("error after keys of its length") << QStringList{"slave", "start", "hr100", "error"};
+        QTest::newRow("keys like it") << QStringList{"Error", "errors", "erro", "eRror", "e", "erroR"};
+        QTest::newRow("eight keys, error last")
+            << QStringList{"slave", "fc", "start", "count", "hr1", "hr2", "hr3", "error"};
+        QTest::newRow("nine keys, error last")
+            << QStringList{"slave", "fc", "start", "count", "hr1", "hr2", "hr3", "hr4", "error"};
+        QTest::newRow("twenty keys without error") << [] {
+            QStringList keys;
+            for (int i = 0; i < 20; ++i)
+                keys.append(QStringLiteral("e%1rr").arg(i, 2, 10, QLatin1Char('0')));
+            return keys;
+        }();
+        QTest::newRow("twenty keys, error among them") << [] {
+            QStringList keys;
+            for (int i = 0; i < 20; ++i)
+                keys.append(i == 13 ? QStringLiteral("error") : QStringLiteral("e%1rr").arg(i, 2, 10, QLatin1Char('0')));
+            return keys;
+        }();
+    }
+    void modbusExceptionIsFoundByItsKeyAlone()
+    {
+        QFETCH(QStringList, keys);
+        Message reply;
+        for (const QString &key : std::as_const(keys))
+            reply.insert(key, 2);
+        const QString text = modbusException(reply);
+        QCOMPARE(!text.isEmpty(), reply.contains(QStringLiteral("error")));
+        QCOMPARE(!text.isEmpty(), keys.contains(QStringLiteral("error")));
+        if (!text.isEmpty())
+            QCOMPARE(text, QStringLiteral("异常 02 非法数据地址"));
     }
 
     // ---- Cancellation ----
