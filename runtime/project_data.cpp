@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -726,6 +727,40 @@ QVariant expressionOperand(const QVariant &value)
     return value;
 }
 
+// expressionOperand of a published value, into the operand kept from the last pass; true when it
+// is the same as that one, as sameOperand tells.
+Q_ALWAYS_INLINE bool keepOperand(const QVariant &published, QVariant &kept)
+{
+    // A plain number, finite for a real, is its own operand: the kept one of its type takes its
+    // bytes in place instead of through a QVariant made, compared and moved for every pass.
+    const QVariant::Private &given = published.data_ptr();
+    QVariant::Private &held = kept.data_ptr();
+    if (given.packedType == held.packedType && holdsPlainNumber(given) && !held.is_shared && !held.is_null
+        && (given.typeInterface()->typeId.loadRelaxed() != QMetaType::Double
+            || std::isfinite(*static_cast<const double *>(given.storage())))) {
+        const bool same = sameScalarBits(published, kept);
+        held.data = given.data;
+        return same;
+    }
+    QVariant operand = expressionOperand(published);
+    if (sameOperand(operand, kept))
+        return true;
+    kept = std::move(operand);
+    return false;
+}
+
+// to = QVariant(result), in place when to holds a value of that type already.
+template <typename T>
+Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
+{
+    QVariant::Private &held = to.data_ptr();
+    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == QMetaType::fromType<T>().id()) {
+        std::memcpy(held.data.data, &result, sizeof result);
+        return;
+    }
+    to = QVariant(result);
+}
+
 } // namespace
 
 QVariant ProjectData::lookupValue(const QString &name) const { return expressionOperand(m_values.value(name)); }
@@ -799,11 +834,8 @@ void ProjectData::evaluate()
                 const qsizetype slot = slots.at(i);
                 if (slot < 0)
                     continue;
-                QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
-                if (!sameOperand(operand, memo.operands.at(i))) {
-                    memo.operands[i] = std::move(operand);
+                if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
                     same = false;
-                }
             }
             if (!same) {
                 const ExpressionProgram &program = derived.condition.program;
@@ -814,17 +846,18 @@ void ProjectData::evaluate()
                 const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
                                    && realOperands(operands, &memo.reals);
                 if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
-                    memo.result = QVariant(number);
+                    keepResult(memo.result, number);
                 } else if (reals && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
-                    memo.result = QVariant(holds);
+                    keepResult(memo.result, holds);
                 } else {
                     memo.result = program.evaluate(QVariant(),
                                                    [&operands](qsizetype reference) { return operands.at(reference); });
                 }
                 memo.valid = true;
             }
-            // Copied: a later point's pass may evaluate into the memo again.
-            const QVariant result = memo.result;
+            // Read in place: nothing below evaluates or reconfigures, and the next point's pass
+            // writes into its own memo.
+            const QVariant &result = memo.result;
             Point &point = *records.at(position);
             // What publish does, by position; the name is not marked changed, since this pass reports it.
             assignReading(m_values.pairs[derived.valuePosition].second, result);

@@ -267,12 +267,24 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
 
 QVariant BindingEntry::evaluateStrict(const QVariant &value) const
 {
-    if (isNoValue(value) || QStringView(expression).trimmed().isEmpty())
-        return value;
-    if (preparedExpression.text() != expression)
+    // One counted block holding the same characters is the same text, told without comparing
+    // them: a binding converts every reading with the text it was made with.
+    const QString &prepared = preparedExpression.text();
+    const QString::DataPointer &held = prepared.data_ptr();
+    const QString::DataPointer &given = expression.data_ptr();
+    const bool shared = held.d && held.d == given.d && held.ptr == given.ptr && held.size == given.size;
+    if (!shared && prepared != expression)
         preparedExpression = ExpressionProgram(expression);
+    // The type from the reading's interface, as isNoValue and typeId would tell it, without their
+    // calls: built-in types carry their id there, and an unregistered one (0) is none of them.
+    const QVariant::Private &reading = value.data_ptr();
+    if (reading.packedType == 0 || preparedExpression.isBlank())
+        return value;
+    const int type = reading.typeInterface()->typeId.loadRelaxed();
+    if (type == QMetaType::Nullptr)
+        return value;
     QVariant input;
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -287,7 +299,12 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         break;
     }
     default: {
-        const auto number = toReal(value);
+        // A double's number is in place; toReal would give the same for it through two calls.
+        std::optional<double> number;
+        if (type == QMetaType::Double && !reading.is_null)
+            number = *static_cast<const double *>(reading.storage());
+        else
+            number = toReal(value);
         if (!number)
             return {};
         // A double sample on a numeric text needs no QVariant on the way through; anything the
