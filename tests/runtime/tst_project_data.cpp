@@ -1036,12 +1036,14 @@ private Q_SLOTS:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         // Each operand with the quality it is published with; a quality other than Valid
-        // publishes no value.
+        // publishes no value. Reals that are not finite follow finite ones, which the kept
+        // operand then holds.
         const QList<std::pair<QVariant, DataQuality>> operands{
             {26.0, kValid}, {26.0, kValid}, {3, kValid}, {3, kValid}, {3.0, kValid}, {-0.0, kValid},
             {0.0, kValid}, {true, kValid}, {false, kValid}, {integer(std::numeric_limits<qint64>::max()), kValid},
             {integer(std::numeric_limits<qint64>::min()), kValid}, {QVariant::fromValue<quint64>(~0ULL), kValid},
-            {uint(4294967295u), kValid}, {nan, kValid}, {inf, kValid}, {-inf, kValid}, {26.0, kValid},
+            {uint(4294967295u), kValid}, {1.5, kValid}, {nan, kValid}, {nan, kValid}, {2.0, kValid},
+            {inf, kValid}, {-1.0, kValid}, {-inf, kValid}, {26.0, kValid},
             {QStringLiteral("12"), kValid}, {QStringLiteral("2.5"), kValid}, {QStringLiteral("x"), kValid},
             {QStringLiteral("nan"), kValid}, {2.5, kValid}, {2.5, DataQuality::Invalid}, {2.5, kValid},
             {QVariant(), kValid}, {1e300, kValid}, {-7, kValid}, {-7.0, kValid}, {0, kValid}};
