@@ -91,7 +91,10 @@ bool sameOperand(const QVariant &a, const QVariant &b)
 // those); false otherwise.
 bool realOperands(const QVarLengthArray<QVariant, 4> &operands, QVarLengthArray<double, 4> *reals)
 {
-    reals->resize(operands.size());
+    // Resized only when the count differs: a resize to the same count still calls the array's
+    // reallocation.
+    if (reals->size() != operands.size())
+        reals->resize(operands.size());
     for (qsizetype i = 0; i < operands.size(); ++i) {
         const QVariant::Private &operand = operands.at(i).data_ptr();
         if (operand.is_null || operand.is_shared || operand.packedType == 0
@@ -845,10 +848,14 @@ void ProjectData::evaluate()
                 // A comparison of reals gives its truth in the numeric form too.
                 const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
                                    && realOperands(operands, &memo.reals);
-                if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
-                    keepResult(memo.result, number);
-                } else if (reals && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                if (reals && memo.truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
                     keepResult(memo.result, holds);
+                } else if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+                    keepResult(memo.result, number);
+                    memo.truthFirst = false;
+                } else if (reals && !memo.truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                    keepResult(memo.result, holds);
+                    memo.truthFirst = true;
                 } else {
                     memo.result = program.evaluate(QVariant(),
                                                    [&operands](qsizetype reference) { return operands.at(reference); });
@@ -867,8 +874,9 @@ void ProjectData::evaluate()
             point.publishesHeld = false;
             if (result.isValid())
                 assignReading(current.value, result);
-            assignSource(current.source, calculatedSource());
-            current.time = now;
+            if (!holdsSameSource(current.source, calculatedSource()))
+                assignSource(current.source, calculatedSource());
+            assignTime(current.time, now);
             current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
             assignText(current.problem, QString());
             // Later points that read this one are recomputed in this pass and its value is reported.
