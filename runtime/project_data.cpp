@@ -848,14 +848,17 @@ void ProjectData::evaluate()
                 // A comparison of reals gives its truth in the numeric form too.
                 const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
                                    && realOperands(operands, &memo.reals);
-                if (reals && memo.truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                // A text gives a real or a truth value for given operands, never both, so the truth
+                // form goes first for a point whose last result was one.
+                const bool truthFirst = memo.result.data_ptr().packedType != 0
+                                        && memo.result.data_ptr().typeInterface()->typeId.loadRelaxed()
+                                               == QMetaType::Bool;
+                if (reals && truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
                     keepResult(memo.result, holds);
                 } else if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
                     keepResult(memo.result, number);
-                    memo.truthFirst = false;
-                } else if (reals && !memo.truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                } else if (reals && !truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
                     keepResult(memo.result, holds);
-                    memo.truthFirst = true;
                 } else {
                     memo.result = program.evaluate(QVariant(),
                                                    [&operands](qsizetype reference) { return operands.at(reference); });

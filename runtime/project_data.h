@@ -366,9 +366,6 @@ private:
         QVarLengthArray<double, 4> reals; // the operands as the numeric form takes them
         QVariant result;
         bool valid = false;
-        // The last result came from the truth form: a text gives a real or a truth value, never
-        // both, so that form is tried first the next time.
-        bool truthFirst = false;
     };
     std::vector<DerivedMemo> m_derivedMemos;
     QList<Condition> m_alarmConditions;

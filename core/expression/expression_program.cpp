@@ -104,7 +104,6 @@ struct ExpressionProgram::Code {
     QList<NumberStep> pointSteps;  // the same form over the points read as reals; empty: none
     QList<NumberStep> pointTruthSteps; // the form giving a truth value over those points; empty: none
     bool integersAsReals = false;  // numeric, and an integral sample computes as its real
-    bool blank = true;             // the text trims to nothing
 };
 
 namespace {
@@ -1335,7 +1334,6 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
 {
     auto code = std::make_shared<Code>();
     code->text = expression;
-    code->blank = QStringView(expression).trimmed().isEmpty();
     ProgramBuilder builder(code.get());
     if (const auto root = builder.parseWhole()) {
         code->root = *root;
@@ -1364,8 +1362,6 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
 const QString &ExpressionProgram::text() const { return m_code->text; }
 
 bool ExpressionProgram::parses() const { return m_code->root >= 0; }
-
-bool ExpressionProgram::isBlank() const { return m_code->blank; }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
 {

@@ -31,9 +31,6 @@ public:
     const QString &text() const;
     // Whether the text parsed; without that every evaluation gives an invalid QVariant.
     bool parses() const;
-    // Whether the text is empty or white space only (QStringView::trimmed() leaves nothing), told
-    // once here instead of trimming the text for every reading.
-    bool isBlank() const;
 
     // Same contract as Expression::evaluate with this program's text.
     QVariant evaluate(const QVariant &value, const Expression::Lookup &lookup = {}) const;

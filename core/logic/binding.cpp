@@ -278,10 +278,13 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     // The type from the reading's interface, as isNoValue and typeId would tell it, without their
     // calls: built-in types carry their id there, and an unregistered one (0) is none of them.
     const QVariant::Private &reading = value.data_ptr();
-    if (reading.packedType == 0 || preparedExpression.isBlank())
+    if (reading.packedType == 0)
         return value;
     const int type = reading.typeInterface()->typeId.loadRelaxed();
     if (type == QMetaType::Nullptr)
+        return value;
+    // A blank text never parses, so only a text that does not is trimmed to tell.
+    if (!preparedExpression.parses() && QStringView(expression).trimmed().isEmpty())
         return value;
     QVariant input;
     switch (type) {
