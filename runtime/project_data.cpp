@@ -821,14 +821,15 @@ void ProjectData::evaluate()
                 }
             }
         }
-        // One time for the whole pass: every point it computes was computed at this moment.
-        QDateTime now;
+        // One time for the whole pass: every point it computes was computed at this moment. Read
+        // where utcNow keeps it, which nothing in the pass calls again.
+        const QDateTime *now = nullptr;
         const QList<Point *> &records = derivedRecords();
         for (qsizetype position = 0; position < count; ++position) {
             if (!pending[position])
                 continue;
-            if (now.isNull())
-                now = utcNow();
+            if (!now)
+                now = &utcNow();
             const DerivedPoint &derived = m_derivedPoints.at(position);
             const QList<qsizetype> &slots = derived.referencePositions;
             DerivedMemo &memo = m_derivedMemos[size_t(position)];
@@ -879,7 +880,7 @@ void ProjectData::evaluate()
                 assignReading(current.value, result);
             if (!holdsSameSource(current.source, calculatedSource()))
                 assignSource(current.source, calculatedSource());
-            assignTime(current.time, now);
+            assignTime(current.time, *now);
             current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
             assignText(current.problem, QString());
             // Later points that read this one are recomputed in this pass and its value is reported.

@@ -86,11 +86,11 @@ const QStringList &rawBindingDataTypes()
 
 namespace {
 
-// The number an integral reading holds, as the expression language widens it to a real.
-double integralAsReal(const QVariant &value)
+// The number an integral reading of that type holds, as the expression language widens it to a real.
+double integralAsReal(const QVariant &value, int type)
 {
     const void *data = value.constData();
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1.0 : 0.0;
     case QMetaType::Int: return double(*static_cast<const int *>(data));
     case QMetaType::UInt: return double(*static_cast<const uint *>(data));
@@ -98,6 +98,12 @@ double integralAsReal(const QVariant &value)
     case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(data));
     default: return 0.0;
     }
+}
+
+// The full evaluation of a real reading, out of line: see evaluateStrict.
+Q_NEVER_INLINE QVariant evaluateReal(const ExpressionProgram &program, double number)
+{
+    return program.evaluate(QVariant(number));
 }
 
 // What decides whether a widget has a usable reading binding, read once for both the yes/no
@@ -286,7 +292,8 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     // A blank text never parses, so only a text that does not is trimmed to tell.
     if (!preparedExpression.parses() && QStringView(expression).trimmed().isEmpty())
         return value;
-    QVariant input;
+    // The full evaluation is made apart, so that the readings the numeric form answers never
+    // make and destroy the QVariant it takes.
     switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -296,10 +303,9 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         // A device's integer through "value / 10" computes on reals all the same.
         double result = 0.0;
         if (preparedExpression.takesIntegersAsReals()
-            && preparedExpression.evaluateNumber(integralAsReal(value), &result))
+            && preparedExpression.evaluateNumber(integralAsReal(value, type), &result))
             return result;
-        input = value;
-        break;
+        return preparedExpression.evaluate(value);
     }
     default: {
         // A double's number is in place; toReal would give the same for it through two calls.
@@ -315,11 +321,9 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         double result = 0.0;
         if (preparedExpression.evaluateNumber(*number, &result))
             return result;
-        input = *number;
-        break;
+        return evaluateReal(preparedExpression, *number);
     }
     }
-    return preparedExpression.evaluate(input);
 }
 
 QVariant BindingEntry::evaluate(const QVariant &value) const
