@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -90,7 +91,10 @@ bool sameOperand(const QVariant &a, const QVariant &b)
 // those); false otherwise.
 bool realOperands(const QVarLengthArray<QVariant, 4> &operands, QVarLengthArray<double, 4> *reals)
 {
-    reals->resize(operands.size());
+    // Resized only when the count differs: a resize to the same count still calls the array's
+    // reallocation.
+    if (reals->size() != operands.size())
+        reals->resize(operands.size());
     for (qsizetype i = 0; i < operands.size(); ++i) {
         const QVariant::Private &operand = operands.at(i).data_ptr();
         if (operand.is_null || operand.is_shared || operand.packedType == 0
@@ -726,6 +730,40 @@ QVariant expressionOperand(const QVariant &value)
     return value;
 }
 
+// expressionOperand of a published value, into the operand kept from the last pass; true when it
+// is the same as that one, as sameOperand tells.
+Q_ALWAYS_INLINE bool keepOperand(const QVariant &published, QVariant &kept)
+{
+    // A plain number, finite for a real, is its own operand: the kept one of its type takes its
+    // bytes in place instead of through a QVariant made, compared and moved for every pass.
+    const QVariant::Private &given = published.data_ptr();
+    QVariant::Private &held = kept.data_ptr();
+    if (given.packedType == held.packedType && holdsPlainNumber(given) && !held.is_shared && !held.is_null
+        && (given.typeInterface()->typeId.loadRelaxed() != QMetaType::Double
+            || std::isfinite(*static_cast<const double *>(given.storage())))) {
+        const bool same = sameScalarBits(published, kept);
+        held.data = given.data;
+        return same;
+    }
+    QVariant operand = expressionOperand(published);
+    if (sameOperand(operand, kept))
+        return true;
+    kept = std::move(operand);
+    return false;
+}
+
+// to = QVariant(result), in place when to holds a value of that type already.
+template <typename T>
+Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
+{
+    QVariant::Private &held = to.data_ptr();
+    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == QMetaType::fromType<T>().id()) {
+        std::memcpy(held.data.data, &result, sizeof result);
+        return;
+    }
+    to = QVariant(result);
+}
+
 } // namespace
 
 QVariant ProjectData::lookupValue(const QString &name) const { return expressionOperand(m_values.value(name)); }
@@ -783,14 +821,15 @@ void ProjectData::evaluate()
                 }
             }
         }
-        // One time for the whole pass: every point it computes was computed at this moment.
-        QDateTime now;
+        // One time for the whole pass: every point it computes was computed at this moment. Read
+        // where utcNow keeps it, which nothing in the pass calls again.
+        const QDateTime *now = nullptr;
         const QList<Point *> &records = derivedRecords();
         for (qsizetype position = 0; position < count; ++position) {
             if (!pending[position])
                 continue;
-            if (now.isNull())
-                now = utcNow();
+            if (!now)
+                now = &utcNow();
             const DerivedPoint &derived = m_derivedPoints.at(position);
             const QList<qsizetype> &slots = derived.referencePositions;
             DerivedMemo &memo = m_derivedMemos[size_t(position)];
@@ -799,11 +838,8 @@ void ProjectData::evaluate()
                 const qsizetype slot = slots.at(i);
                 if (slot < 0)
                     continue;
-                QVariant operand = expressionOperand(m_values.pairs.at(slot).second);
-                if (!sameOperand(operand, memo.operands.at(i))) {
-                    memo.operands[i] = std::move(operand);
+                if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
                     same = false;
-                }
             }
             if (!same) {
                 const ExpressionProgram &program = derived.condition.program;
@@ -813,18 +849,26 @@ void ProjectData::evaluate()
                 // A comparison of reals gives its truth in the numeric form too.
                 const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
                                    && realOperands(operands, &memo.reals);
-                if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
-                    memo.result = QVariant(number);
-                } else if (reals && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
-                    memo.result = QVariant(holds);
+                // A text gives a real or a truth value for given operands, never both, so the truth
+                // form goes first for a point whose last result was one.
+                const bool truthFirst = memo.result.data_ptr().packedType != 0
+                                        && memo.result.data_ptr().typeInterface()->typeId.loadRelaxed()
+                                               == QMetaType::Bool;
+                if (reals && truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                    keepResult(memo.result, holds);
+                } else if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+                    keepResult(memo.result, number);
+                } else if (reals && !truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+                    keepResult(memo.result, holds);
                 } else {
                     memo.result = program.evaluate(QVariant(),
                                                    [&operands](qsizetype reference) { return operands.at(reference); });
                 }
                 memo.valid = true;
             }
-            // Copied: a later point's pass may evaluate into the memo again.
-            const QVariant result = memo.result;
+            // Read in place: nothing below evaluates or reconfigures, and the next point's pass
+            // writes into its own memo.
+            const QVariant &result = memo.result;
             Point &point = *records.at(position);
             // What publish does, by position; the name is not marked changed, since this pass reports it.
             assignReading(m_values.pairs[derived.valuePosition].second, result);
@@ -834,8 +878,9 @@ void ProjectData::evaluate()
             point.publishesHeld = false;
             if (result.isValid())
                 assignReading(current.value, result);
-            assignSource(current.source, calculatedSource());
-            current.time = now;
+            if (!holdsSameSource(current.source, calculatedSource()))
+                assignSource(current.source, calculatedSource());
+            assignTime(current.time, *now);
             current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
             assignText(current.problem, QString());
             // Later points that read this one are recomputed in this pass and its value is reported.

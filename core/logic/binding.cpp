@@ -86,11 +86,11 @@ const QStringList &rawBindingDataTypes()
 
 namespace {
 
-// The number an integral reading holds, as the expression language widens it to a real.
-double integralAsReal(const QVariant &value)
+// The number an integral reading of that type holds, as the expression language widens it to a real.
+double integralAsReal(const QVariant &value, int type)
 {
     const void *data = value.constData();
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1.0 : 0.0;
     case QMetaType::Int: return double(*static_cast<const int *>(data));
     case QMetaType::UInt: return double(*static_cast<const uint *>(data));
@@ -98,6 +98,12 @@ double integralAsReal(const QVariant &value)
     case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(data));
     default: return 0.0;
     }
+}
+
+// The full evaluation of a real reading, out of line: see evaluateStrict.
+Q_NEVER_INLINE QVariant evaluateReal(const ExpressionProgram &program, double number)
+{
+    return program.evaluate(QVariant(number));
 }
 
 // What decides whether a widget has a usable reading binding, read once for both the yes/no
@@ -267,12 +273,28 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
 
 QVariant BindingEntry::evaluateStrict(const QVariant &value) const
 {
-    if (isNoValue(value) || QStringView(expression).trimmed().isEmpty())
-        return value;
-    if (preparedExpression.text() != expression)
+    // One counted block holding the same characters is the same text, told without comparing
+    // them: a binding converts every reading with the text it was made with.
+    const QString &prepared = preparedExpression.text();
+    const QString::DataPointer &held = prepared.data_ptr();
+    const QString::DataPointer &given = expression.data_ptr();
+    const bool shared = held.d && held.d == given.d && held.ptr == given.ptr && held.size == given.size;
+    if (!shared && prepared != expression)
         preparedExpression = ExpressionProgram(expression);
-    QVariant input;
-    switch (value.typeId()) {
+    // The type from the reading's interface, as isNoValue and typeId would tell it, without their
+    // calls: built-in types carry their id there, and an unregistered one (0) is none of them.
+    const QVariant::Private &reading = value.data_ptr();
+    if (reading.packedType == 0)
+        return value;
+    const int type = reading.typeInterface()->typeId.loadRelaxed();
+    if (type == QMetaType::Nullptr)
+        return value;
+    // A blank text never parses, so only a text that does not is trimmed to tell.
+    if (!preparedExpression.parses() && QStringView(expression).trimmed().isEmpty())
+        return value;
+    // The full evaluation is made apart, so that the readings the numeric form answers never
+    // make and destroy the QVariant it takes.
+    switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -281,13 +303,17 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         // A device's integer through "value / 10" computes on reals all the same.
         double result = 0.0;
         if (preparedExpression.takesIntegersAsReals()
-            && preparedExpression.evaluateNumber(integralAsReal(value), &result))
+            && preparedExpression.evaluateNumber(integralAsReal(value, type), &result))
             return result;
-        input = value;
-        break;
+        return preparedExpression.evaluate(value);
     }
     default: {
-        const auto number = toReal(value);
+        // A double's number is in place; toReal would give the same for it through two calls.
+        std::optional<double> number;
+        if (type == QMetaType::Double && !reading.is_null)
+            number = *static_cast<const double *>(reading.storage());
+        else
+            number = toReal(value);
         if (!number)
             return {};
         // A double sample on a numeric text needs no QVariant on the way through; anything the
@@ -295,11 +321,9 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
         double result = 0.0;
         if (preparedExpression.evaluateNumber(*number, &result))
             return result;
-        input = *number;
-        break;
+        return evaluateReal(preparedExpression, *number);
     }
     }
-    return preparedExpression.evaluate(input);
 }
 
 QVariant BindingEntry::evaluate(const QVariant &value) const

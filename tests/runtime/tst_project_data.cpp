@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -1004,6 +1005,75 @@ private Q_SLOTS:
                 QVERIFY2(sameReading(sample.value, expected),
                          qPrintable(where + describe(sample) + QStringLiteral(" instead of ") + expected.toString()));
                 QVERIFY2(sameReading(data.values().value(QStringLiteral("c")), expected), qPrintable(where));
+            }
+        }
+    }
+
+    // The same for operands of every kind a point may publish, in an order that changes their
+    // types and repeats them: integers at their limits, truth values, texts, reals that are not
+    // finite, and points without a valid sample. The kept result of a pass must never stand for
+    // a new one unless the full evaluation gives that very value of that very type.
+    void calculatedPointsFollowOperandsOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("formula");
+        for (const char *formula :
+             {"T['a'] * 1.8 + 32", "T['a'] > 25", "T['a'] / T['b']", "T['a'] * 2", "T['a'] + T['b']",
+              "T['a'] // T['b']", "T['a'] % 7", "T['a'] > T['b']", "T['a'] if T['b'] else -T['a']",
+              "T['a'] == T['b']", "not T['a']", "T['a'] and T['b']", "T['a'] * T['b'] + 0.5",
+              "T['b']", "abs(T['a']) - 1", "T['a'] & 255"})
+            QTest::newRow(formula) << QString::fromLatin1(formula);
+    }
+
+    void calculatedPointsFollowOperandsOfEveryKind()
+    {
+        QFETCH(QString, formula);
+        QJsonObject calculated{{"name", "c"}, {"expression", formula}};
+        ProjectData data;
+        data.configure(QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "a"}}, QJsonObject{{"name", "b"}},
+                                                         calculated}}},
+                       QString());
+        data.evaluate();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        // Each operand with the quality it is published with; a quality other than Valid
+        // publishes no value. Reals that are not finite follow finite ones, which the kept
+        // operand then holds.
+        const QList<std::pair<QVariant, DataQuality>> operands{
+            {26.0, kValid}, {26.0, kValid}, {3, kValid}, {3, kValid}, {3.0, kValid}, {-0.0, kValid},
+            {0.0, kValid}, {true, kValid}, {false, kValid}, {integer(std::numeric_limits<qint64>::max()), kValid},
+            {integer(std::numeric_limits<qint64>::min()), kValid}, {QVariant::fromValue<quint64>(~0ULL), kValid},
+            {uint(4294967295u), kValid}, {1.5, kValid}, {nan, kValid}, {nan, kValid}, {2.0, kValid},
+            {inf, kValid}, {-1.0, kValid}, {-inf, kValid}, {26.0, kValid},
+            {QStringLiteral("12"), kValid}, {QStringLiteral("2.5"), kValid}, {QStringLiteral("x"), kValid},
+            {QStringLiteral("nan"), kValid}, {2.5, kValid}, {2.5, DataQuality::Invalid}, {2.5, kValid},
+            {QVariant(), kValid}, {1e300, kValid}, {-7, kValid}, {-7.0, kValid}, {0, kValid}};
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        // Every pair of operands in two orders: a walks fast and b slowly, then the other way.
+        const qsizetype n = operands.size();
+        for (qsizetype i = 0; i < 2 * n * n; ++i) {
+            const qsizetype step = i % (n * n);
+            const bool swapped = i >= n * n;
+            const auto &first = operands.at(swapped ? step / n : step % n);
+            const auto &second = operands.at(swapped ? step % n : step / n);
+            data.setSample(QStringLiteral("a"), first.first, from, first.second);
+            data.setSample(QStringLiteral("b"), second.first, from, second.second);
+            data.evaluate();
+            const QVariant expected = data.calculate(formula);
+            const DataPointSample sample = data.sample(QStringLiteral("c"));
+            const QString where =
+                QStringLiteral("step %1, a %2 %3, b %4 %5: ")
+                    .arg(i)
+                    .arg(QString::fromLatin1(first.first.typeName()), first.first.toString(),
+                         QString::fromLatin1(second.first.typeName()), second.first.toString());
+            QVERIFY2(sample.quality == (expected.isValid() ? kValid : DataQuality::Invalid),
+                     qPrintable(where + describe(sample)));
+            const QVariant published = data.values().value(QStringLiteral("c"));
+            if (expected.isValid()) {
+                QVERIFY2(sameReading(sample.value, expected),
+                         qPrintable(where + describe(sample) + QStringLiteral(" instead of ") + expected.toString()));
+                QVERIFY2(sameReading(published, expected), qPrintable(where));
+            } else {
+                QVERIFY2(!published.isValid() || published.isNull(), qPrintable(where));
             }
         }
     }

@@ -6,11 +6,44 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace tmsl;
 
 namespace {
+
+// What a binding's conversion gives, worked out with the text evaluator on every call: no value
+// and blank texts pass the reading through, integers and truth values go in as they are, anything
+// else as the real number it holds or not at all.
+QVariant plainConversion(const QString &expression, const QVariant &input)
+{
+    if (!input.isValid() || input.typeId() == QMetaType::Nullptr || QStringView(expression).trimmed().isEmpty())
+        return input;
+    switch (input.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Expression::evaluate(expression, input);
+    default: {
+        const std::optional<double> number = toReal(input);
+        return number ? Expression::evaluate(expression, QVariant(*number)) : QVariant();
+    }
+    }
+}
+
+// One value of one type, reals bit for bit.
+bool sameConversion(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
+        return false;
+    if (a.typeId() == QMetaType::Double)
+        return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+    return !a.isValid() || a == b;
+}
 
 QJsonObject json(const QString &text)
 {
@@ -296,6 +329,84 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // Conversions of the shapes projects use, over constants that meet every edge of the numeric
+    // form (zero of both signs, huge factors, integer limits), against the text evaluator run on
+    // every reading. The entry's text is set anew between texts, so a kept form of the last one
+    // must never convert with the next, also when it has the same length.
+    void conversionsOfEveryShapeMatchTheEvaluator_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const char *shape :
+             {"value * K", "value / K", "value / K + C", "K - value", "value * K - C", "(value - C) / K", "K / value",
+              "value // K", "value % K", "value ** K", "-value * K", "value * K if value > C else C",
+              "round(value * K, 2)", "abs(value) / K", "value + C", "value > C", "value and K", "min(value, K)",
+              "K * value * C", "value * K + value", "value * K *", "T['x'] * K", "  value * K  "})
+            QTest::newRow(shape) << QString::fromLatin1(shape);
+    }
+    void conversionsOfEveryShapeMatchTheEvaluator()
+    {
+        QFETCH(QString, shape);
+        const QStringList factors{"10", "0.1", "0", "-0.0", "1e308", "3", "-2", "1.8", "True", "0x10"};
+        const QStringList offsets{"2", "32", "0.5", "-1"};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const QVariantList inputs{
+            QVariant(0), QVariant(-1), QVariant(253), QVariant(std::numeric_limits<int>::min()),
+            QVariant(std::numeric_limits<int>::max()), QVariant(uint(4294967295u)),
+            QVariant(qint64(9007199254740993)), QVariant(std::numeric_limits<qint64>::min()),
+            QVariant(std::numeric_limits<qint64>::max()), QVariant(quint64(18446744073709551615ULL)), QVariant(true),
+            QVariant(false), QVariant(0.0), QVariant(-0.0), QVariant(0.1), QVariant(-2.5), QVariant(1e308),
+            QVariant(-1e308), QVariant(5e-324), QVariant(nan), QVariant(inf), QVariant(-inf), QVariant(float(98.6f)),
+            QVariant(QStringLiteral("12")), QVariant(QStringLiteral(" 2.5 ")), QVariant(QStringLiteral("nan")),
+            QVariant(QStringLiteral("-inf")), QVariant(QStringLiteral("abc")), QVariant(QString()),
+            QVariant(QStringLiteral("1e999")), QVariant::fromValue(nullptr), QVariant(),
+            QVariant(QStringList{QStringLiteral("1")}), QVariant(QByteArray("7"))};
+        BindingEntry entry;
+        for (const QString &factor : factors) {
+            for (const QString &offset : offsets) {
+                QString text = shape;
+                text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
+                entry.expression = text;
+                const BindingEntry copy = entry;
+                for (const QVariant &input : inputs) {
+                    const QVariant expected = plainConversion(text, input);
+                    for (const BindingEntry *converter : {static_cast<const BindingEntry *>(&entry), &copy}) {
+                        // Twice: the second call meets the form the first one kept.
+                        for (int pass = 0; pass < 2; ++pass) {
+                            const QVariant result = converter->evaluateStrict(input);
+                            QVERIFY2(sameConversion(result, expected),
+                                     qPrintable(QStringLiteral("%1 on %2 %3: %4 %5 instead of %6 %7")
+                                                    .arg(text, QString::fromLatin1(input.typeName()), input.toString(),
+                                                         QString::fromLatin1(result.typeName()), result.toString(),
+                                                         QString::fromLatin1(expected.typeName()), expected.toString())));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A text changed in place after a conversion (its block detaches from the kept form), set
+    // from a literal, or set to another text of the same length converts with the new text.
+    void changedTextsConvertWithTheNewText()
+    {
+        BindingEntry entry;
+        entry.expression = QStringLiteral("value * 2");
+        QCOMPARE(entry.evaluateStrict(2.0), QVariant(4.0));
+        entry.expression[8] = u'3';
+        QCOMPARE(entry.evaluateStrict(2.0), QVariant(6.0));
+        entry.expression = QString::fromLatin1("value * 4");
+        QCOMPARE(entry.evaluateStrict(2.0), QVariant(8.0));
+        entry.expression = QStringLiteral("value + 4");
+        QCOMPARE(entry.evaluateStrict(2.0), QVariant(6.0));
+        entry.expression = QStringLiteral("   ");
+        QCOMPARE(entry.evaluateStrict(2.0), QVariant(2.0));
+        entry.expression.clear();
+        QCOMPARE(entry.evaluateStrict(QStringLiteral("x")), QVariant(QStringLiteral("x")));
+        entry.expression = QStringLiteral("value / 10");
+        QCOMPARE(entry.evaluateStrict(qint64(253)), QVariant(25.3));
     }
 
     void nullPassesThroughConversion()
