@@ -574,6 +574,9 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
     if (stretches) {
         // Shorter stretches cost less as points than as blocks and their edges.
         constexpr int kSummarisedStretch = 3 * kPeakFineSlots;
+        // A column's scan takes less time than a miss: asked for one column ahead, the border
+        // points still arrived late.
+        constexpr int kColumnsAhead = 2;
         const bool summaries = blocks.peakFine && blocks.peakCoarse;
         for (const PlotPointRun &run : points.runs) {
             const int begin = std::max(first, run.first);
@@ -594,14 +597,16 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                 while (beyond < end && xColumn(stored(beyond)) == target)
                     ++beyond;
                 length = beyond - index;
-                // The next column's guess jumps ahead of the memory prefetcher's stream; asking for
-                // it now hides the miss behind this column's scan.
-                if (beyond + length - 1 < end) {
+                // The guesses jump ahead of the memory prefetcher's stream; asking for the border
+                // two columns on now hides the miss behind the scans before it.
+                const qint64 reach = qint64(kColumnsAhead) * length;
+                if (beyond + reach - 1 < end) {
+                    const int lead = int(reach);
                     if (summaries && length >= kSummarisedStretch) {
                         // Read by blocks, a column touches only the points of the partial blocks at
                         // its two ends: the block of slots holding the guessed border is asked for,
                         // no more (a wider reach cost as much memory traffic as it saved waiting).
-                        const int border = beyond + length - 1;
+                        const int border = beyond + lead - 1;
                         const int within = (run.physicalFirst + (border - offset)) % kPeakFineSlots;
                         const int blockFirst = std::max(begin, border - within);
                         const int blockLast = std::min(end - 1, border - within + kPeakFineSlots - 1);
@@ -610,15 +615,15 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                         for (; ask < lastAsked; ask += 4)
                             __builtin_prefetch(ask);
                         __builtin_prefetch(lastAsked);
-                        // And the fine entries the next column reads between its ends.
-                        const int slot = run.physicalFirst + (beyond - offset);
+                        // And the fine entries that column reads between its ends.
+                        const int slot = run.physicalFirst + (beyond + lead - length - offset);
                         const double *fine = blocks.peakFine->constData();
                         const int lastEntry = kPeakEntrySize * ((slot + length - 1) / kPeakFineSlots);
                         for (int entry = kPeakEntrySize * (slot / kPeakFineSlots); entry <= lastEntry;
                              entry += 2 * kPeakEntrySize)
                             __builtin_prefetch(fine + entry);
                     } else {
-                        __builtin_prefetch(base + (beyond + length - 1 - offset));
+                        __builtin_prefetch(base + (beyond + lead - 1 - offset));
                     }
                 }
                 if (target >= 0 && target < bucketCount) {
