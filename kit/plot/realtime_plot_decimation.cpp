@@ -650,6 +650,9 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                         for (int entry = kPeakEntrySize * (slot / kPeakFineSlots); entry <= lastEntry;
                              entry += 2 * kPeakEntrySize)
                             __builtin_prefetch(fine + entry);
+                        // Steps of a line from an entry that starts inside one can pass over the line
+                        // holding the end of the last entry.
+                        __builtin_prefetch(fine + lastEntry + kPeakEntrySize - 1);
                     } else {
                         __builtin_prefetch(base + (beyond + lead - 1 - offset));
                     }
