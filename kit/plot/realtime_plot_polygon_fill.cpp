@@ -116,14 +116,18 @@ __attribute__((target("avx2"))) void blendOddPixelsAvx2(QRgb *pixels, const quin
             QRgb *at = pixels + word * 64 + 8 * group;
             if (byte == 0xff) {
                 auto *whole = reinterpret_cast<__m256i *>(at);
-                _mm256_storeu_si256(whole, blendEightAgain(_mm256_loadu_si256(whole), colors, inverses, &lastIn, &lastOut));
+                const __m256i blended =
+                    blendEightAgain(_mm256_loadu_si256(whole), colors, inverses, &lastIn, &lastOut);
+                _mm256_storeu_si256(whole, blended);
                 continue;
             }
             // The lanes left out are neither read nor written; they load as 0, so an equal load
             // still means equal pixels where it counts.
             const __m256i lanes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(byte), laneBits), laneBits);
             auto *some = reinterpret_cast<int *>(at);
-            _mm256_maskstore_epi32(some, lanes, blendEightAgain(_mm256_maskload_epi32(some, lanes), colors, inverses, &lastIn, &lastOut));
+            const __m256i blended =
+                blendEightAgain(_mm256_maskload_epi32(some, lanes), colors, inverses, &lastIn, &lastOut);
+            _mm256_maskstore_epi32(some, lanes, blended);
         }
     }
 }
