@@ -284,6 +284,22 @@ __attribute__((target("avx2"))) int mapPositionsAvx2(const FrameMapper &map, con
     return point;
 }
 
+// The areas of four candidates' triangles (NaN as 0), in the lane order 0, 2, 1, 3.
+__attribute__((target("avx2"))) inline __m256d triangleAreasAvx2(const QPointF *four, __m256d anchorX, __m256d anchorY,
+                                                                 __m256d factorX, __m256d factorY, __m256d sign,
+                                                                 __m256d zero)
+{
+    const double *at = reinterpret_cast<const double *>(four);
+    const __m256d first = _mm256_loadu_pd(at);
+    const __m256d second = _mm256_loadu_pd(at + 4);
+    const __m256d xs = _mm256_unpacklo_pd(first, second);
+    const __m256d ys = _mm256_unpackhi_pd(first, second);
+    const __m256d product = _mm256_sub_pd(_mm256_mul_pd(factorX, _mm256_sub_pd(ys, anchorY)),
+                                          _mm256_mul_pd(_mm256_sub_pd(anchorX, xs), factorY));
+    const __m256d area = _mm256_andnot_pd(sign, product);
+    return _mm256_and_pd(area, _mm256_cmp_pd(area, zero, _CMP_GE_OQ));
+}
+
 // The part of largestTriangleCandidate a multiple of four candidates long, four a step: each lane
 // keeps the earliest largest area of its candidates, each area the same operations on the same
 // doubles; of the lanes' largest, the earliest candidate is the walk's. Returns how many
@@ -302,30 +318,42 @@ __attribute__((target("avx2"))) int largestTriangleCandidateAvx2(const QPointF *
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d zero = _mm256_setzero_pd();
     // Unpacking two pairs of points gives the candidates in the lane order 0, 2, 1, 3.
-    const __m256d laneOffsets = _mm256_setr_pd(0.0, 2.0, 1.0, 3.0);
-    __m256d areas = _mm256_set1_pd(-1.0);
-    __m256d offsets = _mm256_set1_pd(-1.0);
-    for (int offset = 0; offset < stop; offset += 4) {
-        const double *at = reinterpret_cast<const double *>(candidates + offset);
-        const __m256d first = _mm256_loadu_pd(at);
-        const __m256d second = _mm256_loadu_pd(at + 4);
-        const __m256d xs = _mm256_unpacklo_pd(first, second);
-        const __m256d ys = _mm256_unpackhi_pd(first, second);
-        const __m256d product = _mm256_sub_pd(_mm256_mul_pd(factorX, _mm256_sub_pd(ys, anchorY)),
-                                              _mm256_mul_pd(_mm256_sub_pd(anchorX, xs), factorY));
-        __m256d area = _mm256_andnot_pd(sign, product);
-        area = _mm256_and_pd(area, _mm256_cmp_pd(area, zero, _CMP_GE_OQ));
-        const __m256d larger = _mm256_cmp_pd(area, areas, _CMP_GT_OQ);
-        areas = _mm256_blendv_pd(areas, area, larger);
-        offsets = _mm256_blendv_pd(offsets, _mm256_add_pd(_mm256_set1_pd(double(offset)), laneOffsets), larger);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    // Two sets of lanes, each over every other group of four: the comparison and blend of one
+    // group waits on the group before in the same set only, so the two chains run side by side.
+    __m256d areas[2] = {_mm256_set1_pd(-1.0), _mm256_set1_pd(-1.0)};
+    __m256d offsets[2] = {_mm256_set1_pd(-1.0), _mm256_set1_pd(-1.0)};
+    __m256d groupOffsets = _mm256_setr_pd(0.0, 2.0, 1.0, 3.0);
+    int offset = 0;
+    for (; offset + 8 <= stop; offset += 8) {
+        const __m256d area = triangleAreasAvx2(candidates + offset, anchorX, anchorY, factorX, factorY, sign, zero);
+        const __m256d next =
+            triangleAreasAvx2(candidates + offset + 4, anchorX, anchorY, factorX, factorY, sign, zero);
+        const __m256d larger = _mm256_cmp_pd(area, areas[0], _CMP_GT_OQ);
+        const __m256d nextLarger = _mm256_cmp_pd(next, areas[1], _CMP_GT_OQ);
+        areas[0] = _mm256_blendv_pd(areas[0], area, larger);
+        areas[1] = _mm256_blendv_pd(areas[1], next, nextLarger);
+        offsets[0] = _mm256_blendv_pd(offsets[0], groupOffsets, larger);
+        offsets[1] = _mm256_blendv_pd(offsets[1], _mm256_add_pd(groupOffsets, four), nextLarger);
+        groupOffsets = _mm256_add_pd(groupOffsets, eight);
     }
-    alignas(32) double laneAreas[4];
-    alignas(32) double laneOffsetsFound[4];
-    _mm256_store_pd(laneAreas, areas);
-    _mm256_store_pd(laneOffsetsFound, offsets);
+    if (offset < stop) {
+        const __m256d area = triangleAreasAvx2(candidates + offset, anchorX, anchorY, factorX, factorY, sign, zero);
+        const __m256d larger = _mm256_cmp_pd(area, areas[0], _CMP_GT_OQ);
+        areas[0] = _mm256_blendv_pd(areas[0], area, larger);
+        offsets[0] = _mm256_blendv_pd(offsets[0], groupOffsets, larger);
+    }
+    // Of the lanes' largest, the earliest candidate; a lane that took no candidate holds -1.
+    alignas(32) double laneAreas[8];
+    alignas(32) double laneOffsetsFound[8];
+    _mm256_store_pd(laneAreas, areas[0]);
+    _mm256_store_pd(laneAreas + 4, areas[1]);
+    _mm256_store_pd(laneOffsetsFound, offsets[0]);
+    _mm256_store_pd(laneOffsetsFound + 4, offsets[1]);
     double found = -1.0;
     double foundOffset = -1.0;
-    for (int lane = 0; lane < 4; ++lane) {
+    for (int lane = 0; lane < 8; ++lane) {
         if (laneAreas[lane] > found || (laneAreas[lane] == found && laneOffsetsFound[lane] < foundOffset)) {
             found = laneAreas[lane];
             foundOffset = laneOffsetsFound[lane];
@@ -574,6 +602,9 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
     if (stretches) {
         // Shorter stretches cost less as points than as blocks and their edges.
         constexpr int kSummarisedStretch = 3 * kPeakFineSlots;
+        // A column's scan takes less time than a miss: asked for one column ahead, the border
+        // points still arrived late.
+        constexpr int kColumnsAhead = 2;
         const bool summaries = blocks.peakFine && blocks.peakCoarse;
         for (const PlotPointRun &run : points.runs) {
             const int begin = std::max(first, run.first);
@@ -594,14 +625,16 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                 while (beyond < end && xColumn(stored(beyond)) == target)
                     ++beyond;
                 length = beyond - index;
-                // The next column's guess jumps ahead of the memory prefetcher's stream; asking for
-                // it now hides the miss behind this column's scan.
-                if (beyond + length - 1 < end) {
+                // The guesses jump ahead of the memory prefetcher's stream; asking for the border
+                // two columns on now hides the miss behind the scans before it.
+                const qint64 reach = qint64(kColumnsAhead) * length;
+                if (beyond + reach - 1 < end) {
+                    const int lead = int(reach);
                     if (summaries && length >= kSummarisedStretch) {
                         // Read by blocks, a column touches only the points of the partial blocks at
                         // its two ends: the block of slots holding the guessed border is asked for,
                         // no more (a wider reach cost as much memory traffic as it saved waiting).
-                        const int border = beyond + length - 1;
+                        const int border = beyond + lead - 1;
                         const int within = (run.physicalFirst + (border - offset)) % kPeakFineSlots;
                         const int blockFirst = std::max(begin, border - within);
                         const int blockLast = std::min(end - 1, border - within + kPeakFineSlots - 1);
@@ -610,15 +643,18 @@ QList<int> peakDecimation(const PlotPoints &points, const PlotFrame &frame, int 
                         for (; ask < lastAsked; ask += 4)
                             __builtin_prefetch(ask);
                         __builtin_prefetch(lastAsked);
-                        // And the fine entries the next column reads between its ends.
-                        const int slot = run.physicalFirst + (beyond - offset);
+                        // And the fine entries that column reads between its ends.
+                        const int slot = run.physicalFirst + (beyond + lead - length - offset);
                         const double *fine = blocks.peakFine->constData();
                         const int lastEntry = kPeakEntrySize * ((slot + length - 1) / kPeakFineSlots);
                         for (int entry = kPeakEntrySize * (slot / kPeakFineSlots); entry <= lastEntry;
                              entry += 2 * kPeakEntrySize)
                             __builtin_prefetch(fine + entry);
+                        // Steps of a line from an entry that starts inside one can pass over the line
+                        // holding the end of the last entry.
+                        __builtin_prefetch(fine + lastEntry + kPeakEntrySize - 1);
                     } else {
-                        __builtin_prefetch(base + (beyond + length - 1 - offset));
+                        __builtin_prefetch(base + (beyond + lead - 1 - offset));
                     }
                 }
                 if (target >= 0 && target < bucketCount) {

@@ -7,7 +7,8 @@
 // edge's top row on, stepped by the slope a row, and the pixel where it lands the first one
 // whose parity changes. The converter clips each edge at the clip's sides, the part beyond
 // becoming a vertical line on the side, and so is it done here. The parity of each row is then
-// one running exclusive-or over a bit row, and every run of odd pixels one blended span.
+// one running exclusive-or over a bit row, and the odd pixels are blended eight at a time under a
+// mask (AVX2) or as one span a run.
 #include "kit/plot/realtime_plot_render_p.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include <bit>
 #include <cmath>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace LumoraQt::Private {
 
@@ -43,7 +48,101 @@ struct GridPoint {
 
 std::atomic<bool> unorderedFillIsWritten{true};
 
+#if defined(__GNUC__) && defined(__x86_64__)
+const bool oddEvenHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+std::atomic<bool> oddEvenAvx2Allowed{true};
+
+// Source-over of one premultiplied colour on eight pixels with the painter's rounding, the
+// arithmetic of the plot's span blend: colour + pixel × inverse / 255 per channel.
+__attribute__((target("avx2"))) inline __m256i blendEightOddEven(__m256i destination, __m256i colors,
+                                                                 __m256i inverses)
+{
+    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
+    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
+    alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
+    redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
+    const __m256i product =
+        _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
+    return _mm256_add_epi32(product, colors);
+}
+
+// The blend of eight pixels, or the last one's result where they are the same as its.
+__attribute__((target("avx2"))) inline __m256i blendEightAgain(__m256i in, __m256i colors, __m256i inverses,
+                                                               __m256i *lastIn, __m256i *lastOut)
+{
+    const __m256i differ = _mm256_xor_si256(in, *lastIn);
+    if (!_mm256_testz_si256(differ, differ)) {
+        *lastIn = in;
+        *lastOut = blendEightOddEven(in, colors, inverses);
+    }
+    return *lastOut;
+}
+
+// The pixels of a row whose parity is odd, given a word (64 pixels) at a time, blended eight at a
+// time under a mask: a row of unordered data's fill holds dozens of short runs, and taking each
+// as a span of its own cost more than blending it.
+__attribute__((target("avx2"))) void blendOddPixelsAvx2(QRgb *pixels, const quint64 *row, int wordsPerRow,
+                                                        int columns, QRgb color)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i inverses = _mm256_set1_epi16(short(255 - qAlpha(color)));
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    // Beneath a fill lies mostly one colour (the plot area's, an earlier fill's): eight pixels the
+    // same as the last eight take that result again.
+    __m256i lastIn = _mm256_setzero_si256();
+    __m256i lastOut = blendEightOddEven(lastIn, colors, inverses);
+    quint64 carry = 0;
+    for (int word = 0; word < wordsPerRow; ++word) {
+        quint64 odd = row[word];
+        odd ^= odd << 1;
+        odd ^= odd << 2;
+        odd ^= odd << 4;
+        odd ^= odd << 8;
+        odd ^= odd << 16;
+        odd ^= odd << 32;
+        odd ^= carry;
+        carry = quint64(0) - (odd >> 63);
+        if (columns - word * 64 < 64)
+            odd &= ~(~quint64(0) << (columns - word * 64));
+        while (odd != 0) {
+            const int group = std::countr_zero(odd) / 8;
+            const int byte = int((odd >> (8 * group)) & 0xff);
+            odd &= ~(quint64(0xff) << (8 * group));
+            QRgb *at = pixels + word * 64 + 8 * group;
+            if (byte == 0xff) {
+                auto *whole = reinterpret_cast<__m256i *>(at);
+                const __m256i blended =
+                    blendEightAgain(_mm256_loadu_si256(whole), colors, inverses, &lastIn, &lastOut);
+                _mm256_storeu_si256(whole, blended);
+                continue;
+            }
+            // The lanes left out are neither read nor written; they load as 0, so an equal load
+            // still means equal pixels where it counts.
+            const __m256i lanes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(byte), laneBits), laneBits);
+            auto *some = reinterpret_cast<int *>(at);
+            const __m256i blended =
+                blendEightAgain(_mm256_maskload_epi32(some, lanes), colors, inverses, &lastIn, &lastOut);
+            _mm256_maskstore_epi32(some, lanes, blended);
+        }
+    }
+}
+#endif
+
 } // namespace
+
+void setOddEvenFillUsesAvx2(bool allowed)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    oddEvenAvx2Allowed.store(allowed, std::memory_order_relaxed);
+#else
+    Q_UNUSED(allowed)
+#endif
+}
 
 void setUnorderedFillWritten(bool written)
 {
@@ -170,6 +269,19 @@ bool blendOddEvenPolygon(const PlotRaster &raster, const QPointF *points, qsizet
     }
     // Rows without a colour get none, as blendRowColoredRect leaves them.
     lastRow = std::min(lastRow, int(rowColors.size()) - 1);
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (oddEvenHasAvx2 && oddEvenAvx2Allowed.load(std::memory_order_relaxed)) {
+        for (int y = firstRow; y <= lastRow; ++y) {
+            const QRgb color = rowColors.at(y);
+            // The span blend leaves a pixel as it is under a colour of no alpha.
+            if (qAlpha(color) == 0)
+                continue;
+            blendOddPixelsAvx2(reinterpret_cast<QRgb *>(raster.bits + y * raster.bytesPerLine) + left,
+                               crossings.data() + size_t(y - top) * size_t(wordsPerRow), wordsPerRow, columns, color);
+        }
+        return true;
+    }
+#endif
     for (int y = firstRow; y <= lastRow; ++y) {
         const quint64 *row = crossings.data() + size_t(y - top) * size_t(wordsPerRow);
         // Spans go back into the painter's coordinates for the row colours' blend.

@@ -166,6 +166,10 @@ bool blendUnderDecimatedCurve(const PlotRaster &raster, const QList<QPointF> &po
 // its own way.
 bool blendOddEvenPolygon(const PlotRaster &raster, const QPointF *points, qsizetype count,
                          const QList<QRgb> &rowColors);
+// Whether blendOddEvenPolygon blends each row's odd pixels eight at a time with AVX2 where the
+// processor has it (the default); off, it blends each run of them as a span, which gives the same
+// pixels, so tests compare both on one machine.
+void setOddEvenFillUsesAvx2(bool allowed);
 // Whether the plot writes the fill under a decimated curve whose points go back in x with
 // blendOddEvenPolygon (the default); off, the painter fills the polygon, which gives the same
 // pixels, so tests compare both.

@@ -764,6 +764,44 @@ private Q_SLOTS:
         QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
     }
 
+    // The candidates of a bucket are compared several at a time, in groups and sets of groups, with
+    // the few past the last whole group walked one by one: buckets of every length from one group
+    // to a few sets of them, on a coarse grid of levels where many triangles are equal.
+    void largestTriangleDecimationKeepsTheEarliestAtEveryBucketLength_data()
+    {
+        QTest::addColumn<int>("bucketLength");
+        QTest::addColumn<int>("levels");
+        for (const int length : {4, 5, 7, 8, 9, 11, 12, 13, 15, 16, 17, 20, 23, 24, 28, 31})
+            for (const int levels : {1, 2, 3})
+                QTest::addRow("%d candidates, %d levels", length, levels) << length << levels;
+    }
+
+    void largestTriangleDecimationKeepsTheEarliestAtEveryBucketLength()
+    {
+        QFETCH(int, bucketLength);
+        QFETCH(int, levels);
+        constexpr int pixelWidth = 60;
+        // Buckets of exactly bucketLength points.
+        const int count = (2 * pixelWidth - 2) * bucketLength + 2;
+        std::mt19937 engine(53u + unsigned(bucketLength));
+        std::uniform_int_distribution<int> place(0, 40);
+        std::uniform_int_distribution<int> level(0, levels - 1);
+        PaintProbePlot plot;
+        plot.setCapacity(0);
+        for (int index = 0; index < count; ++index)
+            plot.appendPoint(0, 10.0 * place(engine), double(level(engine)));
+        QVERIFY(!plot.m_series.at(0).xOrdered);
+        const QList<QPointF> data = plot.points(0);
+        // Whole-pixel scales, so equal offsets give equal areas.
+        const Private::PlotFrame frame{QRectF(58, 18, pixelWidth, 200), 0.0, 400.0, -1.0, 3.0};
+
+        int ties = 0;
+        const QList<int> expected = largestTrianglesByTheRule(data, frame, count, pixelWidth, &ties);
+        QVERIFY(ties > 0);
+        const Private::PlotPoints points = Private::plotSeriesPoints(plot.m_series.at(0), plot.capacity());
+        QCOMPARE(Private::largestTriangleDecimation(points, frame, 0, count, pixelWidth), expected);
+    }
+
     void appendUniqueIndexSkipsARepeat()
     {
         QList<int> list;

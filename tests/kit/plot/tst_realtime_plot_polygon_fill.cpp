@@ -221,6 +221,67 @@ private Q_SLOTS:
         QVERIFY(anyPainted);
     }
 
+    // The rows' odd pixels blended eight at a time under a mask against the same rows blended run
+    // by run, and both against the painter, with a gradient (down to no alpha at the bottom) and
+    // with an opaque colour.
+    void oddEvenFillByTheBaselineCodeMatchesTheVectorCode_data()
+    {
+        QTest::addColumn<PolygonShape>("shape");
+        QTest::addColumn<bool>("opaque");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("zigzag") << PolygonShape::Zigzag << false << QPoint();
+        QTest::newRow("zigzag, opaque, offset") << PolygonShape::Zigzag << true << QPoint(5, 3);
+        QTest::newRow("star, opaque") << PolygonShape::Star << true << QPoint();
+        QTest::newRow("spikes past the clip") << PolygonShape::Spikes << false << QPoint(1, 1);
+        QTest::newRow("edges flatter than the slope holds") << PolygonShape::Wrapped << false << QPoint(0, 7);
+        QTest::newRow("huge") << PolygonShape::Huge << true << QPoint(64, 0);
+        QTest::newRow("ties on the grid") << PolygonShape::Ties << false << QPoint(2, 3);
+        QTest::newRow("under a curve") << PolygonShape::UnderCurve << false << QPoint();
+        QTest::newRow("under a curve, opaque, offset") << PolygonShape::UnderCurve << true << QPoint(63, 1);
+    }
+
+    void oddEvenFillByTheBaselineCodeMatchesTheVectorCode()
+    {
+        QFETCH(PolygonShape, shape);
+        QFETCH(bool, opaque);
+        QFETCH(QPoint, offset);
+        const auto restore = qScopeGuard([] { Private::setOddEvenFillUsesAvx2(true); });
+        const QRectF clip = fillArea.adjusted(1, 1, -1, -1);
+        const QRect deviceClip = clip.translated(offset).toRect();
+        const QBrush brush =
+            opaque ? QBrush(QColor(0x16, 0xa3, 0x4a)) : QBrush(fillGradient(QColor(0x8b, 0x5c, 0xf6)));
+        const QList<QRgb> rowColors =
+            Private::brushRowColors(brush, QPointF(offset), deviceClip.top(), deviceClip.bottom() + 1);
+        bool anyWritten = false;
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const QList<QPointF> polygon = polygonFor(shape, seed);
+            const auto write = [&](bool avx2) {
+                Private::setOddEvenFillUsesAvx2(avx2);
+                QImage image = fillCanvas();
+                const Private::PlotRaster raster{image.bits(), image.bytesPerLine(), deviceClip, QPointF(offset)};
+                if (!Private::blendOddEvenPolygon(raster, polygon.constData(), polygon.size(), rowColors))
+                    return QImage();
+                return image;
+            };
+            const QImage vector = write(true);
+            const QImage baseline = write(false);
+            QVERIFY(!vector.isNull());
+            anyWritten = anyWritten || vector != fillCanvas();
+            QCOMPARE(differingPixels(vector, baseline), qsizetype(0));
+            QImage painted = fillCanvas();
+            {
+                QPainter painter(&painted);
+                painter.translate(offset);
+                painter.setClipRect(clip);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(brush);
+                painter.drawPolygon(polygon.constData(), int(polygon.size()), Qt::OddEvenFill);
+            }
+            QCOMPARE(differingPixels(vector, painted), qsizetype(0));
+        }
+        QVERIFY(anyWritten);
+    }
+
     // What the painter fills another way is refused with nothing written.
     void polygonsThePainterFillsItsOwnWayAreRefused_data()
     {
