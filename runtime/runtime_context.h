@@ -11,6 +11,7 @@
 #include "core/protocol/message.h"
 #include "core/text/word.h"
 #include "runtime/project_data.h"
+#include "runtime/same_bits.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -388,43 +389,8 @@ private:
             return -1;
         }
 
-        static constexpr qsizetype kShortKey = 8;
         // Keys of equal hash are nearly always equal; compared in place, as short as they are.
-        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b)
-        {
-            if (a.size() != b.size())
-                return false;
-            // A null text has no characters to point at, and memcmp takes none.
-            if (a.isEmpty())
-                return true;
-            const char16_t *left = QStringView(a).utf16();
-            const char16_t *right = QStringView(b).utf16();
-            if (left == right)
-                return true;
-            // A record's keys are a few characters, fewer than a call of memcmp costs: compared
-            // four, two and one at a time, never reading past either text.
-            const size_t bytes = size_t(a.size()) * sizeof(char16_t);
-            if (bytes > kShortKey * sizeof(char16_t))
-                return std::memcmp(left, right, bytes) == 0;
-            const auto sameWords = [&](size_t at, auto word) {
-                decltype(word) x;
-                decltype(word) y;
-                std::memcpy(&x, reinterpret_cast<const char *>(left) + at, sizeof(x));
-                std::memcpy(&y, reinterpret_cast<const char *>(right) + at, sizeof(y));
-                return x == y;
-            };
-            size_t at = 0;
-            for (; at + sizeof(quint64) <= bytes; at += sizeof(quint64)) {
-                if (!sameWords(at, quint64()))
-                    return false;
-            }
-            if (at + sizeof(quint32) <= bytes) {
-                if (!sameWords(at, quint32()))
-                    return false;
-                at += sizeof(quint32);
-            }
-            return at == bytes || sameWords(at, quint16());
-        }
+        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b) { return sameCharacters(a, b); }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
         bool emptyAt(const Message &message, qsizetype position) const
@@ -679,6 +645,8 @@ private:
     quint64 m_sourceStamp = 0;
     // The stamp of source, a new one when it is not the last source stamped in the very texts.
     quint64 sourceStamp(const DataSource &source);
+    // Keeps source as the last source stamped, under a new stamp.
+    void stampSource(const DataSource &source);
     // The source of the record being walked with its stamp: its pushes tell the held sources of
     // the consumers by the stamp. Null outside a walk.
     struct StampedSource {

@@ -99,9 +99,11 @@ Q_ALWAYS_INLINE bool dispatchSameReading(const QVariant &a, const QVariant &b)
         return dispatchSameTextsApart(x, y);
     if (x.packedType == 0 || x.is_null || y.is_null)
         return false;
-    if (x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
+    // One look at the type, which sameScalarBits would test again with the rest.
+    const int type = x.typeInterface()->typeId.loadRelaxed();
+    if (type == QMetaType::QString)
         return *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
-    return sameScalarBits(a, b);
+    return sameScalarBytes(x, y, type);
 }
 
 // Whether the record holds the binding's reading at all, so that an empty one still counts.
@@ -212,13 +214,18 @@ bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &me
     return message.value(QStringLiteral("slave"), 0).toInt() == m_modbusPoller->settings(link).defaultSlave;
 }
 
-quint64 RuntimeContext::sourceStamp(const DataSource &source)
+// Inline into applyMessage, which asks it for every record; a new source is stamped apart.
+Q_ALWAYS_INLINE quint64 RuntimeContext::sourceStamp(const DataSource &source)
 {
-    if (m_sourceStamp == 0 || !holdsSameSource(m_stampedSource, source)) {
-        m_stampedSource = source;
-        m_sourceStamp = nextSourceStamp();
-    }
+    if (m_sourceStamp == 0 || !holdsSameSource(m_stampedSource, source))
+        stampSource(source);
     return m_sourceStamp;
+}
+
+Q_NEVER_INLINE void RuntimeContext::stampSource(const DataSource &source)
+{
+    m_stampedSource = source;
+    m_sourceStamp = nextSourceStamp();
 }
 
 RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEntry &entry)
