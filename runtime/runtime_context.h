@@ -360,6 +360,8 @@ private:
         // The same, taking the hashes of last when the record's keys are its keys, and keeping the
         // record's keys there otherwise.
         RecordKeyHashes(const Message &message, LastRecordKeys &last);
+        // The hashes of a record of other keys than last's, kept there with its keys.
+        void hashAndKeep(const Message &message, LastRecordKeys &last);
         // False only when the record, as it was hashed and still is, surely lacks a key of that hash.
         bool mayHold(const Message &message, size_t keyHash) const
         {
@@ -450,6 +452,9 @@ private:
     // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
     void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                      const DataSource &source, bool empty);
+    // pushReading for a point's binding, given the record's source stamp (0 outside a walk).
+    void pushPointReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                          const DataSource &source, quint64 stamp, bool empty);
     // applyWidgetSample for a reading given by its shown parts.
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
                             const QString &problem, const HmiWidgetGuard &widget,
