@@ -1,8 +1,8 @@
 // The receive dispatch of a running project on the GUI thread. Records: the line
 // "temp=253,hum=40.5,st=OK", decoded once, delivered to an active context with 25 bindings (two
 // device points and two displays with conversions, a label, 20 bindings of other keys), one
-// evaluation and the data-point refresh included; beside it the line parser feeding the same lines
-// in 1,460-byte chunks, which the dispatch may cost at most twice. CAN frames: a frame whose four
+// evaluation and the data-point refresh included; beside it the line parser fed the same lines in
+// 1,460-byte chunks, which the dispatch may cost at most twice. CAN frames: a frame whose four
 // signals reach two points and two widgets through the index among 500 CAN-signal bindings.
 // Targets: 500,000 records and 500,000 frames a second (classic CAN at 1 Mbit/s carries 21,300).
 #include "core/document/project.h"
@@ -103,15 +103,33 @@ void BM_DispatchRecords(benchmark::State &state)
 }
 BENCHMARK(BM_DispatchRecords);
 
-// The floor: the parser alone over the same lines, as a link feeds it.
+// The floor: the parser alone over the same lines, as a link feeds it. Like the dispatch above,
+// which is handed a record made before the timing, the parser is handed chunks made before it:
+// cutting them is the benchmark's work, not the parser's. The stream repeats every six chunks
+// (six 1,460-byte chunks are 365 whole lines), so those six are the whole input, in cache as the
+// dispatch's record is, and the parser is fed the very bytes of the stream in its order.
 void BM_LineParserFeed(benchmark::State &state)
 {
+    constexpr qsizetype kChunk = 1460;
+    constexpr qsizetype kCycle = 6;
     const QByteArray stream = kLine.repeated(kRecordsPerIteration);
+    QList<QByteArray> cycle;
+    for (qsizetype k = 0; k < kCycle; ++k)
+        cycle.append(stream.mid(k * kChunk, kChunk));
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < stream.size(); at += kChunk) {
+        const QByteArray &repeated = cycle.at((at / kChunk) % kCycle);
+        chunks.append(stream.size() - at >= kChunk ? repeated : stream.mid(at, kChunk));
+    }
+    if (chunks.join() != stream) {
+        state.SkipWithError("the chunks are not the stream");
+        return;
+    }
     qint64 lines = 0;
     for (auto _ : state) {
         LineParser parser(LineFrameConfig{});
-        for (qsizetype at = 0; at < stream.size(); at += 1460)
-            lines += parser.decodeRecords(stream.mid(at, 1460)).size();
+        for (const QByteArray &chunk : chunks)
+            lines += parser.decodeRecords(chunk).size();
     }
     state.SetItemsProcessed(lines);
     state.counters["records/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);

@@ -11,6 +11,7 @@
 #include "core/protocol/message.h"
 #include "core/text/word.h"
 #include "runtime/project_data.h"
+#include "runtime/same_bits.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -359,6 +360,8 @@ private:
         // The same, taking the hashes of last when the record's keys are its keys, and keeping the
         // record's keys there otherwise.
         RecordKeyHashes(const Message &message, LastRecordKeys &last);
+        // The hashes of a record of other keys than last's, kept there with its keys.
+        void hashAndKeep(const Message &message, LastRecordKeys &last);
         // False only when the record, as it was hashed and still is, surely lacks a key of that hash.
         bool mayHold(const Message &message, size_t keyHash) const
         {
@@ -388,43 +391,8 @@ private:
             return -1;
         }
 
-        static constexpr qsizetype kShortKey = 8;
         // Keys of equal hash are nearly always equal; compared in place, as short as they are.
-        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b)
-        {
-            if (a.size() != b.size())
-                return false;
-            // A null text has no characters to point at, and memcmp takes none.
-            if (a.isEmpty())
-                return true;
-            const char16_t *left = QStringView(a).utf16();
-            const char16_t *right = QStringView(b).utf16();
-            if (left == right)
-                return true;
-            // A record's keys are a few characters, fewer than a call of memcmp costs: compared
-            // four, two and one at a time, never reading past either text.
-            const size_t bytes = size_t(a.size()) * sizeof(char16_t);
-            if (bytes > kShortKey * sizeof(char16_t))
-                return std::memcmp(left, right, bytes) == 0;
-            const auto sameWords = [&](size_t at, auto word) {
-                decltype(word) x;
-                decltype(word) y;
-                std::memcpy(&x, reinterpret_cast<const char *>(left) + at, sizeof(x));
-                std::memcpy(&y, reinterpret_cast<const char *>(right) + at, sizeof(y));
-                return x == y;
-            };
-            size_t at = 0;
-            for (; at + sizeof(quint64) <= bytes; at += sizeof(quint64)) {
-                if (!sameWords(at, quint64()))
-                    return false;
-            }
-            if (at + sizeof(quint32) <= bytes) {
-                if (!sameWords(at, quint32()))
-                    return false;
-                at += sizeof(quint32);
-            }
-            return at == bytes || sameWords(at, quint16());
-        }
+        Q_ALWAYS_INLINE static bool sameKey(const QString &a, const QString &b) { return sameCharacters(a, b); }
         // Whether the value at that position of the record is empty (invalid or null), as tested
         // once per record instead of once per binding.
         bool emptyAt(const Message &message, qsizetype position) const
@@ -484,6 +452,9 @@ private:
     // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
     void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                      const DataSource &source, bool empty);
+    // pushReading for a point's binding, given the record's source stamp (0 outside a walk).
+    void pushPointReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                          const DataSource &source, quint64 stamp, bool empty);
     // applyWidgetSample for a reading given by its shown parts.
     void applyWidgetReading(const BindingEntry &entry, const QVariant &value, DataQuality quality,
                             const QString &problem, const HmiWidgetGuard &widget,
@@ -679,6 +650,8 @@ private:
     quint64 m_sourceStamp = 0;
     // The stamp of source, a new one when it is not the last source stamped in the very texts.
     quint64 sourceStamp(const DataSource &source);
+    // Keeps source as the last source stamped, under a new stamp.
+    void stampSource(const DataSource &source);
     // The source of the record being walked with its stamp: its pushes tell the held sources of
     // the consumers by the stamp. Null outside a walk.
     struct StampedSource {

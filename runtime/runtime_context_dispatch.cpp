@@ -99,9 +99,11 @@ Q_ALWAYS_INLINE bool dispatchSameReading(const QVariant &a, const QVariant &b)
         return dispatchSameTextsApart(x, y);
     if (x.packedType == 0 || x.is_null || y.is_null)
         return false;
-    if (x.typeInterface()->typeId.loadRelaxed() == QMetaType::QString)
+    // One look at the type, which sameScalarBits would test again with the rest.
+    const int type = x.typeInterface()->typeId.loadRelaxed();
+    if (type == QMetaType::QString)
         return *static_cast<const QString *>(x.storage()) == *static_cast<const QString *>(y.storage());
-    return sameScalarBits(a, b);
+    return sameScalarBytes(x, y, type);
 }
 
 // Whether the record holds the binding's reading at all, so that an empty one still counts.
@@ -212,13 +214,18 @@ bool RuntimeContext::acceptsMessage(const BindingEntry &entry, const Message &me
     return message.value(QStringLiteral("slave"), 0).toInt() == m_modbusPoller->settings(link).defaultSlave;
 }
 
-quint64 RuntimeContext::sourceStamp(const DataSource &source)
+// Inline into applyMessage, which asks it for every record; a new source is stamped apart.
+Q_ALWAYS_INLINE quint64 RuntimeContext::sourceStamp(const DataSource &source)
 {
-    if (m_sourceStamp == 0 || !holdsSameSource(m_stampedSource, source)) {
-        m_stampedSource = source;
-        m_sourceStamp = nextSourceStamp();
-    }
+    if (m_sourceStamp == 0 || !holdsSameSource(m_stampedSource, source))
+        stampSource(source);
     return m_sourceStamp;
+}
+
+Q_NEVER_INLINE void RuntimeContext::stampSource(const DataSource &source)
+{
+    m_stampedSource = source;
+    m_sourceStamp = nextSourceStamp();
 }
 
 RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEntry &entry)
@@ -255,43 +262,52 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
     count = size;
 }
 
+// A stream's records mostly bring the last record's keys, whose hashes are then taken as they
+// are; other keys are hashed and kept apart.
 RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRecordKeys &last)
 {
     const qsizetype size = message.pairs.size();
     if (size > qsizetype(hashes.size()))
         return;
+    const auto *const given = message.pairs.constData();
     bool same = last.count == size;
     for (qsizetype i = 0; i < size && same; ++i)
-        same = sameKey(message.pairs.at(i).first, last.keys[size_t(i)]);
+        same = sameKey(given[i].first, last.keys[size_t(i)]);
     sameKeys = same;
     if (same) {
         // All of them, a fixed copy without a call of memmove (those past the keys are unread).
         hashes = last.hashes;
         bits = last.bits;
     } else {
-        for (qsizetype i = 0; i < size; ++i) {
-            hashes[size_t(i)] = dispatchKeyHash(message.pairs.at(i).first);
-            bits |= quint64(1) << (hashes[size_t(i)] % 64);
-        }
-        for (qsizetype i = 0; i < size; ++i) {
-            const QString &key = message.pairs.at(i).first;
-            // A text over raw data owns nothing, and its bytes may be another key's later at the
-            // same address: such a key is kept as an owned copy, matched by its bytes.
-            if (key.data_ptr().isMutable())
-                last.keys[size_t(i)] = key;
-            else
-                last.keys[size_t(i)] = QString(key.constData(), key.size());
-        }
-        std::copy(hashes.cbegin(), hashes.cbegin() + size, last.hashes.begin());
-        last.bits = bits;
-        last.count = size;
+        hashAndKeep(message, last);
     }
     for (qsizetype i = 0; i < size; ++i) {
-        if (isEmptyReading(message.pairs.at(i).second))
+        if (isEmptyReading(given[i].second))
             empties |= quint64(1) << i;
     }
-    pairs = message.pairs.constData();
+    pairs = given;
     count = size;
+}
+
+Q_NEVER_INLINE void RuntimeContext::RecordKeyHashes::hashAndKeep(const Message &message, LastRecordKeys &last)
+{
+    const qsizetype size = message.pairs.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        hashes[size_t(i)] = dispatchKeyHash(message.pairs.at(i).first);
+        bits |= quint64(1) << (hashes[size_t(i)] % 64);
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const QString &key = message.pairs.at(i).first;
+        // A text over raw data owns nothing, and its bytes may be another key's later at the
+        // same address: such a key is kept as an owned copy, matched by its bytes.
+        if (key.data_ptr().isMutable())
+            last.keys[size_t(i)] = key;
+        else
+            last.keys[size_t(i)] = QString(key.constData(), key.size());
+    }
+    std::copy(hashes.cbegin(), hashes.cbegin() + size, last.hashes.begin());
+    last.bits = bits;
+    last.count = size;
 }
 
 // Inline into applyMessage, which asks it for every record.
@@ -588,26 +604,19 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
 {
     const quint64 stamp = m_recordSource.source == &source ? m_recordSource.stamp : 0;
     if (!entry.pointName.isEmpty()) {
-        ProjectData::PointHandle unkept;
-        ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
-        if (empty) {
-            m_projectData->setSample(point, entry.pointName, QVariant(), source, stamp, DataQuality::Invalid,
-                                     kDispatchNoTime, kDispatchNoText);
+        // A point takes the kept result where it lies: setSample reaches nothing that converts.
+        // A steady reading, the most frequent one, needs nothing else, so all else is apart.
+        if (!empty && dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from)) {
+            const QVariant &converted = dispatch->conversion->result;
+            if (converted.data_ptr().packedType == 0)
+                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
+                                         DataQuality::ConversionFailed, kDispatchNoTime, entry.expression);
+            else
+                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
+                                         DataQuality::Valid, kDispatchNoTime, kDispatchNoText);
             return;
         }
-        // A point takes the kept result where it lies: setSample reaches nothing that converts.
-        std::optional<QVariant> made;
-        const QVariant *converted = nullptr;
-        if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
-            converted = &dispatch->conversion->result;
-        else
-            converted = &made.emplace(convertReading(entry, dispatch, value));
-        if (converted->data_ptr().packedType == 0)
-            m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::ConversionFailed,
-                                     kDispatchNoTime, entry.expression);
-        else
-            m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::Valid,
-                                     kDispatchNoTime, kDispatchNoText);
+        pushPointReading(entry, dispatch, value, source, stamp, empty);
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
@@ -653,6 +662,30 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     }
     const DataPointSample effective = routed.sample();
     applyWidgetReading(entry, effective.value, effective.quality, effective.problem, widget, dispatch);
+}
+
+void RuntimeContext::pushPointReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                                      const DataSource &source, quint64 stamp, bool empty)
+{
+    ProjectData::PointHandle unkept;
+    ProjectData::PointHandle &point = dispatch ? dispatch->point : unkept;
+    if (empty) {
+        m_projectData->setSample(point, entry.pointName, QVariant(), source, stamp, DataQuality::Invalid,
+                                 kDispatchNoTime, kDispatchNoText);
+        return;
+    }
+    std::optional<QVariant> made;
+    const QVariant *converted = nullptr;
+    if (dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from))
+        converted = &dispatch->conversion->result;
+    else
+        converted = &made.emplace(convertReading(entry, dispatch, value));
+    if (converted->data_ptr().packedType == 0)
+        m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::ConversionFailed,
+                                 kDispatchNoTime, entry.expression);
+    else
+        m_projectData->setSample(point, entry.pointName, *converted, source, stamp, DataQuality::Valid,
+                                 kDispatchNoTime, kDispatchNoText);
 }
 
 RoutedSample &RuntimeContext::dispatchRoutedSample(const BindingDispatch &dispatch, const QString &widgetId)

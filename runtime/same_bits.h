@@ -2,12 +2,45 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstring>
 #include <new>
 
 namespace tmsl {
+
+// Whether two texts hold the same characters. Meant for the few characters of a record's keys and
+// a source's names, fewer than a call of memcmp costs: up to eight characters are compared as two
+// overlapping words a side, never reading outside either text.
+Q_ALWAYS_INLINE bool sameCharacters(const QString &a, const QString &b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    // A null text has no characters to point at.
+    if (size == 0)
+        return true;
+    const char *left = reinterpret_cast<const char *>(QStringView(a).utf16());
+    const char *right = reinterpret_cast<const char *>(QStringView(b).utf16());
+    if (left == right)
+        return true;
+    const size_t bytes = size_t(size) * sizeof(char16_t);
+    const auto differ = [&](size_t at, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, left + at, sizeof(x));
+        std::memcpy(&y, right + at, sizeof(y));
+        return x ^ y;
+    };
+    if (bytes > 2 * sizeof(quint64))
+        return std::memcmp(left, right, bytes) == 0;
+    if (bytes >= sizeof(quint64))
+        return (differ(0, quint64()) | differ(bytes - sizeof(quint64), quint64())) == 0;
+    if (bytes >= sizeof(quint32))
+        return (differ(0, quint32()) | differ(bytes - sizeof(quint32), quint32())) == 0;
+    return differ(0, quint16()) == 0;
+}
 
 // Whether the value is a number or truth value held in place, whose bytes are the whole of it.
 Q_ALWAYS_INLINE bool holdsPlainNumber(const QVariant::Private &value)
@@ -79,18 +112,10 @@ private:
     Kind m_kind;
 };
 
-// Whether a and b hold one number or truth value of one type with the same bytes, so that a kept
-// result of a calculation or conversion may stand for a new one (0 and -0 differ). False for every
-// other type and for null values.
-Q_ALWAYS_INLINE bool sameScalarBits(const QVariant &a, const QVariant &b)
+// sameScalarBits for two values of one interface, neither of them null, whose type is typeId.
+Q_ALWAYS_INLINE bool sameScalarBytes(const QVariant::Private &x, const QVariant::Private &y, int typeId)
 {
-    // One interface is one type; the numbers and truth values live in place, so their bytes are
-    // compared without asking for the meta type, which is a call for every reading.
-    const QVariant::Private &x = a.data_ptr();
-    const QVariant::Private &y = b.data_ptr();
-    if (x.packedType != y.packedType || x.packedType == 0 || x.is_null || y.is_null)
-        return false;
-    switch (x.typeInterface()->typeId.loadRelaxed()) {
+    switch (typeId) {
     case QMetaType::Bool:
         return *static_cast<const bool *>(x.storage()) == *static_cast<const bool *>(y.storage());
     case QMetaType::Int:
@@ -103,6 +128,20 @@ Q_ALWAYS_INLINE bool sameScalarBits(const QVariant &a, const QVariant &b)
     default:
         return false;
     }
+}
+
+// Whether a and b hold one number or truth value of one type with the same bytes, so that a kept
+// result of a calculation or conversion may stand for a new one (0 and -0 differ). False for every
+// other type and for null values.
+Q_ALWAYS_INLINE bool sameScalarBits(const QVariant &a, const QVariant &b)
+{
+    // One interface is one type; the numbers and truth values live in place, so their bytes are
+    // compared without asking for the meta type, which is a call for every reading.
+    const QVariant::Private &x = a.data_ptr();
+    const QVariant::Private &y = b.data_ptr();
+    if (x.packedType != y.packedType || x.packedType == 0 || x.is_null || y.is_null)
+        return false;
+    return sameScalarBytes(x, y, x.typeInterface()->typeId.loadRelaxed());
 }
 
 } // namespace tmsl

@@ -1118,6 +1118,61 @@ private Q_SLOTS:
         QCOMPARE(point.bindingStatus(), expectedPoint.isEmpty() ? Status::Waiting : Status::Live);
     }
 
+    // A point's readings, steady or not, converted well or not, reach it as a push of its binding
+    // alone gives them: value, type, quality, problem and the published value after every record.
+    void pointsTakeStreamedReadingsAsAPushWould_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariantList>("readings");
+        QTest::newRow("steady number") << "value / 10" << QVariantList{253, 253, 253, 40.5, 40.5, 253};
+        QTest::newRow("steady failure") << "value / 10" << QVariantList{"x", "x", 3, "x", "x", 3, 3};
+        QTest::newRow("zero and minus zero") << "value * 2" << QVariantList{0.0, -0.0, -0.0, 0.0, 0.0};
+        QTest::newRow("one number, other types")
+            << "value + 1" << QVariantList{2, 2.0, 2, qlonglong(2), qlonglong(2), 2u, true, true};
+        QTest::newRow("empty between") << "value / 10"
+                                       << QVariantList{5, QVariant(), 5, 5, kNull, kNull, QVariant(QString()), 5};
+        QTest::newRow("texts") << "value * 1" << QVariantList{"7", "7", "8", "8", "7.5", QString()};
+        QTest::newRow("no conversion") << "" << QVariantList{1, 1, "a", "a", 2.5};
+    }
+
+    void pointsTakeStreamedReadingsAsAPushWould()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariantList, readings);
+        QJsonObject binding{{"parseMode", "键值匹配"}, {"key", "a"}, {"sourceCardId", "tcp1"}};
+        if (!expression.isEmpty())
+            binding.insert("expression", expression);
+        const QByteArray points =
+            QJsonDocument(QJsonArray{QJsonObject{{"name", "p"}, {"binding", binding}}}).toJson();
+        Run dispatched(points);
+        Run reference(points);
+        QCOMPARE(dispatched.context.bindings().size(), 1);
+        // A copy, which the dispatch keeps nothing for.
+        const BindingEntry entry = dispatched.context.bindings().constFirst();
+        dispatched.context.setActive(true);
+        reference.context.setActive(true);
+        const DataSource device = sourceOf("tcp1");
+        for (qsizetype i = 0; i < readings.size(); ++i) {
+            const QVariant &reading = readings.at(i);
+            dispatched.unit(messageOf({{"a", reading}, {"b", 1}}), device);
+            reference.context.push(entry, reading, device);
+            reference.context.projectData()->evaluate();
+            const QString at = QStringLiteral("reading %1 (%2)").arg(i).arg(reading.toString());
+            const DataPointSample want = reference.context.projectData()->sample("p");
+            const DataPointSample got = dispatched.context.projectData()->sample("p");
+            QVERIFY2(got.value.typeId() == want.value.typeId(), qPrintable(at));
+            QVERIFY2(got.value == want.value, qPrintable(at));
+            if (want.value.typeId() == QMetaType::Double)
+                QVERIFY2(std::signbit(got.value.toDouble()) == std::signbit(want.value.toDouble()), qPrintable(at));
+            QVERIFY2(got.quality == want.quality, qPrintable(at));
+            QVERIFY2(got.problem == want.problem, qPrintable(at));
+            const QVariant published = reference.context.projectData()->values().value("p");
+            QVERIFY2(dispatched.context.projectData()->values().value("p").typeId() == published.typeId(),
+                     qPrintable(at));
+            QVERIFY2(dispatched.context.projectData()->values().value("p") == published, qPrintable(at));
+        }
+    }
+
     // Widgets of a point that come and go between records take every record while they are there,
     // and a widget going invalid and live again shows its problem and clears it.
     // A widget gone in the middle of its reading is handed nothing more of it, and the widget
