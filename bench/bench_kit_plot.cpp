@@ -22,6 +22,7 @@
 #include "bench/bench_memory.h"
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
+#include "bench/plot_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@
 #include <vector>
 
 using namespace LumoraQt;
+using bench::walkValues;
 
 namespace {
 
@@ -313,22 +315,6 @@ public:
     using RealtimePlotWidget::m_series;
     using RealtimePlotWidget::rebuildRenderCache;
 };
-
-// A noisy random walk, as a measured signal looks: white noise over the whole height would make
-// the plain wide polyline take minutes a frame, not the plot.
-QList<qreal> walkValues(int count, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::uniform_real_distribution<double> step(-1.0, 1.0);
-    QList<qreal> values;
-    values.reserve(count);
-    double level = 0.0;
-    for (int index = 0; index < count; ++index) {
-        level += step(engine);
-        values.append(level + 4.0 * step(engine));
-    }
-    return values;
-}
 
 // 8 series of noisy walks; rings are overfilled so their heads lie away from slot 0.
 void fillFramePlot(FramePlot *plot, FrameStorage storage, int points)

@@ -6,6 +6,7 @@
 // the curves, so a change to one shows beside the others in the same run.
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
+#include "bench/plot_fixture.h"
 
 #include <QImage>
 #include <QList>
@@ -15,26 +16,13 @@
 #include <random>
 
 using namespace LumoraQt;
+using bench::walkValues;
 
 namespace {
 
 constexpr int streamSeries = 8;
 constexpr int streamPoints = 100000;
 constexpr int samplesPerFrame = 30 * 125;
-
-QList<qreal> walkValues(int count, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::uniform_real_distribution<double> step(-1.0, 1.0);
-    QList<qreal> values;
-    values.reserve(count);
-    double level = 0.0;
-    for (int index = 0; index < count; ++index) {
-        level += step(engine);
-        values.append(level + 4.0 * step(engine));
-    }
-    return values;
-}
 
 void runStreamedFrames(benchmark::State &state, Private::CurveWriting writing)
 {

@@ -8,6 +8,7 @@
 // are filled as rectangles. Segments that leave the clip by more than the pen are clipped by the
 // rasteriser in a way not reproduced here; they go back to the caller for the painter.
 #include "kit/plot/realtime_plot_render_p.h"
+#include "kit/plot/realtime_plot_blend_p.h"
 
 #include <QLineF>
 
@@ -658,21 +659,6 @@ inline QRgb byteMultiply(QRgb pixel, uint alpha)
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Eight pixels a step where the processor has them; the same arithmetic as the loops below.
-__attribute__((target("avx2"))) inline __m256i blendEightAvx2(__m256i destination, __m256i colors,
-                                                              __m256i inverses)
-{
-    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
-    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
-    alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
-    redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
-    const __m256i product =
-        _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
-    return _mm256_add_epi32(product, colors);
-}
-
 __attribute__((target("avx2"))) void blendSpanAvx2(QRgb *pixels, int count, QRgb color, uint inverse)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));

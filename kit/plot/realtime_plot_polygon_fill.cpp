@@ -10,6 +10,7 @@
 // one running exclusive-or over a bit row, and the odd pixels are blended eight at a time under a
 // mask (AVX2) or as one span a run.
 #include "kit/plot/realtime_plot_render_p.h"
+#include "kit/plot/realtime_plot_blend_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,28 +49,28 @@ struct GridPoint {
 
 std::atomic<bool> unorderedFillIsWritten{true};
 
+// The parity of a row's crossings at each of a word's 64 pixels: the running parity within the
+// word, then the parity carried in from the words before, which it updates.
+inline quint64 oddPixels(quint64 crossings, quint64 *carry)
+{
+    quint64 odd = crossings;
+    odd ^= odd << 1;
+    odd ^= odd << 2;
+    odd ^= odd << 4;
+    odd ^= odd << 8;
+    odd ^= odd << 16;
+    odd ^= odd << 32;
+    odd ^= *carry;
+    *carry = quint64(0) - (odd >> 63);
+    return odd;
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 const bool oddEvenHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
 std::atomic<bool> oddEvenAvx2Allowed{true};
-
-// Source-over of one premultiplied colour on eight pixels with the painter's rounding, the
-// arithmetic of the plot's span blend: colour + pixel × inverse / 255 per channel.
-__attribute__((target("avx2"))) inline __m256i blendEightOddEven(__m256i destination, __m256i colors,
-                                                                 __m256i inverses)
-{
-    const __m256i redBlueMask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    __m256i alphaGreen = _mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), inverses);
-    __m256i redBlue = _mm256_mullo_epi16(_mm256_and_si256(destination, redBlueMask), inverses);
-    alphaGreen = _mm256_add_epi16(_mm256_add_epi16(alphaGreen, _mm256_srli_epi16(alphaGreen, 8)), half);
-    redBlue = _mm256_add_epi16(_mm256_add_epi16(redBlue, _mm256_srli_epi16(redBlue, 8)), half);
-    const __m256i product =
-        _mm256_or_si256(_mm256_andnot_si256(redBlueMask, alphaGreen), _mm256_srli_epi16(redBlue, 8));
-    return _mm256_add_epi32(product, colors);
-}
 
 // The blend of eight pixels, or the last one's result where they are the same as its.
 __attribute__((target("avx2"))) inline __m256i blendEightAgain(__m256i in, __m256i colors, __m256i inverses,
@@ -78,7 +79,7 @@ __attribute__((target("avx2"))) inline __m256i blendEightAgain(__m256i in, __m25
     const __m256i differ = _mm256_xor_si256(in, *lastIn);
     if (!_mm256_testz_si256(differ, differ)) {
         *lastIn = in;
-        *lastOut = blendEightOddEven(in, colors, inverses);
+        *lastOut = blendEightAvx2(in, colors, inverses);
     }
     return *lastOut;
 }
@@ -95,18 +96,10 @@ __attribute__((target("avx2"))) void blendOddPixelsAvx2(QRgb *pixels, const quin
     // Beneath a fill lies mostly one colour (the plot area's, an earlier fill's): eight pixels the
     // same as the last eight take that result again.
     __m256i lastIn = _mm256_setzero_si256();
-    __m256i lastOut = blendEightOddEven(lastIn, colors, inverses);
+    __m256i lastOut = blendEightAvx2(lastIn, colors, inverses);
     quint64 carry = 0;
     for (int word = 0; word < wordsPerRow; ++word) {
-        quint64 odd = row[word];
-        odd ^= odd << 1;
-        odd ^= odd << 2;
-        odd ^= odd << 4;
-        odd ^= odd << 8;
-        odd ^= odd << 16;
-        odd ^= odd << 32;
-        odd ^= carry;
-        carry = quint64(0) - (odd >> 63);
+        quint64 odd = oddPixels(row[word], &carry);
         if (columns - word * 64 < 64)
             odd &= ~(~quint64(0) << (columns - word * 64));
         while (odd != 0) {
@@ -293,16 +286,7 @@ bool blendOddEvenPolygon(const PlotRaster &raster, const QPointF *points, qsizet
         quint64 carry = 0;
         int runStart = -1;
         for (int word = 0; word < wordsPerRow; ++word) {
-            // Running parity within the word, then the parity carried in from the words before.
-            quint64 odd = row[word];
-            odd ^= odd << 1;
-            odd ^= odd << 2;
-            odd ^= odd << 4;
-            odd ^= odd << 8;
-            odd ^= odd << 16;
-            odd ^= odd << 32;
-            odd ^= carry;
-            carry = quint64(0) - (odd >> 63);
+            const quint64 odd = oddPixels(row[word], &carry);
             // Where the parity changes within the word, runs of odd pixels start and stop.
             quint64 changes = odd ^ ((odd << 1) | (runStart >= 0 ? 1 : 0));
             while (changes) {
