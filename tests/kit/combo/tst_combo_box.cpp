@@ -111,6 +111,8 @@ public:
 // the picture, and per widget inside (in creation order) its class, name, geometry, font and
 // palette, with the rows' sizes.
 struct OpenedComboMenu {
+    bool settled = false;
+    bool closed = false;
     QImage picture;
     QSize size;
     QList<QSize> rowSizes;
@@ -132,7 +134,7 @@ OpenedComboMenu openComboMenu(ComboBox &box)
             return animation->state() == QAbstractAnimation::Running;
         });
     };
-    QTest::qWaitFor([&moving] { return !moving(); }, 3000);
+    opened.settled = QTest::qWaitFor([&moving] { return !moving(); }, 3000);
     opened.picture = menu->grab().toImage();
     opened.size = menu->size();
     for (int row = 0; row < menu->view()->count(); ++row)
@@ -151,7 +153,7 @@ OpenedComboMenu openComboMenu(ComboBox &box)
         opened.palettes.append(widget->palette());
     }
     box.closeComboMenu();
-    QTest::qWaitFor([&menu] { return menu.isNull(); });
+    opened.closed = QTest::qWaitFor([&menu] { return menu.isNull(); });
     return opened;
 }
 
@@ -761,6 +763,8 @@ private Q_SLOTS:
             OwnSheetListComboBox<ComboBox, ComboBoxMenu> box;
             own = open(box);
         }
+        QVERIFY(carried.settled && own.settled);
+        QVERIFY(carried.closed && own.closed);
         QVERIFY(!carried.picture.isNull());
         QCOMPARE(carried.size, own.size);
         QCOMPARE(carried.rowSizes, own.rowSizes);
