@@ -29,6 +29,7 @@ constexpr char kAppliedProperty[] = "lqw-applied-qss";
 constexpr char kDirtyProperty[] = "lqw-dirty-qss";
 constexpr char kLightProperty[] = "lqw-light-qss";
 constexpr char kDarkProperty[] = "lqw-dark-qss";
+constexpr char kFromParentProperty[] = "lqw-from-parent";
 // Dead entries always tolerated before a compaction, so small forms never compact per widget.
 constexpr qsizetype kCompactionBatch = 64;
 
@@ -345,6 +346,31 @@ struct RestylePass {
 // such as "EditLayer" that only its owner's sheet styles).
 std::optional<LumoraStyleSheetSource> registeredRoleSource(QStringView role);
 
+// Roles whose widgets keep the rules of a child's role on their own sheet, so that the child, a
+// part built with its parent, needs no sheet of its own. A combo box builds a new drop-down at
+// each opening, and its list taking a sheet after Qt had styled it under the menu's restyled the
+// list and every part of it once more. Both roles of a pair are of one family.
+struct CarriedRole {
+    QLatin1StringView carrier;
+    QLatin1StringView role;
+};
+constexpr CarriedRole kCarriedRoles[] = {
+    {QLatin1StringView("ComboBoxMenu"), QLatin1StringView("MenuActionListWidget")},
+    {QLatin1StringView("AcrylicComboBoxMenu"), QLatin1StringView("MenuActionListWidget")},
+};
+
+bool carriesRoleRules(QStringView carrier, QStringView role)
+{
+    return std::any_of(std::cbegin(kCarriedRoles), std::cend(kCarriedRoles),
+                       [&](const CarriedRole &entry) { return entry.carrier == carrier && entry.role == role; });
+}
+
+bool isCarriedRole(QStringView role)
+{
+    return std::any_of(std::cbegin(kCarriedRoles), std::cend(kCarriedRoles),
+                       [&](const CarriedRole &entry) { return entry.role == role; });
+}
+
 // The role a selector's subject (its last compound) asks for with [lqw="..."], or an empty view
 // when it asks for none or in a form this reader does not take apart.
 QStringView subjectRole(QStringView selector)
@@ -434,7 +460,7 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
             const QStringView subject = subjectRole(selector);
             if (!subject.isEmpty() && subject != role) {
                 const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
-                if (family && *family == source) {
+                if (family && *family == source && !carriesRoleRules(role, subject)) {
                     dropped = true;
                     continue;
                 }
@@ -452,6 +478,52 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
         pos = close + 1;
     }
     return dropped ? result : text;
+}
+
+// Whether every selector of the sheet that names the role ([lqw="role"]) names it in its subject.
+// Qt styles the parts of a widget while the widget is built, before it has its role; rules that
+// chose the parts by the role of the widget around them would need the parts styled again.
+bool roleOnlyAsSubject(const QString &sheet, const QString &role)
+{
+    static QHash<QString, bool> answers;
+    const QString key = role + QLatin1Char('\n') + sheet;
+    const auto found = answers.constFind(key);
+    if (found != answers.constEnd())
+        return *found;
+    const QString marker = QStringLiteral("[lqw=\"") + role + QStringLiteral("\"]");
+    bool onlySubject = true;
+    for (qsizetype at = sheet.indexOf(marker); onlySubject && at >= 0; at = sheet.indexOf(marker, at + 1)) {
+        bool gap = false;
+        for (qsizetype i = at + marker.size(); i < sheet.size(); ++i) {
+            const QChar c = sheet.at(i);
+            if (c == QLatin1Char(',') || c == QLatin1Char('{'))
+                break;
+            if (c.isSpace()) {
+                gap = true;
+            } else if (gap || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')) {
+                onlySubject = false;
+                break;
+            }
+        }
+    }
+    // Accent colours make new sheets; a bounded cache reads them again.
+    if (answers.size() >= 256)
+        answers.clear();
+    answers.insert(key, onlySubject);
+    return onlySubject;
+}
+
+// Whether the widget takes its role's rules from its parent's sheet (see carriesRole): only in
+// the theme the parent was styled for, and only for the family the role belongs to.
+bool isCarriedByParent(const QWidget *widget, const QString &role, LumoraStyleSheetSource source, Theme theme)
+{
+    if (!isCarriedRole(role) || registeredRoleSource(role) != source || !widget->property(kFromParentProperty).toBool())
+        return false;
+    const QWidget *parent = widget->parentWidget();
+    if (!parent)
+        return false;
+    const bool parentDark = parent->property(kThemeProperty).toString() == QLatin1String("dark");
+    return parentDark == (theme == Theme::Dark) && LumoraStyleSheet::carriesRole(parent, role);
 }
 
 QString sheetPath(LumoraStyleSheetSource source, Theme theme)
@@ -630,6 +702,14 @@ void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
     StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
 }
 
+void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kFromParentProperty, true);
+    setRole(widget, role);
+}
+
 void LumoraStyleSheet::apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
 {
     if (!widget)
@@ -662,6 +742,21 @@ void LumoraStyleSheet::polish(QWidget *widget)
         return;
     }
     polishWidget(widget);
+}
+
+bool LumoraStyleSheet::carriesRole(const QWidget *parent, const QString &role)
+{
+    if (!parent || !StyleSheetManager::instance()->isRegistered(const_cast<QWidget *>(parent)))
+        return false;
+    if (!carriesRoleRules(parent->property(kRoleProperty).toString(), role))
+        return false;
+    if (!parent->property(kLightProperty).toString().isEmpty() || !parent->property(kDarkProperty).toString().isEmpty())
+        return false;
+    // Only the engine's own sheet is known to hold the rules; other code may have set any text.
+    const QString sheet = parent->styleSheet();
+    if (sheet.isEmpty() || parent->property(kAppliedProperty).toString() != sheet)
+        return false;
+    return roleOnlyAsSubject(sheet, role);
 }
 
 QString LumoraStyleSheet::loadSource(LumoraStyleSheetSource source, Theme theme)
@@ -709,6 +804,8 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
     if (!widget)
         return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + render(custom, effective);
     const QString role = widget->property(kRoleProperty).toString();
+    if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
+        return QString();
     auto cut = sheet.byRole.constFind(role);
     if (cut == sheet.byRole.constEnd())
         cut = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
@@ -851,7 +948,15 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     // A widget that Qt has not polished yet is polished here all the same when Qt may hold what
     // it parsed of the widget's former sheet: it keeps that until a polish drops it, even when the
     // sheet changes.
+    const QString role = widget->property(kRoleProperty).toString();
+    const bool carried = text.isEmpty() && isCarriedByParent(widget, role, sourceForWidget(widget), effective);
     if (repolished) {
+        widget->update();
+    } else if (carried && !widget->testAttribute(Qt::WA_WState_Polished)) {
+        // Qt's first polish computes the widget's rules anew, from the parent's sheet that held
+        // them from the start; the rules of its parts, styled while it was built, never chose them
+        // by the widget's role (see roleOnlyAsSubject), so they stand.
+        polishedStates().remove(widget);
         widget->update();
     } else if (firstPolishPending && !text.isEmpty()) {
         // A Qt base constructor that asked its style under an ancestor's sheet left rules without
@@ -861,6 +966,20 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         widget->update();
     } else {
         polishWidget(widget);
+    }
+    // A parent that starts or stops carrying its parts' rules (a new role, a custom sheet) hands
+    // them their own sheets or takes them back.
+    if (sourceForWidget(widget) == LumoraStyleSheetSource::Menu) {
+        const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            const QString childRole = child->property(kRoleProperty).toString();
+            if (!isRegistered(child) || !child->property(kFromParentProperty).toBool() || !isCarriedRole(childRole)
+                || !customStyleSheet(child, effective).isEmpty())
+                continue;
+            const bool carriedNow = isCarriedByParent(child, childRole, sourceForWidget(child), effective);
+            if (carriedNow != child->styleSheet().isEmpty())
+                updateWidget(child, effective);
+        }
     }
 }
 
@@ -938,6 +1057,13 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
                         updateWidget(target, Theme::Auto);
                 },
                 Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::ParentChange:
+        // A part that took its rules from its parent needs them from elsewhere once moved.
+        if (widget->property(kFromParentProperty).toBool() && isCarriedRole(widget->property(kRoleProperty).toString())) {
+            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }
         break;
     case QEvent::DynamicPropertyChange: {

@@ -80,6 +80,10 @@ class LumoraStyleSheet {
 public:
     // Sets the "lqw" property and registers the widget under the role's sheet.
     static void setRole(QWidget *widget, const QString &role);
+    // As setRole, but while the widget's parent carries the role's rules (carriesRole) and the
+    // widget has no custom sheet, the widget takes them from the parent's sheet and has none of
+    // its own; moved elsewhere, or when the parent stops carrying them, it gets its own again.
+    static void setRoleFromParent(QWidget *widget, const QString &role);
     // Registers a widget that carries a sheet without a role of its own.
     static void apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme = Theme::Auto);
     static void apply(QWidget *widget, Theme theme = Theme::Auto);
@@ -96,6 +100,11 @@ public:
     static QString compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme);
     // Replaces every accent token and "--FontFamilies"; other text is left as it is.
     static QString render(const QString &qss, Theme theme);
+    // True when a widget of the role placed directly in parent can do without a sheet of its own,
+    // because parent's sheet holds the role's rules: a combo box's drop-down carries its list's.
+    // Never true for a parent with a custom sheet, whose text would then decide over the role's
+    // rules at the same rank. False for a null parent.
+    static bool carriesRole(const QWidget *parent, const QString &role);
 };
 
 // The process-wide register of styled widgets. Holds them weakly: a destroyed widget simply

@@ -46,20 +46,31 @@ QAction *menuRowAction(const QModelIndex &index)
 } // namespace
 
 MenuActionListWidget::MenuActionListWidget(QWidget *parent)
+    : MenuActionListWidget(parent, RuleSource::OwnSheet)
+{
+}
+
+MenuActionListWidget::MenuActionListWidget(QWidget *parent, RuleSource rules)
     : QListWidget(parent)
 {
     // Styled before the scroll bars come: a new sheet on a list whose parts Qt already polished
     // polishes the whole list again, every bar and arrow included. Qt measured, and so polished,
     // the native bars while building the list, from the sheets above it alone; they are polished
-    // again once the list has its own sheet instead.
+    // again once the list has its own sheet instead. A parent that carries the list's rules
+    // leaves it without a sheet, and the bars as Qt styled them.
+    const QString role = QStringLiteral("MenuActionListWidget");
+    const bool ownSheet = rules == RuleSource::OwnSheet || !LumoraStyleSheet::carriesRole(parent, role);
     const QList<QScrollBar *> nativeBars{verticalScrollBar(), horizontalScrollBar()};
     for (QScrollBar *bar : nativeBars) {
-        if (bar->testAttribute(Qt::WA_StyleSheet))
+        if (ownSheet && bar->testAttribute(Qt::WA_StyleSheet))
             bar->style()->unpolish(bar);
     }
-    LumoraStyleSheet::setRole(this, QStringLiteral("MenuActionListWidget"));
+    if (rules == RuleSource::ParentSheet)
+        LumoraStyleSheet::setRoleFromParent(this, role);
+    else
+        LumoraStyleSheet::setRole(this, role);
     for (QScrollBar *bar : nativeBars) {
-        if (bar->testAttribute(Qt::WA_WState_Polished))
+        if (ownSheet && bar->testAttribute(Qt::WA_WState_Polished))
             bar->style()->polish(bar);
     }
     setAttribute(Qt::WA_StyledBackground);

@@ -15,7 +15,13 @@ class RoundMenu;
 class MenuActionListWidget : public QListWidget {
     Q_OBJECT
 public:
+    // Where the list's rules come from: a sheet of its own, or the sheet of a parent menu that
+    // carries them (see LumoraStyleSheet::setRoleFromParent), which spares restyling the list
+    // once Qt has styled it under the menu's sheet while building it.
+    enum class RuleSource { OwnSheet, ParentSheet };
+
     explicit MenuActionListWidget(QWidget *parent = nullptr);
+    MenuActionListWidget(QWidget *parent, RuleSource rules);
 
     int itemHeight() const { return m_itemHeight; }
     // Every row without an item widget takes the new height; custom and sub-menu rows keep theirs.

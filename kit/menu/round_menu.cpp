@@ -167,7 +167,7 @@ void RoundMenu::init(const QString &role)
 
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(12, 8, 12, 20);
-    m_view = new MenuActionListWidget(this);
+    m_view = new MenuActionListWidget(this, MenuActionListWidget::RuleSource::ParentSheet);
     m_layout->addWidget(m_view, 1, Qt::AlignCenter);
 
     setShadowEffect(30, 0, 8);
@@ -394,7 +394,7 @@ void RoundMenu::createSubMenuItem(RoundMenu *menu, QAction *before)
     menu->m_parentMenu = this;
 
     auto *row = new QListWidgetItem(createItemIcon(menu->menuAction()), menu->title());
-    const QFontMetrics metrics(m_view->font());
+    const QFontMetrics metrics(rowFont());
     if (hasItemIcon()) {
         row->setText(QLatin1Char(' ') + menu->title());
         row->setSizeHint(QSize(metrics.horizontalAdvance(row->text()) + 72, m_itemHeight));
@@ -465,9 +465,19 @@ QIcon RoundMenu::createItemIcon(QAction *action) const
     return QIcon(blank);
 }
 
+QFont RoundMenu::rowFont() const
+{
+    // A list that takes its rules from the menu's sheet has its font from them only once it is
+    // polished, which is otherwise due when the menu first shows, after the rows are measured.
+    if (!m_view->testAttribute(Qt::WA_WState_Polished) && m_view->styleSheet().isEmpty()
+        && LumoraStyleSheet::carriesRole(this, m_view->property("lqw").toString()))
+        m_view->ensurePolished();
+    return m_view->font();
+}
+
 void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
 {
-    const QFont font = m_view->font();
+    const QFont font = rowFont();
     RowTextWidths &widths = rowTextWidths();
     int width = 0;
     if (qobject_cast<ShortcutMenuItemDelegate *>(m_view->itemDelegate())) {

@@ -108,6 +108,8 @@ protected:
     void createSubMenuItem(RoundMenu *menu, QAction *before = nullptr);
     QIcon createItemIcon(QAction *action) const;
     void adjustItemText(QListWidgetItem *item, QAction *action);
+    // The list's font, the one its rows are measured in.
+    QFont rowFont() const;
     int longestShortcutWidth() const;
     bool hasItemIcon() const;
     void removeItem(QListWidgetItem *item);

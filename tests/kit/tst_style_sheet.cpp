@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -539,6 +540,99 @@ private Q_SLOTS:
         LumoraStyleSheet::updateAll(Theme::Dark, false);
         QCOMPARE(label.styleSheet(), sheet);
         QCOMPARE(label.property("lqw").toString(), QStringLiteral("BodyLabel"));
+    }
+
+    // A part registered to take its rules from its parent (a combo box's drop-down list) has no
+    // sheet of its own only while the parent carries them, and looks as a part with its own sheet
+    // after every change.
+    void aPartTakesItsRulesFromACarryingParent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("as built") << QStringLiteral("none") << true;
+        QTest::newRow("theme switched") << QStringLiteral("dark") << true;
+        QTest::newRow("parent takes another role") << QStringLiteral("parent role") << false;
+        QTest::newRow("parent takes its role back") << QStringLiteral("role back") << true;
+        QTest::newRow("parent gets a custom sheet") << QStringLiteral("parent custom") << false;
+        QTest::newRow("part gets a custom sheet") << QStringLiteral("part custom") << false;
+        QTest::newRow("part moved elsewhere") << QStringLiteral("moved") << false;
+    }
+
+    void aPartTakesItsRulesFromACarryingParent()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, carried);
+        const QString listRole = QStringLiteral("MenuActionListWidget");
+        struct Parts {
+            std::unique_ptr<QWidget> window;
+            QWidget *menu = nullptr;
+            QListWidget *list = nullptr;
+            QWidget *other = nullptr;
+        };
+        const auto build = [&](bool fromParent) {
+            Parts parts;
+            parts.window = std::make_unique<QWidget>();
+            parts.window->resize(240, 200);
+            parts.menu = new QWidget(parts.window.get());
+            parts.menu->setGeometry(0, 0, 240, 100);
+            LumoraStyleSheet::setRole(parts.menu, QStringLiteral("ComboBoxMenu"));
+            parts.list = new QListWidget(parts.menu);
+            parts.list->setGeometry(4, 4, 200, 90);
+            parts.list->setObjectName(QStringLiteral("comboListWidget"));
+            if (fromParent)
+                LumoraStyleSheet::setRoleFromParent(parts.list, listRole);
+            else
+                LumoraStyleSheet::setRole(parts.list, listRole);
+            parts.list->addItems({QStringLiteral("First row"), QStringLiteral("Second row 温度")});
+            parts.list->setCurrentRow(1);
+            parts.other = new QWidget(parts.window.get());
+            parts.other->setGeometry(0, 100, 240, 100);
+            return parts;
+        };
+        const auto apply = [&](Parts &parts) {
+            if (change == QLatin1String("dark")) {
+                LumoraStyleSheet::updateAll(Theme::Dark, false);
+            } else if (change == QLatin1String("parent role")) {
+                LumoraStyleSheet::setRole(parts.menu, QStringLiteral("RoundMenu"));
+            } else if (change == QLatin1String("role back")) {
+                LumoraStyleSheet::setRole(parts.menu, QStringLiteral("RoundMenu"));
+                LumoraStyleSheet::setRole(parts.menu, QStringLiteral("ComboBoxMenu"));
+            } else if (change == QLatin1String("parent custom")) {
+                LumoraStyleSheet::setCustomStyleSheet(parts.menu, QStringLiteral("QWidget { color: #c01050; }"),
+                                                      QStringLiteral("QWidget { color: #50c010; }"));
+            } else if (change == QLatin1String("part custom")) {
+                LumoraStyleSheet::setCustomStyleSheet(parts.list, QStringLiteral("QListWidget { color: #c01050; }"),
+                                                      QStringLiteral("QListWidget { color: #50c010; }"));
+            } else if (change == QLatin1String("moved")) {
+                parts.list->setParent(parts.other);
+                parts.list->show();
+            }
+        };
+
+        Parts fromParent = build(true);
+        fromParent.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fromParent.window.get()));
+        QVERIFY(fromParent.list->styleSheet().isEmpty());
+        apply(fromParent);
+        QCoreApplication::processEvents();
+        const Theme theme = change == QLatin1String("dark") ? Theme::Dark : Theme::Light;
+        QCOMPARE(fromParent.list->styleSheet().isEmpty(), carried);
+        QCOMPARE(fromParent.list->styleSheet(), LumoraStyleSheet::compose(fromParent.list, LumoraStyleSheetSource::Menu, theme));
+        const QImage picture = LumoraQt::test::renderWidget(fromParent.window.get());
+        const QPalette palette = fromParent.list->palette();
+        const QFont font = fromParent.list->font();
+        fromParent.window.reset();
+        LumoraStyleSheet::updateAll(Theme::Light, false);
+
+        Parts own = build(false);
+        own.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(own.window.get()));
+        QVERIFY(!own.list->styleSheet().isEmpty());
+        apply(own);
+        QCoreApplication::processEvents();
+        QVERIFY(palette == own.list->palette());
+        QCOMPARE(font, own.list->font());
+        QCOMPARE(picture, LumoraQt::test::renderWidget(own.window.get()));
     }
 
     void fontFamiliesResolveAgainstInstalledFonts()

@@ -94,6 +94,69 @@ QPair<int, int> comboArrowColumns(QWidget *box)
     return {first, last};
 }
 
+// Boxes whose drop-down list takes a sheet of its own after Qt styled it under the menu's, as
+// every drop-down once did: a blank custom text keeps the list's rules and ranks them as before.
+template <typename Box, typename Menu>
+class OwnSheetListComboBox : public Box {
+public:
+    ComboBoxMenu *createComboMenu() override
+    {
+        auto *menu = new Menu(this);
+        LumoraStyleSheet::setCustomStyleSheet(menu->view(), QStringLiteral(" "), QStringLiteral(" "));
+        return menu;
+    }
+};
+
+// Opens the box's drop-down, lets its animations come to rest and reads what a user sees of it:
+// the picture, and per widget inside (in creation order) its class, name, geometry, font and
+// palette, with the rows' sizes.
+struct OpenedComboMenu {
+    bool settled = false;
+    bool closed = false;
+    QImage picture;
+    QSize size;
+    QList<QSize> rowSizes;
+    QStringList widgets;
+    QList<QFont> fonts;
+    QList<QPalette> palettes;
+};
+
+OpenedComboMenu openComboMenu(ComboBox &box)
+{
+    OpenedComboMenu opened;
+    box.showComboMenu();
+    QPointer<ComboBoxMenu> menu = box.dropMenu();
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return opened;
+    const auto moving = [&menu] {
+        const QList<QAbstractAnimation *> animations = menu->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    opened.settled = QTest::qWaitFor([&moving] { return !moving(); }, 3000);
+    opened.picture = menu->grab().toImage();
+    opened.size = menu->size();
+    for (int row = 0; row < menu->view()->count(); ++row)
+        opened.rowSizes.append(menu->view()->item(row)->sizeHint());
+    QList<QWidget *> widgets{menu.data()};
+    widgets += menu->findChildren<QWidget *>();
+    for (QWidget *widget : std::as_const(widgets)) {
+        opened.widgets.append(QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
+                                  .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                  .arg(widget->x())
+                                  .arg(widget->y())
+                                  .arg(widget->width())
+                                  .arg(widget->height())
+                                  .arg(widget->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+        opened.fonts.append(widget->font());
+        opened.palettes.append(widget->palette());
+    }
+    box.closeComboMenu();
+    opened.closed = QTest::qWaitFor([&menu] { return menu.isNull(); });
+    return opened;
+}
+
 } // namespace
 
 class TstComboBox : public QObject {
@@ -645,6 +708,75 @@ private Q_SLOTS:
         QCOMPARE(menu->grab().toImage(), without);
         box.closeComboMenu();
         QTRY_VERIFY(!menu);
+    }
+
+    // The drop-down's list takes its rules from the menu's sheet; opened beside a list that takes
+    // a sheet of its own, it looks, measures and reads the same in every widget.
+    void comboMenuLooksAsWithTheListsOwnSheet_data()
+    {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<bool>("acrylic");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("maxVisible");
+        QTest::newRow("light, few rows") << Theme::Light << false << 6 << 2 << -1;
+        QTest::newRow("dark, few rows") << Theme::Dark << false << 6 << 0 << -1;
+        QTest::newRow("light, scrolling") << Theme::Light << false << 20 << 12 << 5;
+        QTest::newRow("dark, scrolling") << Theme::Dark << false << 20 << 7 << 5;
+        QTest::newRow("light, acrylic") << Theme::Light << true << 8 << 3 << -1;
+        QTest::newRow("dark, acrylic scrolling") << Theme::Dark << true << 20 << 15 << 6;
+    }
+
+    void comboMenuLooksAsWithTheListsOwnSheet()
+    {
+        QFETCH(Theme, theme);
+        QFETCH(bool, acrylic);
+        QFETCH(int, items);
+        QFETCH(int, current);
+        QFETCH(int, maxVisible);
+        ThemeManager::instance()->setTheme(theme);
+        const auto open = [&](ComboBox &box) {
+            for (int i = 0; i < items; ++i)
+                box.addItem(QStringLiteral("Data point %1 温度").arg(i));
+            box.setCurrentIndex(current);
+            box.setMaxVisibleItems(maxVisible);
+            box.move(100, 40);
+            box.show();
+            if (!QTest::qWaitForWindowExposed(&box))
+                return OpenedComboMenu();
+            return openComboMenu(box);
+        };
+        OpenedComboMenu carried;
+        OpenedComboMenu own;
+        if (acrylic) {
+            {
+                AcrylicComboBox box;
+                carried = open(box);
+            }
+            OwnSheetListComboBox<AcrylicComboBox, AcrylicComboBoxMenu> box;
+            own = open(box);
+        } else {
+            {
+                ComboBox box;
+                carried = open(box);
+            }
+            OwnSheetListComboBox<ComboBox, ComboBoxMenu> box;
+            own = open(box);
+        }
+        QVERIFY(carried.settled && own.settled);
+        QVERIFY(carried.closed && own.closed);
+        QVERIFY(!carried.picture.isNull());
+        QCOMPARE(carried.size, own.size);
+        QCOMPARE(carried.rowSizes, own.rowSizes);
+        QCOMPARE(carried.widgets, own.widgets);
+        for (qsizetype i = 0; i < carried.widgets.size(); ++i) {
+            QVERIFY2(carried.fonts.at(i) == own.fonts.at(i), qPrintable(carried.widgets.at(i)));
+            QVERIFY2(carried.palettes.at(i) == own.palettes.at(i), qPrintable(carried.widgets.at(i)));
+        }
+        // The acrylic backdrop is a grab of the screen behind the menu, which differs between two
+        // openings; everything drawn over it is compared above through what it is drawn from.
+        if (!acrylic)
+            QCOMPARE(carried.picture, own.picture);
     }
 };
 
