@@ -485,11 +485,21 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
 // chose the parts by the role of the widget around them would need the parts styled again.
 bool roleOnlyAsSubject(const QString &sheet, const QString &role)
 {
-    static QHash<QString, bool> answers;
-    const QString key = role + QLatin1Char('\n') + sheet;
-    const auto found = answers.constFind(key);
-    if (found != answers.constEnd())
-        return *found;
+    // The last few answers, by the sheets themselves: the engine hands out one shared text per
+    // sheet, so a repeated question costs a pointer comparison instead of copying and hashing the
+    // whole sheet at every opening of a drop-down.
+    struct Answer {
+        QString sheet;
+        QString role;
+        bool onlySubject;
+    };
+    static QList<Answer> answers;
+    for (const Answer &answer : std::as_const(answers)) {
+        const bool sameSheet = answer.sheet.constData() == sheet.constData() ? answer.sheet.size() == sheet.size()
+                                                                             : answer.sheet == sheet;
+        if (sameSheet && answer.role == role)
+            return answer.onlySubject;
+    }
     const QString marker = QStringLiteral("[lqw=\"") + role + QStringLiteral("\"]");
     bool onlySubject = true;
     for (qsizetype at = sheet.indexOf(marker); onlySubject && at >= 0; at = sheet.indexOf(marker, at + 1)) {
@@ -506,10 +516,10 @@ bool roleOnlyAsSubject(const QString &sheet, const QString &role)
             }
         }
     }
-    // Accent colours make new sheets; a bounded cache reads them again.
-    if (answers.size() >= 256)
-        answers.clear();
-    answers.insert(key, onlySubject);
+    // Accent colours and themes make new sheets; the oldest answer goes.
+    if (answers.size() >= 8)
+        answers.removeFirst();
+    answers.append({sheet, role, onlySubject});
     return onlySubject;
 }
 
