@@ -301,8 +301,8 @@ bool menuShowsItems(const ComboBoxMenu *menu, const QList<ComboItem> &items)
     return true;
 }
 
-// Steps 1 and 3 of an opening, which depend on the rows alone: an action per item that reports
-// its row.
+// The part of an opening that depends on the rows alone: an action per item (icon, text,
+// enabled) that reports its row.
 void fillComboMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items,
                    const std::function<void(int)> &onClicked)
 {
