@@ -1,5 +1,6 @@
 #include "kit/combo/combo_box.h"
 
+#include "kit/combo/acrylic_combo_box.h"
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
 #include "kit/edit/edit_style_p.h"
@@ -13,6 +14,13 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+
+#include <typeinfo>
+#include <utility>
 
 namespace LumoraQt {
 
@@ -133,9 +141,170 @@ void execModelComboMenu(QWidget *box, ComboBoxMenu *menu)
         menu->exec(below, true, MenuAnimationType::DropDown);
 }
 
-void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
-                        int maxVisibleItems, const std::function<void(int)> &onClicked,
-                        const std::function<void()> &onClosed)
+namespace {
+
+// Drop-downs built ahead for the boxes whose drop-down closed last, oldest first. Building a menu
+// (its list, bars, sheet and first polish) was most of an opening, and a box opened once is
+// likely opened again. Eight boxes bound what idle boxes keep: a hidden menu of a few widgets
+// and one action per row each.
+class PreparedComboMenus {
+public:
+    static PreparedComboMenus &instance()
+    {
+        static PreparedComboMenus menus;
+        menus.followKitChanges();
+        return menus;
+    }
+
+    ComboBoxMenu *menuFor(const QWidget *box) const
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.box == box)
+                return entry.menu;
+        }
+        return nullptr;
+    }
+
+    // Hands the box's prepared menu over, leaving none behind; null when there is none.
+    ComboBoxMenu *take(const QWidget *box)
+    {
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).box == box)
+                return m_entries.takeAt(i).menu;
+        }
+        return nullptr;
+    }
+
+    void put(QWidget *box, ComboBoxMenu *menu)
+    {
+        drop(box);
+        m_entries.removeIf([](const Entry &entry) { return !entry.box || !entry.menu; });
+        while (m_entries.size() >= kMaxBoxes)
+            delete m_entries.takeFirst().menu.data();
+        m_entries.append(Entry{box, menu});
+    }
+
+    void drop(const QWidget *box) { delete take(box); }
+
+    void dropAll()
+    {
+        const QList<Entry> entries = std::exchange(m_entries, {});
+        for (const Entry &entry : entries)
+            delete entry.menu.data();
+    }
+
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    struct Entry {
+        QPointer<QWidget> box;
+        QPointer<ComboBoxMenu> menu;
+    };
+    static constexpr qsizetype kMaxBoxes = 8;
+
+    // A hidden menu would be restyled with every theme, accent or font change only to be thrown
+    // away if its rows change; it is dropped instead and built again after the next opening.
+    void followKitChanges()
+    {
+        if (!qApp || m_followed == qApp)
+            return;
+        m_followed = qApp;
+        m_entries.clear();
+        const auto dropAllMenus = [this] { dropAll(); };
+        QObject::connect(ThemeManager::instance(), &ThemeManager::themeChangedFinished, qApp, dropAllMenus);
+        QObject::connect(ThemeManager::instance(), &ThemeManager::accentColorChanged, qApp, dropAllMenus);
+        QObject::connect(LumoraConfig::instance(), &LumoraConfig::fontFamiliesChanged, qApp, dropAllMenus);
+    }
+
+    QList<Entry> m_entries;
+    QPointer<QCoreApplication> m_followed;
+};
+
+// QMenu lays out its actions again at each resize, measuring every text, for geometry this menu
+// only keeps for QMenu's own bookkeeping: its rows are the list's. A prepared menu has them laid
+// out while idle; at its opening the one resize that showing delivers then leaves them as they
+// are, while nothing they depend on differs: the menu's minimum width, the screen and a style
+// that masks menus (QMenu sets the mask on that resize).
+class PreparedActionLayout : public QObject {
+public:
+    // Lays the actions out for a menu as wide as the last one opened (its minimum width), which
+    // is what the opening will most likely size this one to; the menu keeps its own size.
+    PreparedActionLayout(ComboBoxMenu *menu, int openedWidth)
+        : QObject(menu)
+        , m_menu(menu)
+        , m_minimumWidth(openedWidth)
+        , m_screen(screenGeometry(menu))
+    {
+        setObjectName(QLatin1String(kName));
+        const QSize size = menu->size();
+        const QSize minimum = menu->minimumSize();
+        const QSize maximum = menu->maximumSize();
+        menu->setFixedWidth(openedWidth);
+        // QMenu::sizeHint lays the actions out.
+        menu->sizeHint();
+        menu->setMinimumSize(minimum);
+        menu->setMaximumSize(maximum);
+        menu->resize(size);
+    }
+
+    static PreparedActionLayout *of(const ComboBoxMenu *menu)
+    {
+        return static_cast<PreparedActionLayout *>(
+            menu->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    // Keeps the layout through the first resize while the menu shows.
+    void watchResize() { m_menu->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_menu || event->type() != QEvent::Resize)
+            return false;
+        m_menu->removeEventFilter(this);
+        if (m_menu->minimumWidth() != m_minimumWidth || screenGeometry(m_menu) != m_screen)
+            return false;
+        QStyleOption option;
+        option.initFrom(m_menu);
+        QStyleHintReturnMask mask;
+        return !m_menu->style()->styleHint(QStyle::SH_Menu_Mask, &option, m_menu, &mask);
+    }
+
+private:
+    static constexpr char kName[] = "lqwPreparedActionLayout";
+
+    static QRect screenGeometry(const QWidget *menu)
+    {
+        const QScreen *screen = menu->screen();
+        return screen ? screen->geometry() : QRect();
+    }
+
+    ComboBoxMenu *m_menu;
+    int m_minimumWidth;
+    QRect m_screen;
+};
+
+// True when the menu's rows are those the items make: the same texts, icons and enabled states
+// in the same order. items() may have been changed without any signal, so this is the only
+// trustworthy check.
+bool menuShowsItems(const ComboBoxMenu *menu, const QList<ComboItem> &items)
+{
+    const QList<QAction *> actions = menu->menuActions();
+    if (actions.size() != items.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QAction *action = actions.at(i);
+        const ComboItem &item = items.at(i);
+        if (action->text() != item.text || action->isEnabled() != item.isEnabled
+            || action->icon().cacheKey() != item.icon.cacheKey())
+            return false;
+    }
+    return true;
+}
+
+// The part of an opening that depends on the rows alone: an action per item (icon, text,
+// enabled) that reports its row.
+void fillComboMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items,
+                   const std::function<void(int)> &onClicked)
 {
     for (int i = 0; i < items.size(); ++i) {
         const ComboItem &item = items.at(i);
@@ -143,9 +312,95 @@ void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem>
         action->setEnabled(item.isEnabled);
         QObject::connect(action, &QAction::triggered, box, [onClicked, i] { onClicked(i); });
     }
+}
+
+void prepareNextComboMenu(QWidget *box, const ComboMenuSource &source, int openedWidth)
+{
+    PreparedComboMenus &prepared = PreparedComboMenus::instance();
+    if (prepared.menuFor(box))
+        return;
+    const QList<ComboItem> items = source.items();
+    if (items.isEmpty())
+        return;
+    ComboBoxMenu *menu = source.create();
+    if (!menu)
+        return;
+    fillComboMenu(box, menu, items, source.onClicked);
+    // What the first show would do anyway, done while nobody waits: the sheet and the first
+    // polish of the menu and every widget in it.
+    menu->ensurePolished();
+    new PreparedActionLayout(menu, openedWidth);
+    prepared.put(box, menu);
+}
+
+} // namespace
+
+void execComboItemsMenu(QWidget *box, const ComboMenuSource &source, QPointer<ComboBoxMenu> &dropMenu,
+                        int currentIndex, int maxVisibleItems, const std::function<void()> &onClosed)
+{
+    if (!source.create)
+        return;
+    const QList<ComboItem> items = source.items();
+    ComboBoxMenu *menu = nullptr;
+    QPointer<PreparedActionLayout> actionLayout;
+    if (source.prepareAhead) {
+        menu = PreparedComboMenus::instance().take(box);
+        if (menu && !menuShowsItems(menu, items)) {
+            delete menu;
+            menu = nullptr;
+        }
+        if (menu)
+            actionLayout = PreparedActionLayout::of(menu);
+    }
+    if (!menu) {
+        menu = source.create();
+        if (!menu)
+            return;
+        fillComboMenu(box, menu, items, source.onClicked);
+    }
+    dropMenu = menu;
     prepareModelComboMenu(box, menu, currentIndex, maxVisibleItems);
     QObject::connect(menu, &RoundMenu::closedSignal, box, onClosed);
+    if (source.prepareAhead) {
+        QObject::connect(menu, &RoundMenu::closedSignal, box, [box, source, menu] {
+            const int openedWidth = menu->minimumWidth();
+            QTimer::singleShot(0, box, [box, source, openedWidth] { prepareNextComboMenu(box, source, openedWidth); });
+        });
+    }
+    if (actionLayout)
+        actionLayout->watchResize();
     execModelComboMenu(box, menu);
+    delete actionLayout.data();
+}
+
+void dropPreparedComboMenuOn(QWidget *box, const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LanguageChange:
+    case QEvent::LocaleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ParentChange:
+        dropPreparedComboMenu(box);
+        break;
+    default:
+        break;
+    }
+}
+
+void dropPreparedComboMenu(QWidget *box)
+{
+    PreparedComboMenus &prepared = PreparedComboMenus::instance();
+    if (!prepared.isEmpty())
+        prepared.drop(box);
+}
+
+ComboBoxMenu *preparedComboMenu(const QWidget *box)
+{
+    return PreparedComboMenus::instance().menuFor(box);
 }
 
 int findComboItemText(const QList<ComboItem> &items, const QString &text)
@@ -422,9 +677,13 @@ void ComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    m_dropMenu = createComboMenu();
-    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
-                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
+    // A subclass's own createComboMenu may build from more than the rows, so only the kit's
+    // boxes have their next menu prepared.
+    const bool kitMenu = typeid(*this) == typeid(ComboBox) || typeid(*this) == typeid(AcrylicComboBox);
+    Private::execComboItemsMenu(this,
+                                {[this] { return createComboMenu(); }, [this] { return m_items; },
+                                 [this](int row) { onItemClicked(row); }, kitMenu},
+                                m_dropMenu, m_currentIndex, m_maxVisibleItems, [this] { onDropMenuClosed(); });
 }
 
 void ComboBox::closeComboMenu()
@@ -458,6 +717,7 @@ void ComboBox::onDropMenuClosed()
 
 bool ComboBox::event(QEvent *event)
 {
+    Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
     if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
         return QAbstractButton::event(event);

@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QIcon>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -54,11 +55,30 @@ void prepareModelComboMenu(QWidget *box, ComboBoxMenu *menu, int currentIndex, i
 // Sizes the menu and opens it centred under the box, or over it when there is strictly more
 // room above.
 void execModelComboMenu(QWidget *box, ComboBoxMenu *menu);
-// Fills the box's fresh menu with an action per item (icon, text, enabled) that reports its row
-// to onClicked, then prepares and opens it as above; onClosed runs once it closes.
-void execComboItemsMenu(QWidget *box, ComboBoxMenu *menu, const QList<ComboItem> &items, int currentIndex,
-                        int maxVisibleItems, const std::function<void(int)> &onClicked,
-                        const std::function<void()> &onClosed);
+// Where a box's drop-down comes from: the box's createComboMenu, its rows as they are now and
+// the handler of a picked row. prepareAhead is for a box whose createComboMenu is the kit's own,
+// so that its menu depends on nothing but the rows: after each opening of such a box closes, the
+// next menu is built while the event loop is idle and kept hidden until the box opens again.
+struct ComboMenuSource {
+    std::function<ComboBoxMenu *()> create;
+    std::function<QList<ComboItem>()> items;
+    std::function<void(int)> onClicked;
+    bool prepareAhead = false;
+};
+// Opens the box's drop-down of the source's rows: the menu prepared for the box when it still
+// shows exactly these rows, else a fresh one filled with an action per item (icon, text,
+// enabled) that reports its row to onClicked; then prepares and opens it as above, with dropMenu
+// set to it before it shows. onClosed runs once it closes. Nothing without a create function.
+void execComboItemsMenu(QWidget *box, const ComboMenuSource &source, QPointer<ComboBoxMenu> &dropMenu,
+                        int currentIndex, int maxVisibleItems, const std::function<void()> &onClosed);
+// Deletes the menu prepared for the box when the event changes what its menu is built from
+// (font, palette, style, direction, language, enabled state or parent). Any other event, or a
+// box without a prepared menu, costs a switch.
+void dropPreparedComboMenuOn(QWidget *box, const QEvent *event);
+// Deletes the menu prepared for the box, if any.
+void dropPreparedComboMenu(QWidget *box);
+// The menu prepared for the box, or null; it stays the box's.
+ComboBoxMenu *preparedComboMenu(const QWidget *box);
 
 // The first item whose text, or user data, equals the value; -1 when none.
 int findComboItemText(const QList<ComboItem> &items, const QString &text);

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include <typeinfo>
+
 namespace LumoraQt {
 
 namespace Private {
@@ -285,9 +287,12 @@ void EditableComboBox::showComboMenu()
 {
     if (m_items.isEmpty())
         return;
-    m_dropMenu = createComboMenu();
-    Private::execComboItemsMenu(this, m_dropMenu, m_items, m_currentIndex, m_maxVisibleItems,
-                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
+    // Only the kit's own boxes have their next menu prepared (see ComboBox::showComboMenu).
+    const bool kitMenu = typeid(*this) == typeid(EditableComboBox) || typeid(*this) == typeid(AcrylicEditableComboBox);
+    Private::execComboItemsMenu(this,
+                                {[this] { return createComboMenu(); }, [this] { return m_items; },
+                                 [this](int row) { onItemClicked(row); }, kitMenu},
+                                m_dropMenu, m_currentIndex, m_maxVisibleItems, [this] { onDropMenuClosed(); });
 }
 
 void EditableComboBox::closeComboMenu()
@@ -321,6 +326,7 @@ void EditableComboBox::onDropMenuClosed()
 
 bool EditableComboBox::event(QEvent *event)
 {
+    Private::dropPreparedComboMenuOn(this, event);
     Private::trackEditableComboPointer(this, m_isHover, m_isPressed, event);
     return LineEdit::event(event);
 }

@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
+#include <typeinfo>
+
 namespace LumoraQt {
 
 EditableModelComboBox::EditableModelComboBox(QWidget *parent)
@@ -312,9 +314,12 @@ void EditableModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    m_dropMenu = createComboMenu();
-    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
-                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
+    // Only the kit's own boxes have their next menu prepared (see ComboBox::showComboMenu).
+    const bool kitMenu = typeid(*this) == typeid(EditableModelComboBox);
+    Private::execComboItemsMenu(this,
+                                {[this] { return createComboMenu(); }, [this] { return m_rows.menuItems(); },
+                                 [this](int row) { onItemClicked(row); }, kitMenu},
+                                m_dropMenu, m_currentIndex, m_maxVisibleItems, [this] { onDropMenuClosed(); });
 }
 
 void EditableModelComboBox::closeComboMenu()
@@ -348,6 +353,7 @@ void EditableModelComboBox::onDropMenuClosed()
 
 bool EditableModelComboBox::event(QEvent *event)
 {
+    Private::dropPreparedComboMenuOn(this, event);
     Private::trackEditableComboPointer(this, m_isHover, m_isPressed, event);
     return LineEdit::event(event);
 }

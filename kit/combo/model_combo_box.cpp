@@ -10,6 +10,8 @@
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 
+#include <typeinfo>
+
 namespace LumoraQt {
 
 namespace Private {
@@ -433,9 +435,12 @@ void ModelComboBox::showComboMenu()
 {
     if (count() == 0)
         return;
-    m_dropMenu = createComboMenu();
-    Private::execComboItemsMenu(this, m_dropMenu, m_rows.menuItems(), m_currentIndex, m_maxVisibleItems,
-                                [this](int row) { onItemClicked(row); }, [this] { onDropMenuClosed(); });
+    // Only the kit's own boxes have their next menu prepared (see ComboBox::showComboMenu).
+    const bool kitMenu = typeid(*this) == typeid(ModelComboBox);
+    Private::execComboItemsMenu(this,
+                                {[this] { return createComboMenu(); }, [this] { return m_rows.menuItems(); },
+                                 [this](int row) { onItemClicked(row); }, kitMenu},
+                                m_dropMenu, m_currentIndex, m_maxVisibleItems, [this] { onDropMenuClosed(); });
 }
 
 void ModelComboBox::closeComboMenu()
@@ -469,6 +474,7 @@ void ModelComboBox::onDropMenuClosed()
 
 bool ModelComboBox::event(QEvent *event)
 {
+    Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
     if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
         return QAbstractButton::event(event);
