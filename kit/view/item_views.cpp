@@ -88,6 +88,9 @@ bool cellTextCacheOn = true;
 // Lays a text out in lines of the given width, top to bottom, as the style does for a cell.
 void cellTextLayOut(QTextLayout &layout, int width)
 {
+    // Without this the layout drops its glyphs at endLayout and shapes the text again at every
+    // draw, which is most of what the cache is there to save.
+    layout.setCacheEnabled(true);
     qreal height = 0;
     layout.beginLayout();
     for (;;) {
