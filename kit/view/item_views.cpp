@@ -262,30 +262,63 @@ CellTextCache::Entry CellTextCache::layOut(const Key &key)
     cellTextLayOut(*whole, width);
 
     Entry entry;
-    const QSize bounds = whole->boundingRect().size().toSize();
     const int lines = whole->lineCount();
     if (lines < 1)
         return entry;
-    entry.top = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, bounds, QRect(0, 0, width, height)).top();
-    // Only texts the style draws whole, lines cut by the cell at most: it would drop lines above
-    // the rectangle, stop before a line it guesses not to fit by the height of the line before,
-    // elide a line followed by one less than half visible and stop once a line reaches the
-    // bottom. Each test leans to the side of letting the style draw.
+    // Centred vertically, the style stops after the first line whose height, counted once more,
+    // would pass the bottom, and shows that line elided after the lines before it. Where the
+    // line after the stop is taller than those shown, the style centres the shown lines a pixel
+    // higher than their own height says, so only stops among lines of one height are kept.
     const bool guesses = alignment.testFlag(Qt::AlignVCenter);
+    int shownLines = lines;
+    qreal shownHeight = 0;
+    for (int i = 0; guesses && i + 1 < lines; ++i) {
+        const qreal lineHeight = whole->lineAt(i).height();
+        shownHeight += lineHeight;
+        if (shownHeight + lineHeight > height) {
+            for (int j = 0; j <= i + 1; ++j) {
+                if (whole->lineAt(j).height() != lineHeight)
+                    return entry;
+            }
+            shownLines = i + 1;
+            break;
+        }
+    }
+    const QSize bounds = shownLines < lines ? QSizeF(width, shownHeight).toSize()
+                                            : whole->boundingRect().size().toSize();
+    entry.top = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, bounds, QRect(0, 0, width, height)).top();
+    // Only texts the style draws whole, lines cut by the cell at most, or up to its stop above:
+    // it would drop lines above the rectangle, elide a line followed by one less than half
+    // visible and stop once a line reaches the bottom. Each test leans to the side of letting
+    // the style draw.
     qreal used = 0;
-    for (int i = 0; i < lines; ++i) {
+    for (int i = 0; i < shownLines; ++i) {
         const QTextLine line = whole->lineAt(i);
         used += line.height();
         if (used + entry.top <= 0)
             return entry;
         if (line.naturalTextWidth() > width && (lines > 1 || key.wraps))
             return entry;
-        if (i + 1 == lines)
+        if (i + 1 == shownLines)
             break;
         const qreal next = whole->lineAt(i + 1).height();
-        if ((guesses && used + line.height() > height) || used + next / 2 + entry.top > height
-            || used + entry.top >= height - 1)
+        if (used + next / 2 + entry.top > height || used + entry.top >= height - 1)
             return entry;
+    }
+    if (shownLines < lines) {
+        if (key.elideMode == int(Qt::ElideNone))
+            return entry;
+        QString shown;
+        for (int i = 0; i + 1 < shownLines; ++i)
+            shown += key.text.mid(whole->lineAt(i).textStart(), whole->lineAt(i).textLength());
+        const QTextLine last = whole->lineAt(shownLines - 1);
+        const QString lastText = key.text.mid(last.textStart(), last.textLength()) + QChar(0x2026);
+        shown += QFontMetrics(key.font).elidedText(lastText, Qt::TextElideMode(key.elideMode), width, 0);
+        auto stopped = std::make_unique<QTextLayout>(shown, key.font);
+        stopped->setTextOption(textOption);
+        cellTextLayOut(*stopped, width);
+        entry.drawn = std::move(stopped);
+        return entry;
     }
     if (whole->lineAt(0).naturalTextWidth() <= width) {
         entry.drawn = std::move(whole);

@@ -711,6 +711,11 @@ private Q_SLOTS:
             QTest::addRow("%s unwrapped middle", theme) << dark << false << 90 << 38 << centre << int(Qt::ElideMiddle) << false;
             QTest::addRow("%s unwrapped left", theme) << dark << false << 120 << 33 << right << int(Qt::ElideLeft) << false;
             QTest::addRow("%s unwrapped unelided", theme) << dark << false << 80 << 38 << left << int(Qt::ElideNone) << false;
+            // Wrapped texts that the style cuts after the lines that fit, each elision mode.
+            QTest::addRow("%s wrapped middle", theme) << dark << true << 100 << 38 << centre << int(Qt::ElideMiddle) << false;
+            QTest::addRow("%s wrapped left", theme) << dark << true << 110 << 44 << right << int(Qt::ElideLeft) << false;
+            QTest::addRow("%s wrapped unelided", theme) << dark << true << 100 << 38 << left << int(Qt::ElideNone) << false;
+            QTest::addRow("%s three lines shown", theme) << dark << true << 120 << 64 << left << int(Qt::ElideRight) << false;
             QTest::addRow("%s list", theme) << dark << true << 0 << 0 << left << int(Qt::ElideRight) << true;
             QTest::addRow("%s unwrapped list", theme) << dark << false << 0 << 0 << centre << int(Qt::ElideMiddle) << true;
         }
