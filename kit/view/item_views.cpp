@@ -133,10 +133,17 @@ public:
     // the text rectangle's.
     const Entry &entry(const QStyleOptionViewItem &option, QSize size);
 
-    // Whether a sheet over the view (its own, an ancestor's or the application's) has an item
-    // rule that sets a colour or font: the style applies those only inside its own item drawing.
-    // Told again only when one of the sheets is another text.
-    bool sheetsStyleItemText(const QWidget *view);
+    // What the sheets over a view (its own, an ancestor's or the application's) do to its
+    // items; told again only when one of the sheets is another text.
+    struct ItemSheets {
+        // An item rule sets a colour or font: the style applies those only inside its own item
+        // drawing.
+        bool styleText = false;
+        // An item rule sets more than sizes, padding, margins, corner radii, no border or a
+        // transparent background, so the style's panel of an item may show.
+        bool paintPanel = false;
+    };
+    const ItemSheets &itemSheets(const QWidget *view);
 
 private:
     struct Key {
@@ -162,11 +169,11 @@ private:
     };
     using Entries = std::unordered_map<Key, Entry, KeyHash>;
 
-    static bool sheetStylesItemText(const QString &sheet);
+    static ItemSheets readSheet(const QString &sheet);
     // The sheets last told and what they answered; kept, so that their storage cannot be taken
     // by another text while the cache compares by it.
     std::vector<QString> m_sheets;
-    bool m_sheetsStyleItemText = false;
+    ItemSheets m_itemSheets;
 
     static Entry layOut(const Key &key);
 
@@ -204,27 +211,67 @@ const CellTextCache::Entry &CellTextCache::entry(const QStyleOptionViewItem &opt
     return m_current.emplace(std::move(key), std::move(fresh)).first->second;
 }
 
-bool CellTextCache::sheetStylesItemText(const QString &sheet)
+namespace {
+
+// Whether one declaration of an item rule leaves the item's panel as it was.
+bool sheetDeclarationPaintsNothing(QStringView declaration)
 {
+    const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return declaration.trimmed().isEmpty();
+    const QStringView property = declaration.first(colon).trimmed();
+    const QStringView value = declaration.sliced(colon + 1).trimmed();
+    const auto is = [](QStringView text, const char *word) {
+        return text.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+    };
+    for (const char *geometry : {"height", "min-height", "max-height", "width", "min-width", "max-width", "padding",
+                                 "padding-left", "padding-right", "padding-top", "padding-bottom", "margin",
+                                 "margin-left", "margin-right", "margin-top", "margin-bottom", "border-radius"}) {
+        if (is(property, geometry))
+            return true;
+    }
+    for (const char *edge : {"border", "border-left", "border-right", "border-top", "border-bottom", "border-style"}) {
+        if (is(property, edge))
+            return is(value, "none");
+    }
+    if (is(property, "background") || is(property, "background-color"))
+        return is(value, "transparent");
+    return false;
+}
+
+} // namespace
+
+CellTextCache::ItemSheets CellTextCache::readSheet(const QString &sheet)
+{
+    ItemSheets read;
     static const QLatin1StringView item("::item");
     for (qsizetype at = sheet.indexOf(item, 0, Qt::CaseInsensitive); at >= 0;
          at = sheet.indexOf(item, at + item.size(), Qt::CaseInsensitive)) {
         const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
         if (open < 0)
-            return false;
+            break;
         qsizetype close = sheet.indexOf(QLatin1Char('}'), open);
         if (close < 0)
             close = sheet.size();
-        const QStringView rule = QStringView(sheet).sliced(open, close - open);
+        const QStringView rule = QStringView(sheet).sliced(open + 1, close - open - 1);
         // "color" also finds "selection-color", "font" every font property.
         if (rule.contains(QLatin1StringView("color"), Qt::CaseInsensitive)
             || rule.contains(QLatin1StringView("font"), Qt::CaseInsensitive))
-            return true;
+            read.styleText = true;
+        // A comment could hide a declaration's end; such a rule counts as painting.
+        if (rule.contains(QLatin1StringView("/*")))
+            read.paintPanel = true;
+        for (const QStringView declaration : rule.tokenize(QLatin1Char(';'))) {
+            if (!sheetDeclarationPaintsNothing(declaration))
+                read.paintPanel = true;
+        }
+        if (read.styleText && read.paintPanel)
+            break;
     }
-    return false;
+    return read;
 }
 
-bool CellTextCache::sheetsStyleItemText(const QWidget *view)
+const CellTextCache::ItemSheets &CellTextCache::itemSheets(const QWidget *view)
 {
     QVarLengthArray<QString, 8> sheets;
     for (const QWidget *widget = view; widget; widget = widget->parentWidget())
@@ -236,15 +283,16 @@ bool CellTextCache::sheetsStyleItemText(const QWidget *view)
                                      return a.constData() == b.constData() && a.size() == b.size();
                                  });
     if (same)
-        return m_sheetsStyleItemText;
-    bool styles = false;
-    for (const QWidget *widget = view; widget && !styles; widget = widget->parentWidget())
-        styles = sheetStylesItemText(widget->styleSheet());
-    if (!styles && qApp)
-        styles = sheetStylesItemText(qApp->styleSheet());
+        return m_itemSheets;
+    ItemSheets all;
+    for (const QString &sheet : sheets) {
+        const ItemSheets read = readSheet(sheet);
+        all.styleText = all.styleText || read.styleText;
+        all.paintPanel = all.paintPanel || read.paintPanel;
+    }
     m_sheets.assign(sheets.cbegin(), sheets.cend());
-    m_sheetsStyleItemText = styles;
-    return styles;
+    m_itemSheets = all;
+    return m_itemSheets;
 }
 
 CellTextCache::Entry CellTextCache::layOut(const Key &key)
@@ -382,6 +430,23 @@ bool viewsPlainTextCell(const QStyleOptionViewItem &option)
             return false;
     }
     return true;
+}
+
+// Whether the style draws nothing for a cell without text, icon, check box or focus, as far as
+// the style's own drawing goes (item rules of sheets are told apart by the text cache): nothing
+// selected, hovered or given a background brush, under the default composition, with the Fusion
+// style (alone or under a sheet) that the program runs with. Other styles may paint hovered or
+// plain items.
+bool viewsStylePanelBlank(const QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style)
+{
+    if ((option.state & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus))
+        || option.backgroundBrush.style() != Qt::NoBrush
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QStyle *application = QApplication::style();
+    if (!application || !style || application->name().compare(QLatin1StringView("fusion"), Qt::CaseInsensitive) != 0)
+        return false;
+    return style == application || style->inherits("QStyleSheetStyle");
 }
 
 // Filling with a fully transparent colour over the painter's default composition leaves every
@@ -569,7 +634,7 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)
-        || m_textCache->sheetsStyleItemText(widget)) {
+        || m_textCache->itemSheets(widget).styleText) {
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         return;
     }
@@ -591,7 +656,10 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
     }
     // Nothing left to draw uses the text's place, so the style need not lay the empty text out.
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
-    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+    // Qt's sheet style spends a good share of a cell's paint on finding that the panel stays
+    // empty; where it does, it is not asked.
+    if (!viewsStylePanelBlank(painter, bare, style) || m_textCache->itemSheets(widget).paintPanel)
+        style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
 
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
