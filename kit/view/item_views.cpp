@@ -118,8 +118,9 @@ bool isCellTextCacheEnabled()
 
 // Cell texts laid out once, as the style lays them out: shaping is most of a cell's paint, and a
 // row that the wheel scrolls through is painted again on several frames running. Only texts the
-// style draws with no line dropped or elided, or one unwrapped line elided at its end, are kept:
-// there it draws the text laid out once more at the aligned top, clipped by the cell.
+// style draws with no line dropped or elided, one unwrapped line elided at its end, or centred
+// lines cut after those that fit are kept: there it draws the text laid out once more at the
+// aligned top, clipped by the cell.
 class CellTextCache {
 public:
     struct Entry {
@@ -633,8 +634,12 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)
-        || m_textCache->itemSheets(widget).styleText) {
+    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        return;
+    }
+    const Private::CellTextCache::ItemSheets sheets = m_textCache->itemSheets(widget);
+    if (sheets.styleText) {
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         return;
     }
@@ -658,7 +663,7 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
     // Qt's sheet style spends a good share of a cell's paint on finding that the panel stays
     // empty; where it does, it is not asked.
-    if (!viewsStylePanelBlank(painter, bare, style) || m_textCache->itemSheets(widget).paintPanel)
+    if (sheets.paintPanel || !viewsStylePanelBlank(painter, bare, style))
         style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
 
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
