@@ -246,12 +246,15 @@ CellTextCache::ItemSheets CellTextCache::readSheet(const QString &sheet)
 {
     ItemSheets read;
     static const QLatin1StringView item("::item");
+    // Each rule is read once, however many of its selectors name items: the search goes on
+    // after its end.
+    qsizetype close = 0;
     for (qsizetype at = sheet.indexOf(item, 0, Qt::CaseInsensitive); at >= 0;
-         at = sheet.indexOf(item, at + item.size(), Qt::CaseInsensitive)) {
+         at = sheet.indexOf(item, close, Qt::CaseInsensitive)) {
         const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
         if (open < 0)
             break;
-        qsizetype close = sheet.indexOf(QLatin1Char('}'), open);
+        close = sheet.indexOf(QLatin1Char('}'), open);
         if (close < 0)
             close = sheet.size();
         const QStringView rule = QStringView(sheet).sliced(open + 1, close - open - 1);

@@ -859,6 +859,9 @@ private Q_SLOTS:
             {"own commented item rule",
              {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item { padding: 2px; /* ; */ "
                                     "background: rgba(0, 0, 200, 70); }")}},
+            {"own item rules in turn",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item, QListView::item { padding: 2px; } "
+                                    "QTableView[lqw=\"TableWidget\"]::item { border-top: 2px solid #3080ff; }")}},
             {"parent item border", {"parent", QStringLiteral("QTableView::item { border-bottom: 2px solid #a0a000; }")}},
             {"application item background",
              {"application", QStringLiteral("QAbstractItemView::item { background-color: #30ff8000; }")}},
