@@ -88,6 +88,9 @@ bool cellTextCacheOn = true;
 // Lays a text out in lines of the given width, top to bottom, as the style does for a cell.
 void cellTextLayOut(QTextLayout &layout, int width)
 {
+    // Without this the layout drops its glyphs at endLayout and shapes the text again at every
+    // draw, which is most of what the cache is there to save.
+    layout.setCacheEnabled(true);
     qreal height = 0;
     layout.beginLayout();
     for (;;) {
@@ -115,8 +118,9 @@ bool isCellTextCacheEnabled()
 
 // Cell texts laid out once, as the style lays them out: shaping is most of a cell's paint, and a
 // row that the wheel scrolls through is painted again on several frames running. Only texts the
-// style draws with no line dropped or elided, or one unwrapped line elided at its end, are kept:
-// there it draws the text laid out once more at the aligned top, clipped by the cell.
+// style draws with no line dropped or elided, one unwrapped line elided at its end, or centred
+// lines cut after those that fit are kept: there it draws the text laid out once more at the
+// aligned top, clipped by the cell.
 class CellTextCache {
 public:
     struct Entry {
@@ -130,10 +134,17 @@ public:
     // the text rectangle's.
     const Entry &entry(const QStyleOptionViewItem &option, QSize size);
 
-    // Whether a sheet over the view (its own, an ancestor's or the application's) has an item
-    // rule that sets a colour or font: the style applies those only inside its own item drawing.
-    // Told again only when one of the sheets is another text.
-    bool sheetsStyleItemText(const QWidget *view);
+    // What the sheets over a view (its own, an ancestor's or the application's) do to its
+    // items; told again only when one of the sheets is another text.
+    struct ItemSheets {
+        // An item rule sets a colour or font: the style applies those only inside its own item
+        // drawing.
+        bool styleText = false;
+        // An item rule sets more than sizes, padding, margins, corner radii, no border or a
+        // transparent background, so the style's panel of an item may show.
+        bool paintPanel = false;
+    };
+    const ItemSheets &itemSheets(const QWidget *view);
 
 private:
     struct Key {
@@ -159,11 +170,11 @@ private:
     };
     using Entries = std::unordered_map<Key, Entry, KeyHash>;
 
-    static bool sheetStylesItemText(const QString &sheet);
+    static ItemSheets readSheet(const QString &sheet);
     // The sheets last told and what they answered; kept, so that their storage cannot be taken
     // by another text while the cache compares by it.
     std::vector<QString> m_sheets;
-    bool m_sheetsStyleItemText = false;
+    ItemSheets m_itemSheets;
 
     static Entry layOut(const Key &key);
 
@@ -201,27 +212,70 @@ const CellTextCache::Entry &CellTextCache::entry(const QStyleOptionViewItem &opt
     return m_current.emplace(std::move(key), std::move(fresh)).first->second;
 }
 
-bool CellTextCache::sheetStylesItemText(const QString &sheet)
+namespace {
+
+// Whether one declaration of an item rule leaves the item's panel as it was.
+bool sheetDeclarationPaintsNothing(QStringView declaration)
 {
-    static const QLatin1StringView item("::item");
-    for (qsizetype at = sheet.indexOf(item, 0, Qt::CaseInsensitive); at >= 0;
-         at = sheet.indexOf(item, at + item.size(), Qt::CaseInsensitive)) {
-        const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
-        if (open < 0)
-            return false;
-        qsizetype close = sheet.indexOf(QLatin1Char('}'), open);
-        if (close < 0)
-            close = sheet.size();
-        const QStringView rule = QStringView(sheet).sliced(open, close - open);
-        // "color" also finds "selection-color", "font" every font property.
-        if (rule.contains(QLatin1StringView("color"), Qt::CaseInsensitive)
-            || rule.contains(QLatin1StringView("font"), Qt::CaseInsensitive))
+    const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return declaration.trimmed().isEmpty();
+    const QStringView property = declaration.first(colon).trimmed();
+    const QStringView value = declaration.sliced(colon + 1).trimmed();
+    const auto is = [](QStringView text, const char *word) {
+        return text.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+    };
+    for (const char *geometry : {"height", "min-height", "max-height", "width", "min-width", "max-width", "padding",
+                                 "padding-left", "padding-right", "padding-top", "padding-bottom", "margin",
+                                 "margin-left", "margin-right", "margin-top", "margin-bottom", "border-radius"}) {
+        if (is(property, geometry))
             return true;
     }
+    for (const char *edge : {"border", "border-left", "border-right", "border-top", "border-bottom", "border-style"}) {
+        if (is(property, edge))
+            return is(value, "none");
+    }
+    if (is(property, "background") || is(property, "background-color"))
+        return is(value, "transparent");
     return false;
 }
 
-bool CellTextCache::sheetsStyleItemText(const QWidget *view)
+} // namespace
+
+CellTextCache::ItemSheets CellTextCache::readSheet(const QString &sheet)
+{
+    ItemSheets read;
+    static const QLatin1StringView item("::item");
+    // Each rule is read once, however many of its selectors name items: the search goes on
+    // after its end.
+    qsizetype close = 0;
+    for (qsizetype at = sheet.indexOf(item, 0, Qt::CaseInsensitive); at >= 0;
+         at = sheet.indexOf(item, close, Qt::CaseInsensitive)) {
+        const qsizetype open = sheet.indexOf(QLatin1Char('{'), at);
+        if (open < 0)
+            break;
+        close = sheet.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            close = sheet.size();
+        const QStringView rule = QStringView(sheet).sliced(open + 1, close - open - 1);
+        // "color" also finds "selection-color", "font" every font property.
+        if (rule.contains(QLatin1StringView("color"), Qt::CaseInsensitive)
+            || rule.contains(QLatin1StringView("font"), Qt::CaseInsensitive))
+            read.styleText = true;
+        // A comment could hide a declaration's end; such a rule counts as painting.
+        if (rule.contains(QLatin1StringView("/*")))
+            read.paintPanel = true;
+        for (const QStringView declaration : rule.tokenize(QLatin1Char(';'))) {
+            if (!sheetDeclarationPaintsNothing(declaration))
+                read.paintPanel = true;
+        }
+        if (read.styleText && read.paintPanel)
+            break;
+    }
+    return read;
+}
+
+const CellTextCache::ItemSheets &CellTextCache::itemSheets(const QWidget *view)
 {
     QVarLengthArray<QString, 8> sheets;
     for (const QWidget *widget = view; widget; widget = widget->parentWidget())
@@ -233,15 +287,16 @@ bool CellTextCache::sheetsStyleItemText(const QWidget *view)
                                      return a.constData() == b.constData() && a.size() == b.size();
                                  });
     if (same)
-        return m_sheetsStyleItemText;
-    bool styles = false;
-    for (const QWidget *widget = view; widget && !styles; widget = widget->parentWidget())
-        styles = sheetStylesItemText(widget->styleSheet());
-    if (!styles && qApp)
-        styles = sheetStylesItemText(qApp->styleSheet());
+        return m_itemSheets;
+    ItemSheets all;
+    for (const QString &sheet : sheets) {
+        const ItemSheets read = readSheet(sheet);
+        all.styleText = all.styleText || read.styleText;
+        all.paintPanel = all.paintPanel || read.paintPanel;
+    }
     m_sheets.assign(sheets.cbegin(), sheets.cend());
-    m_sheetsStyleItemText = styles;
-    return styles;
+    m_itemSheets = all;
+    return m_itemSheets;
 }
 
 CellTextCache::Entry CellTextCache::layOut(const Key &key)
@@ -259,30 +314,63 @@ CellTextCache::Entry CellTextCache::layOut(const Key &key)
     cellTextLayOut(*whole, width);
 
     Entry entry;
-    const QSize bounds = whole->boundingRect().size().toSize();
     const int lines = whole->lineCount();
     if (lines < 1)
         return entry;
-    entry.top = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, bounds, QRect(0, 0, width, height)).top();
-    // Only texts the style draws whole, lines cut by the cell at most: it would drop lines above
-    // the rectangle, stop before a line it guesses not to fit by the height of the line before,
-    // elide a line followed by one less than half visible and stop once a line reaches the
-    // bottom. Each test leans to the side of letting the style draw.
+    // Centred vertically, the style stops after the first line whose height, counted once more,
+    // would pass the bottom, and shows that line elided after the lines before it. Where the
+    // line after the stop is taller than those shown, the style centres the shown lines a pixel
+    // higher than their own height says, so only stops among lines of one height are kept.
     const bool guesses = alignment.testFlag(Qt::AlignVCenter);
+    int shownLines = lines;
+    qreal shownHeight = 0;
+    for (int i = 0; guesses && i + 1 < lines; ++i) {
+        const qreal lineHeight = whole->lineAt(i).height();
+        shownHeight += lineHeight;
+        if (shownHeight + lineHeight > height) {
+            for (int j = 0; j <= i + 1; ++j) {
+                if (whole->lineAt(j).height() != lineHeight)
+                    return entry;
+            }
+            shownLines = i + 1;
+            break;
+        }
+    }
+    const QSize bounds = shownLines < lines ? QSizeF(width, shownHeight).toSize()
+                                            : whole->boundingRect().size().toSize();
+    entry.top = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, bounds, QRect(0, 0, width, height)).top();
+    // Only texts the style draws whole, lines cut by the cell at most, or up to its stop above:
+    // it would drop lines above the rectangle, elide a line followed by one less than half
+    // visible and stop once a line reaches the bottom. Each test leans to the side of letting
+    // the style draw.
     qreal used = 0;
-    for (int i = 0; i < lines; ++i) {
+    for (int i = 0; i < shownLines; ++i) {
         const QTextLine line = whole->lineAt(i);
         used += line.height();
         if (used + entry.top <= 0)
             return entry;
         if (line.naturalTextWidth() > width && (lines > 1 || key.wraps))
             return entry;
-        if (i + 1 == lines)
+        if (i + 1 == shownLines)
             break;
         const qreal next = whole->lineAt(i + 1).height();
-        if ((guesses && used + line.height() > height) || used + next / 2 + entry.top > height
-            || used + entry.top >= height - 1)
+        if (used + next / 2 + entry.top > height || used + entry.top >= height - 1)
             return entry;
+    }
+    if (shownLines < lines) {
+        if (key.elideMode == int(Qt::ElideNone))
+            return entry;
+        QString shown;
+        for (int i = 0; i + 1 < shownLines; ++i)
+            shown += key.text.mid(whole->lineAt(i).textStart(), whole->lineAt(i).textLength());
+        const QTextLine last = whole->lineAt(shownLines - 1);
+        const QString lastText = key.text.mid(last.textStart(), last.textLength()) + QChar(0x2026);
+        shown += QFontMetrics(key.font).elidedText(lastText, Qt::TextElideMode(key.elideMode), width, 0);
+        auto stopped = std::make_unique<QTextLayout>(shown, key.font);
+        stopped->setTextOption(textOption);
+        cellTextLayOut(*stopped, width);
+        entry.drawn = std::move(stopped);
+        return entry;
     }
     if (whole->lineAt(0).naturalTextWidth() <= width) {
         entry.drawn = std::move(whole);
@@ -346,6 +434,23 @@ bool viewsPlainTextCell(const QStyleOptionViewItem &option)
             return false;
     }
     return true;
+}
+
+// Whether the style draws nothing for a cell without text, icon, check box or focus, as far as
+// the style's own drawing goes (item rules of sheets are told apart by the text cache): nothing
+// selected, hovered or given a background brush, under the default composition, with the Fusion
+// style (alone or under a sheet) that the program runs with. Other styles may paint hovered or
+// plain items.
+bool viewsStylePanelBlank(const QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style)
+{
+    if ((option.state & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus))
+        || option.backgroundBrush.style() != Qt::NoBrush
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QStyle *application = QApplication::style();
+    if (!application || !style || application->name().compare(QLatin1StringView("fusion"), Qt::CaseInsensitive) != 0)
+        return false;
+    return style == application || style->inherits("QStyleSheetStyle");
 }
 
 // Filling with a fully transparent colour over the painter's default composition leaves every
@@ -532,8 +637,12 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
 {
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)
-        || m_textCache->sheetsStyleItemText(widget)) {
+    if (!Private::isCellTextCacheEnabled() || !viewsPlainTextCell(option)) {
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        return;
+    }
+    const Private::CellTextCache::ItemSheets sheets = m_textCache->itemSheets(widget);
+    if (sheets.styleText) {
         style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
         return;
     }
@@ -555,7 +664,10 @@ void TableItemDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &
     }
     // Nothing left to draw uses the text's place, so the style need not lay the empty text out.
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
-    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+    // Qt's sheet style spends a good share of a cell's paint on finding that the panel stays
+    // empty; where it does, it is not asked.
+    if (sheets.paintPanel || !viewsStylePanelBlank(painter, bare, style))
+        style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
 
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))

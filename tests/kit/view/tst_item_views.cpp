@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
@@ -711,6 +712,11 @@ private Q_SLOTS:
             QTest::addRow("%s unwrapped middle", theme) << dark << false << 90 << 38 << centre << int(Qt::ElideMiddle) << false;
             QTest::addRow("%s unwrapped left", theme) << dark << false << 120 << 33 << right << int(Qt::ElideLeft) << false;
             QTest::addRow("%s unwrapped unelided", theme) << dark << false << 80 << 38 << left << int(Qt::ElideNone) << false;
+            // Wrapped texts that the style cuts after the lines that fit, each elision mode.
+            QTest::addRow("%s wrapped middle", theme) << dark << true << 100 << 38 << centre << int(Qt::ElideMiddle) << false;
+            QTest::addRow("%s wrapped left", theme) << dark << true << 110 << 44 << right << int(Qt::ElideLeft) << false;
+            QTest::addRow("%s wrapped unelided", theme) << dark << true << 100 << 38 << left << int(Qt::ElideNone) << false;
+            QTest::addRow("%s three lines shown", theme) << dark << true << 120 << 64 << left << int(Qt::ElideRight) << false;
             QTest::addRow("%s list", theme) << dark << true << 0 << 0 << left << int(Qt::ElideRight) << true;
             QTest::addRow("%s unwrapped list", theme) << dark << false << 0 << 0 << centre << int(Qt::ElideMiddle) << true;
         }
@@ -825,6 +831,118 @@ private Q_SLOTS:
         const QImage styled = viewsGrab(table, false);
         qApp->setStyleSheet(appSheet);
         QVERIFY(cached == styled);
+    }
+
+    // Plain text cells draw their texts from the cache and leave out the style's panel where it
+    // stays empty; under every sheet, row state, font and direction they show the style's pixels.
+    void cachedCellsShowTheStylesPixels_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("itemFonts");
+        QTest::addColumn<bool>("rightToLeft");
+        // The table's own rules name its role, as the role sheet does, so that they win over it.
+        const QList<std::pair<const char *, std::pair<QString, QString>>> sheets = {
+            {"role sheet only", {"own", QString()}},
+            {"own blank item rule",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item { padding-left: 4px; padding-right: 24px; "
+                                    "border: none; background: transparent; border-radius: 3px; margin-top: 1px; }")}},
+            {"own item background",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item { background: rgba(200, 0, 0, 60); }")}},
+            {"own item border",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item { border: 1px solid #3080ff; }")}},
+            {"own selected item background",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item:selected { background: rgba(0, 160, 0, 90); }")}},
+            {"own hovered item border",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item:hover { border-left: 3px solid #a000a0; }")}},
+            {"own commented item rule",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item { padding: 2px; /* ; */ "
+                                    "background: rgba(0, 0, 200, 70); }")}},
+            {"own item rules in turn",
+             {"own", QStringLiteral("QTableView[lqw=\"TableWidget\"]::item, QListView::item { padding: 2px; } "
+                                    "QTableView[lqw=\"TableWidget\"]::item { border-top: 2px solid #3080ff; }")}},
+            {"parent item border", {"parent", QStringLiteral("QTableView::item { border-bottom: 2px solid #a0a000; }")}},
+            {"application item background",
+             {"application", QStringLiteral("QAbstractItemView::item { background-color: #30ff8000; }")}},
+        };
+        for (const bool dark : {false, true}) {
+            for (const auto &[name, sheet] : sheets) {
+                for (const bool itemFonts : {false, true}) {
+                    for (const bool rightToLeft : {false, true}) {
+                        QTest::addRow("%s, %s, %s, %s", dark ? "dark" : "light", name,
+                                      itemFonts ? "item fonts" : "kit font", rightToLeft ? "right to left" : "left to right")
+                            << dark << sheet.first << sheet.second << itemFonts << rightToLeft;
+                    }
+                }
+            }
+        }
+    }
+
+    void cachedCellsShowTheStylesPixels()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, where);
+        QFETCH(QString, sheet);
+        QFETCH(bool, itemFonts);
+        QFETCH(bool, rightToLeft);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget parent;
+        auto *table = new TableWidget(&parent);
+        table->setColumnCount(5);
+        table->setRowCount(16);
+        QFont bold;
+        bold.setPixelSize(15);
+        bold.setBold(true);
+        QFont italic;
+        italic.setPixelSize(11);
+        italic.setItalic(true);
+        for (int row = 0; row < 16; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                auto *item = new QTableWidgetItem(viewsSampleText(row, column));
+                if (itemFonts && column % 2 == 1)
+                    item->setFont(column == 1 ? bold : italic);
+                table->setItem(row, column, item);
+            }
+        }
+        // Cells the style draws whole or in part beside the plain ones.
+        table->item(9, 0)->setBackground(QColor(0, 120, 200, 80));
+        table->item(9, 2)->setCheckState(Qt::Checked);
+        table->item(10, 1)->setIcon(QIcon(Private::checkBoxIconPath(Qt::Checked)));
+        if (rightToLeft)
+            table->setLayoutDirection(Qt::RightToLeft);
+        const QString appSheet = qApp->styleSheet();
+        if (where == QLatin1String("own") && !sheet.isEmpty())
+            StyleSheetManager::instance()->setCustomStyleSheet(table, sheet, sheet);
+        else if (where == QLatin1String("parent"))
+            parent.setStyleSheet(sheet);
+        else if (where == QLatin1String("application"))
+            qApp->setStyleSheet(sheet);
+        parent.resize(560, 420);
+        table->resize(560, 420);
+        parent.setAttribute(Qt::WA_DontShowOnScreen);
+        parent.show();
+        QApplication::setActiveWindow(&parent);
+        table->setFocus();
+        // Selected, hovered, pressed and current rows, each also beside the others.
+        table->selectRow(1);
+        table->selectionModel()->select(table->model()->index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->delegate()->setHoverRow(2);
+        table->delegate()->setPressedRow(5);
+        table->delegate()->setHoverRow(6);
+        table->selectionModel()->setCurrentIndex(table->model()->index(7, 1), QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        const QImage cached = viewsGrab(table, true);
+        const QImage styled = viewsGrab(table, false);
+        table->delegate()->setPressedRow(-1);
+        table->delegate()->setHoverRow(1);
+        QCoreApplication::processEvents();
+        const QImage cachedHover = viewsGrab(table, true);
+        const QImage styledHover = viewsGrab(table, false);
+        qApp->setStyleSheet(appSheet);
+        QVERIFY(cached == styled);
+        QVERIFY(cachedHover == styledHover);
     }
 
     void bothScrollDelegateNamesAnswerTheSameObject()
