@@ -362,7 +362,7 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
                 if (!empty || dispatch.takesEmptyReadings)
-                    pushReading(m_bindings.at(step.binding), &dispatch, value, source, empty);
+                    pushKeyReading(m_bindings.at(step.binding), dispatch, value, source, m_recordSource.stamp, empty);
             }
             next = step.binding + 1;
         }
@@ -604,19 +604,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
 {
     const quint64 stamp = m_recordSource.source == &source ? m_recordSource.stamp : 0;
     if (!entry.pointName.isEmpty()) {
-        // A point takes the kept result where it lies: setSample reaches nothing that converts.
-        // A steady reading, the most frequent one, needs nothing else, so all else is apart.
-        if (!empty && dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from)) {
-            const QVariant &converted = dispatch->conversion->result;
-            if (converted.data_ptr().packedType == 0)
-                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
-                                         DataQuality::ConversionFailed, kDispatchNoTime, entry.expression);
-            else
-                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
-                                         DataQuality::Valid, kDispatchNoTime, kDispatchNoText);
-            return;
-        }
-        pushPointReading(entry, dispatch, value, source, stamp, empty);
+        pushPointSample(entry, dispatch, value, source, stamp, empty);
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
@@ -638,6 +626,47 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
+    pushRoutedReading(entry, dispatch, value, source, stamp, empty, widget);
+}
+
+void RuntimeContext::pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
+                                    const DataSource &source, quint64 stamp, bool empty)
+{
+    // pushReading with what a planned step knows: the dispatch, the record's stamp, and a mode
+    // that never shows a reading as it is.
+    if (!entry.pointName.isEmpty()) {
+        pushPointSample(entry, &dispatch, value, source, stamp, empty);
+        return;
+    }
+    const HmiWidgetGuard widget(dispatch.widgetGeneration == m_registryGeneration ? dispatch.widget.data()
+                                                                                  : dispatchWidget(dispatch, entry).data());
+    if (widget)
+        pushRoutedReading(entry, &dispatch, value, source, stamp, empty, widget);
+}
+
+Q_ALWAYS_INLINE void RuntimeContext::pushPointSample(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                                     const QVariant &value, const DataSource &source, quint64 stamp,
+                                                     bool empty)
+{
+    // A point takes the kept result where it lies: setSample reaches nothing that converts.
+    // A steady reading, the most frequent one, needs nothing else, so all else is apart.
+    if (!empty && dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from)) {
+        const QVariant &converted = dispatch->conversion->result;
+        if (converted.data_ptr().packedType == 0)
+            m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
+                                     DataQuality::ConversionFailed, kDispatchNoTime, entry.expression);
+        else
+            m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp, DataQuality::Valid,
+                                     kDispatchNoTime, kDispatchNoText);
+        return;
+    }
+    pushPointReading(entry, dispatch, value, source, stamp, empty);
+}
+
+Q_ALWAYS_INLINE void RuntimeContext::pushRoutedReading(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                                       const QVariant &value, const DataSource &source, quint64 stamp,
+                                                       bool empty, const HmiWidgetGuard &widget)
+{
     RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
                                           ? *dispatch->routed
                                           : dispatchRoutedSample(*dispatch, entry.widgetId)
@@ -672,6 +701,12 @@ void RuntimeContext::pushPointReading(const BindingEntry &entry, const BindingDi
     if (empty) {
         m_projectData->setSample(point, entry.pointName, QVariant(), source, stamp, DataQuality::Invalid,
                                  kDispatchNoTime, kDispatchNoText);
+        return;
+    }
+    // A binding without a conversion gives the reading itself, which is neither empty nor null here.
+    if (dispatch && !dispatch->converts) {
+        m_projectData->setSample(point, entry.pointName, value, source, stamp, DataQuality::Valid, kDispatchNoTime,
+                                 kDispatchNoText);
         return;
     }
     std::optional<QVariant> made;
@@ -829,15 +864,20 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
         const BindingEntry &entry = m_bindings.at(index);
-        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
+        // Each binding's dispatch is added with it, at its position.
+        const BindingDispatch *dispatch = entry.pointName.isEmpty() && index < m_bindingDispatch.size()
+                                              ? &m_bindingDispatch.at(index)
+                                              : nullptr;
         const qsizetype position = reportedPosition(values, entry, dispatch);
         if (position < 0)
             continue;
         // The message is the pass's own and stays as it is while it is reported.
         const QVariant &value = values.pairs.at(position).second;
         const bool empty = RecordKeyHashes::isEmptyReading(value);
-        const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data()
-                                             : registeredWidget(entry.widgetId));
+        const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
+                                    : dispatch->widgetGeneration == m_registryGeneration
+                                        ? dispatch->widget.data()
+                                        : dispatchWidget(*dispatch, entry).data());
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
             ProjectData::PointHandle unkept;
@@ -853,8 +893,14 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                        || widget->bindingStatus() != HmiWidget::BindingStatus::Live) {
                 // Without a problem the detail is dropped.
                 widget->setBindingProblem(kDispatchNoText, kDispatchNoText);
+            } else {
+                // What the push would do: nothing ran since the widget was found, so it is the
+                // push's widget, and the reading is shown as it is, copied as the push copies it.
+                // Showing it clears the badge before anything else reaches the widget.
+                const KeptReading shown(value);
+                showLiveReading(entry, shown.value(), widget, *dispatch);
+                continue;
             }
-            // Otherwise the push below clears the badge before anything else reaches the widget.
         }
         pushReading(entry, dispatch, value, plainSource, empty);
     }
