@@ -452,8 +452,8 @@ private:
     // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
     void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                      const DataSource &source, bool empty);
-    // pushReading for a key binding of a planned record step, given its dispatch and the
-    // record's source stamp.
+    // pushReading for a widget's key binding of a planned record step, given its dispatch and
+    // the record's source stamp.
     void pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
                         const DataSource &source, quint64 stamp, bool empty);
     // The parts of pushReading for a point's binding and for a widget's routed sample, inline into

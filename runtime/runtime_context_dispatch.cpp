@@ -327,7 +327,8 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message, m_lastRecordKeys);
     // The record's source is told once for every consumer it reaches; a nested record has its own.
-    const StampedSource outerSource = std::exchange(m_recordSource, StampedSource{&source, sourceStamp(source)});
+    const quint64 stamp = sourceStamp(source);
+    const StampedSource outerSource = std::exchange(m_recordSource, StampedSource{&source, stamp});
     const auto restoreSource = qScopeGuard([&] { m_recordSource = outerSource; });
     // Made when a walk first meets a route: a planned record of key bindings meets none.
     RouteVerdicts routes;
@@ -361,8 +362,13 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 const QVariant &value = message.pairs.at(step.position).second;
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
-                if (!empty || dispatch.takesEmptyReadings)
-                    pushKeyReading(m_bindings.at(step.binding), dispatch, value, source, m_recordSource.stamp, empty);
+                if (empty && !dispatch.takesEmptyReadings) {
+                    // Nothing for this binding.
+                } else if (const BindingEntry &entry = m_bindings.at(step.binding); !entry.pointName.isEmpty()) {
+                    pushPointSample(entry, &dispatch, value, source, stamp, empty);
+                } else {
+                    pushKeyReading(entry, dispatch, value, source, stamp, empty);
+                }
             }
             next = step.binding + 1;
         }
@@ -629,15 +635,13 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     pushRoutedReading(entry, dispatch, value, source, stamp, empty, widget);
 }
 
-void RuntimeContext::pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
-                                    const DataSource &source, quint64 stamp, bool empty)
+// Inline into the walk of a planned record, whose widget steps are most of its work.
+Q_ALWAYS_INLINE void RuntimeContext::pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch,
+                                                    const QVariant &value, const DataSource &source, quint64 stamp,
+                                                    bool empty)
 {
-    // pushReading with what a planned step knows: the dispatch, the record's stamp, and a mode
-    // that never shows a reading as it is.
-    if (!entry.pointName.isEmpty()) {
-        pushPointSample(entry, &dispatch, value, source, stamp, empty);
-        return;
-    }
+    // pushReading for a widget with what a planned step knows: the dispatch, the record's stamp,
+    // and a mode that never shows a reading as it is.
     const HmiWidgetGuard widget(dispatch.widgetGeneration == m_registryGeneration ? dispatch.widget.data()
                                                                                   : dispatchWidget(dispatch, entry).data());
     if (widget)
@@ -838,8 +842,9 @@ void RuntimeContext::showFormattedValue(const BindingEntry &entry, const QVarian
     widget.applyBoundValue(entry.formatValue(shown), entry);
 }
 
-qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
-                                          const BindingDispatch *dispatch)
+// Inline into the refresh, which asks it for every binding of a report.
+Q_ALWAYS_INLINE qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
+                                                          const BindingDispatch *dispatch)
 {
     // The very text kept from the last report is the entry's name, and the report's keys are
     // distinct, so it stands nowhere else.
