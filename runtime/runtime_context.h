@@ -401,7 +401,7 @@ private:
                 return isEmptyReading(message.pairs.at(position).second);
             return empties & (quint64(1) << position);
         }
-        static bool isEmptyReading(const QVariant &value)
+        Q_ALWAYS_INLINE static bool isEmptyReading(const QVariant &value)
         {
             // Readings of these types are null only when made without a value; anything else asks
             // the variant. Built-in types carry their id in the interface, read without a call.

@@ -754,8 +754,9 @@ QVariant RuntimeContext::convertReading(const BindingEntry &entry, const Binding
     if (dispatchSameReading(value, conversion.from))
         return conversion.result;
     QVariant converted = entry.evaluateStrict(value);
-    conversion.from = value;
-    conversion.result = converted;
+    // A stream's readings and results keep their types, which are then assigned in place.
+    assignReading(conversion.from, value);
+    assignReading(conversion.result, converted);
     return converted;
 }
 
