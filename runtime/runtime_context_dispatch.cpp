@@ -53,6 +53,8 @@ bool dispatchShowsAsIs(const QString &mode)
 // would be built and destroyed for every binding a record reaches.
 const QDateTime kDispatchNoTime;
 const QString kDispatchNoText;
+// The source of the readings a report of changed points hands on: it names nothing.
+const DataSource kDispatchPointSource;
 
 bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
 {
@@ -862,10 +864,9 @@ Q_ALWAYS_INLINE qsizetype RuntimeContext::reportedPosition(const Message &values
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
-    // Most projects show no data point, and a pass per record would make the source for nothing.
+    // Most projects show no data point, and a pass per record would walk nothing.
     if (m_dataPointBindings.isEmpty())
         return;
-    const DataSource plainSource;
     // By index: a push may evaluate and nest another refresh.
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
@@ -908,7 +909,7 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                 continue;
             }
         }
-        pushReading(entry, dispatch, value, plainSource, empty);
+        pushReading(entry, dispatch, value, kDispatchPointSource, empty);
     }
 }
 
