@@ -364,12 +364,12 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 const QVariant &value = message.pairs.at(step.position).second;
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
-                if (empty && !dispatch.takesEmptyReadings) {
-                    // Nothing for this binding.
-                } else if (const BindingEntry &entry = m_bindings.at(step.binding); !entry.pointName.isEmpty()) {
-                    pushPointSample(entry, &dispatch, value, source, stamp, empty);
-                } else {
-                    pushKeyReading(entry, dispatch, value, source, stamp, empty);
+                if (!empty || dispatch.takesEmptyReadings) {
+                    const BindingEntry &entry = m_bindings.at(step.binding);
+                    if (!entry.pointName.isEmpty())
+                        pushPointSample(entry, &dispatch, value, source, stamp, empty);
+                    else
+                        pushKeyReading(entry, dispatch, value, source, stamp, empty);
                 }
             }
             next = step.binding + 1;
