@@ -95,7 +95,7 @@ public:
     // Shows the problem on the badge (tool tip "problem · detail", or the problem alone); an empty
     // problem hides it. The badge is created with the first non-empty problem, so before it, and
     // while it is hidden with no problem given, every reading's empty problem is told inline.
-    void setBindingProblem(const QString &problem, const QString &detail = {})
+    Q_ALWAYS_INLINE void setBindingProblem(const QString &problem, const QString &detail = {})
     {
         if (m_badge ? !(problem.isEmpty() && m_badgeProblem.isEmpty() && m_badgeView->isHidden())
                     : !problem.isEmpty())

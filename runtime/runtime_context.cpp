@@ -92,7 +92,9 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // The context's own listeners come first, in the order they were once connected in; called
     // directly, since a connection costs a pass about as much as their own work.
     m_projectData->setValuesListener([this](const Message &values) {
-        refreshDataPointBindings(values);
+        // Most projects show no point, and a pass per record would call the refresh for nothing.
+        if (!m_dataPointBindings.isEmpty())
+            refreshDataPointBindings(values);
         if (m_automation)
             m_automation->takeValues(values);
         if (m_modbusPoller)

@@ -401,7 +401,7 @@ private:
                 return isEmptyReading(message.pairs.at(position).second);
             return empties & (quint64(1) << position);
         }
-        static bool isEmptyReading(const QVariant &value)
+        Q_ALWAYS_INLINE static bool isEmptyReading(const QVariant &value)
         {
             // Readings of these types are null only when made without a value; anything else asks
             // the variant. Built-in types carry their id in the interface, read without a call.
@@ -452,6 +452,16 @@ private:
     // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
     void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                      const DataSource &source, bool empty);
+    // pushReading for a widget's key binding of a planned record step, given its dispatch and
+    // the record's source stamp.
+    void pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
+                        const DataSource &source, quint64 stamp, bool empty);
+    // The parts of pushReading for a point's binding and for a widget's routed sample, inline into
+    // both pushes; stamp is the record's source stamp (0 outside a walk).
+    void pushPointSample(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                         const DataSource &source, quint64 stamp, bool empty);
+    void pushRoutedReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
+                           const DataSource &source, quint64 stamp, bool empty, const HmiWidgetGuard &widget);
     // pushReading for a point's binding, given the record's source stamp (0 outside a walk).
     void pushPointReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                           const DataSource &source, quint64 stamp, bool empty);

@@ -53,6 +53,8 @@ bool dispatchShowsAsIs(const QString &mode)
 // would be built and destroyed for every binding a record reaches.
 const QDateTime kDispatchNoTime;
 const QString kDispatchNoText;
+// The source of the readings a report of changed points hands on: it names nothing.
+const DataSource kDispatchPointSource;
 
 bool dispatchRouteAccepts(const BindingEntry &entry, const DataSource &source)
 {
@@ -327,7 +329,8 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
     // By index: a push may evaluate, and the refresh walks the bindings again in between.
     const RecordKeyHashes keys(message, m_lastRecordKeys);
     // The record's source is told once for every consumer it reaches; a nested record has its own.
-    const StampedSource outerSource = std::exchange(m_recordSource, StampedSource{&source, sourceStamp(source)});
+    const quint64 stamp = sourceStamp(source);
+    const StampedSource outerSource = std::exchange(m_recordSource, StampedSource{&source, stamp});
     const auto restoreSource = qScopeGuard([&] { m_recordSource = outerSource; });
     // Made when a walk first meets a route: a planned record of key bindings meets none.
     RouteVerdicts routes;
@@ -361,8 +364,13 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 const QVariant &value = message.pairs.at(step.position).second;
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
-                if (!empty || dispatch.takesEmptyReadings)
-                    pushReading(m_bindings.at(step.binding), &dispatch, value, source, empty);
+                if (!empty || dispatch.takesEmptyReadings) {
+                    const BindingEntry &entry = m_bindings.at(step.binding);
+                    if (!entry.pointName.isEmpty())
+                        pushPointSample(entry, &dispatch, value, source, stamp, empty);
+                    else
+                        pushKeyReading(entry, dispatch, value, source, stamp, empty);
+                }
             }
             next = step.binding + 1;
         }
@@ -604,19 +612,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
 {
     const quint64 stamp = m_recordSource.source == &source ? m_recordSource.stamp : 0;
     if (!entry.pointName.isEmpty()) {
-        // A point takes the kept result where it lies: setSample reaches nothing that converts.
-        // A steady reading, the most frequent one, needs nothing else, so all else is apart.
-        if (!empty && dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from)) {
-            const QVariant &converted = dispatch->conversion->result;
-            if (converted.data_ptr().packedType == 0)
-                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
-                                         DataQuality::ConversionFailed, kDispatchNoTime, entry.expression);
-            else
-                m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
-                                         DataQuality::Valid, kDispatchNoTime, kDispatchNoText);
-            return;
-        }
-        pushPointReading(entry, dispatch, value, source, stamp, empty);
+        pushPointSample(entry, dispatch, value, source, stamp, empty);
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
@@ -638,6 +634,45 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
             applyWidgetReading(entry, shown.value(), DataQuality::Valid, kDispatchNoText, widget, dispatch);
         return;
     }
+    pushRoutedReading(entry, dispatch, value, source, stamp, empty, widget);
+}
+
+// Inline into the walk of a planned record, whose widget steps are most of its work.
+Q_ALWAYS_INLINE void RuntimeContext::pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch,
+                                                    const QVariant &value, const DataSource &source, quint64 stamp,
+                                                    bool empty)
+{
+    // pushReading for a widget with what a planned step knows: the dispatch, the record's stamp,
+    // and a mode that never shows a reading as it is.
+    const HmiWidgetGuard widget(dispatch.widgetGeneration == m_registryGeneration ? dispatch.widget.data()
+                                                                                  : dispatchWidget(dispatch, entry).data());
+    if (widget)
+        pushRoutedReading(entry, &dispatch, value, source, stamp, empty, widget);
+}
+
+Q_ALWAYS_INLINE void RuntimeContext::pushPointSample(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                                     const QVariant &value, const DataSource &source, quint64 stamp,
+                                                     bool empty)
+{
+    // A point takes the kept result where it lies: setSample reaches nothing that converts.
+    // A steady reading, the most frequent one, needs nothing else, so all else is apart.
+    if (!empty && dispatch && dispatch->conversion && dispatchSameReading(value, dispatch->conversion->from)) {
+        const QVariant &converted = dispatch->conversion->result;
+        if (converted.data_ptr().packedType == 0)
+            m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp,
+                                     DataQuality::ConversionFailed, kDispatchNoTime, entry.expression);
+        else
+            m_projectData->setSample(dispatch->point, entry.pointName, converted, source, stamp, DataQuality::Valid,
+                                     kDispatchNoTime, kDispatchNoText);
+        return;
+    }
+    pushPointReading(entry, dispatch, value, source, stamp, empty);
+}
+
+Q_ALWAYS_INLINE void RuntimeContext::pushRoutedReading(const BindingEntry &entry, const BindingDispatch *dispatch,
+                                                       const QVariant &value, const DataSource &source, quint64 stamp,
+                                                       bool empty, const HmiWidgetGuard &widget)
+{
     RoutedSample &routed = dispatch ? dispatch->routedGeneration == m_routedGeneration && m_routedSamples.isDetached()
                                           ? *dispatch->routed
                                           : dispatchRoutedSample(*dispatch, entry.widgetId)
@@ -672,6 +707,12 @@ void RuntimeContext::pushPointReading(const BindingEntry &entry, const BindingDi
     if (empty) {
         m_projectData->setSample(point, entry.pointName, QVariant(), source, stamp, DataQuality::Invalid,
                                  kDispatchNoTime, kDispatchNoText);
+        return;
+    }
+    // A binding without a conversion gives the reading itself, which is neither empty nor null here.
+    if (dispatch && !dispatch->converts) {
+        m_projectData->setSample(point, entry.pointName, value, source, stamp, DataQuality::Valid, kDispatchNoTime,
+                                 kDispatchNoText);
         return;
     }
     std::optional<QVariant> made;
@@ -715,8 +756,9 @@ QVariant RuntimeContext::convertReading(const BindingEntry &entry, const Binding
     if (dispatchSameReading(value, conversion.from))
         return conversion.result;
     QVariant converted = entry.evaluateStrict(value);
-    conversion.from = value;
-    conversion.result = converted;
+    // A stream's readings and results keep their types, which are then assigned in place.
+    assignReading(conversion.from, value);
+    assignReading(conversion.result, converted);
     return converted;
 }
 
@@ -803,8 +845,9 @@ void RuntimeContext::showFormattedValue(const BindingEntry &entry, const QVarian
     widget.applyBoundValue(entry.formatValue(shown), entry);
 }
 
-qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
-                                          const BindingDispatch *dispatch)
+// Inline into the refresh, which asks it for every binding of a report.
+Q_ALWAYS_INLINE qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingEntry &entry,
+                                                          const BindingDispatch *dispatch)
 {
     // The very text kept from the last report is the entry's name, and the report's keys are
     // distinct, so it stands nowhere else.
@@ -821,23 +864,27 @@ qsizetype RuntimeContext::reportedPosition(const Message &values, const BindingE
 
 void RuntimeContext::refreshDataPointBindings(const Message &values)
 {
-    // Most projects show no data point, and a pass per record would make the source for nothing.
+    // Most projects show no data point, and a pass per record would walk nothing.
     if (m_dataPointBindings.isEmpty())
         return;
-    const DataSource plainSource;
     // By index: a push may evaluate and nest another refresh.
     for (qsizetype i = 0; i < m_dataPointBindings.size(); ++i) {
         const qsizetype index = m_dataPointBindings.at(i);
         const BindingEntry &entry = m_bindings.at(index);
-        const BindingDispatch *dispatch = entry.pointName.isEmpty() ? dispatchOf(entry) : nullptr;
+        // Each binding's dispatch is added with it, at its position.
+        const BindingDispatch *dispatch = entry.pointName.isEmpty() && index < m_bindingDispatch.size()
+                                              ? &m_bindingDispatch.at(index)
+                                              : nullptr;
         const qsizetype position = reportedPosition(values, entry, dispatch);
         if (position < 0)
             continue;
         // The message is the pass's own and stays as it is while it is reported.
         const QVariant &value = values.pairs.at(position).second;
         const bool empty = RecordKeyHashes::isEmptyReading(value);
-        const HmiWidgetGuard widget(dispatch ? dispatchWidget(*dispatch, entry).data()
-                                             : registeredWidget(entry.widgetId));
+        const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
+                                    : dispatch->widgetGeneration == m_registryGeneration
+                                        ? dispatch->widget.data()
+                                        : dispatchWidget(*dispatch, entry).data());
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
             ProjectData::PointHandle unkept;
@@ -853,10 +900,16 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                        || widget->bindingStatus() != HmiWidget::BindingStatus::Live) {
                 // Without a problem the detail is dropped.
                 widget->setBindingProblem(kDispatchNoText, kDispatchNoText);
+            } else {
+                // What the push would do: nothing ran since the widget was found, so it is the
+                // push's widget, and the reading is shown as it is, copied as the push copies it.
+                // Showing it clears the badge before anything else reaches the widget.
+                const KeptReading shown(value);
+                showLiveReading(entry, shown.value(), widget, *dispatch);
+                continue;
             }
-            // Otherwise the push below clears the badge before anything else reaches the widget.
         }
-        pushReading(entry, dispatch, value, plainSource, empty);
+        pushReading(entry, dispatch, value, kDispatchPointSource, empty);
     }
 }
 

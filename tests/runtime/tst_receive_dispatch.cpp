@@ -1133,6 +1133,9 @@ private Q_SLOTS:
                                        << QVariantList{5, QVariant(), 5, 5, kNull, kNull, QVariant(QString()), 5};
         QTest::newRow("texts") << "value * 1" << QVariantList{"7", "7", "8", "8", "7.5", QString()};
         QTest::newRow("no conversion") << "" << QVariantList{1, 1, "a", "a", 2.5};
+        QTest::newRow("no conversion, empty between")
+            << "" << QVariantList{1, QVariant(), 1, kNull, "a", QVariant(QString()), "a", -0.0, 0.0};
+        QTest::newRow("blank conversion") << "  " << QVariantList{1, 1, "a", kNull, 2.5, 2.5, qlonglong(2)};
     }
 
     void pointsTakeStreamedReadingsAsAPushWould()
@@ -1491,6 +1494,148 @@ private Q_SLOTS:
         QVERIFY(dispatched.logs["late"].size() > 10);
         for (const QString id : {"w4", "w5", "w6", "w8"})
             QVERIFY2(dispatched.logs[id].filter("value").size() > 10, qPrintable(id));
+    }
+
+    // Widgets that show points take, at every report, what the report's rule applied by hand
+    // gives: the point's problem or a cleared badge, then a plain push of the reported value with a
+    // copy of the binding. Points convert or not, fail, go empty and come back, a calculated point
+    // follows them, one widget is replaced under its id, and records come as messages or as lines
+    // in chunks through a link.
+    void pointWidgetsTakeWhatEachReportGivesByHand_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariantList>("readings");
+        // 0: each reading handed as a record; otherwise lines "a=..." fed in chunks of that size.
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("steady stream") << "value / 10" << QVariantList{253, 253, 253, 253, 253, 253} << 0;
+        QTest::newRow("changing values") << "value / 10" << QVariantList{253, 254, 255, 40.5, -0.0, 0.0, 7} << 0;
+        QTest::newRow("no conversion") << "" << QVariantList{1, 1, 2.5, "a", "a", "b", 3} << 0;
+        QTest::newRow("blank conversion") << "  " << QVariantList{1, 1, "a", 2.5, 2.5} << 0;
+        QTest::newRow("failing conversion")
+            << "value * 2" << QVariantList{3, "x", "x", 4, 4, "y", 5} << 0;
+        QTest::newRow("problems appear and clear")
+            << "value / 10" << QVariantList{5, kNull, kNull, 5, 5, QVariant(), 6, QVariant(QString()), 6} << 0;
+        QTest::newRow("steady lines in segments") << "value / 10" << QVariantList{253, 253, 253, 253, 253} << 1460;
+        QTest::newRow("lines in 7 bytes") << "value * 2" << QVariantList{3, 4, "x", 4, 4, "", 5, 5} << 7;
+        QTest::newRow("lines byte by byte") << "" << QVariantList{1, 2, 2, "t", "t", 3} << 1;
+    }
+
+    void pointWidgetsTakeWhatEachReportGivesByHand()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariantList, readings);
+        QFETCH(int, chunk);
+        QJsonObject binding{{"parseMode", "键值匹配"}, {"key", "a"}, {"sourceCardId", "tcp1"}};
+        if (!expression.isEmpty())
+            binding.insert("expression", expression);
+        const QByteArray points = QJsonDocument(QJsonArray{QJsonObject{{"name", "p"}, {"binding", binding}},
+                                                           QJsonObject{{"name", "q"}, {"expression", "T['p'] * 2"}}})
+                                      .toJson();
+        struct Spec {
+            QString id;
+            QString type;
+            QJsonObject properties;
+            QByteArray binding;
+        };
+        const QJsonObject ranges{{"colorRanges", QJsonArray{QJsonObject{{"max", 10}}}}};
+        const QList<Spec> specs{
+            {"shown", "NumericDisplay", {}, R"({"parseMode": "工程数据点", "key": "p"})"},
+            {"label", "Label", {}, R"({"parseMode": "工程数据点", "key": "p"})"},
+            {"gauge", "GaugeMeter", ranges, R"({"parseMode": "工程数据点", "key": "p"})"},
+            {"converted", "NumericDisplay", {}, R"({"parseMode": "工程数据点", "key": "p", "expression": "value + 1"})"},
+            {"twice", "NumericDisplay", {}, R"({"parseMode": "工程数据点", "key": "q"})"},
+            {"replaced", "Label", {}, R"({"parseMode": "工程数据点", "key": "p"})"},
+            {"missing", "NumericDisplay", {}, R"({"parseMode": "工程数据点", "key": "nowhere"})"},
+        };
+        struct Side {
+            Run run;
+            QWidget canvas;
+            std::map<QString, QStringList> logs;
+            std::map<QString, QPointer<LoggingWidget>> widgets;
+            explicit Side(const QByteArray &pointsJson) : run(pointsJson) {}
+            LoggingWidget *make(const Spec &spec, const QString &logName)
+            {
+                auto *widget = new LoggingWidget(spec.type, spec.properties, &logs[logName]);
+                widget->setParent(&canvas);
+                widgets[logName] = widget;
+                run.context.registerWidget(spec.id, widget);
+                return widget;
+            }
+        };
+        Side dispatched(points);
+        Side reference(points);
+        // The widgets' bindings as the dispatching side resolved and kept them, copied.
+        QList<BindingEntry> shownBindings;
+        for (const Spec &spec : specs) {
+            dispatched.make(spec, spec.id);
+            reference.make(spec, spec.id)->setBindingStatus(Status::Waiting);
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", spec.id}, {"type", spec.type}, {"properties", spec.properties},
+                {"binding", QJsonDocument::fromJson(spec.binding).object()}});
+            QVERIFY(entry);
+            dispatched.run.context.addBinding(*entry);
+            shownBindings.append(dispatched.run.context.bindings().constLast());
+        }
+        // The rule of a report, by hand: the point's problem, else a cleared badge, then a push.
+        QObject::connect(reference.run.context.projectData(), &ProjectData::valuesChanged, &reference.run.context,
+                         [&](const Message &values) {
+                             for (const BindingEntry &entry : std::as_const(shownBindings)) {
+                                 if (!values.contains(entry.key))
+                                     continue;
+                                 if (HmiWidget *widget = reference.run.context.registeredWidget(entry.widgetId)) {
+                                     const DataPointSample sample =
+                                         reference.run.context.projectData()->sample(entry.key);
+                                     if (int(sample.quality) > int(DataQuality::Valid)) {
+                                         widget->setBindingProblem(dataQualityText(sample.quality), sample.problem);
+                                         widget->setBindingStatus(Status::Expired);
+                                     } else {
+                                         widget->setBindingProblem(QString(), QString());
+                                     }
+                                 }
+                                 reference.run.context.push(entry, values.value(entry.key), DataSource());
+                             }
+                         });
+        dispatched.run.context.setActive(true);
+        reference.run.context.setActive(true);
+
+        ScriptLink link;
+        dispatched.run.context.hub()->addLink(&link, QStringLiteral("tcp1"));
+        link.setConnected(true);
+        const auto removeLink = qScopeGuard([&] { dispatched.run.context.hub()->removeLink(&link); });
+        const DataSource device = sourceOf("tcp1");
+        LineParser parser(LineFrameConfig{});
+        for (qsizetype i = 0; i < readings.size(); ++i) {
+            if (i == readings.size() / 2) {
+                for (Side *side : {&dispatched, &reference})
+                    side->make(specs.at(5), QStringLiteral("replacement"));
+            }
+            const QVariant &reading = readings.at(i);
+            if (chunk == 0) {
+                dispatched.run.unit(messageOf({{"a", reading}, {"b", 1}}), device);
+                reference.run.unit(messageOf({{"a", reading}, {"b", 1}}), device);
+            } else {
+                const QByteArray line = "a=" + reading.toString().toUtf8() + ",b=1\n";
+                for (qsizetype at = 0; at < line.size(); at += chunk)
+                    link.feed(line.mid(at, chunk));
+                const QList<DecodedRecord> records = parser.decodeRecords(line);
+                QCOMPARE(records.size(), 1);
+                reference.run.unit(records.constFirst().message, device);
+            }
+            const QString at = QStringLiteral("reading %1 (%2)").arg(i).arg(reading.toString());
+            for (const auto &[name, log] : reference.logs)
+                QVERIFY2(dispatched.logs[name] == log, qPrintable(at + ", widget " + name + ": "
+                                                                  + dispatched.logs[name].join(';') + " against "
+                                                                  + log.join(';')));
+            for (const auto &[name, widget] : reference.widgets) {
+                const QPointer<LoggingWidget> &other = dispatched.widgets[name];
+                QVERIFY2(widget->problem() == other->problem(), qPrintable(at + ", widget " + name));
+                QVERIFY2(widget->bindingStatus() == other->bindingStatus(), qPrintable(at + ", widget " + name));
+            }
+        }
+        // The widgets were shown readings, and the replaced one stopped taking them.
+        QVERIFY(dispatched.logs["shown"].filter("value").size() >= 2);
+        QVERIFY(dispatched.logs["replacement"].filter("value").size() >= 1);
+        QVERIFY(dispatched.logs["missing"].filter("value").isEmpty());
     }
 };
 
