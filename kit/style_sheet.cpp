@@ -4,6 +4,7 @@
 #include "kit/config.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -183,6 +184,14 @@ QSet<QWidget *> &polishing()
     return widgets;
 }
 
+// The registered widgets whose sheet was last cut while they had no child widget; only their
+// sheet changes with a first child.
+QSet<const QObject *> &childlessCuts()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
 // What Qt's rules for a widget were last computed from, by a polish of the engine.
 QHash<const QObject *, QVariantList> &polishedStates()
 {
@@ -317,6 +326,11 @@ struct RenderedSheet {
     QString text;
     // The text cut down per role, made on first use.
     QHash<QString, QString> byRole;
+    // The object names the text's subjects ask for, read on first use.
+    std::optional<QSet<QString>> ids;
+    // The text cut down for a widget without child widgets, per role and the one of those names
+    // it carries (empty for any other), made on first use.
+    QHash<std::pair<QString, QString>, QString> byRoleAlone;
     // The restyle pass that last checked the entry against its inputs.
     quint64 checkedInPass = 0;
 };
@@ -371,9 +385,8 @@ bool isCarriedRole(QStringView role)
                        [&](const CarriedRole &entry) { return entry.role == role; });
 }
 
-// The role a selector's subject (its last compound) asks for with [lqw="..."], or an empty view
-// when it asks for none or in a form this reader does not take apart.
-QStringView subjectRole(QStringView selector)
+// A selector's subject: its last compound, after the last combinator outside quotes and brackets.
+QStringView subjectCompound(QStringView selector)
 {
     selector = selector.trimmed();
     qsizetype start = 0;
@@ -394,7 +407,14 @@ QStringView subjectRole(QStringView selector)
             start = i + 1;
         }
     }
-    const QStringView subject = selector.mid(start);
+    return selector.mid(start);
+}
+
+// The role a selector's subject asks for with [lqw="..."], or an empty view when it asks for
+// none or in a form this reader does not take apart.
+QStringView subjectRole(QStringView selector)
+{
+    const QStringView subject = subjectCompound(selector);
     static constexpr QLatin1StringView kOpen("[lqw=\"");
     const qsizetype at = subject.indexOf(kOpen);
     if (at < 0 || subject.indexOf(kOpen, at + 1) >= 0)
@@ -404,13 +424,48 @@ QStringView subjectRole(QStringView selector)
     return end < 0 ? QStringView() : subject.mid(from, end - from);
 }
 
-// The rules of a family sheet that can style a widget of one role or anything inside it. A
-// selector whose subject is another registered role of the same family is dropped: a widget of
-// that role carries the same family sheet as its own, and a widget's own sheet outranks every
-// inherited one, so the inherited copy never decides a property. Qt parses every widget's sheet
-// on its own, so a button now parses the 1-3 KB it can use instead of its family's 19 KB. Text
-// this reader does not follow (an unclosed block or comment) is kept whole.
-QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const QString &role)
+// The object name a selector's subject asks for with #name: empty when it asks for none, and
+// nothing when the name is written in a form this reader does not follow (an escape).
+std::optional<QStringView> subjectId(QStringView selector)
+{
+    const QStringView subject = subjectCompound(selector);
+    char quote = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; i < subject.size(); ++i) {
+        const QChar c = subject.at(i);
+        if (quote) {
+            if (c == QLatin1Char(quote))
+                quote = 0;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = char(c.unicode());
+        } else if (c == QLatin1Char('[')) {
+            ++brackets;
+        } else if (c == QLatin1Char(']')) {
+            --brackets;
+        } else if (brackets == 0 && c == QLatin1Char('#')) {
+            qsizetype end = i + 1;
+            while (end < subject.size()
+                   && (subject.at(end).isLetterOrNumber() || subject.at(end) == QLatin1Char('_')
+                       || subject.at(end) == QLatin1Char('-')))
+                ++end;
+            const QStringView name = subject.mid(i + 1, end - i - 1);
+            if (name.isEmpty() || (end < subject.size() && subject.at(end) == QLatin1Char('\\')))
+                return std::nullopt;
+            // Two names in one compound can match no widget; keeping the selector is always right.
+            if (subject.indexOf(QLatin1Char('#'), end) >= 0)
+                return std::nullopt;
+            return name;
+        }
+    }
+    return QStringView();
+}
+
+// The family sheet's rules whose selectors keep(selector) accepts, each rule with only those
+// selectors, or the text itself when keep accepts them all. Comments between rules go; a comment
+// inside a selector list is kept with it. Text this reader does not follow (an unclosed block or
+// comment) is kept whole.
+template<typename Keep>
+QString keptRules(const QString &text, Keep keep)
 {
     QString result;
     result.reserve(text.size() / 4);
@@ -418,7 +473,6 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
     qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
-        // Comments between rules go; a comment inside a selector list is kept with it.
         const qsizetype open = text.indexOf(QLatin1Char('{'), pos);
         if (open < 0)
             break;
@@ -457,13 +511,9 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
             from = i + 1;
             if (selector.isEmpty())
                 continue;
-            const QStringView subject = subjectRole(selector);
-            if (!subject.isEmpty() && subject != role) {
-                const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
-                if (family && *family == source && !carriesRoleRules(role, subject)) {
-                    dropped = true;
-                    continue;
-                }
+            if (!keep(selector)) {
+                dropped = true;
+                continue;
             }
             if (!kept.isEmpty())
                 kept += QStringLiteral(",\n");
@@ -478,6 +528,46 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
         pos = close + 1;
     }
     return dropped ? result : text;
+}
+
+// The object names that selectors' subjects of a family sheet ask for.
+QSet<QString> subjectIds(const QString &text)
+{
+    QSet<QString> ids;
+    keptRules(text, [&](QStringView selector) {
+        const std::optional<QStringView> id = subjectId(selector);
+        if (id && !id->isEmpty())
+            ids.insert(id->toString());
+        return true;
+    });
+    return ids;
+}
+
+// The rules of a family sheet that can style a widget of one role or anything inside it. A
+// selector whose subject is another registered role of the same family is dropped: a widget of
+// that role carries the same family sheet as its own, and a widget's own sheet outranks every
+// inherited one, so the inherited copy never decides a property. Qt parses every widget's sheet
+// on its own, so a button now parses the 1-3 KB it can use instead of its family's 19 KB.
+// With ownName set the widget has no child widgets, so a subject can only be the widget itself,
+// and a selector whose subject asks for another object name is dropped as well: the split
+// buttons' names alone made up a third of what a plain button parsed.
+QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const QString &role,
+                     const QString *ownName = nullptr)
+{
+    return keptRules(text, [&](QStringView selector) {
+        const QStringView subject = subjectRole(selector);
+        if (!subject.isEmpty() && subject != role) {
+            const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
+            if (family && *family == source && !carriesRoleRules(role, subject))
+                return false;
+        }
+        if (ownName) {
+            const std::optional<QStringView> id = subjectId(selector);
+            if (id && !id->isEmpty() && *id != *ownName)
+                return false;
+        }
+        return true;
+    });
 }
 
 // Whether every selector of the sheet that names the role ([lqw="role"]) names it in its subject.
@@ -805,6 +895,8 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
                 sheet.accent = accent;
                 sheet.fonts = fonts;
                 sheet.byRole.clear();
+                sheet.ids.reset();
+                sheet.byRoleAlone.clear();
             }
         }
         RestylePass::markChecked(sheet);
@@ -816,12 +908,25 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
     const QString role = widget->property(kRoleProperty).toString();
     if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
         return QString();
-    auto cut = sheet.byRole.constFind(role);
-    if (cut == sheet.byRole.constEnd())
-        cut = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
+    QString cut;
+    if (widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto found = sheet.byRole.constFind(role);
+        if (found == sheet.byRole.constEnd())
+            found = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
+        cut = *found;
+    } else {
+        if (!sheet.ids)
+            sheet.ids = subjectIds(sheet.text);
+        const QString name = widget->objectName();
+        const std::pair<QString, QString> key(role, sheet.ids->contains(name) ? name : QString());
+        auto found = sheet.byRoleAlone.constFind(key);
+        if (found == sheet.byRoleAlone.constEnd())
+            found = sheet.byRoleAlone.insert(key, sheetForRole(sheet.text, source, role, &key.second));
+        cut = *found;
+    }
     if (custom.isEmpty())
-        return *cut;
-    return *cut + QLatin1Char('\n') + render(custom, effective);
+        return cut;
+    return cut + QLatin1Char('\n') + render(custom, effective);
 }
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
@@ -860,8 +965,11 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
         widget->installEventFilter(this);
+        // A widget without child widgets carries only the rules that name its object name.
+        connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
+            childlessCuts().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
             // Every reader skips dead entries, so nothing visible changes.
@@ -879,8 +987,9 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
         return;
     }
     m_registered.remove(widget);
+    childlessCuts().remove(widget);
     widget->removeEventFilter(this);
-    disconnect(widget, &QObject::destroyed, this, nullptr);
+    disconnect(widget, nullptr, this, nullptr);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
 }
 
@@ -934,6 +1043,10 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
+    if (widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        childlessCuts().remove(widget);
+    else
+        childlessCuts().insert(widget);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
@@ -990,6 +1103,28 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
             if (carriedNow != child->styleSheet().isEmpty())
                 updateWidget(child, effective);
         }
+    }
+}
+
+void StyleSheetManager::followShape(QWidget *widget)
+{
+    // A dirty widget is rendered anew when it is next shown; a sheet that other code set stays.
+    if (!isRegistered(widget) || isDirty(widget))
+        return;
+    const QString current = widget->styleSheet();
+    if (widget->property(kAppliedProperty).toString() != current)
+        return;
+    const Theme theme = widget->property(kThemeProperty).toString() == QLatin1String("dark") ? Theme::Dark : Theme::Light;
+    const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), theme);
+    const bool same = text.constData() == current.constData() ? text.size() == current.size() : text == current;
+    if (same)
+        return;
+    updateWidget(widget, theme);
+    // Qt keeps what it parsed of the former sheet of a widget it has not polished yet, and styles
+    // the new child from it; dropping that costs no parse, Qt's first polish parses the new text.
+    if (!widget->testAttribute(Qt::WA_WState_Polished) && widget->testAttribute(Qt::WA_StyleSheet)) {
+        widget->style()->unpolish(widget);
+        polishedStates().remove(widget);
     }
 }
 
@@ -1068,6 +1203,18 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
                 },
                 Qt::QueuedConnection);
         }
+        break;
+    case QEvent::ChildAdded:
+        // The first child widget needs the rules that name other objects before Qt styles it. A
+        // widget Qt has not polished takes them at once, which costs no parse; a polished one when
+        // the child is polished, since restyling now would style a child still being built.
+        if (static_cast<QChildEvent *>(event)->child()->isWidgetType() && !widget->testAttribute(Qt::WA_WState_Polished)
+            && childlessCuts().contains(widget))
+            followShape(widget);
+        break;
+    case QEvent::ChildPolished:
+        if (childlessCuts().contains(widget))
+            followShape(widget);
         break;
     case QEvent::ParentChange:
         // A part that took its rules from its parent needs them from elsewhere once moved.

@@ -96,7 +96,9 @@ public:
     static QString loadSource(LumoraStyleSheetSource source, Theme theme);
     // The rendered global sheet.
     static QString load(Theme theme);
-    // Sheet plus the widget's custom text, rendered; empty when both are empty.
+    // Sheet plus the widget's custom text, rendered; empty when both are empty. For a widget, the
+    // sheet holds only the rules that can style it or its descendants: its own role's, and while
+    // it has no child widget only those asking for its own object name, if any.
     static QString compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme);
     // Replaces every accent token and "--FontFamilies"; other text is left as it is.
     static QString render(const QString &qss, Theme theme);
@@ -139,6 +141,9 @@ public Q_SLOTS:
 private:
     StyleSheetManager() = default;
     bool isDirty(const QWidget *widget) const;
+    // Renders the widget again when its object name or its first child widget changed what its
+    // sheet holds (see compose).
+    void followShape(QWidget *widget);
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;

@@ -635,6 +635,37 @@ private Q_SLOTS:
         QCOMPARE(picture, LumoraQt::test::renderWidget(own.window.get()));
     }
 
+    // Without child widgets a widget keeps only the rules that can match itself by name; a first
+    // child or a new name brings back the others.
+    void rulesForOtherNamesFollowTheWidgetsShape()
+    {
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Split"), &window);
+        LumoraStyleSheet::setRole(button, QStringLiteral("PushButton"));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        button->setObjectName(QStringLiteral("splitPushButton"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Light));
+        button->setObjectName(QString());
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
+
+        auto *child = new QLabel(button);
+        Q_UNUSED(child);
+        QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Light));
+
+        // A sheet other code set stays.
+        auto *foreign = new QPushButton(&window);
+        LumoraStyleSheet::setRole(foreign, QStringLiteral("PushButton"));
+        foreign->setStyleSheet(QStringLiteral("QPushButton { margin: 1px; }"));
+        foreign->setObjectName(QStringLiteral("splitPushButton"));
+        new QLabel(foreign);
+        QCOMPARE(foreign->styleSheet(), QStringLiteral("QPushButton { margin: 1px; }"));
+    }
+
     void fontFamiliesResolveAgainstInstalledFonts()
     {
         const QStringList installed = QFontDatabase::families();
