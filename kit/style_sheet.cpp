@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QColor>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -570,6 +571,111 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
     });
 }
 
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// A channel or alpha of rgb()/rgba() as Qt reads it, or nothing for a form whose reading is not
+// certain. Qt takes a channel as an integer; an alpha of at most 1 as the fraction times 255,
+// truncated, and a larger one as an integer.
+std::optional<int> colourChannel(QStringView text, bool alpha)
+{
+    static constexpr qsizetype kMaxDigits = 8;
+    if (text.isEmpty() || text.size() > kMaxDigits)
+        return std::nullopt;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != point && !text.at(i).isDigit())
+            return std::nullopt;
+    }
+    if (point < 0) {
+        const int value = text.toInt();
+        if (value > 255)
+            return std::nullopt;
+        return alpha && value <= 1 ? value * 255 : value;
+    }
+    if (!alpha || point == text.size() - 1)
+        return std::nullopt;
+    const double value = text.toDouble();
+    if (value > 1.0)
+        return std::nullopt;
+    return int(value * 255.);
+}
+
+// The sheet with each rgb()/rgba() colour of a declaration written as "#aarrggbb". Qt reads such
+// a function with a parser of its own, every time it first reads the declaration of a sheet it
+// has just parsed, and that took half of a button's restyle; a hexadecimal colour it reads at
+// once, into the same colour. Colours inside another function (a gradient's stops), in
+// selectors, quotes or comments, and any form whose reading is not certain stay as written.
+QString hexColoured(const QString &sheet)
+{
+    QString result;
+    qsizetype copied = 0;
+    bool inBlock = false;
+    int depth = 0;
+    char quote = 0;
+    const qsizetype size = sheet.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = sheet.at(i);
+        if (quote) {
+            if (c == QLatin1Char(quote))
+                quote = 0;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < size && sheet.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sheet.indexOf(QLatin1StringView("*/"), i + 2);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = char(c.unicode());
+        } else if (c == QLatin1Char('{')) {
+            inBlock = true;
+            depth = 0;
+        } else if (c == QLatin1Char('}')) {
+            inBlock = false;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (inBlock && depth == 0 && c == QLatin1Char('r') && (i == 0 || !isNameChar(sheet.at(i - 1)))) {
+            const QStringView rest = QStringView(sheet).mid(i);
+            const bool hasAlpha = rest.startsWith(QLatin1StringView("rgba("));
+            if (!hasAlpha && !rest.startsWith(QLatin1StringView("rgb(")))
+                continue;
+            const qsizetype open = i + (hasAlpha ? 4 : 3);
+            const qsizetype close = sheet.indexOf(QLatin1Char(')'), open);
+            if (close < 0)
+                continue;
+            const QStringView arguments = QStringView(sheet).mid(open + 1, close - open - 1);
+            const QList<QStringView> parts = arguments.split(QLatin1Char(','));
+            if (parts.size() != (hasAlpha ? 4 : 3))
+                continue;
+            std::array<int, 4> values = {0, 0, 0, 255};
+            bool certain = true;
+            for (qsizetype part = 0; certain && part < parts.size(); ++part) {
+                const std::optional<int> value = colourChannel(parts.at(part).trimmed(), part == 3);
+                certain = value.has_value();
+                if (certain)
+                    values[size_t(part)] = *value;
+            }
+            if (!certain)
+                continue;
+            result += QStringView(sheet).mid(copied, i - copied);
+            result += QColor::fromRgb(values[0], values[1], values[2], values[3]).name(QColor::HexArgb);
+            copied = close + 1;
+            i = close;
+        }
+    }
+    if (copied == 0)
+        return sheet;
+    result += QStringView(sheet).mid(copied);
+    return result;
+}
+
 // Whether every selector of the sheet that names the role ([lqw="role"]) names it in its subject.
 // Qt styles the parts of a widget while the widget is built, before it has its role; rules that
 // chose the parts by the role of the widget around them would need the parts styled again.
@@ -722,6 +828,11 @@ std::optional<LumoraStyleSheetSource> registeredRoleSource(QStringView role)
 LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
 {
     return registeredRoleSource(role).value_or(LumoraStyleSheetSource::Global);
+}
+
+QString Private::withHexColours(const QString &sheet)
+{
+    return hexColoured(sheet);
 }
 
 QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
@@ -912,7 +1023,7 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
     if (widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         auto found = sheet.byRole.constFind(role);
         if (found == sheet.byRole.constEnd())
-            found = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
+            found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
         cut = *found;
     } else {
         if (!sheet.ids)
@@ -921,7 +1032,7 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
         const std::pair<QString, QString> key(role, sheet.ids->contains(name) ? name : QString());
         auto found = sheet.byRoleAlone.constFind(key);
         if (found == sheet.byRoleAlone.constEnd())
-            found = sheet.byRoleAlone.insert(key, sheetForRole(sheet.text, source, role, &key.second));
+            found = sheet.byRoleAlone.insert(key, hexColoured(sheetForRole(sheet.text, source, role, &key.second)));
         cut = *found;
     }
     if (custom.isEmpty())

@@ -73,6 +73,11 @@ QList<QString> resolvedFontFamilies(const QList<QString> &requested);
 // before anything of the window is marked for repaint.
 void prepareWindowRepaints();
 void prepareWindowRepaint(QWidget *window);
+// The sheet with each rgb()/rgba() colour of a declaration written as "#aarrggbb", which Qt reads
+// into the same colour without a parser of its own. Colours inside another function, outside
+// declarations, and any form Qt might read otherwise stay as written; without any, the sheet
+// comes back as it is.
+QString withHexColours(const QString &sheet);
 } // namespace Private
 
 // Static entry points of the engine. Every operation ignores a null widget.
