@@ -4,7 +4,6 @@
 #include "kit/config.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QColor>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
@@ -185,12 +184,30 @@ QSet<QWidget *> &polishing()
     return widgets;
 }
 
-// The registered widgets whose sheet was last cut while they had no child widget; only their
-// sheet changes with a first child.
+// The registered widgets whose sheet goes without the rules for other object names; only their
+// sheet changes with a new name or a first child.
 QSet<const QObject *> &childlessCuts()
 {
     static QSet<const QObject *> widgets;
     return widgets;
+}
+
+bool sameText(const QString &left, const QString &right)
+{
+    return left.constData() == right.constData() ? left.size() == right.size() : left == right;
+}
+
+// Whether a widget's sheet may leave out the rules that ask for other object names than its own:
+// only without child widgets, where a subject can only be the widget itself, and only where that
+// costs no parse of its own. A kit widget registers in its constructor and builds its children
+// after, and Qt parses its sheet as soon as anything asks the style about it, so a cut that a
+// first child undid would cost each container a second parse: the cut waits until the widget is
+// shown. A sheet with every rule that would stay the same text (the window sheets are one text
+// in both themes) stays, where a new text would make Qt parse it again.
+bool mayLeaveOutOtherNames(const QWidget *widget, const QString &whole)
+{
+    return widget->isVisible() && !widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+        && !sameText(widget->styleSheet(), whole);
 }
 
 // What Qt's rules for a widget were last computed from, by a polish of the engine.
@@ -983,8 +1000,14 @@ QString LumoraStyleSheet::load(Theme theme)
     return render(loadSource(LumoraStyleSheetSource::Global, theme), theme);
 }
 
-QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+namespace {
+
+// LumoraStyleSheet::compose; leftOutNames, when given, tells whether the result leaves out the
+// rules for other object names.
+QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme, bool *leftOutNames)
 {
+    if (leftOutNames)
+        *leftOutNames = false;
     const Theme effective = resolvedTheme(theme);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
     RenderedSheet &sheet = renderedSheet(source, effective);
@@ -996,12 +1019,12 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
         const QRgb accent = ThemeManager::instance()->accentColor().rgba();
         const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
         if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
-            const QString raw = data ? loadSource(source, effective) : QString();
+            const QString raw = data ? LumoraStyleSheet::loadSource(source, effective) : QString();
             if (raw.isEmpty()) {
                 sheet = RenderedSheet();
             } else {
                 // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
-                sheet.text = render(raw, effective);
+                sheet.text = LumoraStyleSheet::render(raw, effective);
                 sheet.data = data;
                 sheet.accent = accent;
                 sheet.fonts = fonts;
@@ -1013,31 +1036,37 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
         RestylePass::markChecked(sheet);
     }
     if (sheet.text.isEmpty())
-        return custom.isEmpty() ? custom : render(custom, effective);
+        return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
-        return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + render(custom, effective);
+        return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + LumoraStyleSheet::render(custom, effective);
     const QString role = widget->property(kRoleProperty).toString();
     if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
         return QString();
-    QString cut;
-    if (widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        auto found = sheet.byRole.constFind(role);
-        if (found == sheet.byRole.constEnd())
-            found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
-        cut = *found;
-    } else {
-        if (!sheet.ids)
-            sheet.ids = subjectIds(sheet.text);
-        const QString name = widget->objectName();
-        const std::pair<QString, QString> key(role, sheet.ids->contains(name) ? name : QString());
-        auto found = sheet.byRoleAlone.constFind(key);
-        if (found == sheet.byRoleAlone.constEnd())
-            found = sheet.byRoleAlone.insert(key, hexColoured(sheetForRole(sheet.text, source, role, &key.second)));
-        cut = *found;
-    }
-    if (custom.isEmpty())
-        return cut;
-    return cut + QLatin1Char('\n') + render(custom, effective);
+    const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
+    const auto withCustom = [&](const QString &cut) { return rendered.isEmpty() ? cut : cut + QLatin1Char('\n') + rendered; };
+    auto found = sheet.byRole.constFind(role);
+    if (found == sheet.byRole.constEnd())
+        found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
+    const QString whole = withCustom(*found);
+    if (!mayLeaveOutOtherNames(widget, whole))
+        return whole;
+    if (!sheet.ids)
+        sheet.ids = subjectIds(sheet.text);
+    const QString name = widget->objectName();
+    const std::pair<QString, QString> key(role, sheet.ids->contains(name) ? name : QString());
+    auto alone = sheet.byRoleAlone.constFind(key);
+    if (alone == sheet.byRoleAlone.constEnd())
+        alone = sheet.byRoleAlone.insert(key, hexColoured(sheetForRole(sheet.text, source, role, &key.second)));
+    if (leftOutNames)
+        *leftOutNames = true;
+    return withCustom(*alone);
+}
+
+} // namespace
+
+QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+{
+    return composeSheet(widget, source, theme, nullptr);
 }
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
@@ -1076,7 +1105,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
         widget->installEventFilter(this);
-        // A widget without child widgets carries only the rules that name its object name.
+        // A widget without child widgets may carry only the rules that ask for its object name.
         connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
@@ -1153,11 +1182,12 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
-    if (widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        childlessCuts().remove(widget);
-    else
+    bool leftOutNames = false;
+    const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
+    if (leftOutNames)
         childlessCuts().insert(widget);
+    else
+        childlessCuts().remove(widget);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
@@ -1219,24 +1249,17 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 
 void StyleSheetManager::followShape(QWidget *widget)
 {
-    // A dirty widget is rendered anew when it is next shown; a sheet that other code set stays.
-    if (!isRegistered(widget) || isDirty(widget))
+    // A sheet with every rule stays right whatever the shape. A dirty widget is rendered anew when
+    // it is next shown; a sheet that other code set stays.
+    if (!childlessCuts().contains(widget) || !isRegistered(widget) || isDirty(widget))
         return;
     const QString current = widget->styleSheet();
     if (widget->property(kAppliedProperty).toString() != current)
         return;
     const Theme theme = widget->property(kThemeProperty).toString() == QLatin1String("dark") ? Theme::Dark : Theme::Light;
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), theme);
-    const bool same = text.constData() == current.constData() ? text.size() == current.size() : text == current;
-    if (same)
-        return;
-    updateWidget(widget, theme);
-    // Qt keeps what it parsed of the former sheet of a widget it has not polished yet, and styles
-    // the new child from it; dropping that costs no parse, Qt's first polish parses the new text.
-    if (!widget->testAttribute(Qt::WA_WState_Polished) && widget->testAttribute(Qt::WA_StyleSheet)) {
-        widget->style()->unpolish(widget);
-        polishedStates().remove(widget);
-    }
+    if (!sameText(text, current))
+        updateWidget(widget, theme);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)
@@ -1315,17 +1338,11 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
                 Qt::QueuedConnection);
         }
         break;
-    case QEvent::ChildAdded:
-        // The first child widget needs the rules that name other objects before Qt styles it. A
-        // widget Qt has not polished takes them at once, which costs no parse; a polished one when
-        // the child is polished, since restyling now would style a child still being built.
-        if (static_cast<QChildEvent *>(event)->child()->isWidgetType() && !widget->testAttribute(Qt::WA_WState_Polished)
-            && childlessCuts().contains(widget))
-            followShape(widget);
-        break;
     case QEvent::ChildPolished:
-        if (childlessCuts().contains(widget))
-            followShape(widget);
+        // A first child widget needs the rules for other object names; restyling when it was
+        // added would style a child still being built, so it is restyled once polished, before
+        // anything paints it.
+        followShape(widget);
         break;
     case QEvent::ParentChange:
         // A part that took its rules from its parent needs them from elsewhere once moved.

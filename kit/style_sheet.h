@@ -102,8 +102,9 @@ public:
     // The rendered global sheet.
     static QString load(Theme theme);
     // Sheet plus the widget's custom text, rendered; empty when both are empty. For a widget, the
-    // sheet holds only the rules that can style it or its descendants: its own role's, and while
-    // it has no child widget only those asking for its own object name, if any.
+    // sheet holds only the rules that can style it or its descendants: its own role's. A shown
+    // widget without child widgets may also go without the rules asking for other object names
+    // than its own, unless it carries the text with them already.
     static QString compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme);
     // Replaces every accent token and "--FontFamilies"; other text is left as it is.
     static QString render(const QString &qss, Theme theme);
@@ -146,8 +147,8 @@ public Q_SLOTS:
 private:
     StyleSheetManager() = default;
     bool isDirty(const QWidget *widget) const;
-    // Renders the widget again when its object name or its first child widget changed what its
-    // sheet holds (see compose).
+    // Renders a widget whose sheet went without the rules for other object names again when its
+    // object name changed or it got a child widget (see compose).
     void followShape(QWidget *widget);
 
     QList<QPointer<QWidget>> m_widgets;

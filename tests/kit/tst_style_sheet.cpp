@@ -741,13 +741,17 @@ private Q_SLOTS:
         QCOMPARE(button.styleSheet(), LumoraStyleSheet::compose(&button, LumoraStyleSheetSource::Button, Theme(theme)));
     }
 
-    // Without child widgets a widget keeps only the rules that can match itself by name; a first
-    // child or a new name brings back the others.
+    // Without child widgets a shown widget keeps only the rules that can match itself by name; a
+    // new name or a first child brings back the others.
     void rulesForOtherNamesFollowTheWidgetsShape()
     {
         QWidget window;
+        window.show();
         auto *button = new QPushButton(QStringLiteral("Split"), &window);
+        button->show();
+        QVERIFY(button->isVisible());
         LumoraStyleSheet::setRole(button, QStringLiteral("PushButton"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("QPushButton[lqw=\"PushButton\"]")));
         QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
         QVERIFY(!button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
         button->setObjectName(QStringLiteral("splitPushButton"));
@@ -758,17 +762,31 @@ private Q_SLOTS:
         QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
 
         auto *child = new QLabel(button);
-        Q_UNUSED(child);
+        child->show();
         QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
         QVERIFY(button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
         QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Light));
 
+        // A kit widget registers before it builds its children, so until it is shown, and then
+        // until its sheet changes anyway, it carries every rule of its role.
+        auto *early = new QPushButton(&window);
+        early->ensurePolished();
+        LumoraStyleSheet::setRole(early, QStringLiteral("PushButton"));
+        QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        early->show();
+        manager()->updateWidget(early, Theme::Light);
+        QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        manager()->updateWidget(early, Theme::Dark);
+        QVERIFY(!early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(early->styleSheet(), LumoraStyleSheet::compose(early, LumoraStyleSheetSource::Button, Theme::Dark));
+
         // A sheet other code set stays.
         auto *foreign = new QPushButton(&window);
+        foreign->show();
         LumoraStyleSheet::setRole(foreign, QStringLiteral("PushButton"));
         foreign->setStyleSheet(QStringLiteral("QPushButton { margin: 1px; }"));
         foreign->setObjectName(QStringLiteral("splitPushButton"));
-        new QLabel(foreign);
+        (new QLabel(foreign))->show();
         QCOMPARE(foreign->styleSheet(), QStringLiteral("QPushButton { margin: 1px; }"));
     }
 

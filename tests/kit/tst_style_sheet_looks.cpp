@@ -217,6 +217,7 @@ enum class Shaping {
     ShapedBeforeRegistering,
     ShapedBeforeShown,
     ShapedAfterShownThenWindowRestyled,
+    ShapedAfterAThemeSwitch,
     ThemeSwitchedTwice,
     LazyWhileHidden,
     MovedToAnotherWindow,
@@ -398,7 +399,8 @@ private Q_SLOTS:
         const std::pair<const char *, Shaping> shapings[] = {
             {"shaped before registering", Shaping::ShapedBeforeRegistering},
             {"shaped before Qt polished it", Shaping::ShapedBeforeShown},
-            {"shaped after shown, then its window restyled", Shaping::ShapedAfterShownThenWindowRestyled},
+            {"registered when shown, shaped, then its window restyled", Shaping::ShapedAfterShownThenWindowRestyled},
+            {"shaped after a theme switch", Shaping::ShapedAfterAThemeSwitch},
             {"theme switched twice", Shaping::ThemeSwitchedTwice},
             {"theme switched while hidden", Shaping::LazyWhileHidden},
             {"moved to another window", Shaping::MovedToAnotherWindow},
@@ -423,16 +425,20 @@ private Q_SLOTS:
         const Theme other = dark ? Theme::Light : Theme::Dark;
         const bool custom = shaping == Shaping::CustomSheet;
         const Moment moment = shaping == Shaping::ShapedBeforeRegistering ? Moment::BeforeRegistering
-            : shaping == Shaping::ShapedAfterShownThenWindowRestyled    ? Moment::AfterShown
-                                                                        : Moment::BeforeShown;
+            : shaping == Shaping::ShapedAfterShownThenWindowRestyled || shaping == Shaping::ShapedAfterAThemeSwitch
+            ? Moment::AfterShown
+            : Moment::BeforeShown;
 
         const bool switched = shaping == Shaping::ThemeSwitchedTwice || shaping == Shaping::LazyWhileHidden
-            || shaping == Shaping::MovedToAnotherWindow;
+            || shaping == Shaping::MovedToAnotherWindow || shaping == Shaping::ShapedAfterAThemeSwitch;
         ThemeManager::instance()->setTheme(switched ? other : theme);
         const auto first = shownWindow();
         QWidget *widget = makeShaped(kind, first.get());
         if (moment == Moment::BeforeRegistering)
             giveShape(kind, widget);
+        // Registered once Qt polished it, as a widget that was not built by the kit.
+        if (shaping == Shaping::ShapedAfterShownThenWindowRestyled)
+            placed(widget);
         LumoraStyleSheet::setRole(widget, kind.role);
         if (custom) {
             const QString selector = QStringLiteral("[lqw=\"%1\"]").arg(kind.role);
@@ -453,6 +459,11 @@ private Q_SLOTS:
             QApplication::processEvents();
             // Qt styles every widget in the window anew, from the sheets they carry now.
             first->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+            break;
+        case Shaping::ShapedAfterAThemeSwitch:
+            ThemeManager::instance()->setTheme(theme);
+            QApplication::processEvents();
+            giveShape(kind, widget);
             break;
         case Shaping::ThemeSwitchedTwice:
             ThemeManager::instance()->setTheme(theme);
