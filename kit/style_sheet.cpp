@@ -4,6 +4,7 @@
 #include "kit/config.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -183,6 +184,32 @@ QSet<QWidget *> &polishing()
     return widgets;
 }
 
+// The registered widgets whose sheet goes without the rules for other object names; only their
+// sheet changes with a new name or a first child.
+QSet<const QObject *> &childlessCuts()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
+bool sameText(const QString &left, const QString &right)
+{
+    return left.constData() == right.constData() ? left.size() == right.size() : left == right;
+}
+
+// Whether a widget's sheet may leave out the rules that ask for other object names than its own:
+// only without child widgets, where a subject can only be the widget itself, and only where that
+// costs no parse of its own. A kit widget registers in its constructor and builds its children
+// after, and Qt parses its sheet as soon as anything asks the style about it, so a cut that a
+// first child undid would cost each container a second parse: the cut waits until the widget is
+// shown. A sheet with every rule that would stay the same text (the window sheets are one text
+// in both themes) stays, where a new text would make Qt parse it again.
+bool mayLeaveOutOtherNames(const QWidget *widget, const QString &whole)
+{
+    return widget->isVisible() && !widget->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+        && !sameText(widget->styleSheet(), whole);
+}
+
 // What Qt's rules for a widget were last computed from, by a polish of the engine.
 QHash<const QObject *, QVariantList> &polishedStates()
 {
@@ -317,6 +344,11 @@ struct RenderedSheet {
     QString text;
     // The text cut down per role, made on first use.
     QHash<QString, QString> byRole;
+    // The object names the text's subjects ask for, read on first use.
+    std::optional<QSet<QString>> ids;
+    // The text cut down for a widget without child widgets, per role and the one of those names
+    // it carries (empty for any other), made on first use.
+    QHash<std::pair<QString, QString>, QString> byRoleAlone;
     // The restyle pass that last checked the entry against its inputs.
     quint64 checkedInPass = 0;
 };
@@ -371,9 +403,8 @@ bool isCarriedRole(QStringView role)
                        [&](const CarriedRole &entry) { return entry.role == role; });
 }
 
-// The role a selector's subject (its last compound) asks for with [lqw="..."], or an empty view
-// when it asks for none or in a form this reader does not take apart.
-QStringView subjectRole(QStringView selector)
+// A selector's subject: its last compound, after the last combinator outside quotes and brackets.
+QStringView subjectCompound(QStringView selector)
 {
     selector = selector.trimmed();
     qsizetype start = 0;
@@ -394,7 +425,14 @@ QStringView subjectRole(QStringView selector)
             start = i + 1;
         }
     }
-    const QStringView subject = selector.mid(start);
+    return selector.mid(start);
+}
+
+// The role a selector's subject asks for with [lqw="..."], or an empty view when it asks for
+// none or in a form this reader does not take apart.
+QStringView subjectRole(QStringView selector)
+{
+    const QStringView subject = subjectCompound(selector);
     static constexpr QLatin1StringView kOpen("[lqw=\"");
     const qsizetype at = subject.indexOf(kOpen);
     if (at < 0 || subject.indexOf(kOpen, at + 1) >= 0)
@@ -404,13 +442,48 @@ QStringView subjectRole(QStringView selector)
     return end < 0 ? QStringView() : subject.mid(from, end - from);
 }
 
-// The rules of a family sheet that can style a widget of one role or anything inside it. A
-// selector whose subject is another registered role of the same family is dropped: a widget of
-// that role carries the same family sheet as its own, and a widget's own sheet outranks every
-// inherited one, so the inherited copy never decides a property. Qt parses every widget's sheet
-// on its own, so a button now parses the 1-3 KB it can use instead of its family's 19 KB. Text
-// this reader does not follow (an unclosed block or comment) is kept whole.
-QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const QString &role)
+// The object name a selector's subject asks for with #name: empty when it asks for none, and
+// nothing when the name is written in a form this reader does not follow (an escape).
+std::optional<QStringView> subjectId(QStringView selector)
+{
+    const QStringView subject = subjectCompound(selector);
+    char quote = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; i < subject.size(); ++i) {
+        const QChar c = subject.at(i);
+        if (quote) {
+            if (c == QLatin1Char(quote))
+                quote = 0;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = char(c.unicode());
+        } else if (c == QLatin1Char('[')) {
+            ++brackets;
+        } else if (c == QLatin1Char(']')) {
+            --brackets;
+        } else if (brackets == 0 && c == QLatin1Char('#')) {
+            qsizetype end = i + 1;
+            while (end < subject.size()
+                   && (subject.at(end).isLetterOrNumber() || subject.at(end) == QLatin1Char('_')
+                       || subject.at(end) == QLatin1Char('-')))
+                ++end;
+            const QStringView name = subject.mid(i + 1, end - i - 1);
+            if (name.isEmpty() || (end < subject.size() && subject.at(end) == QLatin1Char('\\')))
+                return std::nullopt;
+            // Two names in one compound can match no widget; keeping the selector is always right.
+            if (subject.indexOf(QLatin1Char('#'), end) >= 0)
+                return std::nullopt;
+            return name;
+        }
+    }
+    return QStringView();
+}
+
+// The family sheet's rules whose selectors keep(selector) accepts, each rule with only those
+// selectors, or the text itself when keep accepts them all. Comments between rules go; a comment
+// inside a selector list is kept with it. Text this reader does not follow (an unclosed block or
+// comment) is kept whole.
+template<typename Keep>
+QString keptRules(const QString &text, Keep keep)
 {
     QString result;
     result.reserve(text.size() / 4);
@@ -418,7 +491,6 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
     qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
-        // Comments between rules go; a comment inside a selector list is kept with it.
         const qsizetype open = text.indexOf(QLatin1Char('{'), pos);
         if (open < 0)
             break;
@@ -457,13 +529,9 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
             from = i + 1;
             if (selector.isEmpty())
                 continue;
-            const QStringView subject = subjectRole(selector);
-            if (!subject.isEmpty() && subject != role) {
-                const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
-                if (family && *family == source && !carriesRoleRules(role, subject)) {
-                    dropped = true;
-                    continue;
-                }
+            if (!keep(selector)) {
+                dropped = true;
+                continue;
             }
             if (!kept.isEmpty())
                 kept += QStringLiteral(",\n");
@@ -478,6 +546,151 @@ QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const Q
         pos = close + 1;
     }
     return dropped ? result : text;
+}
+
+// The object names that selectors' subjects of a family sheet ask for.
+QSet<QString> subjectIds(const QString &text)
+{
+    QSet<QString> ids;
+    keptRules(text, [&](QStringView selector) {
+        const std::optional<QStringView> id = subjectId(selector);
+        if (id && !id->isEmpty())
+            ids.insert(id->toString());
+        return true;
+    });
+    return ids;
+}
+
+// The rules of a family sheet that can style a widget of one role or anything inside it. A
+// selector whose subject is another registered role of the same family is dropped: a widget of
+// that role carries the same family sheet as its own, and a widget's own sheet outranks every
+// inherited one, so the inherited copy never decides a property. Qt parses every widget's sheet
+// on its own, so a button now parses the 1-3 KB it can use instead of its family's 19 KB.
+// With ownName set the widget has no child widgets, so a subject can only be the widget itself,
+// and a selector whose subject asks for another object name is dropped as well: the split
+// buttons' names alone made up a third of what a plain button parsed.
+QString sheetForRole(const QString &text, LumoraStyleSheetSource source, const QString &role,
+                     const QString *ownName = nullptr)
+{
+    return keptRules(text, [&](QStringView selector) {
+        const QStringView subject = subjectRole(selector);
+        if (!subject.isEmpty() && subject != role) {
+            const std::optional<LumoraStyleSheetSource> family = registeredRoleSource(subject);
+            if (family && *family == source && !carriesRoleRules(role, subject))
+                return false;
+        }
+        if (ownName) {
+            const std::optional<QStringView> id = subjectId(selector);
+            if (id && !id->isEmpty() && *id != *ownName)
+                return false;
+        }
+        return true;
+    });
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// A channel or alpha of rgb()/rgba() as Qt reads it, or nothing for a form whose reading is not
+// certain. Qt takes a channel as an integer; an alpha of at most 1 as the fraction times 255,
+// truncated, and a larger one as an integer.
+std::optional<int> colourChannel(QStringView text, bool alpha)
+{
+    static constexpr qsizetype kMaxDigits = 8;
+    if (text.isEmpty() || text.size() > kMaxDigits)
+        return std::nullopt;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != point && !text.at(i).isDigit())
+            return std::nullopt;
+    }
+    if (point < 0) {
+        const int value = text.toInt();
+        if (value > 255)
+            return std::nullopt;
+        return alpha && value <= 1 ? value * 255 : value;
+    }
+    if (!alpha || point == text.size() - 1)
+        return std::nullopt;
+    const double value = text.toDouble();
+    if (value > 1.0)
+        return std::nullopt;
+    return int(value * 255.);
+}
+
+// The sheet with each rgb()/rgba() colour of a declaration written as "#aarrggbb". Qt reads such
+// a function with a parser of its own, every time it first reads the declaration of a sheet it
+// has just parsed, and that took half of a button's restyle; a hexadecimal colour it reads at
+// once, into the same colour. Colours inside another function (a gradient's stops), in
+// selectors, quotes or comments, and any form whose reading is not certain stay as written.
+QString hexColoured(const QString &sheet)
+{
+    QString result;
+    qsizetype copied = 0;
+    bool inBlock = false;
+    int depth = 0;
+    char quote = 0;
+    const qsizetype size = sheet.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = sheet.at(i);
+        if (quote) {
+            if (c == QLatin1Char(quote))
+                quote = 0;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < size && sheet.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sheet.indexOf(QLatin1StringView("*/"), i + 2);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = char(c.unicode());
+        } else if (c == QLatin1Char('{')) {
+            inBlock = true;
+            depth = 0;
+        } else if (c == QLatin1Char('}')) {
+            inBlock = false;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (inBlock && depth == 0 && c == QLatin1Char('r') && (i == 0 || !isNameChar(sheet.at(i - 1)))) {
+            const QStringView rest = QStringView(sheet).mid(i);
+            const bool hasAlpha = rest.startsWith(QLatin1StringView("rgba("));
+            if (!hasAlpha && !rest.startsWith(QLatin1StringView("rgb(")))
+                continue;
+            const qsizetype open = i + (hasAlpha ? 4 : 3);
+            const qsizetype close = sheet.indexOf(QLatin1Char(')'), open);
+            if (close < 0)
+                continue;
+            const QStringView arguments = QStringView(sheet).mid(open + 1, close - open - 1);
+            const QList<QStringView> parts = arguments.split(QLatin1Char(','));
+            if (parts.size() != (hasAlpha ? 4 : 3))
+                continue;
+            std::array<int, 4> values = {0, 0, 0, 255};
+            bool certain = true;
+            for (qsizetype part = 0; certain && part < parts.size(); ++part) {
+                const std::optional<int> value = colourChannel(parts.at(part).trimmed(), part == 3);
+                certain = value.has_value();
+                if (certain)
+                    values[size_t(part)] = *value;
+            }
+            if (!certain)
+                continue;
+            result += QStringView(sheet).mid(copied, i - copied);
+            result += QColor::fromRgb(values[0], values[1], values[2], values[3]).name(QColor::HexArgb);
+            copied = close + 1;
+            i = close;
+        }
+    }
+    if (copied == 0)
+        return sheet;
+    result += QStringView(sheet).mid(copied);
+    return result;
 }
 
 // Whether every selector of the sheet that names the role ([lqw="role"]) names it in its subject.
@@ -634,6 +847,11 @@ LumoraStyleSheetSource styleSheetSourceForRole(const QString &role)
     return registeredRoleSource(role).value_or(LumoraStyleSheetSource::Global);
 }
 
+QString Private::withHexColours(const QString &sheet)
+{
+    return hexColoured(sheet);
+}
+
 QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
 {
     // Every kit widget asks for its font, and the answer only depends on the request once the
@@ -782,8 +1000,14 @@ QString LumoraStyleSheet::load(Theme theme)
     return render(loadSource(LumoraStyleSheetSource::Global, theme), theme);
 }
 
-QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+namespace {
+
+// LumoraStyleSheet::compose; leftOutNames, when given, tells whether the result leaves out the
+// rules for other object names.
+QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme, bool *leftOutNames)
 {
+    if (leftOutNames)
+        *leftOutNames = false;
     const Theme effective = resolvedTheme(theme);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
     RenderedSheet &sheet = renderedSheet(source, effective);
@@ -795,33 +1019,54 @@ QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source
         const QRgb accent = ThemeManager::instance()->accentColor().rgba();
         const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
         if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
-            const QString raw = data ? loadSource(source, effective) : QString();
+            const QString raw = data ? LumoraStyleSheet::loadSource(source, effective) : QString();
             if (raw.isEmpty()) {
                 sheet = RenderedSheet();
             } else {
                 // Tokens hold no line break, so rendering the parts apart gives the text rendered whole.
-                sheet.text = render(raw, effective);
+                sheet.text = LumoraStyleSheet::render(raw, effective);
                 sheet.data = data;
                 sheet.accent = accent;
                 sheet.fonts = fonts;
                 sheet.byRole.clear();
+                sheet.ids.reset();
+                sheet.byRoleAlone.clear();
             }
         }
         RestylePass::markChecked(sheet);
     }
     if (sheet.text.isEmpty())
-        return custom.isEmpty() ? custom : render(custom, effective);
+        return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
-        return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + render(custom, effective);
+        return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + LumoraStyleSheet::render(custom, effective);
     const QString role = widget->property(kRoleProperty).toString();
     if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
         return QString();
-    auto cut = sheet.byRole.constFind(role);
-    if (cut == sheet.byRole.constEnd())
-        cut = sheet.byRole.insert(role, sheetForRole(sheet.text, source, role));
-    if (custom.isEmpty())
-        return *cut;
-    return *cut + QLatin1Char('\n') + render(custom, effective);
+    const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
+    const auto withCustom = [&](const QString &cut) { return rendered.isEmpty() ? cut : cut + QLatin1Char('\n') + rendered; };
+    auto found = sheet.byRole.constFind(role);
+    if (found == sheet.byRole.constEnd())
+        found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
+    const QString whole = withCustom(*found);
+    if (!mayLeaveOutOtherNames(widget, whole))
+        return whole;
+    if (!sheet.ids)
+        sheet.ids = subjectIds(sheet.text);
+    const QString name = widget->objectName();
+    const std::pair<QString, QString> key(role, sheet.ids->contains(name) ? name : QString());
+    auto alone = sheet.byRoleAlone.constFind(key);
+    if (alone == sheet.byRoleAlone.constEnd())
+        alone = sheet.byRoleAlone.insert(key, hexColoured(sheetForRole(sheet.text, source, role, &key.second)));
+    if (leftOutNames)
+        *leftOutNames = true;
+    return withCustom(*alone);
+}
+
+} // namespace
+
+QString LumoraStyleSheet::compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
+{
+    return composeSheet(widget, source, theme, nullptr);
 }
 
 QString LumoraStyleSheet::render(const QString &qss, Theme theme)
@@ -860,8 +1105,11 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
         widget->installEventFilter(this);
+        // A widget without child widgets may carry only the rules that ask for its object name.
+        connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
+            childlessCuts().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
             // Every reader skips dead entries, so nothing visible changes.
@@ -879,8 +1127,9 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
         return;
     }
     m_registered.remove(widget);
+    childlessCuts().remove(widget);
     widget->removeEventFilter(this);
-    disconnect(widget, &QObject::destroyed, this, nullptr);
+    disconnect(widget, nullptr, this, nullptr);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
 }
 
@@ -933,7 +1182,12 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), effective);
+    bool leftOutNames = false;
+    const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
+    if (leftOutNames)
+        childlessCuts().insert(widget);
+    else
+        childlessCuts().remove(widget);
     const QString current = widget->styleSheet();
     const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
@@ -991,6 +1245,21 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
                 updateWidget(child, effective);
         }
     }
+}
+
+void StyleSheetManager::followShape(QWidget *widget)
+{
+    // A sheet with every rule stays right whatever the shape. A dirty widget is rendered anew when
+    // it is next shown; a sheet that other code set stays.
+    if (!childlessCuts().contains(widget) || !isRegistered(widget) || isDirty(widget))
+        return;
+    const QString current = widget->styleSheet();
+    if (widget->property(kAppliedProperty).toString() != current)
+        return;
+    const Theme theme = widget->property(kThemeProperty).toString() == QLatin1String("dark") ? Theme::Dark : Theme::Light;
+    const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), theme);
+    if (!sameText(text, current))
+        updateWidget(widget, theme);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)
@@ -1068,6 +1337,12 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
                 },
                 Qt::QueuedConnection);
         }
+        break;
+    case QEvent::ChildPolished:
+        // A first child widget needs the rules for other object names; restyling when it was
+        // added would style a child still being built, so it is restyled once polished, before
+        // anything paints it.
+        followShape(widget);
         break;
     case QEvent::ParentChange:
         // A part that took its rules from its parent needs them from elsewhere once moved.

@@ -73,6 +73,11 @@ QList<QString> resolvedFontFamilies(const QList<QString> &requested);
 // before anything of the window is marked for repaint.
 void prepareWindowRepaints();
 void prepareWindowRepaint(QWidget *window);
+// The sheet with each rgb()/rgba() colour of a declaration written as "#aarrggbb", which Qt reads
+// into the same colour without a parser of its own. Colours inside another function, outside
+// declarations, and any form Qt might read otherwise stay as written; without any, the sheet
+// comes back as it is.
+QString withHexColours(const QString &sheet);
 } // namespace Private
 
 // Static entry points of the engine. Every operation ignores a null widget.
@@ -96,7 +101,10 @@ public:
     static QString loadSource(LumoraStyleSheetSource source, Theme theme);
     // The rendered global sheet.
     static QString load(Theme theme);
-    // Sheet plus the widget's custom text, rendered; empty when both are empty.
+    // Sheet plus the widget's custom text, rendered; empty when both are empty. For a widget, the
+    // sheet holds only the rules that can style it or its descendants: its own role's. A shown
+    // widget without child widgets may also go without the rules asking for other object names
+    // than its own, unless it carries the text with them already.
     static QString compose(QWidget *widget, LumoraStyleSheetSource source, Theme theme);
     // Replaces every accent token and "--FontFamilies"; other text is left as it is.
     static QString render(const QString &qss, Theme theme);
@@ -139,6 +147,9 @@ public Q_SLOTS:
 private:
     StyleSheetManager() = default;
     bool isDirty(const QWidget *widget) const;
+    // Renders a widget whose sheet went without the rules for other object names again when its
+    // object name changed or it got a child widget (see compose).
+    void followShape(QWidget *widget);
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -633,6 +635,159 @@ private Q_SLOTS:
         QVERIFY(palette == own.list->palette());
         QCOMPARE(font, own.list->font());
         QCOMPARE(picture, LumoraQt::test::renderWidget(own.window.get()));
+    }
+
+    // Qt's own reading of a colour, through a sheet's text colour.
+    void hexColoursAreTheColoursQtReads_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("opaque") << QStringLiteral("rgb(222, 222, 222)") << QStringLiteral("#ffdedede");
+        QTest::newRow("no blanks") << QStringLiteral("rgba(1,2,3,0.5)") << QStringLiteral("#7f010203");
+        // 0.053 of 255 is 13.5: Qt truncates.
+        QTest::newRow("fraction truncated") << QStringLiteral("rgba(255, 255, 255, 0.053)") << QStringLiteral("#0dffffff");
+        QTest::newRow("fraction without a leading zero") << QStringLiteral("rgba(0, 0, 0, .5)") << QStringLiteral("#7f000000");
+        QTest::newRow("alpha one is opaque") << QStringLiteral("rgba(10, 20, 30, 1)") << QStringLiteral("#ff0a141e");
+        QTest::newRow("alpha zero") << QStringLiteral("rgba(10, 20, 30, 0)") << QStringLiteral("#000a141e");
+        QTest::newRow("alpha 1.0") << QStringLiteral("rgba(10, 20, 30, 1.0)") << QStringLiteral("#ff0a141e");
+        QTest::newRow("integer alpha") << QStringLiteral("rgba(10, 20, 30, 153)") << QStringLiteral("#990a141e");
+        // Every colour the kit's sheets write.
+        const QRegularExpression function(QStringLiteral("rgba?\\([^()]*\\)"));
+        QSet<QString> seen;
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (int value = 0; value <= 38; ++value) {
+                const QString sheet = LumoraStyleSheet::loadSource(LumoraStyleSheetSource(value), theme);
+                for (const QRegularExpressionMatch &match : function.globalMatch(sheet)) {
+                    if (!seen.contains(match.captured()))
+                        QTest::newRow(qPrintable(match.captured())) << match.captured() << QString();
+                    seen.insert(match.captured());
+                }
+            }
+        }
+        QVERIFY(seen.size() > 100);
+    }
+    void hexColoursAreTheColoursQtReads()
+    {
+        QFETCH(QString, colour);
+        QFETCH(QString, hex);
+        const QString sheet = QStringLiteral("QLabel { color: %1; }").arg(colour);
+        const QString rewritten = Private::withHexColours(sheet);
+        QVERIFY2(!rewritten.contains(QLatin1String("rgb")), qPrintable(rewritten));
+        if (!hex.isEmpty())
+            QCOMPARE(rewritten, QStringLiteral("QLabel { color: %1; }").arg(hex));
+        // A colour no sheet writes, so a sheet that was not read shows.
+        QPalette unstyled;
+        unstyled.setColor(QPalette::WindowText, QColor(1, 35, 69, 7));
+        QLabel asWritten;
+        asWritten.setPalette(unstyled);
+        asWritten.setStyleSheet(sheet);
+        asWritten.ensurePolished();
+        QLabel asHex;
+        asHex.setPalette(unstyled);
+        asHex.setStyleSheet(rewritten);
+        asHex.ensurePolished();
+        const QColor read = asWritten.palette().color(QPalette::WindowText);
+        QVERIFY(read != unstyled.color(QPalette::WindowText));
+        QCOMPARE(asHex.palette().color(QPalette::WindowText), read);
+    }
+
+    void uncertainColoursStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("gradient stop") << QStringLiteral(
+            "QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(1, 2, 3), stop:1 rgba(4, 5, 6, 0.5)); }");
+        QTest::newRow("selector") << QStringLiteral("QLabel[tone=\"rgb(1, 2, 3)\"] { margin: 1px; }");
+        QTest::newRow("quoted") << QStringLiteral("QLabel { font-family: \"rgb(1, 2, 3)\"; }");
+        QTest::newRow("comment") << QStringLiteral("QLabel { /* rgb(1, 2, 3) */ margin: 1px; }");
+        QTest::newRow("outside a block") << QStringLiteral("rgb(1, 2, 3) QLabel { margin: 1px; }");
+        QTest::newRow("fractional channel") << QStringLiteral("QLabel { color: rgba(1.5, 2, 3, 0.5); }");
+        QTest::newRow("alpha above one") << QStringLiteral("QLabel { color: rgba(1, 2, 3, 1.5); }");
+        QTest::newRow("channel above 255") << QStringLiteral("QLabel { color: rgb(300, 2, 3); }");
+        QTest::newRow("alpha above 255") << QStringLiteral("QLabel { color: rgba(1, 2, 3, 256); }");
+        QTest::newRow("percent") << QStringLiteral("QLabel { color: rgb(10%, 2, 3); }");
+        QTest::newRow("alpha without rgba") << QStringLiteral("QLabel { color: rgb(1, 2, 3, 4); }");
+        QTest::newRow("rgba without alpha") << QStringLiteral("QLabel { color: rgba(1, 2, 3); }");
+        QTest::newRow("signed") << QStringLiteral("QLabel { color: rgb(+1, 2, 3); }");
+        QTest::newRow("part of a longer name") << QStringLiteral("QLabel { color: xrgb(1, 2, 3); }");
+        QTest::newRow("upper case") << QStringLiteral("QLabel { color: RGB(1, 2, 3); }");
+        QTest::newRow("hsv") << QStringLiteral("QLabel { color: hsv(10, 20, 30); }");
+        QTest::newRow("unclosed") << QStringLiteral("QLabel { color: rgb(1, 2, 3");
+        QTest::newRow("unclosed comment") << QStringLiteral("QLabel { /* color: rgb(1, 2, 3); }");
+        QTest::newRow("empty") << QString();
+    }
+    void uncertainColoursStayAsWritten()
+    {
+        QFETCH(QString, sheet);
+        QCOMPARE(Private::withHexColours(sheet), sheet);
+    }
+
+    // The colours of a widget's own sheet are the family's, written in hexadecimal.
+    void aWidgetsSheetWritesItsColoursInHex_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << int(Theme::Light);
+        QTest::newRow("dark") << int(Theme::Dark);
+    }
+    void aWidgetsSheetWritesItsColoursInHex()
+    {
+        QFETCH(int, theme);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QPushButton button;
+        LumoraStyleSheet::setRole(&button, QStringLiteral("PushButton"));
+        const QString family = LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme(theme));
+        QVERIFY(family.contains(QLatin1String("rgba(")));
+        QVERIFY(!button.styleSheet().contains(QLatin1String("rgb")));
+        QVERIFY(button.styleSheet().contains(QLatin1String("border: 1px solid #")));
+        QCOMPARE(button.styleSheet(), LumoraStyleSheet::compose(&button, LumoraStyleSheetSource::Button, Theme(theme)));
+    }
+
+    // Without child widgets a shown widget keeps only the rules that can match itself by name; a
+    // new name or a first child brings back the others.
+    void rulesForOtherNamesFollowTheWidgetsShape()
+    {
+        QWidget window;
+        window.show();
+        auto *button = new QPushButton(QStringLiteral("Split"), &window);
+        button->show();
+        QVERIFY(button->isVisible());
+        LumoraStyleSheet::setRole(button, QStringLiteral("PushButton"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("QPushButton[lqw=\"PushButton\"]")));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        button->setObjectName(QStringLiteral("splitPushButton"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Light));
+        button->setObjectName(QString());
+        QVERIFY(!button->styleSheet().contains(QLatin1String("#splitPushButton")));
+
+        auto *child = new QLabel(button);
+        child->show();
+        QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QVERIFY(button->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(button->styleSheet(), LumoraStyleSheet::compose(button, LumoraStyleSheetSource::Button, Theme::Light));
+
+        // A kit widget registers before it builds its children, so until it is shown, and then
+        // until its sheet changes anyway, it carries every rule of its role.
+        auto *early = new QPushButton(&window);
+        early->ensurePolished();
+        LumoraStyleSheet::setRole(early, QStringLiteral("PushButton"));
+        QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        early->show();
+        manager()->updateWidget(early, Theme::Light);
+        QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        manager()->updateWidget(early, Theme::Dark);
+        QVERIFY(!early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
+        QCOMPARE(early->styleSheet(), LumoraStyleSheet::compose(early, LumoraStyleSheetSource::Button, Theme::Dark));
+
+        // A sheet other code set stays.
+        auto *foreign = new QPushButton(&window);
+        foreign->show();
+        LumoraStyleSheet::setRole(foreign, QStringLiteral("PushButton"));
+        foreign->setStyleSheet(QStringLiteral("QPushButton { margin: 1px; }"));
+        foreign->setObjectName(QStringLiteral("splitPushButton"));
+        (new QLabel(foreign))->show();
+        QCOMPARE(foreign->styleSheet(), QStringLiteral("QPushButton { margin: 1px; }"));
     }
 
     void fontFamiliesResolveAgainstInstalledFonts()

@@ -208,9 +208,89 @@ QString firstDifference(const QImage &actual, const QImage &expected)
     return QString();
 }
 
+
+// Widgets whose sheet depends on their shape: an object name that rules of their family ask
+// for, or child widgets that such rules style.
+enum class Moment { BeforeRegistering, BeforeShown, AfterShown };
+
+enum class Shaping {
+    ShapedBeforeRegistering,
+    ShapedBeforeShown,
+    ShapedAfterShownThenWindowRestyled,
+    ShapedAfterAThemeSwitch,
+    ThemeSwitchedTwice,
+    LazyWhileHidden,
+    MovedToAnotherWindow,
+    CustomSheet,
+};
+
+struct Shape {
+    const char *name;
+    QString role;
+    LumoraStyleSheetSource source;
+    QString objectName;
+    // Adds the child widgets; null for a widget without any.
+    std::function<void(QWidget *)> furnish;
+};
+
+QList<Shape> shapes()
+{
+    using S = LumoraStyleSheetSource;
+    const auto messageBoxParts = [](QWidget *box) {
+        auto *group = new QFrame(box);
+        group->setObjectName(QStringLiteral("buttonGroup"));
+        group->setGeometry(0, 50, 180, 40);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), group);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setGeometry(90, 5, 80, 30);
+        group->show();
+    };
+    return {
+        {"push button", QStringLiteral("PushButton"), S::Button, QString(), nullptr},
+        {"split push button", QStringLiteral("PushButton"), S::Button, QStringLiteral("splitPushButton"), nullptr},
+        {"primary split push button", QStringLiteral("PrimaryPushButton"), S::Button,
+         QStringLiteral("primarySplitPushButton"), nullptr},
+        {"split button named for a tool button", QStringLiteral("PushButton"), S::Button,
+         QStringLiteral("primarySplitToolButton"), nullptr},
+        {"message box with its parts", QStringLiteral("MessageBox"), S::Dialog, QString(), messageBoxParts},
+        {"setting card", QStringLiteral("SettingCard"), S::SettingCard, QString(), nullptr},
+    };
+}
+
+QWidget *makeShaped(const Shape &shape, QWidget *parent)
+{
+    if (shape.source == LumoraStyleSheetSource::Button)
+        return new QPushButton(QStringLiteral("Button"), parent);
+    return new QFrame(parent);
+}
+
+void giveShape(const Shape &shape, QWidget *widget)
+{
+    if (!shape.objectName.isEmpty())
+        widget->setObjectName(shape.objectName);
+    if (shape.furnish)
+        shape.furnish(widget);
+}
+
+// The shaped widget as it would carry its whole family's rendered sheet on itself.
+QWidget *shapedTwin(const Shape &shape, QWidget *window, Theme theme, bool custom)
+{
+    QWidget *widget = makeShaped(shape, window);
+    widget->setProperty("lqw", shape.role);
+    widget->setProperty("lqwTheme", themeName(theme));
+    giveShape(shape, widget);
+    QString text = LumoraStyleSheet::loadSource(shape.source, theme);
+    if (custom)
+        text += QLatin1Char('\n') + customSheet(QStringLiteral("[lqw=\"%1\"]").arg(shape.role), theme);
+    widget->setStyleSheet(LumoraStyleSheet::render(text, theme));
+    placed(widget)->move(220, 10);
+    return widget;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Situation)
+Q_DECLARE_METATYPE(Shaping)
 
 class TstStyleSheetLooks : public QObject {
     Q_OBJECT
@@ -307,6 +387,117 @@ private Q_SLOTS:
             const QColor customColour(dark ? QStringLiteral("#50c010") : QStringLiteral("#c01050"));
             QCOMPARE(widget->palette().color(QPalette::WindowText), customColour);
         }
+    }
+
+    // A widget without child widgets carries only the rules that ask for its own object name, so
+    // a name or a first child must bring the rest before Qt styles them with its sheet.
+    void shapedWidgetLooksLikeItsSheetOnItself_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<Shaping>("shaping");
+        const std::pair<const char *, Shaping> shapings[] = {
+            {"shaped before registering", Shaping::ShapedBeforeRegistering},
+            {"shaped before Qt polished it", Shaping::ShapedBeforeShown},
+            {"registered when shown, shaped, then its window restyled", Shaping::ShapedAfterShownThenWindowRestyled},
+            {"shaped after a theme switch", Shaping::ShapedAfterAThemeSwitch},
+            {"theme switched twice", Shaping::ThemeSwitchedTwice},
+            {"theme switched while hidden", Shaping::LazyWhileHidden},
+            {"moved to another window", Shaping::MovedToAnotherWindow},
+            {"custom sheet", Shaping::CustomSheet},
+        };
+        const QList<Shape> all = shapes();
+        for (int index = 0; index < all.size(); ++index) {
+            for (const bool dark : {false, true}) {
+                for (const auto &[name, shaping] : shapings)
+                    QTest::addRow("%s, %s, %s", all.at(index).name, dark ? "dark" : "light", name)
+                        << index << dark << shaping;
+            }
+        }
+    }
+    void shapedWidgetLooksLikeItsSheetOnItself()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, dark);
+        QFETCH(Shaping, shaping);
+        const Shape kind = shapes().at(shape);
+        const Theme theme = dark ? Theme::Dark : Theme::Light;
+        const Theme other = dark ? Theme::Light : Theme::Dark;
+        const bool custom = shaping == Shaping::CustomSheet;
+        const Moment moment = shaping == Shaping::ShapedBeforeRegistering ? Moment::BeforeRegistering
+            : shaping == Shaping::ShapedAfterShownThenWindowRestyled || shaping == Shaping::ShapedAfterAThemeSwitch
+            ? Moment::AfterShown
+            : Moment::BeforeShown;
+
+        const bool switched = shaping == Shaping::ThemeSwitchedTwice || shaping == Shaping::LazyWhileHidden
+            || shaping == Shaping::MovedToAnotherWindow || shaping == Shaping::ShapedAfterAThemeSwitch;
+        ThemeManager::instance()->setTheme(switched ? other : theme);
+        const auto first = shownWindow();
+        QWidget *widget = makeShaped(kind, first.get());
+        if (moment == Moment::BeforeRegistering)
+            giveShape(kind, widget);
+        // Registered once Qt polished it, as a widget that was not built by the kit.
+        if (shaping == Shaping::ShapedAfterShownThenWindowRestyled)
+            placed(widget);
+        LumoraStyleSheet::setRole(widget, kind.role);
+        if (custom) {
+            const QString selector = QStringLiteral("[lqw=\"%1\"]").arg(kind.role);
+            LumoraStyleSheet::setCustomStyleSheet(widget, customSheet(selector, Theme::Light), customSheet(selector, Theme::Dark));
+        }
+        if (moment == Moment::BeforeShown)
+            giveShape(kind, widget);
+        if (shaping == Shaping::LazyWhileHidden)
+            widget->hide();
+        else
+            placed(widget);
+        QApplication::processEvents();
+        std::unique_ptr<QWidget> second;
+        QWidget *window = first.get();
+        switch (shaping) {
+        case Shaping::ShapedAfterShownThenWindowRestyled:
+            giveShape(kind, widget);
+            QApplication::processEvents();
+            // Qt styles every widget in the window anew, from the sheets they carry now.
+            first->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+            break;
+        case Shaping::ShapedAfterAThemeSwitch:
+            ThemeManager::instance()->setTheme(theme);
+            QApplication::processEvents();
+            giveShape(kind, widget);
+            break;
+        case Shaping::ThemeSwitchedTwice:
+            ThemeManager::instance()->setTheme(theme);
+            ThemeManager::instance()->setTheme(other);
+            ThemeManager::instance()->setTheme(theme);
+            break;
+        case Shaping::LazyWhileHidden:
+            ThemeManager::instance()->setTheme(theme);
+            QVERIFY(widget->property("lqw-dirty-qss").toBool());
+            placed(widget);
+            break;
+        case Shaping::MovedToAnotherWindow:
+            second = shownWindow();
+            widget->setParent(second.get());
+            placed(widget);
+            window = second.get();
+            ThemeManager::instance()->setTheme(theme);
+            break;
+        default:
+            break;
+        }
+        QApplication::processEvents();
+
+        QWidget *reference = shapedTwin(kind, window, theme, custom);
+        if (shaping == Shaping::ShapedAfterShownThenWindowRestyled)
+            reference->ensurePolished();
+        QApplication::processEvents();
+        QCOMPARE(widget->objectName(), kind.objectName);
+        QCOMPARE(widget->property("lqwTheme").toString(), themeName(theme));
+        QVERIFY(!widget->property("lqw-dirty-qss").toBool());
+        QCOMPARE(widget->styleSheet(), LumoraStyleSheet::compose(widget, kind.source, theme));
+        QCOMPARE(paletteText(widget->palette()), paletteText(reference->palette()));
+        const QString difference = firstDifference(test::renderWidget(widget), test::renderWidget(reference));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 
