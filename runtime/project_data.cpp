@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tmsl {
 
@@ -362,6 +364,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_history = QJsonArray();
     m_recordedEntries = QJsonArray();
     m_changedPositions.clear();
+    m_changedCount = 0;
     m_changedFlags.clear();
     m_calculateCache.clear();
 
@@ -415,6 +418,7 @@ void ProjectData::resolveDerivedPoints()
             m_affected[at].append(position);
     };
     m_derivedRecords.clear();
+    m_derivedPending.assign(size_t(m_derivedPoints.size()), false);
     m_derivedMemos.assign(size_t(m_derivedPoints.size()), DerivedMemo());
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
         m_derivedMemos[size_t(position)].operands.resize(m_derivedPoints.at(position).condition.program.references().size());
@@ -438,17 +442,22 @@ void ProjectData::resolveDerivedPoints()
     }
 }
 
-const QList<ProjectData::Point *> &ProjectData::derivedRecords()
+// Inline: a pass per record asks for the records.
+Q_ALWAYS_INLINE const QList<ProjectData::Point *> &ProjectData::derivedRecords()
 {
     // The records move only when the hash detaches from a caller's copy, which the pass is about
     // to write to.
-    if (!m_derivedRecords.isEmpty() && (m_derivedRecordsGeneration != m_pointsGeneration || !m_points.isDetached())) {
-        QHash<QString, Point> &points = writablePoints();
-        for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
-            m_derivedRecords[position] = &points[m_derivedPoints.at(position).name];
-        m_derivedRecordsGeneration = m_pointsGeneration;
-    }
+    if (!m_derivedRecords.isEmpty() && (m_derivedRecordsGeneration != m_pointsGeneration || !m_points.isDetached()))
+        findDerivedRecords();
     return m_derivedRecords;
+}
+
+void ProjectData::findDerivedRecords()
+{
+    QHash<QString, Point> &points = writablePoints();
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        m_derivedRecords[position] = &points[m_derivedPoints.at(position).name];
+    m_derivedRecordsGeneration = m_pointsGeneration;
 }
 
 const QDateTime &ProjectData::utcNow()
@@ -478,12 +487,21 @@ Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
     if (flag)
         return;
     flag = true;
-    m_changedPositions.push_back(position);
+    if (m_changedCount >= m_changedPositions.size())
+        growChangedList();
+    m_changedPositions[m_changedCount++] = position;
+}
+
+void ProjectData::growChangedList()
+{
+    // Each position is listed once, so the table's size bounds the list.
+    m_changedPositions.resize(std::max(m_changedCount + 1, size_t(m_values.size())));
 }
 
 void ProjectData::publish(const QString &name, Point &point, const DataPointSample &sample)
 {
     point.publishesHeld = false;
+    point.publishesCalculation = false;
     const bool valid = sample.quality == DataQuality::Valid;
     qsizetype position = point.valuePosition;
     if (position < 0) {
@@ -756,8 +774,11 @@ Q_ALWAYS_INLINE bool keepOperand(const QVariant &published, QVariant &kept)
 template <typename T>
 Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
 {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, bool>);
+    // A constant: QMetaType::id() is a call even for a built-in type.
+    constexpr int typeId = std::is_same_v<T, bool> ? QMetaType::Bool : QMetaType::Double;
     QVariant::Private &held = to.data_ptr();
-    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == QMetaType::fromType<T>().id()) {
+    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == typeId) {
         std::memcpy(held.data.data, &result, sizeof result);
         return;
     }
@@ -792,18 +813,18 @@ void ProjectData::evaluate()
     m_fullEvaluation = false;
     std::vector<qsizetype> dirty;
     dirty.swap(m_changedPositions);
+    // Shortened in place: the positions are plain numbers.
+    dirty.resize(std::exchange(m_changedCount, 0));
     for (const qsizetype position : std::as_const(dirty))
         m_changedFlags[size_t(position)] = false;
-    if (!full && dirty.empty())
-        return;
     // The list goes back for the next pass unless a nested pass has started another, so that a
     // pass per record does not allocate it anew.
     const auto keepList = qScopeGuard([&] {
-        if (m_changedPositions.empty()) {
-            dirty.clear();
+        if (m_changedPositions.empty())
             m_changedPositions.swap(dirty);
-        }
     });
+    if (!full && dirty.empty())
+        return;
 
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.
@@ -811,8 +832,8 @@ void ProjectData::evaluate()
     QVarLengthArray<qsizetype, 64> recomputed;
     // Most projects calculate nothing, and then a pass only reports what changed.
     if (count > 0) {
-        QVarLengthArray<bool, 256> pending(count);
-        std::fill(pending.begin(), pending.end(), full);
+        // Every entry is false between passes: the walk below clears each one it passes.
+        std::vector<char> &pending = m_derivedPending;
         if (!full) {
             for (const qsizetype position : std::as_const(dirty)) {
                 if (position < m_affected.size()) {
@@ -826,7 +847,9 @@ void ProjectData::evaluate()
         const QDateTime *now = nullptr;
         const QList<Point *> &records = derivedRecords();
         for (qsizetype position = 0; position < count; ++position) {
-            if (!pending[position])
+            const bool due = full || pending[size_t(position)];
+            pending[size_t(position)] = false;
+            if (!due)
                 continue;
             if (!now)
                 now = &utcNow();
@@ -876,17 +899,22 @@ void ProjectData::evaluate()
             // source, the pass's time, no problem; written field by field into the one held.
             DataPointSample &current = point.current;
             point.publishesHeld = false;
-            if (result.isValid())
+            const bool hasValue = hasType(result);
+            if (hasValue)
                 assignReading(current.value, result);
-            if (!holdsSameSource(current.source, calculatedSource()))
-                assignSource(current.source, calculatedSource());
+            // Source and problem stay what the last calculation wrote until another publish.
+            if (!point.publishesCalculation) {
+                if (!holdsSameSource(current.source, calculatedSource()))
+                    assignSource(current.source, calculatedSource());
+                assignText(current.problem, QString());
+                point.publishesCalculation = true;
+            }
             assignTime(current.time, *now);
-            current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
-            assignText(current.problem, QString());
+            current.quality = hasValue ? DataQuality::Valid : DataQuality::Invalid;
             // Later points that read this one are recomputed in this pass and its value is reported.
             recomputed.append(position);
             for (const qsizetype reader : derived.readers)
-                pending[reader] = true;
+                pending[size_t(reader)] = true;
         }
     }
 
@@ -895,17 +923,21 @@ void ProjectData::evaluate()
     QVarLengthArray<qsizetype, 32> merged;
     if (!recomputed.isEmpty()) {
         merged.append(dirty.data(), qsizetype(dirty.size()));
-        QVarLengthArray<bool, 256> listed(m_values.size());
-        std::fill(listed.begin(), listed.end(), false);
+        // The change flags serve as the marks of the listed names: nothing in the pass so far has
+        // marked a change, so every flag is clear, and each one set here is cleared again.
+        if (m_changedFlags.size() < size_t(m_values.size()))
+            m_changedFlags.resize(size_t(m_values.size()));
         for (const qsizetype position : std::as_const(dirty))
-            listed[position] = true;
+            m_changedFlags[size_t(position)] = true;
         for (const qsizetype position : recomputed) {
             const qsizetype at = m_derivedPoints.at(position).valuePosition;
-            if (!listed[at]) {
-                listed[at] = true;
+            if (!m_changedFlags[size_t(at)]) {
+                m_changedFlags[size_t(at)] = true;
                 merged.append(at);
             }
         }
+        for (const qsizetype position : merged)
+            m_changedFlags[size_t(position)] = false;
     }
     // Without calculated points the changed positions are the report's, in their order (nothing
     // is added to them below then).

@@ -157,6 +157,9 @@ public:
         // The published sample was last written from the routed held one, so its source holds the
         // held source's very texts and fields.
         bool publishesHeld = false;
+        // The published sample was last written by a calculation, so its source is a calculated
+        // point's and its problem is empty.
+        bool publishesCalculation = false;
     };
 
     // A point found once by its name, for a caller that reaches the same point with every record.
@@ -343,8 +346,10 @@ private:
     QVariant lookupValue(const QString &name) const;
     void resolveDerivedPoints();
     const QList<Point *> &derivedRecords();
+    void findDerivedRecords();
     void configureAlarms(const QJsonObject &logic);
     void markChanged(qsizetype position);
+    void growChangedList();
     void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
     // Adds one history entry, shown at once and posted to the writer; emits nothing.
     void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
@@ -368,6 +373,9 @@ private:
         bool valid = false;
     };
     std::vector<DerivedMemo> m_derivedMemos;
+    // By position in m_derivedPoints, whether a pass is due to recompute it; all clear between
+    // passes, kept so that a pass per record does not make and fill a list.
+    std::vector<char> m_derivedPending;
     QList<Condition> m_alarmConditions;
     // Resolved at configure like the calculated points, so that a pass hashes no names: for each
     // alarm the position in values() of each name its program reads (-1: not a point), and by
@@ -375,10 +383,13 @@ private:
     QList<QList<qsizetype>> m_alarmReferencePositions;
     QList<QList<qsizetype>> m_alarmsReading;
     Message m_values;
-    // The positions in m_values changed since the last pass, in the order of their first change,
-    // and a flag per position that keeps each once: a pass runs for every received record, and a
-    // set of names would hash, allocate and free for each of them.
+    // The positions in m_values changed since the last pass, in the order of their first change
+    // (the first m_changedCount entries), and a flag per position that keeps each once: a pass
+    // runs for every received record, and a set of names would hash, allocate and free for each
+    // of them. The list is kept at least as long as its count, so that marking a position is a
+    // store instead of a call of the vector's growth.
     std::vector<qsizetype> m_changedPositions;
+    size_t m_changedCount = 0;
     std::vector<char> m_changedFlags;
     // The message of the last outermost pass, kept with the positions in m_values it reports: a
     // pass of the same names (a stream's records change the same points) takes their values in

@@ -1353,6 +1353,89 @@ private Q_SLOTS:
     // Passes of the same names, of other names, of a new project at the same places, and one run
     // from a slot amid another's report: each listener hears exactly the pass's own names and
     // values, and the outer report stays as it was for the listeners after the slot.
+    // A calculated point's sample is the calculation's whole (no source, no problem, the result or
+    // the last value kept) whatever published it between passes, and every pass reports each
+    // changed name once: those changed before the pass in the order of their first change, then
+    // the calculated ones.
+    void calculatedSamplesStayWholeBetweenOtherPublishes_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("between");
+        for (const char *formula : {"T['a'] * 1.8 + 32", "T['a'] > 25"}) {
+            for (const char *between : {"nothing", "reading after", "reading before", "failed reading", "problem",
+                                        "clear"})
+                QTest::addRow("%s, %s", formula, between) << QString::fromLatin1(formula) << QString::fromLatin1(between);
+        }
+    }
+
+    void calculatedSamplesStayWholeBetweenOtherPublishes()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, between);
+        const QString a = QStringLiteral("a");
+        const QString c = QStringLiteral("c");
+        ProjectData data;
+        data.configure(QJsonObject{{"points", QJsonArray{QJsonObject{{"name", a}},
+                                                         QJsonObject{{"name", c}, {"expression", formula}}}}},
+                       QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        const DataSource device = source(QStringLiteral("dev"), nextDataStream(), kSecond, QStringLiteral("id7"));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<std::pair<QVariant, DataQuality>> readings{
+            {3.0, kValid}, {3.0, kValid}, {26.0, kValid}, {26.0, kValid}, {-0.0, kValid}, {0.0, kValid},
+            {nan, kValid}, {QStringLiteral("12"), kValid}, {QVariant(), DataQuality::Invalid}, {3, kValid},
+            {2.5, kValid}, {2.5, kValid}, {QVariant(), DataQuality::Invalid}, {30.0, kValid}};
+        QVariant kept; // the value the calculated sample keeps when a pass gives none
+        for (qsizetype i = 0; i < 2 * readings.size(); ++i) {
+            const auto &reading = readings.at(i % readings.size());
+            // Every other pass, so that a calculation follows a calculation and another publish.
+            const bool touch = i % 2 == 1;
+            QStringList order{a};
+            if (touch && between == QLatin1String("clear")) {
+                data.clearValues();
+            } else if (touch && between == QLatin1String("reading before")) {
+                data.setSample(c, 7.5, device, kValid);
+                kept = 7.5;
+                order.prepend(c);
+            }
+            data.setSample(a, reading.first, from, reading.second);
+            if (touch && between == QLatin1String("reading after")) {
+                data.setSample(c, integer(-4), device, kValid);
+                kept = integer(-4);
+                order.append(c);
+            } else if (touch && between == QLatin1String("failed reading")) {
+                data.setSample(c, QVariant(), device, DataQuality::ConversionFailed, {}, QStringLiteral("换算失败"));
+                order.append(c);
+            } else if (touch && between == QLatin1String("problem")) {
+                data.setProblem(c, DataQuality::SourceMisconfigured, QStringLiteral("来源配置错误"));
+                order.append(c);
+            }
+            if (!order.contains(c))
+                order.append(c);
+            data.evaluate();
+            const QString where = QStringLiteral("step %1: ").arg(i);
+            const QVariant expected = data.calculate(formula);
+            if (expected.isValid())
+                kept = expected;
+            const DataPointSample sample = data.sample(c);
+            QVERIFY2(sample.quality == (expected.isValid() ? kValid : DataQuality::Invalid),
+                     qPrintable(where + describe(sample)));
+            QVERIFY2(sample.source == DataSource(), qPrintable(where + describe(sample)));
+            QVERIFY2(sample.problem.isEmpty() && sample.time.isValid(), qPrintable(where + describe(sample)));
+            QVERIFY2(sameReading(sample.value, kept), qPrintable(where + describe(sample)));
+            const Message report = spy.last().first().value<Message>();
+            QStringList names;
+            for (qsizetype k = 0; k < report.size(); ++k)
+                names.append(report.keyAt(k));
+            QCOMPARE(names, order);
+            QVERIFY2(sameReading(report.value(c), expected.isValid() ? expected : QVariant()), qPrintable(where));
+            QVERIFY2(sameReading(data.values().value(c), report.value(c)), qPrintable(where));
+            QVERIFY2(sameReading(report.value(a), data.values().value(a)), qPrintable(where));
+        }
+    }
+
     void everyPassReportsItsOwnNames()
     {
         ProjectData data;
