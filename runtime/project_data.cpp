@@ -811,6 +811,37 @@ void ProjectData::evaluate()
 {
     const bool full = m_fullEvaluation;
     m_fullEvaluation = false;
+    if (!full && m_changedCount == 0)
+        return;
+    if (!full && reportAgain())
+        return;
+    evaluatePass(full);
+}
+
+bool ProjectData::reportAgain()
+{
+    const size_t count = m_changedCount;
+    if (!m_derivedPoints.isEmpty() || !m_alarms.isEmpty() || m_reporting || m_reportGeneration != m_generation
+        || qsizetype(count) != m_reportPositions.size())
+        return false;
+    const qsizetype *changed = m_changedPositions.data();
+    if (!std::equal(changed, changed + count, m_reportPositions.cbegin()))
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype position = changed[i];
+        m_changedFlags[size_t(position)] = false;
+        assignReading(m_report.pairs[qsizetype(i)].second, m_values.pairs.at(position).second);
+    }
+    // Taken before the report is heard: what a slot changes belongs to a pass of its own.
+    m_changedCount = 0;
+    m_reporting = true;
+    reportValues(m_report);
+    m_reporting = false;
+    return true;
+}
+
+void ProjectData::evaluatePass(bool full)
+{
     std::vector<qsizetype> dirty;
     dirty.swap(m_changedPositions);
     // Shortened in place: the positions are plain numbers.

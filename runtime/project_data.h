@@ -418,6 +418,13 @@ private:
     // Set by the first connection to valuesChanged and kept: an emission that no connection
     // ever heard costs a pass per record a tenth of its work.
     std::atomic<bool> m_valuesWatched{false};
+    // The pass of a project that calculates nothing and has no alarms, for the very names its
+    // last outermost pass reported in the same order (a stream's records change the same points):
+    // their values go into the kept report in place, and nothing else is due. False, changing
+    // nothing, for any other pass.
+    bool reportAgain();
+    // Any other pass; full recomputes every calculated point and alarm.
+    void evaluatePass(bool full);
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.

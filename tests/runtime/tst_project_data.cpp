@@ -1436,6 +1436,84 @@ private Q_SLOTS:
         }
     }
 
+    // Passes of a project that calculates nothing report what changed before each of them, each
+    // name once in the order of its first change, with the published values: passes of the same
+    // names, of other orders, fewer or more names, repeated samples and values of changing types,
+    // and a pass that a slot starts from inside another.
+    void passesReportWhatChangedBeforeThem_data()
+    {
+        QTest::addColumn<QList<QStringList>>("passes");
+        QTest::addColumn<bool>("alarm");
+        const QList<std::pair<const char *, QList<QStringList>>> rows{
+            {"same names", {{"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}}},
+            {"order changes", {{"a", "b"}, {"b", "a"}, {"a", "b"}, {"a", "b"}}},
+            {"fewer and more names", {{"a", "b"}, {"a"}, {"a", "b"}, {"b", "a", "d"}, {"a", "b"}, {"a", "b"}}},
+            {"repeated samples", {{"a", "b", "a"}, {"a", "b"}, {"b", "b", "a"}, {"a", "b", "b"}}},
+            {"slot sets a parameter", {{"a", "b"}, {"a", "b", "nest"}, {"a", "b"}, {"a", "b", "nest"}, {"a", "b"}}},
+            {"names after a new project", {{"a", "b"}, {"a", "b"}, {"configure"}, {"a", "b"}, {"a", "b"}}},
+        };
+        for (const auto &[name, passes] : rows) {
+            QTest::addRow("%s", name) << passes << false;
+            QTest::addRow("%s, with an alarm", name) << passes << true;
+        }
+    }
+
+    void passesReportWhatChangedBeforeThem()
+    {
+        QFETCH(QList<QStringList>, passes);
+        QFETCH(bool, alarm);
+        QJsonObject logic = logicFrom(R"({"points": [
+            {"name": "a"}, {"name": "b"}, {"name": "d"}, {"name": "k", "initialValue": 1}
+        ]})");
+        if (alarm)
+            logic.insert("alarms", QJsonArray{QJsonObject{{"id", "x"}, {"condition", "T['d'] > 1"}}});
+        ProjectData data;
+        data.configure(logic, QString());
+        data.evaluate();
+        QList<QStringList> heardNames;
+        bool nest = false;
+        int parameter = 1;
+        connect(&data, &ProjectData::valuesChanged, &data, [&](const Message &message) {
+            QStringList names;
+            for (qsizetype i = 0; i < message.size(); ++i) {
+                const QString &name = message.keyAt(i);
+                names.append(name);
+                QVERIFY2(sameReading(message.pairs.at(i).second, data.values().value(name)), qPrintable(name));
+            }
+            heardNames.append(names);
+            if (std::exchange(nest, false))
+                data.setParameter(QStringLiteral("k"), QString::number(++parameter));
+        });
+        const QList<QVariant> values{1, 1, 2.5, -0.0, 0.0, QStringLiteral("x"), QVariant(), 2.5, integer(7), 7.0};
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        QList<QStringList> expected;
+        qsizetype step = 0;
+        for (const QStringList &pass : std::as_const(passes)) {
+            if (pass == QStringList{QStringLiteral("configure")}) {
+                data.configure(logicFrom(R"({"points": [{"name": "b"}, {"name": "a"}, {"name": "d"}]})"), QString());
+                data.evaluate();
+                expected.append({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")});
+                continue;
+            }
+            QStringList names;
+            for (const QString &name : pass) {
+                if (name == QLatin1String("nest")) {
+                    nest = true;
+                    continue;
+                }
+                const QVariant &value = values.at(step++ % values.size());
+                data.setSample(name, value, from, value.isValid() ? kValid : DataQuality::Invalid);
+                if (!names.contains(name))
+                    names.append(name);
+            }
+            data.evaluate();
+            expected.append(names);
+            if (pass.contains(QStringLiteral("nest")))
+                expected.append({QStringLiteral("k")});
+        }
+        QCOMPARE(heardNames, expected);
+    }
+
     void everyPassReportsItsOwnNames()
     {
         ProjectData data;
