@@ -55,15 +55,6 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
     return sample;
 }
 
-// The time of every sample given without one: a time of its bytes is that null time, told without
-// asking QDateTime.
-const QDateTime kNoTime;
-
-Q_ALWAYS_INLINE bool isGivenTime(const QDateTime &time)
-{
-    return !sameTimeBytes(time, kNoTime) && time.isValid();
-}
-
 void assignSource(DataSource &to, const DataSource &from)
 {
     // Bound by structure, so that a field added to DataSource stops the build here.
@@ -122,6 +113,8 @@ quint64 nextPointsGeneration()
 }
 
 } // namespace
+
+const QDateTime ProjectData::s_noTime;
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from)
 {
@@ -478,20 +471,6 @@ QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
     return m_points;
 }
 
-// Inline: a pass per record marks every point the record changed.
-Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
-{
-    if (size_t(position) >= m_changedFlags.size())
-        m_changedFlags.resize(size_t(m_values.size()));
-    char &flag = m_changedFlags[size_t(position)];
-    if (flag)
-        return;
-    flag = true;
-    if (m_changedCount >= m_changedPositions.size())
-        growChangedList();
-    m_changedPositions[m_changedCount++] = position;
-}
-
 void ProjectData::growChangedList()
 {
     // Each position is listed once, so the table's size bounds the list.
@@ -543,8 +522,9 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
     setSample(handle, name, value, source, 0, quality, time, problem);
 }
 
-void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
-                            quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem)
+void ProjectData::setSampleApart(PointHandle &handle, const QString &name, const QVariant &value,
+                                 const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                 const QDateTime &time, const QString &problem)
 {
     // Written through, so the table must be this object's own as well as unmoved.
     if (handle.m_generation != m_pointsGeneration || !m_points.isDetached()) {
@@ -555,6 +535,13 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
     }
     if (handle.m_point)
         takeSample(*handle.m_point, name, value, source, sourceStamp, quality, time, problem);
+}
+
+void ProjectData::readBatchClocks()
+{
+    m_batch->time = utcNow();
+    m_batch->receivedAt = m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
+    m_batch->timed = true;
 }
 
 // Inline into both setSample forms: a record's every point sample passes here.
@@ -568,18 +555,15 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
     std::optional<QDateTime> now;
     const QDateTime *at = &time;
     qint64 receivedAt = 0;
-    if (isGivenTime(time)) {
+    // A time of the null time's bytes is that null time, told without asking QDateTime.
+    if (!sameTimeBytes(time, s_noTime) && time.isValid()) {
         receivedAt = m_clock();
     } else if (!m_batch) {
         at = &now.emplace(utcNow());
         receivedAt = m_clock();
     } else {
-        if (!m_batch->timed) {
-            m_batch->time = utcNow();
-            m_batch->receivedAt =
-                m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
-            m_batch->timed = true;
-        }
+        if (!m_batch->timed)
+            readBatchClocks();
         at = &m_batch->time;
         receivedAt = m_batch->receivedAt;
     }

@@ -4,6 +4,7 @@
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
 #include "core/text/line_input.h"
+#include "runtime/same_bits.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -238,7 +239,8 @@ public:
     // The same for the point the handle finds for name; the handle must always be given the same name.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    DataQuality quality, const QDateTime &time = {}, const QString &problem = {});
-    // The same for a source given with its stamp (see nextSourceStamp; 0: none).
+    // The same for a source given with its stamp (see nextSourceStamp; 0: none). Inline: a
+    // stream's next valid reading of a number is taken where it is called.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
     // Republishes a point with a new quality and problem, keeping its value and time. Callers
@@ -327,6 +329,18 @@ Q_SIGNALS:
     void storageError(const QString &message);
 
 private:
+    // The inline part of setSample: a valid number without a time, inside a SampleBatch, from a
+    // source of the stamp the held source was found to be, for a point that publishes its held
+    // valid sample of that number's type with the same problem. Such a reading only replaces
+    // the number and the time where they stand, which is what the general way ends in; false,
+    // changing nothing, for any other reading.
+    bool takeNextNumber(PointHandle &handle, const QVariant &value, quint64 sourceStamp, DataQuality quality,
+                        const QDateTime &time, const QString &problem);
+    // setSample for every other reading.
+    void setSampleApart(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                        quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
+    // Reads the clocks of the live batch for its first sample.
+    void readBatchClocks();
     void publish(const QString &name, Point &point, const DataPointSample &sample);
     // The table for a write: one shared with a copy held elsewhere is about to move its entries.
     QHash<QString, Point> &writablePoints();
@@ -438,6 +452,8 @@ private:
     bool m_utcNowMade = false;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
+    // The time of a sample given without one, told by its bytes.
+    static const QDateTime s_noTime;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
     mutable QHash<QString, ExpressionProgram> m_calculateCache;
 };
@@ -455,6 +471,70 @@ inline ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyRec
 }
 
 inline ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
+
+// Inline: a pass per record marks every point the record changed.
+Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
+{
+    if (size_t(position) >= m_changedFlags.size())
+        m_changedFlags.resize(size_t(m_values.size()));
+    char &flag = m_changedFlags[size_t(position)];
+    if (flag)
+        return;
+    flag = true;
+    if (m_changedCount >= m_changedPositions.size())
+        growChangedList();
+    m_changedPositions[m_changedCount++] = position;
+}
+
+Q_ALWAYS_INLINE bool ProjectData::takeNextNumber(PointHandle &handle, const QVariant &value, quint64 sourceStamp,
+                                                 DataQuality quality, const QDateTime &time, const QString &problem)
+{
+    // Written through, so the table must be this object's own as well as unmoved.
+    Point *point = handle.m_point;
+    if (!point || handle.m_generation != m_pointsGeneration || !m_points.isDetached() || !point->publishesHeld
+        || !m_batch || quality != DataQuality::Valid || sourceStamp == 0)
+        return false;
+    RoutedSample &routed = point->routed;
+    if (!routed.held || routed.heldSourceStamp != sourceStamp || !routed.competitors.isEmpty()
+        || point->valuePosition < 0)
+        return false;
+    DataPointSample &held = *routed.held;
+    const QVariant::Private &given = value.data_ptr();
+    QVariant::Private &heldValue = held.value.data_ptr();
+    // The held sample is the published one, so the published value and the current one hold the
+    // held number's type in place as well.
+    if (held.quality != DataQuality::Valid || heldValue.packedType != given.packedType || heldValue.is_shared
+        || heldValue.is_null || !holdsPlainNumber(given)
+        || std::memcmp(static_cast<const void *>(&time), static_cast<const void *>(&s_noTime), sizeof(QDateTime)) != 0)
+        return false;
+    const QString::DataPointer &heldProblem = held.problem.data_ptr();
+    const QString::DataPointer &givenProblem = problem.data_ptr();
+    if (heldProblem.d != givenProblem.d || heldProblem.ptr != givenProblem.ptr
+        || heldProblem.size != givenProblem.size)
+        return false;
+    if (!m_batch->timed)
+        readBatchClocks();
+    const QDateTime &at = m_batch->time;
+    heldValue.data = given.data;
+    if (std::memcmp(static_cast<const void *>(&held.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
+        held.time = at;
+    routed.heldSince = m_batch->receivedAt;
+    m_values.pairs[point->valuePosition].second.data_ptr().data = given.data;
+    DataPointSample &current = point->current;
+    current.value.data_ptr().data = given.data;
+    if (std::memcmp(static_cast<const void *>(&current.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
+        current.time = at;
+    markChanged(point->valuePosition);
+    return true;
+}
+
+inline void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
+                                   const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                   const QDateTime &time, const QString &problem)
+{
+    if (!takeNextNumber(handle, value, sourceStamp, quality, time, problem))
+        setSampleApart(handle, name, value, source, sourceStamp, quality, time, problem);
+}
 
 } // namespace tmsl
 

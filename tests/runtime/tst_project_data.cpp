@@ -211,6 +211,25 @@ bool sameSample(const DataPointSample &a, const DataPointSample &b)
            && a.problem == b.problem;
 }
 
+// One step of a stamped and a named feed of a point: a reading of one of three sources, or
+// another event of its stream.
+struct StampedStep {
+    enum Kind { Reading, CloseStream, MarkOld, CopyPoints } kind = Reading;
+    QVariant value;
+    DataQuality quality = DataQuality::Valid;
+    QString problem;
+    int source = 0;
+    bool timeGiven = false;
+
+    StampedStep() = default;
+    StampedStep(const QVariant &value, DataQuality quality = DataQuality::Valid, const QString &problem = {},
+                int source = 0, bool timeGiven = false)
+        : value(value), quality(quality), problem(problem), source(source), timeGiven(timeGiven)
+    {
+    }
+    StampedStep(Kind kind, int source) : kind(kind), source(source) {}
+};
+
 // A device point as its contract tells it: the routed state fed whole samples, and the published
 // sample keeping the last value and time when the effective one has none.
 struct PointModel {
@@ -232,6 +251,8 @@ struct PointModel {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(StampedStep)
 
 class TstProjectData : public QObject {
     Q_OBJECT
@@ -927,6 +948,114 @@ private Q_SLOTS:
             QCOMPARE(data.sample(a).value, QVariant(1));
     }
 
+    // A point fed a stream's readings through a handle and the source's stamp, inside batches,
+    // publishes what the same readings fed by name without a stamp publish: every value bit for
+    // bit with its type, source, time, quality and problem, the published values and the reports.
+    void stampedReadingsPublishWhatReadingsByNamePublish_data()
+    {
+        QTest::addColumn<QList<StampedStep>>("steps");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QString bad = QStringLiteral("value / 0");
+        QList<std::pair<const char *, QList<StampedStep>>> rows{
+            {"steady values", {{25.0}, {25.0}, {25.0}, {25.0}}},
+            {"changing values", {{1.0}, {2.0}, {3.5}, {1e300}, {-7.25}, {integer(4)}, {integer(5)}}},
+            {"signed zeros and NaN", {{0.0}, {-0.0}, {0.0}, {nan}, {nan}, {-0.0}, {1.0}}},
+            {"type changes", {{3}, {3.0}, {integer(3)}, {QStringLiteral("3")}, {true}, {3.0}, {false}, {3.0}}},
+            {"failing readings",
+             {{1.0}, {QVariant(), DataQuality::ConversionFailed, bad}, {1.0}, {QVariant(), DataQuality::Invalid},
+              {2.0}, {2.0, DataQuality::ConversionFailed, bad}, {2.0}, {2.0}}},
+            {"quality changes", {{1.0}, {1.0, DataQuality::Old}, {1.0}, {2.0, DataQuality::Invalid}, {2.0}}},
+            {"problem changes", {{1.0}, {1.0, kValid, QStringLiteral("x")}, {1.0}, {1.0, kValid, QStringLiteral("")}}},
+            {"sources changing",
+             {{1.0}, {2.0, kValid, {}, 1}, {3.0}, {3.0}, {StampedStep::CloseStream, 1}, {4.0}, {4.0}, {5.0, kValid, {}, 2},
+              {StampedStep::CloseStream, 0}, {6.0, kValid, {}, 2}, {6.0, kValid, {}, 2}, {7.0}}},
+            {"times given",
+             {{1.0}, {2.0, kValid, {}, 0, true}, {3.0}, {3.0}, {4.0, kValid, {}, 0, true}, {4.0, kValid, {}, 0, true},
+              {5.0}}},
+            {"a failed read and a copy of the points",
+             {{1.0}, {StampedStep::MarkOld, 0}, {1.0}, {2.0}, {StampedStep::CopyPoints, 0}, {3.0}, {3.0}, {4.0}}},
+        };
+        for (const auto &[name, steps] : rows)
+            QTest::newRow(name) << steps;
+    }
+
+    void stampedReadingsPublishWhatReadingsByNamePublish()
+    {
+        QFETCH(QList<StampedStep>, steps);
+        const QString a = QStringLiteral("a");
+        const QJsonObject logic = logicFrom(R"({"points": [{"name": "a"}, {"name": "b"}]})");
+        ProjectData stamped;
+        ProjectData byName;
+        stamped.configure(logic, QString());
+        byName.configure(logic, QString());
+        stamped.evaluate();
+        byName.evaluate();
+        QSignalSpy stampedReports(&stamped, &ProjectData::valuesChanged);
+        QSignalSpy byNameReports(&byName, &ProjectData::valuesChanged);
+        // The held stream, another endpoint of the link, and a new stream of the held endpoint.
+        const QList<DataSource> sources{source(kTcp, nextDataStream(), kFirst), source(kTcp, nextDataStream(), kSecond),
+                                        source(kTcp, nextDataStream(), kFirst)};
+        const QList<quint64> stamps{nextSourceStamp(), nextSourceStamp(), nextSourceStamp()};
+        const QDateTime given = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+        ProjectData::PointHandle handle;
+        QHash<QString, ProjectData::Point> copy;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const StampedStep &step = steps.at(i);
+            const QString where = QStringLiteral("step %1: ").arg(i);
+            const QDateTime before = QDateTime::currentDateTimeUtc();
+            if (step.kind == StampedStep::CloseStream) {
+                stamped.invalidateStream(sources.at(step.source).streamId);
+                byName.invalidateStream(sources.at(step.source).streamId);
+            } else if (step.kind == StampedStep::MarkOld) {
+                stamped.markOld(a, sources.at(step.source).streamId);
+                byName.markOld(a, sources.at(step.source).streamId);
+            } else if (step.kind == StampedStep::CopyPoints) {
+                copy = stamped.points();
+            } else {
+                const QDateTime time = step.timeGiven ? given.addMSecs(i) : QDateTime();
+                {
+                    const ProjectData::SampleBatch batch(&stamped);
+                    // The other point first, so that the batch has read its clocks.
+                    stamped.setSample(QStringLiteral("b"), 1.0, sources.at(0), kValid);
+                    stamped.setSample(handle, a, step.value, sources.at(step.source), stamps.at(step.source),
+                                      step.quality, time, step.problem);
+                }
+                {
+                    const ProjectData::SampleBatch batch(&byName);
+                    byName.setSample(QStringLiteral("b"), 1.0, sources.at(0), kValid);
+                    byName.setSample(a, step.value, sources.at(step.source), step.quality, time, step.problem);
+                }
+                stamped.evaluate();
+                byName.evaluate();
+            }
+            const QDateTime after = QDateTime::currentDateTimeUtc();
+            const DataPointSample fast = stamped.sample(a);
+            const DataPointSample plain = byName.sample(a);
+            QVERIFY2(sameReading(fast.value, plain.value) && fast.source == plain.source && fast.quality == plain.quality
+                         && fast.problem == plain.problem,
+                     qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
+            // Each took the time of its own batch: the same one unless the clock moved on meanwhile.
+            QVERIFY2(fast.time == plain.time
+                         || (before != after && fast.time >= before && fast.time <= after && plain.time >= before
+                             && plain.time <= after),
+                     qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
+            QVERIFY2(sameReading(stamped.values().value(a), byName.values().value(a)), qPrintable(where));
+            QCOMPARE(stampedReports.size(), byNameReports.size());
+            if (!stampedReports.isEmpty()) {
+                const Message fastReport = stampedReports.last().first().value<Message>();
+                const Message plainReport = byNameReports.last().first().value<Message>();
+                QCOMPARE(fastReport.size(), plainReport.size());
+                for (qsizetype k = 0; k < fastReport.size(); ++k) {
+                    QCOMPARE(fastReport.keyAt(k), plainReport.keyAt(k));
+                    QVERIFY2(sameReading(fastReport.pairs.at(k).second, plainReport.pairs.at(k).second),
+                             qPrintable(where + fastReport.keyAt(k)));
+                }
+            }
+        }
+        if (!copy.isEmpty())
+            QCOMPARE(copy.value(a).current.value, QVariant(2.0));
+    }
+
     // A calculation whose operands did not change keeps its result; any change of type or of a
     // single bit (0 and -0), and a new text after a configure, computes it anew.
     void calculationsFollowTheirOperandsBitForBit()
@@ -1364,7 +1493,8 @@ private Q_SLOTS:
         for (const char *formula : {"T['a'] * 1.8 + 32", "T['a'] > 25"}) {
             for (const char *between : {"nothing", "reading after", "reading before", "failed reading", "problem",
                                         "clear"})
-                QTest::addRow("%s, %s", formula, between) << QString::fromLatin1(formula) << QString::fromLatin1(between);
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(formula), QLatin1String(between))))
+                    << QString::fromLatin1(formula) << QString::fromLatin1(between);
         }
     }
 
