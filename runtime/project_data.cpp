@@ -347,6 +347,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_derivedPoints.clear();
     m_affected.clear();
     m_reportPositions.clear();
+    m_reportDirtyKnown = false;
     m_alarmConditions.clear();
     m_alarmReferencePositions.clear();
     m_alarmsReading.clear();
@@ -391,7 +392,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
         const auto found = expressions.constFind(name);
         if (found == expressions.constEnd())
             continue;
-        m_derivedPoints.append({name, condition(*found), -1, {}, {}});
+        m_derivedPoints.append({name, condition(*found), -1, {}, {}, false});
     }
     resolveDerivedPoints();
     configureAlarms(logic);
@@ -413,8 +414,14 @@ void ProjectData::resolveDerivedPoints()
     m_derivedRecords.clear();
     m_derivedPending.assign(size_t(m_derivedPoints.size()), false);
     m_derivedMemos.assign(size_t(m_derivedPoints.size()), DerivedMemo());
-    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
-        m_derivedMemos[size_t(position)].operands.resize(m_derivedPoints.at(position).condition.program.references().size());
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
+        DerivedPoint &derived = m_derivedPoints[position];
+        const ExpressionProgram &program = derived.condition.program;
+        const qsizetype operands = program.references().size();
+        m_derivedMemos[size_t(position)].operands.resize(operands);
+        m_derivedMemos[size_t(position)].reals.resize(operands);
+        derived.readsReals = program.readsPointsAsNumbers() || program.readsPointsAsTruth();
+    }
     QHash<QString, Point> &points = writablePoints();
     m_derivedRecordsGeneration = m_pointsGeneration;
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
@@ -754,6 +761,16 @@ Q_ALWAYS_INLINE bool keepOperand(const QVariant &published, QVariant &kept)
     return false;
 }
 
+// The real a value holds in place; false for a value of any other type or form.
+Q_ALWAYS_INLINE bool inPlaceReal(const QVariant::Private &value, double *real)
+{
+    if (value.is_shared || value.is_null || value.packedType == 0
+        || value.typeInterface()->typeId.loadRelaxed() != QMetaType::Double)
+        return false;
+    std::memcpy(real, value.data.data, sizeof(double));
+    return true;
+}
+
 // to = QVariant(result), in place when to holds a value of that type already.
 template <typename T>
 Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
@@ -840,6 +857,12 @@ void ProjectData::evaluatePass(bool full)
     });
     if (!full && dirty.empty())
         return;
+    const bool outermost = !m_reporting;
+    // A pass of the very changes the kept report was made from reaches the same calculated points
+    // and so reports the same names, which need neither listing nor comparing again.
+    const bool sameReport = !full && outermost && m_reportDirtyKnown && m_reportGeneration == m_generation
+                            && dirty == m_reportDirty;
+    const size_t changedCount = dirty.size();
 
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.
@@ -872,10 +895,29 @@ void ProjectData::evaluatePass(bool full)
             const QList<qsizetype> &slots = derived.referencePositions;
             DerivedMemo &memo = m_derivedMemos[size_t(position)];
             bool same = memo.valid;
+            // The operands as reals too while each one is a real kept as one, so that the numeric
+            // form needs no second look at them; any other operand leaves that to realOperands.
+            bool allReals = derived.readsReals;
             for (qsizetype i = 0; i < slots.size(); ++i) {
                 const qsizetype slot = slots.at(i);
-                if (slot < 0)
+                if (slot < 0) {
+                    allReals = false;
                     continue;
+                }
+                const QVariant::Private &published = m_values.pairs.at(slot).second.data_ptr();
+                QVariant::Private &kept = memo.operands[i].data_ptr();
+                double real = 0.0;
+                double keptReal = 0.0;
+                if (inPlaceReal(published, &real) && std::isfinite(real) && inPlaceReal(kept, &keptReal)) {
+                    // What keepOperand does for a real kept as one.
+                    if (std::memcmp(&real, &keptReal, sizeof real) != 0) {
+                        same = false;
+                        kept.data = published.data;
+                    }
+                    memo.reals[i] = real;
+                    continue;
+                }
+                allReals = false;
                 if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
                     same = false;
             }
@@ -885,8 +927,7 @@ void ProjectData::evaluatePass(bool full)
                 double number = 0.0;
                 bool holds = false;
                 // A comparison of reals gives its truth in the numeric form too.
-                const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
-                                   && realOperands(operands, &memo.reals);
+                const bool reals = derived.readsReals && (allReals || realOperands(operands, &memo.reals));
                 // A text gives a real or a truth value for given operands, never both, so the truth
                 // form goes first for a point whose last result was one.
                 const bool truthFirst = memo.result.data_ptr().packedType != 0
@@ -936,7 +977,7 @@ void ProjectData::evaluatePass(bool full)
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
     QVarLengthArray<qsizetype, 32> merged;
-    if (!recomputed.isEmpty()) {
+    if (!recomputed.isEmpty() && !sameReport) {
         merged.append(dirty.data(), qsizetype(dirty.size()));
         // The change flags serve as the marks of the listed names: nothing in the pass so far has
         // marked a change, so every flag is clear, and each one set here is cleared again.
@@ -956,12 +997,16 @@ void ProjectData::evaluatePass(bool full)
     }
     // Without calculated points the changed positions are the report's, in their order (nothing
     // is added to them below then).
-    const qsizetype *reported = recomputed.isEmpty() ? dirty.data() : merged.constData();
-    const qsizetype reportedCount = recomputed.isEmpty() ? qsizetype(dirty.size()) : merged.size();
-    const bool outermost = !m_reporting;
-    const bool sameNames = outermost && m_reportGeneration == m_generation
-                           && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
-                                         m_reportPositions.cend());
+    const qsizetype *reported = sameReport            ? m_reportPositions.constData()
+                                : recomputed.isEmpty() ? dirty.data()
+                                                       : merged.constData();
+    const qsizetype reportedCount = sameReport            ? m_reportPositions.size()
+                                    : recomputed.isEmpty() ? qsizetype(dirty.size())
+                                                           : merged.size();
+    const bool sameNames = sameReport
+                           || (outermost && m_reportGeneration == m_generation
+                               && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
+                                             m_reportPositions.cend()));
     if (sameNames) {
         for (qsizetype i = 0; i < reportedCount; ++i)
             assignReading(m_report.pairs[i].second, m_values.pairs.at(reported[i]).second);
@@ -977,6 +1022,9 @@ void ProjectData::evaluatePass(bool full)
             m_report = reportOf(reported, reportedCount);
             m_reportPositions = QList<qsizetype>(reported, reported + reportedCount);
             m_reportGeneration = m_generation;
+            // A full pass reaches every calculated point, which the same changes need not.
+            m_reportDirty.assign(dirty.cbegin(), dirty.cbegin() + qsizetype(changedCount));
+            m_reportDirtyKnown = !full;
         }
         m_reporting = true;
         reportValues(m_report);

@@ -217,6 +217,8 @@ public:
         qsizetype valuePosition = -1;
         QList<qsizetype> referencePositions;
         QList<qsizetype> readers;
+        // The program has a numeric form over reals read from points, for a number or a truth.
+        bool readsReals = false;
     };
 
     // How setParameter treats a refused text.
@@ -412,6 +414,9 @@ private:
     Message m_report;
     QList<qsizetype> m_reportPositions;
     quint64 m_reportGeneration = 0;
+    // The changes before the pass that made the kept report, when it was not a full pass.
+    std::vector<qsizetype> m_reportDirty;
+    bool m_reportDirtyKnown = false;
     bool m_reporting = false;
     QHash<QString, Point> m_points;
     // Changes whenever the entries of m_points may have moved (configure, a write detaching the

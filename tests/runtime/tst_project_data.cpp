@@ -1566,14 +1566,15 @@ private Q_SLOTS:
         }
     }
 
-    // Passes of a project that calculates nothing report what changed before each of them, each
-    // name once in the order of its first change, with the published values: passes of the same
-    // names, of other orders, fewer or more names, repeated samples and values of changing types,
-    // and a pass that a slot starts from inside another.
+    // Passes report what changed before each of them, each name once in the order of its first
+    // change, then the calculated points they reach, with the published values: passes of the
+    // same names, of other orders, fewer or more names, repeated samples and values of changing
+    // types, and a pass that a slot starts from inside another.
     void passesReportWhatChangedBeforeThem_data()
     {
         QTest::addColumn<QList<QStringList>>("passes");
         QTest::addColumn<bool>("alarm");
+        QTest::addColumn<bool>("calculated");
         const QList<std::pair<const char *, QList<QStringList>>> rows{
             {"same names", {{"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}}},
             {"order changes", {{"a", "b"}, {"b", "a"}, {"a", "b"}, {"a", "b"}}},
@@ -1583,8 +1584,10 @@ private Q_SLOTS:
             {"names after a new project", {{"a", "b"}, {"a", "b"}, {"configure"}, {"a", "b"}, {"a", "b"}}},
         };
         for (const auto &[name, passes] : rows) {
-            QTest::addRow("%s", name) << passes << false;
-            QTest::addRow("%s, with an alarm", name) << passes << true;
+            QTest::addRow("%s", name) << passes << false << false;
+            QTest::addRow("%s, with an alarm", name) << passes << true << false;
+            QTest::addRow("%s, with a calculated point", name) << passes << false << true;
+            QTest::addRow("%s, with both", name) << passes << true << true;
         }
     }
 
@@ -1592,9 +1595,16 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, passes);
         QFETCH(bool, alarm);
+        QFETCH(bool, calculated);
         QJsonObject logic = logicFrom(R"({"points": [
             {"name": "a"}, {"name": "b"}, {"name": "d"}, {"name": "k", "initialValue": 1}
         ]})");
+        if (calculated) {
+            QJsonArray points = logic.value("points").toArray();
+            points.append(QJsonObject{{"name", "c"}, {"expression", "T['a'] + T['k']"}});
+            logic.insert("points", points);
+        }
+        bool calculates = calculated;
         if (alarm)
             logic.insert("alarms", QJsonArray{QJsonObject{{"id", "x"}, {"condition", "T['d'] > 1"}}});
         ProjectData data;
@@ -1623,6 +1633,7 @@ private Q_SLOTS:
                 data.configure(logicFrom(R"({"points": [{"name": "b"}, {"name": "a"}, {"name": "d"}]})"), QString());
                 data.evaluate();
                 expected.append({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")});
+                calculates = false;
                 continue;
             }
             QStringList names;
@@ -1637,9 +1648,12 @@ private Q_SLOTS:
                     names.append(name);
             }
             data.evaluate();
+            if (calculates && names.contains(QStringLiteral("a")))
+                names.append(QStringLiteral("c"));
             expected.append(names);
             if (pass.contains(QStringLiteral("nest")))
-                expected.append({QStringLiteral("k")});
+                expected.append(calculates ? QStringList{QStringLiteral("k"), QStringLiteral("c")}
+                                           : QStringList{QStringLiteral("k")});
         }
         QCOMPARE(heardNames, expected);
     }
