@@ -544,6 +544,20 @@ void ProjectData::setSampleApart(PointHandle &handle, const QString &name, const
         takeSample(*handle.m_point, name, value, source, sourceStamp, quality, time, problem);
 }
 
+void ProjectData::takeNextText(Point &point, const QVariant::Private &given)
+{
+    if (!m_batch->timed)
+        readBatchClocks();
+    const auto text = [](QVariant &value) -> QString & {
+        return *static_cast<QString *>(static_cast<void *>(&value.data_ptr().data));
+    };
+    const QString &givenText = *static_cast<const QString *>(static_cast<const void *>(&given.data));
+    assignText(text(point.routed.held->value), givenText);
+    assignText(text(m_values.pairs[point.valuePosition].second), givenText);
+    assignText(text(point.current.value), givenText);
+    stampNextReading(point);
+}
+
 void ProjectData::readBatchClocks()
 {
     m_batch->time = utcNow();

@@ -242,7 +242,7 @@ public:
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    DataQuality quality, const QDateTime &time = {}, const QString &problem = {});
     // The same for a source given with its stamp (see nextSourceStamp; 0: none). Inline: a
-    // stream's next valid reading of a number is taken where it is called.
+    // stream's next valid reading of a number or a text is taken where it is called.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
     // Republishes a point with a new quality and problem, keeping its value and time. Callers
@@ -331,13 +331,18 @@ Q_SIGNALS:
     void storageError(const QString &message);
 
 private:
-    // The inline part of setSample: a valid number without a time, inside a SampleBatch, from a
-    // source of the stamp the held source was found to be, for a point that publishes its held
-    // valid sample of that number's type with the same problem. Such a reading only replaces
-    // the number and the time where they stand, which is what the general way ends in; false,
+    // The inline part of setSample: a valid number or text without a time, inside a SampleBatch,
+    // from a source of the stamp the held source was found to be, for a point that publishes its
+    // held valid sample of that value's type with the same problem. Such a reading only replaces
+    // the value and the time where they stand, which is what the general way ends in; false,
     // changing nothing, for any other reading.
-    bool takeNextNumber(PointHandle &handle, const QVariant &value, quint64 sourceStamp, DataQuality quality,
+    bool takeNextReading(PointHandle &handle, const QVariant &value, quint64 sourceStamp, DataQuality quality,
                         const QDateTime &time, const QString &problem);
+    // takeNextReading's end for a text, shared into the held, published and current values as the
+    // general way's assignments share it. Apart, so that the inline part stays small.
+    void takeNextText(Point &point, const QVariant::Private &given);
+    // The time of the live batch into the held and current samples, and the point marked changed.
+    void stampNextReading(Point &point);
     // setSample for every other reading.
     void setSampleApart(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                         quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
@@ -477,6 +482,28 @@ inline ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyRec
 
 inline ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
 
+// Assigning a text that already shares the target's data would still count its reference up and
+// down; a stream delivers the same link, endpoint and identity with every reading.
+// Whether both hold the same data: shared, or the same literal or null text, which share no
+// counted block and so are never "shared with" each other.
+Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
+{
+    const QString::DataPointer &held = to.data_ptr();
+    const QString::DataPointer &given = from.data_ptr();
+    // One counted block is shared. Without one, the same characters at the same place are that
+    // literal or raw text. The same characters owned by two blocks lie in one block after all;
+    // owned by one only, they differ as before.
+    if (held.d == given.d)
+        return held.d || (held.ptr == given.ptr && held.size == given.size);
+    return held.d && given.d && held.ptr == given.ptr && held.size == given.size;
+}
+
+Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
+{
+    if (!holdsSameText(to, from))
+        to = from;
+}
+
 // Inline: a pass per record marks every point the record changed.
 Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
 {
@@ -491,7 +518,7 @@ Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
     m_changedPositions[m_changedCount++] = position;
 }
 
-Q_ALWAYS_INLINE bool ProjectData::takeNextNumber(PointHandle &handle, const QVariant &value, quint64 sourceStamp,
+Q_ALWAYS_INLINE bool ProjectData::takeNextReading(PointHandle &handle, const QVariant &value, quint64 sourceStamp,
                                                  DataQuality quality, const QDateTime &time, const QString &problem)
 {
     // Written through, so the table must be this object's own as well as unmoved.
@@ -507,9 +534,9 @@ Q_ALWAYS_INLINE bool ProjectData::takeNextNumber(PointHandle &handle, const QVar
     const QVariant::Private &given = value.data_ptr();
     QVariant::Private &heldValue = held.value.data_ptr();
     // The held sample is the published one, so the published value and the current one hold the
-    // held number's type in place as well.
+    // held value's type in place as well.
     if (held.quality != DataQuality::Valid || heldValue.packedType != given.packedType || heldValue.is_shared
-        || heldValue.is_null || !holdsPlainNumber(given)
+        || heldValue.is_null
         || std::memcmp(static_cast<const void *>(&time), static_cast<const void *>(&s_noTime), sizeof(QDateTime)) != 0)
         return false;
     const QString::DataPointer &heldProblem = held.problem.data_ptr();
@@ -517,27 +544,39 @@ Q_ALWAYS_INLINE bool ProjectData::takeNextNumber(PointHandle &handle, const QVar
     if (heldProblem.d != givenProblem.d || heldProblem.ptr != givenProblem.ptr
         || heldProblem.size != givenProblem.size)
         return false;
+    if (!holdsPlainNumber(given)) {
+        if (given.is_null || !holdsTextInPlace(given))
+            return false;
+        takeNextText(*point, given);
+        return true;
+    }
     if (!m_batch->timed)
         readBatchClocks();
-    const QDateTime &at = m_batch->time;
     heldValue.data = given.data;
+    m_values.pairs[point->valuePosition].second.data_ptr().data = given.data;
+    point->current.value.data_ptr().data = given.data;
+    stampNextReading(*point);
+    return true;
+}
+
+Q_ALWAYS_INLINE void ProjectData::stampNextReading(Point &point)
+{
+    const QDateTime &at = m_batch->time;
+    DataPointSample &held = *point.routed.held;
     if (std::memcmp(static_cast<const void *>(&held.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
         held.time = at;
-    routed.heldSince = m_batch->receivedAt;
-    m_values.pairs[point->valuePosition].second.data_ptr().data = given.data;
-    DataPointSample &current = point->current;
-    current.value.data_ptr().data = given.data;
+    point.routed.heldSince = m_batch->receivedAt;
+    DataPointSample &current = point.current;
     if (std::memcmp(static_cast<const void *>(&current.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
         current.time = at;
-    markChanged(point->valuePosition);
-    return true;
+    markChanged(point.valuePosition);
 }
 
 inline void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
                                    const DataSource &source, quint64 sourceStamp, DataQuality quality,
                                    const QDateTime &time, const QString &problem)
 {
-    if (!takeNextNumber(handle, value, sourceStamp, quality, time, problem))
+    if (!takeNextReading(handle, value, sourceStamp, quality, time, problem))
         setSampleApart(handle, name, value, source, sourceStamp, quality, time, problem);
 }
 
