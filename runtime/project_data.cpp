@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tmsl {
 
@@ -51,15 +53,6 @@ DataPointSample ownSample(const QVariant &value, DataQuality quality, const QDat
     sample.time = time;
     sample.quality = quality;
     return sample;
-}
-
-// The time of every sample given without one: a time of its bytes is that null time, told without
-// asking QDateTime.
-const QDateTime kNoTime;
-
-Q_ALWAYS_INLINE bool isGivenTime(const QDateTime &time)
-{
-    return !sameTimeBytes(time, kNoTime) && time.isValid();
 }
 
 void assignSource(DataSource &to, const DataSource &from)
@@ -120,6 +113,8 @@ quint64 nextPointsGeneration()
 }
 
 } // namespace
+
+const QDateTime ProjectData::s_noTime;
 
 void assignReadingInGeneral(QVariant &to, const QVariant &from)
 {
@@ -352,6 +347,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_derivedPoints.clear();
     m_affected.clear();
     m_reportPositions.clear();
+    m_reportDirtyKnown = false;
     m_alarmConditions.clear();
     m_alarmReferencePositions.clear();
     m_alarmsReading.clear();
@@ -362,6 +358,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_history = QJsonArray();
     m_recordedEntries = QJsonArray();
     m_changedPositions.clear();
+    m_changedCount = 0;
     m_changedFlags.clear();
     m_calculateCache.clear();
 
@@ -395,7 +392,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
         const auto found = expressions.constFind(name);
         if (found == expressions.constEnd())
             continue;
-        m_derivedPoints.append({name, condition(*found), -1, {}, {}});
+        m_derivedPoints.append({name, condition(*found), -1, {}, {}, false});
     }
     resolveDerivedPoints();
     configureAlarms(logic);
@@ -415,9 +412,16 @@ void ProjectData::resolveDerivedPoints()
             m_affected[at].append(position);
     };
     m_derivedRecords.clear();
+    m_derivedPending.assign(size_t(m_derivedPoints.size()), false);
     m_derivedMemos.assign(size_t(m_derivedPoints.size()), DerivedMemo());
-    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
-        m_derivedMemos[size_t(position)].operands.resize(m_derivedPoints.at(position).condition.program.references().size());
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
+        DerivedPoint &derived = m_derivedPoints[position];
+        const ExpressionProgram &program = derived.condition.program;
+        const qsizetype operands = program.references().size();
+        m_derivedMemos[size_t(position)].operands.resize(operands);
+        m_derivedMemos[size_t(position)].reals.resize(operands);
+        derived.readsReals = program.readsPointsAsNumbers() || program.readsPointsAsTruth();
+    }
     QHash<QString, Point> &points = writablePoints();
     m_derivedRecordsGeneration = m_pointsGeneration;
     for (qsizetype position = 0; position < m_derivedPoints.size(); ++position) {
@@ -438,17 +442,22 @@ void ProjectData::resolveDerivedPoints()
     }
 }
 
-const QList<ProjectData::Point *> &ProjectData::derivedRecords()
+// Inline: a pass per record asks for the records.
+Q_ALWAYS_INLINE const QList<ProjectData::Point *> &ProjectData::derivedRecords()
 {
     // The records move only when the hash detaches from a caller's copy, which the pass is about
     // to write to.
-    if (!m_derivedRecords.isEmpty() && (m_derivedRecordsGeneration != m_pointsGeneration || !m_points.isDetached())) {
-        QHash<QString, Point> &points = writablePoints();
-        for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
-            m_derivedRecords[position] = &points[m_derivedPoints.at(position).name];
-        m_derivedRecordsGeneration = m_pointsGeneration;
-    }
+    if (!m_derivedRecords.isEmpty() && (m_derivedRecordsGeneration != m_pointsGeneration || !m_points.isDetached()))
+        findDerivedRecords();
     return m_derivedRecords;
+}
+
+void ProjectData::findDerivedRecords()
+{
+    QHash<QString, Point> &points = writablePoints();
+    for (qsizetype position = 0; position < m_derivedPoints.size(); ++position)
+        m_derivedRecords[position] = &points[m_derivedPoints.at(position).name];
+    m_derivedRecordsGeneration = m_pointsGeneration;
 }
 
 const QDateTime &ProjectData::utcNow()
@@ -469,21 +478,16 @@ QHash<QString, ProjectData::Point> &ProjectData::writablePoints()
     return m_points;
 }
 
-// Inline: a pass per record marks every point the record changed.
-Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
+void ProjectData::growChangedList()
 {
-    if (size_t(position) >= m_changedFlags.size())
-        m_changedFlags.resize(size_t(m_values.size()));
-    char &flag = m_changedFlags[size_t(position)];
-    if (flag)
-        return;
-    flag = true;
-    m_changedPositions.push_back(position);
+    // Each position is listed once, so the table's size bounds the list.
+    m_changedPositions.resize(std::max(m_changedCount + 1, size_t(m_values.size())));
 }
 
 void ProjectData::publish(const QString &name, Point &point, const DataPointSample &sample)
 {
     point.publishesHeld = false;
+    point.publishesCalculation = false;
     const bool valid = sample.quality == DataQuality::Valid;
     qsizetype position = point.valuePosition;
     if (position < 0) {
@@ -525,8 +529,9 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
     setSample(handle, name, value, source, 0, quality, time, problem);
 }
 
-void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
-                            quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem)
+void ProjectData::setSampleApart(PointHandle &handle, const QString &name, const QVariant &value,
+                                 const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                 const QDateTime &time, const QString &problem)
 {
     // Written through, so the table must be this object's own as well as unmoved.
     if (handle.m_generation != m_pointsGeneration || !m_points.isDetached()) {
@@ -537,6 +542,27 @@ void ProjectData::setSample(PointHandle &handle, const QString &name, const QVar
     }
     if (handle.m_point)
         takeSample(*handle.m_point, name, value, source, sourceStamp, quality, time, problem);
+}
+
+void ProjectData::takeNextText(Point &point, const QVariant::Private &given)
+{
+    if (!m_batch->timed)
+        readBatchClocks();
+    const auto text = [](QVariant &value) -> QString & {
+        return *static_cast<QString *>(static_cast<void *>(&value.data_ptr().data));
+    };
+    const QString &givenText = *static_cast<const QString *>(static_cast<const void *>(&given.data));
+    assignText(text(point.routed.held->value), givenText);
+    assignText(text(m_values.pairs[point.valuePosition].second), givenText);
+    assignText(text(point.current.value), givenText);
+    stampNextReading(point);
+}
+
+void ProjectData::readBatchClocks()
+{
+    m_batch->time = utcNow();
+    m_batch->receivedAt = m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
+    m_batch->timed = true;
 }
 
 // Inline into both setSample forms: a record's every point sample passes here.
@@ -550,18 +576,15 @@ Q_ALWAYS_INLINE void ProjectData::takeSample(Point &point, const QString &name, 
     std::optional<QDateTime> now;
     const QDateTime *at = &time;
     qint64 receivedAt = 0;
-    if (isGivenTime(time)) {
+    // A time of the null time's bytes is that null time, told without asking QDateTime.
+    if (!sameTimeBytes(time, s_noTime) && time.isValid()) {
         receivedAt = m_clock();
     } else if (!m_batch) {
         at = &now.emplace(utcNow());
         receivedAt = m_clock();
     } else {
-        if (!m_batch->timed) {
-            m_batch->time = utcNow();
-            m_batch->receivedAt =
-                m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
-            m_batch->timed = true;
-        }
+        if (!m_batch->timed)
+            readBatchClocks();
         at = &m_batch->time;
         receivedAt = m_batch->receivedAt;
     }
@@ -752,12 +775,25 @@ Q_ALWAYS_INLINE bool keepOperand(const QVariant &published, QVariant &kept)
     return false;
 }
 
+// The real a value holds in place; false for a value of any other type or form.
+Q_ALWAYS_INLINE bool inPlaceReal(const QVariant::Private &value, double *real)
+{
+    if (value.is_shared || value.is_null || value.packedType == 0
+        || value.typeInterface()->typeId.loadRelaxed() != QMetaType::Double)
+        return false;
+    std::memcpy(real, value.data.data, sizeof(double));
+    return true;
+}
+
 // to = QVariant(result), in place when to holds a value of that type already.
 template <typename T>
 Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
 {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, bool>);
+    // A constant: QMetaType::id() is a call even for a built-in type.
+    constexpr int typeId = std::is_same_v<T, bool> ? QMetaType::Bool : QMetaType::Double;
     QVariant::Private &held = to.data_ptr();
-    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == QMetaType::fromType<T>().id()) {
+    if (holdsPlainNumber(held) && held.typeInterface()->typeId.loadRelaxed() == typeId) {
         std::memcpy(held.data.data, &result, sizeof result);
         return;
     }
@@ -790,20 +826,57 @@ void ProjectData::evaluate()
 {
     const bool full = m_fullEvaluation;
     m_fullEvaluation = false;
+    if (!full && m_changedCount == 0)
+        return;
+    if (!full && reportAgain())
+        return;
+    evaluatePass(full);
+}
+
+bool ProjectData::reportAgain()
+{
+    const size_t count = m_changedCount;
+    if (!m_derivedPoints.isEmpty() || !m_alarms.isEmpty() || m_reporting || m_reportGeneration != m_generation
+        || qsizetype(count) != m_reportPositions.size())
+        return false;
+    const qsizetype *changed = m_changedPositions.data();
+    if (!std::equal(changed, changed + count, m_reportPositions.cbegin()))
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype position = changed[i];
+        m_changedFlags[size_t(position)] = false;
+        assignReading(m_report.pairs[qsizetype(i)].second, m_values.pairs.at(position).second);
+    }
+    // Taken before the report is heard: what a slot changes belongs to a pass of its own.
+    m_changedCount = 0;
+    m_reporting = true;
+    reportValues(m_report);
+    m_reporting = false;
+    return true;
+}
+
+void ProjectData::evaluatePass(bool full)
+{
     std::vector<qsizetype> dirty;
     dirty.swap(m_changedPositions);
+    // Shortened in place: the positions are plain numbers.
+    dirty.resize(std::exchange(m_changedCount, 0));
     for (const qsizetype position : std::as_const(dirty))
         m_changedFlags[size_t(position)] = false;
-    if (!full && dirty.empty())
-        return;
     // The list goes back for the next pass unless a nested pass has started another, so that a
     // pass per record does not allocate it anew.
     const auto keepList = qScopeGuard([&] {
-        if (m_changedPositions.empty()) {
-            dirty.clear();
+        if (m_changedPositions.empty())
             m_changedPositions.swap(dirty);
-        }
     });
+    if (!full && dirty.empty())
+        return;
+    const bool outermost = !m_reporting;
+    // A pass of the very changes the kept report was made from reaches the same calculated points
+    // and so reports the same names, which need neither listing nor comparing again.
+    const bool sameReport = !full && outermost && m_reportDirtyKnown && m_reportGeneration == m_generation
+                            && dirty == m_reportDirty;
+    const size_t changedCount = dirty.size();
 
     // Which calculated points to recompute: all in a full pass, else those a dirty name reaches.
     // Readers always come later in the list, so marking them while walking forward suffices.
@@ -811,8 +884,8 @@ void ProjectData::evaluate()
     QVarLengthArray<qsizetype, 64> recomputed;
     // Most projects calculate nothing, and then a pass only reports what changed.
     if (count > 0) {
-        QVarLengthArray<bool, 256> pending(count);
-        std::fill(pending.begin(), pending.end(), full);
+        // Every entry is false between passes: the walk below clears each one it passes.
+        std::vector<char> &pending = m_derivedPending;
         if (!full) {
             for (const qsizetype position : std::as_const(dirty)) {
                 if (position < m_affected.size()) {
@@ -826,7 +899,9 @@ void ProjectData::evaluate()
         const QDateTime *now = nullptr;
         const QList<Point *> &records = derivedRecords();
         for (qsizetype position = 0; position < count; ++position) {
-            if (!pending[position])
+            const bool due = full || pending[size_t(position)];
+            pending[size_t(position)] = false;
+            if (!due)
                 continue;
             if (!now)
                 now = &utcNow();
@@ -834,10 +909,29 @@ void ProjectData::evaluate()
             const QList<qsizetype> &slots = derived.referencePositions;
             DerivedMemo &memo = m_derivedMemos[size_t(position)];
             bool same = memo.valid;
+            // The operands as reals too while each one is a real kept as one, so that the numeric
+            // form needs no second look at them; any other operand leaves that to realOperands.
+            bool allReals = derived.readsReals;
             for (qsizetype i = 0; i < slots.size(); ++i) {
                 const qsizetype slot = slots.at(i);
-                if (slot < 0)
+                if (slot < 0) {
+                    allReals = false;
                     continue;
+                }
+                const QVariant::Private &published = m_values.pairs.at(slot).second.data_ptr();
+                QVariant::Private &kept = memo.operands[i].data_ptr();
+                double real = 0.0;
+                double keptReal = 0.0;
+                if (inPlaceReal(published, &real) && std::isfinite(real) && inPlaceReal(kept, &keptReal)) {
+                    // What keepOperand does for a real kept as one.
+                    if (std::memcmp(&real, &keptReal, sizeof real) != 0) {
+                        same = false;
+                        kept.data = published.data;
+                    }
+                    memo.reals[i] = real;
+                    continue;
+                }
+                allReals = false;
                 if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
                     same = false;
             }
@@ -847,8 +941,7 @@ void ProjectData::evaluate()
                 double number = 0.0;
                 bool holds = false;
                 // A comparison of reals gives its truth in the numeric form too.
-                const bool reals = (program.readsPointsAsNumbers() || program.readsPointsAsTruth())
-                                   && realOperands(operands, &memo.reals);
+                const bool reals = derived.readsReals && (allReals || realOperands(operands, &memo.reals));
                 // A text gives a real or a truth value for given operands, never both, so the truth
                 // form goes first for a point whose last result was one.
                 const bool truthFirst = memo.result.data_ptr().packedType != 0
@@ -876,45 +969,58 @@ void ProjectData::evaluate()
             // source, the pass's time, no problem; written field by field into the one held.
             DataPointSample &current = point.current;
             point.publishesHeld = false;
-            if (result.isValid())
+            const bool hasValue = hasType(result);
+            if (hasValue)
                 assignReading(current.value, result);
-            if (!holdsSameSource(current.source, calculatedSource()))
-                assignSource(current.source, calculatedSource());
+            // Source and problem stay what the last calculation wrote until another publish.
+            if (!point.publishesCalculation) {
+                if (!holdsSameSource(current.source, calculatedSource()))
+                    assignSource(current.source, calculatedSource());
+                assignText(current.problem, QString());
+                point.publishesCalculation = true;
+            }
             assignTime(current.time, *now);
-            current.quality = result.isValid() ? DataQuality::Valid : DataQuality::Invalid;
-            assignText(current.problem, QString());
+            current.quality = hasValue ? DataQuality::Valid : DataQuality::Invalid;
             // Later points that read this one are recomputed in this pass and its value is reported.
             recomputed.append(position);
             for (const qsizetype reader : derived.readers)
-                pending[reader] = true;
+                pending[size_t(reader)] = true;
         }
     }
 
     // The changed names with their published values: what changed before the pass, then the
     // calculated points in the order they were computed, each once where it first appears.
     QVarLengthArray<qsizetype, 32> merged;
-    if (!recomputed.isEmpty()) {
+    if (!recomputed.isEmpty() && !sameReport) {
         merged.append(dirty.data(), qsizetype(dirty.size()));
-        QVarLengthArray<bool, 256> listed(m_values.size());
-        std::fill(listed.begin(), listed.end(), false);
+        // The change flags serve as the marks of the listed names: nothing in the pass so far has
+        // marked a change, so every flag is clear, and each one set here is cleared again.
+        if (m_changedFlags.size() < size_t(m_values.size()))
+            m_changedFlags.resize(size_t(m_values.size()));
         for (const qsizetype position : std::as_const(dirty))
-            listed[position] = true;
+            m_changedFlags[size_t(position)] = true;
         for (const qsizetype position : recomputed) {
             const qsizetype at = m_derivedPoints.at(position).valuePosition;
-            if (!listed[at]) {
-                listed[at] = true;
+            if (!m_changedFlags[size_t(at)]) {
+                m_changedFlags[size_t(at)] = true;
                 merged.append(at);
             }
         }
+        for (const qsizetype position : merged)
+            m_changedFlags[size_t(position)] = false;
     }
     // Without calculated points the changed positions are the report's, in their order (nothing
     // is added to them below then).
-    const qsizetype *reported = recomputed.isEmpty() ? dirty.data() : merged.constData();
-    const qsizetype reportedCount = recomputed.isEmpty() ? qsizetype(dirty.size()) : merged.size();
-    const bool outermost = !m_reporting;
-    const bool sameNames = outermost && m_reportGeneration == m_generation
-                           && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
-                                         m_reportPositions.cend());
+    const qsizetype *reported = sameReport            ? m_reportPositions.constData()
+                                : recomputed.isEmpty() ? dirty.data()
+                                                       : merged.constData();
+    const qsizetype reportedCount = sameReport            ? m_reportPositions.size()
+                                    : recomputed.isEmpty() ? qsizetype(dirty.size())
+                                                           : merged.size();
+    const bool sameNames = sameReport
+                           || (outermost && m_reportGeneration == m_generation
+                               && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
+                                             m_reportPositions.cend()));
     if (sameNames) {
         for (qsizetype i = 0; i < reportedCount; ++i)
             assignReading(m_report.pairs[i].second, m_values.pairs.at(reported[i]).second);
@@ -930,6 +1036,9 @@ void ProjectData::evaluate()
             m_report = reportOf(reported, reportedCount);
             m_reportPositions = QList<qsizetype>(reported, reported + reportedCount);
             m_reportGeneration = m_generation;
+            // A full pass reaches every calculated point, which the same changes need not.
+            m_reportDirty.assign(dirty.cbegin(), dirty.cbegin() + qsizetype(changedCount));
+            m_reportDirtyKnown = !full;
         }
         m_reporting = true;
         reportValues(m_report);

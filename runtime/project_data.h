@@ -4,6 +4,7 @@
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
 #include "core/text/line_input.h"
+#include "runtime/same_bits.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -157,6 +158,9 @@ public:
         // The published sample was last written from the routed held one, so its source holds the
         // held source's very texts and fields.
         bool publishesHeld = false;
+        // The published sample was last written by a calculation, so its source is a calculated
+        // point's and its problem is empty.
+        bool publishesCalculation = false;
     };
 
     // A point found once by its name, for a caller that reaches the same point with every record.
@@ -213,6 +217,8 @@ public:
         qsizetype valuePosition = -1;
         QList<qsizetype> referencePositions;
         QList<qsizetype> readers;
+        // The program has a numeric form over reals read from points, for a number or a truth.
+        bool readsReals = false;
     };
 
     // How setParameter treats a refused text.
@@ -235,7 +241,8 @@ public:
     // The same for the point the handle finds for name; the handle must always be given the same name.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    DataQuality quality, const QDateTime &time = {}, const QString &problem = {});
-    // The same for a source given with its stamp (see nextSourceStamp; 0: none).
+    // The same for a source given with its stamp (see nextSourceStamp; 0: none). Inline: a
+    // stream's next valid reading of a number or a text is taken where it is called.
     void setSample(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
                    quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
     // Republishes a point with a new quality and problem, keeping its value and time. Callers
@@ -324,6 +331,23 @@ Q_SIGNALS:
     void storageError(const QString &message);
 
 private:
+    // The inline part of setSample: a valid number or text without a time, inside a SampleBatch,
+    // from a source of the stamp the held source was found to be, for a point that publishes its
+    // held valid sample of that value's type with the same problem. Such a reading only replaces
+    // the value and the time where they stand, which is what the general way ends in; false,
+    // changing nothing, for any other reading.
+    bool takeNextReading(PointHandle &handle, const QVariant &value, quint64 sourceStamp, DataQuality quality,
+                        const QDateTime &time, const QString &problem);
+    // takeNextReading's end for a text, shared into the held, published and current values as the
+    // general way's assignments share it. Apart, so that the inline part stays small.
+    void takeNextText(Point &point, const QVariant::Private &given);
+    // The time of the live batch into the held and current samples, and the point marked changed.
+    void stampNextReading(Point &point);
+    // setSample for every other reading.
+    void setSampleApart(PointHandle &handle, const QString &name, const QVariant &value, const DataSource &source,
+                        quint64 sourceStamp, DataQuality quality, const QDateTime &time, const QString &problem);
+    // Reads the clocks of the live batch for its first sample.
+    void readBatchClocks();
     void publish(const QString &name, Point &point, const DataPointSample &sample);
     // The table for a write: one shared with a copy held elsewhere is about to move its entries.
     QHash<QString, Point> &writablePoints();
@@ -343,8 +367,10 @@ private:
     QVariant lookupValue(const QString &name) const;
     void resolveDerivedPoints();
     const QList<Point *> &derivedRecords();
+    void findDerivedRecords();
     void configureAlarms(const QJsonObject &logic);
     void markChanged(qsizetype position);
+    void growChangedList();
     void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
     // Adds one history entry, shown at once and posted to the writer; emits nothing.
     void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
@@ -368,6 +394,9 @@ private:
         bool valid = false;
     };
     std::vector<DerivedMemo> m_derivedMemos;
+    // By position in m_derivedPoints, whether a pass is due to recompute it; all clear between
+    // passes, kept so that a pass per record does not make and fill a list.
+    std::vector<char> m_derivedPending;
     QList<Condition> m_alarmConditions;
     // Resolved at configure like the calculated points, so that a pass hashes no names: for each
     // alarm the position in values() of each name its program reads (-1: not a point), and by
@@ -375,10 +404,13 @@ private:
     QList<QList<qsizetype>> m_alarmReferencePositions;
     QList<QList<qsizetype>> m_alarmsReading;
     Message m_values;
-    // The positions in m_values changed since the last pass, in the order of their first change,
-    // and a flag per position that keeps each once: a pass runs for every received record, and a
-    // set of names would hash, allocate and free for each of them.
+    // The positions in m_values changed since the last pass, in the order of their first change
+    // (the first m_changedCount entries), and a flag per position that keeps each once: a pass
+    // runs for every received record, and a set of names would hash, allocate and free for each
+    // of them. The list is kept at least as long as its count, so that marking a position is a
+    // store instead of a call of the vector's growth.
     std::vector<qsizetype> m_changedPositions;
+    size_t m_changedCount = 0;
     std::vector<char> m_changedFlags;
     // The message of the last outermost pass, kept with the positions in m_values it reports: a
     // pass of the same names (a stream's records change the same points) takes their values in
@@ -387,6 +419,9 @@ private:
     Message m_report;
     QList<qsizetype> m_reportPositions;
     quint64 m_reportGeneration = 0;
+    // The changes before the pass that made the kept report, when it was not a full pass.
+    std::vector<qsizetype> m_reportDirty;
+    bool m_reportDirtyKnown = false;
     bool m_reporting = false;
     QHash<QString, Point> m_points;
     // Changes whenever the entries of m_points may have moved (configure, a write detaching the
@@ -407,6 +442,13 @@ private:
     // Set by the first connection to valuesChanged and kept: an emission that no connection
     // ever heard costs a pass per record a tenth of its work.
     std::atomic<bool> m_valuesWatched{false};
+    // The pass of a project that calculates nothing and has no alarms, for the very names its
+    // last outermost pass reported in the same order (a stream's records change the same points):
+    // their values go into the kept report in place, and nothing else is due. False, changing
+    // nothing, for any other pass.
+    bool reportAgain();
+    // Any other pass; full recomputes every calculated point and alarm.
+    void evaluatePass(bool full);
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.
@@ -420,6 +462,8 @@ private:
     bool m_utcNowMade = false;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
+    // The time of a sample given without one, told by its bytes.
+    static const QDateTime s_noTime;
     // Prepared forms of the texts given to calculate; bounded, since rule texts are few.
     mutable QHash<QString, ExpressionProgram> m_calculateCache;
 };
@@ -437,6 +481,104 @@ inline ProjectData::SampleBatch::SampleBatch(ProjectData *data, qint64 steadyRec
 }
 
 inline ProjectData::SampleBatch::~SampleBatch() { m_data->m_batch = m_outer; }
+
+// Assigning a text that already shares the target's data would still count its reference up and
+// down; a stream delivers the same link, endpoint and identity with every reading.
+// Whether both hold the same data: shared, or the same literal or null text, which share no
+// counted block and so are never "shared with" each other.
+Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
+{
+    const QString::DataPointer &held = to.data_ptr();
+    const QString::DataPointer &given = from.data_ptr();
+    // One counted block is shared. Without one, the same characters at the same place are that
+    // literal or raw text. The same characters owned by two blocks lie in one block after all;
+    // owned by one only, they differ as before.
+    if (held.d == given.d)
+        return held.d || (held.ptr == given.ptr && held.size == given.size);
+    return held.d && given.d && held.ptr == given.ptr && held.size == given.size;
+}
+
+Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
+{
+    if (!holdsSameText(to, from))
+        to = from;
+}
+
+// Inline: a pass per record marks every point the record changed.
+Q_ALWAYS_INLINE void ProjectData::markChanged(qsizetype position)
+{
+    if (size_t(position) >= m_changedFlags.size())
+        m_changedFlags.resize(size_t(m_values.size()));
+    char &flag = m_changedFlags[size_t(position)];
+    if (flag)
+        return;
+    flag = true;
+    if (m_changedCount >= m_changedPositions.size())
+        growChangedList();
+    m_changedPositions[m_changedCount++] = position;
+}
+
+Q_ALWAYS_INLINE bool ProjectData::takeNextReading(PointHandle &handle, const QVariant &value, quint64 sourceStamp,
+                                                 DataQuality quality, const QDateTime &time, const QString &problem)
+{
+    // Written through, so the table must be this object's own as well as unmoved.
+    Point *point = handle.m_point;
+    if (!point || handle.m_generation != m_pointsGeneration || !m_points.isDetached() || !point->publishesHeld
+        || !m_batch || quality != DataQuality::Valid || sourceStamp == 0)
+        return false;
+    RoutedSample &routed = point->routed;
+    if (!routed.held || routed.heldSourceStamp != sourceStamp || !routed.competitors.isEmpty()
+        || point->valuePosition < 0)
+        return false;
+    DataPointSample &held = *routed.held;
+    const QVariant::Private &given = value.data_ptr();
+    QVariant::Private &heldValue = held.value.data_ptr();
+    // The held sample is the published one, so the published value and the current one hold the
+    // held value's type in place as well.
+    if (held.quality != DataQuality::Valid || heldValue.packedType != given.packedType || heldValue.is_shared
+        || heldValue.is_null
+        || std::memcmp(static_cast<const void *>(&time), static_cast<const void *>(&s_noTime), sizeof(QDateTime)) != 0)
+        return false;
+    const QString::DataPointer &heldProblem = held.problem.data_ptr();
+    const QString::DataPointer &givenProblem = problem.data_ptr();
+    if (heldProblem.d != givenProblem.d || heldProblem.ptr != givenProblem.ptr
+        || heldProblem.size != givenProblem.size)
+        return false;
+    if (!holdsPlainNumber(given)) {
+        if (given.is_null || !holdsTextInPlace(given))
+            return false;
+        takeNextText(*point, given);
+        return true;
+    }
+    if (!m_batch->timed)
+        readBatchClocks();
+    heldValue.data = given.data;
+    m_values.pairs[point->valuePosition].second.data_ptr().data = given.data;
+    point->current.value.data_ptr().data = given.data;
+    stampNextReading(*point);
+    return true;
+}
+
+Q_ALWAYS_INLINE void ProjectData::stampNextReading(Point &point)
+{
+    const QDateTime &at = m_batch->time;
+    DataPointSample &held = *point.routed.held;
+    if (std::memcmp(static_cast<const void *>(&held.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
+        held.time = at;
+    point.routed.heldSince = m_batch->receivedAt;
+    DataPointSample &current = point.current;
+    if (std::memcmp(static_cast<const void *>(&current.time), static_cast<const void *>(&at), sizeof(QDateTime)) != 0)
+        current.time = at;
+    markChanged(point.valuePosition);
+}
+
+inline void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
+                                   const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                   const QDateTime &time, const QString &problem)
+{
+    if (!takeNextReading(handle, value, sourceStamp, quality, time, problem))
+        setSampleApart(handle, name, value, source, sourceStamp, quality, time, problem);
+}
 
 } // namespace tmsl
 

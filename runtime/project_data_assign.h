@@ -15,28 +15,6 @@
 
 namespace tmsl {
 
-// Assigning a text that already shares the target's data would still count its reference up and
-// down; a stream delivers the same link, endpoint and identity with every reading.
-// Whether both hold the same data: shared, or the same literal or null text, which share no
-// counted block and so are never "shared with" each other.
-Q_ALWAYS_INLINE bool holdsSameText(const QString &to, const QString &from)
-{
-    const QString::DataPointer &held = to.data_ptr();
-    const QString::DataPointer &given = from.data_ptr();
-    // One counted block is shared. Without one, the same characters at the same place are that
-    // literal or raw text. The same characters owned by two blocks lie in one block after all;
-    // owned by one only, they differ as before.
-    if (held.d == given.d)
-        return held.d || (held.ptr == given.ptr && held.size == given.size);
-    return held.d && given.d && held.ptr == given.ptr && held.size == given.size;
-}
-
-Q_ALWAYS_INLINE void assignText(QString &to, const QString &from)
-{
-    if (!holdsSameText(to, from))
-        to = from;
-}
-
 // Any other assignment of a reading: texts shared in place, numbers set, the rest copied.
 void assignReadingInGeneral(QVariant &to, const QVariant &from);
 

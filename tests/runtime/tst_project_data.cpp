@@ -211,6 +211,25 @@ bool sameSample(const DataPointSample &a, const DataPointSample &b)
            && a.problem == b.problem;
 }
 
+// One step of a stamped and a named feed of a point: a reading of one of three sources, or
+// another event of its stream.
+struct StampedStep {
+    enum Kind { Reading, CloseStream, MarkOld, CopyPoints } kind = Reading;
+    QVariant value;
+    DataQuality quality = DataQuality::Valid;
+    QString problem;
+    int source = 0;
+    bool timeGiven = false;
+
+    StampedStep() = default;
+    StampedStep(const QVariant &value, DataQuality quality = DataQuality::Valid, const QString &problem = {},
+                int source = 0, bool timeGiven = false)
+        : value(value), quality(quality), problem(problem), source(source), timeGiven(timeGiven)
+    {
+    }
+    StampedStep(Kind kind, int source) : kind(kind), source(source) {}
+};
+
 // A device point as its contract tells it: the routed state fed whole samples, and the published
 // sample keeping the last value and time when the effective one has none.
 struct PointModel {
@@ -232,6 +251,8 @@ struct PointModel {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(StampedStep)
 
 class TstProjectData : public QObject {
     Q_OBJECT
@@ -927,6 +948,120 @@ private Q_SLOTS:
             QCOMPARE(data.sample(a).value, QVariant(1));
     }
 
+    // A point fed a stream's readings through a handle and the source's stamp, inside batches,
+    // publishes what the same readings fed by name without a stamp publish: every value bit for
+    // bit with its type, source, time, quality and problem, the published values and the reports.
+    void stampedReadingsPublishWhatReadingsByNamePublish_data()
+    {
+        QTest::addColumn<QList<StampedStep>>("steps");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QString bad = QStringLiteral("value / 0");
+        QList<std::pair<const char *, QList<StampedStep>>> rows{
+            {"steady values", {{25.0}, {25.0}, {25.0}, {25.0}}},
+            {"changing values", {{1.0}, {2.0}, {3.5}, {1e300}, {-7.25}, {integer(4)}, {integer(5)}}},
+            {"signed zeros and NaN", {{0.0}, {-0.0}, {0.0}, {nan}, {nan}, {-0.0}, {1.0}}},
+            {"type changes", {{3}, {3.0}, {integer(3)}, {QStringLiteral("3")}, {true}, {3.0}, {false}, {3.0}}},
+            {"steady texts", {{QStringLiteral("OK")}, {QStringLiteral("OK")}, {QStringLiteral("OK")}}},
+            {"changing texts",
+             {{QStringLiteral("OK")}, {QStringLiteral("on")}, {QString()}, {QStringLiteral("")}, {QStringLiteral("長")},
+              {QStringLiteral("on")}, {QStringLiteral("on"), DataQuality::ConversionFailed, bad}, {QStringLiteral("x")}}},
+            {"texts and numbers",
+             {{QStringLiteral("1")}, {1.0}, {QStringLiteral("1")}, {QStringLiteral("2")}, {integer(2)}, {QStringLiteral("2")}}},
+            {"failing readings",
+             {{1.0}, {QVariant(), DataQuality::ConversionFailed, bad}, {1.0}, {QVariant(), DataQuality::Invalid},
+              {2.0}, {2.0, DataQuality::ConversionFailed, bad}, {2.0}, {2.0}}},
+            {"quality changes", {{1.0}, {1.0, DataQuality::Old}, {1.0}, {2.0, DataQuality::Invalid}, {2.0}}},
+            {"problem changes", {{1.0}, {1.0, kValid, QStringLiteral("x")}, {1.0}, {1.0, kValid, QStringLiteral("")}}},
+            {"sources changing",
+             {{1.0}, {2.0, kValid, {}, 1}, {3.0}, {3.0}, {StampedStep::CloseStream, 1}, {4.0}, {4.0}, {5.0, kValid, {}, 2},
+              {StampedStep::CloseStream, 0}, {6.0, kValid, {}, 2}, {6.0, kValid, {}, 2}, {7.0}}},
+            {"times given",
+             {{1.0}, {2.0, kValid, {}, 0, true}, {3.0}, {3.0}, {4.0, kValid, {}, 0, true}, {4.0, kValid, {}, 0, true},
+              {5.0}}},
+            {"a failed read and a copy of the points",
+             {{1.0}, {StampedStep::MarkOld, 0}, {1.0}, {2.0}, {StampedStep::CopyPoints, 0}, {3.0}, {3.0}, {4.0}}},
+        };
+        for (const auto &[name, steps] : rows)
+            QTest::newRow(name) << steps;
+    }
+
+    void stampedReadingsPublishWhatReadingsByNamePublish()
+    {
+        QFETCH(QList<StampedStep>, steps);
+        const QString a = QStringLiteral("a");
+        const QJsonObject logic = logicFrom(R"({"points": [{"name": "a"}, {"name": "b"}]})");
+        ProjectData stamped;
+        ProjectData byName;
+        stamped.configure(logic, QString());
+        byName.configure(logic, QString());
+        stamped.evaluate();
+        byName.evaluate();
+        QSignalSpy stampedReports(&stamped, &ProjectData::valuesChanged);
+        QSignalSpy byNameReports(&byName, &ProjectData::valuesChanged);
+        // The held stream, another endpoint of the link, and a new stream of the held endpoint.
+        const QList<DataSource> sources{source(kTcp, nextDataStream(), kFirst), source(kTcp, nextDataStream(), kSecond),
+                                        source(kTcp, nextDataStream(), kFirst)};
+        const QList<quint64> stamps{nextSourceStamp(), nextSourceStamp(), nextSourceStamp()};
+        const QDateTime given = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+        ProjectData::PointHandle handle;
+        QHash<QString, ProjectData::Point> copy;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const StampedStep &step = steps.at(i);
+            const QString where = QStringLiteral("step %1: ").arg(i);
+            const QDateTime before = QDateTime::currentDateTimeUtc();
+            if (step.kind == StampedStep::CloseStream) {
+                stamped.invalidateStream(sources.at(step.source).streamId);
+                byName.invalidateStream(sources.at(step.source).streamId);
+            } else if (step.kind == StampedStep::MarkOld) {
+                stamped.markOld(a, sources.at(step.source).streamId);
+                byName.markOld(a, sources.at(step.source).streamId);
+            } else if (step.kind == StampedStep::CopyPoints) {
+                copy = stamped.points();
+            } else {
+                const QDateTime time = step.timeGiven ? given.addMSecs(i) : QDateTime();
+                {
+                    const ProjectData::SampleBatch batch(&stamped);
+                    // The other point first, so that the batch has read its clocks.
+                    stamped.setSample(QStringLiteral("b"), 1.0, sources.at(0), kValid);
+                    stamped.setSample(handle, a, step.value, sources.at(step.source), stamps.at(step.source),
+                                      step.quality, time, step.problem);
+                }
+                {
+                    const ProjectData::SampleBatch batch(&byName);
+                    byName.setSample(QStringLiteral("b"), 1.0, sources.at(0), kValid);
+                    byName.setSample(a, step.value, sources.at(step.source), step.quality, time, step.problem);
+                }
+                stamped.evaluate();
+                byName.evaluate();
+            }
+            const QDateTime after = QDateTime::currentDateTimeUtc();
+            const DataPointSample fast = stamped.sample(a);
+            const DataPointSample plain = byName.sample(a);
+            QVERIFY2(sameReading(fast.value, plain.value) && fast.source == plain.source && fast.quality == plain.quality
+                         && fast.problem == plain.problem,
+                     qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
+            // Each took the time of its own batch: the same one unless the clock moved on meanwhile.
+            QVERIFY2(fast.time == plain.time
+                         || (before != after && fast.time >= before && fast.time <= after && plain.time >= before
+                             && plain.time <= after),
+                     qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
+            QVERIFY2(sameReading(stamped.values().value(a), byName.values().value(a)), qPrintable(where));
+            QCOMPARE(stampedReports.size(), byNameReports.size());
+            if (!stampedReports.isEmpty()) {
+                const Message fastReport = stampedReports.last().first().value<Message>();
+                const Message plainReport = byNameReports.last().first().value<Message>();
+                QCOMPARE(fastReport.size(), plainReport.size());
+                for (qsizetype k = 0; k < fastReport.size(); ++k) {
+                    QCOMPARE(fastReport.keyAt(k), plainReport.keyAt(k));
+                    QVERIFY2(sameReading(fastReport.pairs.at(k).second, plainReport.pairs.at(k).second),
+                             qPrintable(where + fastReport.keyAt(k)));
+                }
+            }
+        }
+        if (!copy.isEmpty())
+            QCOMPARE(copy.value(a).current.value, QVariant(2.0));
+    }
+
     // A calculation whose operands did not change keeps its result; any change of type or of a
     // single bit (0 and -0), and a new text after a configure, computes it anew.
     void calculationsFollowTheirOperandsBitForBit()
@@ -1353,6 +1488,182 @@ private Q_SLOTS:
     // Passes of the same names, of other names, of a new project at the same places, and one run
     // from a slot amid another's report: each listener hears exactly the pass's own names and
     // values, and the outer report stays as it was for the listeners after the slot.
+    // A calculated point's sample is the calculation's whole (no source, no problem, the result or
+    // the last value kept) whatever published it between passes, and every pass reports each
+    // changed name once: those changed before the pass in the order of their first change, then
+    // the calculated ones.
+    void calculatedSamplesStayWholeBetweenOtherPublishes_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("between");
+        for (const char *formula : {"T['a'] * 1.8 + 32", "T['a'] > 25"}) {
+            for (const char *between : {"nothing", "reading after", "reading before", "failed reading", "problem",
+                                        "clear"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(formula), QLatin1String(between))))
+                    << QString::fromLatin1(formula) << QString::fromLatin1(between);
+        }
+    }
+
+    void calculatedSamplesStayWholeBetweenOtherPublishes()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, between);
+        const QString a = QStringLiteral("a");
+        const QString c = QStringLiteral("c");
+        ProjectData data;
+        data.configure(QJsonObject{{"points", QJsonArray{QJsonObject{{"name", a}},
+                                                         QJsonObject{{"name", c}, {"expression", formula}}}}},
+                       QString());
+        data.evaluate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        const DataSource device = source(QStringLiteral("dev"), nextDataStream(), kSecond, QStringLiteral("id7"));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<std::pair<QVariant, DataQuality>> readings{
+            {3.0, kValid}, {3.0, kValid}, {26.0, kValid}, {26.0, kValid}, {-0.0, kValid}, {0.0, kValid},
+            {nan, kValid}, {QStringLiteral("12"), kValid}, {QVariant(), DataQuality::Invalid}, {3, kValid},
+            {2.5, kValid}, {2.5, kValid}, {QVariant(), DataQuality::Invalid}, {30.0, kValid}};
+        QVariant kept; // the value the calculated sample keeps when a pass gives none
+        for (qsizetype i = 0; i < 2 * readings.size(); ++i) {
+            const auto &reading = readings.at(i % readings.size());
+            // Every other pass, so that a calculation follows a calculation and another publish.
+            const bool touch = i % 2 == 1;
+            QStringList order{a};
+            if (touch && between == QLatin1String("clear")) {
+                data.clearValues();
+            } else if (touch && between == QLatin1String("reading before")) {
+                data.setSample(c, 7.5, device, kValid);
+                kept = 7.5;
+                order.prepend(c);
+            }
+            data.setSample(a, reading.first, from, reading.second);
+            if (touch && between == QLatin1String("reading after")) {
+                data.setSample(c, integer(-4), device, kValid);
+                kept = integer(-4);
+                order.append(c);
+            } else if (touch && between == QLatin1String("failed reading")) {
+                data.setSample(c, QVariant(), device, DataQuality::ConversionFailed, {}, QStringLiteral("换算失败"));
+                order.append(c);
+            } else if (touch && between == QLatin1String("problem")) {
+                data.setProblem(c, DataQuality::SourceMisconfigured, QStringLiteral("来源配置错误"));
+                order.append(c);
+            }
+            if (!order.contains(c))
+                order.append(c);
+            data.evaluate();
+            const QString where = QStringLiteral("step %1: ").arg(i);
+            const QVariant expected = data.calculate(formula);
+            if (expected.isValid())
+                kept = expected;
+            const DataPointSample sample = data.sample(c);
+            QVERIFY2(sample.quality == (expected.isValid() ? kValid : DataQuality::Invalid),
+                     qPrintable(where + describe(sample)));
+            QVERIFY2(sample.source == DataSource(), qPrintable(where + describe(sample)));
+            QVERIFY2(sample.problem.isEmpty() && sample.time.isValid(), qPrintable(where + describe(sample)));
+            QVERIFY2(sameReading(sample.value, kept), qPrintable(where + describe(sample)));
+            const Message report = spy.last().first().value<Message>();
+            QStringList names;
+            for (qsizetype k = 0; k < report.size(); ++k)
+                names.append(report.keyAt(k));
+            QCOMPARE(names, order);
+            QVERIFY2(sameReading(report.value(c), expected.isValid() ? expected : QVariant()), qPrintable(where));
+            QVERIFY2(sameReading(data.values().value(c), report.value(c)), qPrintable(where));
+            QVERIFY2(sameReading(report.value(a), data.values().value(a)), qPrintable(where));
+        }
+    }
+
+    // Passes report what changed before each of them, each name once in the order of its first
+    // change, then the calculated points they reach, with the published values: passes of the
+    // same names, of other orders, fewer or more names, repeated samples and values of changing
+    // types, and a pass that a slot starts from inside another.
+    void passesReportWhatChangedBeforeThem_data()
+    {
+        QTest::addColumn<QList<QStringList>>("passes");
+        QTest::addColumn<bool>("alarm");
+        QTest::addColumn<bool>("calculated");
+        const QList<std::pair<const char *, QList<QStringList>>> rows{
+            {"same names", {{"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}}},
+            {"order changes", {{"a", "b"}, {"b", "a"}, {"a", "b"}, {"a", "b"}}},
+            {"fewer and more names", {{"a", "b"}, {"a"}, {"a", "b"}, {"b", "a", "d"}, {"a", "b"}, {"a", "b"}}},
+            {"repeated samples", {{"a", "b", "a"}, {"a", "b"}, {"b", "b", "a"}, {"a", "b", "b"}}},
+            {"slot sets a parameter", {{"a", "b"}, {"a", "b", "nest"}, {"a", "b"}, {"a", "b", "nest"}, {"a", "b"}}},
+            {"names after a new project", {{"a", "b"}, {"a", "b"}, {"configure"}, {"a", "b"}, {"a", "b"}}},
+        };
+        for (const auto &[name, passes] : rows) {
+            QTest::addRow("%s", name) << passes << false << false;
+            QTest::addRow("%s, with an alarm", name) << passes << true << false;
+            QTest::addRow("%s, with a calculated point", name) << passes << false << true;
+            QTest::addRow("%s, with both", name) << passes << true << true;
+        }
+    }
+
+    void passesReportWhatChangedBeforeThem()
+    {
+        QFETCH(QList<QStringList>, passes);
+        QFETCH(bool, alarm);
+        QFETCH(bool, calculated);
+        QJsonObject logic = logicFrom(R"({"points": [
+            {"name": "a"}, {"name": "b"}, {"name": "d"}, {"name": "k", "initialValue": 1}
+        ]})");
+        if (calculated) {
+            QJsonArray points = logic.value("points").toArray();
+            points.append(QJsonObject{{"name", "c"}, {"expression", "T['a'] + T['k']"}});
+            logic.insert("points", points);
+        }
+        bool calculates = calculated;
+        if (alarm)
+            logic.insert("alarms", QJsonArray{QJsonObject{{"id", "x"}, {"condition", "T['d'] > 1"}}});
+        ProjectData data;
+        data.configure(logic, QString());
+        data.evaluate();
+        QList<QStringList> heardNames;
+        bool nest = false;
+        int parameter = 1;
+        connect(&data, &ProjectData::valuesChanged, &data, [&](const Message &message) {
+            QStringList names;
+            for (qsizetype i = 0; i < message.size(); ++i) {
+                const QString &name = message.keyAt(i);
+                names.append(name);
+                QVERIFY2(sameReading(message.pairs.at(i).second, data.values().value(name)), qPrintable(name));
+            }
+            heardNames.append(names);
+            if (std::exchange(nest, false))
+                data.setParameter(QStringLiteral("k"), QString::number(++parameter));
+        });
+        const QList<QVariant> values{1, 1, 2.5, -0.0, 0.0, QStringLiteral("x"), QVariant(), 2.5, integer(7), 7.0};
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        QList<QStringList> expected;
+        qsizetype step = 0;
+        for (const QStringList &pass : std::as_const(passes)) {
+            if (pass == QStringList{QStringLiteral("configure")}) {
+                data.configure(logicFrom(R"({"points": [{"name": "b"}, {"name": "a"}, {"name": "d"}]})"), QString());
+                data.evaluate();
+                expected.append({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")});
+                calculates = false;
+                continue;
+            }
+            QStringList names;
+            for (const QString &name : pass) {
+                if (name == QLatin1String("nest")) {
+                    nest = true;
+                    continue;
+                }
+                const QVariant &value = values.at(step++ % values.size());
+                data.setSample(name, value, from, value.isValid() ? kValid : DataQuality::Invalid);
+                if (!names.contains(name))
+                    names.append(name);
+            }
+            data.evaluate();
+            if (calculates && names.contains(QStringLiteral("a")))
+                names.append(QStringLiteral("c"));
+            expected.append(names);
+            if (pass.contains(QStringLiteral("nest")))
+                expected.append(calculates ? QStringList{QStringLiteral("k"), QStringLiteral("c")}
+                                           : QStringList{QStringLiteral("k")});
+        }
+        QCOMPARE(heardNames, expected);
+    }
+
     void everyPassReportsItsOwnNames()
     {
         ProjectData data;
