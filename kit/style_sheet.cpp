@@ -403,15 +403,15 @@ bool isCarriedRole(QStringView role)
                        [&](const CarriedRole &entry) { return entry.role == role; });
 }
 
-// A selector's subject: its last compound, after the last combinator outside quotes and brackets.
-QStringView subjectCompound(QStringView selector)
+// The first position of text outside quotes and attribute brackets where found(i, c) holds; -1
+// when there is none.
+template <typename Found>
+qsizetype findOutsideQuotes(QStringView text, Found found)
 {
-    selector = selector.trimmed();
-    qsizetype start = 0;
     char quote = 0;
     int brackets = 0;
-    for (qsizetype i = 0; i < selector.size(); ++i) {
-        const QChar c = selector.at(i);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (quote) {
             if (c == QLatin1Char(quote))
                 quote = 0;
@@ -421,10 +421,23 @@ QStringView subjectCompound(QStringView selector)
             ++brackets;
         } else if (c == QLatin1Char(']')) {
             --brackets;
-        } else if (brackets == 0 && (c.isSpace() || c == QLatin1Char('>'))) {
-            start = i + 1;
+        } else if (brackets == 0 && found(i, c)) {
+            return i;
         }
     }
+    return -1;
+}
+
+// A selector's subject: its last compound, after the last combinator outside quotes and brackets.
+QStringView subjectCompound(QStringView selector)
+{
+    selector = selector.trimmed();
+    qsizetype start = 0;
+    findOutsideQuotes(selector, [&](qsizetype i, QChar c) {
+        if (c.isSpace() || c == QLatin1Char('>'))
+            start = i + 1;
+        return false;
+    });
     return selector.mid(start);
 }
 
@@ -447,35 +460,21 @@ QStringView subjectRole(QStringView selector)
 std::optional<QStringView> subjectId(QStringView selector)
 {
     const QStringView subject = subjectCompound(selector);
-    char quote = 0;
-    int brackets = 0;
-    for (qsizetype i = 0; i < subject.size(); ++i) {
-        const QChar c = subject.at(i);
-        if (quote) {
-            if (c == QLatin1Char(quote))
-                quote = 0;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = char(c.unicode());
-        } else if (c == QLatin1Char('[')) {
-            ++brackets;
-        } else if (c == QLatin1Char(']')) {
-            --brackets;
-        } else if (brackets == 0 && c == QLatin1Char('#')) {
-            qsizetype end = i + 1;
-            while (end < subject.size()
-                   && (subject.at(end).isLetterOrNumber() || subject.at(end) == QLatin1Char('_')
-                       || subject.at(end) == QLatin1Char('-')))
-                ++end;
-            const QStringView name = subject.mid(i + 1, end - i - 1);
-            if (name.isEmpty() || (end < subject.size() && subject.at(end) == QLatin1Char('\\')))
-                return std::nullopt;
-            // Two names in one compound can match no widget; keeping the selector is always right.
-            if (subject.indexOf(QLatin1Char('#'), end) >= 0)
-                return std::nullopt;
-            return name;
-        }
-    }
-    return QStringView();
+    const qsizetype hash = findOutsideQuotes(subject, [](qsizetype, QChar c) { return c == QLatin1Char('#'); });
+    if (hash < 0)
+        return QStringView();
+    qsizetype end = hash + 1;
+    while (end < subject.size()
+           && (subject.at(end).isLetterOrNumber() || subject.at(end) == QLatin1Char('_')
+               || subject.at(end) == QLatin1Char('-')))
+        ++end;
+    const QStringView name = subject.mid(hash + 1, end - hash - 1);
+    if (name.isEmpty() || (end < subject.size() && subject.at(end) == QLatin1Char('\\')))
+        return std::nullopt;
+    // Two names in one compound can match no widget; keeping the selector is always right.
+    if (subject.indexOf(QLatin1Char('#'), end) >= 0)
+        return std::nullopt;
+    return name;
 }
 
 // The family sheet's rules whose selectors keep(selector) accepts, each rule with only those
