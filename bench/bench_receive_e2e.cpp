@@ -2,7 +2,9 @@
 // the hub of an active RuntimeContext with 25 widget bindings (recording widgets) and 5 data points
 // with conversions. Beside it, the same socket through link and hub alone (to a listener of the
 // records in batches), and the bare line parser on the same bytes in the same iteration, whose time
-// is the floor of both.
+// is the floor of both. The end-to-end rounds run beside the least any dispatch does with the same
+// widgets: each record's readings handed by hand to 25 such widgets ("hand/parser"; "e2e/hand" is
+// the context's share above it).
 // Goals: at least 500,000 records a second end to end and at most 4 times the parser ("e2e/parser");
 // link and hub at most 1.5 times the parser ("hub/parser"). A socket is in the path, so the times
 // are wall-clock times of whole rounds.
@@ -145,31 +147,102 @@ struct Screen {
     }
 };
 
+// The least any dispatch does for the screen above, by hand, behind its own device and hub: each
+// record's readings go to 25 recording widgets as a live reading without a problem, the converted
+// ones as plain products, the five on computed points as one. No point, source or conversion text
+// is kept.
+struct WidgetsByHand {
+    CommHub hub;
+    QWidget canvas;
+    std::vector<std::unique_ptr<RecordingWidget>> widgets;
+    struct Feed {
+        BindingEntry entry;
+        int position = 0;
+        double factor = 0;
+    };
+    std::vector<Feed> feeds;
+
+    WidgetsByHand()
+    {
+        const QStringList keys{"temp", "hum", "st"};
+        for (int i = 0; i < kWidgets; ++i) {
+            auto widget = std::make_unique<RecordingWidget>(QStringLiteral("NumericDisplay"), QJsonObject(), &canvas);
+            const int position = i % 3;
+            const QJsonObject binding = keyBinding(keys.at(position));
+            const auto entry = BindingEntry::fromWidget(
+                QJsonObject{{"id", QStringLiteral("w%1").arg(i)}, {"type", widget->typeName()}, {"binding", binding}});
+            const bool converts = i % 2 && position != 2;
+            feeds.push_back(Feed{entry.value_or(BindingEntry()), i % 5 == 4 ? 0 : position,
+                                 i % 5 == 4 ? 0.18 : converts ? 0.1 : 0.0});
+            widgets.push_back(std::move(widget));
+        }
+        QObject::connect(&hub, &CommHub::recordsReceived, &hub, [this](RecordBatch &records, const DataSource &) {
+            while (const DecodedRecord *record = records.next())
+                show(record->message);
+        });
+        QObject::connect(&hub, &CommHub::unitReceived, &hub,
+                         [this](const QByteArray &, const Message &message, const DataSource &) {
+                             if (!message.isEmpty())
+                                 show(message);
+                         });
+    }
+
+    void show(const Message &message)
+    {
+        for (size_t i = 0; i < feeds.size(); ++i) {
+            HmiWidget &widget = *widgets[i];
+            const Feed &feed = feeds[i];
+            const QVariant &value = message.pairs.at(feed.position).second;
+            widget.setBindingStatus(HmiWidget::BindingStatus::Live);
+            widget.setBindingProblem(QString(), QString());
+            if (feed.factor != 0)
+                widget.applyBoundValue(QVariant(value.toDouble() * feed.factor), feed.entry);
+            else
+                widget.applyBoundValue(value, feed.entry);
+        }
+    }
+    qsizetype firstWidgetValues() const { return widgets.front()->values.size(); }
+    void clear()
+    {
+        for (const auto &widget : widgets)
+            widget->values.clear();
+    }
+};
+
 void socketToWidget(benchmark::State &state)
 {
     const QByteArray stream = deviceStream();
     Screen screen;
     Device device(screen.context.hub());
-    if (!device.ready) {
+    WidgetsByHand byHand;
+    Device handDevice(&byHand.hub);
+    if (!device.ready || !handDevice.ready) {
         state.SkipWithError("the loopback device did not connect");
         return;
     }
     double e2eTime = 0;
+    double handTime = 0;
     double parserTime = 0;
     qint64 parsed = 0;
     qint64 delivered = 0;
+    qint64 handed = 0;
     for (auto _ : state) {
         screen.clear();
         const double wall = device.round(stream, [&] { return screen.firstWidgetValues() >= kLinesPerRound; });
         delivered += screen.firstWidgetValues();
         e2eTime += wall;
+        byHand.clear();
+        handTime += handDevice.round(stream, [&] { return byHand.firstWidgetValues() >= kLinesPerRound; });
+        handed += byHand.firstWidgetValues();
         parserTime += parserSeconds(stream, parsed);
         state.SetIterationTime(wall);
     }
-    if (delivered != parsed)
+    if (delivered != parsed || handed != parsed)
         state.SkipWithError("the widgets and the parser disagree on the records");
     state.counters["records/s"] = double(delivered) / e2eTime;
     state.counters["e2e/parser"] = e2eTime / parserTime;
+    state.counters["hand/parser"] = handTime / parserTime;
+    state.counters["e2e/hand"] = e2eTime / handTime;
     state.counters["e2e ns/record"] = e2eTime * 1e9 / double(std::max<qint64>(1, delivered));
     state.counters["parser ns/record"] = parserTime * 1e9 / double(std::max<qint64>(1, parsed));
 }
