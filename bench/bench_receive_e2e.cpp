@@ -242,6 +242,7 @@ void socketToWidget(benchmark::State &state)
     state.counters["records/s"] = double(delivered) / e2eTime;
     state.counters["e2e/parser"] = e2eTime / parserTime;
     state.counters["hand/parser"] = handTime / parserTime;
+    state.counters["hand records/s"] = double(handed) / handTime;
     state.counters["e2e/hand"] = e2eTime / handTime;
     state.counters["e2e ns/record"] = e2eTime * 1e9 / double(std::max<qint64>(1, delivered));
     state.counters["parser ns/record"] = parserTime * 1e9 / double(std::max<qint64>(1, parsed));
