@@ -58,6 +58,9 @@ public:
     // only divisions and operands that are never integral ("value / 10", "value * 1.8 + 32"). False
     // for a text that is not numeric and wherever integer arithmetic could differ ("value * 2").
     bool takesIntegersAsReals() const;
+    // For a caller holding an integral sample as the double it holds: evaluateNumber where the
+    // text takes integers as reals; false, with *result untouched, for every sample elsewhere.
+    bool evaluateIntegralAsReal(double value, double *result) const;
 
     // Whether evaluatePointNumbers can answer for some operands: the text reads points, not the
     // sample, and computes on them with numbers only, as isNumeric tells of the sample.
