@@ -97,23 +97,14 @@ constexpr int kConstantOps = 6;
 // Steps short enough to answer without the step loop, for the shapes conversions and conditions
 // mostly have ("value / 10", "T['temp'] * 1.8 + 32", "T['temp'] > 25"): the operand (the sample,
 // or one point) through at most two operations with a constant, or through at most one and then
-// compared with a constant. It computes exactly what the steps compute; run is null where the
-// steps have no such form.
-struct DirectForm {
-    using Run = bool (*)(const DirectForm &form, double operand, double *result);
-    Run run = nullptr;
-    qint32 operand = 0;  // the point's position in the operands; 0 for the sample
-    quint8 orders = 0;   // as NumberStep::orders, for a comparison
-    double k[2] = {};    // the operations' constants in order
-    double compared = 0.0;
-};
+// compared with a constant. It computes exactly what the steps compute.
+using DirectForm = ExpressionProgram::Head::Direct;
 
 } // namespace program_internal
 
 using namespace program_internal;
 
-struct ExpressionProgram::Code {
-    QString text;
+struct ExpressionProgram::Code : ExpressionProgram::Head {
     QList<Node> nodes;
     QList<qint32> lists;
     QList<Op> ops;
@@ -123,11 +114,6 @@ struct ExpressionProgram::Code {
     QList<NumberStep> numberSteps; // empty: not numeric
     QList<NumberStep> pointSteps;  // the same form over the points read as reals; empty: none
     QList<NumberStep> pointTruthSteps; // the form giving a truth value over those points; empty: none
-    bool integersAsReals = false;  // numeric, and an integral sample computes as its real
-    // The same forms answered directly, where they are that short.
-    DirectForm numberDirect;
-    DirectForm pointDirect;
-    DirectForm pointTruthDirect;
 };
 
 namespace {
@@ -1536,71 +1522,44 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     m_code = std::move(code);
 }
 
-const QString &ExpressionProgram::text() const { return m_code->text; }
+const ExpressionProgram::Code &ExpressionProgram::code() const { return static_cast<const Code &>(*m_code); }
 
-bool ExpressionProgram::parses() const { return m_code->root >= 0; }
+bool ExpressionProgram::parses() const { return code().root >= 0; }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
 {
-    return run(*m_code, value, NamedLookup{*m_code, lookup});
+    return run(code(), value, NamedLookup{code(), lookup});
 }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
 {
-    return run(*m_code, value, lookup);
+    return run(code(), value, lookup);
 }
 
-const QStringList &ExpressionProgram::references() const { return m_code->names; }
+const QStringList &ExpressionProgram::references() const { return code().names; }
 
-bool ExpressionProgram::isNumeric() const { return !m_code->numberSteps.isEmpty(); }
+bool ExpressionProgram::isNumeric() const { return !code().numberSteps.isEmpty(); }
 
-bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAsReals; }
-
-bool ExpressionProgram::evaluateNumber(double value, double *result) const
+bool ExpressionProgram::evaluateNumberInSteps(double value, double *result) const
 {
-    const Code &code = *m_code;
-    if (code.numberDirect.run)
-        return code.numberDirect.run(code.numberDirect, value, result);
-    const QList<NumberStep> &steps = code.numberSteps;
+    const QList<NumberStep> &steps = code().numberSteps;
     return !steps.isEmpty() && runNumber(steps.constData(), value, nullptr, result);
 }
 
-bool ExpressionProgram::evaluateIntegralAsReal(double value, double *result) const
-{
-    const Code &code = *m_code;
-    if (!code.integersAsReals)
-        return false;
-    if (code.numberDirect.run)
-        return code.numberDirect.run(code.numberDirect, value, result);
-    return runNumber(code.numberSteps.constData(), value, nullptr, result);
-}
+bool ExpressionProgram::readsPointsAsNumbers() const { return !code().pointSteps.isEmpty(); }
 
-bool ExpressionProgram::readsPointsAsNumbers() const { return !m_code->pointSteps.isEmpty(); }
-
-bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *result) const
+bool ExpressionProgram::evaluatePointNumbersInSteps(const double *operands, double *result) const
 {
-    const Code &code = *m_code;
-    if (code.pointDirect.run)
-        return code.pointDirect.run(code.pointDirect, operands[code.pointDirect.operand], result);
-    const QList<NumberStep> &steps = code.pointSteps;
+    const QList<NumberStep> &steps = code().pointSteps;
     return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
 }
 
-bool ExpressionProgram::readsPointsAsTruth() const { return !m_code->pointTruthSteps.isEmpty(); }
+bool ExpressionProgram::readsPointsAsTruth() const { return !code().pointTruthSteps.isEmpty(); }
 
-bool ExpressionProgram::evaluatePointTruth(const double *operands, bool *result) const
+bool ExpressionProgram::evaluatePointTruthInSteps(const double *operands, double *result) const
 {
-    const Code &code = *m_code;
-    const QList<NumberStep> &steps = code.pointTruthSteps;
-    double truth = 0.0;
-    if (code.pointTruthDirect.run) {
-        if (!code.pointTruthDirect.run(code.pointTruthDirect, operands[code.pointTruthDirect.operand], &truth))
-            return false;
-    } else if (steps.isEmpty() || !runNumber(steps.constData(), 0.0, operands, &truth)) {
-        return false;
-    }
-    *result = truth != 0.0;
-    return true;
+    const QList<NumberStep> &steps = code().pointTruthSteps;
+    return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
 }
 
 } // namespace tmsl

@@ -87,15 +87,15 @@ const QStringList &rawBindingDataTypes()
 namespace {
 
 // The number an integral reading of that type holds, as the expression language widens it to a real.
-double integralAsReal(const QVariant &value, int type)
+// These types always fit in the QVariant itself.
+double integralAsReal(const QVariant::Private &reading, int type)
 {
-    const void *data = value.constData();
     switch (type) {
-    case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1.0 : 0.0;
-    case QMetaType::Int: return double(*static_cast<const int *>(data));
-    case QMetaType::UInt: return double(*static_cast<const uint *>(data));
-    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(data));
-    case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(data));
+    case QMetaType::Bool: return reading.get<bool>() ? 1.0 : 0.0;
+    case QMetaType::Int: return double(reading.get<int>());
+    case QMetaType::UInt: return double(reading.get<uint>());
+    case QMetaType::LongLong: return double(reading.get<qlonglong>());
+    case QMetaType::ULongLong: return double(reading.get<qulonglong>());
     default: return 0.0;
     }
 }
@@ -127,7 +127,7 @@ Q_NEVER_INLINE QVariant evaluateUnanswered(const ExpressionProgram &program, con
         // A double's number, in place, has met the numeric form already.
         const QVariant::Private &reading = value.data_ptr();
         if (type == QMetaType::Double && !reading.is_null)
-            return evaluateReal(program, *static_cast<const double *>(reading.storage()));
+            return evaluateReal(program, reading.get<double>());
         const std::optional<double> number = toReal(value);
         if (!number)
             return {};
@@ -332,12 +332,12 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         // A device's integer through "value / 10" computes on reals all the same.
-        if (preparedExpression.evaluateIntegralAsReal(integralAsReal(value, type), &result))
+        if (preparedExpression.evaluateIntegralAsReal(integralAsReal(reading, type), &result))
             return result;
         break;
     case QMetaType::Double:
         // A double's number is in place; toReal would give the same for it through two calls.
-        if (!reading.is_null && preparedExpression.evaluateNumber(*static_cast<const double *>(reading.storage()), &result))
+        if (!reading.is_null && preparedExpression.evaluateNumber(reading.get<double>(), &result))
             return result;
         break;
     default:
