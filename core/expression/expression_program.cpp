@@ -116,6 +116,9 @@ struct ExpressionProgram::Code : ExpressionProgram::Head {
     QList<NumberStep> pointTruthSteps; // the form giving a truth value over those points; empty: none
 };
 
+// Inline, and used in this file only: every member reads the parsed form through it.
+inline const ExpressionProgram::Code &ExpressionProgram::code() const { return static_cast<const Code &>(*m_code); }
+
 namespace {
 
 template<typename T, qsizetype N>
@@ -1521,8 +1524,6 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     code->pointTruthDirect = directForm(code->pointTruthSteps, NumberCode::Reference);
     m_code = std::move(code);
 }
-
-const ExpressionProgram::Code &ExpressionProgram::code() const { return static_cast<const Code &>(*m_code); }
 
 bool ExpressionProgram::parses() const { return code().root >= 0; }
 
