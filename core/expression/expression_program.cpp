@@ -4,9 +4,11 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tmsl {
@@ -88,12 +90,21 @@ struct NumberStep {
 // Numeric forms deeper than this are left to the tree: the stack lives on the caller's stack.
 constexpr int kNumberStackSize = 32;
 
+// The steps AddK to KDivide, in that order: an operation of the top with a constant.
+enum class ConstantOp : quint8 { Add, Subtract, Multiply, Divide, SubtractFrom, DivideInto };
+constexpr int kConstantOps = 6;
+
+// Steps short enough to answer without the step loop, for the shapes conversions and conditions
+// mostly have ("value / 10", "T['temp'] * 1.8 + 32", "T['temp'] > 25"): the operand (the sample,
+// or one point) through at most two operations with a constant, or through at most one and then
+// compared with a constant. It computes exactly what the steps compute.
+using DirectForm = ExpressionProgram::Head::Direct;
+
 } // namespace program_internal
 
 using namespace program_internal;
 
-struct ExpressionProgram::Code {
-    QString text;
+struct ExpressionProgram::Code : ExpressionProgram::Head {
     QList<Node> nodes;
     QList<qint32> lists;
     QList<Op> ops;
@@ -103,8 +114,10 @@ struct ExpressionProgram::Code {
     QList<NumberStep> numberSteps; // empty: not numeric
     QList<NumberStep> pointSteps;  // the same form over the points read as reals; empty: none
     QList<NumberStep> pointTruthSteps; // the form giving a truth value over those points; empty: none
-    bool integersAsReals = false;  // numeric, and an integral sample computes as its real
 };
+
+// Inline, and used in this file only: every member reads the parsed form through it.
+inline const ExpressionProgram::Code &ExpressionProgram::code() const { return static_cast<const Code &>(*m_code); }
 
 namespace {
 
@@ -1320,6 +1333,156 @@ inline bool runNumber(const NumberStep *steps, double sample, const double *poin
     }
 }
 
+// Each operation rounds on its own, as in the step loop: where the target fuses a product with
+// the sum after it, the product is made to leave its register first.
+inline double rounded(double x)
+{
+#if defined(__FP_FAST_FMA)
+    volatile double held = x;
+    return held;
+#else
+    return x;
+#endif
+}
+
+// One step from AddK to KDivide on x; false where the step fails.
+template<ConstantOp op>
+inline bool applyConstant(double &x, double k)
+{
+    if constexpr (op == ConstantOp::Add)
+        x = rounded(x + k);
+    else if constexpr (op == ConstantOp::Subtract)
+        x = rounded(x - k);
+    else if constexpr (op == ConstantOp::Multiply)
+        x = rounded(x * k);
+    else if constexpr (op == ConstantOp::Divide)
+        x = rounded(x / k);
+    else if constexpr (op == ConstantOp::SubtractFrom)
+        x = rounded(k - x);
+    else {
+        if (x == 0.0)
+            return false;
+        x = rounded(k / x);
+    }
+    return true;
+}
+
+// The operations in order, each with its constant.
+template<ConstantOp... ops>
+inline bool applyConstants(double &x, const double *k)
+{
+    [[maybe_unused]] int at = 0;
+    return (applyConstant<ops>(x, k[at++]) && ...);
+}
+
+// The operand through the operations, then End.
+template<ConstantOp... ops>
+bool runDirectChain(const DirectForm &form, double x, double *result)
+{
+    if (!applyConstants<ops...>(x, form.k) || !std::isfinite(x))
+        return false;
+    *result = x;
+    return true;
+}
+
+// The operand through the operations, compared with the constant (on the left when constantFirst),
+// then End, which a comparison's 1 or 0 always passes.
+template<bool constantFirst, ConstantOp... ops>
+bool runDirectComparison(const DirectForm &form, double x, double *result)
+{
+    if (!applyConstants<ops...>(x, form.k))
+        return false;
+    const int order = constantFirst ? numberOrder(form.compared, x) : numberOrder(x, form.compared);
+    *result = (form.orders >> (order + 1)) & 1u ? 1.0 : 0.0;
+    return true;
+}
+
+template<std::size_t... i>
+constexpr std::array<DirectForm::Run, sizeof...(i)> oneOpChains(std::index_sequence<i...>)
+{
+    return {&runDirectChain<ConstantOp(i)>...};
+}
+
+template<std::size_t... i>
+constexpr std::array<DirectForm::Run, sizeof...(i)> twoOpChains(std::index_sequence<i...>)
+{
+    return {&runDirectChain<ConstantOp(i / kConstantOps), ConstantOp(i % kConstantOps)>...};
+}
+
+template<bool constantFirst, std::size_t... i>
+constexpr std::array<DirectForm::Run, sizeof...(i)> oneOpComparisons(std::index_sequence<i...>)
+{
+    return {&runDirectComparison<constantFirst, ConstantOp(i)>...};
+}
+
+std::optional<ConstantOp> constantOpOf(NumberCode code)
+{
+    switch (code) {
+    case NumberCode::AddK: return ConstantOp::Add;
+    case NumberCode::SubtractK: return ConstantOp::Subtract;
+    case NumberCode::MultiplyK: return ConstantOp::Multiply;
+    case NumberCode::DivideK: return ConstantOp::Divide;
+    case NumberCode::KSubtract: return ConstantOp::SubtractFrom;
+    case NumberCode::KDivide: return ConstantOp::DivideInto;
+    default: return std::nullopt;
+    }
+}
+
+// The direct form of steps whose operand step is operandCode (Sample or Reference); a form without
+// run where the steps are of another shape.
+DirectForm directForm(const QList<NumberStep> &steps, NumberCode operandCode)
+{
+    const auto codeAt = [&](qsizetype at) { return at < steps.size() ? steps.at(at).code : NumberCode::Fail; };
+    DirectForm form;
+    qsizetype at = 0;
+    // Constant, operand, ...: the constant waits below for a comparison.
+    const bool constantFirst = codeAt(0) == NumberCode::Constant && codeAt(1) == operandCode;
+    if (constantFirst)
+        form.compared = steps.at(at++).k;
+    if (codeAt(at) != operandCode)
+        return {};
+    form.operand = operandCode == NumberCode::Reference ? steps.at(at).target : 0;
+    ++at;
+    QVarLengthArray<ConstantOp, 2> ops;
+    while (ops.size() < 2) {
+        const auto op = constantOpOf(codeAt(at));
+        if (!op)
+            break;
+        form.k[ops.size()] = steps.at(at++).k;
+        ops.append(*op);
+    }
+    bool compares = false;
+    if (!constantFirst && codeAt(at) == NumberCode::Constant && codeAt(at + 1) == NumberCode::Compare) {
+        form.compared = steps.at(at++).k;
+        compares = true;
+    } else if (constantFirst) {
+        if (codeAt(at) != NumberCode::Compare)
+            return {};
+        compares = true;
+    }
+    if (compares)
+        form.orders = steps.at(at++).orders;
+    if (codeAt(at) != NumberCode::End || at + 1 != steps.size())
+        return {};
+
+    static constexpr auto chains1 = oneOpChains(std::make_index_sequence<kConstantOps>());
+    static constexpr auto chains2 = twoOpChains(std::make_index_sequence<kConstantOps * kConstantOps>());
+    static constexpr auto comparedAfter = oneOpComparisons<false>(std::make_index_sequence<kConstantOps>());
+    static constexpr auto comparedBefore = oneOpComparisons<true>(std::make_index_sequence<kConstantOps>());
+    const auto index = [](ConstantOp op) { return std::size_t(op); };
+    if (compares && ops.size() == 0)
+        form.run = constantFirst ? &runDirectComparison<true> : &runDirectComparison<false>;
+    else if (compares && ops.size() == 1)
+        form.run = (constantFirst ? comparedBefore : comparedAfter)[index(ops[0])];
+    else if (ops.size() == 0)
+        form.run = &runDirectChain<>;
+    else if (ops.size() == 1)
+        form.run = chains1[index(ops[0])];
+    else if (!compares)
+        form.run = chains2[index(ops[0]) * kConstantOps + index(ops[1])];
+    return form.run ? form : DirectForm{};
+}
+
 std::shared_ptr<const ExpressionProgram::Code> emptyCode()
 {
     static const auto code = std::make_shared<const ExpressionProgram::Code>();
@@ -1356,53 +1519,48 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     if (!code->pointTruthSteps.isEmpty() && code->pointTruthSteps.constFirst().code == NumberCode::Fail)
         code->pointTruthSteps.clear();
     code->integersAsReals = !code->numberSteps.isEmpty() && integersComputeAsReals(*code);
+    code->numberDirect = directForm(code->numberSteps, NumberCode::Sample);
+    code->pointDirect = directForm(code->pointSteps, NumberCode::Reference);
+    code->pointTruthDirect = directForm(code->pointTruthSteps, NumberCode::Reference);
     m_code = std::move(code);
 }
 
-const QString &ExpressionProgram::text() const { return m_code->text; }
-
-bool ExpressionProgram::parses() const { return m_code->root >= 0; }
+bool ExpressionProgram::parses() const { return code().root >= 0; }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
 {
-    return run(*m_code, value, NamedLookup{*m_code, lookup});
+    return run(code(), value, NamedLookup{code(), lookup});
 }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
 {
-    return run(*m_code, value, lookup);
+    return run(code(), value, lookup);
 }
 
-const QStringList &ExpressionProgram::references() const { return m_code->names; }
+const QStringList &ExpressionProgram::references() const { return code().names; }
 
-bool ExpressionProgram::isNumeric() const { return !m_code->numberSteps.isEmpty(); }
+bool ExpressionProgram::isNumeric() const { return !code().numberSteps.isEmpty(); }
 
-bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAsReals; }
-
-bool ExpressionProgram::evaluateNumber(double value, double *result) const
+bool ExpressionProgram::evaluateNumberInSteps(double value, double *result) const
 {
-    const QList<NumberStep> &steps = m_code->numberSteps;
+    const QList<NumberStep> &steps = code().numberSteps;
     return !steps.isEmpty() && runNumber(steps.constData(), value, nullptr, result);
 }
 
-bool ExpressionProgram::readsPointsAsNumbers() const { return !m_code->pointSteps.isEmpty(); }
+bool ExpressionProgram::readsPointsAsNumbers() const { return !code().pointSteps.isEmpty(); }
 
-bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *result) const
+bool ExpressionProgram::evaluatePointNumbersInSteps(const double *operands, double *result) const
 {
-    const QList<NumberStep> &steps = m_code->pointSteps;
+    const QList<NumberStep> &steps = code().pointSteps;
     return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
 }
 
-bool ExpressionProgram::readsPointsAsTruth() const { return !m_code->pointTruthSteps.isEmpty(); }
+bool ExpressionProgram::readsPointsAsTruth() const { return !code().pointTruthSteps.isEmpty(); }
 
-bool ExpressionProgram::evaluatePointTruth(const double *operands, bool *result) const
+bool ExpressionProgram::evaluatePointTruthInSteps(const double *operands, double *result) const
 {
-    const QList<NumberStep> &steps = m_code->pointTruthSteps;
-    double truth = 0.0;
-    if (steps.isEmpty() || !runNumber(steps.constData(), 0.0, operands, &truth))
-        return false;
-    *result = truth != 0.0;
-    return true;
+    const QList<NumberStep> &steps = code().pointTruthSteps;
+    return !steps.isEmpty() && runNumber(steps.constData(), 0.0, operands, result);
 }
 
 } // namespace tmsl

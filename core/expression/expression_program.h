@@ -58,6 +58,9 @@ public:
     // only divisions and operands that are never integral ("value / 10", "value * 1.8 + 32"). False
     // for a text that is not numeric and wherever integer arithmetic could differ ("value * 2").
     bool takesIntegersAsReals() const;
+    // For a caller holding an integral sample as the double it holds: evaluateNumber where the
+    // text takes integers as reals; false, with *result untouched, for every sample elsewhere.
+    bool evaluateIntegralAsReal(double value, double *result) const;
 
     // Whether evaluatePointNumbers can answer for some operands: the text reads points, not the
     // sample, and computes on them with numbers only, as isNumeric tells of the sample.
@@ -78,9 +81,67 @@ public:
 
     // The parsed form; opaque outside expression_program.cpp.
     struct Code;
+    // The part of it that the inline members below read, so that the shapes most conversions and
+    // conditions have ("value / 10", "T['temp'] > 25") cost one call; opaque outside them too.
+    struct Head {
+        // Steps short enough to answer by one function (see expression_program.cpp); run is null
+        // where the steps have no such form.
+        struct Direct {
+            using Run = bool (*)(const Direct &form, double operand, double *result);
+            Run run = nullptr;
+            qint32 operand = 0; // the point's position in the operands; 0 for the sample
+            quint8 orders = 0;  // the orders a comparison holds for
+            double k[2] = {};   // the constants of the operations, in order
+            double compared = 0.0;
+        };
+        QString text;
+        Direct numberDirect;
+        Direct pointDirect;
+        Direct pointTruthDirect;
+        bool integersAsReals = false; // numeric, and an integral sample computes as its real
+    };
 
 private:
-    std::shared_ptr<const Code> m_code;
+    const Code &code() const;
+    bool evaluateNumberInSteps(double value, double *result) const;
+    bool evaluatePointNumbersInSteps(const double *operands, double *result) const;
+    bool evaluatePointTruthInSteps(const double *operands, double *result) const;
+
+    // Always a Code.
+    std::shared_ptr<const Head> m_code;
 };
+
+inline const QString &ExpressionProgram::text() const { return m_code->text; }
+
+inline bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAsReals; }
+
+inline bool ExpressionProgram::evaluateNumber(double value, double *result) const
+{
+    const Head::Direct &direct = m_code->numberDirect;
+    return direct.run ? direct.run(direct, value, result) : evaluateNumberInSteps(value, result);
+}
+
+inline bool ExpressionProgram::evaluateIntegralAsReal(double value, double *result) const
+{
+    return m_code->integersAsReals && evaluateNumber(value, result);
+}
+
+inline bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *result) const
+{
+    const Head::Direct &direct = m_code->pointDirect;
+    return direct.run ? direct.run(direct, operands[direct.operand], result)
+                      : evaluatePointNumbersInSteps(operands, result);
+}
+
+inline bool ExpressionProgram::evaluatePointTruth(const double *operands, bool *result) const
+{
+    const Head::Direct &direct = m_code->pointTruthDirect;
+    double truth = 0.0;
+    if (!(direct.run ? direct.run(direct, operands[direct.operand], &truth)
+                     : evaluatePointTruthInSteps(operands, &truth)))
+        return false;
+    *result = truth != 0.0;
+    return true;
+}
 
 } // namespace tmsl

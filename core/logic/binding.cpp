@@ -87,23 +87,58 @@ const QStringList &rawBindingDataTypes()
 namespace {
 
 // The number an integral reading of that type holds, as the expression language widens it to a real.
-double integralAsReal(const QVariant &value, int type)
+// These types always fit in the QVariant itself.
+double integralAsReal(const QVariant::Private &reading, int type)
 {
-    const void *data = value.constData();
     switch (type) {
-    case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1.0 : 0.0;
-    case QMetaType::Int: return double(*static_cast<const int *>(data));
-    case QMetaType::UInt: return double(*static_cast<const uint *>(data));
-    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(data));
-    case QMetaType::ULongLong: return double(*static_cast<const qulonglong *>(data));
+    case QMetaType::Bool: return reading.get<bool>() ? 1.0 : 0.0;
+    case QMetaType::Int: return double(reading.get<int>());
+    case QMetaType::UInt: return double(reading.get<uint>());
+    case QMetaType::LongLong: return double(reading.get<qlonglong>());
+    case QMetaType::ULongLong: return double(reading.get<qulonglong>());
     default: return 0.0;
     }
 }
 
-// The full evaluation of a real reading, out of line: see evaluateStrict.
+// The full evaluation of a real reading, out of line: see evaluateUnanswered.
 Q_NEVER_INLINE QVariant evaluateReal(const ExpressionProgram &program, double number)
 {
     return program.evaluate(QVariant(number));
+}
+
+// evaluateStrict for a reading of that type (a registered one) that the numeric form has not
+// answered: out of line, so that the readings it answers never set up what this path needs.
+Q_NEVER_INLINE QVariant evaluateUnanswered(const ExpressionProgram &program, const QString &expression,
+                                           const QVariant &value, int type)
+{
+    if (type == QMetaType::Nullptr)
+        return value;
+    // A blank text never parses, so only a text that does not is trimmed to tell.
+    if (!program.parses() && QStringView(expression).trimmed().isEmpty())
+        return value;
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return program.evaluate(value);
+    default: {
+        // A double's number, in place, has met the numeric form already.
+        const QVariant::Private &reading = value.data_ptr();
+        if (type == QMetaType::Double && !reading.is_null)
+            return evaluateReal(program, reading.get<double>());
+        const std::optional<double> number = toReal(value);
+        if (!number)
+            return {};
+        // A number in a text needs no QVariant on the way through; anything the numeric form
+        // cannot answer exactly is left to the full evaluation.
+        double result = 0.0;
+        if (program.evaluateNumber(*number, &result))
+            return result;
+        return evaluateReal(program, *number);
+    }
+    }
 }
 
 // What decides whether a widget has a usable reading binding, read once for both the yes/no
@@ -287,43 +322,28 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     if (reading.packedType == 0)
         return value;
     const int type = reading.typeInterface()->typeId.loadRelaxed();
-    if (type == QMetaType::Nullptr)
-        return value;
-    // A blank text never parses, so only a text that does not is trimmed to tell.
-    if (!preparedExpression.parses() && QStringView(expression).trimmed().isEmpty())
-        return value;
-    // The full evaluation is made apart, so that the readings the numeric form answers never
-    // make and destroy the QVariant it takes.
+    // A number the numeric form answers needs nothing else: a text that has that form parses and
+    // is not blank. Everything else takes the general path below.
+    double result = 0.0;
     switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
+    case QMetaType::ULongLong:
         // A device's integer through "value / 10" computes on reals all the same.
-        double result = 0.0;
-        if (preparedExpression.takesIntegersAsReals()
-            && preparedExpression.evaluateNumber(integralAsReal(value, type), &result))
+        if (preparedExpression.evaluateIntegralAsReal(integralAsReal(reading, type), &result))
             return result;
-        return preparedExpression.evaluate(value);
-    }
-    default: {
+        break;
+    case QMetaType::Double:
         // A double's number is in place; toReal would give the same for it through two calls.
-        std::optional<double> number;
-        if (type == QMetaType::Double && !reading.is_null)
-            number = *static_cast<const double *>(reading.storage());
-        else
-            number = toReal(value);
-        if (!number)
-            return {};
-        // A double sample on a numeric text needs no QVariant on the way through; anything the
-        // numeric form cannot answer exactly is left to the full evaluation.
-        double result = 0.0;
-        if (preparedExpression.evaluateNumber(*number, &result))
+        if (!reading.is_null && preparedExpression.evaluateNumber(reading.get<double>(), &result))
             return result;
-        return evaluateReal(preparedExpression, *number);
+        break;
+    default:
+        break;
     }
-    }
+    return evaluateUnanswered(preparedExpression, expression, value, type);
 }
 
 QVariant BindingEntry::evaluate(const QVariant &value) const

@@ -641,6 +641,41 @@ private Q_SLOTS:
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
     }
+
+    // The shapes conversions and conditions mostly have, an operand with one or two constants,
+    // over constants that meet every edge: zeros of both signs, non-finite ones, truth values,
+    // integers a double cannot hold and the ends of the double range. Each shape is written over
+    // the sample and over a point, and checked as a number, as an integral sample and as a truth.
+    void shortShapesAnswerAsEvaluate_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const char *shape :
+             {"value * K", "K * value", "value / K", "K / value", "value + K", "K + value", "value - K", "K - value",
+              "value * K + C", "value / K - C", "C - value * K", "(value + K) * C", "(K - value) / C", "C / (value - K)",
+              "K / value + C", "value * K * C", "value", "value > K", "K < value", "value == K", "value != K",
+              "value <= K", "K >= value", "value / K > C", "C <= value * K", "K - value == C", "C > K / value",
+              "value * K + C > 1", "value + K + C + 1"})
+            QTest::newRow(shape) << QString::fromLatin1(shape);
+    }
+    void shortShapesAnswerAsEvaluate()
+    {
+        QFETCH(QString, shape);
+        const QStringList constants{"0", "-0.0", "0.1", "1.0", "1.8", "10", "-2", "32", "5e-324", "1e308", "-1e308",
+                                    "1e999", "-1e999", "(1e999 - 1e999)", "True", "False", "9007199254740993",
+                                    "9223372036854775807"};
+        const QStringList offsets{"32", "-0.5", "0.0", "1e999"};
+        for (const QString &factor : constants) {
+            for (const QString &offset : offsets) {
+                QString text = shape;
+                text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
+                QString overPoint = text;
+                overPoint.replace(QStringLiteral("value"), QStringLiteral("T['a']"));
+                for (const QString &problem : {numberDifference(text), integralDifference(text),
+                                               pointNumberDifference(overPoint), pointTruthDifference(overPoint)})
+                    QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
+            }
+        }
+    }
 };
 
 TMSL_TEST_APPLESS_MAIN(TstExpressionNumber)

@@ -342,7 +342,9 @@ private Q_SLOTS:
              {"value * K", "value / K", "value / K + C", "K - value", "value * K - C", "(value - C) / K", "K / value",
               "value // K", "value % K", "value ** K", "-value * K", "value * K if value > C else C",
               "round(value * K, 2)", "abs(value) / K", "value + C", "value > C", "value and K", "min(value, K)",
-              "K * value * C", "value * K + value", "value * K *", "T['x'] * K", "  value * K  "})
+              "K * value * C", "value * K + value", "value * K *", "T['x'] * K", "  value * K  ", "K * value",
+              "value + K", "value - C", "C + value * K", "(value + C) * K", "K / value + C", "value * K * C",
+              "K < value", "value == K", "value"})
             QTest::newRow(shape) << QString::fromLatin1(shape);
     }
     void conversionsOfEveryShapeMatchTheEvaluator()
@@ -382,6 +384,56 @@ private Q_SLOTS:
                                                          QString::fromLatin1(result.typeName()), result.toString(),
                                                          QString::fromLatin1(expected.typeName()), expected.toString())));
                         }
+                    }
+                }
+            }
+        }
+    }
+
+    // The short conversions a binding answers without the full evaluation ("value / 10",
+    // "value * 1.0", "value * 1.8 + 32"), over the constants at the edges of their reals: the
+    // non-finite ones, the smallest, integers a double cannot hold, and a truth value.
+    void shortConversionsMatchTheEvaluatorAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const char *shape : {"value * K", "K * value", "value / K", "K / value", "value + K", "K - value",
+                                  "value * K + C", "(value - C) / K", "C - value / K", "value", "value > K"})
+            QTest::newRow(shape) << QString::fromLatin1(shape);
+    }
+    void shortConversionsMatchTheEvaluatorAtTheEdges()
+    {
+        QFETCH(QString, shape);
+        const QStringList factors{"1.0", "1e999", "-1e999", "(1e999 - 1e999)", "5e-324", "9007199254740993",
+                                  "9223372036854775807", "False", "-0.0", "0.1"};
+        const QStringList offsets{"32", "0.0", "-1e999"};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const QVariantList inputs{
+            QVariant(0), QVariant(7), QVariant(-40), QVariant(uint(0)), QVariant(std::numeric_limits<int>::min()),
+            QVariant(qint64(-9007199254740993)), QVariant(std::numeric_limits<qint64>::max()),
+            QVariant(quint64(9007199254740993ULL)), QVariant(std::numeric_limits<quint64>::max()), QVariant(true),
+            QVariant(false), QVariant(0.0), QVariant(-0.0), QVariant(40.5), QVariant(-2.5), QVariant(1e308),
+            QVariant(std::numeric_limits<double>::max()), QVariant(std::numeric_limits<double>::denorm_min()),
+            QVariant(nan), QVariant(-nan), QVariant(inf), QVariant(-inf), QVariant(float(-0.0f)), QVariant(float(1e38f)),
+            QVariant(short(-3)), QVariant(QStringLiteral("200")), QVariant(QStringLiteral("-0")),
+            QVariant(QStringLiteral("inf")), QVariant(QStringLiteral("1,5")), QVariant(QStringLiteral("0x10")),
+            QVariant::fromValue(nullptr), QVariant(), QVariant(QVariantList{QVariant(1.5)})};
+        BindingEntry entry;
+        for (const QString &factor : factors) {
+            for (const QString &offset : offsets) {
+                QString text = shape;
+                text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
+                entry.expression = text;
+                for (const QVariant &input : inputs) {
+                    const QVariant expected = plainConversion(text, input);
+                    // Twice: the second call meets the form the first one kept.
+                    for (int pass = 0; pass < 2; ++pass) {
+                        const QVariant result = entry.evaluateStrict(input);
+                        QVERIFY2(sameConversion(result, expected),
+                                 qPrintable(QStringLiteral("%1 on %2 %3: %4 %5 instead of %6 %7")
+                                                .arg(text, QString::fromLatin1(input.typeName()), input.toString(),
+                                                     QString::fromLatin1(result.typeName()), result.toString(),
+                                                     QString::fromLatin1(expected.typeName()), expected.toString())));
                     }
                 }
             }
