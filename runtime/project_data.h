@@ -421,6 +421,9 @@ private:
     quint64 m_reportGeneration = 0;
     // The changes before the pass that made the kept report, when it was not a full pass.
     std::vector<qsizetype> m_reportDirty;
+    // The positions in m_derivedPoints that pass recomputed, in its order: the same changes reach
+    // the same calculated points, so a pass of them walks this list instead of marking and testing.
+    std::vector<qsizetype> m_reportRecomputed;
     bool m_reportDirtyKnown = false;
     bool m_reporting = false;
     QHash<QString, Point> m_points;
@@ -447,6 +450,13 @@ private:
     // their values go into the kept report in place, and nothing else is due. False, changing
     // nothing, for any other pass.
     bool reportAgain();
+    // The same for a project without alarms whose changes are the very ones (in the same order)
+    // the kept report was made from: they reach the calculated points that pass recomputed and
+    // report the same names. False, changing nothing, for any other pass.
+    bool recomputeAgain();
+    // Recomputes the calculated point at that position in m_derivedPoints from its operands as
+    // published and publishes its sample with the pass's time, leaving the change marks alone.
+    void recomputeDerived(qsizetype position, Point &point, const QDateTime &now);
     // Any other pass; full recomputes every calculated point and alarm.
     void evaluatePass(bool full);
     // Hands the values to the listener, then emits valuesChanged.
