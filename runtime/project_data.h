@@ -418,6 +418,10 @@ private:
     // from a slot reports a message of its own.
     Message m_report;
     QList<qsizetype> m_reportPositions;
+    // By entry of m_report, the type word (the word QVariant keeps after its data) of the plain
+    // number the entry was last given, or a word no value has: the next value of that word goes
+    // in as its bytes, without asking its type.
+    std::vector<quintptr> m_reportPlainWords;
     quint64 m_reportGeneration = 0;
     // The changes before the pass that made the kept report, when it was not a full pass.
     std::vector<qsizetype> m_reportDirty;
@@ -459,6 +463,8 @@ private:
     void recomputeDerived(qsizetype position, Point &point, const QDateTime &now);
     // Any other pass; full recomputes every calculated point and alarm.
     void evaluatePass(bool full);
+    // The values at those positions in values() into the kept report, entry by entry.
+    void copyIntoReport(const qsizetype *positions, qsizetype count);
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.

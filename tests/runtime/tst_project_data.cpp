@@ -1761,8 +1761,11 @@ private Q_SLOTS:
                     if (pass.contains(QStringLiteral("nest")))
                         expected.append(QStringList{QStringLiteral("k")} + calculated);
                 }
-                // Each calculated sample is its expression against what is published now.
-                const QDateTime time = data.sample(calculated.first()).time;
+                // Each calculated sample is its expression against what is published now; those
+                // the last pass reached (c3 always among them) share its time.
+                const QDateTime time = data.sample(calculated.last()).time;
+                const bool reachesFirst = names.isEmpty() || names.contains(QStringLiteral("a"))
+                                          || pass.contains(QStringLiteral("nest"));
                 for (qsizetype i = 0; i < calculated.size(); ++i) {
                     const DataPointSample sample = data.sample(calculated.at(i));
                     const QVariant value = data.calculate(formulas.at(i));
@@ -1773,7 +1776,8 @@ private Q_SLOTS:
                     QVERIFY2(sameReading(data.values().value(calculated.at(i)), value.isValid() ? value : QVariant()),
                              qPrintable(described));
                     QVERIFY2(sample.source == DataSource() && sample.problem.isEmpty(), qPrintable(described));
-                    QVERIFY2(sample.time == time, qPrintable(described));
+                    if (i > 0 || reachesFirst)
+                        QVERIFY2(sample.time == time, qPrintable(described));
                 }
                 if (!names.isEmpty() && !pass.contains(QStringLiteral("nest")))
                     QVERIFY2(time >= before && time <= after, qPrintable(where + time.toString(Qt::ISODateWithMs)));
