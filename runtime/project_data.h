@@ -588,9 +588,11 @@ Q_ALWAYS_INLINE void ProjectData::stampNextReading(Point &point)
     markChanged(point.valuePosition);
 }
 
-inline void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
-                                   const DataSource &source, quint64 sourceStamp, DataQuality quality,
-                                   const QDateTime &time, const QString &problem)
+// Always inline: the compiler kept it apart, and the call saved and restored registers for
+// every reading of a stream.
+Q_ALWAYS_INLINE void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
+                                            const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                            const QDateTime &time, const QString &problem)
 {
     if (!takeNextReading(handle, value, sourceStamp, quality, time, problem))
         setSampleApart(handle, name, value, source, sourceStamp, quality, time, problem);
