@@ -1682,7 +1682,7 @@ private Q_SLOTS:
             {"parameter between", {{"a"}, {"a"}, {"k"}, {"a"}, {"a"}, {"k"}, {"k"}, {"a"}, {"a"}}},
         };
         for (const auto &[name, passes] : rows) {
-            for (const char *around : {"nothing", "batch", "nested batches", "copy held"})
+            for (const char *around : {"nothing", "batch", "nested batches", "copy held", "milliseconds apart"})
                 QTest::addRow("%s, %s", name, around) << passes << QString::fromLatin1(around);
         }
     }
@@ -1721,10 +1721,13 @@ private Q_SLOTS:
         const DataSource from = source(kTcp, nextDataStream(), kFirst);
         QList<QStringList> expected;
         qsizetype step = 0;
+        QDateTime lastTime = data.sample(calculated.last()).time;
         for (qsizetype p = 0; p < passes.size(); ++p) {
             const QStringList &pass = passes.at(p);
             const QString where = QStringLiteral("pass %1: ").arg(p);
             QStringList names;
+            if (around == QLatin1String("milliseconds apart"))
+                QTest::qSleep(2);
             {
                 std::optional<ProjectData::SampleBatch> outer;
                 std::optional<ProjectData::SampleBatch> inner;
@@ -1781,6 +1784,10 @@ private Q_SLOTS:
                 }
                 if (!names.isEmpty() && !pass.contains(QStringLiteral("nest")))
                     QVERIFY2(time >= before && time <= after, qPrintable(where + time.toString(Qt::ISODateWithMs)));
+                // A pass a few milliseconds after the last one never keeps that one's time.
+                if (around == QLatin1String("milliseconds apart"))
+                    QVERIFY2(time > lastTime, qPrintable(where + time.toString(Qt::ISODateWithMs)));
+                lastTime = time;
                 // A copy held across the pass keeps what the points were before it.
                 if (around == QLatin1String("copy held"))
                     QVERIFY2(sameSample(held.value(calculated.first()).current, calculatedBefore),
