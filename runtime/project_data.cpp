@@ -116,18 +116,12 @@ quint64 nextPointsGeneration()
 
 const QDateTime ProjectData::s_noTime;
 
-void assignReadingInGeneral(QVariant &to, const QVariant &from)
+namespace {
+
+// assignReadingInGeneral for anything but a text replacing one, apart so that the text case, which
+// a stream's readings take most, saves no registers for the calls made here.
+Q_NEVER_INLINE void assignOtherReading(QVariant &to, const QVariant &from)
 {
-    // A number replacing one of its type in place never comes here (see assignReading).
-    QVariant::Private &held = to.data_ptr();
-    const QVariant::Private &given = from.data_ptr();
-    if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
-        && held.packedType != 0 && held.typeInterface()->typeId.loadRelaxed() == QMetaType::QString) {
-        // Held in place as well; the text is shared instead of copied through the type's calls.
-        assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
-                   *static_cast<const QString *>(static_cast<const void *>(&given.data)));
-        return;
-    }
     // setValue reuses the target only for its own type and keeps its null mark, so null ones are
     // copied whole.
     if (from.data_ptr().is_null || to.data_ptr().is_null) {
@@ -150,6 +144,23 @@ void assignReadingInGeneral(QVariant &to, const QVariant &from)
     default:
         to = from;
     }
+}
+
+} // namespace
+
+void assignReadingInGeneral(QVariant &to, const QVariant &from)
+{
+    // A number replacing one of its type in place never comes here (see assignReading).
+    QVariant::Private &held = to.data_ptr();
+    const QVariant::Private &given = from.data_ptr();
+    if (!held.is_shared && !given.is_shared && !held.is_null && !given.is_null && held.packedType == given.packedType
+        && held.packedType != 0 && held.typeInterface()->typeId.loadRelaxed() == QMetaType::QString) {
+        // Held in place as well; the text is shared instead of copied through the type's calls.
+        assignText(*static_cast<QString *>(static_cast<void *>(&held.data)),
+                   *static_cast<const QString *>(static_cast<const void *>(&given.data)));
+        return;
+    }
+    assignOtherReading(to, from);
 }
 
 QString dataQualityText(DataQuality quality)
@@ -800,6 +811,18 @@ Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
     to = QVariant(result);
 }
 
+// The word QVariant keeps after its data: its type with the shared and null marks.
+Q_ALWAYS_INLINE quintptr typeWord(const QVariant::Private &value)
+{
+    static_assert(sizeof(QVariant::Private) == sizeof(value.data) + sizeof(quintptr));
+    quintptr word;
+    std::memcpy(&word, reinterpret_cast<const char *>(&value) + sizeof(value.data), sizeof word);
+    return word;
+}
+
+// No value has it: a shared one always has a type.
+constexpr quintptr kNoPlainWord = 1;
+
 } // namespace
 
 QVariant ProjectData::lookupValue(const QString &name) const { return expressionOperand(m_values.value(name)); }
@@ -822,15 +845,147 @@ QVariant ProjectData::calculate(const QString &expression) const
     return calculate(program);
 }
 
+// Inline into both passes: a pass per record recomputes the calculated points its changes reach.
+Q_ALWAYS_INLINE void ProjectData::recomputeDerived(qsizetype position, Point &point, const QDateTime &now)
+{
+    const DerivedPoint &derived = m_derivedPoints.at(position);
+    const QList<qsizetype> &slots = derived.referencePositions;
+    DerivedMemo &memo = m_derivedMemos[size_t(position)];
+    bool same = memo.valid;
+    // The operands as reals too while each one is a real kept as one, so that the numeric
+    // form needs no second look at them; any other operand leaves that to realOperands.
+    bool allReals = derived.readsReals;
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        const qsizetype slot = slots.at(i);
+        if (slot < 0) {
+            allReals = false;
+            continue;
+        }
+        const QVariant::Private &published = m_values.pairs.at(slot).second.data_ptr();
+        QVariant::Private &kept = memo.operands[i].data_ptr();
+        double real = 0.0;
+        double keptReal = 0.0;
+        if (inPlaceReal(published, &real) && std::isfinite(real) && inPlaceReal(kept, &keptReal)) {
+            // What keepOperand does for a real kept as one.
+            if (std::memcmp(&real, &keptReal, sizeof real) != 0) {
+                same = false;
+                kept.data = published.data;
+            }
+            memo.reals[i] = real;
+            continue;
+        }
+        allReals = false;
+        if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
+            same = false;
+    }
+    if (!same) {
+        const ExpressionProgram &program = derived.condition.program;
+        const QVarLengthArray<QVariant, 4> &operands = memo.operands;
+        double number = 0.0;
+        bool holds = false;
+        // A comparison of reals gives its truth in the numeric form too.
+        const bool reals = derived.readsReals && (allReals || realOperands(operands, &memo.reals));
+        // A text gives a real or a truth value for given operands, never both, so the truth
+        // form goes first for a point whose last result was one.
+        const bool truthFirst = memo.result.data_ptr().packedType != 0
+                                && memo.result.data_ptr().typeInterface()->typeId.loadRelaxed()
+                                       == QMetaType::Bool;
+        if (reals && truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+            keepResult(memo.result, holds);
+        } else if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
+            keepResult(memo.result, number);
+        } else if (reals && !truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
+            keepResult(memo.result, holds);
+        } else {
+            memo.result = program.evaluate(QVariant(),
+                                           [&operands](qsizetype reference) { return operands.at(reference); });
+        }
+        memo.valid = true;
+    }
+    // Read in place: nothing below evaluates or reconfigures, and the next point's pass
+    // writes into its own memo.
+    const QVariant &result = memo.result;
+    // Told once for both targets: a calculation mostly gives a number or a truth value.
+    const bool plain = holdsPlainNumber(result.data_ptr());
+    // What publish does, by position; the name is not marked changed, since this pass reports it.
+    assignReading(m_values.pairs[derived.valuePosition].second, result, plain);
+    // The sample a calculation makes: its value (the last one kept when it has none), no
+    // source, the pass's time, no problem; written field by field into the one held.
+    DataPointSample &current = point.current;
+    point.publishesHeld = false;
+    const bool hasValue = hasType(result);
+    if (hasValue)
+        assignReading(current.value, result, plain);
+    // Source and problem stay what the last calculation wrote until another publish.
+    if (!point.publishesCalculation) {
+        if (!holdsSameSource(current.source, calculatedSource()))
+            assignSource(current.source, calculatedSource());
+        assignText(current.problem, QString());
+        point.publishesCalculation = true;
+    }
+    assignTime(current.time, now);
+    current.quality = hasValue ? DataQuality::Valid : DataQuality::Invalid;
+}
+
+// Inline into every pass that reports the kept message again.
+Q_ALWAYS_INLINE void ProjectData::copyIntoReport(const qsizetype *positions, qsizetype count)
+{
+    if (m_reportPlainWords.size() != size_t(count))
+        m_reportPlainWords.assign(size_t(count), kNoPlainWord);
+    quintptr *plainWords = m_reportPlainWords.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        QVariant::Private &kept = m_report.pairs[i].second.data_ptr();
+        const QVariant &given = m_values.pairs.at(positions[i]).second;
+        // The word of a plain number both hold is the whole of their type: the bytes are the value.
+        const quintptr word = typeWord(given.data_ptr());
+        if (word == plainWords[i] && typeWord(kept) == word) {
+            kept.data = given.data_ptr().data;
+            continue;
+        }
+        assignReading(m_report.pairs[i].second, given);
+        plainWords[i] = holdsPlainNumber(given.data_ptr()) ? word : kNoPlainWord;
+    }
+}
+
 void ProjectData::evaluate()
 {
     const bool full = m_fullEvaluation;
     m_fullEvaluation = false;
     if (!full && m_changedCount == 0)
         return;
-    if (!full && reportAgain())
+    if (!full && (reportAgain() || recomputeAgain()))
         return;
     evaluatePass(full);
+}
+
+bool ProjectData::recomputeAgain()
+{
+    const size_t count = m_changedCount;
+    if (!m_reportDirtyKnown || !m_alarms.isEmpty() || m_reporting || m_reportGeneration != m_generation
+        || count != m_reportDirty.size())
+        return false;
+    const qsizetype *changed = m_changedPositions.data();
+    if (!std::equal(changed, changed + count, m_reportDirty.cbegin()))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        m_changedFlags[size_t(changed[i])] = false;
+    // Taken before anything is heard: what a slot changes belongs to a pass of its own.
+    m_changedCount = 0;
+    if (!m_derivedPoints.isEmpty()) {
+        // Asked for as the general pass asks, which finds the records anew after a detach.
+        const QList<Point *> &records = derivedRecords();
+        if (!m_reportRecomputed.empty()) {
+            // One time for the whole pass, as in the general one.
+            const QDateTime &now = utcNow();
+            for (const qsizetype position : m_reportRecomputed)
+                recomputeDerived(position, *records.at(position), now);
+        }
+    }
+    copyIntoReport(m_reportPositions.constData(), m_reportPositions.size());
+    m_reporting = true;
+    reportValues(m_report);
+    m_reporting = false;
+    return true;
 }
 
 bool ProjectData::reportAgain()
@@ -842,11 +997,9 @@ bool ProjectData::reportAgain()
     const qsizetype *changed = m_changedPositions.data();
     if (!std::equal(changed, changed + count, m_reportPositions.cbegin()))
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        const qsizetype position = changed[i];
-        m_changedFlags[size_t(position)] = false;
-        assignReading(m_report.pairs[qsizetype(i)].second, m_values.pairs.at(position).second);
-    }
+    for (size_t i = 0; i < count; ++i)
+        m_changedFlags[size_t(changed[i])] = false;
+    copyIntoReport(changed, qsizetype(count));
     // Taken before the report is heard: what a slot changes belongs to a pass of its own.
     m_changedCount = 0;
     m_reporting = true;
@@ -905,85 +1058,10 @@ void ProjectData::evaluatePass(bool full)
                 continue;
             if (!now)
                 now = &utcNow();
-            const DerivedPoint &derived = m_derivedPoints.at(position);
-            const QList<qsizetype> &slots = derived.referencePositions;
-            DerivedMemo &memo = m_derivedMemos[size_t(position)];
-            bool same = memo.valid;
-            // The operands as reals too while each one is a real kept as one, so that the numeric
-            // form needs no second look at them; any other operand leaves that to realOperands.
-            bool allReals = derived.readsReals;
-            for (qsizetype i = 0; i < slots.size(); ++i) {
-                const qsizetype slot = slots.at(i);
-                if (slot < 0) {
-                    allReals = false;
-                    continue;
-                }
-                const QVariant::Private &published = m_values.pairs.at(slot).second.data_ptr();
-                QVariant::Private &kept = memo.operands[i].data_ptr();
-                double real = 0.0;
-                double keptReal = 0.0;
-                if (inPlaceReal(published, &real) && std::isfinite(real) && inPlaceReal(kept, &keptReal)) {
-                    // What keepOperand does for a real kept as one.
-                    if (std::memcmp(&real, &keptReal, sizeof real) != 0) {
-                        same = false;
-                        kept.data = published.data;
-                    }
-                    memo.reals[i] = real;
-                    continue;
-                }
-                allReals = false;
-                if (!keepOperand(m_values.pairs.at(slot).second, memo.operands[i]))
-                    same = false;
-            }
-            if (!same) {
-                const ExpressionProgram &program = derived.condition.program;
-                const QVarLengthArray<QVariant, 4> &operands = memo.operands;
-                double number = 0.0;
-                bool holds = false;
-                // A comparison of reals gives its truth in the numeric form too.
-                const bool reals = derived.readsReals && (allReals || realOperands(operands, &memo.reals));
-                // A text gives a real or a truth value for given operands, never both, so the truth
-                // form goes first for a point whose last result was one.
-                const bool truthFirst = memo.result.data_ptr().packedType != 0
-                                        && memo.result.data_ptr().typeInterface()->typeId.loadRelaxed()
-                                               == QMetaType::Bool;
-                if (reals && truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
-                    keepResult(memo.result, holds);
-                } else if (reals && program.evaluatePointNumbers(memo.reals.constData(), &number)) {
-                    keepResult(memo.result, number);
-                } else if (reals && !truthFirst && program.evaluatePointTruth(memo.reals.constData(), &holds)) {
-                    keepResult(memo.result, holds);
-                } else {
-                    memo.result = program.evaluate(QVariant(),
-                                                   [&operands](qsizetype reference) { return operands.at(reference); });
-                }
-                memo.valid = true;
-            }
-            // Read in place: nothing below evaluates or reconfigures, and the next point's pass
-            // writes into its own memo.
-            const QVariant &result = memo.result;
-            Point &point = *records.at(position);
-            // What publish does, by position; the name is not marked changed, since this pass reports it.
-            assignReading(m_values.pairs[derived.valuePosition].second, result);
-            // The sample a calculation makes: its value (the last one kept when it has none), no
-            // source, the pass's time, no problem; written field by field into the one held.
-            DataPointSample &current = point.current;
-            point.publishesHeld = false;
-            const bool hasValue = hasType(result);
-            if (hasValue)
-                assignReading(current.value, result);
-            // Source and problem stay what the last calculation wrote until another publish.
-            if (!point.publishesCalculation) {
-                if (!holdsSameSource(current.source, calculatedSource()))
-                    assignSource(current.source, calculatedSource());
-                assignText(current.problem, QString());
-                point.publishesCalculation = true;
-            }
-            assignTime(current.time, *now);
-            current.quality = hasValue ? DataQuality::Valid : DataQuality::Invalid;
+            recomputeDerived(position, *records.at(position), *now);
             // Later points that read this one are recomputed in this pass and its value is reported.
             recomputed.append(position);
-            for (const qsizetype reader : derived.readers)
+            for (const qsizetype reader : m_derivedPoints.at(position).readers)
                 pending[size_t(reader)] = true;
         }
     }
@@ -1021,10 +1099,8 @@ void ProjectData::evaluatePass(bool full)
                            || (outermost && m_reportGeneration == m_generation
                                && std::equal(reported, reported + reportedCount, m_reportPositions.cbegin(),
                                              m_reportPositions.cend()));
-    if (sameNames) {
-        for (qsizetype i = 0; i < reportedCount; ++i)
-            assignReading(m_report.pairs[i].second, m_values.pairs.at(reported[i]).second);
-    }
+    if (sameNames)
+        copyIntoReport(reported, reportedCount);
     // Alarm conditions may read calculated points: they see them among the changed names.
     if (!m_alarmConditions.isEmpty()) {
         for (const qsizetype position : recomputed)
@@ -1034,10 +1110,12 @@ void ProjectData::evaluatePass(bool full)
     if (sameNames || outermost) {
         if (!sameNames) {
             m_report = reportOf(reported, reportedCount);
+            m_reportPlainWords.assign(size_t(reportedCount), kNoPlainWord);
             m_reportPositions = QList<qsizetype>(reported, reported + reportedCount);
             m_reportGeneration = m_generation;
             // A full pass reaches every calculated point, which the same changes need not.
             m_reportDirty.assign(dirty.cbegin(), dirty.cbegin() + qsizetype(changedCount));
+            m_reportRecomputed.assign(recomputed.cbegin(), recomputed.cend());
             m_reportDirtyKnown = !full;
         }
         m_reporting = true;

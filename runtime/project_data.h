@@ -418,9 +418,16 @@ private:
     // from a slot reports a message of its own.
     Message m_report;
     QList<qsizetype> m_reportPositions;
+    // By entry of m_report, the type word (the word QVariant keeps after its data) of the plain
+    // number the entry was last given, or a word no value has: the next value of that word goes
+    // in as its bytes, without asking its type.
+    std::vector<quintptr> m_reportPlainWords;
     quint64 m_reportGeneration = 0;
     // The changes before the pass that made the kept report, when it was not a full pass.
     std::vector<qsizetype> m_reportDirty;
+    // The positions in m_derivedPoints that pass recomputed, in its order: the same changes reach
+    // the same calculated points, so a pass of them walks this list instead of marking and testing.
+    std::vector<qsizetype> m_reportRecomputed;
     bool m_reportDirtyKnown = false;
     bool m_reporting = false;
     QHash<QString, Point> m_points;
@@ -447,8 +454,17 @@ private:
     // their values go into the kept report in place, and nothing else is due. False, changing
     // nothing, for any other pass.
     bool reportAgain();
+    // The same for a project without alarms whose changes are the very ones (in the same order)
+    // the kept report was made from: they reach the calculated points that pass recomputed and
+    // report the same names. False, changing nothing, for any other pass.
+    bool recomputeAgain();
+    // Recomputes the calculated point at that position in m_derivedPoints from its operands as
+    // published and publishes its sample with the pass's time, leaving the change marks alone.
+    void recomputeDerived(qsizetype position, Point &point, const QDateTime &now);
     // Any other pass; full recomputes every calculated point and alarm.
     void evaluatePass(bool full);
+    // The values at those positions in values() into the kept report, entry by entry.
+    void copyIntoReport(const qsizetype *positions, qsizetype count);
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.
@@ -572,9 +588,11 @@ Q_ALWAYS_INLINE void ProjectData::stampNextReading(Point &point)
     markChanged(point.valuePosition);
 }
 
-inline void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
-                                   const DataSource &source, quint64 sourceStamp, DataQuality quality,
-                                   const QDateTime &time, const QString &problem)
+// Always inline: the compiler kept it apart, and the call saved and restored registers for
+// every reading of a stream.
+Q_ALWAYS_INLINE void ProjectData::setSample(PointHandle &handle, const QString &name, const QVariant &value,
+                                            const DataSource &source, quint64 sourceStamp, DataQuality quality,
+                                            const QDateTime &time, const QString &problem)
 {
     if (!takeNextReading(handle, value, sourceStamp, quality, time, problem))
         setSampleApart(handle, name, value, source, sourceStamp, quality, time, problem);

@@ -1664,6 +1664,139 @@ private Q_SLOTS:
         QCOMPARE(heardNames, expected);
     }
 
+    // Passes of the same changes as an earlier one recompute the calculated points that one
+    // reached, from operands as published, and report the same names: with values of changing
+    // types, a copy of the points held across the pass, passes inside batches (nested ones too)
+    // and a pass that a slot starts from inside another. Every calculated sample is what its
+    // expression gives against the published values, stamped with its pass's time.
+    void repeatedPassesCalculateFromWhatIsPublished_data()
+    {
+        QTest::addColumn<QList<QStringList>>("passes");
+        QTest::addColumn<QString>("around");
+        const QList<std::pair<const char *, QList<QStringList>>> rows{
+            {"same names", {{"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}, {"a"}}},
+            {"two names", {{"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}, {"a", "b"}}},
+            {"names alternate", {{"a"}, {"a"}, {"b"}, {"b"}, {"a"}, {"a"}, {"a", "b"}, {"a", "b"}, {"b", "a"}, {"a"}}},
+            {"a slot sets a parameter",
+             {{"a"}, {"a"}, {"a", "nest"}, {"a"}, {"a"}, {"a", "nest"}, {"a", "nest"}, {"a"}, {"a"}}},
+            {"parameter between", {{"a"}, {"a"}, {"k"}, {"a"}, {"a"}, {"k"}, {"k"}, {"a"}, {"a"}}},
+        };
+        for (const auto &[name, passes] : rows) {
+            for (const char *around : {"nothing", "batch", "nested batches", "copy held", "milliseconds apart"})
+                QTest::addRow("%s, %s", name, around) << passes << QString::fromLatin1(around);
+        }
+    }
+
+    void repeatedPassesCalculateFromWhatIsPublished()
+    {
+        QFETCH(QList<QStringList>, passes);
+        QFETCH(QString, around);
+        const QStringList calculated{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
+        const QStringList formulas{QStringLiteral("T['a'] * 2 + T['k']"), QStringLiteral("T['c1'] > T['b']"),
+                                   QStringLiteral("T['c2'] + T['b']")};
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [
+            {"name": "a"}, {"name": "b"}, {"name": "k", "initialValue": 1},
+            {"name": "c1", "expression": "T['a'] * 2 + T['k']"}, {"name": "c2", "expression": "T['c1'] > T['b']"},
+            {"name": "c3", "expression": "T['c2'] + T['b']"}
+        ]})"), QString());
+        data.evaluate();
+        QList<QStringList> heardNames;
+        bool nest = false;
+        int parameter = 1;
+        connect(&data, &ProjectData::valuesChanged, &data, [&](const Message &message) {
+            QStringList names;
+            for (qsizetype i = 0; i < message.size(); ++i) {
+                const QString &name = message.keyAt(i);
+                names.append(name);
+                QVERIFY2(sameReading(message.pairs.at(i).second, data.values().value(name)), qPrintable(name));
+            }
+            heardNames.append(names);
+            if (std::exchange(nest, false))
+                data.setParameter(QStringLiteral("k"), QString::number(++parameter));
+        });
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<QVariant> values{2.5,  3.5, 3.5, -0.0, 0.0, integer(7), 7.0, QStringLiteral("12"),
+                                     QStringLiteral("x"), QVariant(), nan, 1, true, 40.25};
+        const DataSource from = source(kTcp, nextDataStream(), kFirst);
+        QList<QStringList> expected;
+        qsizetype step = 0;
+        QDateTime lastTime = data.sample(calculated.last()).time;
+        for (qsizetype p = 0; p < passes.size(); ++p) {
+            const QStringList &pass = passes.at(p);
+            const QString where = QStringLiteral("pass %1: ").arg(p);
+            QStringList names;
+            if (around == QLatin1String("milliseconds apart"))
+                QTest::qSleep(2);
+            {
+                std::optional<ProjectData::SampleBatch> outer;
+                std::optional<ProjectData::SampleBatch> inner;
+                if (around != QLatin1String("nothing"))
+                    outer.emplace(&data);
+                for (const QString &name : pass) {
+                    if (name == QLatin1String("nest")) {
+                        nest = true;
+                        continue;
+                    }
+                    if (around == QLatin1String("nested batches") && !inner)
+                        inner.emplace(&data);
+                    if (name == QLatin1String("k")) {
+                        data.setParameter(name, QString::number(++parameter));
+                        // The parameter's own pass reports it with the points it reaches.
+                        expected.append(QStringList{name} + calculated);
+                        continue;
+                    }
+                    const QVariant &value = values.at(step++ % values.size());
+                    data.setSample(name, value, from, value.isValid() ? kValid : DataQuality::Invalid);
+                    if (!names.contains(name))
+                        names.append(name);
+                }
+                const QHash<QString, ProjectData::Point> held = around == QLatin1String("copy held")
+                                                                    ? data.points()
+                                                                    : QHash<QString, ProjectData::Point>();
+                const DataPointSample calculatedBefore = data.sample(calculated.first());
+                const QDateTime before = QDateTime::currentDateTimeUtc();
+                data.evaluate();
+                const QDateTime after = QDateTime::currentDateTimeUtc();
+                if (!names.isEmpty()) {
+                    expected.append(names
+                                    + (names.contains(QStringLiteral("a")) ? calculated : calculated.mid(1)));
+                    if (pass.contains(QStringLiteral("nest")))
+                        expected.append(QStringList{QStringLiteral("k")} + calculated);
+                }
+                // Each calculated sample is its expression against what is published now; those
+                // the last pass reached (c3 always among them) share its time.
+                const QDateTime time = data.sample(calculated.last()).time;
+                const bool reachesFirst = names.isEmpty() || names.contains(QStringLiteral("a"))
+                                          || pass.contains(QStringLiteral("nest"));
+                for (qsizetype i = 0; i < calculated.size(); ++i) {
+                    const DataPointSample sample = data.sample(calculated.at(i));
+                    const QVariant value = data.calculate(formulas.at(i));
+                    const QString described = where + describe(sample);
+                    QVERIFY2(sample.quality == (value.isValid() ? kValid : DataQuality::Invalid), qPrintable(described));
+                    if (value.isValid())
+                        QVERIFY2(sameReading(sample.value, value), qPrintable(described));
+                    QVERIFY2(sameReading(data.values().value(calculated.at(i)), value.isValid() ? value : QVariant()),
+                             qPrintable(described));
+                    QVERIFY2(sample.source == DataSource() && sample.problem.isEmpty(), qPrintable(described));
+                    if (i > 0 || reachesFirst)
+                        QVERIFY2(sample.time == time, qPrintable(described));
+                }
+                if (!names.isEmpty() && !pass.contains(QStringLiteral("nest")))
+                    QVERIFY2(time >= before && time <= after, qPrintable(where + time.toString(Qt::ISODateWithMs)));
+                // A pass a few milliseconds after the last one never keeps that one's time.
+                if (around == QLatin1String("milliseconds apart"))
+                    QVERIFY2(time > lastTime, qPrintable(where + time.toString(Qt::ISODateWithMs)));
+                lastTime = time;
+                // A copy held across the pass keeps what the points were before it.
+                if (around == QLatin1String("copy held"))
+                    QVERIFY2(sameSample(held.value(calculated.first()).current, calculatedBefore),
+                             qPrintable(where + describe(held.value(calculated.first()).current)));
+            }
+        }
+        QCOMPARE(heardNames, expected);
+    }
+
     void everyPassReportsItsOwnNames()
     {
         ProjectData data;
