@@ -1,15 +1,15 @@
-// The edge check of the automation engine on a project of 500 condition rules over 100 parameters,
-// each parameter read by 5 rules. A value change naming one parameter must cost at most 0.1 ms:
-// only the 5 rules that read it are evaluated. Beside it, the same change naming all 100
-// parameters evaluates all 500 conditions, which is what the reference filter saves.
+// The edge check of the automation engine on a project of 500 condition rules over 100 points,
+// each point read by 5 rules. A pass that changes one point must cost at most 0.1 ms: only the 5
+// rules that read it are evaluated. Beside it, the same pass changing all 100 points evaluates all
+// 500 conditions, which is what the reference filter saves.
 #include "core/document/project.h"
-#include "core/protocol/message.h"
 #include "runtime/automation_engine.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ std::unique_ptr<RuntimeContext> automationContext()
     QJsonArray points;
     QJsonArray rules;
     for (int i = 0; i < kAutomationPoints; ++i) {
-        points.append(QJsonObject{{"name", automationPointName(i)}, {"initialValue", 0}});
+        points.append(QJsonObject{{"name", automationPointName(i)}});
         for (int j = 0; j < kRulesPerPoint; ++j) {
             rules.append(QJsonObject{
                 {"trigger", j % 2 ? "conditionFalling" : "conditionRising"},
@@ -49,7 +49,9 @@ std::unique_ptr<RuntimeContext> automationContext()
     return context;
 }
 
-void runEdgeCheck(benchmark::State &state, const Message &message, int expectedEvaluations)
+// Each iteration publishes the named points anew, between two values that keep every condition
+// false, and runs the pass whose report reaches the engine.
+void runEdgeCheck(benchmark::State &state, const QStringList &names, int expectedEvaluations)
 {
     const std::unique_ptr<RuntimeContext> context = automationContext();
     ProjectData *data = context->projectData();
@@ -58,9 +60,15 @@ void runEdgeCheck(benchmark::State &state, const Message &message, int expectedE
         state.SkipWithError("the rules did not start");
         return;
     }
+    const DataSource source;
+    int value = -1;
     const quint64 before = engine->edgeEvaluations();
-    for (auto _ : state)
-        Q_EMIT data->valuesChanged(message);
+    for (auto _ : state) {
+        value = value == -1 ? -2 : -1;
+        for (const QString &name : names)
+            data->setSample(name, value, source, DataQuality::Valid);
+        data->evaluate();
+    }
     const quint64 evaluations = engine->edgeEvaluations() - before;
     if (evaluations != quint64(state.iterations()) * quint64(expectedEvaluations))
         state.SkipWithError("unexpected number of evaluated conditions");
@@ -69,18 +77,16 @@ void runEdgeCheck(benchmark::State &state, const Message &message, int expectedE
 
 void checkEdgesOnePoint(benchmark::State &state)
 {
-    Message message;
-    message.insert(automationPointName(37), 0);
-    runEdgeCheck(state, message, kRulesPerPoint);
+    runEdgeCheck(state, {automationPointName(37)}, kRulesPerPoint);
 }
 BENCHMARK(checkEdgesOnePoint)->Unit(benchmark::kMicrosecond);
 
 void checkEdgesAllConditions(benchmark::State &state)
 {
-    Message message;
+    QStringList names;
     for (int i = 0; i < kAutomationPoints; ++i)
-        message.insert(automationPointName(i), 0);
-    runEdgeCheck(state, message, kAutomationPoints * kRulesPerPoint);
+        names.append(automationPointName(i));
+    runEdgeCheck(state, names, kAutomationPoints * kRulesPerPoint);
 }
 BENCHMARK(checkEdgesAllConditions)->Unit(benchmark::kMicrosecond);
 
