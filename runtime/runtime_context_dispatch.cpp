@@ -246,6 +246,9 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
     dispatch.showsComposites = type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply;
     dispatch.converts = !QStringView(entry.expression).trimmed().isEmpty();
     dispatch.showsAsIs = dispatchShowsAsIs(entry.parseMode);
+    dispatch.streamsUnformatted = dispatch.readsKey && entry.pointName.isEmpty()
+                                  && dispatch.shows == BindingDispatch::Shows::Unformatted
+                                  && !dispatch.showsComposites && !dispatch.showsAsIs;
     return dispatch;
 }
 
@@ -259,6 +262,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
         bits |= quint64(1) << (hashes[size_t(i)] % 64);
         if (isEmptyReading(message.pairs.at(i).second))
             empties |= quint64(1) << i;
+        if (holdsPlainNumber(message.pairs.at(i).second.data_ptr()))
+            plains |= quint64(1) << i;
     }
     pairs = message.pairs.constData();
     count = size;
@@ -286,6 +291,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     for (qsizetype i = 0; i < size; ++i) {
         if (isEmptyReading(given[i].second))
             empties |= quint64(1) << i;
+        if (holdsPlainNumber(given[i].second.data_ptr()))
+            plains |= quint64(1) << i;
     }
     pairs = given;
     count = size;
@@ -364,7 +371,11 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 const QVariant &value = message.pairs.at(step.position).second;
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
-                if (!empty || dispatch.takesEmptyReadings) {
+                if (!empty && dispatch.streamsUnformatted
+                    && showStreamedReading(m_bindings.at(step.binding), dispatch, value, stamp,
+                                           keys.plains & (quint64(1) << step.position))) {
+                    // Shown as the push below would show it.
+                } else if (!empty || dispatch.takesEmptyReadings) {
                     const BindingEntry &entry = m_bindings.at(step.binding);
                     if (!entry.pointName.isEmpty())
                         pushPointSample(entry, &dispatch, value, source, stamp, empty);
@@ -635,6 +646,56 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         return;
     }
     pushRoutedReading(entry, dispatch, value, source, stamp, empty, widget);
+}
+
+// Inline into the walk of a planned record: a stream's steady state, the most frequent step.
+Q_ALWAYS_INLINE bool RuntimeContext::showStreamedReading(const BindingEntry &entry, const BindingDispatch &dispatch,
+                                                         const QVariant &value, quint64 stamp, bool plain)
+{
+    if (dispatch.widgetGeneration != m_registryGeneration || dispatch.routedGeneration != m_routedGeneration)
+        return false;
+    HmiWidget *const widget = dispatch.widget.data();
+    if (!widget || !widget->showsLiveWithoutProblem() || !m_routedSamples.isDetached())
+        return false;
+    RoutedSample &routed = *dispatch.routed;
+    if (!routed.held || stamp == 0 || routed.heldSourceStamp != stamp || !routed.competitors.isEmpty())
+        return false;
+    // What takeHeldStream does for a source of the held stamp, after which the held sample is the
+    // effective one as it stands.
+    const auto take = [&] {
+        DataPointSample &held = *routed.held;
+        assignReading(held.value, value, plain);
+        assignTime(held.time, kDispatchNoTime);
+        held.quality = DataQuality::Valid;
+        assignText(held.problem, kDispatchNoText);
+        routed.streamOpen = true;
+        routed.heldSince = m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs();
+    };
+    if (!dispatch.converts) {
+        take();
+        widget->applyBoundValue(value, entry);
+        return true;
+    }
+    const BindingDispatch::Conversion *conversion = dispatch.conversion.get();
+    if (!conversion)
+        return false;
+    if (dispatchSameReading(value, conversion->from)) {
+        // A failed conversion shows its problem, which the push does.
+        if (!hasType(conversion->result))
+            return false;
+        take();
+        // Copied: a reaction of the widget may convert anew.
+        const KeptReading converted(conversion->result);
+        widget->applyBoundValue(converted.value(), entry);
+        return true;
+    }
+    // Converting first changes nothing the push sees but the kept conversion it would make alike.
+    const QVariant converted = convertReading(entry, &dispatch, value);
+    if (!hasType(converted))
+        return false;
+    take();
+    widget->applyBoundValue(converted, entry);
+    return true;
 }
 
 // Inline into the walk of a planned record, whose widget steps are most of its work.
