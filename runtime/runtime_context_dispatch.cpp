@@ -134,7 +134,35 @@ Q_NEVER_INLINE void dispatchShowConversionFailure(const BindingEntry &entry, con
         widget->applyBoundValue(QVariant(), entry);
 }
 
+// What takeHeldStream does with a Valid reading from a source of the held stamp, after which the
+// held sample is the effective one as it stands; unitClockMs is the unit's receive time (-1:
+// none).
+Q_ALWAYS_INLINE void dispatchTakeStreamedReading(RoutedSample &routed, const QVariant &value, bool plain,
+                                                 qint64 unitClockMs)
+{
+    DataPointSample &held = *routed.held;
+    assignReading(held.value, value, plain);
+    assignTime(held.time, kDispatchNoTime);
+    held.quality = DataQuality::Valid;
+    assignText(held.problem, kDispatchNoText);
+    routed.streamOpen = true;
+    routed.heldSince = unitClockMs >= 0 ? unitClockMs : steadyClockMs();
+}
+
 } // namespace
+
+// Inline into every push to a binding's widget.
+Q_ALWAYS_INLINE HmiWidget *RuntimeContext::liveDispatchWidget(const BindingDispatch &dispatch,
+                                                              const BindingEntry &entry) const
+{
+    if (dispatch.widgetGeneration != m_registryGeneration)
+        return dispatchWidget(dispatch, entry).data();
+    if (dispatch.liveAt != HmiWidget::destructionCount()) {
+        dispatch.liveWidget = dispatch.widget.data();
+        dispatch.liveAt = HmiWidget::destructionCount();
+    }
+    return dispatch.liveWidget;
+}
 
 // Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
 Q_ALWAYS_INLINE void RuntimeContext::showLiveReading(const BindingEntry &entry, const QVariant &value,
@@ -627,10 +655,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
-    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
-                                : dispatch->widgetGeneration == m_registryGeneration
-                                    ? dispatch->widget.data()
-                                    : dispatchWidget(*dispatch, entry).data());
+    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId) : liveDispatchWidget(*dispatch, entry));
     if (!widget)
         return;
     const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
@@ -652,27 +677,16 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
 Q_ALWAYS_INLINE bool RuntimeContext::showStreamedReading(const BindingEntry &entry, const BindingDispatch &dispatch,
                                                          const QVariant &value, quint64 stamp, bool plain)
 {
-    if (dispatch.widgetGeneration != m_registryGeneration || dispatch.routedGeneration != m_routedGeneration)
+    if (dispatch.routedGeneration != m_routedGeneration)
         return false;
-    HmiWidget *const widget = dispatch.widget.data();
+    HmiWidget *const widget = liveDispatchWidget(dispatch, entry);
     if (!widget || !widget->showsLiveWithoutProblem() || !m_routedSamples.isDetached())
         return false;
     RoutedSample &routed = *dispatch.routed;
     if (!routed.held || stamp == 0 || routed.heldSourceStamp != stamp || !routed.competitors.isEmpty())
         return false;
-    // What takeHeldStream does for a source of the held stamp, after which the held sample is the
-    // effective one as it stands.
-    const auto take = [&] {
-        DataPointSample &held = *routed.held;
-        assignReading(held.value, value, plain);
-        assignTime(held.time, kDispatchNoTime);
-        held.quality = DataQuality::Valid;
-        assignText(held.problem, kDispatchNoText);
-        routed.streamOpen = true;
-        routed.heldSince = m_unitClockMs >= 0 ? m_unitClockMs : steadyClockMs();
-    };
     if (!dispatch.converts) {
-        take();
+        dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
         widget->applyBoundValue(value, entry);
         return true;
     }
@@ -683,7 +697,7 @@ Q_ALWAYS_INLINE bool RuntimeContext::showStreamedReading(const BindingEntry &ent
         // A failed conversion shows its problem, which the push does.
         if (!hasType(conversion->result))
             return false;
-        take();
+        dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
         // Copied: a reaction of the widget may convert anew.
         const KeptReading converted(conversion->result);
         widget->applyBoundValue(converted.value(), entry);
@@ -693,7 +707,7 @@ Q_ALWAYS_INLINE bool RuntimeContext::showStreamedReading(const BindingEntry &ent
     const QVariant converted = convertReading(entry, &dispatch, value);
     if (!hasType(converted))
         return false;
-    take();
+    dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
     widget->applyBoundValue(converted, entry);
     return true;
 }
@@ -705,8 +719,7 @@ Q_ALWAYS_INLINE void RuntimeContext::pushKeyReading(const BindingEntry &entry, c
 {
     // pushReading for a widget with what a planned step knows: the dispatch, the record's stamp,
     // and a mode that never shows a reading as it is.
-    const HmiWidgetGuard widget(dispatch.widgetGeneration == m_registryGeneration ? dispatch.widget.data()
-                                                                                  : dispatchWidget(dispatch, entry).data());
+    const HmiWidgetGuard widget(liveDispatchWidget(dispatch, entry));
     if (widget)
         pushRoutedReading(entry, &dispatch, value, source, stamp, empty, widget);
 }
@@ -840,6 +853,7 @@ const QPointer<HmiWidget> &RuntimeContext::dispatchWidget(const BindingDispatch 
     if (dispatch.widgetGeneration != m_registryGeneration) {
         dispatch.widget = registeredWidget(entry.widgetId);
         dispatch.widgetGeneration = m_registryGeneration;
+        dispatch.liveAt = ~quint64(0);
     }
     return dispatch.widget;
 }
@@ -943,9 +957,7 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
         const QVariant &value = values.pairs.at(position).second;
         const bool empty = RecordKeyHashes::isEmptyReading(value);
         const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
-                                    : dispatch->widgetGeneration == m_registryGeneration
-                                        ? dispatch->widget.data()
-                                        : dispatchWidget(*dispatch, entry).data());
+                                              : liveDispatchWidget(*dispatch, entry));
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
             ProjectData::PointHandle unkept;
@@ -965,6 +977,13 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                 // What the push would do: nothing ran since the widget was found, so it is the
                 // push's widget, and the reading is shown as it is, copied as the push copies it.
                 // Showing it clears the badge before anything else reaches the widget.
+                if (dispatch->shows == BindingDispatch::Shows::Unformatted && !dispatch->showsComposites
+                    && widget->showsLiveWithoutProblem()) {
+                    // Neither the state nor the badge changes: nothing of the widget runs before
+                    // it takes the reading, which stays where it lies while it is reported.
+                    widget->applyBoundValue(value, entry);
+                    continue;
+                }
                 const KeptReading shown(value);
                 showLiveReading(entry, shown.value(), widget, *dispatch);
                 continue;
