@@ -134,6 +134,21 @@ Q_NEVER_INLINE void dispatchShowConversionFailure(const BindingEntry &entry, con
         widget->applyBoundValue(QVariant(), entry);
 }
 
+// Whether held is a text in a block of its own with the characters of the text given. A stream
+// repeats its texts ("OK"), each in a block of its own record: such a held text stays as it is,
+// as one value with the given one, instead of counting references in and out of every widget's
+// sample. Raw data may change in place, so a held text over it is replaced as before.
+Q_ALWAYS_INLINE bool dispatchHoldsSameOwnedText(const QVariant &held, const QVariant &given)
+{
+    const QVariant::Private &x = held.data_ptr();
+    const QVariant::Private &y = given.data_ptr();
+    if (x.packedType != y.packedType || x.is_null || y.is_null || !holdsTextInPlace(x))
+        return false;
+    const QString &heldText = *static_cast<const QString *>(x.storage());
+    return heldText.data_ptr().d != nullptr
+           && sameCharacters(heldText, *static_cast<const QString *>(y.storage()));
+}
+
 // What takeHeldStream does with a Valid reading from a source of the held stamp, after which the
 // held sample is the effective one as it stands; unitClockMs is the unit's receive time (-1:
 // none).
@@ -141,7 +156,8 @@ Q_ALWAYS_INLINE void dispatchTakeStreamedReading(RoutedSample &routed, const QVa
                                                  qint64 unitClockMs)
 {
     DataPointSample &held = *routed.held;
-    assignReading(held.value, value, plain);
+    if (plain || !dispatchHoldsSameOwnedText(held.value, value))
+        assignReading(held.value, value, plain);
     assignTime(held.time, kDispatchNoTime);
     held.quality = DataQuality::Valid;
     assignText(held.problem, kDispatchNoText);
