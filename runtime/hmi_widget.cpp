@@ -66,7 +66,6 @@ HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent) : QWidget(parent),
 
 HmiWidget::~HmiWidget()
 {
-    ++s_destructions;
     HmiWidgetGuard::forget(this);
     // The destroyed signal stops the periodic job, and the sender then reports the change. By then
     // only the QObject part is left, so the handler that calls periodicSendChanged must be gone;

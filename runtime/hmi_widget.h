@@ -109,10 +109,6 @@ public:
         return m_bindingStatus == BindingStatus::Live
                && (!m_badge || (m_badgeProblem.isEmpty() && m_badgeView->isHidden()));
     }
-    // Counts the HmiWidgets whose destruction has begun in the process (GUI thread only). A widget
-    // found alive through a QPointer is still alive while the count stays the same, which is
-    // told without the reference block the QPointer reads.
-    static quint64 destructionCount() { return s_destructions; }
     // Keeps the badge 2 px inside the right edge and 1 px below the top.
     void positionBindingBadge();
 
@@ -213,7 +209,6 @@ private:
     // The problem and detail the badge shows (no detail without a problem).
     QString m_badgeProblem;
     QString m_badgeDetail;
-    static inline quint64 s_destructions = 0;
 };
 
 // While one lives, every HmiWidget constructed starts with these enumeration tables (types with an

@@ -500,8 +500,7 @@ private:
     static QVariant convertReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value);
     // The registered widget of the binding, looked up again only after a registration.
     const QPointer<HmiWidget> &dispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
-    // The same widget as a pointer, null when it is gone; its QPointer is asked again only after
-    // a widget's destruction began.
+    // The same widget as a pointer, null when it is gone.
     HmiWidget *liveDispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
     void ringBell();
 
@@ -573,10 +572,6 @@ private:
         // The registry's widget for the binding as of registry generation widgetGeneration.
         mutable QPointer<HmiWidget> widget;
         mutable quint64 widgetGeneration = ~quint64(0);
-        // That widget as the QPointer last found it alive, at HmiWidget::destructionCount()
-        // liveAt: still alive while the count stays (~0: not found since the widget was kept).
-        mutable HmiWidget *liveWidget = nullptr;
-        mutable quint64 liveAt = ~quint64(0);
         // Of the route in m_dispatchRoutes: a record tests each distinct route once.
         qsizetype routeIndex = 0;
         // The widget's entry in m_routedSamples as of routed-samples generation routedGeneration.

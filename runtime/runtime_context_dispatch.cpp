@@ -173,11 +173,7 @@ Q_ALWAYS_INLINE HmiWidget *RuntimeContext::liveDispatchWidget(const BindingDispa
 {
     if (dispatch.widgetGeneration != m_registryGeneration)
         return dispatchWidget(dispatch, entry).data();
-    if (dispatch.liveAt != HmiWidget::destructionCount()) {
-        dispatch.liveWidget = dispatch.widget.data();
-        dispatch.liveAt = HmiWidget::destructionCount();
-    }
-    return dispatch.liveWidget;
+    return dispatch.widget.data();
 }
 
 // Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
@@ -869,7 +865,6 @@ const QPointer<HmiWidget> &RuntimeContext::dispatchWidget(const BindingDispatch 
     if (dispatch.widgetGeneration != m_registryGeneration) {
         dispatch.widget = registeredWidget(entry.widgetId);
         dispatch.widgetGeneration = m_registryGeneration;
-        dispatch.liveAt = ~quint64(0);
     }
     return dispatch.widget;
 }
