@@ -160,7 +160,11 @@ Q_ALWAYS_INLINE void dispatchTakeStreamedReading(RoutedSample &routed, const QVa
         assignReading(held.value, value, plain);
     assignTime(held.time, kDispatchNoTime);
     held.quality = DataQuality::Valid;
-    assignText(held.problem, kDispatchNoText);
+    // assignText(held.problem, kDispatchNoText), told without reading the null text: it points
+    // at nothing and holds nothing.
+    const QString::DataPointer &problem = held.problem.data_ptr();
+    if (problem.d || problem.ptr || problem.size)
+        held.problem = kDispatchNoText;
     routed.streamOpen = true;
     routed.heldSince = unitClockMs >= 0 ? unitClockMs : steadyClockMs();
 }
