@@ -990,15 +990,16 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                 widget->setBindingProblem(kDispatchNoText, kDispatchNoText);
             } else {
                 // What the push would do: nothing ran since the widget was found, so it is the
-                // push's widget, and the reading is shown as it is, copied as the push copies it.
-                // Showing it clears the badge before anything else reaches the widget.
+                // push's widget, and the reading is shown as it is. A live widget without a
+                // problem changes neither state nor badge, so nothing of it runs before it takes
+                // the reading, which then stays where it lies while it is reported.
                 if (dispatch->shows == BindingDispatch::Shows::Unformatted && !dispatch->showsComposites
                     && widget->showsLiveWithoutProblem()) {
-                    // Neither the state nor the badge changes: nothing of the widget runs before
-                    // it takes the reading, which stays where it lies while it is reported.
                     widget->applyBoundValue(value, entry);
                     continue;
                 }
+                // Otherwise copied as the push copies it; showing it clears the badge before
+                // anything else reaches the widget.
                 const KeptReading shown(value);
                 showLiveReading(entry, shown.value(), widget, *dispatch);
                 continue;
