@@ -101,6 +101,14 @@ public:
                     : !problem.isEmpty())
             showBindingProblem(problem, detail);
     }
+    // Whether a Valid reading without a problem would leave both the state and the badge as they
+    // are: the state is live and no badge shows a problem. Then setBindingStatus(Live) and an
+    // empty setBindingProblem run nothing of the widget.
+    bool showsLiveWithoutProblem() const
+    {
+        return m_bindingStatus == BindingStatus::Live
+               && (!m_badge || (m_badgeProblem.isEmpty() && m_badgeView->isHidden()));
+    }
     // Keeps the badge 2 px inside the right edge and 1 px below the top.
     void positionBindingBadge();
 

@@ -427,6 +427,7 @@ private:
 
         const void *pairs = nullptr;
         quint64 empties = 0; // bit i: the value at position i is empty
+        quint64 plains = 0; // bit i: the value at position i is a plain number (holdsPlainNumber)
         qsizetype count = -1; // -1: too many keys to hash, every key is looked up
         quint64 bits = 0; // bit hash % 64 of every key's hash, which rules most keys out at once
         bool sameKeys = false; // the keys are the last hashed record's, text for text and in order
@@ -452,6 +453,15 @@ private:
     // push for an entry (of m_bindings when dispatch is given) whose reading's emptiness is known.
     void pushReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value,
                      const DataSource &source, bool empty);
+    // A planned step's Valid reading for a widget binding that streams unformatted, when it
+    // changes nothing but the held reading of the widget's routed sample and the widget's value:
+    // the kept widget and routed sample are current, the routed sample holds the record's source
+    // by its stamp with no competitor, and the widget is live without a problem. Nothing of the
+    // widget runs before applyBoundValue then, so the record's reading is handed where it lies (a
+    // record stays as it is while its walk holds it); plain tells the reading a plain number.
+    // False otherwise, having at most made the binding's kept conversion, as the push would.
+    bool showStreamedReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
+                             quint64 stamp, bool plain);
     // pushReading for a widget's key binding of a planned record step, given its dispatch and
     // the record's source stamp.
     void pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch, const QVariant &value,
@@ -490,6 +500,8 @@ private:
     static QVariant convertReading(const BindingEntry &entry, const BindingDispatch *dispatch, const QVariant &value);
     // The registered widget of the binding, looked up again only after a registration.
     const QPointer<HmiWidget> &dispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
+    // The same widget as a pointer, null when it is gone.
+    HmiWidget *liveDispatchWidget(const BindingDispatch &dispatch, const BindingEntry &entry) const;
     void ringBell();
 
     AutomationEngine *m_automation = nullptr;
@@ -543,6 +555,9 @@ private:
         bool converts = false;
         // A widget of a data point or an S7 binding shows its readings without a routed sample.
         bool showsAsIs = false;
+        // A widget's key binding whose Valid readings reach the widget unformatted, which a
+        // planned step may show without the general push (see showStreamedReading).
+        bool streamsUnformatted = false;
         // A key binding's key as the last record that held it gave it, and its position there.
         mutable QString matchedKey;
         mutable qsizetype keyPosition = -1;

@@ -134,7 +134,51 @@ Q_NEVER_INLINE void dispatchShowConversionFailure(const BindingEntry &entry, con
         widget->applyBoundValue(QVariant(), entry);
 }
 
+// Whether held is a text in a block of its own with the characters of the text given. A stream
+// repeats its texts ("OK"), each in a block of its own record: such a held text stays as it is,
+// as one value with the given one, instead of counting references in and out of every widget's
+// sample. Raw data may change in place, so a held text over it is replaced as before.
+Q_ALWAYS_INLINE bool dispatchHoldsSameOwnedText(const QVariant &held, const QVariant &given)
+{
+    const QVariant::Private &x = held.data_ptr();
+    const QVariant::Private &y = given.data_ptr();
+    if (x.packedType != y.packedType || x.is_null || y.is_null || !holdsTextInPlace(x))
+        return false;
+    const QString &heldText = *static_cast<const QString *>(x.storage());
+    return heldText.data_ptr().d != nullptr
+           && sameCharacters(heldText, *static_cast<const QString *>(y.storage()));
+}
+
+// What takeHeldStream does with a Valid reading from a source of the held stamp, after which the
+// held sample is the effective one as it stands; unitClockMs is the unit's receive time (-1:
+// none).
+Q_ALWAYS_INLINE void dispatchTakeStreamedReading(RoutedSample &routed, const QVariant &value, bool plain,
+                                                 qint64 unitClockMs)
+{
+    DataPointSample &held = *routed.held;
+    if (plain || !dispatchHoldsSameOwnedText(held.value, value))
+        assignReading(held.value, value, plain);
+    assignTime(held.time, kDispatchNoTime);
+    held.quality = DataQuality::Valid;
+    // assignText(held.problem, kDispatchNoText), told without reading the null text: it points
+    // at nothing and holds nothing.
+    const QString::DataPointer &problem = held.problem.data_ptr();
+    if (problem.d || problem.ptr || problem.size)
+        held.problem = kDispatchNoText;
+    routed.streamOpen = true;
+    routed.heldSince = unitClockMs >= 0 ? unitClockMs : steadyClockMs();
+}
+
 } // namespace
+
+// Inline into every push to a binding's widget.
+Q_ALWAYS_INLINE HmiWidget *RuntimeContext::liveDispatchWidget(const BindingDispatch &dispatch,
+                                                              const BindingEntry &entry) const
+{
+    if (dispatch.widgetGeneration != m_registryGeneration)
+        return dispatchWidget(dispatch, entry).data();
+    return dispatch.widget.data();
+}
 
 // Inline into the pushes of a binding's valid readings, the most frequent way to a widget.
 Q_ALWAYS_INLINE void RuntimeContext::showLiveReading(const BindingEntry &entry, const QVariant &value,
@@ -246,6 +290,9 @@ RuntimeContext::BindingDispatch RuntimeContext::bindingDispatch(const BindingEnt
     dispatch.showsComposites = type == WidgetType::BmsCellMatrix || type == WidgetType::DcPowerSupply;
     dispatch.converts = !QStringView(entry.expression).trimmed().isEmpty();
     dispatch.showsAsIs = dispatchShowsAsIs(entry.parseMode);
+    dispatch.streamsUnformatted = dispatch.readsKey && entry.pointName.isEmpty()
+                                  && dispatch.shows == BindingDispatch::Shows::Unformatted
+                                  && !dispatch.showsComposites && !dispatch.showsAsIs;
     return dispatch;
 }
 
@@ -259,6 +306,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message)
         bits |= quint64(1) << (hashes[size_t(i)] % 64);
         if (isEmptyReading(message.pairs.at(i).second))
             empties |= quint64(1) << i;
+        if (holdsPlainNumber(message.pairs.at(i).second.data_ptr()))
+            plains |= quint64(1) << i;
     }
     pairs = message.pairs.constData();
     count = size;
@@ -286,6 +335,8 @@ RuntimeContext::RecordKeyHashes::RecordKeyHashes(const Message &message, LastRec
     for (qsizetype i = 0; i < size; ++i) {
         if (isEmptyReading(given[i].second))
             empties |= quint64(1) << i;
+        if (holdsPlainNumber(given[i].second.data_ptr()))
+            plains |= quint64(1) << i;
     }
     pairs = given;
     count = size;
@@ -364,7 +415,11 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
                 const QVariant &value = message.pairs.at(step.position).second;
                 // The record is as it was hashed (tested above).
                 const bool empty = keys.empties & (quint64(1) << step.position);
-                if (!empty || dispatch.takesEmptyReadings) {
+                if (!empty && dispatch.streamsUnformatted
+                    && showStreamedReading(m_bindings.at(step.binding), dispatch, value, stamp,
+                                           keys.plains & (quint64(1) << step.position))) {
+                    // Shown as the push below would show it.
+                } else if (!empty || dispatch.takesEmptyReadings) {
                     const BindingEntry &entry = m_bindings.at(step.binding);
                     if (!entry.pointName.isEmpty())
                         pushPointSample(entry, &dispatch, value, source, stamp, empty);
@@ -616,10 +671,7 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
         return;
     }
     // The kept widget and routed sample are taken in place while nothing moved them.
-    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
-                                : dispatch->widgetGeneration == m_registryGeneration
-                                    ? dispatch->widget.data()
-                                    : dispatchWidget(*dispatch, entry).data());
+    const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId) : liveDispatchWidget(*dispatch, entry));
     if (!widget)
         return;
     const bool showsAsIs = dispatch ? dispatch->showsAsIs : dispatchShowsAsIs(entry.parseMode);
@@ -637,6 +689,45 @@ void RuntimeContext::pushReading(const BindingEntry &entry, const BindingDispatc
     pushRoutedReading(entry, dispatch, value, source, stamp, empty, widget);
 }
 
+// Inline into the walk of a planned record: a stream's steady state, the most frequent step.
+Q_ALWAYS_INLINE bool RuntimeContext::showStreamedReading(const BindingEntry &entry, const BindingDispatch &dispatch,
+                                                         const QVariant &value, quint64 stamp, bool plain)
+{
+    if (dispatch.routedGeneration != m_routedGeneration)
+        return false;
+    HmiWidget *const widget = liveDispatchWidget(dispatch, entry);
+    if (!widget || !widget->showsLiveWithoutProblem() || !m_routedSamples.isDetached())
+        return false;
+    RoutedSample &routed = *dispatch.routed;
+    if (!routed.held || stamp == 0 || routed.heldSourceStamp != stamp || !routed.competitors.isEmpty())
+        return false;
+    if (!dispatch.converts) {
+        dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
+        widget->applyBoundValue(value, entry);
+        return true;
+    }
+    const BindingDispatch::Conversion *conversion = dispatch.conversion.get();
+    if (!conversion)
+        return false;
+    if (dispatchSameReading(value, conversion->from)) {
+        // A failed conversion shows its problem, which the push does.
+        if (!hasType(conversion->result))
+            return false;
+        dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
+        // Copied: a reaction of the widget may convert anew.
+        const KeptReading converted(conversion->result);
+        widget->applyBoundValue(converted.value(), entry);
+        return true;
+    }
+    // Converting first changes nothing the push sees but the kept conversion it would make alike.
+    const QVariant converted = convertReading(entry, &dispatch, value);
+    if (!hasType(converted))
+        return false;
+    dispatchTakeStreamedReading(routed, value, plain, m_unitClockMs);
+    widget->applyBoundValue(converted, entry);
+    return true;
+}
+
 // Inline into the walk of a planned record, whose widget steps are most of its work.
 Q_ALWAYS_INLINE void RuntimeContext::pushKeyReading(const BindingEntry &entry, const BindingDispatch &dispatch,
                                                     const QVariant &value, const DataSource &source, quint64 stamp,
@@ -644,8 +735,7 @@ Q_ALWAYS_INLINE void RuntimeContext::pushKeyReading(const BindingEntry &entry, c
 {
     // pushReading for a widget with what a planned step knows: the dispatch, the record's stamp,
     // and a mode that never shows a reading as it is.
-    const HmiWidgetGuard widget(dispatch.widgetGeneration == m_registryGeneration ? dispatch.widget.data()
-                                                                                  : dispatchWidget(dispatch, entry).data());
+    const HmiWidgetGuard widget(liveDispatchWidget(dispatch, entry));
     if (widget)
         pushRoutedReading(entry, &dispatch, value, source, stamp, empty, widget);
 }
@@ -882,9 +972,7 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
         const QVariant &value = values.pairs.at(position).second;
         const bool empty = RecordKeyHashes::isEmptyReading(value);
         const HmiWidgetGuard widget(!dispatch ? registeredWidget(entry.widgetId)
-                                    : dispatch->widgetGeneration == m_registryGeneration
-                                        ? dispatch->widget.data()
-                                        : dispatchWidget(*dispatch, entry).data());
+                                              : liveDispatchWidget(*dispatch, entry));
         if (widget) {
             // Only its quality and problem are read, taken out before a widget reacts to them.
             ProjectData::PointHandle unkept;
@@ -902,8 +990,16 @@ void RuntimeContext::refreshDataPointBindings(const Message &values)
                 widget->setBindingProblem(kDispatchNoText, kDispatchNoText);
             } else {
                 // What the push would do: nothing ran since the widget was found, so it is the
-                // push's widget, and the reading is shown as it is, copied as the push copies it.
-                // Showing it clears the badge before anything else reaches the widget.
+                // push's widget, and the reading is shown as it is. A live widget without a
+                // problem changes neither state nor badge, so nothing of it runs before it takes
+                // the reading, which then stays where it lies while it is reported.
+                if (dispatch->shows == BindingDispatch::Shows::Unformatted && !dispatch->showsComposites
+                    && widget->showsLiveWithoutProblem()) {
+                    widget->applyBoundValue(value, entry);
+                    continue;
+                }
+                // Otherwise copied as the push copies it; showing it clears the badge before
+                // anything else reaches the widget.
                 const KeptReading shown(value);
                 showLiveReading(entry, shown.value(), widget, *dispatch);
                 continue;

@@ -1637,6 +1637,221 @@ private Q_SLOTS:
         QVERIFY(dispatched.logs["replacement"].filter("value").size() >= 1);
         QVERIFY(dispatched.logs["missing"].filter("value").isEmpty());
     }
+
+    // A stream's steady readings reach widgets that are live without a problem as pushing each
+    // binding's reading alone gives them: values, states, problems and routed samples, record by
+    // record, while the stream comes in chunks, converts and fails, goes empty, meets a competing
+    // stream, and widgets are replaced, deleted, badged or expired from outside, also from another
+    // widget's reaction within a record and from a record nested inside one.
+    void streamedReadingsReachLiveWidgetsAsPushesWould_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariantList>("readings");
+        // 0: each reading handed as a record; otherwise lines fed through a link in chunks of that size.
+        QTest::addColumn<int>("chunk");
+        // What happens once the stream runs: before the middle reading, or from w1's reaction to it.
+        QTest::addColumn<QString>("event");
+        const QVariantList steady{253, 253, 254, 254, 254, 255, 256, 256};
+        const QVariantList texts{1, "OK", "OK", "x", "OK", 2.5, 2.5, "OK"};
+        QTest::newRow("steady records") << "value * 0.1" << steady << 0 << "";
+        QTest::newRow("steady lines in segments") << "value * 0.1" << steady << 1460 << "";
+        QTest::newRow("lines in 7 bytes") << "value * 2" << texts << 7 << "";
+        QTest::newRow("lines byte by byte") << "value * 0.1" << steady << 1 << "";
+        QTest::newRow("texts and failing conversions") << "value * 2" << texts << 0 << "";
+        QTest::newRow("problems appear and clear")
+            << "value / 10" << QVariantList{5, 5, kNull, kNull, 5, QVariant(QString()), 6, 6} << 0 << "";
+        QTest::newRow("widget replaced") << "value * 0.1" << steady << 0 << "replace";
+        QTest::newRow("widget replaced, byte by byte") << "value * 0.1" << steady << 1 << "replace";
+        QTest::newRow("widget deleted") << "value * 0.1" << steady << 0 << "delete";
+        QTest::newRow("badge set from outside") << "value * 0.1" << steady << 0 << "badge";
+        QTest::newRow("expired from outside, in segments") << "value * 0.1" << steady << 1460 << "expire";
+        QTest::newRow("competing stream") << "value * 0.1" << steady << 0 << "competitor";
+        QTest::newRow("competing stream, in 7 bytes") << "value * 2" << texts << 7 << "competitor";
+        QTest::newRow("a reaction badges a later widget") << "value * 0.1" << steady << 0 << "react badge";
+        QTest::newRow("a reaction deletes a later widget") << "value * 0.1" << steady << 1 << "react delete";
+        QTest::newRow("a reaction registers a widget") << "value * 0.1" << steady << 0 << "react replace";
+        QTest::newRow("a record nested in a reaction") << "value * 0.1" << steady << 0 << "react nested";
+        QTest::newRow("nested record of texts") << "value * 2" << texts << 0 << "react nested";
+    }
+
+    void streamedReadingsReachLiveWidgetsAsPushesWould()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariantList, readings);
+        QFETCH(int, chunk);
+        QFETCH(QString, event);
+        struct Spec {
+            QString type;
+            QByteArray binding;
+        };
+        const QByteArray converted = QJsonDocument(QJsonObject{{"parseMode", "键值匹配"}, {"key", "a"},
+                                                               {"sourceCardId", "tcp1"}, {"expression", expression}})
+                                         .toJson();
+        const QList<Spec> specs{
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", converted},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "b", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", converted},
+            {"StatusWordPanel", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"Label", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+            {"NumericDisplay", R"({"parseMode": "键值匹配", "key": "a", "sourceCardId": "tcp1"})"},
+        };
+        const QByteArray points = QJsonDocument(QJsonArray{QJsonObject{
+                                                    {"name", "p"}, {"binding", QJsonDocument::fromJson(converted).object()}}})
+                                      .toJson();
+        const QStringList takesEmpty{"StatusWordPanel"};
+
+        // One side takes the stream through its hub; the other is handed each binding's reading by
+        // push with a copy of the binding.
+        struct Side {
+            Run run;
+            QWidget canvas;
+            std::map<QString, QStringList> logs;
+            std::map<QString, QPointer<ReactingWidget>> widgets;
+            QList<BindingEntry> pushed;
+            explicit Side(const QByteArray &pointsJson) : run(pointsJson) {}
+            ReactingWidget *make(const QString &id, const Spec &spec, const QString &logName)
+            {
+                auto *widget = new ReactingWidget(spec.type, {}, &logs[logName]);
+                widget->setParent(&canvas);
+                widgets[logName] = widget;
+                run.context.registerWidget(id, widget);
+                return widget;
+            }
+            // What the dispatch gives a record, by hand: each binding's reading pushed in order.
+            void pushAll(const Message &message, const DataSource &source, const QStringList &takesEmpty)
+            {
+                for (qsizetype i = 0; i < pushed.size(); ++i) {
+                    const BindingEntry entry = pushed.at(i);
+                    if (!run.context.acceptsMessage(entry, message, source))
+                        continue;
+                    const QVariant value = entry.extractFromParsed(message);
+                    const bool present = message.contains(entry.key);
+                    const bool empties = !entry.pointName.isEmpty() || takesEmpty.contains(entry.widgetType);
+                    if ((!value.isValid() || value.isNull()) && !(present && empties))
+                        continue;
+                    run.context.push(entry, value, source);
+                }
+                run.context.projectData()->evaluate();
+            }
+        };
+        Side dispatched(points);
+        Side reference(points);
+        reference.pushed = dispatched.run.context.bindings();
+        QCOMPARE(reference.pushed.size(), 1);
+        for (qsizetype i = 0; i < specs.size(); ++i) {
+            const QString id = QStringLiteral("w%1").arg(i);
+            dispatched.make(id, specs.at(i), id);
+            reference.make(id, specs.at(i), id)->setBindingStatus(Status::Waiting);
+            const auto entry = BindingEntry::fromWidget(QJsonObject{
+                {"id", id}, {"type", specs.at(i).type}, {"binding", QJsonDocument::fromJson(specs.at(i).binding).object()}});
+            QVERIFY(entry);
+            dispatched.run.context.addBinding(*entry);
+            reference.pushed.append(dispatched.run.context.bindings().constLast());
+        }
+        QCOMPARE(reference.pushed.size(), specs.size() + 1);
+        dispatched.run.context.setActive(true);
+        reference.run.context.setActive(true);
+
+        ScriptLink link;
+        dispatched.run.context.hub()->addLink(&link, QStringLiteral("tcp1"));
+        link.setConnected(true);
+        const auto removeLink = qScopeGuard([&] { dispatched.run.context.hub()->removeLink(&link); });
+        const DataSource device = sourceOf("tcp1");
+        const DataSource other = sourceOf("tcp1");
+        const Message nested = messageOf({{"a", 77}, {"b", "N"}});
+        // Each side's reaction of w1 runs once, at the middle reading.
+        std::map<Side *, bool> armed;
+        const auto reactOnce = [&](Side *side) {
+            if (!armed[side])
+                return;
+            armed[side] = false;
+            if (event == "react badge")
+                side->widgets["w6"]->setBindingProblem(QStringLiteral("外部问题"), QStringLiteral("反应"));
+            else if (event == "react delete")
+                delete side->widgets["w6"].data();
+            else if (event == "react replace")
+                side->make("w6", specs.at(6), "w6 again");
+            else if (event == "react nested" && side == &dispatched)
+                side->run.unit(nested, device);
+            else if (event == "react nested")
+                side->pushAll(nested, device, takesEmpty);
+        };
+        for (Side *side : {&dispatched, &reference})
+            side->widgets["w1"]->react = [&, side](const QVariant &) { reactOnce(side); };
+
+        LineParser parser(LineFrameConfig{});
+        for (qsizetype i = 0; i < readings.size(); ++i) {
+            if (i == readings.size() / 2) {
+                for (Side *side : {&dispatched, &reference}) {
+                    armed[side] = event.startsWith("react");
+                    if (event == "replace")
+                        side->make("w0", specs.at(0), "w0 again");
+                    else if (event == "delete")
+                        delete side->widgets["w3"].data();
+                    else if (event == "badge")
+                        side->widgets["w0"]->setBindingProblem(QStringLiteral("外部问题"), QStringLiteral("标记"));
+                    else if (event == "expire")
+                        side->widgets["w0"]->setBindingStatus(Status::Expired);
+                }
+                if (event == "competitor") {
+                    const Message competing = messageOf({{"a", 999}, {"b", "C"}});
+                    dispatched.run.unit(competing, other);
+                    reference.pushAll(competing, other, takesEmpty);
+                }
+            }
+            const QVariant &reading = readings.at(i);
+            if (chunk == 0) {
+                dispatched.run.unit(messageOf({{"a", reading}, {"b", "OK"}}), device);
+                reference.pushAll(messageOf({{"a", reading}, {"b", "OK"}}), device, takesEmpty);
+            } else {
+                const QByteArray line = "a=" + reading.toString().toUtf8() + ",b=OK\n";
+                for (qsizetype at = 0; at < line.size(); at += chunk)
+                    link.feed(line.mid(at, chunk));
+                const QList<DecodedRecord> records = parser.decodeRecords(line);
+                QCOMPARE(records.size(), 1);
+                reference.pushAll(records.constFirst().message, device, takesEmpty);
+            }
+
+            const QString at = QStringLiteral("reading %1 (%2)").arg(i).arg(reading.toString());
+            for (const auto &[name, log] : reference.logs)
+                QVERIFY2(dispatched.logs[name] == log, qPrintable(at + ", widget " + name + ": "
+                                                                  + dispatched.logs[name].join(';') + " against "
+                                                                  + log.join(';')));
+            for (const auto &[name, widget] : reference.widgets) {
+                const QPointer<ReactingWidget> &mine = dispatched.widgets[name];
+                QVERIFY2(widget.isNull() == mine.isNull(), qPrintable(at + ", widget " + name));
+                if (!widget)
+                    continue;
+                QVERIFY2(widget->problem() == mine->problem(), qPrintable(at + ", widget " + name));
+                QVERIFY2(widget->bindingStatus() == mine->bindingStatus(), qPrintable(at + ", widget " + name));
+            }
+            const QHash<QString, RoutedSample> &expected = reference.run.context.routedSamples();
+            const QHash<QString, RoutedSample> &held = dispatched.run.context.routedSamples();
+            QVERIFY2(held.size() == expected.size(), qPrintable(at));
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const DataPointSample want = it.value().sample();
+                const DataPointSample got = held.value(it.key()).sample();
+                const QString where = at + ", routed " + it.key();
+                QVERIFY2(got.value.typeId() == want.value.typeId() && got.value == want.value, qPrintable(where));
+                QVERIFY2(got.quality == want.quality && got.problem == want.problem, qPrintable(where));
+            }
+            const DataPointSample want = reference.run.context.projectData()->sample("p");
+            const DataPointSample got = dispatched.run.context.projectData()->sample("p");
+            QVERIFY2(got.value.typeId() == want.value.typeId() && got.value == want.value, qPrintable(at + ", point"));
+            QVERIFY2(got.quality == want.quality && got.problem == want.problem, qPrintable(at + ", point"));
+        }
+        // The stream was shown, and what happened to it happened.
+        QVERIFY(dispatched.logs["w0"].filter("value").size() >= readings.size() / 2);
+        QVERIFY(dispatched.logs["w2"].contains("value QString OK"));
+        QCOMPARE(armed[&dispatched], false);
+        if (event.endsWith("delete"))
+            QVERIFY(dispatched.widgets[event == "delete" ? "w3" : "w6"].isNull());
+        if (event.endsWith("replace"))
+            QVERIFY(!dispatched.logs[event == "replace" ? "w0 again" : "w6 again"].filter("value").isEmpty());
+        if (event == "react nested")
+            QVERIFY(dispatched.logs["w2"].contains("value QString N"));
+    }
 };
 
 TMSL_TEST_MAIN(TestReceiveDispatch)
