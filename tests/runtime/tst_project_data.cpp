@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1005,10 +1006,12 @@ private Q_SLOTS:
         const QDateTime given = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
         ProjectData::PointHandle handle;
         QHash<QString, ProjectData::Point> copy;
+        // Each side's batch times by step, which the other point takes: a kept time is one of an
+        // earlier step, and the two sides' batches of one step may fall into two milliseconds.
+        QList<std::pair<QDateTime, QDateTime>> batchTimes;
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const StampedStep &step = steps.at(i);
             const QString where = QStringLiteral("step %1: ").arg(i);
-            const QDateTime before = QDateTime::currentDateTimeUtc();
             if (step.kind == StampedStep::CloseStream) {
                 stamped.invalidateStream(sources.at(step.source).streamId);
                 byName.invalidateStream(sources.at(step.source).streamId);
@@ -1034,16 +1037,19 @@ private Q_SLOTS:
                 stamped.evaluate();
                 byName.evaluate();
             }
-            const QDateTime after = QDateTime::currentDateTimeUtc();
+            batchTimes.append({stamped.sample(QStringLiteral("b")).time, byName.sample(QStringLiteral("b")).time});
             const DataPointSample fast = stamped.sample(a);
             const DataPointSample plain = byName.sample(a);
             QVERIFY2(sameReading(fast.value, plain.value) && fast.source == plain.source && fast.quality == plain.quality
                          && fast.problem == plain.problem,
                      qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
-            // Each took the time of its own batch: the same one unless the clock moved on meanwhile.
+            // Each took the time of its own batch of one step: the same one unless the clock moved
+            // on between the two sides' batches.
             QVERIFY2(fast.time == plain.time
-                         || (before != after && fast.time >= before && fast.time <= after && plain.time >= before
-                             && plain.time <= after),
+                         || std::any_of(batchTimes.cbegin(), batchTimes.cend(),
+                                        [&](const auto &times) {
+                                            return times.first == fast.time && times.second == plain.time;
+                                        }),
                      qPrintable(where + describe(fast) + QStringLiteral(" instead of ") + describe(plain)));
             QVERIFY2(sameReading(stamped.values().value(a), byName.values().value(a)), qPrintable(where));
             QCOMPARE(stampedReports.size(), byNameReports.size());
