@@ -86,6 +86,19 @@ const QStringList &rawBindingDataTypes()
 
 namespace {
 
+// The reading types the expression language takes as integers (a truth value as 0 or 1).
+bool isIntegralReading(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
 // The number an integral reading of that type holds, as the expression language widens it to a real.
 // These types always fit in the QVariant itself.
 double integralAsReal(const QVariant::Private &reading, int type)
@@ -116,29 +129,21 @@ Q_NEVER_INLINE QVariant evaluateUnanswered(const ExpressionProgram &program, con
     // A blank text never parses, so only a text that does not is trimmed to tell.
     if (!program.parses() && QStringView(expression).trimmed().isEmpty())
         return value;
-    switch (type) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    if (isIntegralReading(type))
         return program.evaluate(value);
-    default: {
-        // A double's number, in place, has met the numeric form already.
-        const QVariant::Private &reading = value.data_ptr();
-        if (type == QMetaType::Double && !reading.is_null)
-            return evaluateReal(program, reading.get<double>());
-        const std::optional<double> number = toReal(value);
-        if (!number)
-            return {};
-        // A number in a text needs no QVariant on the way through; anything the numeric form
-        // cannot answer exactly is left to the full evaluation.
-        double result = 0.0;
-        if (program.evaluateNumber(*number, &result))
-            return result;
-        return evaluateReal(program, *number);
-    }
-    }
+    // A double's number, in place, has met the numeric form already.
+    const QVariant::Private &reading = value.data_ptr();
+    if (type == QMetaType::Double && !reading.is_null)
+        return evaluateReal(program, reading.get<double>());
+    const std::optional<double> number = toReal(value);
+    if (!number)
+        return {};
+    // A number in a text needs no QVariant on the way through; anything the numeric form
+    // cannot answer exactly is left to the full evaluation.
+    double result = 0.0;
+    if (program.evaluateNumber(*number, &result))
+        return result;
+    return evaluateReal(program, *number);
 }
 
 // What decides whether a widget has a usable reading binding, read once for both the yes/no
@@ -325,23 +330,14 @@ QVariant BindingEntry::evaluateStrict(const QVariant &value) const
     // A number the numeric form answers needs nothing else: a text that has that form parses and
     // is not blank. Everything else takes the general path below.
     double result = 0.0;
-    switch (type) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    if (isIntegralReading(type)) {
         // A device's integer through "value / 10" computes on reals all the same.
         if (preparedExpression.evaluateIntegralAsReal(integralAsReal(reading, type), &result))
             return result;
-        break;
-    case QMetaType::Double:
+    } else if (type == QMetaType::Double) {
         // A double's number is in place; toReal would give the same for it through two calls.
         if (!reading.is_null && preparedExpression.evaluateNumber(reading.get<double>(), &result))
             return result;
-        break;
-    default:
-        break;
     }
     return evaluateUnanswered(preparedExpression, expression, value, type);
 }
