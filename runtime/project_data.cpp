@@ -967,10 +967,7 @@ bool ProjectData::recomputeAgain()
     const qsizetype *changed = m_changedPositions.data();
     if (!std::equal(changed, changed + count, m_reportDirty.cbegin()))
         return false;
-    for (size_t i = 0; i < count; ++i)
-        m_changedFlags[size_t(changed[i])] = false;
-    // Taken before anything is heard: what a slot changes belongs to a pass of its own.
-    m_changedCount = 0;
+    takeChangeMarks();
     if (!m_derivedPoints.isEmpty()) {
         // Asked for as the general pass asks, which finds the records anew after a detach.
         const QList<Point *> &records = derivedRecords();
@@ -982,9 +979,7 @@ bool ProjectData::recomputeAgain()
         }
     }
     copyIntoReport(m_reportPositions.constData(), m_reportPositions.size());
-    m_reporting = true;
-    reportValues(m_report);
-    m_reporting = false;
+    reportKept();
     return true;
 }
 
@@ -997,15 +992,28 @@ bool ProjectData::reportAgain()
     const qsizetype *changed = m_changedPositions.data();
     if (!std::equal(changed, changed + count, m_reportPositions.cbegin()))
         return false;
-    for (size_t i = 0; i < count; ++i)
-        m_changedFlags[size_t(changed[i])] = false;
+    takeChangeMarks();
+    // The positions are still there: nothing marks a change before the copy.
     copyIntoReport(changed, qsizetype(count));
-    // Taken before the report is heard: what a slot changes belongs to a pass of its own.
+    reportKept();
+    return true;
+}
+
+// Inline into both passes that report the kept message again.
+Q_ALWAYS_INLINE void ProjectData::takeChangeMarks()
+{
+    const qsizetype *changed = m_changedPositions.data();
+    for (size_t i = 0; i < m_changedCount; ++i)
+        m_changedFlags[size_t(changed[i])] = false;
+    // Taken before anything is heard: what a slot changes belongs to a pass of its own.
     m_changedCount = 0;
+}
+
+Q_ALWAYS_INLINE void ProjectData::reportKept()
+{
     m_reporting = true;
     reportValues(m_report);
     m_reporting = false;
-    return true;
 }
 
 void ProjectData::evaluatePass(bool full)
@@ -1118,9 +1126,7 @@ void ProjectData::evaluatePass(bool full)
             m_reportRecomputed.assign(recomputed.cbegin(), recomputed.cend());
             m_reportDirtyKnown = !full;
         }
-        m_reporting = true;
-        reportValues(m_report);
-        m_reporting = false;
+        reportKept();
     } else {
         // Made only when needed: even an empty message costs a pass a fair part of its work.
         reportValues(reportOf(reported, reportedCount));

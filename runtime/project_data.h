@@ -465,6 +465,10 @@ private:
     void evaluatePass(bool full);
     // The values at those positions in values() into the kept report, entry by entry.
     void copyIntoReport(const qsizetype *positions, qsizetype count);
+    // Clears the marks of the changes before this pass; their positions stay in the list.
+    void takeChangeMarks();
+    // Hands the kept report to the listener and to valuesChanged, marked as being reported.
+    void reportKept();
     // Hands the values to the listener, then emits valuesChanged.
     void reportValues(const Message &values);
     // The message of the values at those positions in values(), in that order.

@@ -45,6 +45,41 @@ bool sameConversion(const QVariant &a, const QVariant &b)
     return !a.isValid() || a == b;
 }
 
+// The shape with every factor for K and offset for C, each reading converted twice (the second
+// call meets the form the first one kept) by one entry whose text is set anew between texts, and
+// by a copy of it when given, against the text evaluator.
+void verifyShapeConversions(const QString &shape, const QStringList &factors, const QStringList &offsets,
+                            const QVariantList &inputs, bool alsoByCopy)
+{
+    BindingEntry entry;
+    for (const QString &factor : factors) {
+        for (const QString &offset : offsets) {
+            QString text = shape;
+            text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
+            entry.expression = text;
+            // Made only when asked: a copy shares the entry's kept form.
+            std::optional<BindingEntry> copy;
+            if (alsoByCopy)
+                copy = entry;
+            for (const QVariant &input : inputs) {
+                const QVariant expected = plainConversion(text, input);
+                for (const BindingEntry *converter : {&entry, copy ? &*copy : nullptr}) {
+                    if (!converter)
+                        continue;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        const QVariant result = converter->evaluateStrict(input);
+                        QVERIFY2(sameConversion(result, expected),
+                                 qPrintable(QStringLiteral("%1 on %2 %3: %4 %5 instead of %6 %7")
+                                                .arg(text, QString::fromLatin1(input.typeName()), input.toString(),
+                                                     QString::fromLatin1(result.typeName()), result.toString(),
+                                                     QString::fromLatin1(expected.typeName()), expected.toString())));
+                    }
+                }
+            }
+        }
+    }
+}
+
 QJsonObject json(const QString &text)
 {
     QJsonParseError error;
@@ -365,29 +400,7 @@ private Q_SLOTS:
             QVariant(QStringLiteral("-inf")), QVariant(QStringLiteral("abc")), QVariant(QString()),
             QVariant(QStringLiteral("1e999")), QVariant::fromValue(nullptr), QVariant(),
             QVariant(QStringList{QStringLiteral("1")}), QVariant(QByteArray("7"))};
-        BindingEntry entry;
-        for (const QString &factor : factors) {
-            for (const QString &offset : offsets) {
-                QString text = shape;
-                text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
-                entry.expression = text;
-                const BindingEntry copy = entry;
-                for (const QVariant &input : inputs) {
-                    const QVariant expected = plainConversion(text, input);
-                    for (const BindingEntry *converter : {static_cast<const BindingEntry *>(&entry), &copy}) {
-                        // Twice: the second call meets the form the first one kept.
-                        for (int pass = 0; pass < 2; ++pass) {
-                            const QVariant result = converter->evaluateStrict(input);
-                            QVERIFY2(sameConversion(result, expected),
-                                     qPrintable(QStringLiteral("%1 on %2 %3: %4 %5 instead of %6 %7")
-                                                    .arg(text, QString::fromLatin1(input.typeName()), input.toString(),
-                                                         QString::fromLatin1(result.typeName()), result.toString(),
-                                                         QString::fromLatin1(expected.typeName()), expected.toString())));
-                        }
-                    }
-                }
-            }
-        }
+        verifyShapeConversions(shape, factors, offsets, inputs, true);
     }
 
     // The short conversions a binding answers without the full evaluation ("value / 10",
@@ -418,26 +431,7 @@ private Q_SLOTS:
             QVariant(short(-3)), QVariant(QStringLiteral("200")), QVariant(QStringLiteral("-0")),
             QVariant(QStringLiteral("inf")), QVariant(QStringLiteral("1,5")), QVariant(QStringLiteral("0x10")),
             QVariant::fromValue(nullptr), QVariant(), QVariant(QVariantList{QVariant(1.5)})};
-        BindingEntry entry;
-        for (const QString &factor : factors) {
-            for (const QString &offset : offsets) {
-                QString text = shape;
-                text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
-                entry.expression = text;
-                for (const QVariant &input : inputs) {
-                    const QVariant expected = plainConversion(text, input);
-                    // Twice: the second call meets the form the first one kept.
-                    for (int pass = 0; pass < 2; ++pass) {
-                        const QVariant result = entry.evaluateStrict(input);
-                        QVERIFY2(sameConversion(result, expected),
-                                 qPrintable(QStringLiteral("%1 on %2 %3: %4 %5 instead of %6 %7")
-                                                .arg(text, QString::fromLatin1(input.typeName()), input.toString(),
-                                                     QString::fromLatin1(result.typeName()), result.toString(),
-                                                     QString::fromLatin1(expected.typeName()), expected.toString())));
-                    }
-                }
-            }
-        }
+        verifyShapeConversions(shape, factors, offsets, inputs, false);
     }
 
     // A text changed in place after a conversion (its block detaches from the kept form), set
