@@ -56,8 +56,10 @@ public:
     enum class Success : quint8 { WithReply, OkOnly };
     using Callback = std::function<void(const ModbusResult &)>;
 
-    // One queued request.
+    // One queued request. The declared constructor lets clang see it as default-constructible
+    // while ModbusMaster is still incomplete (m_inFlight below is a std::optional of it).
     struct Entry {
+        Entry() {}
         ModbusRequest request;
         // request framed for parser.
         QByteArray bytes;

@@ -263,6 +263,8 @@ public:
     // noted while those editors wrote nothing: the writes follow from the stored binding and what
     // they read alone, so an expression keystroke that finds both as they were writes nothing else.
     struct ExpressionCommitInputs {
+        // Declared, so clang sees it default-constructible inside the incomplete editor.
+        ExpressionCommitInputs() {}
         QPointer<CanvasItem> item;
         quint64 bindingEdits = 0;
         // The stored binding but for its expression.
