@@ -1,7 +1,10 @@
 // The player window running a project live against real devices on loopback: the operator presses
-// a card's connect button and the bound display shows the device's value on the window.
+// a card's connect button and the bound display shows the device's value on the window. The user
+// guide's example projects run the same way, each with the device it plays itself.
 #include "player/player_window.h"
 
+#include "comm/modbus/modbus_slave.h"
+#include "core/document/project.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/mosquitto_broker.h"
@@ -9,14 +12,20 @@
 #include "tests/support/test_support.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/cards/link_cards.h"
+#include "widgets/controls/button_widgets.h"
+#include "widgets/controls/edit_widgets.h"
 
 #include "kit/button/button.h"
+#include "kit/edit/line_edit.h"
+#include "kit/toggle/switch_button.h"
 
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace tmsl;
@@ -93,6 +102,28 @@ QString publishRetained(quint16 port, const QString &topic, const QString &paylo
     return publisher.exitCode() == 0 ? QString() : QString::fromLocal8Bit(publisher.readAllStandardError());
 }
 
+// An example project as the guide ships it; a failure names the loader's sentence.
+std::optional<Project> example(const QString &name, QString *error)
+{
+    Project project;
+    if (!Project::load(QStringLiteral(TMSL_EXAMPLES_DIR "/") + name, &project, error))
+        return std::nullopt;
+    return project;
+}
+
+// The examples listen on fixed loopback ports; empty when the port is free, else why not.
+QString portTaken(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port) ? QString() : QStringLiteral("port %1 is taken").arg(port);
+}
+
+QString shownValue(QWidget *display)
+{
+    auto *label = display->findChild<QLabel *>(QStringLiteral("numericDisplayValue"));
+    return label ? label->text() : QString();
+}
+
 } // namespace
 
 class TstPlayerLive : public QObject {
@@ -158,6 +189,83 @@ private Q_SLOTS:
 
         mqtt->connectButtonWidget()->click();
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh) > 200, 10000);
+    }
+
+    // The operator starts the device's server, connects the client, types a number and presses
+    // Enter: the device answers and the numeric display shows the number.
+    void theRoundTripExampleShowsTheTypedNumber()
+    {
+        WidgetFactoryScope factory;
+        QString reason = portTaken(47631);
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        std::optional<Project> project = example(QStringLiteral("tcp_round_trip.qdsn"), &reason);
+        QVERIFY2(project, qPrintable(reason));
+        PlayerWindow window(*project, nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *device = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "device"));
+        auto *client = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "client"));
+        auto *edit = dynamic_cast<LineEditWidget *>(widgetById(window, "setEdit"));
+        QWidget *display = widgetById(window, "setView");
+        QVERIFY(device && client && edit && display);
+
+        QTest::mouseClick(device->connectButtonWidget(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnectedUi(), 5000);
+        QTest::mouseClick(client->connectButtonWidget(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isConnectedUi(), 5000);
+
+        for (const char *typed : {"12.5", "-3", "0", "12.5"}) {
+            edit->lineEdit()->setFocus();
+            edit->lineEdit()->selectAll();
+            QTest::keyClicks(edit->lineEdit(), QString::fromLatin1(typed));
+            QTest::keyClick(edit->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(shownValue(display), QString::fromLatin1(typed), 5000);
+        }
+    }
+
+    // The reader, the project's own simulated slave, is read only while the operator's switch is on.
+    void theCardReaderExampleIsReadOnlyWhenSwitchedOn()
+    {
+        WidgetFactoryScope factory;
+        QString reason = portTaken(47632);
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        std::optional<Project> project = example(QStringLiteral("card_reader.qdsn"), &reason);
+        QVERIFY2(project, qPrintable(reason));
+        PlayerWindow window(*project, nullptr, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *reader = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "reader"));
+        auto *master = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "master"));
+        auto *readSwitch = dynamic_cast<ToggleSwitchWidget *>(widgetById(window, "readSwitch"));
+        QWidget *display = widgetById(window, "cardView");
+        QVERIFY(reader && master && readSwitch && display);
+        const QString waiting = shownValue(display);
+
+        QTest::mouseClick(reader->connectButtonWidget(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isConnectedUi(), 5000);
+        QTest::mouseClick(master->connectButtonWidget(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(master->isConnectedUi(), 5000);
+        ModbusSlave *slave = reader->simulatedSlave();
+        QVERIFY(slave);
+        // Switched off, the master asks nothing: two periods of the example pass unanswered.
+        QTest::qWait(2200);
+        QCOMPARE(slave->status(), QStringLiteral("从站 1 · 应答 0"));
+        QCOMPARE(shownValue(display), waiting);
+
+        QVERIFY(!readSwitch->isChecked());
+        QTest::mouseClick(readSwitch->switchButton(), Qt::LeftButton);
+        QVERIFY(readSwitch->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(shownValue(display), QStringLiteral("12345678"), 5000);
+
+        QTest::mouseClick(readSwitch->switchButton(), Qt::LeftButton);
+        QVERIFY(!readSwitch->isChecked());
+        // A reply in flight may still land; after that the count stands.
+        QTest::qWait(1200);
+        const QString stopped = slave->status();
+        QTest::qWait(2200);
+        QCOMPARE(slave->status(), stopped);
     }
 };
 
