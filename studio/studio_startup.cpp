@@ -63,6 +63,59 @@ void clearAssetPaths(QJsonArray &widgets, const std::function<bool(const QString
     }
 }
 
+// The command line of the designer, shared by the start and by the choice of its platform.
+void addStudioOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Tamsel Studio"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("export"), QStringLiteral("Export <project> as a standalone application into <dir>, then exit."),
+        QStringLiteral("dir")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("update"), QStringLiteral("Install the latest release if it is newer, then exit. The "
+                                                 "installation is replaced once this process has ended.")));
+    parser.addOption(QCommandLineOption(QStringLiteral("include-outside-assets"),
+                                        QStringLiteral("Also bundle asset files that lie outside the project folder.")));
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .qdsn project to open."));
+}
+
+// The options QGuiApplication and QApplication take out of the arguments themselves, before the
+// parser sees them: with a value, and without.
+const QStringList kQtValueOptions = {
+    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("session"),        QStringLiteral("style"),
+    QStringLiteral("stylesheet"), QStringLiteral("display"),          QStringLiteral("geometry"),
+    QStringLiteral("title"),    QStringLiteral("name")};
+const QStringList kQtFlagOptions = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept = arguments.mid(0, 1);
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == QStringLiteral("--")) {
+            kept += arguments.mid(index);
+            break;
+        }
+        QString name = argument;
+        while (name.startsWith(u'-'))
+            name.remove(0, 1);
+        const qsizetype equals = name.indexOf(u'=');
+        if (argument.startsWith(u'-') && kQtValueOptions.contains(name.left(equals))) {
+            if (equals < 0)
+                ++index;
+            continue;
+        }
+        if (argument.startsWith(u'-') && kQtFlagOptions.contains(name))
+            continue;
+        kept.append(argument);
+    }
+    return kept;
+}
+
 } // namespace
 
 bool needsHeadlessPlatform(const QStringList &arguments)
@@ -71,15 +124,13 @@ bool needsHeadlessPlatform(const QStringList &arguments)
         if (!qEnvironmentVariableIsEmpty(name))
             return false;
     }
-    static const QStringList headless = {QStringLiteral("--export"),  QStringLiteral("--update"),
-                                         QStringLiteral("--help"),    QStringLiteral("-h"),
-                                         QStringLiteral("-?"),        QStringLiteral("--help-all"),
-                                         QStringLiteral("--version"), QStringLiteral("-v")};
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (argument == QStringLiteral("--"))
-            break;
-        if (headless.contains(argument) || argument.startsWith(QStringLiteral("--export=")))
+    QCommandLineParser parser;
+    addStudioOptions(parser);
+    // An argument error is printed by the parser and needs no window either.
+    if (!parser.parse(withoutQtOptions(arguments)))
+        return true;
+    for (const char *name : {"export", "update", "help", "help-all", "version"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
             return true;
     }
     return false;
@@ -178,28 +229,16 @@ int runStudio(const QStringList &arguments, QTextStream &out, QTextStream &err)
     installSecretStore(std::make_unique<KeychainSecretStore>());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tamsel Studio"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption exportOption(
-        QStringLiteral("export"), QStringLiteral("Export <project> as a standalone application into <dir>, then exit."),
-        QStringLiteral("dir"));
-    const QCommandLineOption updateOption(
-        QStringLiteral("update"), QStringLiteral("Install the latest release if it is newer, then exit. The "
-                                                 "installation is replaced once this process has ended."));
-    const QCommandLineOption outsideOption(QStringLiteral("include-outside-assets"),
-                                           QStringLiteral("Also bundle asset files that lie outside the project folder."));
-    parser.addOption(exportOption);
-    parser.addOption(updateOption);
-    parser.addOption(outsideOption);
-    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .qdsn project to open."));
+    addStudioOptions(parser);
     parser.process(arguments);
 
-    if (parser.isSet(updateOption))
+    if (parser.isSet(QStringLiteral("update")))
         return UpdateController::runHeadless();
     const QStringList projects = parser.positionalArguments();
-    if (parser.isSet(exportOption))
-        return exportFromCommandLine(projects, parser.value(exportOption), parser.isSet(outsideOption), out, err);
+    if (parser.isSet(QStringLiteral("export"))) {
+        return exportFromCommandLine(projects, parser.value(QStringLiteral("export")),
+                                     parser.isSet(QStringLiteral("include-outside-assets")), out, err);
+    }
 
     MainWindow window;
     window.show();

@@ -11,11 +11,12 @@ class QTextStream;
 
 namespace tmsl {
 
-// Whether the platform must be chosen before the application exists: the arguments (element 0 is
-// the program) ask for a mode that shows no window ("--export", "--export=<dir>", "--update",
-// "--help", "-h", "-?", "--help-all", "--version", "-v"; nothing after "--" counts) and none of
-// QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY is set. Those modes would otherwise stop in the
-// platform plugin on a machine without a display.
+// Whether the platform must be chosen before the application exists: none of QT_QPA_PLATFORM,
+// DISPLAY and WAYLAND_DISPLAY is set and the arguments (element 0 is the program; Qt's own options
+// such as "-platform" or "-style" left aside) ask for a mode that shows no window: "--export",
+// "--update", help or version, or an argument error that the parser reports and ends on (an unknown
+// option, a missing value). Those would otherwise stop in the platform plugin on a machine without
+// a display.
 bool needsHeadlessPlatform(const QStringList &arguments);
 // Sets QT_QPA_PLATFORM to "offscreen" when needsHeadlessPlatform says so. Before the QApplication
 // is created, with main's arguments.

@@ -130,6 +130,10 @@ private Q_SLOTS:
                                  << "Cannot read missing.qdsn: No such file or directory\n" << false;
         QTest::newRow("version without display") << QStringList{"--version"} << int(NoDisplay) << 0 << kVersionLine
                                                  << "" << false;
+        QTest::newRow("unknown option without display") << QStringList{"--bogus"} << int(NoDisplay) << 1 << ""
+                                                        << "Tamsel Studio: Unknown option 'bogus'.\n" << false;
+        QTest::newRow("missing value without display") << QStringList{"--export"} << int(NoDisplay) << 1 << ""
+                                                       << "Tamsel Studio: Missing value after '--export'.\n" << false;
         QTest::newRow("export without display") << QStringList{"--export", "out", "ok.qdsn"} << int(NoDisplay) << 0
                                                 << package << "" << false;
         QTest::newRow("settings folder cannot be made") << QStringList{"--export", "out", "ok.qdsn"}

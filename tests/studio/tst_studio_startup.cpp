@@ -92,7 +92,16 @@ private Q_SLOTS:
             QTest::newRow(option) << QStringList{"TamselStudio", QString::fromLatin1(option)} << bare << true;
         QTest::newRow("window") << QStringList{"TamselStudio", "a.qdsn"} << bare << false;
         QTest::newRow("no arguments") << QStringList{"TamselStudio"} << bare << false;
-        QTest::newRow("unknown option") << QStringList{"TamselStudio", "--bogus"} << bare << false;
+        // The parser prints its error and ends the process; that needs no window.
+        QTest::newRow("unknown option") << QStringList{"TamselStudio", "--bogus"} << bare << true;
+        QTest::newRow("unknown short option") << QStringList{"TamselStudio", "-x", "a.qdsn"} << bare << true;
+        QTest::newRow("export without its value") << QStringList{"TamselStudio", "--export"} << bare << true;
+        // Qt's own options leave the arguments inside the application, before the parser.
+        QTest::newRow("Qt's style option") << QStringList{"TamselStudio", "-style", "Fusion", "a.qdsn"} << bare
+                                           << false;
+        QTest::newRow("Qt's platform option with --version")
+            << QStringList{"TamselStudio", "-platform=offscreen", "--version"} << bare << true;
+        QTest::newRow("Qt's flag option") << QStringList{"TamselStudio", "-reverse"} << bare << false;
         QTest::newRow("project after --") << QStringList{"TamselStudio", "--", "--version"} << bare << false;
         QTest::newRow("platform named") << QStringList{"TamselStudio", "--version"} << QStringList{"xcb", "", ""}
                                         << false;
