@@ -12,6 +12,7 @@
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/studio/main_window_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 #include "widgets/file_dialogs.h"
 
 #include "kit/label/label.h"
@@ -19,13 +20,17 @@
 #include "kit/navigation/navigation_interface.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -77,6 +82,39 @@ QList<QUrl> dropUrls(const QTemporaryDir &folder, const QStringList &urls)
     for (const QString &url : urls)
         list.append(url.startsWith("file:") ? QUrl::fromLocalFile(folder.filePath(url.mid(5))) : QUrl(url));
     return list;
+}
+
+// Every address the desktop would open instead: a guide link that misses its local example lands
+// here, never in a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The middle of the first link with this target, scrolled into view, in viewport coordinates.
+QPoint shownLinkPoint(QTextBrowser *browser, const QString &href)
+{
+    QTextDocument *document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            return browser->cursorRect(cursor).center();
+        }
+    }
+    return {-1, -1};
 }
 
 } // namespace
@@ -206,6 +244,59 @@ private Q_SLOTS:
         QTest::keyClick(&shown.window, Qt::Key_F1);
         QTRY_COMPARE(shown.window.findChildren<AppDialog *>(QStringLiteral("userGuideDialog")).size(), 1);
         shown.window.findChild<AppDialog *>(QStringLiteral("userGuideDialog"))->reject();
+    }
+
+    // Each example link of the guide, in either language, closes the guide and opens the example
+    // shipped beside the program in the designer.
+    void theGuidesExampleLinksOpenTheShippedExamples_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("appName");
+        for (const QString &language : {kLanguageChinese.toString(), kLanguageEnglish.toString()}) {
+            QTest::addRow("%s round trip", qPrintable(language))
+                << language << QStringLiteral("tcp_round_trip.qdsn") << QStringLiteral("TCP round trip");
+            QTest::addRow("%s card reader", qPrintable(language))
+                << language << QStringLiteral("card_reader.qdsn") << QStringLiteral("Card reader");
+        }
+    }
+    void theGuidesExampleLinksOpenTheShippedExamples()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, file);
+        QFETCH(QString, appName);
+        const LanguageScope scope(language);
+        const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("examples/") + file);
+        QVERIFY2(QFileInfo(shipped).isFile(), qPrintable(shipped));
+        UrlCatcher catcher;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_F1);
+        QPointer<AppDialog> guide = window.findChild<AppDialog *>(QStringLiteral("userGuideDialog"));
+        QVERIFY(guide);
+        auto *browser = guide->findChild<QTextBrowser *>(QStringLiteral("userGuideDocument"));
+        QVERIFY(browser);
+        QTRY_VERIFY(browser->viewport()->height() > 100);
+
+        const QPoint point = shownLinkPoint(browser, QStringLiteral("../examples/") + file);
+        QVERIFY(browser->viewport()->rect().contains(point));
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+
+        QTRY_VERIFY(!guide);
+        const Project &opened = window.designPage()->currentProject();
+        QTRY_COMPARE(opened.filePath, QFileInfo(shipped).absoluteFilePath());
+        QCOMPARE(opened.appName, appName);
+        Project expected;
+        QString error;
+        QVERIFY2(Project::load(shipped, &expected, &error), qPrintable(error));
+        QCOMPARE(window.designPage()->designScene()->items().isEmpty(), false);
+        for (const QJsonValue &widget : expected.widgets) {
+            const QString id = widget.toObject().value(QStringLiteral("id")).toString();
+            QVERIFY2(window.designPage()->designScene()->findItem(id), qPrintable(id));
+        }
+        QCOMPARE(window.windowTitle(), file + QStringLiteral(" — Tamsel Studio"));
+        QVERIFY(catcher.opened.isEmpty());
     }
 
     void theDroppedProjectIsTheFirstLocalProjectFile_data()
