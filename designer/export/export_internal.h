@@ -49,8 +49,8 @@ QImage largestImage(const QString &path);
 QImage applicationIcon(const QImage &source);
 
 // What the export copies of the player's folder: the entries of "runtime-files.txt" (trimmed,
-// blank lines dropped) when it opens, else in a build tree the player, the snap7 libraries and
-// "licenses", else nothing (the whole folder is then copied).
+// blank lines dropped) when it opens, else in a build tree the player, the snap7 libraries,
+// "licenses" and "examples", else nothing (the whole folder is then copied).
 QStringList runtimeFileList(const QString &playerPath);
 
 // Whether a runtime-file entry stays inside the player's folder: relative, not "." and never

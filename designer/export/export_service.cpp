@@ -146,8 +146,11 @@ QStringList runtimeFileList(const QString &playerPath)
         entries.append(player.fileName());
         entries += folder.entryList({QStringLiteral("snap7.dll"), QStringLiteral("libsnap7.so*")},
                                     QDir::Files | QDir::Hidden);
-        if (pathTaken(folder.filePath(QStringLiteral("licenses"))))
-            entries.append(QStringLiteral("licenses"));
+        // The user guide's example projects travel with the player; its guide looks beside it.
+        for (const QString &shipped : {QStringLiteral("licenses"), QStringLiteral("examples")}) {
+            if (pathTaken(folder.filePath(shipped)))
+                entries.append(shipped);
+        }
     }
     return entries;
 }

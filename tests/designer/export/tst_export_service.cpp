@@ -508,6 +508,26 @@ private Q_SLOTS:
         QCOMPARE(folderListing(chosen), QStringList{"Panel.tar.gz"});
     }
 
+    // The guide's examples beside a built player go into the package beside the renamed player.
+    void theBuildTreeListTakesTheExamples()
+    {
+        const ExportFixture fixture;
+        fixture.removeRuntimeList();
+        QVERIFY(writeFile(fixture.root() + "/CMakeCache.txt", "build tree"));
+        QVERIFY(writeFile(fixture.playerFolder() + "/examples/tcp_round_trip.qdsn", "{}"));
+        QVERIFY(writeFile(fixture.playerFolder() + "/examples/README.md", "# Examples"));
+        QCOMPARE(exporting::runtimeFileList(fixture.playerPath()),
+                 (QStringList{"TamselRuntime", "licenses", "examples"}));
+        QString error;
+        const QString archive =
+            ExportService::exportApplication(fixture.project("Panel"), fixture.targetFolder(), &error, false, kDarkEnglish);
+        QVERIFY2(!archive.isEmpty(), qPrintable(error));
+        const QStringList members = archiveListing(archive);
+        QVERIFY(members.contains("Panel/examples/tcp_round_trip.qdsn"));
+        QVERIFY(members.contains("Panel/examples/README.md"));
+        QVERIFY(members.contains("Panel/Panel"));
+    }
+
     void theBuildTreeListTakesThePlayerSnap7AndLicences()
     {
         const ExportFixture fixture;
