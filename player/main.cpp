@@ -8,9 +8,13 @@
 int main(int argc, char **argv)
 {
     // A check shows nothing, so it must not need a display: on a server or in CI there is none.
-    // A platform the caller names still wins.
+    // A screenshot grabs the window itself, so where there is no display it runs offscreen rather
+    // than stopping in the platform plugin. A platform the caller names still wins.
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        const bool screenshot = std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc && argv[i + 1][0] != '\0';
+        if ((std::strcmp(argv[i], "--check") == 0 || (noDisplay && screenshot))
+            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);

@@ -76,6 +76,43 @@ private Q_SLOTS:
         QCOMPARE(result.code, 0);
     }
 
+    // Without a display a screenshot runs offscreen: the image, the missing project and a project
+    // that does not load end as they do on a desktop, never in the platform plugin.
+    void screenshotNeedsNoDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("errStart");
+        QTest::newRow("saved") << QStringList{"--screenshot", "out.png", "good.qdsn"} << 0
+                               << QStringLiteral("saved out.png\n") << QString();
+        QTest::newRow("no project") << QStringList{"--screenshot", "out.png"} << 1 << QString()
+                                    << QStringLiteral("no project.qdsn found\n");
+        QTest::newRow("missing project") << QStringList{"--screenshot", "out.png", "missing.qdsn"} << 1 << QString()
+                                         << QStringLiteral("无法读取 missing.qdsn: ");
+    }
+    void screenshotNeedsNoDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, errStart);
+        PlayerSandbox box;
+        box.withoutDisplay = true;
+        QVERIFY(box.writeKitSettings("Light", "zh_CN"));
+        QVERIFY(box.writeJson("work/good.qdsn", demoProject()));
+        // Beside a copy of the program no project lies, so only the command line names one.
+        const QString program = box.copyProgram("bin");
+        QVERIFY(!program.isEmpty());
+        const PlayerResult result = box.run(arguments, program);
+        QVERIFY(result.finished);
+        QCOMPARE(result.status, QProcess::NormalExit);
+        QCOMPARE(text(result.out), out);
+        QVERIFY2(errStart.isEmpty() ? result.err.isEmpty() : text(result.err).startsWith(errStart), result.err.constData());
+        QCOMPARE(result.code, code);
+        QCOMPARE(QImage(box.path("work/out.png"), "PNG").isNull(), code != 0);
+    }
+
     void checkPrintsTheLoadersSentence_data()
     {
         QTest::addColumn<QByteArray>("content");
