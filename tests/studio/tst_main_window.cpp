@@ -12,6 +12,7 @@
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/studio/main_window_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/file_dialogs.h"
 
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -97,25 +97,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-// The middle of the first link with this target, scrolled into view, in viewport coordinates.
-QPoint shownLinkPoint(QTextBrowser *browser, const QString &href)
-{
-    QTextDocument *document = browser->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != href)
-                continue;
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            browser->setTextCursor(cursor);
-            browser->ensureCursorVisible();
-            return browser->cursorRect(cursor).center();
-        }
-    }
-    return {-1, -1};
-}
 
 } // namespace
 
@@ -279,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(browser);
         QTRY_VERIFY(browser->viewport()->height() > 100);
 
-        const QPoint point = shownLinkPoint(browser, QStringLiteral("../examples/") + file);
+        const QPoint point = linkPoint(browser, QStringLiteral("../examples/") + file, true);
         QVERIFY(browser->viewport()->rect().contains(point));
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
 

@@ -13,6 +13,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
 
 #include <QDesktopServices>
@@ -31,6 +32,7 @@
 
 using namespace tmsl;
 using tmsl::test::LanguageScope;
+using tmsl::test::linkPoint;
 
 namespace {
 
@@ -177,23 +179,6 @@ struct GuideGround {
 QTextBrowser *guideBrowser(AppDialog *dialog)
 {
     return dialog->findChild<QTextBrowser *>(QStringLiteral("userGuideDocument"));
-}
-
-// The middle of the first link with this target, in viewport coordinates.
-QPoint linkPoint(QTextBrowser *browser, const QString &href)
-{
-    QTextDocument *document = browser->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != href)
-                continue;
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            return browser->cursorRect(cursor).center();
-        }
-    }
-    return {-1, -1};
 }
 
 // The colours of every link of the document.
