@@ -113,6 +113,28 @@ private Q_SLOTS:
         QCOMPARE(QImage(box.path("work/out.png"), "PNG").isNull(), code != 0);
     }
 
+    // The guide's examples, as the build copies them beside the program, load and build.
+    void theShippedExamplesPassTheCheck_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("round trip") << QStringLiteral("tcp_round_trip.qdsn") << QStringLiteral("ok: TCP round trip\n");
+        QTest::newRow("card reader") << QStringLiteral("card_reader.qdsn") << QStringLiteral("ok: Card reader\n");
+    }
+    void theShippedExamplesPassTheCheck()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, out);
+        PlayerSandbox box;
+        box.withoutDisplay = true;
+        const QString shipped = QFileInfo(QStringLiteral(TMSL_PLAYER_BINARY)).dir().filePath(QStringLiteral("examples/") + file);
+        const PlayerResult result = box.run({"--check", shipped});
+        QVERIFY(result.finished);
+        QCOMPARE(text(result.out), out);
+        QCOMPARE(text(result.err), QString());
+        QCOMPARE(result.code, 0);
+    }
+
     void checkPrintsTheLoadersSentence_data()
     {
         QTest::addColumn<QByteArray>("content");
