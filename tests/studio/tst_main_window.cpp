@@ -14,6 +14,7 @@
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
+#include "tests/widgets/support/url_catcher.h"
 #include "widgets/file_dialogs.h"
 
 #include "kit/label/label.h"
@@ -21,7 +22,6 @@
 #include "kit/navigation/navigation_interface.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -83,20 +83,6 @@ QList<QUrl> dropUrls(const QTemporaryDir &folder, const QStringList &urls)
         list.append(url.startsWith("file:") ? QUrl::fromLocalFile(folder.filePath(url.mid(5))) : QUrl(url));
     return list;
 }
-
-// Every address the desktop would open instead: a guide link that misses its local example lands
-// here, never in a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 

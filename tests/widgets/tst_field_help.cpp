@@ -15,6 +15,7 @@
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
+#include "tests/widgets/support/url_catcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,21 +30,9 @@
 
 using namespace tmsl;
 using tmsl::test::LanguageScope;
+using tmsl::test::UrlCatcher;
 
 namespace {
-
-// Catches the addresses that links hand to the desktop, so nothing leaves the machine.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // A shown window with the topic's help button; a click opens the dialog over the window.
 struct HelpGround {

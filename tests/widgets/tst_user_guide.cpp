@@ -15,6 +15,7 @@
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
+#include "tests/widgets/support/url_catcher.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -33,36 +34,14 @@
 using namespace tmsl;
 using tmsl::test::LanguageScope;
 using tmsl::test::linkPoint;
+using tmsl::test::UrlCatcher;
 
 namespace {
 
-// Catches every address handed to the desktop, so nothing leaves the machine and nothing local
-// is started.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const QString &scheme : schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const QString &scheme : schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-
-private:
-    static QStringList schemes()
-    {
-        return {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file"), QStringLiteral("javascript")};
-    }
-};
+// Every scheme the guide's links could hand to the desktop, so nothing leaves the machine and
+// nothing local is started.
+const QStringList kLinkSchemes = {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file"),
+                                  QStringLiteral("javascript")};
 
 // A file written beside the test program for one test and removed at its end.
 class ProgramFile {
@@ -412,7 +391,7 @@ private Q_SLOTS:
     void languageLinkLoadsTheOtherGuideAtItsStart()
     {
         test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, {});
         QTextBrowser *browser = guideBrowser(dialog);
@@ -453,7 +432,7 @@ private Q_SLOTS:
         QFETCH(QString, guide);
         QFETCH(QString, heading);
         test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, {});
         QTextBrowser *browser = guideBrowser(dialog);
@@ -473,7 +452,7 @@ private Q_SLOTS:
     {
         test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
         const ProgramFile example(QStringLiteral("examples/t.qdsn"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QStringList opened;
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, [&opened](const QString &path) { opened.append(path); });
@@ -521,7 +500,7 @@ private Q_SLOTS:
         const ProgramFile upper(QStringLiteral("examples/t.QDSN"));
         // What a link escaping the examples folder would reach.
         const ProgramFile outside(QStringLiteral("escape.qdsn"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QStringList opened;
         std::function<void(const QString &)> callback;
@@ -553,7 +532,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, link);
         test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QStringList opened;
         QPointer<AppDialog> dialog =
@@ -571,7 +550,7 @@ private Q_SLOTS:
     {
         test::IsolatedSettings settings(QStringLiteral("TamselUserGuideTest"));
         QSettings().setValue(QLatin1StringView(kDocumentationBaseSetting), QStringLiteral("https://docs.example.org/tamsel/docs"));
-        UrlCatcher catcher;
+        UrlCatcher catcher(kLinkSchemes);
         GuideGround ground;
         QPointer<AppDialog> dialog = showUserGuide(&ground.window, {});
         QTextBrowser *browser = guideBrowser(dialog);
