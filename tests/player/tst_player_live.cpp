@@ -28,6 +28,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
+
 using namespace tmsl;
 using namespace tmsl::test;
 
@@ -102,13 +104,32 @@ QString publishRetained(quint16 port, const QString &topic, const QString &paylo
     return publisher.exitCode() == 0 ? QString() : QString::fromLocal8Bit(publisher.readAllStandardError());
 }
 
-// An example project as the guide ships it; a failure names the loader's sentence.
-std::optional<Project> example(const QString &name, QString *error)
+// An example project as the guide ships it, running live in a shown window; null with the
+// loader's sentence when it does not load.
+std::unique_ptr<PlayerWindow> runExample(const QString &name, QString *error)
 {
     Project project;
     if (!Project::load(QStringLiteral(TMSL_EXAMPLES_DIR "/") + name, &project, error))
-        return std::nullopt;
-    return project;
+        return nullptr;
+    auto window = std::make_unique<PlayerWindow>(project, nullptr, true);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        *error = QStringLiteral("the window is not shown");
+        return nullptr;
+    }
+    return window;
+}
+
+// The operator's start of an example: the server card's button, then the client card's; false
+// when either stays unconnected.
+bool connectServerThenClient(TcpConfigCardWidget *server, TcpConfigCardWidget *client)
+{
+    for (TcpConfigCardWidget *card : {server, client}) {
+        QTest::mouseClick(card->connectButtonWidget(), Qt::LeftButton);
+        if (!QTest::qWaitFor([card] { return card->isConnectedUi(); }, 5000))
+            return false;
+    }
+    return true;
 }
 
 // The examples listen on fixed loopback ports; empty when the port is free, else why not.
@@ -199,21 +220,16 @@ private Q_SLOTS:
         QString reason = portTaken(47631);
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
-        std::optional<Project> project = example(QStringLiteral("tcp_round_trip.qdsn"), &reason);
-        QVERIFY2(project, qPrintable(reason));
-        PlayerWindow window(*project, nullptr, true);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const std::unique_ptr<PlayerWindow> running = runExample(QStringLiteral("tcp_round_trip.qdsn"), &reason);
+        QVERIFY2(running, qPrintable(reason));
+        PlayerWindow &window = *running;
         auto *device = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "device"));
         auto *client = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "client"));
         auto *edit = dynamic_cast<LineEditWidget *>(widgetById(window, "setEdit"));
         QWidget *display = widgetById(window, "setView");
         QVERIFY(device && client && edit && display);
 
-        QTest::mouseClick(device->connectButtonWidget(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(device->isConnectedUi(), 5000);
-        QTest::mouseClick(client->connectButtonWidget(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(client->isConnectedUi(), 5000);
+        QVERIFY(connectServerThenClient(device, client));
 
         for (const char *typed : {"12.5", "-3", "0", "12.5"}) {
             edit->lineEdit()->setFocus();
@@ -231,11 +247,9 @@ private Q_SLOTS:
         QString reason = portTaken(47632);
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
-        std::optional<Project> project = example(QStringLiteral("card_reader.qdsn"), &reason);
-        QVERIFY2(project, qPrintable(reason));
-        PlayerWindow window(*project, nullptr, true);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const std::unique_ptr<PlayerWindow> running = runExample(QStringLiteral("card_reader.qdsn"), &reason);
+        QVERIFY2(running, qPrintable(reason));
+        PlayerWindow &window = *running;
         auto *reader = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "reader"));
         auto *master = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "master"));
         auto *readSwitch = dynamic_cast<ToggleSwitchWidget *>(widgetById(window, "readSwitch"));
@@ -243,10 +257,7 @@ private Q_SLOTS:
         QVERIFY(reader && master && readSwitch && display);
         const QString waiting = shownValue(display);
 
-        QTest::mouseClick(reader->connectButtonWidget(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(reader->isConnectedUi(), 5000);
-        QTest::mouseClick(master->connectButtonWidget(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(master->isConnectedUi(), 5000);
+        QVERIFY(connectServerThenClient(reader, master));
         ModbusSlave *slave = reader->simulatedSlave();
         QVERIFY(slave);
         // Switched off, the master asks nothing: two periods of the example pass unanswered.
