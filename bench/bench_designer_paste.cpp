@@ -1,5 +1,6 @@
-// A paste on the design page through the clipboard: 500 widgets naming 20 enumeration tables and
-// 10 frame templates onto a 1,000-widget canvas whose tables and templates half clash, offscreen.
+// A paste on the shown design page through the clipboard: 500 widgets naming 20 enumeration tables
+// and 10 frame templates onto a 1,000-widget canvas whose tables and templates half clash, until the
+// event loop has settled.
 // Goals: within 300 ms, at most 4 times the project check in pasted mode of the same document
 // beside it, which every paste runs as one of its steps, and at most 3 times the least plain Qt
 // needs for the same paste: the clipboard's bytes parsed by QJsonDocument and each node made as the
@@ -94,15 +95,22 @@ void BM_PagePaste(benchmark::State &state)
     ensurePasteFactory();
     const QByteArray bytes = QJsonDocument(pastedDocument()).toJson(QJsonDocument::Compact);
     const Project target = targetProject();
+    // Shown (off screen), as a user pastes: a hidden page builds its widgets only when painted.
     DesignerPage page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1440, 900);
+    page.show();
+    QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
         page.load(target);
+        QApplication::processEvents();
         auto *data = new QMimeData;
         data->setData(QLatin1String(kWidgetsMimeType), bytes);
         QGuiApplication::clipboard()->setMimeData(data);
         state.ResumeTiming();
         page.paste();
+        QApplication::processEvents();
     }
     state.counters["items"] = double(page.designScene()->allItems().size());
 }
