@@ -1,6 +1,8 @@
 // The DBC point import on a file of 2,000 messages of 10 signals (20,000 preview rows): building the
-// preview, beside reading and parsing the same file (the preview may cost at most four such reads),
-// opening until the shown table has measured its rows, and one search keystroke over every row.
+// preview, beside reading and parsing the same file (the preview may cost at most four such reads)
+// and beside the least plain Qt needs for the same table (a dialog whose QTableWidget gets the
+// same 20,000 rows of eight texts, the first checkable), opening until the shown table has
+// measured its rows, and one search keystroke over every row.
 #include "bench/dbc_fixture.h"
 #include "core/can/dbc.h"
 #include "core/document/project.h"
@@ -94,6 +96,47 @@ void loadDbcFile(benchmark::State &state)
     }
 }
 BENCHMARK(loadDbcFile)->Unit(benchmark::kMillisecond);
+
+// The floor: a plain dialog and table filled with the preview's rows, texts made as the preview
+// makes them from the parsed file.
+void plainTableFloor(benchmark::State &state)
+{
+    ImportBench bench;
+    const auto database = Dbc::load(bench.path());
+    if (!database) {
+        state.SkipWithError("the DBC file did not load");
+        return;
+    }
+    for (auto _ : state) {
+        QDialog dialog(&bench.window);
+        auto *table = new QTableWidget(&dialog);
+        table->setColumnCount(8);
+        int rows = 0;
+        for (const CanMessageDef &message : database->messages)
+            rows += int(message.signalDefs.size());
+        table->setRowCount(rows);
+        int row = 0;
+        for (const CanMessageDef &message : database->messages) {
+            for (const CanSignalDef &signal : message.signalDefs) {
+                auto *check = new QTableWidgetItem(message.name);
+                check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
+                check->setCheckState(Qt::Checked);
+                table->setItem(row, 0, check);
+                table->setItem(row, 1, new QTableWidgetItem(signal.name));
+                table->setItem(row, 2, new QTableWidgetItem(message.name + QLatin1Char('.') + signal.name));
+                table->setItem(row, 3, new QTableWidgetItem(signal.unit));
+                table->setItem(row, 4, new QTableWidgetItem(QStringLiteral("%1 / %2").arg(QString::number(signal.startBit),
+                                                                                        QString::number(signal.length))));
+                table->setItem(row, 5, new QTableWidgetItem(signal.name));
+                table->setItem(row, 6, new QTableWidgetItem(message.name));
+                table->setItem(row, 7, new QTableWidgetItem(QStringLiteral("待导入")));
+                ++row;
+            }
+        }
+        benchmark::DoNotOptimize(table->rowCount());
+    }
+}
+BENCHMARK(plainTableFloor)->Unit(benchmark::kMillisecond);
 
 int previewRows(QDialog *dialog)
 {

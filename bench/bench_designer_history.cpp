@@ -29,7 +29,7 @@ Project largeProject()
 // One property of one widget changed, as a keystroke in the property form does.
 void changeOneWidget(DesignerPage &page, int counter)
 {
-    CanvasItem *item = page.designScene()->findItem(QStringLiteral("w%1").arg(counter % 2000));
+    CanvasItem *item = page.designScene()->findItem(QStringLiteral("w%1").arg(counter % ::bench::kNumberedWidgets));
     item->setPropertyValue(QStringLiteral("fontSize"), 10 + counter % 7);
 }
 

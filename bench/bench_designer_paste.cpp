@@ -1,18 +1,29 @@
-// A paste on the design page through the clipboard: 500 widgets naming 20 enumeration tables and
-// 10 frame templates onto a 1,000-widget canvas whose tables and templates half clash, offscreen.
-// Goals: within 300 ms, and at most 4 times the project check in pasted mode of the same document
-// beside it, which every paste runs as one of its steps.
+// A paste on the shown design page through the clipboard: 500 widgets naming 20 enumeration tables
+// and 10 frame templates onto a 1,000-widget canvas whose tables and templates half clash, until the
+// event loop has settled.
+// Goals: within 300 ms, at most 4 times the project check in pasted mode of the same document
+// beside it, which every paste runs as one of its steps, and at most 3 times the least plain Qt
+// needs for the same paste: the clipboard's bytes parsed by QJsonDocument and each node made as the
+// plain Qt class it stands for (QComboBox, QLabel, a QFrame for a card) in a QGraphicsProxyWidget of
+// a scene that holds the 1,000 widgets already.
 #include "core/document/project.h"
 #include "designer/canvas/design_scene.h"
 #include "designer/commands/clipboard_document.h"
 #include "studio/designer_page.h"
 #include "widgets/widget_factory.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -84,15 +95,22 @@ void BM_PagePaste(benchmark::State &state)
     ensurePasteFactory();
     const QByteArray bytes = QJsonDocument(pastedDocument()).toJson(QJsonDocument::Compact);
     const Project target = targetProject();
+    // Shown (off screen), as a user pastes: a hidden page builds its widgets only when painted.
     DesignerPage page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1440, 900);
+    page.show();
+    QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
         page.load(target);
+        QApplication::processEvents();
         auto *data = new QMimeData;
         data->setData(QLatin1String(kWidgetsMimeType), bytes);
         QGuiApplication::clipboard()->setMimeData(data);
         state.ResumeTiming();
         page.paste();
+        QApplication::processEvents();
     }
     state.counters["items"] = double(page.designScene()->allItems().size());
 }
@@ -112,5 +130,45 @@ void BM_FromJsonPasted(benchmark::State &state)
         benchmark::DoNotOptimize(Project::fromJson(document, &fragment, nullptr, DocumentScope::Pasted));
 }
 BENCHMARK(BM_FromJsonPasted)->Unit(benchmark::kMillisecond);
+
+// The floor: the same bytes parsed and each node built as a plain Qt widget on a plain scene.
+void BM_PlainPasteFloor(benchmark::State &state)
+{
+    const QByteArray bytes = QJsonDocument(pastedDocument()).toJson(QJsonDocument::Compact);
+    const QString comboType = QStringLiteral("ComboBox");
+    const QString labelType = QStringLiteral("Label");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<QGraphicsScene>();
+        for (int index = 0; index < 1000; ++index)
+            scene->addWidget(new QLabel(QStringLiteral("w%1").arg(index)))->setPos(index % 40 * 30, index / 40 * 30);
+        state.ResumeTiming();
+        const QJsonArray widgets = QJsonDocument::fromJson(bytes).object().value(QLatin1String("widgets")).toArray();
+        for (const QJsonValue &value : widgets) {
+            const QJsonObject node = value.toObject();
+            const QString type = node.value(QLatin1String("type")).toString();
+            const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
+            QWidget *widget = nullptr;
+            if (type == comboType) {
+                auto *combo = new QComboBox;
+                combo->addItems({QStringLiteral("关"), QStringLiteral("开"), properties.value(QLatin1String("enumTable")).toString()});
+                widget = combo;
+            } else if (type == labelType) {
+                widget = new QLabel(properties.value(QLatin1String("text")).toString());
+            } else {
+                widget = new QFrame;
+            }
+            const QJsonObject geometry = node.value(QLatin1String("geometry")).toObject();
+            widget->resize(geometry.value(QLatin1String("w")).toInt(), geometry.value(QLatin1String("h")).toInt());
+            QGraphicsProxyWidget *proxy = scene->addWidget(widget);
+            proxy->setPos(geometry.value(QLatin1String("x")).toInt(), geometry.value(QLatin1String("y")).toInt());
+        }
+        benchmark::DoNotOptimize(scene->items().size());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainPasteFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

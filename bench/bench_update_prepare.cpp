@@ -1,8 +1,10 @@
-// Fingerprinting a prepared package on the GUI thread, beside the system's sha256sum of the same
-// file in the same run.
+// Fingerprinting a prepared package on the GUI thread, beside the least plain Qt needs for the
+// same digest in the same process (the file read in 1 MiB blocks into QCryptographicHash), and the
+// system's sha256sum of the same file as a wall-time reference (its CPU is the child's, not ours).
 
 #include "designer/update/update_installer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +45,25 @@ void BM_Prepare(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kPackageBytes);
 }
 BENCHMARK(BM_Prepare)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainSha256(benchmark::State &state)
+{
+    const QString path = packageFile();
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (auto _ : state) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the package");
+            return;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 got; (got = in.read(block.data(), block.size())) > 0;)
+            hash.addData(QByteArrayView(block.constData(), got));
+        benchmark::DoNotOptimize(hash.result());
+    }
+    state.SetBytesProcessed(state.iterations() * kPackageBytes);
+}
+BENCHMARK(BM_PlainSha256)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sha256sum(benchmark::State &state)
 {

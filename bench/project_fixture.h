@@ -87,12 +87,15 @@ inline QJsonObject makeWidget(int index)
     return widget;
 }
 
+// The widgets named w0 … w1959 (the rest are the 20 cards and the 20 group boxes).
+inline constexpr int kNumberedWidgets = 1960;
+
 // 20 cards, 1,580 top-level widgets and 20 group boxes of 19 children: 2,000 widgets.
 inline QJsonArray makeWidgets()
 {
     QJsonArray widgets = makeCards();
     int index = 0;
-    for (; index < 1580; ++index)
+    for (; index < kNumberedWidgets - 20 * 19; ++index)
         widgets.append(makeWidget(index));
     for (int group = 0; group < 20; ++group) {
         QJsonArray children;

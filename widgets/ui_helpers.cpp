@@ -358,8 +358,15 @@ public:
         m_firstDirty = -1;
         m_lastDirty = -1;
         const QStyleOptionViewItem option = measuringOption(view);
-        for (int row = from; row <= to; ++row)
-            measureRow(view, header, option, row);
+        if (to - from < kRowsMeasuredAtOnce) {
+            for (int row = from; row <= to; ++row)
+                measureRow(view, header, option, row);
+        } else {
+            // A table filled in one go (20,000 preview rows took seconds to measure whole): its
+            // rows go stale like a pass over every row, measured near the viewport or when seen.
+            for (int row = from; row <= to; ++row)
+                m_measured[size_t(row)] = 0;
+        }
         measureNearViewport(false);
     }
 
@@ -416,6 +423,10 @@ public:
     }
 
 private:
+    // Changed or inserted rows measured in the pass that sees them: a live table's burst, a
+    // screenful or two of rows, stays cheap enough for one pass.
+    static constexpr int kRowsMeasuredAtOnce = 256;
+
     QStyleOptionViewItem measuringOption(QTableView *view) const
     {
         QStyleOptionViewItem option;

@@ -240,9 +240,11 @@ bool BindingEntry::accepts(const QString &type, const QJsonObject &properties, c
     return bindingEntryHead(type, properties, binding, BindingHeadUse::Decision, &parseMode).has_value();
 }
 
-std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
+namespace {
+
+// The entry of a head read from widget (whose "id" names the entry's widget).
+std::optional<BindingEntry> bindingEntryOfHead(std::optional<BindingEntryHead> head, const QJsonObject &widget)
 {
-    std::optional<BindingEntryHead> head = bindingEntryHead(widget);
     if (!head)
         return std::nullopt;
     const QJsonObject &binding = head->binding;
@@ -310,6 +312,20 @@ std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
         entry.offValue = jsonText(properties.value(QLatin1String("offValue")));
     return entry;
 }
+
+} // namespace
+
+std::optional<BindingEntry> BindingEntry::fromWidget(const QJsonObject &widget)
+{
+    return bindingEntryOfHead(bindingEntryHead(widget), widget);
+}
+
+std::optional<BindingEntry> BindingEntry::fromBinding(const QString &type, const QJsonObject &properties,
+                                                      const QJsonObject &binding)
+{
+    return bindingEntryOfHead(bindingEntryHead(type, properties, binding), QJsonObject());
+}
+
 
 QVariant BindingEntry::evaluateStrict(const QVariant &value) const
 {

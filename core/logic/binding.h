@@ -85,6 +85,10 @@ struct BindingEntry {
     // The entry of a widget node (or any object with "type", "binding" and "properties"); nothing
     // when the widget has no usable reading binding. Never reports why.
     static std::optional<BindingEntry> fromWidget(const QJsonObject &widget);
+    // fromWidget of a widget without an id whose "type", "properties" and "binding" the caller has
+    // read already (empty objects where they are not objects).
+    static std::optional<BindingEntry> fromBinding(const QString &type, const QJsonObject &properties,
+                                                   const QJsonObject &binding);
     // Whether fromWidget gives an entry, without building it.
     static bool accepts(const QJsonObject &widget);
     // The same for a widget whose "type" (as text, empty when not text), "properties" and "binding"

@@ -175,8 +175,8 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
 
 std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)
 {
-    return BindingEntry::fromWidget(QJsonObject{{QStringLiteral("type"), WidgetType::NumericDisplay.toString()},
-                                                {QStringLiteral("binding"), binding.toObject()}});
+    static const QString displayType = WidgetType::NumericDisplay.toString();
+    return BindingEntry::fromBinding(displayType, QJsonObject(), binding.toObject());
 }
 
 bool pointHasReadingBinding(const QJsonValue &binding)

@@ -297,6 +297,33 @@ private Q_SLOTS:
         QCOMPARE(ground.table->rowHeight(2), 44);
     }
 
+    void aTableFilledInOneGoMeasuresTheRowsWhereTheyAreSeen()
+    {
+        TableGround ground({QStringLiteral("短")}, 30);
+        QTableWidget *table = ground.table;
+        const int low = table->rowHeight(0);
+        // A shown table given 3,000 rows at once, every tenth long: the rows on screen and those
+        // scrolled to take their wrapped heights, the short ones stay low.
+        table->setRowCount(3000);
+        for (int row = 0; row < 3000; ++row)
+            ground.setText(row, 0, row % 10 == 0 ? longText() : QStringLiteral("x"));
+        TableGround::settle();
+        QVERIFY(table->rowHeight(0) > low);
+        QCOMPARE(table->rowHeight(1), low);
+        for (const int row : {2990, 1500}) {
+            table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            TableGround::settle();
+            const int top = table->rowAt(0);
+            QVERIFY(top >= 0);
+            for (int seen = top; seen >= 0 && seen < table->rowCount() && table->rowViewportPosition(seen) < 500; ++seen) {
+                if (seen % 10 == 0)
+                    QVERIFY2(table->rowHeight(seen) > low, qPrintable(QString::number(seen)));
+                else
+                    QCOMPARE(table->rowHeight(seen), low);
+            }
+        }
+    }
+
     void rowsOfALongTableTakeTheirWrappedHeightsWhereTheyAreSeen()
     {
         TableGround ground(QStringList(3000, longText()), 30);
