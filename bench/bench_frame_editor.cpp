@@ -1,6 +1,8 @@
 // One sample keystroke in the visual receive frame editor: a 256-byte HEX sample with 32 fields
 // decoded again with the preview refreshed (goal: at most 16.7 ms, one frame at 60 Hz), beside
-// making the HEX parser and one decoding of the same sample alone.
+// making the HEX parser and one decoding of the same sample alone, and beside the least plain Qt
+// needs for the same keystroke: the same text set into a QPlainTextEdit of the editor's size, the
+// frame decoded and a QTableWidget of one row per field filled with its texts.
 #include "core/protocol/hex_frame.h"
 #include "core/protocol/protocol_parser.h"
 #include "core/text/hex_text.h"
@@ -8,8 +10,10 @@
 #include "kit/view/item_views.h"
 #include "widgets/frames/receive_frame_preview.h"
 
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -75,5 +79,39 @@ void BM_ParserAlone(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond);
+
+void BM_PlainKeystrokeFloor(benchmark::State &state)
+{
+    QWidget window;
+    window.resize(1110, 745);
+    auto *layout = new QHBoxLayout(&window);
+    auto *sample = new QPlainTextEdit;
+    auto *table = new QTableWidget(0, 4);
+    layout->addWidget(sample);
+    layout->addWidget(table);
+    const QJsonObject format = keystrokeFormat();
+    const std::unique_ptr<tmsl::Parser> parser = tmsl::createParser(QStringLiteral("hex"), format);
+    const QString texts[] = {tmsl::toHexString(keystrokeFrame(0)), tmsl::toHexString(keystrokeFrame(1))};
+    QObject::connect(sample, &QPlainTextEdit::textChanged, table, [&] {
+        const QList<tmsl::Message> messages = parser->parse(tmsl::parseHexOrEmpty(sample->toPlainText()));
+        table->setRowCount(0);
+        for (const tmsl::Message &message : messages) {
+            for (const auto &[key, value] : message.pairs) {
+                const int row = table->rowCount();
+                table->insertRow(row);
+                table->setItem(row, 0, new QTableWidgetItem(key));
+                table->setItem(row, 1, new QTableWidgetItem(value.toString()));
+                table->setItem(row, 2, new QTableWidgetItem(QString::number(row)));
+                table->setItem(row, 3, new QTableWidgetItem(QString()));
+            }
+        }
+    });
+    int turn = 0;
+    for (auto _ : state) {
+        sample->setPlainText(texts[turn]);
+        turn ^= 1;
+    }
+}
+BENCHMARK(BM_PlainKeystrokeFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
