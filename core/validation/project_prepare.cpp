@@ -16,6 +16,7 @@
 #include "core/protocol/protocol_parser.h"
 #include "core/s7/s7_address.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
@@ -155,8 +156,8 @@ bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &par
     const QString key = binding.value(QLatin1String("key")).toString();
     if (key.isEmpty() || run.pointNames.contains(key) || run.paste)
         return true;
-    const QString owner = curve < 0 ? id : translated("%1 的曲线 %2").arg(id, QString::number(curve + 1));
-    return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
+    const QString owner = curve < 0 ? id : translated("%1 的曲线 %2").arg(quotedInput(id), QString::number(curve + 1));
+    return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, quotedInput(key)));
 }
 
 // Device data points are checked as if a display were bound to each of them; probeRecords gets the
@@ -183,7 +184,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
             const QString problem =
                 dataPointSourceProblem(points->readingBinding(row), *resolver, ModbusParserChoice::ChooseAtConnect);
             if (!problem.isEmpty())
-                return fail(error, translated("数据点 %1 · %2").arg(name, problem));
+                return fail(error, translated("数据点 %1 · %2").arg(quotedInput(name), problem));
         }
         const QString probeId = pointInputId(name);
         const QString probeType = WidgetType::NumericDisplay.toString();
@@ -371,7 +372,7 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
             const QJsonObject rule = value.toObject();
             const QString problem = automationRuleWidgetProblem(rule, run.logic, prepared, run.defaultParser, *index);
             if (!problem.isEmpty())
-                return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
+                return fail(error, translated("联动规则 %1 · %2").arg(quotedInput(rule.value(QLatin1String("name")).toString()), problem));
         }
     }
     // The records of the widget check serve the migration's id look-up and the checks below; the
