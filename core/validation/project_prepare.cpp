@@ -6,6 +6,7 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/format_version.h"
 #include "core/document/route_resolution.h"
+#include "core/document/safe_path_name.h"
 #include "core/document/s7_migration.h"
 #include "core/document/s7_widgets.h"
 #include "core/encoder/frame_template_rules.h"
@@ -244,6 +245,13 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         return fail(error, translated("不支持的项目版本"));
     if (document.contains(QLatin1String("appName")) && !document.value(QLatin1String("appName")).isString())
         return fail(error, translated("应用名称必须是文本"));
+    // A document that is to run or be exported needs a name that makes valid file names; an
+    // unfinished design still opens, so the name can be mended.
+    if (!editing) {
+        const QString nameProblem = appNameProblem(document.value(QLatin1String("appName")).toString());
+        if (!nameProblem.isEmpty())
+            return fail(error, nameProblem);
+    }
     if (document.contains(QLatin1String("bitProfiles")) && !document.value(QLatin1String("bitProfiles")).isObject())
         return fail(error, translated("bitProfiles 必须是对象"));
     const QString bitProblem = bitProfilesProblem(document.value(QLatin1String("bitProfiles")).toObject());
