@@ -74,6 +74,7 @@ void AutomationEngine::configure(const Project &project)
             continue;
         Rule rule;
         rule.trigger = object.value(QLatin1String("trigger")).toString();
+        rule.name = object.value(QLatin1String("name")).toString();
         rule.condition = object.value(QLatin1String("condition")).toString().trimmed();
         if (AutomationTrigger::isEdge(rule.trigger))
             rule.references = Expression::references(rule.condition);
@@ -109,6 +110,7 @@ void AutomationEngine::start()
     m_state = State::Running;
     for (Rule &rule : m_rules)
         rule.lastKnown = false;
+    m_context->forgetToldSendProblems();
     checkEdges(nullptr);
     fire(AutomationTrigger::Startup, Page());
     pagesChanged();
@@ -251,6 +253,7 @@ void AutomationEngine::execute(qsizetype ruleIndex)
     ++m_executionDepth;
     // A copy: the actions run anything, and the rule list must not be read through a stale reference.
     const QJsonArray actions = m_rules.at(ruleIndex).actions;
+    const RuntimeContext::RuleSends sends(m_context, m_rules.at(ruleIndex).name);
     ProjectData *data = m_context->projectData();
     for (const QJsonValue &value : actions) {
         const QJsonObject action = value.toObject();
@@ -287,7 +290,7 @@ void AutomationEngine::writePoint(const QString &name, const QVariant &value)
     std::optional<QJsonObject> resolved = m_context->pointWriteProperties(
         properties, isS7 ? WidgetType::LineEdit : WidgetType::PushButton, &error);
     if (!resolved) {
-        m_context->notify(tr("联动规则"), error, NotifyType::Warning, 2000);
+        m_context->notifySendProblem(tr("联动规则"), error, NotifyType::Warning, {});
         return;
     }
     std::optional<QString> text = dataPointCommandText(value);

@@ -37,6 +37,8 @@ public:
     // One enabled rule as the engine keeps it.
     struct Rule {
         QString trigger;
+        // The rule's "name": the notices of its failed sends carry it.
+        QString name;
         // Trimmed; empty means always met.
         QString condition;
         // The point names the condition reads; only for the two edge triggers.

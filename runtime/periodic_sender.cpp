@@ -4,6 +4,7 @@
 #include "comm/comm_hub.h"
 #include "core/can/can_frame.h"
 #include "core/protocol/data_source.h"
+#include "core/text/quoted_input.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -290,8 +291,17 @@ void PeriodicSender::stopChangedTargets()
     for (const JobPointer &job : jobs) {
         if (!isCurrent(job) || !m_hub)
             continue;
-        if (!periodicSameTargets(job->targets, m_hub->sendTargets(job->command)) && stop(job->task.key))
-            Q_EMIT failed(tr("发送目标已变化，周期发送已停止"));
+        if (periodicSameTargets(job->targets, m_hub->sendTargets(job->command)) || !stop(job->task.key))
+            continue;
+        // The operator learns which job stopped and which of its targets is no longer connected.
+        QString text = tr("发送目标已变化，周期发送已停止") + QLatin1Char('\n') + quotedInput(job->task.name);
+        // The labels as the job was started: a link that is gone has none of its own any more.
+        const QStringList labels = job->task.target.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < job->targets.size() && i < labels.size(); ++i) {
+            if (!m_hub->isConnectedLink(job->targets.at(i).link.data()))
+                text += QLatin1Char('\n') + tr("目标 %1 · 未连接").arg(quotedInput(labels.at(i)));
+        }
+        Q_EMIT failed(text);
     }
     // 2.
     Q_EMIT changed(QString());

@@ -149,7 +149,11 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     });
     connect(m_hub, &CommHub::canFrameDecoded, this, &RuntimeContext::onCanFrame);
     connect(m_hub, &CommHub::wireReceived, this, &RuntimeContext::onReplyBytes);
-    connect(m_hub, &CommHub::linksChanged, this, [this] { pruneReplyWaits(nullptr, {}); });
+    connect(m_hub, &CommHub::linksChanged, this, [this] {
+        pruneReplyWaits(nullptr, {});
+        // A card that connected or dropped is a new cause: rules tell their failures again.
+        m_toldSendProblems.clear();
+    });
     connect(m_hub, &CommHub::linkDisconnected, this, [this] { pruneReplyWaits(nullptr, {}); });
     connect(m_hub, &CommHub::streamClosed, this, &RuntimeContext::onStreamClosed);
 }

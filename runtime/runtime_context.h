@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -186,6 +187,31 @@ public:
     QJsonArray activeModbusCards() const;
     // The open send confirmation; null when none.
     AppDialog *confirmationDialog() const;
+
+    // Held while a rule runs its actions: what its sends cannot deliver is told with the rule's
+    // name, and once per cause (rule, card and text) until the connections change, so a periodic
+    // rule does not repeat the same notice every period. Scopes nest; the innermost rule is named.
+    class RuleSends {
+    public:
+        RuleSends(RuntimeContext *context, const QString &rule);
+        ~RuleSends();
+        RuleSends(const RuleSends &) = delete;
+        RuleSends &operator=(const RuleSends &) = delete;
+
+    private:
+        RuntimeContext *m_context;
+        QString m_outer;
+    };
+    // The rule whose actions run now; empty outside them.
+    const QString &sendingRule() const { return m_sendingRule; }
+    // A new run tells every cause again.
+    void forgetToldSendProblems() { m_toldSendProblems.clear(); }
+    // The line that names the card a route points at when its link is not connected: "目标 <title
+    // (id)> · 未连接"; empty for an unnamed or broadcast route and for a connected card.
+    QString unconnectedCardText(const DataRoute &route) const;
+    // A send failure as the operator sees it: the text, then the unconnected card's line when the
+    // route names one; during a rule its name in front and only once per cause.
+    void notifySendProblem(const QString &title, const QString &text, const QString &type, const DataRoute &route);
 
     // Reply waits: false (with a notice) when one of the targets' reply channels already waits.
     bool replyChannelsAvailable(const QList<SendTarget> &targets);
@@ -506,6 +532,10 @@ private:
 
     AutomationEngine *m_automation = nullptr;
     bool m_stopping = false;
+    // The rule of the innermost RuleSends, and the causes told during rules since the connections
+    // last changed.
+    QString m_sendingRule;
+    QSet<QString> m_toldSendProblems;
     ProjectData *m_projectData = nullptr;
     QTimer *m_beepTimer = nullptr;
     CommHub *m_hub = nullptr;

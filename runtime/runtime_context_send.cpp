@@ -6,6 +6,7 @@
 #include "core/can/can_frame.h"
 #include "core/document/route_resolution.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "kit/edit/text_edit.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tmsl {
 
@@ -154,7 +156,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
             sendResolved(command, targets);
             return;
         }
-        notify(tr("提示"), tr("没有可发送的目标连接"), NotifyType::Warning, 2000);
+        notifySendProblem(tr("提示"), tr("没有可发送的目标连接"), NotifyType::Warning, command.target);
         return;
     }
 
@@ -346,16 +348,16 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
     // 1.
     if (!result.command) {
         if (!result.error.isEmpty())
-            notify(tr("提示"), result.error, NotifyType::Error, 2000);
+            notifySendProblem(tr("提示"), result.error, NotifyType::Error, {});
         return false;
     }
 
-    // 2.
+    // 2. The resolver's texts name the card themselves.
     QString error;
     RouteProbe probe;
     const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &probe);
     if (!route) {
-        notify(tr("提示"), error, NotifyType::Warning, 2000);
+        notifySendProblem(tr("提示"), error, NotifyType::Warning, {});
         return false;
     }
 
@@ -527,7 +529,7 @@ bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTa
         S7::Command write = command.s7;
         write.card = command.target.linkId;
         if (!m_s7Client->write(write, &error)) {
-            notify(tr("S7 写入"), error, NotifyType::Warning, 2000);
+            notifySendProblem(tr("S7 写入"), error, NotifyType::Warning, command.target);
             return false;
         }
         if (frames)
@@ -554,16 +556,67 @@ bool RuntimeContext::sendResolved(const EncodedCommand &command, const CommandTa
         QString text = tr("仅 %1/%2 个发送目标已提交").arg(done).arg(total);
         if (!error.isEmpty())
             text += QLatin1Char('\n') + error;
-        notify(tr("提示"), text, NotifyType::Warning, 2000);
+        notifySendProblem(tr("提示"), text, NotifyType::Warning, command.target);
         return false;
     }
     if (!error.isEmpty())
-        notify(tr("提示"), error, NotifyType::Error, 2000);
+        notifySendProblem(tr("提示"), error, NotifyType::Error, command.target);
     else if (m_hub->isConnected())
-        notify(tr("提示"), tr("没有链路接收该命令"), NotifyType::Warning, 2000);
+        notifySendProblem(tr("提示"), tr("没有链路接收该命令"), NotifyType::Warning, command.target);
     else
-        notify(tr("提示"), tr("未连接，命令未发送"), NotifyType::Warning, 2000);
+        notifySendProblem(tr("提示"), tr("未连接，命令未发送"), NotifyType::Warning, command.target);
     return false;
+}
+
+RuntimeContext::RuleSends::RuleSends(RuntimeContext *context, const QString &rule)
+    : m_context(context), m_outer(std::exchange(context->m_sendingRule, rule))
+{
+}
+
+RuntimeContext::RuleSends::~RuleSends()
+{
+    m_context->m_sendingRule = std::move(m_outer);
+}
+
+QString RuntimeContext::unconnectedCardText(const DataRoute &route) const
+{
+    // An S7 card sends through its session and a simulated slave table needs no link.
+    if (route.linkId.isEmpty() || route.linkId == DataRoute::Broadcast || !m_hub->connectedLinks(route).isEmpty()
+        || m_s7Client->sendSession(route.linkId) != 0 || !m_hub->modbusSlaves(route).isEmpty())
+        return {};
+    QString card = quotedInput(route.linkId);
+    for (const QJsonValue &value : m_connectionCards) {
+        const QJsonObject node = value.toObject();
+        if (node.value(QLatin1String("id")).toString() != route.linkId)
+            continue;
+        const QString title =
+            node.value(QLatin1String("properties")).toObject().value(QLatin1String("title")).toString().trimmed();
+        // The default titles are shared by every card of a kind; the id tells them apart.
+        if (!title.isEmpty() && title != route.linkId)
+            card = tr("%1（%2）").arg(quotedInput(title), card);
+        break;
+    }
+    if (!route.endpoint.isEmpty())
+        card += QStringLiteral(" / ") + quotedInput(route.endpoint);
+    return tr("目标 %1 · 未连接").arg(card);
+}
+
+void RuntimeContext::notifySendProblem(const QString &title, const QString &text, const QString &type,
+                                       const DataRoute &route)
+{
+    QString content = text;
+    const QString card = unconnectedCardText(route);
+    if (!card.isEmpty())
+        content += QLatin1Char('\n') + card;
+    if (!m_sendingRule.isEmpty()) {
+        content = tr("联动规则 %1 · %2").arg(quotedInput(m_sendingRule), content);
+        // The same rule failing the same way again is not news until a connection changes.
+        QString cause = m_sendingRule + QChar(0x1F) + route.linkId + QChar(0x1F) + content;
+        if (m_toldSendProblems.contains(cause))
+            return;
+        m_toldSendProblems.insert(std::move(cause));
+    }
+    notify(title, content, type, 2000);
 }
 
 QStringList RuntimeContext::commandTargetLabels(const EncodedCommand &command, const CommandTargets &targets) const

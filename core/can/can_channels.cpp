@@ -3,6 +3,7 @@
 #include "core/can/can_timing.h"
 #include "core/can/j1939.h"
 #include "core/can/zlg_tables.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QSet>
@@ -158,14 +159,14 @@ QString normalizeCanChannels(QList<CanChannelTarget> &targets, const QJsonObject
         if (!isCanChannelId(target.id))
             return channelRowMessage(row, QStringLiteral("id"));
         if (ids.contains(target.id))
-            return translated("重复的 CAN 子通道 %1").arg(target.id);
+            return translated("重复的 CAN 子通道 %1").arg(quotedInput(target.id));
         ids.insert(target.id);
 
         const int index = target.zlgChannel.value_or(int(i));
         if (index < 0 || index > 7)
             return channelRowMessage(row, QStringLiteral("zlgChannel"));
         if (channelCount > 0 && index >= channelCount)
-            return translated("%1 的 ZLG 通道索引必须在 0–%2 之间").arg(target.id, QString::number(channelCount - 1));
+            return translated("%1 的 ZLG 通道索引必须在 0–%2 之间").arg(quotedInput(target.id), QString::number(channelCount - 1));
         if (indexes.contains(index))
             return translated("重复的 ZLG 通道索引 %1").arg(index);
         indexes.insert(index);

@@ -2,6 +2,7 @@
 
 #include "core/text/error_text.h"
 #include "core/text/hex_digit.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -79,7 +80,7 @@ std::optional<CanFilter> CanFilter::parse(QStringView text, QString *error)
             return std::nullopt;
         }
         if (last->value < first->value) {
-            setError(error, translated("CAN 过滤范围无效: %1").arg(item));
+            setError(error, translated("CAN 过滤范围无效: %1").arg(quotedInput(item)));
             return std::nullopt;
         }
         filter.ranges.append(Range{first->value, last->value, first->extended || last->extended});
@@ -116,7 +117,7 @@ std::optional<CanId> parseId(QStringView text, QString *error)
             value = (value << 4) | quint32(digit);
     }
     if (!valid || value > 0x1FFFFFFF) {
-        setError(error, translated("CAN ID 无效: %1（十六进制，如 102 或 18FF50E5）").arg(trimmed));
+        setError(error, translated("CAN ID 无效: %1（十六进制，如 102 或 18FF50E5）").arg(quotedInput(trimmed)));
         return std::nullopt;
     }
     return CanId{value, value > 0x7FF || digits.size() == 8};

@@ -4,6 +4,7 @@
 #include "core/can/signal_body.h"
 #include "core/text/hex_digit.h"
 #include "core/text/plain_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QLocale>
@@ -42,12 +43,12 @@ bool isExactWhole(double value)
 
 QString invalidValueMessage(const QString &name, const QString &value)
 {
-    return translated("信号 %1 的值无效: %2").arg(name, value);
+    return translated("信号 %1 的值无效: %2").arg(quotedInput(name), quotedInput(value));
 }
 
 QString outOfRangeMessage(const QString &name, const QString &value)
 {
-    return translated("信号 %1 的值 %2 超出范围").arg(name, value);
+    return translated("信号 %1 的值 %2 超出范围").arg(quotedInput(name), quotedInput(value));
 }
 
 QString shortestNumber(double value)
@@ -265,25 +266,25 @@ bool CanSignalDef::validate(QString *error) const
     if (valueType == ValueType::Ascii) {
         const bool aligned = motorola ? startBit % 8 == 7 : startBit % 8 == 0;
         if (length < 8 || length > kMaxAsciiBits || length % 8 != 0 || !aligned) {
-            setError(error, translated("ASCII 信号 %1 需要字节对齐，长度为 1–255 字节").arg(name));
+            setError(error, translated("ASCII 信号 %1 需要字节对齐，长度为 1–255 字节").arg(quotedInput(name)));
             return false;
         }
     } else {
         if (length < 1 || length > 64) {
-            setError(error, translated("信号 %1 的长度必须在 1–64 位之间").arg(name));
+            setError(error, translated("信号 %1 的长度必须在 1–64 位之间").arg(quotedInput(name)));
             return false;
         }
         if (valueType == ValueType::Float && length != 32) {
-            setError(error, translated("信号 %1 是 float，长度必须是 32 位").arg(name));
+            setError(error, translated("信号 %1 是 float，长度必须是 32 位").arg(quotedInput(name)));
             return false;
         }
         if (valueType == ValueType::Double && length != 64) {
-            setError(error, translated("信号 %1 是 double，长度必须是 64 位").arg(name));
+            setError(error, translated("信号 %1 是 double，长度必须是 64 位").arg(quotedInput(name)));
             return false;
         }
     }
     if (!fits(4096)) {
-        setError(error, translated("信号 %1 的位置超出 4096 字节").arg(name));
+        setError(error, translated("信号 %1 的位置超出 4096 字节").arg(quotedInput(name)));
         return false;
     }
     return true;
@@ -292,7 +293,7 @@ bool CanSignalDef::validate(QString *error) const
 std::optional<quint64> CanSignalDef::encode(double physical, QString *error) const
 {
     if (valueType == ValueType::Ascii) {
-        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(name));
+        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(quotedInput(name)));
         return std::nullopt;
     }
     const QString valueText = QString::number(physical, 'g', 15);
@@ -332,7 +333,7 @@ std::optional<quint64> CanSignalDef::encode(double physical, QString *error) con
 std::optional<quint64> CanSignalDef::encode(const QString &text, QString *error) const
 {
     if (valueType == ValueType::Ascii) {
-        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(name));
+        setError(error, translated("信号 %1 需要按 ASCII 字节写入").arg(quotedInput(name)));
         return std::nullopt;
     }
     const QString trimmed = text.trimmed();
@@ -391,7 +392,7 @@ bool CanSignalDef::encode(const QVariant &value, QByteArray &payload, QByteArray
     if (!validate(error))
         return false;
     if (!fits(std::min(payload.size(), mask.size()))) {
-        setError(error, translated("信号 %1 超出载荷长度").arg(name));
+        setError(error, translated("信号 %1 超出载荷长度").arg(quotedInput(name)));
         return false;
     }
     if (valueType == ValueType::Ascii) {
@@ -406,7 +407,7 @@ bool CanSignalDef::encode(const QVariant &value, QByteArray &payload, QByteArray
         QByteArray bytes = text.toLatin1();
         const int capacity = length / 8;
         if (bytes.size() > capacity) {
-            setError(error, translated("ASCII 信号 %1 最多可写入 %2 字节").arg(name, QString::number(capacity)));
+            setError(error, translated("ASCII 信号 %1 最多可写入 %2 字节").arg(quotedInput(name), QString::number(capacity)));
             return false;
         }
         bytes.append(QByteArray(capacity - bytes.size(), char(0xFF)));
@@ -720,13 +721,13 @@ bool readSignalBody(QStringView body, SignalBody::Groups &groups, bool &matched,
         const std::optional<double> plain = PlainNumber::real(text);
         const double value = plain ? *plain : text.toDouble(&ok);
         if (!ok || !std::isfinite(value)) {
-            setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(signal.name));
+            setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(quotedInput(signal.name)));
             return false;
         }
         *number.field = value;
     }
     if (signal.factor == 0.0) {
-        setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(signal.name));
+        setError(error, translated("信号 %1 的因子、偏移或范围不是数字").arg(quotedInput(signal.name)));
         return false;
     }
 
@@ -872,13 +873,13 @@ std::optional<QList<QPair<QString, QString>>> parseAssignments(const QString &te
         const QString name = equals < 0 ? QString() : item.left(equals).trimmed();
         const QString value = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
         if (name.isEmpty() || value.isEmpty()) {
-            setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(item));
+            setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(quotedInput(item)));
             return std::nullopt;
         }
         pairs.append({name, value});
     }
     if (pairs.isEmpty()) {
-        setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(text));
+        setError(error, translated("CAN 命令应写成 信号=值，用逗号分隔: %1").arg(quotedInput(text)));
         return std::nullopt;
     }
     return pairs;

@@ -4,6 +4,7 @@
 #include "core/can/isotp.h"
 #include "core/text/display_string.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QMap>
@@ -372,7 +373,7 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
             }
         }
         if (twice) {
-            setError(error, translated("CAN 信号 %1 定义了两次").arg(name));
+            setError(error, translated("CAN 信号 %1 定义了两次").arg(quotedInput(name)));
             return std::nullopt;
         }
         names.insert(name);
@@ -718,7 +719,7 @@ std::optional<CanSignalSet::Target> CanSignalSet::target(const QString &text, QS
         QString idError;
         const auto id = Can::parseId(trimmed, &idError);
         if (!id) {
-            setError(error, m_database ? translated("DBC 中没有报文 %1，它也不是有效的 CAN ID").arg(trimmed) : idError);
+            setError(error, m_database ? translated("DBC 中没有报文 %1，它也不是有效的 CAN ID").arg(quotedInput(trimmed)) : idError);
             return std::nullopt;
         }
         target.id = *id;
@@ -797,7 +798,7 @@ std::optional<CanSignalSet::Payload> CanSignalSet::preparePayload(const CanComma
     }
 
     if (command.templateFields) {
-        setError(error, translated("报文 %1 使用 CAN 信号定义，无法按 HEX 模板字段发送").arg(payload.label));
+        setError(error, translated("报文 %1 使用 CAN 信号定义，无法按 HEX 模板字段发送").arg(quotedInput(payload.label)));
         return std::nullopt;
     }
     const auto assignments = parseAssignments(command.signalText, error);
@@ -841,11 +842,11 @@ std::optional<CanSignalSet::Payload> CanSignalSet::preparePayload(const CanComma
         const auto def = std::find_if(target.signals.cbegin(), target.signals.cend(),
                                       [&name](const CanSignalDef &candidate) { return candidate.name == name; });
         if (def == target.signals.cend()) {
-            setError(error, translated("报文 %1 没有信号 %2").arg(payload.label, name));
+            setError(error, translated("报文 %1 没有信号 %2").arg(quotedInput(payload.label), quotedInput(name)));
             return std::nullopt;
         }
         if (!def->fits(n)) {
-            setError(error, translated("信号 %1 超出报文 %2 的 %3 字节").arg(name, payload.label, QString::number(n)));
+            setError(error, translated("信号 %1 超出报文 %2 的 %3 字节").arg(quotedInput(name), quotedInput(payload.label), QString::number(n)));
             return std::nullopt;
         }
         QByteArray bytes(size, '\0');
@@ -856,7 +857,7 @@ std::optional<CanSignalSet::Payload> CanSignalSet::preparePayload(const CanComma
         const int last = def->bytesNeeded() - 1;
         for (int i = first; i <= last; ++i) {
             if ((mask.at(i) & bits.at(i) & (data.at(i) ^ bytes.at(i))) != 0) {
-                setError(error, translated("报文 %1 的信号 %2 与同帧其他赋值在重叠位上冲突").arg(payload.label, name));
+                setError(error, translated("报文 %1 的信号 %2 与同帧其他赋值在重叠位上冲突").arg(quotedInput(payload.label), quotedInput(name)));
                 return std::nullopt;
             }
         }

@@ -1,5 +1,6 @@
 #include "core/can/can_timing.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QList>
@@ -154,7 +155,7 @@ std::optional<CustomTiming> parseCustom(QStringView text, QString *error)
 {
     const auto fail = [&]() -> std::optional<CustomTiming> {
         if (error)
-            *error = translated("自定义位时序格式错误: %1（应为 BRP,TSEG1,TSEG2,SJW）").arg(text.trimmed());
+            *error = translated("自定义位时序格式错误: %1（应为 BRP,TSEG1,TSEG2,SJW）").arg(quotedInput(text.trimmed()));
         return std::nullopt;
     };
     const QList<QStringView> parts = text.split(u';');

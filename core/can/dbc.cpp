@@ -3,6 +3,7 @@
 #include "core/can/signal_body.h"
 #include "core/protocol/line_parser.h"
 #include "core/text/plain_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QFile>
@@ -366,16 +367,16 @@ bool Reader::messageLine(int line, QStringView rest, QString *error)
     if (!message.id.extended) {
         if (length > 64) {
             if (error)
-                *error = translated("DBC 报文 %1 超过 64 字节，必须使用 29 位扩展帧 ID").arg(message.name);
+                *error = translated("DBC 报文 %1 超过 64 字节，必须使用 29 位扩展帧 ID").arg(quotedInput(message.name));
             return false;
         }
         if ((*number & 0x1FFFF800u) != 0) {
-            warn(line, translated("报文 %1 的 ID 无效或重复").arg(message.name));
+            warn(line, translated("报文 %1 的 ID 无效或重复").arg(quotedInput(message.name)));
             return true;
         }
     }
     if (m_acceptedNumbers.contains(*number)) {
-        warn(line, translated("报文 %1 的 ID 无效或重复").arg(message.name));
+        warn(line, translated("报文 %1 的 ID 无效或重复").arg(quotedInput(message.name)));
         return true;
     }
     const qsizetype position = m_database.messages.size();
@@ -401,13 +402,13 @@ void Reader::signalLine(int line, QStringView rest)
     if (multiplexed) {
         if (!m_multiplexWarned.contains(*m_current)) {
             m_multiplexWarned.insert(*m_current);
-            warn(line, translated("报文 %1 的多路复用信号不支持").arg(message.name));
+            warn(line, translated("报文 %1 的多路复用信号不支持").arg(quotedInput(message.name)));
         }
         return;
     }
     for (const CanSignalDef &existing : std::as_const(message.signalDefs)) {
         if (dbcSameWord(existing.name, signal.name)) {
-            warn(line, translated("报文 %1 的信号 %2 重复").arg(message.name, signal.name));
+            warn(line, translated("报文 %1 的信号 %2 重复").arg(quotedInput(message.name), quotedInput(signal.name)));
             return;
         }
     }

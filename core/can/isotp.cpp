@@ -1,5 +1,6 @@
 #include "core/can/isotp.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -42,7 +43,7 @@ quint8 sourceAddress(const CanId &id)
 
 QString ruleError(const QString &item)
 {
-    return translated("ISO-TP 通道配对规则无效：%1").arg(item);
+    return translated("ISO-TP 通道配对规则无效：%1").arg(quotedInput(item));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/can/j1939.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ std::optional<quint8> parseNodeAddress(QStringView text, QString *error)
             return quint8(value);
     }
     if (error)
-        *error = translated("本地节点地址无效：%1（请输入 00–FD 的十六进制地址，或留空仅监听）").arg(trimmed);
+        *error = translated("本地节点地址无效：%1（请输入 00–FD 的十六进制地址，或留空仅监听）").arg(quotedInput(trimmed));
     return std::nullopt;
 }
 

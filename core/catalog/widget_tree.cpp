@@ -1,6 +1,7 @@
 #include "core/catalog/widget_tree.h"
 
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -42,7 +43,7 @@ bool fieldsHaveType(const QJsonObject &object, QJsonValue::Type type, std::initi
         if (value.isUndefined() || value.type() == type)
             continue;
         if (error)
-            *error = translated("%1 的字段 %2 类型错误").arg(label, key.toString());
+            *error = translated("%1 的字段 %2 类型错误").arg(quotedInput(label), key.toString());
         return false;
     }
     return true;
@@ -56,13 +57,13 @@ bool objectRows(const QJsonObject &object, const QString &key, std::initializer_
         return true;
     if (!value.isArray()) {
         if (error)
-            *error = translated("%1 的字段 %2 类型错误").arg(label, key);
+            *error = translated("%1 的字段 %2 类型错误").arg(quotedInput(label), quotedInput(key));
         return false;
     }
     for (const QJsonValue &row : value.toArray()) {
         if (!row.isObject()) {
             if (error)
-                *error = translated("%1 的字段 %2 必须是对象列表").arg(label, key);
+                *error = translated("%1 的字段 %2 必须是对象列表").arg(quotedInput(label), quotedInput(key));
             return false;
         }
         if (!fieldsHaveType(row.toObject(), QJsonValue::String, keys, label, error))
@@ -80,7 +81,7 @@ bool validateChoice(const QJsonObject &object, const QString &key, const QString
     if (allowed.contains(value.toString()))
         return true;
     if (error)
-        *error = translated("控件 %1 的 %2 只能是 %3").arg(label, key, allowed.join(translated("、")));
+        *error = translated("控件 %1 的 %2 只能是 %3").arg(quotedInput(label), key, allowed.join(translated("、")));
     return false;
 }
 
@@ -92,7 +93,7 @@ bool validateTemplateReference(const QJsonValue &value, const QJsonObject &templ
     if (value.isString() && (value.toString().isEmpty() || templates.contains(value.toString())))
         return true;
     if (error)
-        *error = translated("%1 引用的帧格式模板不存在：%2").arg(label, value.toString());
+        *error = translated("%1 引用的帧格式模板不存在：%2").arg(quotedInput(label), quotedInput(value.toString()));
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "core/s7/s7_address.h"
 #include "core/text/json_number.h"
 #include "core/text/line_input.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "core/validation/modbus_validation.h"
@@ -139,7 +140,7 @@ void Inspector::issue(const QString &code, const QString &location, const QStrin
         return;
     issueKeys.insert(std::move(key));
     issues.append(ProjectIssue{code, ownerKind, ownerId, location, target,
-                               raw ? message : translated("%1 · %2").arg(ownerId, message)});
+                               raw ? message : translated("%1 · %2").arg(quotedInput(ownerId), message)});
 }
 
 void Inspector::reference(const QString &location, const QString &pointName, const QString &label,
@@ -151,7 +152,7 @@ void Inspector::reference(const QString &location, const QString &pointName, con
         if (pointsByName.contains(pointName))
             return;
         issue(QStringLiteral("point.missing"), location, pointName,
-              message.isEmpty() ? translated("%1 引用的数据点不存在：%2").arg(label, pointName) : message, true);
+              message.isEmpty() ? translated("%1 引用的数据点不存在：%2").arg(label, quotedInput(pointName)) : message, true);
         return;
     }
     if (!queryName.isEmpty() && queryName != pointName)
@@ -171,7 +172,7 @@ void Inspector::inspectPoint(const QJsonObject &point)
         const std::optional<qint32> ms = wholeNumber<qint32>(stale.value());
         if (!ms || *ms < 0 || *ms > kMaxStaleAfterMs)
             issue(QStringLiteral("point.staleAfterMs"), QStringLiteral("staleAfterMs"), {},
-                  translated("数据点 %1 的有效时间无效").arg(ownerId), true);
+                  translated("数据点 %1 的有效时间无效").arg(quotedInput(ownerId)), true);
     }
 
     const bool hasBinding = point.contains(QLatin1String("binding"));
@@ -181,14 +182,14 @@ void Inspector::inspectPoint(const QJsonObject &point)
         const bool usable = initial.isString() || initial.isBool() || (initial.isDouble() && std::isfinite(initial.toDouble()));
         if (!usable || hasBinding || hasExpression)
             issue(QStringLiteral("parameter.initialValue"), QStringLiteral("initialValue"), {},
-                  translated("工程参数 %1 的初始值无效").arg(ownerId), true);
+                  translated("工程参数 %1 的初始值无效").arg(quotedInput(ownerId)), true);
         return;
     }
 
     const QString expressionText = point.value(QLatin1String("expression")).toString();
     if (hasExpression && (!hasBinding || !expressionText.trimmed().isEmpty())) {
         const QStringList dependencies =
-            expression(QStringLiteral("expression"), expressionText, translated("计算点 %1").arg(ownerId));
+            expression(QStringLiteral("expression"), expressionText, translated("计算点 %1").arg(quotedInput(ownerId)));
         if (issueMode)
             calculatedDependencies.insert(ownerId, dependencies);
         return;
@@ -197,7 +198,7 @@ void Inspector::inspectPoint(const QJsonObject &point)
     const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
     const QString parseMode = binding.value(QLatin1String("parseMode")).toString();
     if (parseMode == ParseMode::Modbus)
-        inspectPollParameters(binding, QStringLiteral("binding"), translated("数据点 %1").arg(ownerId));
+        inspectPollParameters(binding, QStringLiteral("binding"), translated("数据点 %1").arg(quotedInput(ownerId)));
     if (!issueMode)
         return;
 
@@ -224,7 +225,7 @@ QString Inspector::pointSourceProblem(const QJsonObject &binding)
 {
     const QString card = binding.value(QLatin1String("sourceCardId")).toString();
     if (!card.isEmpty() && card != DataRoute::Broadcast && !widgetsById.contains(card))
-        return translated("连接引用不存在：%1").arg(card);
+        return translated("连接引用不存在：%1").arg(quotedInput(card));
     DataRoute resolved;
     const QString problem = dataPointSourceProblem(binding, resolver(), ModbusParserChoice::ChooseAtConnect, &resolved);
     if (!problem.isEmpty())
@@ -240,7 +241,7 @@ QStringList Inspector::expression(const QString &location, const QString &text, 
     bool usesValue = false;
     const QStringList names = Expression::references(text, &parses, &usesValue);
     if (!parses)
-        issue(QStringLiteral("expression.syntax"), location, {}, translated("表达式语法无效：%1").arg(text), false);
+        issue(QStringLiteral("expression.syntax"), location, {}, translated("表达式语法无效：%1").arg(quotedInput(text)), false);
     else if (usesValue)
         issue(QStringLiteral("expression.value"), location, {},
               translated("工程表达式请用 T[\"名称\"] 引用数据点；value 仅用于单点绑定转换"), false);
@@ -349,7 +350,7 @@ void Inspector::inspectAlarm(const QJsonObject &alarm)
     ownerKind = ProjectOwnerKind::Alarm;
     ownerId = alarm.value(QLatin1String("id")).toString();
     expression(QStringLiteral("condition"), alarm.value(QLatin1String("condition")).toString(),
-               translated("报警 %1").arg(ownerId));
+               translated("报警 %1").arg(quotedInput(ownerId)));
     const qint32 level = wholeNumber<qint32>(alarm.value(QLatin1String("level"))).value_or(kDefaultAlarmLevel);
     if (level < 1 || level > 3)
         issue(QStringLiteral("alarm.level"), QStringLiteral("level"), {},
@@ -360,7 +361,7 @@ void Inspector::inspectRule(const QJsonObject &rule)
 {
     ownerKind = ProjectOwnerKind::Rule;
     ownerId = rule.value(QLatin1String("name")).toString();
-    const QString label = translated("联动规则 %1").arg(ownerId);
+    const QString label = translated("联动规则 %1").arg(quotedInput(ownerId));
 
     const QString trigger = rule.value(QLatin1String("trigger")).toString();
     if (!hasOption(AutomationTrigger::options(), trigger))
@@ -378,14 +379,14 @@ void Inspector::inspectRule(const QJsonObject &rule)
         const QJsonObject tab = widgetsById.value(tabId);
         if (tab.value(QLatin1String("type")).toString() != WidgetType::TabWidget) {
             issue(QStringLiteral("rule.tab"), QStringLiteral("tabWidgetId"), tabId,
-                  translated("找不到页签控件 %1").arg(tabId), false);
+                  translated("找不到页签控件 %1").arg(quotedInput(tabId)), false);
         } else {
             const qsizetype pages =
                 tabNames(tab.value(QLatin1String("properties")).toObject().value(QLatin1String("tabNames")).toString()).size();
             const qint32 index = wholeNumber<qint32>(rule.value(QLatin1String("tabIndex"))).value_or(-1);
             if (index < 0 || index >= pages)
                 issue(QStringLiteral("rule.tabIndex"), QStringLiteral("tabIndex"), tabId,
-                      translated("控件 %1 的页签序号超出范围").arg(tabId), false);
+                      translated("控件 %1 的页签序号超出范围").arg(quotedInput(tabId)), false);
         }
     }
 
@@ -416,7 +417,7 @@ void Inspector::inspectAction(const QJsonObject &action, qsizetype index, const 
 
     if (triggerButton) {
         if (widgetsById.value(target).value(QLatin1String("type")).toString() != WidgetType::PushButton)
-            issue(QStringLiteral("rule.button"), targetLocation, target, translated("找不到按钮控件 %1").arg(target), false);
+            issue(QStringLiteral("rule.button"), targetLocation, target, translated("找不到按钮控件 %1").arg(quotedInput(target)), false);
     } else if (setParameter || writePoint) {
         reference(targetLocation, target, label, {});
         if (issueMode && (target.isEmpty() || pointsByName.contains(target))) {
@@ -469,7 +470,7 @@ void Inspector::inspectWidget(const QJsonObject &widget)
         const QString name = properties.value(key).toString();
         if (name.isEmpty())
             continue;
-        reference(key, name, translated("%1 · 写入地址").arg(ownerId), {});
+        reference(key, name, translated("%1 · 写入地址").arg(quotedInput(ownerId)), {});
         if (issueMode && pointsByName.contains(name)) {
             QJsonObject command = properties;
             command.insert(QStringLiteral("commandMode"),
@@ -487,7 +488,7 @@ void Inspector::inspectWidget(const QJsonObject &widget)
             inspectBinding(chartCurveBinding(properties, curve), curve);
     } else if (type == WidgetType::LineEdit) {
         const QString name = properties.value(QLatin1String("parameterName")).toString();
-        reference(QStringLiteral("parameterName"), name, translated("%1 · 参数输入").arg(ownerId), {});
+        reference(QStringLiteral("parameterName"), name, translated("%1 · 参数输入").arg(quotedInput(ownerId)), {});
         const auto point = pointsByName.constFind(name);
         if (point != pointsByName.constEnd() && !isProjectParameter(*point))
             issue(QStringLiteral("widget.parameter"), QStringLiteral("parameterName"), name,
@@ -496,9 +497,9 @@ void Inspector::inspectWidget(const QJsonObject &widget)
         inspectSendInputs(properties);
     } else if (type == WidgetType::DataTable && properties.value(QLatin1String("recordSource")).toString() == u"points") {
         reference(QStringLiteral("recordTriggerPoint"), properties.value(QLatin1String("recordTriggerPoint")).toString(),
-                  translated("%1 · 记录触发点").arg(ownerId), {});
+                  translated("%1 · 记录触发点").arg(quotedInput(ownerId)), {});
         const QJsonArray columns = properties.value(QLatin1String("recordColumns")).toArray();
-        const QString label = translated("%1 · 记录列").arg(ownerId);
+        const QString label = translated("%1 · 记录列").arg(quotedInput(ownerId));
         for (qsizetype row = 0; row < columns.size(); ++row) {
             const QString field = columns.at(row).toObject().value(QLatin1String("field")).toString();
             if (field != u"@time")
@@ -574,12 +575,12 @@ void Inspector::inspectSendInputs(const QJsonObject &properties)
             continue;
         if (issueMode && legacy && targetType == WidgetType::LineEdit) {
             issue(QStringLiteral("widget.inputAmbiguous"), location, input,
-                  translated("%1 的发送来源 %2 有歧义，请重新选择").arg(ownerId, input), true);
+                  translated("%1 的发送来源 %2 有歧义，请重新选择").arg(quotedInput(ownerId), quotedInput(input)), true);
         } else if (!pointName.isEmpty()) {
-            reference(location, pointName, translated("%1 · 发送输入第 %2 行").arg(ownerId, QString::number(row + 1)), {});
+            reference(location, pointName, translated("%1 · 发送输入第 %2 行").arg(quotedInput(ownerId), QString::number(row + 1)), {});
         } else if (targetType != WidgetType::LineEdit && targetType != WidgetType::ComboBox) {
             issue(QStringLiteral("widget.inputMissing"), location, input,
-                  translated("%1 的发送配置第 %2 行来源不存在：%3").arg(ownerId, QString::number(row + 1), input), true);
+                  translated("%1 的发送配置第 %2 行来源不存在：%3").arg(quotedInput(ownerId), QString::number(row + 1), quotedInput(input)), true);
         }
     }
 }
@@ -589,18 +590,18 @@ void Inspector::inspectBinding(const QJsonObject &binding, int curveIndex)
     const QString mode = binding.value(QLatin1String("parseMode")).toString(ParseMode::KeyValue);
     const QString path = curveIndex < 0 ? QStringLiteral("binding") : QStringLiteral("_curve_%1").arg(curveIndex);
     const QString curveNumber = QString::number(curveIndex + 1);
-    const QString who = curveIndex < 0 ? ownerId : translated("%1 的曲线 %2").arg(ownerId, curveNumber);
+    const QString who = curveIndex < 0 ? ownerId : translated("%1 的曲线 %2").arg(quotedInput(ownerId), curveNumber);
 
     if (mode == ParseMode::DataPoint) {
         QString label;
         if (curveIndex < 0)
-            label = translated("%1 · 控件绑定").arg(ownerId);
+            label = translated("%1 · 控件绑定").arg(quotedInput(ownerId));
         else if (widgetsById.value(ownerId).value(QLatin1String("type")).toString() == WidgetType::DigitalTimingChart)
-            label = translated("%1 · 通道 %2").arg(ownerId, curveNumber);
+            label = translated("%1 · 通道 %2").arg(quotedInput(ownerId), curveNumber);
         else
-            label = translated("%1 · 曲线 %2").arg(ownerId, curveNumber);
+            label = translated("%1 · 曲线 %2").arg(quotedInput(ownerId), curveNumber);
         const QString name = binding.value(QLatin1String("key")).toString();
-        reference(path, name, label, translated("%1 绑定的数据点不存在：%2").arg(who, name));
+        reference(path, name, label, translated("%1 绑定的数据点不存在：%2").arg(who, quotedInput(name)));
         return;
     }
     if (mode == ParseMode::Modbus)
@@ -639,7 +640,7 @@ void Inspector::checkRoute(const QString &code, const QString &location, const R
 {
     QString message;
     if (!route.linkId.isEmpty() && route.linkId != DataRoute::Broadcast && !widgetsById.contains(route.linkId)) {
-        message = translated("连接引用不存在：%1").arg(route.linkId);
+        message = translated("连接引用不存在：%1").arg(quotedInput(route.linkId));
     } else {
         const std::optional<DataRoute> resolved =
             resolver().resolve(filter, route, purpose, &message, ModbusParserChoice::ChooseAtConnect);

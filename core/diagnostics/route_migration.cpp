@@ -3,6 +3,7 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -253,7 +254,7 @@ bool applyRouteMigration(Project &project, const RouteMigrationPlan &plan, QStri
         QList<qsizetype> &group = (change.kind == RouteUseKind::DevicePoint ? byPoint : byWidget)[change.owner];
         for (const qsizetype other : std::as_const(group)) {
             if (changes.at(other).kind == change.kind && changes.at(other).index == change.index)
-                return fail(error, translated("迁移对象重复：%1").arg(change.owner));
+                return fail(error, translated("迁移对象重复：%1").arg(quotedInput(change.owner)));
         }
         group.append(i);
     }
@@ -270,7 +271,7 @@ bool applyRouteMigration(Project &project, const RouteMigrationPlan &plan, QStri
             if (change.kind != use.kind || change.index != use.index)
                 continue;
             if (matched.at(i))
-                return fail(error, translated("迁移对象重复：%1").arg(change.owner));
+                return fail(error, translated("迁移对象重复：%1").arg(quotedInput(change.owner)));
             if (change.from != use.route)
                 return fail(error, translated("原路由已变化，请重新预览"));
             const QString problem = lookup.targetProblem(use, change.to);
@@ -298,14 +299,14 @@ bool applyRouteMigration(Project &project, const RouteMigrationPlan &plan, QStri
         return true;
     });
     if (!sharedOwner.isNull())
-        return fail(error, translated("迁移对象重复：%1").arg(sharedOwner));
+        return fail(error, translated("迁移对象重复：%1").arg(quotedInput(sharedOwner)));
     seenOwners.clear();
     for (const QJsonValue &value : project.logic.value(QLatin1String("points")).toArray()) {
         const QString name = value.toObject().value(QLatin1String("name")).toString();
         if (!byPoint.contains(name))
             continue;
         if (seenOwners.contains(name))
-            return fail(error, translated("迁移对象重复：%1").arg(name));
+            return fail(error, translated("迁移对象重复：%1").arg(quotedInput(name)));
         seenOwners.insert(name);
     }
 

@@ -12,6 +12,7 @@
 #include "core/logic/binding.h"
 #include "core/logic/data_points.h"
 #include "core/protocol/tcp_targets.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -150,7 +151,7 @@ RouteLookup::Result RouteLookup::get(const Use &use, const DataRoute &route)
         result.route = m_resolver->resolve(use.filter, route, use.purpose, &result.problem,
                                            ModbusParserChoice::ChooseAtConnect);
     } else {
-        result.problem = translated("连接引用不存在：%1").arg(route.linkId);
+        result.problem = translated("连接引用不存在：%1").arg(quotedInput(route.linkId));
     }
     m_cache.insert(key, result);
     return result;

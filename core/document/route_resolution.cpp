@@ -6,6 +6,7 @@
 #include "core/protocol/frame_templates.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/tcp_targets.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -311,7 +312,7 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             return std::nullopt;
         }
         if (transport == RouteTransport::S7) {
-            answerNone(error, translated("连接 %1 与收发模式不匹配").arg(route.linkId));
+            answerNone(error, translated("连接 %1 与收发模式不匹配").arg(quotedInput(route.linkId)));
             return std::nullopt;
         }
         return route;
@@ -344,13 +345,13 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
                 const bool localSlave = std::any_of(slaves.cbegin(), slaves.cend(),
                                                     [&](const auto &slave) { return slave.first == route.linkId; });
                 if (localSlave) {
-                    answerNone(error, translated("本机 Modbus 从站 %1 不匹配此功能码、从站地址或子通道").arg(route.linkId));
+                    answerNone(error, translated("本机 Modbus 从站 %1 不匹配此功能码、从站地址或子通道").arg(quotedInput(route.linkId)));
                     return std::nullopt;
                 }
             }
             answerNone(error, transport == RouteTransport::Modbus
-                                  ? translated("连接 %1 未启用 Modbus 解析").arg(route.linkId)
-                                  : translated("连接 %1 与收发模式不匹配").arg(route.linkId));
+                                  ? translated("连接 %1 未启用 Modbus 解析").arg(quotedInput(route.linkId))
+                                  : translated("连接 %1 与收发模式不匹配").arg(quotedInput(route.linkId)));
             return std::nullopt;
         }
     }
@@ -369,19 +370,19 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             const bool known = std::any_of(channels.cbegin(), channels.cend(),
                                            [&](const CanChannelTarget &channel) { return channel.id == route.endpoint; });
             if (!known) {
-                answerNone(error, translated("CAN 连接 %1 中没有子通道 %2").arg(route.linkId, route.endpoint));
+                answerNone(error, translated("CAN 连接 %1 中没有子通道 %2").arg(quotedInput(route.linkId), quotedInput(route.endpoint)));
                 return std::nullopt;
             }
         } else if (!channels.isEmpty()) {
             if (purpose == RoutePurpose::ReceiveSource)
                 return route;
             if (channels.size() != 1) {
-                answerNone(error, translated("CAN 连接 %1 配置了多个通道，请选择子通道").arg(route.linkId));
+                answerNone(error, translated("CAN 连接 %1 配置了多个通道，请选择子通道").arg(quotedInput(route.linkId)));
                 return std::nullopt;
             }
             route.endpoint = channels.constFirst().id;
         } else if (!route.endpoint.isEmpty()) {
-            answerNone(error, translated("CAN 连接 %1 未启用多通道，请清空子通道").arg(route.linkId));
+            answerNone(error, translated("CAN 连接 %1 未启用多通道，请清空子通道").arg(quotedInput(route.linkId)));
             return std::nullopt;
         }
     } else if (type == WidgetType::TcpConfigCard) {
@@ -397,13 +398,13 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
             const bool known = std::any_of(targets.cbegin(), targets.cend(),
                                            [&](const TcpTarget &target) { return target.endpoint() == route.endpoint; });
             if (!known) {
-                answerNone(error, translated("TCP 连接 %1 中没有子通道 %2").arg(route.linkId, route.endpoint));
+                answerNone(error, translated("TCP 连接 %1 中没有子通道 %2").arg(quotedInput(route.linkId), quotedInput(route.endpoint)));
                 return std::nullopt;
             }
         } else if (targets.size() == 1) {
             route.endpoint = targets.constFirst().endpoint();
         } else {
-            answerNone(error, translated("TCP 连接 %1 配置了多台设备，请选择子通道").arg(route.linkId));
+            answerNone(error, translated("TCP 连接 %1 配置了多台设备，请选择子通道").arg(quotedInput(route.linkId)));
             return std::nullopt;
         }
     }

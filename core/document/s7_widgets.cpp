@@ -5,6 +5,7 @@
 #include "core/catalog/widget_tree.h"
 #include "core/s7/s7_address.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -114,7 +115,7 @@ bool validateWidgets(const QList<WidgetRecord> &records, QString *error, Documen
     }
     const auto checkReference = [&](const QString &card, const QJsonObject &pointObject) -> std::optional<Point> {
         if (card.isEmpty() || (scope == DocumentScope::Whole && !cards.contains(card))) {
-            problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(card);
+            problem = translated("S7 连接引用不存在或不是 S7 卡片：%1").arg(quotedInput(card));
             return std::nullopt;
         }
         return point(pointObject, &problem);

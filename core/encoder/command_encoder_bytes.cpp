@@ -7,6 +7,7 @@
 #include "core/expression/expression.h"
 #include "core/text/display_string.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QLocale>
@@ -249,7 +250,7 @@ CommandResult canCommand(const QJsonObject &widget, const QString &text, const s
 
 QString canHexError(const QString &text)
 {
-    return translated("CAN 数据不是有效的 HEX: %1").arg(text);
+    return translated("CAN 数据不是有效的 HEX: %1").arg(quotedInput(text));
 }
 
 } // namespace detail

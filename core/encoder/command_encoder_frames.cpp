@@ -4,6 +4,7 @@
 #include "core/encoder/command_encoder_internal.h"
 #include "core/encoder/frame_template_rules.h"
 #include "core/protocol/frame_templates.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ CommandResult mappedFrame(const QJsonObject &widget, const QJsonValue &bindings,
         = encoding == FieldEncoding::IgnoreRequired ? QStringList() : FrameTemplates::requiredFields(*templateConfig);
     for (const QString &name : required) {
         if (!boundFields.contains(name) && defaults.value(name).toString().trimmed().isEmpty())
-            return failure(translated("必填字段 %1 缺少发送值").arg(name));
+            return failure(translated("必填字段 %1 缺少发送值").arg(quotedInput(name)));
     }
 
     QList<QJsonObject> entries;
@@ -131,10 +132,10 @@ CommandResult mappedFrame(const QJsonObject &widget, const QJsonValue &bindings,
         const QString name = entry.value(QLatin1String("field")).toString();
         const HexField *field = findField(writable, name);
         if (!field || qint64(field->offset) + field->size > payloadLength)
-            return failure(translated("模板字段 %1 不存在或不可写").arg(name));
+            return failure(translated("模板字段 %1 不存在或不可写").arg(quotedInput(name)));
         for (qint32 i = field->offset; i < field->offset + field->size; ++i) {
             if (mask.at(i) != 0)
-                return failure(translated("模板字段 %1 与另一发送字段的字节范围重叠").arg(name));
+                return failure(translated("模板字段 %1 与另一发送字段的字节范围重叠").arg(quotedInput(name)));
         }
         mask.replace(field->offset, field->size, QByteArray(field->size, '\1'));
 
@@ -142,14 +143,14 @@ CommandResult mappedFrame(const QJsonObject &widget, const QJsonValue &bindings,
         const QJsonValue fixedValue = entry.value(QLatin1String("value"));
         const bool isRequired = required.contains(name);
         if (inputId.isEmpty() && !fixedValue.isString() && !isRequired)
-            return failure(translated("请为字段 %1 设置值来源").arg(name));
+            return failure(translated("请为字段 %1 设置值来源").arg(quotedInput(name)));
         const QJsonValue expression = HexOptions::fieldSize(field->type) > 0 && !canSend
             ? entry.value(ValueExpression)
             : QJsonValue(QJsonValue::Undefined);
         if (encoding == FieldEncoding::CheckInputs && !inputId.isEmpty()) {
             const QString problem = valueExpressionProblem(expression);
             if (!problem.isEmpty())
-                return failure(translated("字段 %1：%2").arg(name, problem));
+                return failure(translated("字段 %1：%2").arg(quotedInput(name), problem));
             continue;
         }
         QString text = fixedValue.toString();
@@ -161,19 +162,19 @@ CommandResult mappedFrame(const QJsonObject &widget, const QJsonValue &bindings,
                     cached = inputCache.insert(inputId, *answer);
             }
             if (cached == inputCache.constEnd()) {
-                return failure(isRequired ? translated("必填字段 %1 缺少发送值").arg(name)
-                                          : translated("字段 %1 的输入来源 %2 没有有效值").arg(name, inputId));
+                return failure(isRequired ? translated("必填字段 %1 缺少发送值").arg(quotedInput(name))
+                                          : translated("字段 %1 的输入来源 %2 没有有效值").arg(quotedInput(name), quotedInput(inputId)));
             }
             text = cached->text();
         }
         if (isRequired && text.trimmed().isEmpty())
-            return failure(translated("必填字段 %1 缺少发送值").arg(name));
+            return failure(translated("必填字段 %1 缺少发送值").arg(quotedInput(name)));
         HexConversion conversion;
         const std::optional<QByteArray> bytes = encodeField(*field, text, expression, &conversion);
         if (!bytes) {
             if (!conversion.error.isEmpty())
-                return failure(translated("字段 %1：%2").arg(name, conversion.error));
-            return failure(translated("字段 %1 无法按 %2 编码，请检查输入值").arg(name, translated(field->type)));
+                return failure(translated("字段 %1：%2").arg(quotedInput(name), conversion.error));
+            return failure(translated("字段 %1 无法按 %2 编码，请检查输入值").arg(quotedInput(name), translated(field->type)));
         }
         payload.replace(field->offset, field->size, *bytes);
         values.append(CommandInputValue{name, field->type, text, std::nullopt, conversion.convertedText});
@@ -230,7 +231,7 @@ CommandResult frameSequence(const QJsonObject &widget, const QJsonObject &templa
         const CommandResult frame = mappedFrame(hexWidget, entry.value(FrameTemplates::SendBindings), cachedLookup, nullptr,
                                                 frameTemplate->parserConfig, true, encoding);
         if (!frame.command)
-            return failure(translated("第 %1 帧 · %2：%3").arg(QString::number(j + 1), frameTemplate->name, frame.error));
+            return failure(translated("第 %1 帧 · %2：%3").arg(QString::number(j + 1), quotedInput(frameTemplate->name), frame.error));
         const QString label = QStringLiteral("%1. %2").arg(QString::number(j + 1), frameTemplate->name);
         combined.frameParts.append(EncodedCommand::FramePart{label, frame.command->payload.size()});
         combined.payload += frame.command->payload;

@@ -6,6 +6,7 @@
 #include "core/encoder/input_ids.h"
 #include "core/expression/expression.h"
 #include "core/protocol/frame_templates.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -443,7 +444,7 @@ CommandResult missingInput(qint64 index, const CommandInput &row)
 {
     const QString point = pointNameForInput(row.inputId);
     if (!point.isEmpty())
-        return {std::nullopt, translated("第 %1 行的工程数据点 %2 没有有效值").arg(QString::number(index + 1), point)};
+        return {std::nullopt, translated("第 %1 行的工程数据点 %2 没有有效值").arg(QString::number(index + 1), quotedInput(point))};
     return {std::nullopt, translated("输入列表第 %1 行没有可用的输入值（%2）")
                               .arg(QString::number(index + 1), widgetIdForInput(row.inputId))};
 }
@@ -497,7 +498,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
         metVariable = true;
         const auto found = variables.constFind(part.text);
         if (found == variables.constEnd())
-            return {std::nullopt, translated("发送模板中的变量 %1 未在输入列表中定义").arg(inputToken(part.text.toString()))};
+            return {std::nullopt, translated("发送模板中的变量 %1 未在输入列表中定义").arg(quotedInput(inputToken(part.text.toString())))};
         const qsizetype index = *found;
         const CommandInput &row = rows.at(index);
         if (!cache[index])
@@ -514,7 +515,7 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
             continue;
         }
         if (mode == InputListMode::Can && value.text.contains(signalSeparators()))
-            return {std::nullopt, translated("%1 的输入值包含 CAN 信号分隔符").arg(value.label)};
+            return {std::nullopt, translated("%1 的输入值包含 CAN 信号分隔符").arg(quotedInput(value.label))};
         if (keepsText)
             text += value.text;
         if (!byteMode || !payloadError.isEmpty())
@@ -531,9 +532,9 @@ CommandResult templateFromInputs(const QJsonObject &widget, InputListMode mode, 
             if (layout)
                 layout->segmentLengths.append(packed->size());
         } else if (!conversion.error.isEmpty()) {
-            payloadError = translated("输入列表第 %1 行（%2）：%3").arg(QString::number(index + 1), value.label, conversion.error);
+            payloadError = translated("输入列表第 %1 行（%2）：%3").arg(QString::number(index + 1), quotedInput(value.label), conversion.error);
         } else {
-            payloadError = translated("%1 无法按 %2 编码，请检查输入值").arg(value.label, translated(row.dataType));
+            payloadError = translated("%1 无法按 %2 编码，请检查输入值").arg(quotedInput(value.label), translated(row.dataType));
         }
     }
     if (!metVariable)

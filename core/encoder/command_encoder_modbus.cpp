@@ -4,6 +4,7 @@
 #include "core/encoder/command_encoder_internal.h"
 #include "core/protocol/modbus_frames.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QRegularExpression>
@@ -300,14 +301,14 @@ std::optional<QList<quint16>> modbusRegisters(const QString &valueText, const QS
 {
     const RegisterType *type = registerType(dataType);
     if (!type) {
-        setError(error, translated("未知的 Modbus 数据类型: %1").arg(dataType));
+        setError(error, translated("未知的 Modbus 数据类型: %1").arg(quotedInput(dataType)));
         return std::nullopt;
     }
     const RegisterOrder *order = &kRegisterOrders[0];
     if (type->registers > 1 && !registerOrderText.isEmpty()) {
         order = registerOrder(registerOrderText);
         if (!order) {
-            setError(error, translated("未知的 Modbus 寄存器序: %1").arg(registerOrderText));
+            setError(error, translated("未知的 Modbus 寄存器序: %1").arg(quotedInput(registerOrderText)));
             return std::nullopt;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "core/encoder/command_encoder_internal.h"
 #include "core/encoder/frame_template_rules.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 
@@ -107,7 +108,7 @@ CommandResult modbusInputList(const QJsonObject &widget, const QList<CommandInpu
         const std::optional<QList<quint16>> written
             = modbusRegisters(value->text.trimmed(), rows.at(i).dataType, order, &error, scale, offset);
         if (!written)
-            return {std::nullopt, translated("%1 的写入值无效：%2").arg(value->label, error)};
+            return {std::nullopt, translated("%1 的写入值无效：%2").arg(quotedInput(value->label), error)};
         value->address = qint32(*start + registers.size());
         values.append(*value);
         registers += *written;
@@ -152,7 +153,7 @@ CommandResult encode(const QJsonObject &widget, const QString &value, BinaryFram
     case CommandMode::Can:
         break;
     default:
-        return {std::nullopt, translated("未知发送模式：%1").arg(modeWord)};
+        return {std::nullopt, translated("未知发送模式：%1").arg(quotedInput(modeWord))};
     }
 
     const QJsonValue expression = widget.value(SendValueExpression);

@@ -4,6 +4,7 @@
 #include "core/protocol/frame_templates.h"
 #include "core/protocol/hex_frame_parser.h"
 #include "core/protocol/protocol_parser.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QHash>
@@ -114,7 +115,7 @@ std::optional<QByteArray> buildSendFrame(const QByteArray &payload, const QJsonO
             needed -= parsed->lengthSize;
         if (payload.size() < needed) {
             if (error)
-                *error = translated("必填字段 %1 缺少发送值").arg(field.name);
+                *error = translated("必填字段 %1 缺少发送值").arg(quotedInput(field.name));
             return std::nullopt;
         }
     }
@@ -157,13 +158,13 @@ QString problem(const QJsonObject &templates)
         names.insert(entry->name);
         const QJsonValue config = it->toObject().value(QLatin1String("parserConfig"));
         if ((entry->parser != u"hex" && entry->parser != u"line") || !config.isObject())
-            return translated("帧格式模板 %1 的解析模式或配置无效").arg(entry->name);
+            return translated("帧格式模板 %1 的解析模式或配置无效").arg(quotedInput(entry->name));
         QString error;
         if (!createParser(entry->parser, entry->parserConfig, &error))
-            return translated("帧格式模板 %1 · %2").arg(entry->name, error);
+            return translated("帧格式模板 %1 · %2").arg(quotedInput(entry->name), error);
         const QString rules = sendFieldRulesProblem(LinkParser::Format{entry->parser, entry->parserConfig});
         if (!rules.isEmpty())
-            return translated("帧格式模板 %1 · %2").arg(entry->name, rules);
+            return translated("帧格式模板 %1 · %2").arg(quotedInput(entry->name), rules);
     }
     return {};
 }
@@ -196,7 +197,7 @@ QString sendFieldRulesProblem(const LinkParser::Format &format)
         writable.insert(field.name);
     for (const QString &name : requiredFields(format.config)) {
         if (!writable.remove(name))
-            return translated("必填字段 %1 不存在、不可写或重复").arg(name);
+            return translated("必填字段 %1 不存在、不可写或重复").arg(quotedInput(name));
     }
     return defaultValuesProblem(format);
 }

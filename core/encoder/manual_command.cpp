@@ -3,6 +3,7 @@
 #include "core/can/can_channels.h"
 #include "core/can/can_frame.h"
 #include "core/encoder/frame_template_rules.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 namespace tmsl::ManualCommand {
@@ -63,7 +64,7 @@ CommandResult encode(const QJsonObject &properties, const QString &input, const 
     if (mode == Can)
         return encodeCan(properties, text, templates, exactPayload, target, endpoint);
     if (mode != Text && mode != Hex)
-        return failure(translated("未知发送模式：%1").arg(mode));
+        return failure(translated("未知发送模式：%1").arg(quotedInput(mode)));
 
     QJsonObject description{{QStringLiteral("commandMode"), mode},
                             {QStringLiteral("commandTargetId"), target},

@@ -1,5 +1,6 @@
 #include "core/logic/bit_profiles.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QJsonArray>
@@ -27,17 +28,17 @@ QString bitProfilesProblem(const QJsonObject &profiles)
         const QJsonValue width = profile.value(QLatin1String("width"));
         const bool widthValid = width.isUndefined() || (width.isDouble() && (width.toDouble() == 8 || width.toDouble() == 16));
         if (name.trimmed().isEmpty() || !it.value().isObject() || !widthValid)
-            return translated("位配置 %1 必须是8或16位对象").arg(name);
+            return translated("位配置 %1 必须是8或16位对象").arg(quotedInput(name));
         const QJsonValue bits = profile.value(QLatin1String("bits"));
         if (!bits.isUndefined() && !bits.isArray())
-            return translated("位配置 %1 的 bits 必须是数组").arg(name);
+            return translated("位配置 %1 的 bits 必须是数组").arg(quotedInput(name));
         for (const QJsonValue &bit : bits.toArray()) {
             const QJsonObject object = bit.toObject();
             const QJsonValue bitName = object.value(QLatin1String("name"));
             const QJsonValue color = object.value(QLatin1String("color"));
             if (!bit.isObject() || (!bitName.isUndefined() && !bitName.isString())
                 || (!color.isUndefined() && !(color.isString() && colorValid(color.toString()))))
-                return translated("位配置 %1 的位名应为文本、颜色应为 #RRGGBB").arg(name);
+                return translated("位配置 %1 的位名应为文本、颜色应为 #RRGGBB").arg(quotedInput(name));
         }
     }
     return {};

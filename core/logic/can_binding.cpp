@@ -4,6 +4,7 @@
 #include "core/text/error_text.h"
 #include "core/text/hex_text.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -90,7 +91,7 @@ std::optional<CanSignalDef> canBitField(const QJsonObject &binding, QString *err
     } else if (order == CanByteOrder::MotorolaMsb) {
         signal.motorola = true;
     } else if (order != CanByteOrder::Intel) {
-        setError(error, translated("未知的字节序: %1").arg(order));
+        setError(error, translated("未知的字节序: %1").arg(quotedInput(order)));
         return std::nullopt;
     }
 

@@ -6,6 +6,7 @@
 #include "core/encoder/command_encoder.h"
 #include "core/logic/binding.h"
 #include "core/logic/value_format.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -164,13 +165,13 @@ QString localControlParameterProblem(const QJsonObject &point, const QString &na
         if (initial.isDouble()) {
             if (ModbusPoll::parameterPeriod(initial.toDouble()))
                 return {};
-            return translated("采集周期参数 %1 的初始值必须为 0–60000 毫秒的整数").arg(name);
+            return translated("采集周期参数 %1 的初始值必须为 0–60000 毫秒的整数").arg(quotedInput(name));
         }
-        return translated("请选择数值工程参数：%1").arg(name);
+        return translated("请选择数值工程参数：%1").arg(quotedInput(name));
     }
     if (initial.isBool())
         return {};
-    return translated("请选择布尔工程参数：%1").arg(name);
+    return translated("请选择布尔工程参数：%1").arg(quotedInput(name));
 }
 
 std::optional<BindingEntry> pointReadingBinding(const QJsonValue &binding)

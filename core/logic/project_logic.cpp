@@ -11,6 +11,7 @@
 #include "core/logic/data_points.h"
 #include "core/protocol/modbus_area.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -330,10 +331,10 @@ QString expressionProblem(const QString &expression, const QSet<QString> &pointN
     if (usesValue)
         return translated("工程表达式请用 T[\"名称\"] 引用数据点；value 仅用于单点绑定转换");
     if (!ok)
-        return translated("表达式语法无效：%1").arg(expression);
+        return translated("表达式语法无效：%1").arg(quotedInput(expression));
     for (const QString &reference : references) {
         if (!pointNames.contains(reference))
-            return translated("表达式引用的数据点不存在：%1").arg(reference);
+            return translated("表达式引用的数据点不存在：%1").arg(quotedInput(reference));
     }
     return {};
 }
@@ -366,29 +367,29 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
         if (names.size() == known)
             return translated("数据点名称不能为空或重复");
         if (point.contains(QLatin1String("group")) && !point.value(QLatin1String("group")).isString())
-            return translated("数据点 %1 的分类 group 必须是字符串").arg(name);
+            return translated("数据点 %1 的分类 group 必须是字符串").arg(quotedInput(name));
         if (point.contains(QLatin1String("staleAfterMs"))) {
             const std::optional<qint64> stale = wholeNumber<qint64>(point.value(QLatin1String("staleAfterMs")));
             if (!stale || *stale < 0 || *stale > kMaxStaleAfterMs)
-                return translated("数据点 %1 的有效时间无效").arg(name);
+                return translated("数据点 %1 的有效时间无效").arg(quotedInput(name));
         }
         if (isProjectParameter(point)) {
             const QJsonValue initial = point.value(QLatin1String("initialValue"));
             if (!(initial.isString() || initial.isBool() || initial.isDouble()) || point.contains(QLatin1String("binding"))
                 || point.contains(QLatin1String("expression")))
-                return translated("工程参数 %1 的初始值无效").arg(name);
+                return translated("工程参数 %1 的初始值无效").arg(quotedInput(name));
             continue;
         }
         if (!point.value(QLatin1String("expression")).toString().trimmed().isEmpty())
             continue;
         const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
         if (binding.value(QLatin1String("parseMode")).toString() == ParseMode::DataPoint || !hasReading(row, binding))
-            return translated("数据点 %1 的来源绑定不完整").arg(name);
+            return translated("数据点 %1 的来源绑定不完整").arg(quotedInput(name));
         const QString conversion = binding.value(QLatin1String("expression")).toString().trimmed();
         if (!conversion.isEmpty()) {
             bool ok = false;
             if (!Expression::references(conversion, &ok).isEmpty() || !ok)
-                return translated("数据点 %1 的换算表达式无效").arg(name);
+                return translated("数据点 %1 的换算表达式无效").arg(quotedInput(name));
         }
     }
     // Formulas may read points listed after them, so they are checked once every name is known.
@@ -416,7 +417,7 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
             return translated("报警级别必须为 1、2 或 3，3 级最高");
         const QString problem = expressionProblem(alarm.value(QLatin1String("condition")).toString(), names);
         if (!problem.isEmpty())
-            return translated("报警 %1：%2").arg(id, problem);
+            return translated("报警 %1：%2").arg(quotedInput(id), problem);
     }
 
     const QJsonArray rules = arrayOf(logic, QLatin1String("rules"));
@@ -432,7 +433,7 @@ QString projectLogicProblemWith(const QJsonObject &logic, const HasReading &hasR
         ruleNames.insert(name);
         const QString problem = ruleProblem(rule, table, names);
         if (!problem.isEmpty())
-            return translated("联动规则 %1 · %2").arg(name, problem);
+            return translated("联动规则 %1 · %2").arg(quotedInput(name), problem);
     }
     return {};
 }
@@ -512,7 +513,7 @@ std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, con
         return properties;
     auto refuse = [&](const QString &reason) -> std::optional<QJsonObject> {
         if (error)
-            *error = translated("数据点 %1 · %2").arg(pointName, reason);
+            *error = translated("数据点 %1 · %2").arg(quotedInput(pointName), reason);
         return std::nullopt;
     };
 
@@ -602,7 +603,7 @@ std::optional<QJsonObject> completePointWrite(const QJsonObject &properties, con
     if (function == 16) {
         const QList<CommandEncoder::CommandInput> rows = CommandEncoder::commandInputs(out);
         if (!rows.isEmpty() && rows.first().dataType != entry->mbDataType)
-            return refuse(translated("写入列表首项的数据类型应为 %1").arg(entry->mbDataType));
+            return refuse(translated("写入列表首项的数据类型应为 %1").arg(quotedInput(entry->mbDataType)));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "core/io/save_file.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QFile>
@@ -353,7 +354,7 @@ bool readChartFile(const QByteArray &bytes, ChartFileFormat format, QStringList 
 
 bool sampleFromText(QStringView text, double &value, QString *error)
 {
-    auto notANumber = [&] { return fail(error, translated("不是数字: '%1'").arg(text.toString())); };
+    auto notANumber = [&] { return fail(error, translated("不是数字: '%1'").arg(quotedInput(text.toString()))); };
     QVarLengthArray<char, 64> ascii;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];

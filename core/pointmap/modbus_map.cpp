@@ -4,6 +4,7 @@
 #include "core/encoder/command_encoder.h"
 #include "core/text/error_text.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 
@@ -54,7 +55,7 @@ QString invalidFormatMessage()
 
 QString fieldTypeMessage(const QString &key)
 {
-    return translated("点表字段 %1 的类型无效").arg(key);
+    return translated("点表字段 %1 的类型无效").arg(quotedInput(key));
 }
 
 // Integer keys: absent gives the default; present but not a whole 32-bit number gives INT_MIN,
@@ -244,7 +245,7 @@ private:
         if (device.defaultSlave < 1 || device.defaultSlave > 247)
             add(-1, QStringLiteral("defaultSlave"), translated("从站地址必须在 1 到 247 之间"));
         if (modbusMapRegOrder(device.defaultRegOrder).isEmpty())
-            add(-1, QStringLiteral("defaultRegOrder"), translated("未知的 Modbus 寄存器序: %1").arg(device.defaultRegOrder));
+            add(-1, QStringLiteral("defaultRegOrder"), translated("未知的 Modbus 寄存器序: %1").arg(quotedInput(device.defaultRegOrder)));
         if (device.defaultPollMs != 0 && device.defaultPollMs < 20)
             add(-1, QStringLiteral("defaultPollMs"), translated("默认采集周期必须为 0 或至少 20 毫秒"));
         if (device.maxGapRegisters < 0 || device.maxGapRegisters > 120)
@@ -261,7 +262,7 @@ private:
             orderedEnumEntries(m_map.enums.value(name), &parseError);
             if (!name.isEmpty() && name == name.trimmed() && parseError.isEmpty())
                 continue;
-            add(-1, QStringLiteral("enums"), translated("无效的枚举表 %1").arg(name) + QLatin1Char(' ') + parseError);
+            add(-1, QStringLiteral("enums"), translated("无效的枚举表 %1").arg(quotedInput(name)) + QLatin1Char(' ') + parseError);
         }
     }
 
@@ -300,7 +301,7 @@ private:
         }
 
         if (!point.regOrder.isEmpty() && modbusMapRegOrder(point.regOrder).isEmpty())
-            add(index, QStringLiteral("regOrder"), translated("未知的 Modbus 寄存器序: %1").arg(point.regOrder));
+            add(index, QStringLiteral("regOrder"), translated("未知的 Modbus 寄存器序: %1").arg(quotedInput(point.regOrder)));
 
         const bool addressInRange = point.address >= 0 && point.address <= 65535
             && qint64(point.address) + registers <= 65536;
@@ -328,7 +329,7 @@ private:
         if (point.min && point.max && *point.min > *point.max)
             add(index, QStringLiteral("min"), translated("最小值不能大于最大值"));
         if (!point.enumTable.isEmpty() && !m_map.enums.contains(point.enumTable))
-            add(index, QStringLiteral("enumTable"), translated("枚举表不存在：%1").arg(point.enumTable));
+            add(index, QStringLiteral("enumTable"), translated("枚举表不存在：%1").arg(quotedInput(point.enumTable)));
 
         if (!addressInRange || point.bit < -1 || point.bit > 15)
             return;
@@ -455,7 +456,7 @@ bool ModbusMap::validate(QString *error) const
     const ModbusMapIssue &first = findings.first();
     if (first.index < 0 || first.index >= points.size())
         return fail(error, first.message);
-    return fail(error, translated("数据点 %1 · %2").arg(points.at(first.index).name, first.message));
+    return fail(error, translated("数据点 %1 · %2").arg(quotedInput(points.at(first.index).name), first.message));
 }
 
 std::optional<ModbusMap> ModbusMap::fromJson(const QJsonObject &document, QString *error, QList<ModbusMapIssue> *issues)
@@ -496,7 +497,7 @@ std::optional<ModbusMap> ModbusMap::fromJson(const QJsonObject &document, QStrin
         else if (it.value().isObject())
             table = enumObjectText(it.value().toObject());
         if (!table) {
-            fail(error, translated("无效的枚举表 %1").arg(it.key()));
+            fail(error, translated("无效的枚举表 %1").arg(quotedInput(it.key())));
             return std::nullopt;
         }
         map.enums.insert(it.key(), *table);

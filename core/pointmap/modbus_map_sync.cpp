@@ -6,6 +6,7 @@
 #include "core/protocol/modbus_area.h"
 #include "core/text/error_text.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -197,7 +198,7 @@ std::optional<ModbusPointSyncPlan> planModbusPointSync(const Project &project, c
             if (!found)
                 continue;
             if (*found == -2) {
-                const QString message = translated("多个工程数据点匹配 %1").arg(text);
+                const QString message = translated("多个工程数据点匹配 %1").arg(quotedInput(text));
                 if (!issues)
                     return fail(error, message);
                 issues->append({i, kBinding, message});

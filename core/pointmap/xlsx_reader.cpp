@@ -2,6 +2,7 @@
 
 #include "core/pointmap/xml_reader.h"
 #include "core/pointmap/zip_archive.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QDir>
@@ -327,7 +328,7 @@ std::optional<QList<XlsxSheet>> parse(const QByteArray &bytes, QString *error)
             return !xml.hasError();
         });
         if (!sheetRead)
-            return fail(error, translated("无法读取 XLSX 工作表 %1").arg(entry.name));
+            return fail(error, translated("无法读取 XLSX 工作表 %1").arg(quotedInput(entry.name)));
         sheets.append(std::move(sheet));
     }
     return sheets;

@@ -1,6 +1,7 @@
 #include "core/protocol/frame_templates.h"
 
 #include "core/protocol/hex_frame_parser.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QJsonArray>
@@ -101,7 +102,7 @@ QString receiveGroupProblem(const QJsonObject &templates, const QJsonValue &valu
         const QString id = element.toString();
         const auto entry = find(templates, id);
         if (!entry || entry->parser != u"hex")
-            return translated("接收模板组仅接受已定义的 HEX 模板 · %1").arg(id);
+            return translated("接收模板组仅接受已定义的 HEX 模板 · %1").arg(quotedInput(id));
         ids.append(id);
     }
     QString problem;

@@ -1,5 +1,6 @@
 #include "core/protocol/hex_frame_parser.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -559,13 +560,13 @@ std::optional<QList<HexFrameVariant>> hexFrameVariants(const QJsonObject &json, 
         const auto config = hexFrameConfig(object.value(QLatin1String("parserConfig")).toObject(), &formatError);
         if (!config) {
             if (error)
-                *error = translated("模板 %1 · %2").arg(variant.name, formatError);
+                *error = translated("模板 %1 · %2").arg(quotedInput(variant.name), formatError);
             return std::nullopt;
         }
         variant.config = *config;
         if (variant.config.header.isEmpty() && variant.config.matchBytes.isEmpty()) {
             if (error)
-                *error = translated("接收模板 %1 需要帧头或命令字").arg(variant.name);
+                *error = translated("接收模板 %1 需要帧头或命令字").arg(quotedInput(variant.name));
             return std::nullopt;
         }
         for (const HexFrameVariant &earlier : std::as_const(variants)) {

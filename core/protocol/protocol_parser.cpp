@@ -1,5 +1,6 @@
 #include "core/protocol/protocol_parser.h"
 
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QJsonArray>
@@ -84,7 +85,7 @@ std::unique_ptr<Parser> createParser(const QString &mode, const QJsonObject &con
     if (mode == u"modbus_ascii")
         return std::make_unique<ModbusAsciiParser>(fieldNames(config), std::move(requests));
     if (error)
-        *error = translated("未知解析模式: %1").arg(mode);
+        *error = translated("未知解析模式: %1").arg(quotedInput(mode));
     return nullptr;
 }
 

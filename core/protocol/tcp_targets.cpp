@@ -1,6 +1,7 @@
 #include "core/protocol/tcp_targets.h"
 
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 
 #include <QJsonArray>
@@ -78,7 +79,7 @@ QString normalizeTcpTargets(QList<TcpTarget> &targets)
         target.modbusMapFile = target.modbusMapFile.trimmed();
         const QString endpoint = target.endpoint();
         if (endpoints.contains(endpoint))
-            return translated("重复的 TCP 目标地址 %1").arg(endpoint);
+            return translated("重复的 TCP 目标地址 %1").arg(quotedInput(endpoint));
         endpoints.insert(endpoint);
     }
     return {};

@@ -1,6 +1,7 @@
 #include "core/s7/s7_address.h"
 
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -250,20 +251,20 @@ bool parseAddress(QStringView text, Address *address, QString *error)
         parsed.width = widthOfLetter(match.capturedView(2));
         byteDigits = match.capturedView(3);
     } else {
-        setError(error, translated("无效 S7 地址：%1（示例 DB1.DBX0.0、DB1.DBD4、M0.0、QW2）").arg(text));
+        setError(error, translated("无效 S7 地址：%1（示例 DB1.DBX0.0、DB1.DBD4、M0.0、QW2）").arg(quotedInput(text)));
         return false;
     }
     bool ok = false;
     const qulonglong byte = byteDigits.toULongLong(&ok);
     if (!ok || byte > quint64(kAreaBytes - 1) || byte + quint64(parsed.width) > quint64(kAreaBytes)) {
-        setError(error, translated("S7 字节偏移超出范围：%1").arg(text));
+        setError(error, translated("S7 字节偏移超出范围：%1").arg(quotedInput(text)));
         return false;
     }
     parsed.byteOffset = qint32(byte);
     if (parsed.area == DataBlock) {
         const qulonglong db = dbDigits.toULongLong(&ok);
         if (!ok || db < 1 || db > 65535) {
-            setError(error, translated("DB 编号必须为 1–65535：%1").arg(text));
+            setError(error, translated("DB 编号必须为 1–65535：%1").arg(quotedInput(text)));
             return false;
         }
         parsed.dbNumber = qint32(db);
@@ -301,7 +302,7 @@ bool parseDataType(QStringView text, DataType *type, QString *error)
             return true;
         }
     }
-    setError(error, translated("不支持的数据类型：%1").arg(text.toString()));
+    setError(error, translated("不支持的数据类型：%1").arg(quotedInput(text.toString())));
     return false;
 }
 
@@ -317,7 +318,7 @@ bool encodeValue(const QVariant &value, const DataType &type, QByteArray *bytes,
 {
     QByteArray encoded;
     if (!encodeChecked(value, type, &encoded)) {
-        setError(error, translated("值“%1”无效或超出 %2 范围").arg(value.toString(), type.name));
+        setError(error, translated("值“%1”无效或超出 %2 范围").arg(quotedInput(value.toString()), type.name));
         return false;
     }
     if (bytes)

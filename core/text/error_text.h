@@ -2,6 +2,8 @@
 
 // The one way an operation hands back its error sentence: the caller's error pointer may be null.
 
+#include "core/text/quoted_input.h"
+
 #include <QString>
 
 namespace tmsl {
@@ -20,10 +22,10 @@ inline bool fail(QString *error, const QString &text)
 }
 
 // fail with the owner's label in front: "label · text". The separator is part of the data, not of
-// the language, so it is never translated.
+// the language, so it is never translated. The label comes from the file and is quoted.
 inline bool failOwned(QString *error, const QString &label, const QString &text)
 {
-    return fail(error, label + QStringLiteral(" · ") + text);
+    return fail(error, quotedInput(label) + QStringLiteral(" · ") + text);
 }
 
 } // namespace tmsl

@@ -6,6 +6,7 @@
 #include "core/logic/project_logic.h"
 #include "core/text/json_number.h"
 #include "core/text/line_input.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -21,12 +22,12 @@ QString pageProblem(const QJsonObject &rule, const AutomationWidgetIndex &widget
         return {};
     const QJsonObject tabWidget = widgets.find(tabWidgetId, WidgetType::TabWidget);
     if (tabWidget.isEmpty())
-        return translated("找不到页签控件 %1").arg(tabWidgetId);
+        return translated("找不到页签控件 %1").arg(quotedInput(tabWidgetId));
     const qsizetype pages =
         tabNames(tabWidget.value(QLatin1String("properties")).toObject().value(QLatin1String("tabNames")).toString()).size();
     const int index = wholeNumberOr<int>(rule.value(QLatin1String("tabIndex")), -1);
     if (index < 0 || index >= pages)
-        return translated("控件 %1 的页签序号超出范围").arg(tabWidgetId);
+        return translated("控件 %1 的页签序号超出范围").arg(quotedInput(tabWidgetId));
     return {};
 }
 
@@ -70,7 +71,7 @@ QString automationRuleWidgetProblem(const QJsonObject &rule, const QJsonObject &
         const QString target = action.value(QLatin1String("target")).toString();
         if (kind == AutomationActionKind::TriggerButton) {
             if (index.find(target, WidgetType::PushButton).isEmpty())
-                return translated("找不到按钮控件 %1").arg(target);
+                return translated("找不到按钮控件 %1").arg(quotedInput(target));
         } else if (kind == AutomationActionKind::WritePoint) {
             QString problem;
             const QJsonObject write = automationWriteProperties(findDataPoint(logic, target));

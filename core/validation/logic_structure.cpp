@@ -2,6 +2,7 @@
 
 #include "core/catalog/widget_tree.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/validation/modbus_validation.h"
 
@@ -18,7 +19,7 @@ bool pointStructure(const QJsonObject &point, const QString &name, QString *erro
 {
     const auto group = point.constFind(QLatin1String("group"));
     if (group != point.constEnd() && !group->isString())
-        return fail(error, translated("数据点 %1 的分类 group 必须是字符串").arg(name));
+        return fail(error, translated("数据点 %1 的分类 group 必须是字符串").arg(quotedInput(name)));
     if (!fieldsHaveType(point, QJsonValue::String, {u"unit", u"expression"}, name, error)
         || !fieldsHaveType(point, QJsonValue::Object, {u"binding"}, name, error)
         || !fieldsHaveType(point, QJsonValue::Double, {u"staleAfterMs"}, name, error)
@@ -28,7 +29,7 @@ bool pointStructure(const QJsonObject &point, const QString &name, QString *erro
     if (initial == point.constEnd() || initial->isString() || initial->isBool()
         || (initial->isDouble() && std::isfinite(initial->toDouble())))
         return true;
-    return fail(error, translated("工程参数 %1 的初始值无效").arg(name));
+    return fail(error, translated("工程参数 %1 的初始值无效").arg(quotedInput(name)));
 }
 
 bool alarmStructure(const QJsonObject &alarm, const QString &name, QString *error)

@@ -8,6 +8,7 @@
 #include "core/protocol/modbus_area.h"
 #include "core/text/error_text.h"
 #include "core/text/json_number.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -60,8 +61,8 @@ bool checkBit(const QJsonValue &value, int lowest, const QString &id, QString *e
 {
     if (bitAcceptable(value, lowest))
         return true;
-    return fail(error, lowest == 0 ? translated("控件 %1 的 mbBit 必须是 0–15 的整数").arg(id)
-                                   : translated("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+    return fail(error, lowest == 0 ? translated("控件 %1 的 mbBit 必须是 0–15 的整数").arg(quotedInput(id))
+                                   : translated("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(quotedInput(id)));
 }
 
 bool checkChoicePair(const QJsonObject &object, const QString &prefix, const QString &id, QString *error)
@@ -92,14 +93,14 @@ bool checkModbusBinding(const QJsonObject &binding, const QString &id, const QSt
 {
     const QJsonValue area = binding.value(QLatin1String("mbArea"));
     if (!isAbsentOrNull(area) && !(area.isString() && areas.contains(area.toString())))
-        return fail(error, translated("控件 %1 的 mbArea 只能是 %2").arg(id, listText(areas)));
+        return fail(error, translated("控件 %1 的 mbArea 只能是 %2").arg(quotedInput(id), listText(areas)));
     const QJsonValue period = binding.value(QLatin1String("mbPeriod"));
     if (binding.contains(QLatin1String("mbMapKey"))) {
         // Point maps may poll slowly, so only the signed 32-bit range bounds them.
         if (!period.isUndefined() && !(isStrictInt(period) && wholeNumberOr<qint32>(period, -1) >= 0))
-            return fail(error, translated("数据点 %1 的采集周期必须为非负整数").arg(id));
+            return fail(error, translated("数据点 %1 的采集周期必须为非负整数").arg(quotedInput(id)));
     } else if (!isAbsentOrNull(period) && !periodAcceptable(period)) {
-        return fail(error, translated("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+        return fail(error, translated("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(quotedInput(id)));
     }
     return checkBit(binding.value(QLatin1String("mbBit")), -1, id, error)
         && checkChoicePair(binding, QString(), id, error);
@@ -122,7 +123,7 @@ bool checkCommand(const QJsonObject &properties, const QString &commandMode, con
     const QJsonValue action = properties.value(QLatin1String("mbBitAction"));
     const QStringList actions = CommandEncoder::bitActions();
     if (!isAbsentOrNull(action) && !(action.isString() && actions.contains(action.toString())))
-        return fail(error, translated("控件 %1 的 mbBitAction 只能是 %2").arg(id, listText(actions)));
+        return fail(error, translated("控件 %1 的 mbBitAction 只能是 %2").arg(quotedInput(id), listText(actions)));
     if (!checkChoicePair(properties, QString(), id, error))
         return false;
     const QJsonArray rows = modbusRegisterInputs(properties);
@@ -151,7 +152,7 @@ bool checkCurves(const QJsonObject &properties, const QString &type, const QStri
             return false;
         const QJsonValue period = properties.value(prefix + QLatin1String("mbPeriod"));
         if (!isAbsentOrNull(period) && !periodAcceptable(period))
-            return fail(error, translated("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+            return fail(error, translated("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(quotedInput(id)));
         if (!checkBit(properties.value(prefix + QLatin1String("mbBit")), -1, id, error)
             || !checkChoicePair(properties, prefix, id, error))
             return false;
@@ -181,7 +182,7 @@ bool validModbusMapBinding(const QJsonObject &binding, const QString &label, QSt
     const auto writeFunc = binding.constFind(QLatin1String("mbWriteFunc"));
     const int function = writeFunc != binding.constEnd() ? wholeNumberOr<qint32>(*writeFunc, 0) : 0;
     if (writeFunc != binding.constEnd() && function != 5 && function != 6 && function != 16)
-        return fail(error, translated("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(label));
+        return fail(error, translated("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(quotedInput(label)));
 
     if (binding.value(QLatin1String("parseMode")).toString() != ParseMode::Modbus
         || (access == binding.constEnd() && writeFunc == binding.constEnd()))
@@ -204,7 +205,7 @@ bool bindingFieldTypes(const QJsonObject &binding, const QString &label, QString
         return false;
     const QJsonValue expression = binding.value(QLatin1String("expression"));
     if (!isAbsentOrNull(expression) && !expression.isString())
-        return fail(error, translated("%1 的字段 %2 类型错误").arg(label, QStringLiteral("expression")));
+        return fail(error, translated("%1 的字段 %2 类型错误").arg(quotedInput(label), QStringLiteral("expression")));
     if (!fieldsHaveType(binding, QJsonValue::String,
                         {u"parseMode", u"key", u"jsonPath", u"sourceCardId", u"sourceEndpoint", u"dataType",
                          u"byteOrder", u"frameHeader", u"frameTail", u"mbArea", u"mbDataType", u"mbRegOrder", u"canId",

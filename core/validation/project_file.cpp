@@ -3,6 +3,7 @@
 
 #include "core/document/project.h"
 
+#include "core/document/safe_path_name.h"
 #include "core/io/save_file.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
@@ -128,6 +129,10 @@ bool Project::saveForEditing(const QString &path, QString *error) const
     const QJsonObject document = toJson();
     if (!fromJsonForEditing(document, nullptr, error))
         return false;
+    // An unfinished design opens with any name, but is not stored with one no export can use.
+    const QString nameProblem = appNameProblem(appName);
+    if (!nameProblem.isEmpty())
+        return fail(error, nameProblem);
     return writeProject(path, document, error);
 }
 

@@ -6,6 +6,7 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/format_version.h"
 #include "core/document/route_resolution.h"
+#include "core/document/safe_path_name.h"
 #include "core/document/s7_migration.h"
 #include "core/document/s7_widgets.h"
 #include "core/encoder/frame_template_rules.h"
@@ -16,6 +17,7 @@
 #include "core/protocol/protocol_parser.h"
 #include "core/s7/s7_address.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/value_text.h"
 #include "core/text/vocabulary.h"
@@ -155,8 +157,8 @@ bool bindingCheck(const Run &run, const QJsonObject &binding, const QString &par
     const QString key = binding.value(QLatin1String("key")).toString();
     if (key.isEmpty() || run.pointNames.contains(key) || run.paste)
         return true;
-    const QString owner = curve < 0 ? id : translated("%1 的曲线 %2").arg(id, QString::number(curve + 1));
-    return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, key));
+    const QString owner = curve < 0 ? id : translated("%1 的曲线 %2").arg(quotedInput(id), QString::number(curve + 1));
+    return fail(error, translated("%1 绑定的数据点不存在：%2").arg(owner, quotedInput(key)));
 }
 
 // Device data points are checked as if a display were bound to each of them; probeRecords gets the
@@ -183,7 +185,7 @@ bool appendPointProbes(const Run &run, const QJsonArray &prepared, QJsonArray &p
             const QString problem =
                 dataPointSourceProblem(points->readingBinding(row), *resolver, ModbusParserChoice::ChooseAtConnect);
             if (!problem.isEmpty())
-                return fail(error, translated("数据点 %1 · %2").arg(name, problem));
+                return fail(error, translated("数据点 %1 · %2").arg(quotedInput(name), problem));
         }
         const QString probeId = pointInputId(name);
         const QString probeType = WidgetType::NumericDisplay.toString();
@@ -243,6 +245,13 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
         return fail(error, translated("不支持的项目版本"));
     if (document.contains(QLatin1String("appName")) && !document.value(QLatin1String("appName")).isString())
         return fail(error, translated("应用名称必须是文本"));
+    // A document that is to run or be exported needs a name that makes valid file names; an
+    // unfinished design still opens, so the name can be mended.
+    if (!editing) {
+        const QString nameProblem = appNameProblem(document.value(QLatin1String("appName")).toString());
+        if (!nameProblem.isEmpty())
+            return fail(error, nameProblem);
+    }
     if (document.contains(QLatin1String("bitProfiles")) && !document.value(QLatin1String("bitProfiles")).isObject())
         return fail(error, translated("bitProfiles 必须是对象"));
     const QString bitProblem = bitProfilesProblem(document.value(QLatin1String("bitProfiles")).toObject());
@@ -371,7 +380,7 @@ bool prepareProject(QJsonObject &document, ValidationMode mode, DocumentScope sc
             const QJsonObject rule = value.toObject();
             const QString problem = automationRuleWidgetProblem(rule, run.logic, prepared, run.defaultParser, *index);
             if (!problem.isEmpty())
-                return fail(error, translated("联动规则 %1 · %2").arg(rule.value(QLatin1String("name")).toString(), problem));
+                return fail(error, translated("联动规则 %1 · %2").arg(quotedInput(rule.value(QLatin1String("name")).toString()), problem));
         }
     }
     // The records of the widget check serve the migration's id look-up and the checks below; the

@@ -11,6 +11,7 @@
 #include "core/logic/project_logic.h"
 #include "core/s7/s7_address.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 
@@ -189,7 +190,7 @@ private:
         if (!card) {
             if (m_paste)
                 return true;
-            return fail(error, translated("连接引用不存在：%1").arg(cardId));
+            return fail(error, translated("连接引用不存在：%1").arg(quotedInput(cardId)));
         }
         RouteFilter filter;
         filter.transport = transport == RouteTransport::Modbus ? RouteTransport::Bytes : transport;
@@ -200,8 +201,8 @@ private:
         if (*supports)
             return true;
         if (transport == RouteTransport::Modbus)
-            return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(cardId));
-        return fail(error, translated("连接 %1 与收发模式不匹配").arg(cardId));
+            return fail(error, translated("连接 %1 未启用 Modbus 解析").arg(quotedInput(cardId)));
+        return fail(error, translated("连接 %1 与收发模式不匹配").arg(quotedInput(cardId)));
     }
 
     bool canRouteCheck(RouteTransport transport, const QString &cardId, const QString &endpoint, RoutePurpose purpose,
@@ -283,14 +284,14 @@ private:
             const std::optional<QJsonObject> answer = resolvePointWrite(properties, points(), resolver(), &problem, type,
                                                                         ModbusParserChoice::ChooseAtConnect);
             if (!answer)
-                return fail(error, translated("%1 · %2").arg(id, problem));
+                return fail(error, translated("%1 · %2").arg(quotedInput(id), problem));
             if (commandMode == u"S7") {
                 problem.clear();
                 const auto point = S7::point(answer->value(QLatin1String("s7Command")).toObject(), &problem);
                 if (point)
                     problem = S7::writeValueProblem(*answer, point->dataType, type);
                 if (!problem.isEmpty())
-                    return fail(error, translated("%1 · %2").arg(id, problem));
+                    return fail(error, translated("%1 · %2").arg(quotedInput(id), problem));
             }
             command = *answer;
         }
@@ -316,7 +317,7 @@ private:
             && sendsSomething(properties, commandMode, writePoint, inputIds)) {
             QString problem;
             if (!resolves(filter, targetId, endpoint, RoutePurpose::Send, &problem, ModbusParserChoice::ChooseAtConnect))
-                return fail(error, translated("%1 · %2").arg(id, problem));
+                return fail(error, translated("%1 · %2").arg(quotedInput(id), problem));
         }
         return true;
     }
@@ -329,27 +330,28 @@ private:
             for (qsizetype row = 0; row < inputIds.size(); ++row) {
                 const QString &inputId = inputIds.at(row);
                 if (m_strict && isLegacyPointInput(inputId) && m_inputs.value(inputId) == WidgetType::LineEdit)
-                    return fail(error, translated("%1 的发送来源 %2 有歧义，请重新选择").arg(id, inputId));
+                    return fail(error, translated("%1 的发送来源 %2 有歧义，请重新选择").arg(quotedInput(id), quotedInput(inputId)));
                 const QString pointName = pointNameForInput(inputId);
                 const bool found = pointName.isEmpty() ? m_inputs.contains(widgetIdForInput(inputId))
                                                        : m_names.contains(pointName);
                 if (!found) {
                     return fail(error, translated("%1 的发送配置第 %2 行来源不存在：%3")
-                                           .arg(id, QString::number(row + 1), pointName.isEmpty() ? inputId : pointName));
+                                           .arg(quotedInput(id), QString::number(row + 1),
+                                                quotedInput(pointName.isEmpty() ? inputId : pointName)));
                 }
             }
         } else if (type == WidgetType::LineEdit) {
             const QString parameter = properties.value(QLatin1String("parameterName")).toString();
             if (!parameter.isEmpty() && !m_parameters.contains(parameter))
-                return fail(error, translated("工程参数不存在：%1").arg(parameter));
+                return fail(error, translated("工程参数不存在：%1").arg(quotedInput(parameter)));
         } else if (type == WidgetType::DataTable && properties.value(QLatin1String("recordSource")).toString() == u"points") {
             const QString trigger = properties.value(QLatin1String("recordTriggerPoint")).toString();
             if (!trigger.isEmpty() && !m_names.contains(trigger))
-                return fail(error, translated("记录触发点不存在：%1").arg(trigger));
+                return fail(error, translated("记录触发点不存在：%1").arg(quotedInput(trigger)));
             for (const QJsonValue &column : properties.value(QLatin1String("recordColumns")).toArray()) {
                 const QString field = column.toObject().value(QLatin1String("field")).toString();
                 if (!field.isEmpty() && field != u"@time" && !m_names.contains(field))
-                    return fail(error, translated("记录数据点不存在：%1").arg(field));
+                    return fail(error, translated("记录数据点不存在：%1").arg(quotedInput(field)));
             }
         }
         return true;
@@ -396,7 +398,7 @@ private:
                     continue;
                 if (!BindingEntry::accepts(type, QJsonObject(), curveBinding, curveMode))
                     continue;
-                const QString label = translated("%1 的曲线 %2").arg(id, QString::number(curve));
+                const QString label = translated("%1 的曲线 %2").arg(quotedInput(id), QString::number(curve));
                 if (!bindingCheck(curveBinding, curveMode, label, error))
                     return false;
             }

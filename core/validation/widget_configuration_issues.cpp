@@ -5,6 +5,7 @@
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/tcp_targets.h"
 #include "core/text/line_input.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/validation/widget_issue_list.h"
 #include "core/text/value_text.h"
@@ -66,7 +67,7 @@ QList<ProjectIssue> widgetConfigurationIssues(const WidgetRecord &record, const 
     if (!enumSound) {
         const QString name = enumTable.toString();
         issues.add(QStringLiteral("widget.enumTable"), QStringLiteral("enumTable"),
-                     translated("枚举表引用无效：%1").arg(name), name);
+                     translated("枚举表引用无效：%1").arg(quotedInput(name)), name);
     }
 
     const bool led = type == WidgetType::LEDIndicator;

@@ -10,6 +10,7 @@
 #include "core/protocol/data_route.h"
 #include "core/protocol/frame_templates.h"
 #include "core/protocol/protocol_parser.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/validation/widget_issue_list.h"
 #include "core/text/vocabulary.h"
@@ -26,7 +27,7 @@ constexpr double kMaxSafeInteger = 9007199254740991.0;
 
 QString labelled(const QString &label, const QString &problem)
 {
-    return translated("%1 · %2").arg(label, problem);
+    return translated("%1 · %2").arg(quotedInput(label), problem);
 }
 
 void checkSendExpressions(const QJsonObject &properties, WidgetIssueList &issues)
@@ -85,7 +86,7 @@ void checkSendSequence(const QString &id, const QString &type, const QJsonObject
         const auto entry = FrameTemplates::find(templates, templateId);
         if (!entry || entry->parser != u"hex") {
             issues.add(QStringLiteral("widget.template"), rowPath + FrameTemplates::SendId,
-                       translated("%1 的混发序列引用了无效的 HEX 模板").arg(id), templateId);
+                       translated("%1 的混发序列引用了无效的 HEX 模板").arg(quotedInput(id)), templateId);
         }
         const auto bindings = row.constFind(QLatin1String("sendFrameFieldBindings"));
         if (bindings != row.constEnd() && !bindings->isArray()) {
@@ -105,18 +106,18 @@ QString receiveFormatProblem(const QString &id, const QString &type, const QJson
         return hasGroup ? translated("只有字节连接卡可以选择接收模板组") : QString();
     const auto configIt = properties.constFind(QLatin1String("parserConfig"));
     if (configIt != properties.constEnd() && !configIt->isObject())
-        return translated("卡片 %1 的 parserConfig 必须是对象").arg(id);
+        return translated("卡片 %1 的 parserConfig 必须是对象").arg(quotedInput(id));
     if (!hasGroup) {
         const LinkParser::Format format = project.linkReceiveFormat(properties);
         QString parserError;
         if (!createParser(format.parser, format.config, &parserError))
-            return translated("卡片 %1: %2").arg(id, parserError);
+            return translated("卡片 %1: %2").arg(quotedInput(id), parserError);
         return {};
     }
     if (!properties.value(FrameTemplates::ReceiveId).toString().isEmpty())
-        return translated("卡片 %1 同时设置了单个接收模板和接收模板组").arg(id);
+        return translated("卡片 %1 同时设置了单个接收模板和接收模板组").arg(quotedInput(id));
     const QString groupProblem = FrameTemplates::receiveGroupProblem(project.frameTemplates, *groupIt);
-    return groupProblem.isEmpty() ? QString() : translated("卡片 %1: %2").arg(id, groupProblem);
+    return groupProblem.isEmpty() ? QString() : translated("卡片 %1: %2").arg(quotedInput(id), groupProblem);
 }
 
 } // namespace
@@ -140,7 +141,7 @@ QList<ProjectIssue> widgetProtocolIssues(const WidgetRecord &record, const Proje
         const QJsonValue parameter = properties.value(QLatin1String("parameterName"));
         if (!parameter.isUndefined() && !parameter.isString()) {
             issues.add(QStringLiteral("widget.parameter"), QStringLiteral("parameterName"),
-                       translated("%1 的字段 %2 类型错误").arg(id, QStringLiteral("parameterName")));
+                       translated("%1 的字段 %2 类型错误").arg(quotedInput(id), QStringLiteral("parameterName")));
         }
         // A switch that writes a parameter has no protocol settings in use.
         if (!widgetSendsCommands(type, properties))

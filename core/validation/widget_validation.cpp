@@ -5,6 +5,7 @@
 #include "core/catalog/widget_tree.h"
 #include "core/document/project.h"
 #include "core/text/error_text.h"
+#include "core/text/quoted_input.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "core/validation/modbus_validation.h"
@@ -21,7 +22,7 @@ namespace {
 
 bool failType(QString *error, const QString &label, const QString &key)
 {
-    return fail(error, translated("%1 的字段 %2 类型错误").arg(label, key));
+    return fail(error, translated("%1 的字段 %2 类型错误").arg(quotedInput(label), key));
 }
 
 // Values that widgets store as numbers whatever the declared default's type.
@@ -60,7 +61,7 @@ bool canChannelNames(const QJsonArray &rows, const QString &label, QString *erro
         if (name.isEmpty())
             name = QStringLiteral("CAN%1").arg(names.size());
         if (names.contains(name))
-            return fail(error, translated("重复的 CAN 子通道 %1").arg(name));
+            return fail(error, translated("重复的 CAN 子通道 %1").arg(quotedInput(name)));
         names.insert(name);
     }
     return true;
@@ -170,7 +171,7 @@ bool validateWidget(const QJsonValue &element, int depth, QSet<QString> &ids, co
     const QString typeText = typeValue.toString();
     const WidgetMeta *meta = WidgetRegistry::instance().find(typeText);
     if (!meta)
-        return fail(error, translated("未知控件类型: %1").arg(typeText));
+        return fail(error, translated("未知控件类型: %1").arg(quotedInput(typeText)));
 
     const QJsonValue idValue = widget.value(QLatin1String("id"));
     const QString storedId = idValue.toString();

@@ -5,6 +5,7 @@
 #include "designer/export/export_package.h"
 
 #include "core/catalog/widget_tree.h"
+#include "core/document/safe_path_name.h"
 #include "core/io/save_file.h"
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
@@ -400,15 +401,7 @@ QString ExportService::targetPath(const Project &project, const QString &folder)
 
 QString ExportService::safeName(const QString &text)
 {
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString name = text.trimmed();
-    for (QChar &character : name) {
-        if (character.unicode() < 32 || forbidden.contains(character))
-            character = u'_';
-    }
-    while (name.endsWith(u'.'))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Tamsel App") : name;
+    return safeFileName(text);
 }
 
 QString ExportService::runtimePath()

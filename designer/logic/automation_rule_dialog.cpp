@@ -439,7 +439,9 @@ void RuleDialog::refillAction(int row, const QString &target, const QString &exp
         targetBox->addItem(label, QIcon(), value);
     if (!target.isEmpty() && targetBox->findData(target) < 0)
         targetBox->addItem(translated("%1（不可用）").arg(target), QIcon(), target);
-    targetBox->setCurrentIndex(target.isEmpty() ? 0 : targetBox->findData(target));
+    // A target is the user's choice: a blank row (or one whose kind just changed) names none, so a
+    // careless OK cannot write to the first device point or press the first button.
+    targetBox->setCurrentIndex(target.isEmpty() ? -1 : targetBox->findData(target));
     if (kind == AutomationActionKind::TriggerButton) {
         edit->setEnabled(false);
         edit->setPlaceholderText(QStringLiteral("\u2014"));

@@ -146,6 +146,13 @@ private Q_SLOTS:
         QTest::newRow("broken JSON") << QByteArray("{\"appName\": ") << QStringLiteral("JSON 格式错误: ") << check;
         QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("项目根节点必须是对象\n") << check;
         QTest::newRow("missing file") << QByteArray() << QStringLiteral("无法读取 %1: ") << check;
+        // Text from the file stays on the one line, without the terminal's colour escape.
+        QTest::newRow("type with a line break and a colour escape")
+            << QByteArray("{\"widgets\": [{\"id\": \"a\", \"type\": \"x\\ny\\u001b[31mred\"}]}")
+            << QStringLiteral("未知控件类型: x\\x0Ay\\x1B[31mred\n") << check;
+        QTest::newRow("name too long for a file name")
+            << (QByteArray("{\"appName\": \"") + QString(90, QChar(0x6309)).toUtf8() + QByteArray("\"}"))
+            << QStringLiteral("应用名称过长：用作文件名时为 270 字节，最多 248 字节\n") << check;
         QTest::newRow("screenshot of broken JSON") << QByteArray("{\"appName\": ")
                                                    << QStringLiteral("JSON 格式错误: ") << screenshot;
         QTest::newRow("screenshot of a missing file") << QByteArray() << QStringLiteral("无法读取 %1: ") << screenshot;

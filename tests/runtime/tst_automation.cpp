@@ -5,6 +5,7 @@
 #include "runtime/automation_engine.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "tests/comm/support/script_link.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/test_main.h"
@@ -497,6 +498,49 @@ private Q_SLOTS:
         // Without rules a start does nothing.
         ground.engine()->start();
         QCOMPARE(ground.engine()->state(), AutomationEngine::State::Stopped);
+    }
+
+    // Rules writing through a card that is not connected: the notice names the rule and the card,
+    // once per cause; a periodic rule does not repeat it every period, a change of the links does.
+    void undeliveredRuleWritesNameTheRuleOnce()
+    {
+        AutomationGround ground;
+        ground.build(automationJsonArray(R"([
+            {"name": "reg", "binding": {"parseMode": "Modbus", "sourceCardId": "mb", "mbRegIndex": 101}}
+        ])"),
+                     automationJsonArray(R"([
+            {"name": "启动写入", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "reg", "expression": "1"}]},
+            {"name": "周期写入", "trigger": "periodic", "intervalMs": 50,
+             "actions": [{"kind": "writePoint", "target": "reg", "expression": "2"}]}
+        ])"),
+                     {widgetNode("mb", QString(WidgetType::TcpConfigCard), {}, {},
+                                 QJsonObject{{"defaultParser", "modbus_tcp"}, {"title", "温控器"}})});
+        QSignalSpy spy(ground.context(), &RuntimeContext::notificationRequested);
+        const auto texts = [&spy] {
+            QStringList found;
+            for (const QList<QVariant> &call : std::as_const(spy)) {
+                if (call.at(0).toString() == QStringLiteral("提示") && call.at(2).toString() == QString(NotifyType::Warning))
+                    found.append(call.at(1).toString());
+            }
+            return found;
+        };
+        const QString card = QStringLiteral("未连接，命令未发送\n目标 温控器（mb） · 未连接");
+        const QString periodic = QStringLiteral("联动规则 周期写入 · ") + card;
+
+        // The start-up write was made when the run started, before the spy: run it again.
+        ground.engine()->stop();
+        ground.engine()->start();
+        QTRY_COMPARE(texts(), (QStringList{QStringLiteral("联动规则 启动写入 · ") + card, periodic}));
+        // Many periods later the periodic rule has still told it once.
+        QTest::qWait(300);
+        QCOMPARE(texts().size(), 2);
+
+        // A link that comes and goes is a new cause.
+        ScriptLink passing;
+        ground.context()->hub()->addLink(&passing, QStringLiteral("other"));
+        ground.context()->hub()->removeLink(&passing);
+        QTRY_COMPARE(texts().size(), 3);
+        QCOMPARE(texts().last(), periodic);
     }
 
     void anUnresolvablePointWriteIsAWarning()

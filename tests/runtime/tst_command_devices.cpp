@@ -398,8 +398,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notice");
 
         QTest::newRow("a card without link beside a connected one")
-            << 0 << QStringList{"提示", "没有链路接收该命令", "警告", "2000"};
-        QTest::newRow("an S7 card without session") << 1 << QStringList{"S7 写入", "S7 未连接，写入未发送", "警告", "2000"};
+            << 0 << QStringList{"提示", "没有链路接收该命令\n目标 tcp2 · 未连接", "警告", "2000"};
+        QTest::newRow("an S7 card without session")
+            << 1 << QStringList{"S7 写入", "S7 未连接，写入未发送\n目标 plc · 未连接", "警告", "2000"};
     }
     void refusalsNameTheirReason()
     {

@@ -2,6 +2,7 @@
 // to devices on loopback behind the cards' links.
 #include "core/encoder/command_encoder.h"
 #include "runtime/app_dialog.h"
+#include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/recording_widget.h"
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QTest::newRow("encoding failed") << 0 << QList<QStringList>{sendNotice("坏的命令", "错误")};
         QTest::newRow("nothing to send") << 1 << QList<QStringList>{};
         QTest::newRow("link not connected")
-            << 2 << QList<QStringList>{sendNotice("未连接，命令未发送", "警告")};
+            << 2 << QList<QStringList>{sendNotice("未连接，命令未发送\n目标 tcp1 · 未连接", "警告")};
         QTest::newRow("unknown card") << 3 << QList<QStringList>{};
     }
     void failuresAreNotifiedOnce()
@@ -205,6 +206,42 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(sendNotices(spy), notices);
+    }
+
+    // A card that is not connected: a press and a periodic send tell which card and why, each time
+    // the operator asks; the periodic send starts no job that would wait unseen.
+    void undeliveredSendsNameTheCard_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("button, titled card") << "温控器" << 0 << "未连接，命令未发送\n目标 温控器（tcp1） · 未连接";
+        QTest::newRow("button, untitled card") << "" << 0 << "未连接，命令未发送\n目标 tcp1 · 未连接";
+        QTest::newRow("periodic send") << "温控器" << 100 << "没有可发送的目标连接\n目标 温控器（tcp1） · 未连接";
+        QTest::newRow("title with a line break") << "a\nb" << 0 << "未连接，命令未发送\n目标 a\\x0Ab（tcp1） · 未连接";
+    }
+    void undeliveredSendsNameTheCard()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, intervalMs);
+        QFETCH(QString, text);
+
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({}, &reason), qPrintable(reason));
+        ground.running.build(projectOf({widgetNode("tcp1", QString(WidgetType::TcpConfigCard), {}, {},
+                                                   title.isEmpty() ? QJsonObject() : QJsonObject{{"title", title}}),
+                                        widgetNode("b1", QString(WidgetType::PushButton))}));
+        RuntimeContext *context = ground.context();
+        QVERIFY(context->isActive());
+        QSignalSpy spy(context, &RuntimeContext::notificationRequested);
+        int done = 0;
+        for (int press = 0; press < 2; ++press)
+            context->requestSend(ground.button(), sendTextCommand("tcp1"), false, false, "文本", [&done] { ++done; },
+                                 intervalMs);
+        QCOMPARE(sendNotices(spy), (QList<QStringList>{sendNotice(text, "警告"), sendNotice(text, "警告")}));
+        QCOMPARE(done, 0);
+        QCOMPARE(context->periodicSender()->count(), 0);
     }
 
     void targetTextTellsWhereACommandGoes()
@@ -363,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("link reconnected") << "tcp1" << "reconnect tcp1" << "tcp1" << "1" << one << QByteArray()
                                           << QList<QStringList>();
         QTest::newRow("link closed") << "tcp1" << "close tcp1" << "tcp1" << "1" << QByteArray() << QByteArray()
-                                     << QList<QStringList>{sendNotice("没有链路接收该命令", "警告")};
+                                     << QList<QStringList>{sendNotice("没有链路接收该命令\n目标 tcp1 · 未连接", "警告")};
     }
     void repeatedSendsFollowEveryChange()
     {

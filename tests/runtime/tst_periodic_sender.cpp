@@ -358,10 +358,16 @@ private Q_SLOTS:
             QVERIFY(emitted.at(0).toString().isEmpty());
         QCOMPARE(ground.sender.count(), 2);
 
+        // The notice names the job and the target that is no longer connected.
+        const QStringList labels = ground.task(QStringLiteral("all")).target.split(QLatin1Char('\n'));
+        QCOMPARE(labels.size(), 2);
+        const QString lost = labels.at(0).startsWith(QStringLiteral("b · ")) ? labels.at(0) : labels.at(1);
+        QVERIFY(lost.startsWith(QStringLiteral("b · ")));
         changed.clear();
         ground.b.setConnected(false);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), kChangedTargets);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 kChangedTargets + QStringLiteral("\n灯\n目标 %1 · 未连接").arg(lost));
         QVERIFY(!ground.sender.contains(QStringLiteral("all")));
         QVERIFY(ground.sender.contains(QStringLiteral("onlyA")));
         QCOMPARE(changed.last().at(0).toString(), QString());

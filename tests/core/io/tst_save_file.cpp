@@ -80,7 +80,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
         QVERIFY(writePlain(path, "{}"));
         Project project;
-        project.appName = QString(20000, u'名');
+        // Large in a part that no check limits (the application name must fit a file name).
+        project.logic.insert(QStringLiteral("id"), QString(20000, u'名'));
         QString error;
         bool saved = true;
         {

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QTest::newRow("hex") << csv << QByteArray("v\n0x10\n") << QStringLiteral("不是数字: '0x10'");
         QTest::newRow("two signs") << csv << QByteArray("v\n+-1\n") << QStringLiteral("不是数字: '+-1'");
         QTest::newRow("inner blank") << csv << QByteArray("v\n1 2\n") << QStringLiteral("不是数字: '1 2'");
-        QTest::newRow("DEL") << csv << QByteArray("v\n1\x7F\n") << QStringLiteral("不是数字: '1\u007F'");
+        QTest::newRow("DEL") << csv << QByteArray("v\n1\x7F\n") << QStringLiteral("不是数字: '1\\x7F'");
         QTest::newRow("superscript") << csv << QByteArray("v\n\xC2\xB2\n") << QStringLiteral("不是数字: '²'");
         QTest::newRow("quoted comma") << csv << QByteArray("a\n\"1,5\"\n") << QStringLiteral("不是数字: '1,5'");
         QTest::newRow("first failure wins") << csv << QByteArray("a,b\n1,x\ny,2\n") << QStringLiteral("不是数字: 'x'");
@@ -260,7 +260,8 @@ private Q_SLOTS:
         double value = 3.0;
         QString error;
         QVERIFY(!sampleFromText(u" \t", value, &error));
-        QCOMPARE(error, QStringLiteral("不是数字: ' \t'"));
+        // As given, with the control character shown escaped so the message stays one line.
+        QCOMPARE(error, QStringLiteral("不是数字: ' \\x09'"));
         QCOMPARE(value, 3.0);
         QVERIFY(sampleFromText(u"\u2003-7_5e-1\u00A0", value, &error));
         QCOMPARE(value, -7.5);

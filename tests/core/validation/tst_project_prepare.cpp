@@ -247,6 +247,41 @@ private Q_SLOTS:
         QCOMPARE(loaded.widgets, project.widgets);
     }
 
+    // A name too long for the export's and the player's files: checks and saves refuse it, an
+    // existing file with it still opens for editing so the name can be mended.
+    void appNameMustFitAsAFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        const QString press(1, QChar(0x6309));
+        QTest::newRow("82 CJK") << press.repeated(82) << QString();
+        QTest::newRow("90 CJK") << press.repeated(90)
+                                << QStringLiteral("应用名称过长：用作文件名时为 270 字节，最多 248 字节");
+        QTest::newRow("ASCII one over") << QString(249, QLatin1Char('n'))
+                                        << QStringLiteral("应用名称过长：用作文件名时为 249 字节，最多 248 字节");
+    }
+    void appNameMustFitAsAFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("p.qdsn"));
+        Project project;
+        project.appName = name;
+        QString error;
+        QCOMPARE(Project::fromJson(project.toJson(), nullptr, &error), problem.isEmpty());
+        QCOMPARE(problem.isEmpty() ? QString() : error, problem);
+        error.clear();
+        QCOMPARE(Project::validate(project.toJson(), nullptr, &error), problem.isEmpty());
+        QCOMPARE(error, problem);
+        QCOMPARE(project.save(path, &error), problem.isEmpty());
+        QCOMPARE(error, problem);
+        QCOMPARE(project.saveForEditing(path, &error), problem.isEmpty());
+        QCOMPARE(error, problem);
+        QVERIFY2(Project::fromJsonForEditing(project.toJson(), nullptr, &error), qPrintable(error));
+    }
+
     void samplesSurviveSaveAndLoad_data()
     {
         QTest::addColumn<QString>("file");

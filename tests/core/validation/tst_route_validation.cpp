@@ -70,6 +70,10 @@ private Q_SLOTS:
         row("binding to a missing card",
             withCards("{'id': 'n', 'type': 'NumericDisplay', 'binding': {'parseMode': '键值匹配', 'key': 'k', 'sourceCardId': 'ghost'}}"),
             Load, "连接引用不存在：ghost");
+        // The id comes from the file: quoted on one line.
+        row("binding to a missing card with a line break",
+            withCards("{'id': 'n', 'type': 'NumericDisplay', 'binding': {'parseMode': '键值匹配', 'key': 'k', 'sourceCardId': 'gh\\r\\nost\\u001b'}}"),
+            Load, "连接引用不存在：gh\\x0D\\x0Aost\\x1B");
         row("binding to a missing card while pasting",
             withCards("{'id': 'n', 'type': 'NumericDisplay', 'binding': {'parseMode': '键值匹配', 'key': 'k', 'sourceCardId': 'ghost'}}"),
             Paste, "");

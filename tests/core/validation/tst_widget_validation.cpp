@@ -3,7 +3,9 @@
 #include "core/document/project.h"
 #include "core/validation/widget_validation.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "tests/support/nested_widgets.h"
@@ -201,6 +203,36 @@ private Q_SLOTS:
             QCOMPARE(error, QStringLiteral("untouched"));
             compareRecordsWithWalk(tree, editing);
         }
+    }
+
+    // Text from the file is quoted in the problem: on one line, without terminal controls, short.
+    void outsideTextInProblemsIsQuoted_data()
+    {
+        QTest::addColumn<QJsonObject>("document");
+        QTest::addColumn<QString>("problem");
+        const auto typed = [](const QString &type) {
+            return QJsonObject{{"widgets", QJsonArray{QJsonObject{{"id", "a"}, {"type", type}}}}};
+        };
+        QTest::newRow("newline and colour") << typed(QStringLiteral("x\ny\u001b[31mred"))
+                                            << QStringLiteral("未知控件类型: x\\x0Ay\\x1B[31mred");
+        QTest::newRow("NUL") << typed(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+                             << QStringLiteral("未知控件类型: a\\x00b");
+        QTest::newRow("bidi override") << typed(QStringLiteral("tnuoc\u202Eabc"))
+                                       << QStringLiteral("未知控件类型: tnuoc\\u202Eabc");
+        QTest::newRow("3000 characters") << typed(QString(3000, QLatin1Char('W')))
+                                         << QStringLiteral("未知控件类型: ") + QString(80, QLatin1Char('W')) + QChar(0x2026);
+        QTest::newRow("CJK as is") << typed(QStringLiteral("按钮控件")) << QStringLiteral("未知控件类型: 按钮控件");
+    }
+    void outsideTextInProblemsIsQuoted()
+    {
+        QFETCH(QJsonObject, document);
+        QFETCH(QString, problem);
+        Project project;
+        QString error;
+        QVERIFY(!Project::fromJson(document, &project, &error));
+        QCOMPARE(error, problem);
+        QVERIFY(!error.contains(QLatin1Char('\n')));
+        QVERIFY(!error.contains(QChar(0x1B)));
     }
 
     void depthLimit_data()

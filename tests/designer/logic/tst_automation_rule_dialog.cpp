@@ -189,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(hosted.fixture.steps.isEmpty());
     }
 
-    // The blank action of a new rule: kind, targets, expression, its state and the problem.
+    // The blank action of a new rule: kind, targets, expression, its state and the problem. No
+    // target is chosen for the user, so OK waits until one is.
     void newRuleActionFollowsTheTargets_data()
     {
         QTest::addColumn<QByteArray>("widgets");
@@ -209,10 +210,10 @@ private Q_SLOTS:
                               {"id": "btn2", "type": "PushButton", "properties": {"text": 5, "title": "T"}},
                               {"id": "btn3", "type": "PushButton", "properties": {}}])")
             << QByteArray() << QStringLiteral("triggerButton") << QStringList{"btn1 · Go", "btn2 · T", "btn3"} << QString()
-            << false << QStringLiteral("—") << QString();
+            << false << QStringLiteral("—") << QStringLiteral("动作 1 · 请选择要触发的按钮");
         QTest::newRow("parameters come first")
             << tabsAndButton() << twoParameters() << QStringLiteral("setParameter") << QStringList{"hb", "limit"}
-            << QStringLiteral("1") << true << QStringLiteral("1") << QString();
+            << QStringLiteral("1") << true << QStringLiteral("1") << QStringLiteral("动作 1 · 请选择已有的工程参数");
     }
     void newRuleActionFollowsTheTargets()
     {
@@ -234,12 +235,21 @@ private Q_SLOTS:
         for (int i = 0; i < targetBox(dialog, 0)->count(); ++i)
             shown.append(targetBox(dialog, 0)->itemText(i));
         QCOMPARE(shown, targets);
-        QCOMPARE(targetBox(dialog, 0)->currentIndex(), targets.isEmpty() ? -1 : 0);
+        QCOMPARE(targetBox(dialog, 0)->currentIndex(), -1);
         QCOMPARE(expressionEdit(dialog, 0)->text(), expression);
         QCOMPARE(expressionEdit(dialog, 0)->isEnabled(), expressionEnabled);
         QCOMPARE(expressionEdit(dialog, 0)->placeholderText(), placeholder);
         QCOMPARE(problemText(dialog), problem);
-        QCOMPARE(okEnabled(dialog), problem.isEmpty());
+        QVERIFY(!okEnabled(dialog));
+        const QJsonObject blank = open.dialog->definition().value(QLatin1String("actions")).toArray().at(0).toObject();
+        QCOMPARE(blank.value(QLatin1String("target")).toString(), QString());
+
+        // Choosing a target is what makes the rule acceptable.
+        if (!targets.isEmpty()) {
+            targetBox(dialog, 0)->setCurrentIndex(0);
+            QCOMPARE(problemText(dialog), QString());
+            QVERIFY(okEnabled(dialog));
+        }
     }
 
     // One rule with exactly one fault, in the order the dialog checks them.
@@ -378,7 +388,8 @@ private Q_SLOTS:
         QCOMPARE(expressionEdit(dialog, 0)->text(), QStringLiteral("4"));
         const QJsonArray actions = open.dialog->definition().value(QLatin1String("actions")).toArray();
         QCOMPARE(actions.at(0).toObject().value(QLatin1String("kind")).toString(), QStringLiteral("setParameter"));
-        QCOMPARE(actions.at(1).toObject().value(QLatin1String("target")).toString(), QStringLiteral("hb"));
+        // A blank row names no target, not even in a stored rule.
+        QCOMPARE(actions.at(1).toObject().value(QLatin1String("target")).toString(), QString());
     }
 
     void triggerChangesAdaptTheScope()
@@ -429,11 +440,17 @@ private Q_SLOTS:
         RuleDialog *dialog = open.dialog.get();
         QVERIFY(!expressionEdit(dialog, 0)->isEnabled());
 
+        // A new kind lists its targets but chooses none of them.
         selectData(kindBox(dialog, 0), QStringLiteral("setParameter"));
-        QCOMPARE(selectedValue(targetBox(dialog, 0)), QStringLiteral("hb"));
+        QCOMPARE(targetBox(dialog, 0)->count(), 2);
+        QCOMPARE(selectedValue(targetBox(dialog, 0)), QString());
+        QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择已有的工程参数"));
+        QVERIFY(!okEnabled(dialog));
         QCOMPARE(expressionEdit(dialog, 0)->text(), QStringLiteral("1"));
         QVERIFY(expressionEdit(dialog, 0)->isEnabled());
         QCOMPARE(actionTable(dialog)->currentColumn(), 0);
+        selectData(targetBox(dialog, 0), QStringLiteral("hb"));
+        QCOMPARE(problemText(dialog), QString());
 
         expressionEdit(dialog, 0)->setText(QStringLiteral("T[\"limit\"] + 1"));
         QCOMPARE(actionTable(dialog)->currentColumn(), 2);
@@ -443,7 +460,25 @@ private Q_SLOTS:
         QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择可写的 Modbus 或 S7 设备数据点"));
         selectData(kindBox(dialog, 0), QStringLiteral("setParameter"));
         QCOMPARE(expressionEdit(dialog, 0)->text(), QStringLiteral("T[\"limit\"] + 1"));
+        QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择已有的工程参数"));
+        selectData(targetBox(dialog, 0), QStringLiteral("limit"));
         QCOMPARE(problemText(dialog), QString());
+    }
+
+    // A stored action keeps its target as stored, also an empty one: nothing is chosen in its place.
+    void storedActionsLoadAsTheyAre()
+    {
+        OpenDialog open(rulesProject(tabsAndButton(), twoParameters(), R"([
+            {"name": "a", "trigger": "startup", "actions": [
+                {"kind": "setParameter", "target": "", "expression": "1"},
+                {"kind": "setParameter", "target": "limit", "expression": "2"}]}])"), 0);
+        RuleDialog *dialog = open.dialog.get();
+        QCOMPARE(targetBox(dialog, 0)->currentIndex(), -1);
+        QCOMPARE(selectedValue(targetBox(dialog, 1)), QStringLiteral("limit"));
+        QCOMPARE(dialog->definition().value(QLatin1String("actions")).toArray(),
+                 storedRules(open.project).at(0).toObject().value(QLatin1String("actions")).toArray());
+        QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择已有的工程参数"));
+        QVERIFY(!okEnabled(dialog));
     }
 
     // Handlers of a row still find it after rows above it are gone.
@@ -462,6 +497,8 @@ private Q_SLOTS:
         QCOMPARE(selectedValue(targetBox(dialog, 0)), QStringLiteral("limit"));
 
         selectData(kindBox(dialog, 0), QStringLiteral("triggerButton"));
+        QCOMPARE(selectedValue(targetBox(dialog, 0)), QString());
+        selectData(targetBox(dialog, 0), QStringLiteral("btn1"));
         QCOMPARE(selectedValue(targetBox(dialog, 0)), QStringLiteral("btn1"));
         QCOMPARE(expressionEdit(dialog, 0)->text(), QString());
 
@@ -570,7 +607,10 @@ private Q_SLOTS:
     void okAppendsANewRule()
     {
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), {}));
-        QVERIFY(runRuleDialog(hosted, QString(), [](QDialog *dialog) { acceptDialog(dialog); }));
+        QVERIFY(runRuleDialog(hosted, QString(), [](QDialog *dialog) {
+            selectData(targetBox(dialog, 0), QStringLiteral("hb"));
+            acceptDialog(dialog);
+        }));
         QCOMPARE(hosted.fixture.steps.size(), 1);
         const QJsonArray rules = storedRules(hosted.fixture.project);
         QCOMPARE(rules.size(), 1);
@@ -657,6 +697,7 @@ private Q_SLOTS:
         QString problem;
         bool stillOpen = false;
         QVERIFY(runRuleDialog(hosted, QString(), [&](QDialog *dialog) {
+            selectData(targetBox(dialog, 0), QStringLiteral("hb"));
             hosted.fixture.project.logic.insert(QStringLiteral("rules"), rulesJsonArray(R"([{"name": " 规则 1", "trigger": "startup"}])"));
             acceptDialog(dialog);
             problem = problemText(dialog);
@@ -678,7 +719,10 @@ private Q_SLOTS:
         };
         ModalDialogDriver noticeDriver([](QDialog *box) { static_cast<LumoraQt::MessageBox *>(box)->yesButton()->click(); },
                                        [](QDialog *dialog) { return dialog->objectName() == QLatin1String("automationRuleChanged"); });
-        QVERIFY(runRuleDialog(hosted, QString(), [](QDialog *dialog) { acceptDialog(dialog); }));
+        QVERIFY(runRuleDialog(hosted, QString(), [](QDialog *dialog) {
+            selectData(targetBox(dialog, 0), QStringLiteral("hb"));
+            acceptDialog(dialog);
+        }));
         QVERIFY(noticeDriver.answered());
         QVERIFY(!noticeDriver.forcedClosed());
         QVERIFY(hosted.fixture.steps.isEmpty());
