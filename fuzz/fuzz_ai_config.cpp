@@ -6,14 +6,9 @@
 #include "designer/ai/ai_config.h"
 #include "designer/ai/secret_store.h"
 
-#include "fuzz_check.h"
+#include "fuzz_settings_file.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -40,20 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0 || size > 16384)
         return 0;
     ensureApplication();
-    static QTemporaryDir folder;
-    static qint64 stamp = 0;
-    static MemorySecretStore *store = nullptr;
-    static const bool ready = [] {
-        QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
-        QCoreApplication::setApplicationName(QStringLiteral("fuzz"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder.path() + QStringLiteral("/system"));
-        return folder.isValid();
-    }();
-    check(ready);
+    useTemporarySettings(QStringLiteral("fuzz"));
     // A fresh store per input: the one installed before is handed back and dropped.
     auto fresh = std::make_unique<MemorySecretStore>();
-    store = fresh.get();
+    MemorySecretStore *store = fresh.get();
     installSecretStore(std::move(fresh));
     const bool working = (data[0] & 1) == 0;
     if (data[0] & 2)
@@ -61,17 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!working)
         store->setRefusal(QStringLiteral("store down"));
 
-    const QString path = QSettings().fileName();
-    QDir().mkpath(QFileInfo(path).path());
-    {
-        QFile file(path);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char *>(data) + 1, qint64(size) - 1);
-        file.close();
-        // The settings cache reloads a file whose time or size changed; every input gets a time of its own.
-        file.open(QIODevice::ReadWrite);
-        check(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1000000000000 + ++stamp), QFileDevice::FileModificationTime));
-    }
+    writeSettingsFile(reinterpret_cast<const char *>(data) + 1, qint64(size) - 1);
 
     const AiConfig quiet = AiConfig::load(AiConfig::WithoutKey);
     check(quiet.apiKey.isEmpty());

@@ -5,7 +5,6 @@
 
 #include "kit/theme.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -13,31 +12,17 @@
 #include <QTemporaryDir>
 
 #include "fuzz_check.h"
+#include "fuzz_widget_application.h"
 
 #include <cstdint>
 
 using namespace tmsl;
 
-namespace {
-
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 65536)
         return 0;
-    ensureGuiApplication();
+    ensureWidgetApplication();
     static QTemporaryDir folder;
     check(folder.isValid());
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

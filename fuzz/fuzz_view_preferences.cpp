@@ -10,20 +10,16 @@
 
 #include "kit/combo/combo_box.h"
 
-#include "fuzz_check.h"
+#include "fuzz_settings_file.h"
 #include "fuzz_widget_application.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
@@ -107,8 +103,6 @@ void saveEveryChoice(const RuntimeSurface &surface)
     }
 }
 
-RuntimeSurface *liveSurface = nullptr;
-
 // Runs at exit before the statics the first input made are torn down, and ends the process there:
 // the running widgets and their windows, torn down later by the application object, would reach
 // thread storage and registries that are already gone.
@@ -125,32 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 16384)
         return 0;
     ensureWidgetApplication();
-    static QTemporaryDir folder;
-    static qint64 stamp = 0;
-    static const bool ready = [] {
-        QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
-        QCoreApplication::setApplicationName(QStringLiteral("fuzz-view"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder.path() + QStringLiteral("/system"));
-        return folder.isValid();
-    }();
-    check(ready);
+    useTemporarySettings(QStringLiteral("fuzz-view"));
     static const Project plant = project();
-    if (!liveSurface)
-        liveSurface = new RuntimeSurface;
-    RuntimeSurface &surface = *liveSurface;
+    // Never destroyed: the process ends before its teardown (endBeforeTeardown).
+    static RuntimeSurface &surface = *new RuntimeSurface;
 
-    const QString path = QSettings().fileName();
-    QDir().mkpath(QFileInfo(path).path());
-    {
-        QFile file(path);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-        file.close();
-        // The settings cache reloads a file whose time or size changed; every input gets a time of its own.
-        file.open(QIODevice::ReadWrite);
-        check(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1000000000000 + ++stamp), QFileDevice::FileModificationTime));
-    }
+    writeSettingsFile(reinterpret_cast<const char *>(data), qint64(size));
 
     surface.build(plant, true);
     check(surface.widgets().size() == plant.widgets.size());
