@@ -39,6 +39,10 @@ void applyWidgets(const QJsonObject &patch)
         if (!id.isEmpty() && ids.contains(id)) {
             QString type;
             check(updateExistingWidgetInTree(tree, id, entry, type));
+            // An update never adds or drops a widget.
+            QSet<QString> after;
+            collectWidgetIds(tree, after);
+            check(after == ids);
             continue;
         }
         const QSet<QString> before = ids;

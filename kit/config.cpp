@@ -155,8 +155,15 @@ void LumoraConfig::setDpiScale(const QString &scale)
 
 void LumoraConfig::setDownloadFolder(const QString &folder)
 {
-    const QString trimmed = folder.trimmed();
-    const QString cleaned = trimmed.isEmpty() ? QString::fromLatin1(kDefaultDownloadFolder) : QDir::cleanPath(trimmed);
+    // Cleaning can bare blanks ("c /" gives "c "), which the next load would trim away; repeat until
+    // the name is stable, so a stored folder reads back the same. Each round shortens the name.
+    QString cleaned = folder.trimmed();
+    for (QString before; !cleaned.isEmpty() && cleaned != before;) {
+        before = cleaned;
+        cleaned = QDir::cleanPath(cleaned).trimmed();
+    }
+    if (cleaned.isEmpty())
+        cleaned = QString::fromLatin1(kDefaultDownloadFolder);
     if (cleaned == m_downloadFolder)
         return;
     m_downloadFolder = cleaned;

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -55,6 +56,18 @@ QString readKey(const S7::Point &point)
 
 // The longest a connected worker sleeps between steps.
 constexpr int IdleStepMs = 500;
+
+// Due times are kept in nanoseconds of the worker's clock: compared in whole milliseconds, a read
+// could come up to 1 ms before its period is over.
+constexpr qint64 kNsPerMs = 1000000;
+
+// A timer interval that never ends before the wait: rounded up to whole milliseconds.
+int timerMs(qint64 waitNs)
+{
+    if (waitNs <= 0)
+        return 0;
+    return int(std::min<qint64>((waitNs + kNsPerMs - 1) / kNsPerMs, INT_MAX));
+}
 
 } // namespace
 
@@ -171,9 +184,9 @@ void S7Worker::step()
     if (!connected) {
         if (attempted && !settings.autoReconnect)
             return;
-        const qint64 wait = reconnectAt - clock.elapsed();
+        const qint64 wait = reconnectAt - clock.nsecsElapsed();
         if (wait > 0) {
-            stepTimer.start(int(wait));
+            stepTimer.start(timerMs(wait));
             return;
         }
         attempted = true;
@@ -222,10 +235,10 @@ void S7Worker::step()
         if (!writes.isEmpty()) {
             interval = 1;
         } else {
-            qint64 next = IdleStepMs;
+            qint64 next = IdleStepMs * kNsPerMs;
             for (const Read &entry : std::as_const(reads))
-                next = std::min(next, entry.due - clock.elapsed());
-            interval = int(std::max<qint64>(next, 1));
+                next = std::min(next, entry.due - clock.nsecsElapsed());
+            interval = std::max(timerMs(next), 1);
         }
     }
     stepTimer.start(interval);
@@ -260,7 +273,7 @@ void S7Worker::writeOne()
 
 void S7Worker::readOne()
 {
-    const qint64 now = clock.elapsed();
+    const qint64 now = clock.nsecsElapsed();
     auto chosen = reads.end();
     for (auto it = reads.begin(); it != reads.end(); ++it) {
         if (chosen == reads.end() || it->due < chosen->due)
@@ -270,7 +283,7 @@ void S7Worker::readOne()
         return;
     Read &entry = *chosen;
     const qint32 period = entry.point.period > 0 ? entry.point.period : settings.period;
-    entry.due = now + period;
+    entry.due = now + qint64(period) * kNsPerMs;
 
     const S7::Point point = entry.point;
     const S7::Address &address = point.address;
@@ -307,7 +320,7 @@ void S7Worker::lost(int code)
     const QList<S7::Command> dropped = std::exchange(writes, {});
     for (qsizetype i = 0; i < dropped.size() && current(); ++i)
         Q_EMIT written(life, epoch, false, translated("S7 未连接，写入未发送"));
-    reconnectAt = clock.elapsed() + settings.reconnectInterval;
+    reconnectAt = clock.nsecsElapsed() + qint64(settings.reconnectInterval) * kNsPerMs;
     Q_EMIT state(life, epoch, false, translated("S7 连接断开：%1").arg(errorTextOf(code)), true);
     for (const Read &entry : std::as_const(reads)) {
         if (!current())

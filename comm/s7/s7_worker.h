@@ -20,7 +20,7 @@ class S7Worker : public QObject {
 public:
     struct Read {
         S7::Point point;
-        qint64 due = 0;
+        qint64 due = 0; // nanoseconds of clock
         int lastError = 0;
     };
 
@@ -70,7 +70,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> currentLife;
     quint64 life = 0;
     quint64 epoch = 0;
-    qint64 reconnectAt = 0;
+    qint64 reconnectAt = 0; // nanoseconds of clock
     bool active = false;
     bool connected = false;
     bool attempted = false;

@@ -31,7 +31,12 @@ QString displayString(const QVariant &value)
             return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
         if (number == std::floor(number) && std::fabs(number) < 1e16)
             return QString::number(qint64(number)) + QStringLiteral(".0");
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+        QString text = QString::number(number, 'g', QLocale::FloatingPointShortest);
+        // A whole real of 17 to 19 digits comes out as plain digits, which would read back as an
+        // integer; the ".0" keeps it a real.
+        if (!text.contains(u'e') && !text.contains(u'.'))
+            text += QStringLiteral(".0");
+        return text;
     }
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:

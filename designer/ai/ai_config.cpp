@@ -276,7 +276,8 @@ bool AiConfig::save(const AiConfig &config, QString *error)
     settings.setValue(aiProviderKey(storageId, "model"), config.model.trimmed());
     settings.remove(aiProviderKey(storageId, "apiKey"));
     settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    // A format error only says the file read was damaged; the sync has written it anew.
+    if (settings.status() == QSettings::AccessError) {
         if (error)
             *error = translated("无法保存 AI 设置：无法写入 %1").arg(QDir::toNativeSeparators(settings.fileName()));
         return false;

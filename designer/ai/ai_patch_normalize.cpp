@@ -268,7 +268,8 @@ QJsonObject normalizeNewWidgetTree(const QJsonObject &entry, QSet<QString> &ids,
     const QString type = entry.value(QLatin1String("type")).toString();
     const WidgetMeta *meta = WidgetRegistry::instance().find(type);
     if (!meta) {
-        error = translated("未知控件类型: %1").arg(type);
+        // "Unknown type" with nothing after it would name no type at all.
+        error = type.isEmpty() ? translated("控件缺少有效类型") : translated("未知控件类型: %1").arg(type);
         return {};
     }
 
@@ -377,9 +378,8 @@ bool updateExistingWidgetInTree(QJsonArray &tree, const QString &id, const QJson
         }
         if (entry.contains(QLatin1String("tabIndex")))
             node.insert(QLatin1String("tabIndex"), entry.value(QLatin1String("tabIndex")));
-        const QJsonValue children = entry.value(QLatin1String("children"));
-        if (children.isArray())
-            node.insert(QLatin1String("children"), children);
+        // "children" of an update is ignored: replacing the subtree would drop widgets that no change
+        // line names. New children come as entries of their own with "parentId".
 
         siblings.replace(index, node);
     });

@@ -100,8 +100,9 @@ const QString kPointMissing = QStringLiteral("point.missing");
 const QString kChannelMime = QStringLiteral("application/x-tamsel-topology-channel");
 const QString kPointNamesMime = QStringLiteral("application/x-tamsel-point-names");
 
-// The texts of a dragged JSON array; non-texts become empty texts. Empty for anything else.
-QStringList dragPayload(const QByteArray &bytes)
+} // namespace
+
+QStringList dataPageDragPayload(const QByteArray &bytes)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     QStringList texts;
@@ -112,6 +113,8 @@ QStringList dragPayload(const QByteArray &bytes)
         texts.append(value.toString());
     return texts;
 }
+
+namespace {
 
 // The navigation tree. It never moves its own items: a drop only reports what was dropped where,
 // and only channel items can be dragged.
@@ -162,7 +165,7 @@ protected:
             format = kPointNamesMime;
         else
             return;
-        const QStringList list = dragPayload(data->data(format));
+        const QStringList list = dataPageDragPayload(data->data(format));
         if (list.isEmpty())
             return;
         event->acceptProposedAction();

@@ -32,6 +32,10 @@ class PointDetails;
 class PointFilter;
 class PointTableModel;
 
+// The texts of a dragged JSON array (point names, or a channel's navigation key), as a drop on the
+// page's tree reads them; non-texts become empty texts. Empty for anything else.
+QStringList dataPageDragPayload(const QByteArray &bytes);
+
 class DataPointsPage : public QWidget {
     Q_OBJECT
 public:

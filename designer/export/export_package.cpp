@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tmsl::exporting {
 
 namespace {
@@ -88,10 +90,15 @@ bool bundleCanDrivers(const QList<QDir> &searchFolders, const QString &appFolder
                 if (equals < 0 || line.startsWith(u';') || line.startsWith(u'#'))
                     continue;
                 const QString word = line.mid(equals + 1).simplified().section(u' ', 0, 0);
-                if (word.isEmpty())
+                // A plain file name of this folder only: a pattern such as "*" or a path would
+                // bundle files the driver never loads.
+                const bool plain = std::none_of(word.cbegin(), word.cend(), [](QChar c) {
+                    return QStringView(u"*?[]/\\").contains(c);
+                });
+                if (word.isEmpty() || word == u'.' || word == QLatin1String("..") || !plain)
                     continue;
-                for (const QString &name : folder.entryList({word}, QDir::Files | QDir::Hidden)) {
-                    if (!names.contains(name))
+                for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+                    if (name.compare(word, Qt::CaseInsensitive) == 0 && !names.contains(name))
                         names.append(name);
                 }
             }

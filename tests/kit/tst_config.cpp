@@ -133,6 +133,26 @@ private Q_SLOTS:
         QCOMPARE(nameSpy.count(), 0);
     }
 
+    void downloadFolderIsStable_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("blank before a slash") << QStringLiteral("c /") << QStringLiteral("c");
+        QTest::newRow("blank after a dot") << QStringLiteral("./ x") << QStringLiteral("x");
+        QTest::newRow("blanks between slashes") << QStringLiteral("a/ / /") << QStringLiteral("a");
+        QTest::newRow("only a dot") << QStringLiteral(" . ") << QStringLiteral(".");
+    }
+    void downloadFolderIsStable()
+    {
+        // A stored folder must read back the same on every load.
+        QFETCH(QString, folder);
+        QFETCH(QString, stored);
+        config()->setDownloadFolder(folder);
+        QCOMPARE(config()->downloadFolder(), stored);
+        config()->setDownloadFolder(stored);
+        QCOMPARE(config()->downloadFolder(), stored);
+    }
+
     void fontFamiliesAreCleaned()
     {
         QSignalSpy spy(config(), &LumoraConfig::fontFamiliesChanged);

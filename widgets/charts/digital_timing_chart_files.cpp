@@ -200,8 +200,9 @@ void DigitalTimingChartWidget::startAutoExport()
     }
     const QString name = autoExportNamer ? autoExportNamer() : autoExportFileName();
     autoExportFile.setFileName(QDir(exportDirectory).filePath(name));
-    // A new file only: an existing one is never overwritten or appended to.
-    if (!autoExportFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // A new file only: an existing one is never overwritten or appended to. Unbuffered, so a row
+    // that cannot be written fails at once with the system's reason, not at a later flush.
+    if (!autoExportFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         autoExportFailed(autoExportFile.errorString());
         return;
     }
@@ -216,8 +217,15 @@ void DigitalTimingChartWidget::writeAutoExport(const QByteArray &bytes)
 {
     if (!autoExportFile.isOpen())
         return;
-    if (autoExportFile.write(bytes) != bytes.size())
-        autoExportFailed(autoExportFile.errorString());
+    // A short write sets no reason; writing the rest gives the system's one (disk full, file too large).
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = autoExportFile.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            autoExportFailed(autoExportFile.errorString());
+            return;
+        }
+        done += qsizetype(written);
+    }
 }
 
 void DigitalTimingChartWidget::flushAutoExport()

@@ -23,12 +23,23 @@ struct FakeLibrary {
     int connects = 0;
     int reads = 0;
     int readDelayMs = 0;
+    int readDelayUs = 0;
+    // Monotonic clock times (ns) at which each read began.
+    QList<qint64> readTimes;
     QList<int> writtenStarts;
     QList<int> readCodes;
     QList<int> writeCodes;
     QList<int> connectCodes;
 };
 FakeLibrary fake;
+
+qint64 monotonicNs()
+{
+    static QElapsedTimer clock;
+    static const bool started = (clock.start(), true);
+    Q_UNUSED(started);
+    return clock.nsecsElapsed();
+}
 
 constexpr int TransportCode = 0x00000002;
 constexpr int RefusalCode = 0x00500000;
@@ -46,14 +57,18 @@ int fakeConnectTo(S7Object, const char *, int, int)
 int fakeReadArea(S7Object, int, int, int, int, int, void *)
 {
     int delay = 0;
+    int delayUs = 0;
     int code = 0;
     {
         QMutexLocker locked(&fake.lock);
         ++fake.reads;
+        fake.readTimes.append(monotonicNs());
         delay = fake.readDelayMs;
+        delayUs = fake.readDelayUs;
         code = fake.readCodes.isEmpty() ? 0 : fake.readCodes.takeFirst();
     }
     QThread::msleep(delay);
+    QThread::usleep(delayUs);
     return code;
 }
 int fakeWriteArea(S7Object, int, int, int start, int, int, void *)
@@ -100,6 +115,8 @@ private Q_SLOTS:
         fake.writeCodes.clear();
         fake.connectCodes.clear();
         fake.readDelayMs = 0;
+        fake.readDelayUs = 0;
+        fake.readTimes.clear();
         S7::Snap7Api api;
         api.Cli_Create = &fakeCreate;
         api.Cli_Destroy = &fakeDestroy;
@@ -209,6 +226,33 @@ private Q_SLOTS:
         QCOMPARE(received.at(0).at(0).value<S7::Sample>().epoch, (quint64(2) << 32) + 1);
         QMutexLocker locked(&fake.lock);
         QCOMPARE(fake.connects, 2);
+    }
+
+    void readsNeverComeBeforeTheirPeriod()
+    {
+        // A read that ends in the next millisecond used to set its due time from the truncated
+        // start, so the next one could come up to 1 ms early.
+        {
+            QMutexLocker locked(&fake.lock);
+            fake.readDelayUs = 500;
+        }
+        S7Client client;
+        client.configure("c1", settings());
+        client.setNeeds({{"c1", point("DB1.DBW0", "WORD", 3)}});
+        client.open("c1");
+        const auto reads = [] {
+            QMutexLocker locked(&fake.lock);
+            return fake.readTimes.size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reads() >= 41, 10000);
+        client.close("c1");
+        QMutexLocker locked(&fake.lock);
+        // The fake notes its time a little after the worker takes its own; the old fault was 500 µs.
+        constexpr qint64 slackNs = 200000;
+        for (qsizetype i = 1; i < fake.readTimes.size(); ++i) {
+            const qint64 gap = fake.readTimes.at(i) - fake.readTimes.at(i - 1);
+            QVERIFY2(gap >= 3000000 - slackNs, qPrintable(QStringLiteral("read %1 after %2 ns").arg(i).arg(gap)));
+        }
     }
 
     void noPointsMeansNoReads()

@@ -80,6 +80,11 @@ private Q_SLOTS:
         row("display -12.0", "displayString", -12.0, {}, {}, QStringLiteral("-12.0"));
         row("display -0.0", "displayString", -0.0, {}, {}, QStringLiteral("0.0"));
         row("display 1e16", "displayString", 1e16, {}, {}, QStringLiteral("1e+16"));
+        // Shortest form in plain digits: the ".0" keeps it a real when read back.
+        row("display 17 whole digits", "displayString", 22337203685478084.0, {}, {},
+            QStringLiteral("22337203685478084.0"));
+        row("display -19 whole digits", "displayString", -1234567890123456768.0, {}, {},
+            QStringLiteral("-1234567890123456800.0"));
         row("display 0.1", "displayString", 0.1, {}, {}, QStringLiteral("0.1"));
         row("display 1.5e-7", "displayString", 1.5e-7, {}, {}, QStringLiteral("1.5e-07"));
         row("display 0.1+0.2", "displayString", 0.1 + 0.2, {}, {}, QStringLiteral("0.30000000000000004"));

@@ -3,7 +3,10 @@
 #include "tests/designer/ai/ai_settings_scope.h"
 #include "tests/support/test_main.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 using tmsl::AiConfig;
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void loadWithoutKeyLeavesTheStoreAlone();
     void emptyProviderIdKeepsItsValues();
     void unwritableSettingsFailTheSave();
+    void damagedSettingsFileStillSaves();
 
     void sendsKeyInClearOnlyOverPlainHttpOffLoopback_data();
     void sendsKeyInClearOnlyOverPlainHttpOffLoopback();
@@ -429,6 +433,28 @@ void TestAiConfig::unwritableSettingsFailTheSave()
     QVERIFY(!AiConfig::save(aiConfig(QStringLiteral("openai"), QString(), QStringLiteral("sk-1"), QStringLiteral("m")), &error));
     QVERIFY(error.startsWith(QStringLiteral("无法保存 AI 设置：无法写入 ")));
     QVERIFY(error.contains(QStringLiteral("blocker")));
+}
+
+void TestAiConfig::damagedSettingsFileStillSaves()
+{
+    AiSettingsScope scope;
+    // A stray line makes the file's read a format error; the save writes the file anew all the same.
+    const QString path = QSettings().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("z[ai]\nprovider=\nbaseUrl=x\n");
+    file.close();
+    QString error;
+    QVERIFY2(AiConfig::save(aiConfig(QStringLiteral("openai"), QStringLiteral("https://h/v1"), QStringLiteral("sk-1"),
+                                     QStringLiteral("m")),
+                            &error),
+             qPrintable(error));
+    QVERIFY(error.isEmpty());
+    const AiConfig loaded = AiConfig::load();
+    QCOMPARE(loaded.provider, QStringLiteral("openai"));
+    QCOMPARE(loaded.baseUrl, QStringLiteral("https://h/v1"));
+    QCOMPARE(loaded.apiKey, QStringLiteral("sk-1"));
 }
 
 void TestAiConfig::sendsKeyInClearOnlyOverPlainHttpOffLoopback_data()

@@ -253,12 +253,32 @@ private Q_SLOTS:
         QCOMPARE(applied.changes, (QStringList{"联动规则 new", "联动规则 new", "联动规则 old"}));
     }
 
+    void updateChildrenNeverDropWidgets()
+    {
+        // "children" of an update would replace the box's subtree; no change line would name the loss.
+        const Applied applied = apply(fiveWidgetProject(), R"({"upsertWidgets":[{"id":"n","type":"GroupBox","parentId":"g"},
+            {"id":"g","children":[]},{"id":"n","children":[{"id":"x","type":"Label"}]}]})");
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+        const QJsonArray children = findWidget(applied.project.widgets, "g").value("children").toArray();
+        QCOMPARE(children.size(), 2);
+        QCOMPARE(children.at(0).toObject().value("id").toString(), QStringLiteral("inner"));
+        QCOMPARE(children.at(1).toObject().value("id").toString(), QStringLiteral("n"));
+        QVERIFY(!children.at(1).toObject().contains("children"));
+        QVERIFY(findWidget(applied.project.widgets, "x").isEmpty());
+        QCOMPARE(applied.changes.size(), 3);
+        QVERIFY(applied.changes.at(0).startsWith("新增子控件："));
+        QVERIFY(applied.changes.at(1).startsWith("修改控件："));
+        QVERIFY(applied.changes.at(2).startsWith("修改控件："));
+        QCOMPARE(applied.ids, (QStringList{"n", "g", "n"}));
+    }
+
     void refusalsWriteOnlyTheError_data()
     {
         QTest::addColumn<QByteArray>("patch");
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown type") << QByteArray(R"({"upsertWidgets":[{"id":"x","type":"NoSuchWidget"}]})")
                                       << "未知控件类型: NoSuchWidget";
+        QTest::newRow("no type") << QByteArray(R"({"upsertWidgets":[{"id":"x"}]})") << "控件缺少有效类型";
         QTest::newRow("null enum tables") << QByteArray(R"({"enumTables":null})") << "工程枚举表必须是对象";
         QTest::newRow("rules object") << QByteArray(R"({"rules":{}})") << "联动规则必须是列表";
         QTest::newRow("logic rules number") << QByteArray(R"({"logic":{"rules":5}})") << "联动规则必须是列表";

@@ -383,8 +383,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("top level") << QByteArray(R"({"type":"Foo"})") << "未知控件类型: Foo";
         QTest::newRow("type not trimmed") << QByteArray(R"({"type":" Label"})") << "未知控件类型:  Label";
-        QTest::newRow("no type") << QByteArray(R"({"id":"a"})") << "未知控件类型: ";
-        QTest::newRow("type a number") << QByteArray(R"({"type":7})") << "未知控件类型: ";
+        QTest::newRow("no type") << QByteArray(R"({"id":"a"})") << "控件缺少有效类型";
+        QTest::newRow("type a number") << QByteArray(R"({"type":7})") << "控件缺少有效类型";
+        QTest::newRow("empty type") << QByteArray(R"({"type":""})") << "控件缺少有效类型";
         QTest::newRow("placeholder in the type") << QByteArray(R"({"type":"%1%2"})") << "未知控件类型: %1%2";
         QTest::newRow("second child") << QByteArray(R"({"type":"GroupBox","children":[{"type":"Label"},{"type":"Foo"}]})")
                                       << "未知控件类型: Foo";
@@ -392,7 +393,7 @@ private Q_SLOTS:
                                                    "children":[{"type":"Bar"}]}]})")
                                     << "未知控件类型: Bar";
         QTest::newRow("child not an object") << QByteArray(R"({"type":"GroupBox","children":["Label"]})")
-                                             << "未知控件类型: ";
+                                             << "控件缺少有效类型";
     }
     void unknownTypesFailTheWholeEntry()
     {
@@ -452,8 +453,7 @@ private Q_SLOTS:
         QCOMPARE(type, QStringLiteral("Label"));
         const QJsonObject changed = tree.at(0)[QLatin1String("children")][0].toObject();
         COMPARE_JSON(changed, object(R"({"id":"t","type":"Label","geometry":{"x":1,"w":5,"h":30},
-            "properties":{"text":"b"},"binding":{"key":"old","mbRegIndex":3,"parseMode":"键值匹配"},"tabIndex":"abc",
-            "children":[{"type":"Nope"}]})"));
+            "properties":{"text":"b"},"binding":{"key":"old","mbRegIndex":3,"parseMode":"键值匹配"},"tabIndex":"abc"})"));
         QCOMPARE(tree.at(1), original.at(1));
 
         QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), object(R"({"binding":null})"), type));

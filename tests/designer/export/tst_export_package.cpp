@@ -123,14 +123,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString player = dir.path() + "/player";
         QVERIFY(writeFile(player + "/kerneldlls/dll_cfg.ini",
-                          "[section]\r\n;c=skip.dll\n#c=skip.dll\na=31\nb=  foo.dll   bar\nc=USB*.dll\nnothing here\n"));
-        for (const char *name : {"foo.dll", "bar", "skip.dll", "usbcan.dll", "USBCANFD.DLL"})
+                          "[section]\r\n;c=skip.dll\n#c=skip.dll\na=31\nb=  foo.dll   bar\nc=USB*.dll\n"
+                          "d=USBCAN.DLL 4\ne=*\nf=../outside.dll\ng=kerneldlls/dll_cfg.ini\nh=fo?.dll\n"
+                          "i=..\nnothing here\n"));
+        for (const char *name : {"foo.dll", "bar", "skip.dll", "usbcan.dll", "USBCANFD.DLL", "fo?.dll"})
             QVERIFY(writeFile(player + "/" + name, name));
+        QVERIFY(writeFile(dir.path() + "/outside.dll", "outside"));
         QVERIFY(QDir().mkpath(dir.path() + "/app"));
         QString error;
         QVERIFY2(exporting::bundleCanDrivers(dirs({player}), dir.path() + "/app", &error), qPrintable(error));
+        // Values are plain file names of the folder, in any letter case: no patterns, no paths.
         QCOMPARE(folderListing(dir.path() + "/app"),
-                 (QStringList{"USBCANFD.DLL", "foo.dll", "kerneldlls/", "kerneldlls/dll_cfg.ini", "usbcan.dll"}));
+                 (QStringList{"foo.dll", "kerneldlls/", "kerneldlls/dll_cfg.ini", "usbcan.dll"}));
     }
 
     void noDriversAnywhereIsNoFailure()

@@ -25,7 +25,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -210,6 +215,7 @@ private Q_SLOTS:
     void aFailedStartStopsTheExportOnce();
     void anExistingFileIsNeverOverwritten();
     void aFailureLeavesThePartialFileWithoutClosingRow();
+    void aFailedWriteIsReportedAtOnceWithItsReason();
     void theFullExportWritesTheRun_data();
     void theFullExportWritesTheRun();
     void aFailedFullExportKeepsTheTarget();
@@ -440,6 +446,44 @@ void TstDigitalTimingExport::anExistingFileIsNeverOverwritten()
     // A stop afterwards writes nothing either.
     run.context()->setActive(false);
     QCOMPARE(contents(taken), QByteArray("keep me"));
+}
+
+void TstDigitalTimingExport::aFailedWriteIsReportedAtOnceWithItsReason()
+{
+    IsolatedSettings settings(QStringLiteral("tst_digital_timing_export"));
+    QTemporaryDir folder;
+    CardRun run;
+    run.start(chartProject(folder.path()));
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    chart->exportDirectory = folder.path();
+    chart->autoExport = true;
+    chart->autoExportNamer = [] { return QStringLiteral("timing-limited.csv"); };
+    chart->startAutoExport();
+    QVERIFY(chart->autoExportFile.isOpen());
+    const QString path = folder.filePath(QStringLiteral("timing-limited.csv"));
+    const qint64 header = QFileInfo(path).size();
+    QVERIFY(header > 0);
+
+    // The file may grow by a few bytes only: the next row is cut short by the system.
+    struct rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(header + 3);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool set = run.context()->projectData()->setParameter("c", "0");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(set);
+
+    // Reported by the write itself, long before the next flush, with the reason of the system.
+    QCOMPARE(countNotices(run, QStringLiteral("时序自动导出已停止")), 1);
+    const RecordedNotice *notice = noticeOf(run, QStringLiteral("时序自动导出已停止"));
+    QCOMPARE(notice->text, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QVERIFY(!chart->autoExport);
+    QVERIFY(!chart->autoExportFile.isOpen());
+    QCOMPARE(QFileInfo(path).size(), header + 3);
 }
 
 void TstDigitalTimingExport::aFailureLeavesThePartialFileWithoutClosingRow()
