@@ -124,21 +124,33 @@ void BM_StudioOpen(benchmark::State &state)
     double floorMs = 0;
     double addedMb = 0;
     double floorMb = 0;
+    // The plain open, adding its wall time and resident memory.
+    const auto openFloor = [&studio](double &ms, double &mb) {
+        const long before = trimmedRssKb();
+        QElapsedTimer clock;
+        clock.start();
+        QWidget window;
+        window.resize(1440, 900);
+        auto *scene = new QGraphicsScene(0, 0, 1600, 1000, &window);
+        auto *view = new QGraphicsView(scene, &window);
+        view->resize(window.size());
+        window.show();
+        openPlainScene(window, *scene, studio.path);
+        ms += double(clock.nsecsElapsed()) / 1e6;
+        mb += double(tmsl::bench::currentRssKb() - before) / 1024.0;
+    };
+    // Once unmeasured: what the first widgets of a process load (fonts, glyphs, styles) stays, and
+    // the studio's window made before each open has loaded it too.
+    static bool warm = false;
+    if (!warm) {
+        double ms = 0;
+        double mb = 0;
+        openFloor(ms, mb);
+        settle();
+        warm = true;
+    }
     for (auto _ : state) {
-        {
-            const long before = trimmedRssKb();
-            QElapsedTimer clock;
-            clock.start();
-            QWidget window;
-            window.resize(1440, 900);
-            auto *scene = new QGraphicsScene(0, 0, 1600, 1000, &window);
-            auto *view = new QGraphicsView(scene, &window);
-            view->resize(window.size());
-            window.show();
-            openPlainScene(window, *scene, studio.path);
-            floorMs += double(clock.nsecsElapsed()) / 1e6;
-            floorMb += double(tmsl::bench::currentRssKb() - before) / 1024.0;
-        }
+        openFloor(floorMs, floorMb);
         settle();
         {
             MainWindow window;
@@ -220,6 +232,8 @@ BENCHMARK(BM_ProjectSerialise)->Unit(benchmark::kMillisecond);
 void BM_PropertyChange(benchmark::State &state)
 {
     OpenStudio &studio = openStudio();
+    // An undo or redo before this one rebuilt the display's item.
+    studio.show(QStringLiteral("w5"));
     if (!studio.item || studio.window.designPage()->propertyPanel()->item != studio.item) {
         state.SkipWithError("the display's form is not shown");
         return;
