@@ -1,5 +1,5 @@
 // TamselRuntime: how long "--check" takes on the designed 2,000-widget project as a whole program,
-// beside the load of the same file in process; and one frame of the scaled canvas, beside the frame
+// beside a plain-Qt program doing the same work and beside the load of the same file in process; and one frame of the scaled canvas, beside the frame
 // of an empty window of the same size.
 #include "player/player_window.h"
 #include "player_binary.h"
@@ -50,30 +50,46 @@ QString designedProjectFile()
     return path;
 }
 
-void BM_CheckProcess(benchmark::State &state)
+// Runs the program on the designed project to its exit; its wall time in ms, or -1 unless it
+// exited with 0.
+double checkProcessMs(const QString &program, const QStringList &options)
 {
-    const QString file = designedProjectFile();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), benchFolder().filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), benchFolder().filePath(QStringLiteral("data")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer wall;
+    wall.start();
+    process.start(program, QStringList(options) << designedProjectFile());
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    return double(wall.nsecsElapsed()) / 1e6;
+}
+
+// Beside it in each iteration, the floor: a plain-Qt program that reads and parses the same file
+// and makes the same widgets as plain Qt classes without showing them (vsPlain, the ratio of the
+// wall times).
+void BM_CheckProcess(benchmark::State &state)
+{
     double totalMs = 0;
+    double plainMs = 0;
     for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        QElapsedTimer wall;
-        wall.start();
-        process.start(QStringLiteral(TMSL_PLAYER_BINARY), {QStringLiteral("--check"), file});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        const double ms = checkProcessMs(QStringLiteral(TMSL_PLAYER_BINARY), {QStringLiteral("--check")});
+        const double plain = checkProcessMs(QStringLiteral(TMSL_PLAIN_CHECK), {});
+        if (ms < 0 || plain < 0) {
             state.SkipWithError("the check did not pass");
             return;
         }
-        const double ms = double(wall.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         totalMs += ms;
+        plainMs += plain;
     }
     // The operator waits for the whole program; this thread's CPU time would leave the child out.
     state.counters["wallMs"] = totalMs / double(state.iterations());
+    state.counters["plainMs"] = plainMs / double(state.iterations());
+    state.counters["vsPlain"] = plainMs > 0 ? totalMs / plainMs : 0;
 }
 BENCHMARK(BM_CheckProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

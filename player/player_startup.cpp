@@ -168,6 +168,9 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (check) {
         out << "ok: " << project.appName << '\n';
         out.flush();
+        // No event loop ran the events the build posted; dropped at once, they spare each of the
+        // widgets going with the window a walk of them all.
+        QCoreApplication::removePostedEvents(nullptr);
         return 0;
     }
 

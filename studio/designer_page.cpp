@@ -208,6 +208,9 @@ void DesignerPage::wireTools(const BuiltTools &built)
 
 void DesignerPage::onSelectionChanged()
 {
+    // A restore chooses the form once it has put the selection back.
+    if (restoringSelection)
+        return;
     const QList<CanvasItem *> selected = scene->selectedCanvasItems();
     CanvasItem *shown = selected.size() == 1 ? selected.constFirst() : nullptr;
     // None or several selected show the project form; one already built from the project as it is

@@ -255,6 +255,8 @@ private:
     bool modified = false;
     bool keepPreviewOnce = false;
     bool fitWhenShown = false;
+    // While a restore rebuilds the canvas and puts the selection back.
+    bool restoringSelection = false;
     // Mutable with the cache: steps make their documents when read, through const readers too.
     mutable QList<HistoryStep> history;
     int historyIndex = 0;

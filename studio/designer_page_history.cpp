@@ -261,20 +261,22 @@ void DesignerPage::restore(int index)
     restored.seenEndpoints = project.seenEndpoints;
     restored.textSamples = project.textSamples;
 
-    // An item's form goes before its item may; the project form is built once, below, and only
-    // when the step changed what it shows (a move of widgets leaves it as it is).
-    if (propertyEditor->item)
-        propertyEditor->showItem(nullptr);
+    // An item's form goes before its item may. The form is chosen once, when the selection is
+    // back: the selection cleared while the canvas is rebuilt would otherwise build the old
+    // project's form first, and then the new one's, before the selected item's. The project form
+    // is built only when the step changed what it shows (a move of widgets leaves it as it is).
+    propertyEditor->releaseItem();
+    restoringSelection = true;
     QString error;
     if (!buildWithTables(*scene, restored, &error)) {
+        restoringSelection = false;
+        onSelectionChanged();
         Q_EMIT notify(tr("无法撤销"), error, true);
         return;
     }
     historyIndex = index;
     lastLabel.clear();
     project = restored;
-    if (!propertyEditor->showsCurrentProjectForm())
-        propertyEditor->setProject(&project);
     applyProjectSettings();
 
     // Page switches made here are part of the step, not edits of their own.
@@ -288,6 +290,10 @@ void DesignerPage::restore(int index)
     scene->blockSignals(wasBlocked);
 
     scene->selectIds(selectedIds);
+    restoringSelection = false;
+    if (scene->selectedCanvasItems().size() != 1 && !propertyEditor->showsCurrentProjectForm())
+        propertyEditor->setProject(&project);
+    onSelectionChanged();
     refreshOutline();
     setModified(historyIndex != savedIndex);
     // Back on the saved step the title loses its mark, yet the preview still needs the project.

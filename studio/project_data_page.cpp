@@ -65,7 +65,13 @@ ProjectDataPage::ProjectDataPage(DesignerPage *page, QWidget *parent) : QWidget(
     if (page) {
         // Save, undo and redo keep their shortcuts while the focus is in the data.
         page->shareProjectActions(this);
-        connect(page, &DesignerPage::projectRevised, workspace, &ProjectLogicWorkspace::refresh);
+        // Its check and tables cover the whole project: a hidden workspace catches up once shown.
+        connect(page, &DesignerPage::projectRevised, this, [this] {
+            workspaceStale = true;
+            if (workspace->isVisible())
+                refreshStaleWorkspace();
+        });
+        workspace->installEventFilter(this);
         connect(page, &DesignerPage::finishProjectField, workspace, &ProjectLogicWorkspace::commitPendingField);
     }
 
@@ -123,7 +129,17 @@ void ProjectDataPage::open(const QString &tab, const QString &item)
         showFloating();
     else
         Q_EMIT showDataRequested();
+    // Nothing may have shown it (a design page without a main window).
+    refreshStaleWorkspace();
     workspace->open(tab, item);
+}
+
+void ProjectDataPage::refreshStaleWorkspace()
+{
+    if (!workspaceStale)
+        return;
+    workspaceStale = false;
+    workspace->refresh();
 }
 
 void ProjectDataPage::showFloating()
@@ -176,6 +192,9 @@ void ProjectDataPage::detach()
 
 bool ProjectDataPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // Before it paints.
+    if (watched == workspace && event->type() == QEvent::Show)
+        refreshStaleWorkspace();
     if (floatingWindow && watched == floatingWindow.data() && event->type() == QEvent::Close) {
         floatingWindow->removeEventFilter(this);
         floatingWindow.clear();

@@ -2,8 +2,9 @@
 
 // The main window's "data" page: the project data workspace tied to one design page. Every edit of
 // the workspace becomes a step of the design page's undo history, and the workspace reloads after
-// every project revision. The workspace can float in a window of its own beside the designer; the
-// page then shows a placeholder with buttons to bring the window up or dock it back.
+// every project revision (a hidden one once it is shown or opened). The workspace can float in a
+// window of its own beside the designer; the page then shows a placeholder with buttons to bring
+// the window up or dock it back.
 
 #include <QPointer>
 #include <QString>
@@ -55,12 +56,15 @@ private:
     // Moves the workspace into the target (the floating window or this page) keeping the
     // positions of its scrolled views; the next design change starts a new undo step.
     void moveWorkspace(QWidget *target);
+    // Reloads the workspace when a revision came while it was hidden.
+    void refreshStaleWorkspace();
 
     QPointer<DesignerPage> designPage;
     QPointer<QWidget> floatingWindow;
     QStackedLayout *stack = nullptr;
     ProjectLogicWorkspace *workspace = nullptr;
     QWidget *placeholder = nullptr;
+    bool workspaceStale = false;
 };
 
 } // namespace tmsl

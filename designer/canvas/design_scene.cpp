@@ -97,8 +97,13 @@ DesignScene::~DesignScene()
 
 void DesignScene::setCanvasSize(int width, int height)
 {
+    // Undo and redo set the size of every step; repainting all items for an unchanged one costs
+    // more than the rest of the step.
+    const QRectF rect(-sceneMargin, -sceneMargin, width + 2 * sceneMargin, height + 2 * sceneMargin);
+    if (m_canvasSize == QSize(width, height) && sceneRect() == rect)
+        return;
     m_canvasSize = QSize(width, height);
-    setSceneRect(-sceneMargin, -sceneMargin, width + 2 * sceneMargin, height + 2 * sceneMargin);
+    setSceneRect(rect);
     update();
 }
 
@@ -110,11 +115,14 @@ void DesignScene::setGridVisible(bool visible)
 
 void DesignScene::setGridSize(int size)
 {
+    const int previous = m_gridSize;
     m_gridSize = size < 1 ? 1 : size;
     const QList<CanvasItem *> roots = topLevelItems();
     for (CanvasItem *item : roots)
         item->setGridSize(m_gridSize);
-    update();
+    // The grid is drawn in the background; the same size leaves it as it is.
+    if (m_gridSize != previous)
+        update();
 }
 
 void DesignScene::setProjectParser(const QString &parser)

@@ -42,6 +42,10 @@ void DesignScene::refreshSlaveTables()
     for (const CanvasItem *item : all) {
         if (isSlaveCard(item, m_projectParser))
             slaves.append(item);
+        // Told by the type first: this runs on every edit, and casting each widget of a large
+        // canvas adds up.
+        else if (item->meta->type != QLatin1String("ModbusSlaveTable"))
+            continue;
         else if (auto *table = qobject_cast<ModbusSlaveTableWidget *>(item->builtWidget()))
             tables.append(table);
     }

@@ -120,6 +120,15 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
     rebuild();
 }
 
+void PropertyEditor::releaseItem()
+{
+    if (!item)
+        return;
+    disconnect(item.data(), nullptr, this, nullptr);
+    item = nullptr;
+    projectFormSource.reset();
+}
+
 bool PropertyEditor::showsCurrentProjectForm() const
 {
     if (item || !project || !content || !projectFormSource)

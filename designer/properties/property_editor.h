@@ -69,6 +69,10 @@ public:
     void setProject(Project *project);
     // The same item twice keeps the form (and the user's focus); null shows the project form.
     void showItem(CanvasItem *canvasItem);
+    // Lets the shown item go without building another form, for a caller that is about to delete
+    // items and then shows a form itself (showItem, showProjectForm). Until then the rows commit
+    // nothing.
+    void releaseItem();
     // True while the form shown is the project form built from the project as it is now (all but
     // the widget tree, which that form does not show): showing no item would build the same form.
     bool showsCurrentProjectForm() const;

@@ -102,6 +102,38 @@ private Q_SLOTS:
         QCOMPARE(pointTable(pages.data)->model()->rowCount(), 3);
     }
 
+    // A revision made while the workspace was hidden shows once it is shown again, and in what a
+    // request to open an item finds, shown or not.
+    void aHiddenWorkspaceCatchesUpWithRevisions_data()
+    {
+        QTest::addColumn<bool>("byOpen");
+        QTest::newRow("shown again") << false;
+        QTest::newRow("opened") << true;
+    }
+
+    void aHiddenWorkspaceCatchesUpWithRevisions()
+    {
+        QFETCH(bool, byOpen);
+        DataPages pages;
+        pages.data.hide();
+        pages.design->applyProjectEdit(
+            [](Project &project) {
+                QJsonArray points = project.logic.value("points").toArray();
+                points.append(QJsonObject{{"name", "P9"}, {"initialValue", 1}});
+                project.logic.insert(QStringLiteral("points"), points);
+            },
+            QString());
+        QCOMPARE(pages.design->currentProject().logic.value("points").toArray().size(), 4);
+        if (byOpen)
+            pages.data.open(QStringLiteral("points"), QStringLiteral("P9"));
+        else
+            pages.data.show();
+        QCOMPARE(pointTable(pages.data)->model()->rowCount(), 4);
+        pages.data.show();
+        pages.design->undo();
+        QCOMPARE(pointTable(pages.data)->model()->rowCount(), 3);
+    }
+
     void detachingOpensAWindowOfAtLeast1060By660_data()
     {
         QTest::addColumn<QSize>("pageSize");
