@@ -12,4 +12,11 @@ namespace tmsl {
 // Empty when nothing is buffered.
 QByteArray readBufferedBytes(QTcpSocket &socket);
 
+// The most a stream link hands over from its buffer in one turn of the event loop: a burst then
+// never holds timers, paints and input for long, and the rest follows in the next turn.
+inline constexpr qint64 kReadSliceBytes = 16 * 1024;
+
+// The first bytes of the socket's buffer, at most kReadSliceBytes; readBufferedBytes otherwise.
+QByteArray readBufferedSlice(QTcpSocket &socket);
+
 } // namespace tmsl
