@@ -89,8 +89,12 @@ public:
             return QApplication::notify(receiver, event);
         ++depth;
         const qint64 start = nowNs();
+        const QEvent::Type type = event->type();
         const bool result = QApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, nowNs() - start);
+        const qint64 spent = nowNs() - start;
+        longestNs = std::max(longestNs, spent);
+        if (type == QEvent::UpdateRequest)
+            paintNs += spent;
         --depth;
         return result;
     }
@@ -98,6 +102,7 @@ public:
     bool measuring = false;
     int depth = 0;
     qint64 longestNs = 0;
+    qint64 paintNs = 0;
 };
 
 TimedApplication *timedApplication()
@@ -278,6 +283,7 @@ public:
         m_gapTimer.start(1);
         m_lagTimer.start(10);
         timedApplication()->longestNs = 0;
+        timedApplication()->paintNs = 0;
         timedApplication()->measuring = true;
         m_measuring = true;
     }
@@ -311,6 +317,8 @@ public:
         state.counters["longestEventMs"] = double(timedApplication()->longestNs) / 1e6;
         state.counters["lagMs"] = double(m_worstLagNs) / 1e6;
         state.counters["guiCpu%"] = 100 * m_cpu / wall;
+        // The share of the wall time that frames took.
+        state.counters["paint%"] = 100 * double(timedApplication()->paintNs) / double(m_wallNs);
     }
 
 protected:
