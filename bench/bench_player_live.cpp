@@ -367,6 +367,26 @@ qint64 seqOfText(const QString &text)
     return ok ? qint64(value) : -1;
 }
 
+// Starts the devices, warms up, measures the window and stops the devices; the lines they sent.
+void measureStream(benchmark::State &state, Devices &devices, QWidget *window, std::function<qint64(int)> shown)
+{
+    Meter meter(std::move(shown), devices);
+    meter.watch(window);
+    devices.go();
+    runFor(kWarmUpSeconds);
+    for (auto _ : state) {
+        meter.start();
+        runFor(kMeasuredSeconds);
+        meter.stop();
+    }
+    devices.stop();
+    meter.report(state);
+    qint64 sent = 0;
+    for (const auto &device : devices.list)
+        sent += device->sent();
+    state.counters["sent"] = double(sent);
+}
+
 // Chart c draws keys a and b of devices 2c and 2c + 1.
 int curveDevice(int chart, int curve)
 {
@@ -531,22 +551,8 @@ void playerLive(benchmark::State &state, bool fill, int rate)
         state.SkipWithError("the cards did not connect");
         return;
     }
-    Meter meter([&](int device) { return seqOfText(shown[size_t(device)]->text()); }, devices);
-    meter.watch(window.get());
-    devices.go();
-    runFor(kWarmUpSeconds);
-    for (auto _ : state) {
-        meter.start();
-        runFor(kMeasuredSeconds);
-        meter.stop();
-    }
-    devices.stop();
-    meter.report(state);
+    measureStream(state, devices, window.get(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
     state.counters["lost"] = double(lostFromHistories(charts, devices));
-    qint64 sent = 0;
-    for (const auto &device : devices.list)
-        sent += device->sent();
-    state.counters["sent"] = double(sent);
 }
 
 // ---- The plain-Qt floor ----
@@ -705,23 +711,10 @@ void floorLive(benchmark::State &state, bool fill, int rate)
         state.SkipWithError("the sockets did not connect");
         return;
     }
-    Meter meter([&](int device) { return seqOfText(floor.latest[size_t(device * 5)]->text()); }, devices);
-    meter.watch(&floor.window);
-    devices.go();
-    runFor(kWarmUpSeconds);
-    for (auto _ : state) {
-        meter.start();
-        runFor(kMeasuredSeconds);
-        meter.stop();
-    }
-    devices.stop();
-    meter.report(state);
+    measureStream(state, devices, &floor.window,
+                  [&](int device) { return seqOfText(floor.latest[size_t(device * 5)]->text()); });
     runUntil([&] { return floor.lost(devices) == 0; }, 15000);
     state.counters["lost"] = double(floor.lost(devices));
-    qint64 sent = 0;
-    for (const auto &device : devices.list)
-        sent += device->sent();
-    state.counters["sent"] = double(sent);
 }
 
 } // namespace

@@ -345,17 +345,12 @@ void SerialLink::onReadyRead()
 {
     const QPointer<SerialLink> alive(this);
     deliver(nullptr, m_port.read(kReadSliceBytes), Boundary::Chunk);
-    if (!alive || m_readQueued || m_port.bytesAvailable() <= 0)
+    if (!alive || m_port.bytesAvailable() <= 0)
         return;
-    m_readQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_readQueued = false;
-            if (m_port.isOpen())
-                onReadyRead();
-        },
-        Qt::QueuedConnection);
+    readInNextTurn(this, m_readQueued, [this] {
+        if (m_port.isOpen())
+            onReadyRead();
+    });
 }
 
 void SerialLink::drainPort()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
 
 class QTcpSocket;
 
@@ -18,5 +20,22 @@ inline constexpr qint64 kReadSliceBytes = 16 * 1024;
 
 // The first bytes of the socket's buffer, at most kReadSliceBytes; readBufferedBytes otherwise.
 QByteArray readBufferedSlice(QTcpSocket &socket);
+
+// Calls read in the next turn of the event loop unless a call is queued already; queued is the
+// link's own flag and the call goes with the link.
+template <typename Read>
+void readInNextTurn(QObject *link, bool &queued, Read read)
+{
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(
+        link,
+        [&queued, read] {
+            queued = false;
+            read();
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace tmsl

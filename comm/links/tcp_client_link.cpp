@@ -80,16 +80,8 @@ void TcpClientLink::onReadyRead()
 
 void TcpClientLink::continueReading()
 {
-    if (m_readQueued || m_socket.bytesAvailable() <= 0)
-        return;
-    m_readQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_readQueued = false;
-            onReadyRead();
-        },
-        Qt::QueuedConnection);
+    if (m_socket.bytesAvailable() > 0)
+        readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
 }
 
 void TcpClientLink::drainBuffer()

@@ -144,16 +144,7 @@ void UdpLink::onReadyRead()
     qint64 handed = 0;
     while (m_bound && m_socket.hasPendingDatagrams()) {
         if (handed >= kReadSliceBytes) {
-            if (!m_readQueued) {
-                m_readQueued = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        m_readQueued = false;
-                        onReadyRead();
-                    },
-                    Qt::QueuedConnection);
-            }
+            readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
             return;
         }
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
