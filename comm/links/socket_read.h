@@ -15,8 +15,9 @@ namespace tmsl {
 QByteArray readBufferedBytes(QTcpSocket &socket);
 
 // The most a stream link hands over from its buffer in one turn of the event loop: a burst then
-// never holds timers, paints and input for long, and the rest follows in the next turn.
-inline constexpr qint64 kReadSliceBytes = 16 * 1024;
+// never holds timers, paints and input for long, and the rest follows in the next turn. A packet
+// of up to twice the receive card's 64 KiB sample still comes whole.
+inline constexpr qint64 kReadSliceBytes = 128 * 1024;
 
 // The first bytes of the socket's buffer, at most kReadSliceBytes; readBufferedBytes otherwise.
 QByteArray readBufferedSlice(QTcpSocket &socket);

@@ -24,12 +24,12 @@ using namespace tmsl::test;
 
 namespace {
 
-constexpr int kLines = 3000;
+constexpr int kLines = 8000;
 // Writes of one line each.
 constexpr int kLineWrites = -1;
 
 // Readings as a line device sends them, with an empty line, a line without a key, CR LF endings
-// and a reading that is no number now and then; about 90 KB, several socket reads' worth.
+// and a reading that is no number now and then; about 250 KB, several socket reads' worth.
 QByteArray recordedStream()
 {
     QByteArray stream;
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("chunk");
         QTest::newRow("one line a write") << kLineWrites;
         QTest::newRow("1460 bytes") << 1460;
-        QTest::newRow("13 bytes") << 13;
+        QTest::newRow("97 bytes") << 97;
     }
 
     void everyChunkingKeepsTheSameSamples()
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(whole.curves.at(1).size(), kLines);
         QCOMPARE(whole.curves.at(1).at(3), 3.0);
         QCOMPARE(whole.curves.at(2).size(), kLines - (kLines + 6) / 7);
-        QCOMPARE(whole.shown, QStringLiteral("2999"));
+        QCOMPARE(whole.shown, QString::number(kLines - 1));
         QVERIFY(whole.pointChanges.size() >= kLines);
 
         const Kept cut = throughWindow(stream, chunk);
