@@ -1,5 +1,6 @@
 #include "comm/comm_hub.h"
 
+#include "comm/latest_reading.h"
 #include "comm/links/serial_link.h"
 #include "comm/modbus/modbus_master.h"
 #include "comm/modbus/modbus_slave.h"
@@ -163,6 +164,8 @@ void CommHub::connectLink(Link *link)
 
 void CommHub::relayRecords(Link *link, RecordBatch &records, const DataSource &source)
 {
+    // A display shows the last reading of the read once, at its end.
+    const LatestReadingScope latest;
     const QPointer<CommHub> alive(this);
     if (recordsGoInBatches()) {
         // A listener joining or leaving the hub's record signals meanwhile stops the batch here.

@@ -18,9 +18,13 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
+#include <QStyleOptionGraphicsItem>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -60,6 +64,31 @@ protected:
 
 private:
     QPointer<RuntimeSurface> m_surface;
+};
+
+// The canvas in the scene. A proxy merges the changes of a frame into one rectangle and repaints
+// every widget in it; this one is painted through a cache of its pixels, whose painter is clipped
+// to the changes themselves, and repaints only the widgets under them.
+class CanvasProxy : public QGraphicsProxyWidget {
+public:
+    CanvasProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
+
+protected:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    {
+        QWidget *canvas = widget();
+        if (!canvas || !canvas->isVisible())
+            return;
+        const QRect exposed = (option->exposedRect & rect()).toAlignedRect();
+        if (exposed.isEmpty())
+            return;
+        QRegion region(exposed);
+        if (painter->hasClipping())
+            region &= painter->clipRegion();
+        if (region.isEmpty())
+            region = exposed;
+        canvas->render(painter, region.boundingRect().topLeft(), region);
+    }
 };
 
 // Lets windows opened by running widgets (drop-down lists, menus, dialogs, tool tips) open as real
@@ -120,7 +149,16 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     auto *scene = new QGraphicsScene(m_view);
     m_view->setScene(scene);
     qApp->installEventFilter(new CanvasPopupFilter(m_surface));
-    scene->addWidget(m_surface, Qt::WindowFlags());
+    // The cache of the canvas' pixels must fit in the pixmap cache beside what else it holds, or
+    // every frame paints the canvas anew: room for two screens more.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSizeF pixels = screen ? QSizeF(screen->size()) * screen->devicePixelRatio() : QSizeF(3840, 2160);
+    static const int defaultLimit = QPixmapCache::cacheLimit();
+    const int screenKb = int(pixels.width() * pixels.height() * 4 / 1024);
+    QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), defaultLimit + 2 * screenKb));
+    auto *proxy = new CanvasProxy;
+    proxy->setWidget(m_surface);
+    scene->addItem(proxy);
 
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

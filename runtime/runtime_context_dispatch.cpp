@@ -465,7 +465,10 @@ void RuntimeContext::makeRecordPlan(const Message &message, const DataSource &so
     for (const qsizetype i : reachedBindings(keys)) {
         const BindingDispatch &dispatch = m_bindingDispatch.at(i);
         if (!dispatch.readsKey) {
-            plan.steps.append({i, -1});
+            // The route is all acceptsMessage asks of the source that the plan keeps: bindings of
+            // other cards stay out of the walk of every record.
+            if (routeTakes(dispatch, source, routes))
+                plan.steps.append({i, -1});
             continue;
         }
         const qsizetype position = keys.position(message, dispatch.keyHash, m_bindings.at(i).key);

@@ -1,5 +1,6 @@
 #include "widgets/display_widgets.h"
 
+#include "comm/latest_reading.h"
 #include "core/logic/binding.h"
 #include "core/logic/value_format.h"
 #include "core/text/display_string.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tmsl {
 
@@ -120,12 +122,25 @@ void NumericDisplayWidget::applyBoundValue(const QVariant &value, const BindingE
 {
     Q_UNUSED(binding);
     m_value = value;
+    if (m_showDeferred)
+        return;
+    if (LatestReadingScope::defer(this, [](QObject *self) { static_cast<NumericDisplayWidget *>(self)->showDeferred(); })) {
+        m_showDeferred = true;
+        return;
+    }
     showValue(value);
 }
 
 void NumericDisplayWidget::bindingStatusChanged(BindingStatus status)
 {
     Q_UNUSED(status);
+    showValue(m_value);
+}
+
+void NumericDisplayWidget::showDeferred()
+{
+    if (!std::exchange(m_showDeferred, false))
+        return;
     showValue(m_value);
 }
 

@@ -36,12 +36,16 @@ protected:
 
 private:
     void showValue(const QVariant &value);
+    // Shows the reading a batch put off.
+    void showDeferred();
     void fitValueFont();
     void updateThresholdMarkers();
     // The contents width less the layout's side margins, never negative.
     int availableWidth() const;
 
     QVariant m_value;
+    // A batch of readings shows only its last one, at its end.
+    bool m_showDeferred = false;
     QHash<QString, ValueText> m_enumTexts;
     QList<ColorRange> m_ranges;
     LumoraQt::CaptionLabel *m_title = nullptr;

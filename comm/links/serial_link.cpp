@@ -1,5 +1,6 @@
 #include "comm/links/serial_link.h"
 
+#include "comm/links/socket_read.h"
 #include "core/text/error_text.h"
 
 #include <QHash>
@@ -238,11 +239,16 @@ void SerialLink::close()
 {
     if (!isConnected())
         return;
+    const QPointer<SerialLink> alive(this);
+    if (m_virtualSide < 0) {
+        drainPort();
+        if (!alive || !isConnected())
+            return;
+    }
     if (m_virtualSide >= 0)
         releaseVirtualPort();
     else
         m_port.close();
-    const QPointer<SerialLink> alive(this);
     resetDefaultParser();
     if (alive)
         Q_EMIT connectedChanged(false);
@@ -337,7 +343,24 @@ void SerialLink::handOver(const QByteArray &bytes, quint64 session, const QPoint
 
 void SerialLink::onReadyRead()
 {
-    deliver(nullptr, m_port.readAll(), Boundary::Chunk);
+    const QPointer<SerialLink> alive(this);
+    deliver(nullptr, m_port.read(kReadSliceBytes), Boundary::Chunk);
+    if (!alive || m_port.bytesAvailable() <= 0)
+        return;
+    readInNextTurn(this, m_readQueued, [this] {
+        if (m_port.isOpen())
+            onReadyRead();
+    });
+}
+
+void SerialLink::drainPort()
+{
+    const QPointer<SerialLink> alive(this);
+    for (qint64 left = m_port.bytesAvailable(); alive && left > 0;) {
+        deliver(nullptr, m_port.read(kReadSliceBytes), Boundary::Chunk);
+        const qint64 rest = alive && m_port.isOpen() ? m_port.bytesAvailable() : 0;
+        left = rest < left ? rest : 0;
+    }
 }
 
 bool SerialLink::deviceHungUp() const

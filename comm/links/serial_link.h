@@ -107,6 +107,8 @@ protected:
 
 private:
     void onReadyRead();
+    // Hands over everything the port still holds, before it closes.
+    void drainPort();
     void onError(QSerialPort::SerialPortError error);
     // The open device reports a hang-up: it is gone for good.
     bool deviceHungUp() const;
@@ -118,6 +120,7 @@ private:
     SerialSettings m_settings;
     QPointer<VirtualSerialPair> m_pair;
     qint32 m_virtualSide = -1;
+    bool m_readQueued = false;
 };
 
 } // namespace tmsl

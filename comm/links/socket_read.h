@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
 
 class QTcpSocket;
 
@@ -11,5 +13,30 @@ namespace tmsl {
 // new chunk for its next read, and a listener that keeps a record's bytes keeps the whole chunk.
 // Empty when nothing is buffered.
 QByteArray readBufferedBytes(QTcpSocket &socket);
+
+// The most a stream link hands over from its buffer in one turn of the event loop: a burst then
+// never holds timers, paints and input for long, and the rest follows in the next turn. A packet
+// of up to twice the receive card's 64 KiB sample still comes whole.
+inline constexpr qint64 kReadSliceBytes = 128 * 1024;
+
+// The first bytes of the socket's buffer, at most kReadSliceBytes; readBufferedBytes otherwise.
+QByteArray readBufferedSlice(QTcpSocket &socket);
+
+// Calls read in the next turn of the event loop unless a call is queued already; queued is the
+// link's own flag and the call goes with the link.
+template <typename Read>
+void readInNextTurn(QObject *link, bool &queued, Read read)
+{
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(
+        link,
+        [&queued, read] {
+            queued = false;
+            read();
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace tmsl

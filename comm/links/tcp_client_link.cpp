@@ -33,6 +33,9 @@ void TcpClientLink::connectTo(const QString &host, quint16 port)
 {
     m_connectTimer.stop();
     const QPointer<TcpClientLink> alive(this);
+    drainBuffer();
+    if (!alive)
+        return;
     // A connected socket reports its end here, before the new attempt begins.
     m_socket.abort();
     if (!alive)
@@ -69,13 +72,37 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
-    deliver(nullptr, readBufferedBytes(m_socket), Boundary::Chunk);
+    const QPointer<TcpClientLink> alive(this);
+    deliver(nullptr, readBufferedSlice(m_socket), Boundary::Chunk);
+    if (alive)
+        continueReading();
+}
+
+void TcpClientLink::continueReading()
+{
+    if (m_socket.bytesAvailable() > 0)
+        readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
+}
+
+void TcpClientLink::drainBuffer()
+{
+    const QPointer<TcpClientLink> alive(this);
+    for (qint64 left = m_socket.bytesAvailable(); alive && left > 0;) {
+        deliver(nullptr, readBufferedSlice(m_socket), Boundary::Chunk);
+        // A failed read leaves the rest, which the end of the connection drops.
+        const qint64 rest = alive ? m_socket.bytesAvailable() : 0;
+        left = rest < left ? rest : 0;
+    }
 }
 
 void TcpClientLink::onDisconnected()
 {
     m_connectTimer.stop();
     const QPointer<TcpClientLink> alive(this);
+    // The bytes that came before the end belong to this stream, not to the next connection's.
+    drainBuffer();
+    if (!alive)
+        return;
     resetDefaultParser();
     if (alive)
         Q_EMIT connectedChanged(false);
@@ -117,8 +144,11 @@ void TcpClientLink::close()
     m_connectTimer.stop();
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
         return;
-    const bool wasConnected = isConnected();
     const QPointer<TcpClientLink> alive(this);
+    drainBuffer();
+    if (!alive || m_socket.state() == QAbstractSocket::UnconnectedState)
+        return;
+    const bool wasConnected = isConnected();
     // A connected socket reports its own end through the disconnected handler.
     m_socket.abort();
     if (alive && !wasConnected)

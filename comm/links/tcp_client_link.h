@@ -48,6 +48,10 @@ protected:
 private:
     void onConnected();
     void onReadyRead();
+    // Reads the rest of the buffer in the next turn of the event loop.
+    void continueReading();
+    // Hands over everything still buffered, before the connection ends.
+    void drainBuffer();
     void onDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void onTimeout();
@@ -60,6 +64,7 @@ private:
     int m_connectTimeoutMs = 10000;
     QString m_host;
     quint16 m_port = 0;
+    bool m_readQueued = false;
 };
 
 } // namespace tmsl

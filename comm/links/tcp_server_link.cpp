@@ -111,15 +111,32 @@ void TcpServerLink::onNewConnection()
 
 void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
 {
+    if (!readClientSlice(socket) || m_readQueued.contains(socket) || socket->bytesAvailable() <= 0)
+        return;
+    m_readQueued.insert(socket);
+    // With the socket as context: a client deleted meanwhile takes the call with it.
+    QMetaObject::invokeMethod(
+        socket,
+        [this, socket] {
+            m_readQueued.remove(socket);
+            onClientReadyRead(socket);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TcpServerLink::readClientSlice(QTcpSocket *socket)
+{
     // Holding the parser keeps it alive when a slot drops this client during the delivery.
     const std::shared_ptr<Parser> parser = m_clients.value(socket);
     if (!parser)
-        return;
+        return false;
     const QPointer<TcpServerLink> alive(this);
     QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
-    deliver(parser.get(), readBufferedBytes(*socket), Boundary::Chunk);
-    if (alive)
-        m_readingSocket = outer;
+    deliver(parser.get(), readBufferedSlice(*socket), Boundary::Chunk);
+    if (!alive)
+        return false;
+    m_readingSocket = outer;
+    return m_clients.contains(socket);
 }
 
 void TcpServerLink::onClientDisconnected(QTcpSocket *socket, const QString &endpoint)
@@ -135,13 +152,24 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     const auto found = m_clients.constFind(socket);
     if (found == m_clients.constEnd())
         return;
-    const std::shared_ptr<Parser> parser = *found;
     const QPointer<TcpServerLink> alive(this);
+    // The bytes the client sent before it went belong to its stream.
+    for (qint64 left = socket->bytesAvailable(); left > 0;) {
+        if (!readClientSlice(socket))
+            return;
+        // A failed read leaves the rest, which is then dropped with the client.
+        const qint64 rest = socket->bytesAvailable();
+        left = rest < left ? rest : 0;
+    }
+    const std::shared_ptr<Parser> parser = m_clients.value(socket);
+    if (!parser)
+        return;
     dropStream(parser.get());
     if (!alive)
         return;
     m_clients.remove(socket);
     m_clientSockets.remove(parser.get());
+    m_readQueued.remove(socket);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();

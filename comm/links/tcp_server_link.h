@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 
 #include <memory>
@@ -68,6 +69,8 @@ protected:
 private:
     void onNewConnection();
     void onClientReadyRead(QTcpSocket *socket);
+    // Hands over one slice of the client's buffer; true when the client is still there.
+    bool readClientSlice(QTcpSocket *socket);
     void onClientDisconnected(QTcpSocket *socket, const QString &endpoint);
     void dropClient(QTcpSocket *socket);
 
@@ -79,6 +82,8 @@ private:
     QHash<const Parser *, QTcpSocket *> m_clientSockets;
     // The client whose readyRead is being delivered: Qt still reads it after the signal returns.
     QTcpSocket *m_readingSocket = nullptr;
+    // The clients whose rest of a buffer is read in the next turn of the event loop.
+    QSet<QTcpSocket *> m_readQueued;
 };
 
 } // namespace tmsl

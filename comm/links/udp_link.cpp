@@ -1,5 +1,6 @@
 #include "comm/links/udp_link.h"
 
+#include "comm/links/socket_read.h"
 #include "core/protocol/parser.h"
 #include "core/protocol/tcp_targets.h"
 
@@ -138,13 +139,20 @@ void UdpLink::onSocketError()
 void UdpLink::onReadyRead()
 {
     const QPointer<UdpLink> alive(this);
-    // A slot may close or delete the link during a delivery; that ends the loop.
+    // A slot may close or delete the link during a delivery; that ends the loop. At most a slice
+    // of bytes goes over in one turn of the event loop, the rest in the next.
+    qint64 handed = 0;
     while (m_bound && m_socket.hasPendingDatagrams()) {
+        if (handed >= kReadSliceBytes) {
+            readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
+            return;
+        }
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!alive)
             return;
         if (!datagram.isValid())
             break;
+        handed += std::max<qint64>(datagram.data().size(), 1);
         receive(datagram.senderAddress(), quint16(datagram.senderPort()), datagram.data());
         if (!alive)
             return;

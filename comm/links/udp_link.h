@@ -81,6 +81,7 @@ private:
 
     QUdpSocket m_socket;
     bool m_bound = false;
+    bool m_readQueued = false;
     // Set while a datagram is handed to the socket, whose own error signal is then not reported.
     bool m_sending = false;
     QString m_remoteHost;
