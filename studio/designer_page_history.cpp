@@ -288,6 +288,11 @@ void DesignerPage::restore(int index)
     scene->blockSignals(wasBlocked);
 
     scene->selectIds(selectedIds);
+    // The form went before the canvas was rebuilt, and a selection that comes back as it was sends
+    // no signal: the remembered widget's form is brought back here.
+    const QList<CanvasItem *> reselected = scene->selectedCanvasItems();
+    if (reselected.size() == 1)
+        propertyEditor->showItem(reselected.constFirst());
     refreshOutline();
     setModified(historyIndex != savedIndex);
     // Back on the saved step the title loses its mark, yet the preview still needs the project.
