@@ -7,6 +7,7 @@
 #include "runtime/app_dialog.h"
 #include "studio/designer_page.h"
 #include "studio/preview_page.h"
+#include "studio/settings_page.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/shown_bar.h"
 #include "tests/studio/designer_page_fixture.h"
@@ -23,6 +24,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
@@ -206,6 +209,62 @@ private Q_SLOTS:
         QTest::keyClick(&shown.window, Qt::Key_F1);
         QTRY_COMPARE(shown.window.findChildren<AppDialog *>(QStringLiteral("userGuideDialog")).size(), 1);
         shown.window.findChild<AppDialog *>(QStringLiteral("userGuideDialog"))->reject();
+    }
+
+    // The project's keys are window-wide: Ctrl+Z and Ctrl+S act on every page, while a text
+    // field on another page keeps Ctrl+Z for its own typing.
+    void projectKeysWorkOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("design") << QStringLiteral("design");
+        QTest::newRow("data") << QStringLiteral("data");
+        QTest::newRow("preview") << QStringLiteral("preview");
+        QTest::newRow("settings") << QStringLiteral("settings");
+    }
+    void projectKeysWorkOnEveryPage()
+    {
+        QFETCH(QString, page);
+        QTemporaryDir folder;
+        ShownMainWindow shown;
+        DesignerPage *design = shown.window.designPage();
+        QVERIFY(design->saveTo(folder.filePath(QStringLiteral("keys.qdsn"))));
+        shown.edit();
+        QCOMPARE(design->currentHistoryIndex(), 1);
+        QVERIFY(shown.window.switchTo(page));
+        QApplication::setActiveWindow(&shown.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        if (QWidget *focus = QApplication::focusWidget(); focus && qobject_cast<QLineEdit *>(focus))
+            shown.window.setFocus();
+        QSignalSpy saved(design->saveProjectAction(), &QAction::triggered);
+
+        QTest::keyClick(&shown.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(design->currentHistoryIndex(), 0);
+        QTest::keyClick(&shown.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(design->currentHistoryIndex(), 1);
+        QVERIFY(design->isModified());
+        QTest::keyClick(&shown.window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(!design->isModified());
+    }
+
+    void aSettingsFieldKeepsItsOwnUndo()
+    {
+        QTemporaryDir folder;
+        ShownMainWindow shown;
+        DesignerPage *design = shown.window.designPage();
+        QVERIFY(design->saveTo(folder.filePath(QStringLiteral("keys.qdsn"))));
+        shown.edit();
+        QVERIFY(shown.window.switchTo(QStringLiteral("settings")));
+        QApplication::setActiveWindow(&shown.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        auto *field = new QLineEdit(shown.window.settingsPage());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("typed"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(design->currentHistoryIndex(), 1);
     }
 
     void theDroppedProjectIsTheFirstLocalProjectFile_data()
