@@ -13,6 +13,7 @@
 #include "kit/edit/line_edit.h"
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
+#include "tests/designer/support/wheel_checks.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -75,6 +76,28 @@ class TestPropertyEditor : public QObject {
 
 private Q_SLOTS:
     void init() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
+
+    // Scrolling the panel over "字号" leaves the size as it was; a click into the box lets the
+    // wheel change it.
+    void theWheelChangesARowOnlyWithFocus()
+    {
+        PanelFixture panel;
+        panel.editor.setProject(&panel.project);
+        panel.editor.resize(360, 300);
+        panel.editor.show();
+        QApplication::setActiveWindow(&panel.editor);
+        QVERIFY(QTest::qWaitForWindowActive(&panel.editor));
+        CanvasItem *led = panel.place(QStringLiteral("LEDIndicator"));
+        panel.editor.showItem(led);
+        QCoreApplication::processEvents();
+        auto *fontSize = qobject_cast<QAbstractSpinBox *>(panel.editor.rows.value(QStringLiteral("fontSize")).second);
+        QVERIFY(fontSize);
+        panel.editor.ensureWidgetVisible(fontSize);
+        QCoreApplication::processEvents();
+        QVERIFY(test::scrollingAreaAround(fontSize));
+        const QString problem = test::wheelNeedsFocusProblem(fontSize);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 
     void storageKeysFollowTheEditedCurveAndPage_data()
     {
