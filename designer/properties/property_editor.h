@@ -176,6 +176,14 @@ public:
     void rebuildKeepingScroll(int scroll);
     // Lays the rebuilt form out now and puts the scroll position back.
     void restoreScroll(int scroll);
+    // Where the field of a row sits in the form, or nothing for a row the form lacks.
+    std::optional<int> rowOffset(const QString &rowKey) const;
+    // After the form changed around the row the user acted on, which sat at viewportTop: lays the
+    // form out now and scrolls so the row is there again. Rows gone below it would clamp the
+    // scroll and pull the form down under the pointer, so the form keeps its height meanwhile.
+    void keepRowInPlace(const QString &rowKey, int viewportTop, int scroll);
+    // Shows the rows a rebuild added and lays the form out now, so the scroll range is current.
+    void settleContent();
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceivePreviewRow(QFormLayout *layout, const QString &key);
