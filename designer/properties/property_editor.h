@@ -215,6 +215,8 @@ public:
     void noteBindingPass(const QString &mode, const QString &card, bool captionShown);
     // The caption of the receive format row after an edit of the expression alone.
     void updateExpressionRows();
+    // The binding form's problem row: shown with the text, hidden when it is empty.
+    void showBindingProblem(const QString &problem);
     // The project form's application icon button, placed in front of the name edit, and the
     // project data button's slot.
     QWidget *createIconButton(QLineEdit *edit);
@@ -265,6 +267,9 @@ public:
         QString mode;
         QString card;
         bool captionShown = false;
+        // What the pass found wrong apart from the conversion, and whether that row shows.
+        QString routeProblem;
+        bool expressionShown = false;
     };
     std::optional<BindingPassInputs> bindingPassInputs;
     // What an expression commit read from the other binding editors and the binding it stored,
