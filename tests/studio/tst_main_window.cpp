@@ -356,10 +356,15 @@ private Q_SLOTS:
         }
         themes->setTheme(LumoraQt::Theme(to));
         QStringList faint;
+        // Pictures beside the test program, for a look by eye.
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
         for (const QString &page : pages) {
             QVERIFY(show(page));
             for (const QString &label : faintLabels(&shown.window))
                 faint.append(page + QStringLiteral(" · ") + label);
+            shown.window.grab().save(
+                QDir(folder).filePath(QStringLiteral("theme_switch_%1_%2.png").arg(QString::number(to), page)));
         }
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
     }
