@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -59,6 +60,22 @@ constexpr PaletteEntry kPalette[] = {
 QApplication *widgetApplication()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+void repolishSheetPalettes()
+{
+    // A widget under a style sheet holds the palette the sheet style gave it when it was polished,
+    // built from the application palette of that moment, so plain labels in kit panels would keep
+    // the old theme's text colour. Polished again they take the new palette; widgets with a sheet
+    // of their own were polished by the kit already.
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        QStyle *style = widget->style();
+        if (!widget->styleSheet().isEmpty() || !style || !style->inherits("QStyleSheetStyle"))
+            continue;
+        style->unpolish(widget);
+        style->polish(widget);
+    }
 }
 
 } // namespace
@@ -160,6 +177,7 @@ void ThemeManager::applyTo(QApplication *application) const
         QApplication::setFont(font);
     }
     LumoraStyleSheet::updateAll(effectiveTheme(), true);
+    repolishSheetPalettes();
 }
 
 void ThemeManager::applyTo(QWidget *widget) const

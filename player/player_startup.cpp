@@ -12,6 +12,7 @@
 
 #include "kit/config.h"
 #include "kit/dialog/message_box.h"
+#include "kit/scroll/focus_wheel_guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +95,7 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
     QCoreApplication::setApplicationVersion(programVersion());
     installHmiWidgetFactory();
+    LumoraQt::installFocusWheelGuard();
 
     LumoraQt::LumoraConfig *config = LumoraQt::LumoraConfig::instance();
     const QString settingsPath = kitSettingsPath();

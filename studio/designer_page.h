@@ -98,6 +98,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Adds the save, undo and redo actions to the widget so their shortcuts work there too.
     void shareProjectActions(QWidget *widget);
+    // Adds the project's file and history actions (new, open, save, save as, undo, redo) to the
+    // window that holds the page, so their keys work on each of its pages; the text fields of its
+    // other pages keep their own Ctrl+Z.
+    void shareWindowActions(QWidget *window);
     // Scales the view to show the whole canvas with a margin, never above 100 %; nothing while the
     // viewport is empty. Before the view is first on screen it waits for the page's show.
     void fitCanvas();
@@ -283,7 +287,10 @@ private:
     int pasteCount = 0;
     // The same content pasted again is not parsed again.
     ClipboardRead lastClipboardRead;
+    QAction *newAction = nullptr;
+    QAction *openAction = nullptr;
     QAction *saveAction = nullptr;
+    QAction *saveAsAction = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *copyAction = nullptr;

@@ -27,10 +27,10 @@ QAction *DesignerPage::addBarAction(const QIcon &icon, const QString &text, cons
         action->setToolTip(text);
     } else {
         action->setToolTip(QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText)));
-        // Live only while the focus is inside the page (or a widget given the actions): another
-        // page or a dialog keeps Delete, Ctrl+C and the like for itself.
+        // Live while the page is shown in the active window, or a widget given the action is: a
+        // hidden page's keys never reach another page, and a dialog is a window of its own.
         action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
     connect(action, &QAction::triggered, this, run);
@@ -61,11 +61,11 @@ void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel, BuiltTo
 
     addPanelToggle(leftPanel, tr("控件库"), QStringLiteral("panel_left"));
     commandBar->addSeparator();
-    addBarAction(kitIcon(LumoraIcon::Add), tr("新建"), QKeySequence::New, [this] { newProject(); });
-    addBarAction(kitIcon(LumoraIcon::Folder), tr("打开"), QKeySequence::Open, [this] { openProject(); });
+    newAction = addBarAction(kitIcon(LumoraIcon::Add), tr("新建"), QKeySequence::New, [this] { newProject(); });
+    openAction = addBarAction(kitIcon(LumoraIcon::Folder), tr("打开"), QKeySequence::Open, [this] { openProject(); });
     saveAction = addBarAction(kitIcon(LumoraIcon::Save), tr("保存"), QKeySequence::Save, [this] { save(); });
     saveAction->setObjectName(QStringLiteral("projectSave"));
-    addBarAction(kitIcon(LumoraIcon::SaveAs), tr("另存为"), QKeySequence::SaveAs, [this] { saveAs(); });
+    saveAsAction = addBarAction(kitIcon(LumoraIcon::SaveAs), tr("另存为"), QKeySequence::SaveAs, [this] { saveAs(); });
     auto *logicButton = new LumoraQt::TransparentPushButton(tr("数据与报警"), commandBar);
     logicButton->setObjectName(QStringLiteral("projectLogicButton"));
     commandBar->addWidget(logicButton);
@@ -145,6 +145,13 @@ void DesignerPage::shareProjectActions(QWidget *widget)
     widget->addAction(saveAction);
     widget->addAction(undoAction);
     widget->addAction(redoAction);
+}
+
+void DesignerPage::shareWindowActions(QWidget *window)
+{
+    if (!window)
+        return;
+    window->addActions({newAction, openAction, saveAction, saveAsAction, undoAction, redoAction});
 }
 
 } // namespace tmsl

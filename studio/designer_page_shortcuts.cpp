@@ -22,7 +22,9 @@ KeyOwner keyOwner(QWidget *widget, const DesignerPage *page, const QAction *save
     for (; widget; widget = widget->parentWidget()) {
         if (qobject_cast<QDialog *>(widget))
             return KeyOwner::Elsewhere;
-        if (widget == page || widget->actions().contains(saveAction))
+        // The window holding the page has the actions for its other pages, whose fields keep
+        // their own keys.
+        if (widget == page || (widget->actions().contains(saveAction) && !widget->isAncestorOf(page)))
             return KeyOwner::Page;
         if (widget->isWindow())
             return KeyOwner::Elsewhere;

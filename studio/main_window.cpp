@@ -183,6 +183,8 @@ void MainWindow::addNavigation()
 
 void MainWindow::wirePages()
 {
+    // Ctrl+S, Ctrl+Z and the other project keys work on the preview and settings pages as well.
+    m_designPage->shareWindowActions(this);
     connect(m_designPage, &DesignerPage::projectChanged, this, [this](bool keepPreview) {
         if (!keepPreview)
             m_previewPage->invalidate();

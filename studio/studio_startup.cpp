@@ -12,6 +12,7 @@
 #include "widgets/widget_factory.h"
 
 #include "kit/config.h"
+#include "kit/scroll/focus_wheel_guard.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -213,6 +214,7 @@ int runStudio(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QCoreApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(kDesktopFileName);
     installHmiWidgetFactory();
+    LumoraQt::installFocusWheelGuard();
 
     // A folder that cannot be made or a file that does not read leaves the kit's defaults: the
     // designer still starts.

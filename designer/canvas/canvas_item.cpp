@@ -145,6 +145,15 @@ class InertProxy : public QGraphicsProxyWidget {
 public:
     using QGraphicsProxyWidget::QGraphicsProxyWidget;
 
+    // The proxy copies the widget's size limits once, when the widget is set into it, and would
+    // keep drawing a resized widget inside its first box.
+    void fitWidget(const QSizeF &size)
+    {
+        setMinimumSize(size);
+        setMaximumSize(size);
+        setGeometry(QRectF(QPointF(0, 0), size));
+    }
+
 protected:
     void wheelEvent(QGraphicsSceneWheelEvent *event) override { event->ignore(); }
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override { event->ignore(); }
@@ -693,8 +702,7 @@ void CanvasItem::syncWidget()
     if (!m_hostedWidget)
         return;
     m_hostedWidget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
-    m_widgetProxy->setPos(0, 0);
-    m_widgetProxy->resize(itemSize);
+    static_cast<InertProxy *>(m_widgetProxy)->fitWidget(itemSize);
 }
 
 QRectF CanvasItem::boundingRect() const

@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -586,10 +587,16 @@ void PropertyEditor::commitBinding(const QString &key)
         read->bindingEdits = item->binding.edits();
         expressionCommitInputs = std::move(read);
     }
-    if (expressionOnly)
+    if (expressionOnly) {
         updateExpressionRows();
-    else
+    } else {
+        const QString rowKey = QStringLiteral("binding.") + key;
+        const int scroll = verticalScrollBar()->value();
+        const std::optional<int> offset = rowOffset(rowKey);
         updateVisibility();
+        if (offset)
+            keepRowInPlace(rowKey, *offset - scroll, scroll);
+    }
     Q_EMIT modified(QStringLiteral("binding:%1:%2").arg(item->id, key));
 }
 

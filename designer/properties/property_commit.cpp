@@ -165,7 +165,11 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         }
         refreshGeometry();
         refreshNumericRows();
+        const int scroll = verticalScrollBar()->value();
+        const std::optional<int> offset = rowOffset(key);
         updateVisibility();
+        if (offset)
+            keepRowInPlace(key, *offset - scroll, scroll);
         Q_EMIT modified(label);
         return;
     }
@@ -178,12 +182,19 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
     // The row that changed the form may still be inside its own signal: rebuild after this event.
     const QPointer<CanvasItem> shown = item;
     const int scroll = verticalScrollBar()->value();
+    // The row the user acted on stays under the pointer in the new form.
+    const std::optional<int> offset = rowOffset(key);
     QMetaObject::invokeMethod(
         this,
-        [this, shown, scroll] {
+        [this, shown, scroll, key, offset] {
             if (!shown || shown != item)
                 return;
-            rebuildKeepingScroll(scroll);
+            if (!offset) {
+                rebuildKeepingScroll(scroll);
+                return;
+            }
+            rebuild();
+            keepRowInPlace(key, *offset - scroll, scroll);
         },
         Qt::QueuedConnection);
     Q_EMIT modified(label);

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -218,6 +219,12 @@ void PropertyEditor::refreshForm()
 
 void PropertyEditor::restoreScroll(int scroll)
 {
+    settleContent();
+    verticalScrollBar()->setValue(scroll);
+}
+
+void PropertyEditor::settleContent()
+{
     // Rows added to the shown panel appear only on a queued show and the scroll range follows with
     // the next layout pass; do both now so the old position is not clamped to an empty range.
     const QList<QWidget *> descendants = content->findChildren<QWidget *>();
@@ -225,10 +232,38 @@ void PropertyEditor::restoreScroll(int scroll)
         if (!widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
             widget->show();
     }
+    // Rows hidden in place change the cards' sizes only when their own layouts run, deepest
+    // first, which would otherwise wait for the event loop.
+    for (auto it = descendants.crbegin(); it != descendants.crend(); ++it) {
+        if (QLayout *layout = (*it)->layout())
+            layout->activate();
+    }
     contentLayout->activate();
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &layoutRequest);
-    verticalScrollBar()->setValue(scroll);
+}
+
+std::optional<int> PropertyEditor::rowOffset(const QString &rowKey) const
+{
+    const QWidget *field = rows.value(rowKey).second;
+    if (!field || !content || !content->isAncestorOf(field) || !field->isVisibleTo(content))
+        return std::nullopt;
+    return field->mapTo(content, QPoint(0, 0)).y();
+}
+
+void PropertyEditor::keepRowInPlace(const QString &rowKey, int viewportTop, int scroll)
+{
+    if (!content)
+        return;
+    settleContent();
+    const std::optional<int> offset = rowOffset(rowKey);
+    const int target = offset ? *offset - viewportTop : scroll;
+    QScrollBar *bar = verticalScrollBar();
+    if (target > bar->maximum()) {
+        content->setMinimumHeight(content->height() + target - bar->maximum());
+        settleContent();
+    }
+    bar->setValue(std::max(target, bar->minimum()));
 }
 
 void PropertyEditor::clearContent()

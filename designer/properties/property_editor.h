@@ -180,6 +180,14 @@ public:
     void rebuildKeepingScroll(int scroll);
     // Lays the rebuilt form out now and puts the scroll position back.
     void restoreScroll(int scroll);
+    // Where the field of a row sits in the form, or nothing for a row the form lacks.
+    std::optional<int> rowOffset(const QString &rowKey) const;
+    // After the form changed around the row the user acted on, which sat at viewportTop: lays the
+    // form out now and scrolls so the row is there again. Rows gone below it would clamp the
+    // scroll and pull the form down under the pointer, so the form keeps its height meanwhile.
+    void keepRowInPlace(const QString &rowKey, int viewportTop, int scroll);
+    // Shows the rows a rebuild added and lays the form out now, so the scroll range is current.
+    void settleContent();
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     void addReceivePreviewRow(QFormLayout *layout, const QString &key);
@@ -211,6 +219,8 @@ public:
     void noteBindingPass(const QString &mode, const QString &card, bool captionShown);
     // The caption of the receive format row after an edit of the expression alone.
     void updateExpressionRows();
+    // The binding form's problem row: shown with the text, hidden when it is empty.
+    void showBindingProblem(const QString &problem);
     // The project form's application icon button, placed in front of the name edit, and the
     // project data button's slot.
     QWidget *createIconButton(QLineEdit *edit);
@@ -261,6 +271,9 @@ public:
         QString mode;
         QString card;
         bool captionShown = false;
+        // What the pass found wrong apart from the conversion, and whether that row shows.
+        QString routeProblem;
+        bool expressionShown = false;
     };
     std::optional<BindingPassInputs> bindingPassInputs;
     // What an expression commit read from the other binding editors and the binding it stored,

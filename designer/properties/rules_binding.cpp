@@ -300,13 +300,26 @@ void PropertyEditor::updateBindingRows()
     }
 
     const IndustrialCapabilities capabilities = industrialCapabilities(item->meta->type, QStringView());
-    show(QStringLiteral("binding.expression"), !templateShown && mode != ParseMode::None && !capabilities.structured);
+    const bool expressionShown = !templateShown && mode != ParseMode::None && !capabilities.structured;
+    show(QStringLiteral("binding.expression"), expressionShown);
+    const QString routeProblem = problem;
+    if (problem.isEmpty() && expressionShown)
+        problem = CommandEncoder::valueExpressionProblem(binding.value(QStringLiteral("expression")));
+    showBindingProblem(problem);
+    noteBindingPass(mode, card, templateShown);
+    if (bindingPassInputs) {
+        bindingPassInputs->routeProblem = routeProblem;
+        bindingPassInputs->expressionShown = expressionShown;
+    }
+}
+
+void PropertyEditor::showBindingProblem(const QString &problem)
+{
     if (auto *problemLabel = qobject_cast<ProblemLabel *>(bindingFields.value(QStringLiteral("problem")))) {
         problemLabel->setText(problem);
         problemLabel->fitHeight();
     }
-    show(QStringLiteral("binding.problem"), !problem.isEmpty());
-    noteBindingPass(mode, card, templateShown);
+    setRowVisible(QStringLiteral("binding.problem"), !problem.isEmpty());
 }
 
 namespace {
@@ -385,6 +398,11 @@ void PropertyEditor::updateExpressionRows()
     }
     // The rest of the tree is as bindingPassCurrent found it: only this binding was written since.
     inputs.binding = item->binding;
+    // A conversion that does not parse is told at once, on the row above it; the text stays.
+    QString problem = inputs.routeProblem;
+    if (problem.isEmpty() && inputs.expressionShown)
+        problem = CommandEncoder::valueExpressionProblem(item->binding.value(QStringLiteral("expression")));
+    showBindingProblem(problem);
 }
 
 } // namespace tmsl

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(action->shortcut(), keys);
         QCOMPARE(shown.page.actions().contains(action), !keys.isEmpty());
         if (!keys.isEmpty())
-            QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+            QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
         if (!objectName.isEmpty())
             QCOMPARE(action->objectName(), objectName);
     }
@@ -186,14 +186,16 @@ private Q_SLOTS:
 
     void keysElsewhereInTheWindowOrInADialogStayThere()
     {
-        // The page as one page of a larger window, beside another page with a text field.
+        // The page as one page of a larger window, which shows another page with a text field.
         QWidget window;
         window.resize(1600, 900);
         ShownDesignerPage shown;
-        shown.page.setParent(&window);
-        shown.page.show();
-        auto *otherPage = new QLineEdit(&window);
-        otherPage->move(1450, 10);
+        auto *pages = new QStackedWidget(&window);
+        pages->resize(window.size());
+        pages->addWidget(&shown.page);
+        auto *otherPage = new QLineEdit;
+        pages->addWidget(otherPage);
+        pages->setCurrentWidget(otherPage);
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -311,6 +311,36 @@ private Q_SLOTS:
         QCOMPARE(selected, (QStringList{QStringLiteral("label1"), QStringLiteral("label2")}));
     }
 
+    // The widget the user was editing is selected again and its form is back, after undo and redo.
+    void undoAndRedoShowTheFormOfTheSelectedWidget_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("undo") << false;
+        QTest::newRow("redo") << true;
+    }
+    void undoAndRedoShowTheFormOfTheSelectedWidget()
+    {
+        QFETCH(bool, redo);
+        ShownDesignerPage shown({widgetNode("Label", "label1", {{"text", "start"}}),
+                                 widgetNode("Label", "label2", {{"text", "other"}})});
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("label1")});
+        QCoreApplication::processEvents();
+        shown.change(QStringLiteral("p:a"));
+        const QString changed = shown.item(QStringLiteral("label1"))->properties.value(QLatin1String("text")).toString();
+        shown.page.undo();
+        if (redo)
+            shown.page.redo();
+        QCoreApplication::processEvents();
+        CanvasItem *label = shown.item(QStringLiteral("label1"));
+        QVERIFY(label);
+        QCOMPARE(shown.scene()->selectedCanvasItems(), QList<CanvasItem *>{label});
+        QCOMPARE(editor->item.data(), label);
+        QVERIFY(!editor->showsCurrentProjectForm());
+        QCOMPARE(label->properties.value(QLatin1String("text")).toString(),
+                 redo ? changed : QStringLiteral("start"));
+    }
+
     void leavingATextFieldEndsTheRunOfTyping()
     {
         ShownDesignerPage shown;

@@ -7,6 +7,8 @@
 #include "runtime/app_dialog.h"
 #include "studio/designer_page.h"
 #include "studio/preview_page.h"
+#include "studio/project_data_page.h"
+#include "studio/settings_page.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/shown_bar.h"
 #include "tests/studio/designer_page_fixture.h"
@@ -20,12 +22,18 @@
 #include "kit/label/label.h"
 #include "kit/menu/round_menu.h"
 #include "kit/navigation/navigation_interface.h"
+#include "kit/theme.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
@@ -34,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
 
 using namespace tmsl;
@@ -82,6 +91,49 @@ QList<QUrl> dropUrls(const QTemporaryDir &folder, const QStringList &urls)
     for (const QString &url : urls)
         list.append(url.startsWith("file:") ? QUrl::fromLocalFile(folder.filePath(url.mid(5))) : QUrl(url));
     return list;
+}
+
+// The contrast ratio of two colours by their relative luminance, 1 (same) to 21.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a) + 0.05;
+    const double second = luminance(b) + 0.05;
+    return first > second ? first / second : second / first;
+}
+
+// Every shown label of the window whose text stands out less than 3 : 1 from the window's picture
+// around it (the corner inside its own box), as "text: ratio".
+QStringList faintLabels(QWidget *window)
+{
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
+    const QImage picture = window->grab().toImage();
+    QStringList faint;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        // A badge paints its own fill behind its text, so the window around it tells nothing.
+        if (!label->isVisible() || label->text().trimmed().isEmpty() || label->visibleRegion().isEmpty()
+            || label->textFormat() == Qt::RichText || label->inherits("LumoraQt::InfoBadge"))
+            continue;
+        const QPoint corner = label->mapTo(window, QPoint(0, 0)) * picture.devicePixelRatio();
+        if (!picture.rect().contains(corner))
+            continue;
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor background = picture.pixelColor(corner);
+        const double ratio = contrastRatio(text, background);
+        if (ratio < 3)
+            faint.append(QStringLiteral("%1 (%2 %3 in %4): %5 on %6 (%7)")
+                             .arg(label->text(), QString::fromLatin1(label->metaObject()->className()),
+                                  label->objectName(),
+                                  QString::fromLatin1(label->parentWidget()->metaObject()->className()), text.name(),
+                                  background.name(), QString::number(ratio, 'f', 2)));
+    }
+    return faint;
 }
 
 } // namespace
@@ -264,6 +316,115 @@ private Q_SLOTS:
         }
         QCOMPARE(window.windowTitle(), file + QStringLiteral(" — Tamsel Studio"));
         QVERIFY(catcher.opened.isEmpty());
+    }
+
+    // The project's keys are window-wide: Ctrl+Z and Ctrl+S act on every page, while a text
+    // field on another page keeps Ctrl+Z for its own typing.
+    void projectKeysWorkOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("design") << QStringLiteral("design");
+        QTest::newRow("data") << QStringLiteral("data");
+        QTest::newRow("preview") << QStringLiteral("preview");
+        QTest::newRow("settings") << QStringLiteral("settings");
+    }
+    void projectKeysWorkOnEveryPage()
+    {
+        QFETCH(QString, page);
+        QTemporaryDir folder;
+        ShownMainWindow shown;
+        DesignerPage *design = shown.window.designPage();
+        QVERIFY(design->saveTo(folder.filePath(QStringLiteral("keys.qdsn"))));
+        shown.edit();
+        QCOMPARE(design->currentHistoryIndex(), 1);
+        QVERIFY(shown.window.switchTo(page));
+        QApplication::setActiveWindow(&shown.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        if (QWidget *focus = QApplication::focusWidget(); focus && qobject_cast<QLineEdit *>(focus))
+            shown.window.setFocus();
+        QSignalSpy saved(design->saveProjectAction(), &QAction::triggered);
+
+        QTest::keyClick(&shown.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(design->currentHistoryIndex(), 0);
+        QTest::keyClick(&shown.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(design->currentHistoryIndex(), 1);
+        QVERIFY(design->isModified());
+        QTest::keyClick(&shown.window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(!design->isModified());
+    }
+
+    void aSettingsFieldKeepsItsOwnUndo()
+    {
+        QTemporaryDir folder;
+        ShownMainWindow shown;
+        DesignerPage *design = shown.window.designPage();
+        QVERIFY(design->saveTo(folder.filePath(QStringLiteral("keys.qdsn"))));
+        shown.edit();
+        QVERIFY(shown.window.switchTo(QStringLiteral("settings")));
+        QApplication::setActiveWindow(&shown.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        auto *field = new QLineEdit(shown.window.settingsPage());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("typed"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(design->currentHistoryIndex(), 1);
+    }
+
+    // A live switch of the theme, either way, recolours every label of every page.
+    void everyLabelFollowsALiveThemeSwitch_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("light to dark") << int(LumoraQt::Theme::Light) << int(LumoraQt::Theme::Dark);
+        QTest::newRow("dark to light") << int(LumoraQt::Theme::Dark) << int(LumoraQt::Theme::Light);
+    }
+    void everyLabelFollowsALiveThemeSwitch()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        LumoraQt::ThemeManager *themes = LumoraQt::ThemeManager::instance();
+        themes->setTheme(LumoraQt::Theme(from));
+        const auto restore = qScopeGuard([themes] { themes->setTheme(LumoraQt::Theme::Light); });
+        ShownMainWindow shown;
+        shown.window.resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        shown.window.designPage()->applyProjectEdit([](Project &project) {
+            project.logic.insert(QStringLiteral("points"),
+                                 QJsonArray{QJsonObject{{"name", "T1"}, {"binding", QJsonObject{{"key", "t"}}}}});
+        }, QString());
+        shown.window.designPage()->designScene()->selectIds({QStringLiteral("label1")});
+        const auto show = [&shown](const QString &page) {
+            if (!shown.window.switchTo(page))
+                return false;
+            // The points tab with a point chosen, so the point details are shown.
+            if (page == QLatin1String("data"))
+                shown.window.dataPage()->open(QStringLiteral("points"), QStringLiteral("T1"));
+            return true;
+        };
+        const QStringList pages{QStringLiteral("design"), QStringLiteral("data"), QStringLiteral("preview"),
+                                QStringLiteral("settings")};
+        // Each page built and shown once in the old theme, as a user would have seen it.
+        for (const QString &page : pages) {
+            QVERIFY(show(page));
+            QCoreApplication::processEvents();
+        }
+        themes->setTheme(LumoraQt::Theme(to));
+        QStringList faint;
+        // Pictures beside the test program, for a look by eye.
+        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        for (const QString &page : pages) {
+            QVERIFY(show(page));
+            for (const QString &label : faintLabels(&shown.window))
+                faint.append(page + QStringLiteral(" · ") + label);
+            shown.window.grab().save(
+                QDir(folder).filePath(QStringLiteral("theme_switch_%1_%2.png").arg(QString::number(to), page)));
+        }
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
     }
 
     void theDroppedProjectIsTheFirstLocalProjectFile_data()

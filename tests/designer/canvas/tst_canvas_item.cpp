@@ -78,6 +78,33 @@ private Q_SLOTS:
     void initTestCase() { factory = std::make_unique<CanvasFactoryScope>(); }
     void cleanupTestCase() { factory.reset(); }
 
+    // The proxy that draws the widget on the canvas follows every resize at once, so the widget is
+    // never painted inside its old box.
+    void theCanvasDrawsTheWidgetAtItsNewSize_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("numeric display") << QStringLiteral("NumericDisplay");
+        QTest::newRow("LED") << QStringLiteral("LEDIndicator");
+        QTest::newRow("chart") << QStringLiteral("RealtimeChart");
+    }
+    void theCanvasDrawsTheWidgetAtItsNewSize()
+    {
+        QFETCH(QString, type);
+        CanvasView canvas;
+        CanvasItem *item = placeItem(type, 20, 20, 160, 90);
+        canvas.scene.addItem(item);
+        QCoreApplication::processEvents();
+        for (const QSizeF size : {QSizeF(260, 120), QSizeF(200, 100), QSizeF(320, 180)}) {
+            item->setSize(size, true);
+            QCoreApplication::processEvents();
+            const QSize expected = item->itemSize.toSize();
+            QCOMPARE(item->hostedWidget()->size(), expected);
+            QCOMPARE(item->widgetProxy()->size().toSize(), expected);
+            QCOMPARE(item->hostedWidget()->grab().size(), expected);
+            QCOMPARE(item->widgetProxy()->boundingRect().size().toSize(), expected);
+        }
+    }
+
     void isRecognisedByItsGraphicsType()
     {
         CanvasItem item(QStringLiteral("PushButton"), {}, QStringLiteral("b"), {});

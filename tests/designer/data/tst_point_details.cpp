@@ -15,6 +15,7 @@
 #include "kit/spin/spin_box.h"
 #include "kit/toggle/check_box.h"
 #include "kit/view/item_views.h"
+#include "tests/designer/support/wheel_checks.h"
 #include "tests/designer/support/project_edits_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -175,6 +176,27 @@ private Q_SLOTS:
         details.select(names);
         QCOMPARE(details.pages()->currentIndex(), page);
         QCOMPARE(details.title(), title);
+    }
+
+    // The device point's form scrolls under the wheel; its spin boxes change only once chosen.
+    void theWheelChangesAFieldOnlyWithFocus()
+    {
+        DetailsPane details(R"([{"name": "D", "binding": {"parseMode": "Modbus", "sourceCardId": "mb1"},
+                                 "staleAfterMs": 500}])");
+        details.pane.resize(520, 360);
+        details.select({QStringLiteral("D")});
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+        QAbstractSpinBox *box = nullptr;
+        for (QAbstractSpinBox *candidate : details.pane.findChildren<QAbstractSpinBox *>()) {
+            if (candidate->isVisible() && test::scrollingAreaAround(candidate)) {
+                box = candidate;
+                break;
+            }
+        }
+        QVERIFY(box);
+        const QString problem = test::wheelNeedsFocusProblem(box);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void fillingTheControlsNeverWrites_data()

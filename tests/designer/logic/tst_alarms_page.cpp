@@ -154,6 +154,24 @@ class AlarmsPageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A condition that does not parse is told as it is typed, and the field keeps the text.
+    void aBrokenConditionIsToldWhileItIsTyped()
+    {
+        PageFixture fixture;
+        fixture.page->selectAlarm(QStringLiteral("Alarm1"), QString());
+        auto *condition = fixture.control<LumoraQt::LineEdit>("alarmCondition");
+        QVERIFY(condition);
+        const QString broken = QStringLiteral("T[\"a\"] * (2 +");
+        condition->setFocus();
+        condition->selectAll();
+        QTest::keyClicks(condition, broken);
+        QCOMPARE(condition->text(), broken);
+        QVERIFY2(fixture.problem()->text().contains(QStringLiteral("表达式语法无效：%1").arg(broken)),
+                 qPrintable(fixture.problem()->text()));
+        QTest::keyClicks(condition, QStringLiteral(" 1)"));
+        QCOMPARE(fixture.problem()->text(), QString());
+    }
+
     void layoutHasItsNamedControlsAndColumns()
     {
         PageFixture fixture(QJsonObject{});

@@ -12,6 +12,7 @@
 #include "kit/label/label.h"
 #include "kit/spin/spin_box.h"
 #include "runtime/app_dialog.h"
+#include "tests/designer/support/wheel_checks.h"
 #include "tests/designer/properties/route_cards_fixture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
@@ -118,6 +119,21 @@ class DevicePointDialogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A wheel over the dialog's spin box leaves the stale time until the box is chosen.
+    void theWheelChangesTheStaleTimeOnlyWithFocus()
+    {
+        Project project = cardProject();
+        QJsonObject point{{"name", "pressure"}, {"binding", tcpBinding()}};
+        QString problem = QStringLiteral("<not run>");
+        runDialog(&project, &point, true, [&](DialogParts &parts) {
+            QApplication::setActiveWindow(parts.dialog);
+            QTest::qWaitForWindowActive(parts.dialog);
+            problem = test::wheelNeedsFocusProblem(parts.staleAfter);
+            cancelDialog(parts.dialog);
+        });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void dialogHasItsTitleSizeAndNameRow()
     {
         Project project = cardProject();

@@ -66,6 +66,44 @@ class PropertyBindingFormTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A conversion is checked as it is typed: the problem row above it tells what is wrong while
+    // the field keeps the text for mending; a text that parses clears the row.
+    void aConversionIsCheckedWhenCommitted_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unfinished") << QStringLiteral("value * (2 +") << QStringLiteral("数值换算表达式无效");
+        QTest::newRow("a data point") << QStringLiteral("T['p'] * 2")
+                                      << QStringLiteral("数值换算表达式只支持用 value 引用当前输入值");
+        QTest::newRow("mended") << QStringLiteral("value * (2 + 1)") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void aConversionIsCheckedWhenCommitted()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        PropertyFormFixture fixture;
+        fixture.place(QStringLiteral("SerialConfigCard"), {{"defaultParser", "modbus"}}, QStringLiteral("mb1"));
+        CanvasItem *item = fixture.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("w1"));
+        item->binding = QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb1"}, {"expression", "value * 2"}};
+        fixture.editor.showItem(item);
+        auto *expression = qobject_cast<QLineEdit *>(fixture.editor.bindingFields.value(QStringLiteral("expression")));
+        auto *problemLabel = qobject_cast<QLabel *>(fixture.editor.bindingFields.value(QStringLiteral("problem")));
+        QVERIFY(expression && problemLabel);
+        QVERIFY(!expression->isHidden());
+        QVERIFY2(problemLabel->isHidden(), qPrintable(problemLabel->text()));
+        // Typed a key at a time, as the user does; each key commits.
+        expression->clear();
+        for (const QChar character : typed)
+            expression->insert(QString(character));
+        fixture.settle();
+        QCOMPARE(expression->text(), typed);
+        QCOMPARE(item->binding.value(QLatin1String("expression")).toString(), typed);
+        QCOMPARE(problemLabel->isHidden(), problem.isEmpty());
+        if (!problem.isEmpty())
+            QCOMPARE(problemLabel->text(), problem);
+    }
+
     void parseModesFollowTheProjectAndTheForm_data()
     {
         QTest::addColumn<QString>("type");

@@ -13,6 +13,7 @@
 #include "kit/edit/line_edit.h"
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
+#include "tests/designer/support/wheel_checks.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -22,12 +23,14 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 
 using namespace tmsl;
@@ -75,6 +78,94 @@ class TestPropertyEditor : public QObject {
 
 private Q_SLOTS:
     void init() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
+
+    // Scrolling the panel over "字号" leaves the size as it was; a click into the box lets the
+    // wheel change it.
+    void theWheelChangesARowOnlyWithFocus()
+    {
+        PanelFixture panel;
+        panel.editor.setProject(&panel.project);
+        panel.editor.resize(360, 300);
+        panel.editor.show();
+        QApplication::setActiveWindow(&panel.editor);
+        QVERIFY(QTest::qWaitForWindowActive(&panel.editor));
+        CanvasItem *led = panel.place(QStringLiteral("LEDIndicator"));
+        panel.editor.showItem(led);
+        QCoreApplication::processEvents();
+        auto *fontSize = qobject_cast<QAbstractSpinBox *>(panel.editor.rows.value(QStringLiteral("fontSize")).second);
+        QVERIFY(fontSize);
+        panel.editor.ensureWidgetVisible(fontSize);
+        QCoreApplication::processEvents();
+        QVERIFY(test::scrollingAreaAround(fontSize));
+        const QString problem = test::wheelNeedsFocusProblem(fontSize);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A change that hides or rebuilds rows keeps the form where it was: the row the user acted on
+    // and every row above it stay at their place in the panel, so the next click lands on the row
+    // the user sees there. Scrolled to the end, the rows gone below would clamp the scroll.
+    void aChangedFormKeepsTheActedRowInPlace_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("binding");
+        QTest::addColumn<QString>("rowKey");
+        QTest::addColumn<int>("value");
+        QTest::newRow("LED bit, rows hidden") << QStringLiteral("LEDIndicator")
+                                             << QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb1"}, {"mbBit", -1}}
+                                             << QStringLiteral("binding.mbBit") << 3;
+        QTest::newRow("curve count, form rebuilt") << QStringLiteral("RealtimeChart") << QJsonObject()
+                                                   << QStringLiteral("curveCount") << 3;
+    }
+    void aChangedFormKeepsTheActedRowInPlace()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, binding);
+        QFETCH(QString, rowKey);
+        QFETCH(int, value);
+        PanelFixture panel;
+        panel.editor.setProject(&panel.project);
+        panel.editor.resize(360, 400);
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.place(QStringLiteral("SerialConfigCard"), {{"defaultParser", "modbus"}}, QStringLiteral("mb1"));
+        CanvasItem *widget = panel.place(type);
+        widget->binding = binding;
+        panel.editor.showItem(widget);
+        QCoreApplication::processEvents();
+        auto *box = qobject_cast<QSpinBox *>(panel.editor.rows.value(rowKey).second);
+        QVERIFY(box);
+        QScrollBar *bar = panel.editor.verticalScrollBar();
+        const auto viewportTop = [&panel](const QString &key) {
+            const QWidget *field = panel.editor.rows.value(key).second;
+            return field && field->isVisible() ? field->mapTo(panel.editor.viewport(), QPoint(0, 0)).y() : INT_MIN;
+        };
+        // The panel as tall as the form from just above the row to its end, scrolled to the end.
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int inForm = box->mapTo(panel.editor.widget(), QPoint(0, 0)).y();
+        panel.editor.resize(360, panel.editor.widget()->height() - inForm + 60);
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const int top = viewportTop(rowKey);
+        QVERIFY(top >= 0 && top < panel.editor.viewport()->height());
+        const int scroll = bar->value();
+        QVERIFY(scroll > 0);
+        QMap<QString, int> above;
+        for (auto it = panel.editor.rows.cbegin(); it != panel.editor.rows.cend(); ++it) {
+            const int rowTop = viewportTop(it.key());
+            if (rowTop != INT_MIN && rowTop < top)
+                above.insert(it.key(), rowTop);
+        }
+        QVERIFY(!above.isEmpty());
+
+        box->setValue(value);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), scroll);
+        QCOMPARE(viewportTop(rowKey), top);
+        for (auto it = above.cbegin(); it != above.cend(); ++it)
+            QCOMPARE(viewportTop(it.key()), it.value());
+    }
 
     void storageKeysFollowTheEditedCurveAndPage_data()
     {
