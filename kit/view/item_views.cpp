@@ -50,17 +50,14 @@ int headerSectionNeed(const QHeaderView *header, int section)
     return option.rect.width() - room + QFontMetrics(font).horizontalAdvance(option.text) + 26;
 }
 
-// Widens (never narrows) every shown column to its header text, the longest word of its first
-// rows (so a wrapping cell never breaks a word) and their cell widgets.
+// Widens (never narrows) every shown column to its header text and the cell widgets of its first
+// rows.
 void fitColumnsToHeaderTexts(QTableView *view)
 {
     QHeaderView *header = view->horizontalHeader();
     const QAbstractItemModel *model = view->model();
     if (!header || !model)
         return;
-    // The sheet's side paddings of a cell and the delegate's own margins.
-    constexpr int cellPadding = 44;
-    const QFontMetrics cellMetrics(view->font());
     const int rows = std::min(model->rowCount(), 200);
     // Stretched columns last: they get what the widened others leave.
     for (const bool stretched : {false, true}) {
@@ -72,14 +69,8 @@ void fitColumnsToHeaderTexts(QTableView *view)
             int need = headerSectionNeed(header, column);
             for (int row = 0; row < rows; ++row) {
                 const QModelIndex index = model->index(row, column);
-                if (const QWidget *cell = view->indexWidget(index)) {
+                if (const QWidget *cell = view->indexWidget(index))
                     need = std::max(need, cell->sizeHint().width());
-                    continue;
-                }
-                const QStringList words = index.data(Qt::DisplayRole).toString().split(u' ', Qt::SkipEmptyParts);
-                // A long token (an expression) wraps anywhere rather than widen its column without end.
-                for (const QString &word : words)
-                    need = std::max(need, std::min(cellMetrics.horizontalAdvance(word) + cellPadding, 200));
             }
             if (header->sectionSize(column) >= need)
                 continue;

@@ -91,6 +91,17 @@ struct FitWindow {
     }
 };
 
+// The kit's dark theme for the scope's life, the light one after.
+struct ThemeScope {
+    explicit ThemeScope(bool dark)
+    {
+        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+    }
+    ~ThemeScope() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
+    ThemeScope(const ThemeScope &) = delete;
+    ThemeScope &operator=(const ThemeScope &) = delete;
+};
+
 } // namespace
 
 class TestFormFit : public QObject {
@@ -156,21 +167,42 @@ private Q_SLOTS:
             fit.settle();
             look(panel, QStringLiteral("properties %1").arg(meta.type), panel->widget());
         }
+        // A few forms once more in the dark theme.
+        const ThemeScope dark(true);
+        for (const QString &id : {QString(), QStringLiteral("w0")}) {
+            panel->showItem(id.isEmpty() ? nullptr : page->designScene()->findItem(id));
+            fit.settle();
+            look(panel, QStringLiteral("dark properties %1").arg(id.isEmpty() ? QStringLiteral("project") : id), panel->widget());
+        }
+        look(fit.window.get(), QStringLiteral("dark design page"));
         report();
     }
 
-    void dataPagesFit_data() { languages_data(); }
+    // The pages in both themes: the dark sheets must not change what fits.
+    void themedLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        for (const QString &language : {QStringLiteral("en_US"), QStringLiteral("zh_CN")}) {
+            QTest::newRow(qPrintable(language + QStringLiteral(" light"))) << language << false;
+            QTest::newRow(qPrintable(language + QStringLiteral(" dark"))) << language << true;
+        }
+    }
+
+    void dataPagesFit_data() { themedLanguages_data(); }
     void dataPagesFit()
     {
         QFETCH(QString, language);
-        m_language = language;
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
         FitWindow fit(language);
         ProjectDataPage *data = fit.window->dataPage();
         data->open(QStringLiteral("points"), QStringLiteral("T1"));
         fit.settle();
         look(fit.window.get(), QStringLiteral("data points"));
         if (auto *points = fit.window->findChild<QWidget *>(QStringLiteral("projectDataPoints")))
-            points->grab().save(QStringLiteral("%1/%2-data_points_table.png").arg(pictureFolder(), language));
+            points->grab().save(QStringLiteral("%1/%2-data_points_table.png").arg(pictureFolder(), m_language));
         data->open(QStringLiteral("alarms"), QStringLiteral("Alarm1"));
         fit.settle();
         look(fit.window.get(), QStringLiteral("data alarms"));
@@ -183,17 +215,21 @@ private Q_SLOTS:
         report();
     }
 
-    void messageBoxesFit_data() { languages_data(); }
+    void messageBoxesFit_data() { themedLanguages_data(); }
     void messageBoxesFit()
     {
         QFETCH(QString, language);
-        m_language = language;
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
         FitWindow fit(language);
         DesignerPage *page = fit.window->designPage();
         page->designScene()->findItem(QStringLiteral("w0"))->setPropertyValue(QStringLiteral("text"), QStringLiteral("changed"));
         page->recordChange(QStringLiteral("edit"));
         ModalDialogDriver driver([this](QDialog *dialog) {
-            look(dialog, QStringLiteral("save question"));
+            // The box fades in: its panel is drawn without the dialog's opacity.
+            auto *box = qobject_cast<LumoraQt::MessageBox *>(dialog);
+            look(dialog, QStringLiteral("save question"), box ? box->widget() : nullptr);
             dialog->reject();
         });
         page->maybeSave();
