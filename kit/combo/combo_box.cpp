@@ -81,8 +81,9 @@ void paintComboBoxButtonFace(QPushButton *box)
 QSize comboBoxButtonMinimumSize(const QPushButton *box)
 {
     const QSize hint = box->sizeHint();
-    // The sheet's side paddings and the arrow, plus about four characters.
-    return {qMin(hint.width(), 42 + box->fontMetrics().horizontalAdvance(QStringLiteral("0000"))), hint.height()};
+    // The sheet's side paddings and the arrow, plus about eight characters: a box squeezed further
+    // reads as nothing, so a form puts it under its label instead.
+    return {qMin(hint.width(), 42 + box->fontMetrics().horizontalAdvance(QStringLiteral("00000000"))), hint.height()};
 }
 
 void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, bool &isPressed, QEvent *event)
