@@ -22,6 +22,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,16 @@
 #include <utility>
 
 namespace tmsl {
+
+namespace {
+
+// The right panel's width as the user left it; the panel starts at 330 px.
+const QString rightPanelWidthKey = QStringLiteral("studio/rightPanelWidth");
+constexpr int rightPanelStartWidth = 330;
+constexpr int rightPanelMinimumWidth = 280;
+constexpr int rightPanelWidestKept = 900;
+
+} // namespace
 
 DesignerPage::DesignerPage(QWidget *parent) : QWidget(parent)
 {
@@ -148,8 +159,17 @@ void DesignerPage::buildUi()
     splitter->addWidget(centre);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({216, 754, 330});
+    // A stored width outside the panel's sensible range is ignored.
+    int rightWidth = QSettings().value(rightPanelWidthKey, rightPanelStartWidth).toInt();
+    if (rightWidth < rightPanelMinimumWidth || rightWidth > rightPanelWidestKept)
+        rightWidth = rightPanelStartWidth;
+    splitter->setSizes({216, 754 + rightPanelStartWidth - rightWidth, rightWidth});
     splitter->setChildrenCollapsible(false);
+    connect(splitter, &QSplitter::splitterMoved, this, [splitter] {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 3)
+            QSettings().setValue(rightPanelWidthKey, sizes.at(2));
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 8);
     layout->addWidget(splitter);

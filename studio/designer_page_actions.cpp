@@ -72,7 +72,8 @@ void DesignerPage::buildActions(QWidget *leftPanel, QWidget *rightPanel, BuiltTo
     built.logicButton = logicButton;
     commandBar->addSeparator();
 
-    const QIcon undoIcon = kitIcon(LumoraIcon::Cancel);
+    // The back-up arrow; redo draws it mirrored.
+    const QIcon undoIcon = kitIcon(LumoraIcon::Return);
     undoAction = addBarAction(undoIcon, tr("撤销"), QKeySequence::Undo, [this] { undo(); });
     undoAction->setObjectName(QStringLiteral("projectUndo"));
     redoAction = addBarAction(QIcon(new MirroredIconEngine(undoIcon)), tr("重做"), QKeySequence::Redo, [this] { redo(); });

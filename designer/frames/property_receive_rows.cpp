@@ -18,6 +18,7 @@
 #include "designer/properties/connection_source_edit.h"
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
+#include "kit/layout/flow_layout.h"
 #include "widgets/frames/receive_preview_dialogs.h"
 #include "widgets/ui_helpers.h"
 
@@ -184,14 +185,14 @@ void PropertyEditor::openReceiveEditor(ReceiveTarget target, QWidget *anchor)
 void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
 {
     auto *container = new QWidget(content);
-    auto *buttons = new QHBoxLayout(container);
-    buttons->setContentsMargins(0, 0, 0, 0);
+    // The second button goes under the first when the panel is too narrow for both.
+    auto *buttons = new LumoraQt::FlowLayout(0, 6, 6, container, false, true);
     auto *edit = new LumoraQt::PushButton(translated("编辑帧格式…"), container);
     edit->setObjectName(QStringLiteral("editReceiveFrameFormat"));
     auto *preview = new LumoraQt::PushButton(translated("解析预览…"), container);
     preview->setObjectName(QStringLiteral("previewReceiveFrame"));
-    buttons->addWidget(edit, 1);
-    buttons->addWidget(preview, 1);
+    buttons->addWidget(edit);
+    buttons->addWidget(preview);
     connect(edit, &QAbstractButton::clicked, this, [this, edit] {
         openReceiveEditor(item ? ReceiveTarget::Card : ReceiveTarget::ProjectDefault, edit);
     });

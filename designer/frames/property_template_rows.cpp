@@ -52,6 +52,9 @@ void PropertyEditor::addTemplateChoiceRow(QFormLayout *layout, const QString &ke
     templates->setObjectName(key);
     templates->setAccessibleName(label);
     templates->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Narrow enough to sit beside its button in Chinese; a longer English row goes under its label
+    // instead of squeezing the box to its arrow.
+    templates->setMinimumWidth(64);
     auto *manageButton = new LumoraQt::PushButton(translated("管理…"), container);
     manageButton->setObjectName(key + QLatin1String(".manage"));
     auto *buttons = new QHBoxLayout();

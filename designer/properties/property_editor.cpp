@@ -353,12 +353,33 @@ QFormLayout *PropertyEditor::addSection(const QString &title)
     layout->setVerticalSpacing(6);
     layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     layout->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A field that cannot sit beside its label in the panel's width goes under it.
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
     layout->addRow(new LumoraQt::StrongBodyLabel(title, card));
     contentLayout->addWidget(card, 0);
     return layout;
 }
 
 namespace {
+
+// QFormLayout gives a label only its one-line height when the field beside it is lower than
+// the label's wrapped text (a switch); the label asks for the height its width needs.
+class WrappedLabelHeight : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *label = static_cast<QLabel *>(watched);
+            const int height = label->heightForWidth(label->width());
+            if (height > 0 && label->minimumHeight() != height)
+                label->setMinimumHeight(height);
+        }
+        return false;
+    }
+};
 
 // The widget a row label leads to: the focus proxy, else the field, else its first tab stop.
 QWidget *propertyRowFocusTarget(QWidget *field)
@@ -381,6 +402,7 @@ void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QStri
 {
     auto *labelWidget = new LumoraQt::BodyLabel(label, content);
     labelWidget->setWordWrap(true);
+    labelWidget->installEventFilter(new WrappedLabelHeight(labelWidget));
     QWidget *rowLabel = labelWidget;
     if (!label.isEmpty() && field) {
         QWidget *target = propertyRowFocusTarget(field);

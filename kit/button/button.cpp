@@ -154,6 +154,10 @@ void PushButton::paintButton()
     QStyleOptionButton option;
     initStyleOption(&option);
     option.icon = QIcon();
+    // A button squeezed below its text (a form narrower than its rows) ends its text in "…".
+    const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    if (fontMetrics().horizontalAdvance(option.text) > room)
+        option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, std::max(0, room));
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     if (m_icon.isNull())
         return;

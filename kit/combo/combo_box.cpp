@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
@@ -56,6 +57,33 @@ void paintComboBoxButtonArrow(QWidget *box, const ArrowAnimation *ani, bool isHo
         painter.setOpacity(0.7);
     const double offset = ani ? ani->y() : 0.0;
     paintComboBoxArrow(&painter, QRectF(box->width() - 22, box->height() / 2.0 - 5 + offset, 10, 10));
+}
+
+void paintComboBoxButtonFace(QPushButton *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.features = box->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    if (box->isDown())
+        option.state |= QStyle::State_Sunken;
+    option.icon = box->icon();
+    option.iconSize = box->iconSize();
+    option.text = box->text();
+    int room = box->style()->subElementRect(QStyle::SE_PushButtonContents, &option, box).width();
+    if (!option.icon.isNull())
+        room -= option.iconSize.width() + 4;
+    if (box->fontMetrics().horizontalAdvance(option.text) > room)
+        option.text = box->fontMetrics().elidedText(option.text, Qt::ElideRight, qMax(0, room));
+    QPainter painter(box);
+    box->style()->drawControl(QStyle::CE_PushButton, &option, &painter, box);
+}
+
+QSize comboBoxButtonMinimumSize(const QPushButton *box)
+{
+    const QSize hint = box->sizeHint();
+    // The sheet's side paddings and the arrow, plus about eight characters: a box squeezed further
+    // reads as nothing, so a form puts it under its label instead.
+    return {qMin(hint.width(), 42 + box->fontMetrics().horizontalAdvance(QStringLiteral("00000000"))), hint.height()};
 }
 
 void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, bool &isPressed, QEvent *event)
@@ -466,6 +494,8 @@ ComboBox::ComboBox(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ComboBox"));
+    // QPushButton's own policy never shrinks below the text; see minimumSizeHint.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
     connect(this, &QPushButton::clicked, this, &ComboBox::toggleComboMenu);
 }
@@ -729,9 +759,14 @@ bool ComboBox::event(QEvent *event)
     return handled;
 }
 
-void ComboBox::paintEvent(QPaintEvent *event)
+QSize ComboBox::minimumSizeHint() const
 {
-    QPushButton::paintEvent(event);
+    return Private::comboBoxButtonMinimumSize(this);
+}
+
+void ComboBox::paintEvent(QPaintEvent *)
+{
+    Private::paintComboBoxButtonFace(this);
     Private::paintComboBoxButtonArrow(this, m_arrowAni, m_isHover, m_isPressed);
 }
 

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QModelIndex>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 
@@ -15,6 +16,7 @@
 class QAbstractItemModel;
 class QEvent;
 class QPainter;
+class QPushButton;
 class QRectF;
 class QWidget;
 
@@ -36,6 +38,11 @@ void paintComboBoxArrow(QPainter *painter, const QRectF &rect);
 // Paints the arrow of a push-button combo box 22 px from the right edge, dimmed while hovered
 // or held.
 void paintComboBoxButtonArrow(QWidget *box, const ArrowAnimation *ani, bool isHover, bool isPressed);
+// Paints a push-button combo box's face with its text elided to the room the sheet leaves, so a
+// box squeezed below its text's width by a narrow form still shows where its text goes on.
+void paintComboBoxButtonFace(QPushButton *box);
+// A push-button combo box may shrink to a few characters; its size hint keeps the whole text.
+QSize comboBoxButtonMinimumSize(const QPushButton *box);
 // Press, release, enter and leave of a push-button combo box: the hover and pressed flags and
 // the arrow spring. Other events change nothing.
 void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, bool &isPressed, QEvent *event);

@@ -192,6 +192,7 @@ ModelComboBox::ModelComboBox(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("ModelComboBox"));
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setModel(new QStandardItemModel(this));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
     connect(this, &QPushButton::clicked, this, &ModelComboBox::toggleComboMenu);
@@ -486,9 +487,14 @@ bool ModelComboBox::event(QEvent *event)
     return handled;
 }
 
-void ModelComboBox::paintEvent(QPaintEvent *event)
+QSize ModelComboBox::minimumSizeHint() const
 {
-    QPushButton::paintEvent(event);
+    return Private::comboBoxButtonMinimumSize(this);
+}
+
+void ModelComboBox::paintEvent(QPaintEvent *)
+{
+    Private::paintComboBoxButtonFace(this);
     Private::paintComboBoxButtonArrow(this, m_arrowAni, m_isHover, m_isPressed);
 }
 

@@ -99,6 +99,10 @@ Q_SIGNALS:
     void textActivated(const QString &text);
     void placeholderTextChanged(bool isPlaceholderText);
 
+public:
+    // A few characters wide: a narrow form squeezes the box and its text is elided.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -82,6 +82,13 @@ void MessageBox::adjustMessageSize()
     widget()->ensurePolished();
     m_titleLabel->ensurePolished();
     m_contentLabel->ensurePolished();
+    // An explicit minimum width outweighs what the row's buttons ask for, so the floor follows
+    // the buttons that are there now (a caller may add one after construction).
+    const QList<QWidget *> buttons = buttonGroup()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *button : buttons)
+        button->ensurePolished();
+    buttonLayout()->invalidate();
+    buttonGroup()->setMinimumWidth(qMax(280, buttonLayout()->totalMinimumSize().width()));
     vBoxLayout()->invalidate();
     widget()->setFixedSize(widget()->minimumSizeHint());
 }

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTextLayout>
 #include <QVarLengthArray>
 
@@ -24,6 +25,66 @@
 #include <vector>
 
 namespace LumoraQt {
+
+namespace {
+
+// Reaches the option QHeaderView paints a section with.
+class HeaderOptions : public QHeaderView {
+public:
+    using QHeaderView::initStyleOptionForIndex;
+};
+
+// The width a section needs to paint its whole text: its present width less the room the style
+// leaves for the label, plus the text in the sheet's 13 px header font (the style's own size hint
+// leaves the text out once the sheet fixes the header's height).
+int headerSectionNeed(const QHeaderView *header, int section)
+{
+    QStyleOptionHeaderV2 option;
+    (header->*&HeaderOptions::initStyleOptionForIndex)(&option, section);
+    option.rect = QRect(0, 0, header->sectionSize(section), header->height());
+    const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    QFont font = header->font();
+    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(13);
+    // Measured on the painted headers: the sheet's label ends about 24 px before the style's room.
+    return option.rect.width() - room + QFontMetrics(font).horizontalAdvance(option.text) + 26;
+}
+
+// Widens (never narrows) every shown column to its header text and the cell widgets of its first
+// rows.
+void fitColumnsToHeaderTexts(QTableView *view)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const QAbstractItemModel *model = view->model();
+    if (!header || !model)
+        return;
+    const int rows = std::min(model->rowCount(), 200);
+    // Stretched columns last: they get what the widened others leave.
+    for (const bool stretched : {false, true}) {
+        for (int column = 0; column < header->count(); ++column) {
+            const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
+            if (header->isSectionHidden(column) || (column == header->count() - 1 && header->stretchLastSection())
+                || mode != (stretched ? QHeaderView::Stretch : QHeaderView::Interactive))
+                continue;
+            int need = headerSectionNeed(header, column);
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex index = model->index(row, column);
+                if (const QWidget *cell = view->indexWidget(index))
+                    need = std::max(need, cell->sizeHint().width());
+            }
+            if (header->sectionSize(column) >= need)
+                continue;
+            // A stretched column too narrow for its title keeps the title's width and the table
+            // scrolls sideways instead.
+            if (stretched)
+                header->setSectionResizeMode(column, QHeaderView::Interactive);
+            header->resizeSection(column, need);
+        }
+    }
+}
+
+} // namespace
+
 
 namespace Private {
 
@@ -1119,6 +1180,14 @@ void RowItemView<Base, Delegate>::resizeEvent(QResizeEvent *event)
 {
     Base::resizeEvent(event);
     this->viewport()->update();
+}
+
+template <class Base, class Delegate>
+void RowItemView<Base, Delegate>::showEvent(QShowEvent *event)
+{
+    Base::showEvent(event);
+    if constexpr (std::is_base_of_v<QTableView, Base>)
+        fitColumnsToHeaderTexts(this);
 }
 
 template <class Base, class Delegate>

@@ -24,6 +24,7 @@
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -169,6 +170,34 @@ private Q_SLOTS:
         const int width = 8 + 216 + 754 + 330 + 2 * splitter->handleWidth() + 8;
         shown.page.resize(width + extra, 900);
         QTRY_COMPARE(splitter->sizes(), (QList<int>{216, 754 + extra, 330}));
+    }
+
+    // The user drags the right panel wider; the next page starts with that width, and a stored
+    // width out of range gives the start width again.
+    void theRightPanelKeepsItsWidthBetweenStarts()
+    {
+        {
+            ShownDesignerPage shown{QJsonArray()};
+            QSplitter *splitter = pageSplitter(shown.page);
+            shown.page.resize(8 + 216 + 754 + 330 + 2 * splitter->handleWidth() + 8, 900);
+            QTRY_COMPARE(splitter->sizes().value(2), 330);
+            QSplitterHandle *handle = splitter->handle(2);
+            const QPoint middle(handle->width() / 2, handle->height() / 2);
+            QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+            QMouseEvent move(QEvent::MouseMove, QPointF(middle - QPoint(70, 0)), handle->mapToGlobal(QPointF(middle - QPoint(70, 0))),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, middle - QPoint(70, 0));
+            QCOMPARE(splitter->sizes().value(2), 400);
+        }
+        {
+            ShownDesignerPage again{QJsonArray()};
+            QCOMPARE(pageSplitter(again.page)->sizes().value(2), 400);
+        }
+        QSettings().setValue(QStringLiteral("studio/rightPanelWidth"), 20);
+        ShownDesignerPage reset{QJsonArray()};
+        QCOMPARE(pageSplitter(reset.page)->sizes().value(2), 330);
+        QSettings().remove(QStringLiteral("studio/rightPanelWidth"));
     }
 
     void thePanelsKeepTheirMarginsAndTheViewItsSettings()

@@ -110,8 +110,8 @@ private Q_SLOTS:
         QTest::newRow("open") << "打开" << kit(LumoraIcon::Folder) << QKeySequence(QKeySequence::Open) << "";
         QTest::newRow("save") << "保存" << kit(LumoraIcon::Save) << QKeySequence(QKeySequence::Save) << "projectSave";
         QTest::newRow("save as") << "另存为" << kit(LumoraIcon::SaveAs) << QKeySequence(QKeySequence::SaveAs) << "";
-        QTest::newRow("undo") << "撤销" << kit(LumoraIcon::Cancel) << QKeySequence(QKeySequence::Undo) << "projectUndo";
-        QTest::newRow("redo") << "重做" << QIcon(new MirroredIconEngine(kit(LumoraIcon::Cancel)))
+        QTest::newRow("undo") << "撤销" << kit(LumoraIcon::Return) << QKeySequence(QKeySequence::Undo) << "projectUndo";
+        QTest::newRow("redo") << "重做" << QIcon(new MirroredIconEngine(kit(LumoraIcon::Return)))
                               << QKeySequence(QKeySequence::Redo) << "projectRedo";
         QTest::newRow("copy") << "复制" << kit(LumoraIcon::Copy) << QKeySequence(QKeySequence::Copy) << "";
         QTest::newRow("paste") << "粘贴" << kit(LumoraIcon::Paste) << QKeySequence(QKeySequence::Paste) << "";

@@ -101,7 +101,8 @@ void LinkCardBase::addField(const QString &caption, QWidget *editor, bool compac
     label->setText(caption);
     label->setWordWrap(true);
     // A wrapped label asks for little width: short captions stay on one line, long ones may wrap.
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(caption), 80));
+    // Two-word English captions ("Flow control") keep one line: the card's rows are one line high.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(caption), 100));
     fieldGrid->addWidget(label, row, 0);
     fieldGrid->addWidget(editor, row, 1);
     label->show();

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tmsl {
@@ -122,7 +123,12 @@ void SerialConfigCardWidget::apply()
         fieldGrid->setColumnStretch(0, 1);
         fieldGrid->setColumnStretch(1, 0);
         mainLayout()->setContentsMargins(8, 4, 8, 4);
-        baudCombo->setFixedWidth(90);
+        // At least the strip's 90 px, wide enough for the longest rate beside the arrow.
+        baudCombo->ensurePolished();
+        int widestRate = 0;
+        for (int index = 0; index < baudCombo->count(); ++index)
+            widestRate = std::max(widestRate, baudCombo->fontMetrics().horizontalAdvance(baudCombo->itemText(index)));
+        baudCombo->setFixedWidth(std::max(90, widestRate + 46));
         fieldGrid->addWidget(portRow, 0, 0);
         fieldGrid->addWidget(baudCombo, 0, 1);
         fieldGrid->addWidget(stripStatusLabel, 0, 3);

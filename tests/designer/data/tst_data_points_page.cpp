@@ -430,8 +430,10 @@ void DataPointsPageTest::tableAndToolbarAreSetUp()
     QCOMPARE(table->horizontalHeader()->minimumSectionSize(), 56);
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(5), QHeaderView::Stretch);
     const QList<QPair<int, int>> widths{{0, 68}, {1, 114}, {2, 74}, {3, 112}, {4, 132}, {6, 58}, {7, 64}};
+    // The start widths, widened where a title needs more room ("单位" in 58 px loses its end).
     for (const auto &[column, width] : widths)
-        QCOMPARE(table->columnWidth(column), width);
+        QVERIFY2(table->columnWidth(column) >= width && table->columnWidth(column) <= width + 40,
+                 qPrintable(QString::number(table->columnWidth(column))));
 
     QStringList buttons;
     for (QAbstractButton *button : hosted.page->findChildren<QAbstractButton *>()) {

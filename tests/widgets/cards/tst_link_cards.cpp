@@ -373,8 +373,13 @@ void TstLinkCards::layoutFollowsDisplayMode()
     QCOMPARE(card->frameRowWidget()->isVisibleTo(card), captions.size() > 2);
     if (!header) {
         QCOMPARE(gridCellOf(grid, card->stripStatusLabelWidget()), qMakePair(0, 3));
-        QCOMPARE(card->baudChoice()->minimumWidth(), 90);
-        QCOMPARE(card->baudChoice()->maximumWidth(), 90);
+        // Fixed, at least 90 px and wide enough for the longest rate beside the arrow.
+        LumoraQt::ComboBox *baud = card->baudChoice();
+        QCOMPARE(baud->minimumWidth(), baud->maximumWidth());
+        QVERIFY(baud->minimumWidth() >= 90);
+        for (int index = 0; index < baud->count(); ++index)
+            QVERIFY2(baud->fontMetrics().horizontalAdvance(baud->itemText(index)) + 42 <= baud->minimumWidth(),
+                     qPrintable(baud->itemText(index)));
     } else if (!captions.isEmpty()) {
         // The button sits right of the last editor.
         QWidget *last = captions.size() > 2 ? static_cast<QWidget *>(card->parserChoice()) : card->baudChoice();
