@@ -83,6 +83,9 @@ function(tmsl_add_tests layer)
     # for one whose helpers clash with a neighbour's) changes no other batch.
     if(TMSL_UNITY)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      # Included into a batch, a test file counts as a header to GCC, which then warns about each
+      # test class holding a helper type of the file's anonymous namespace.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       set(index 0)
       foreach(src ${sources_${folder}})
         get_filename_component(topic ${src} NAME_WE)
