@@ -19,7 +19,7 @@ endfunction()
 # their class with TMSL_TEST_MAIN share one executable per folder, which CTest starts with the class
 # name; a file with QTest's own main macro (or main()) stays a program of its own.
 function(tmsl_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SLOW;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   # One precompiled header per layer, reused by all its tests (same flags, same libraries).
   set(pch_src ${CMAKE_CURRENT_BINARY_DIR}/pch_${layer}.cpp)
@@ -28,6 +28,7 @@ function(tmsl_add_tests layer)
   set_target_properties(tmsl_test_pch_${layer} PROPERTIES AUTOMOC OFF)
   target_link_libraries(tmsl_test_pch_${layer} PRIVATE Qt6::Test tmsl_test_support ${ARG_LIBS})
   target_precompile_headers(tmsl_test_pch_${layer} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <QTest> <QSignalSpy> <QTemporaryDir>)
+  tmsl_test_compile_options(tmsl_test_pch_${layer})
 
   set(folders)
   foreach(src ${tests})
@@ -50,6 +51,7 @@ function(tmsl_add_tests layer)
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support ${ARG_LIBS})
       target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
+      tmsl_test_compile_options(${target})
       tmsl_register_test(${layer} ${topic} ${target} "" "${ARG_SLOW}")
     endif()
   endforeach()
@@ -74,10 +76,41 @@ function(tmsl_add_tests layer)
     endif()
     target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support tmsl_test_main ${ARG_LIBS})
     target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
+    tmsl_test_compile_options(${target})
+    # Most of a test file's compile time goes to the inline Qt and kit code it instantiates, which
+    # a batch of four files compiles once. Each file keeps its own class and CTest name. A batch
+    # is fixed by the file's place in its folder, so leaving a file out (UNITY_SKIP of its layer,
+    # for one whose helpers clash with a neighbour's) changes no other batch.
+    if(TMSL_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      # Included into a batch, a test file counts as a header to GCC, which then warns about each
+      # test class holding a helper type of the file's anonymous namespace.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      set(index 0)
+      foreach(src ${sources_${folder}})
+        get_filename_component(topic ${src} NAME_WE)
+        if(topic IN_LIST ARG_UNITY_SKIP)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        else()
+          math(EXPR batch "${index} / 4")
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
+        endif()
+        math(EXPR index "${index} + 1")
+      endforeach()
+    endif()
     foreach(topic ${topics_${folder}})
       tmsl_register_test(${layer} ${topic} ${target} ${class_${topic}} "${ARG_SLOW}")
     endforeach()
   endforeach()
+endfunction()
+
+# Test code compiles without optimisation in a sanitizer build: the sanitizers stay, the libraries
+# under test keep their optimisation, and the big test functions full of comparisons compile in
+# a fraction of the time.
+function(tmsl_test_compile_options target)
+  if(TMSL_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 function(tmsl_register_test layer topic target class slow)

@@ -135,15 +135,24 @@ bool otherRuleNamed(const QJsonArray &rules, int except, const QString &name)
     return false;
 }
 
-QLabel *detailsRow(QFormLayout *form, const QString &caption, QWidget *parent)
+// A caption over its value in a row widget of its own, shown and hidden whole. Not a row of a
+// QFormLayout: once a row holding a word-wrapped label is hidden with setRowVisible, Qt 6.4's form
+// layout writes past its row table in heightForWidth, which corrupts the heap.
+QLabel *detailsRow(QVBoxLayout *rows, const QString &caption, QWidget *parent)
 {
-    auto *label = new LumoraQt::StrongBodyLabel(caption, parent);
-    auto *value = new LumoraQt::BodyLabel(parent);
+    auto *row = new QWidget(parent);
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *label = new LumoraQt::StrongBodyLabel(caption, row);
+    auto *value = new LumoraQt::BodyLabel(row);
     value->setWordWrap(true);
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setAccessibleName(caption);
-    form->addRow(label, value);
+    layout->addWidget(label);
+    layout->addWidget(value);
+    rows->addWidget(row);
     return value;
 }
 
@@ -199,10 +208,8 @@ AutomationRulesPage::AutomationRulesPage(ProjectEdits edits, QWidget *parent)
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     detailsLayout->addWidget(m_title);
-    m_details = new QFormLayout;
-    m_details->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    m_details->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_details->setVerticalSpacing(8);
+    m_details = new QVBoxLayout;
+    m_details->setSpacing(8);
     m_trigger = detailsRow(m_details, translated("触发时机"), content);
     m_scope = detailsRow(m_details, translated("触发条件 / 范围"), content);
     m_actions = detailsRow(m_details, translated("执行动作"), content);
@@ -351,10 +358,10 @@ void AutomationRulesPage::showDetails()
     const QString problem = selected ? m_table->item(row, RuleNameColumn)->data(kRuleProblemRole).toString() : QString();
     m_title->setText(selected ? m_table->item(row, RuleNameColumn)->data(kRuleNameRole).toString()
                               : translated("选择联动规则以查看详情"));
-    m_details->setRowVisible(m_trigger, selected);
-    m_details->setRowVisible(m_scope, selected);
-    m_details->setRowVisible(m_actions, selected);
-    m_details->setRowVisible(m_problem, selected && !problem.isEmpty());
+    m_trigger->parentWidget()->setVisible(selected);
+    m_scope->parentWidget()->setVisible(selected);
+    m_actions->parentWidget()->setVisible(selected);
+    m_problem->parentWidget()->setVisible(selected && !problem.isEmpty());
     m_editButton->setVisible(selected);
     if (!selected)
         return;

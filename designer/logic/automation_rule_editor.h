@@ -22,6 +22,7 @@
 class QFormLayout;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace LumoraQt {
 class BodyLabel;
@@ -89,7 +90,7 @@ private:
     LumoraQt::LineEdit *m_search = nullptr;
     LumoraQt::TableWidget *m_table = nullptr;
     LumoraQt::SubtitleLabel *m_title = nullptr;
-    QFormLayout *m_details = nullptr;
+    QVBoxLayout *m_details = nullptr;
     QLabel *m_trigger = nullptr;
     QLabel *m_scope = nullptr;
     QLabel *m_actions = nullptr;

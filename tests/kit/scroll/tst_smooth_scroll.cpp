@@ -1,15 +1,21 @@
+#include "kit/edit/line_edit.h"
 #include "kit/scroll/scroll_area.h"
 #include "kit/scroll/smooth_scroll_delegate.h"
+#include "kit/view/item_views.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <memory>
 
 
 using namespace LumoraQt;
@@ -410,6 +416,66 @@ private Q_SLOTS:
         QWheelEvent wheel = wheelOf(QPoint(0, -120));
         QCoreApplication::sendEvent(area.viewport(), &wheel);
         QCOMPARE(area.horizontalScrollBar()->value(), 620);
+    }
+
+    // A page as the designer builds them: a search line, then a splitter with a table and a
+    // scroll area holding details, in a shown window that is destroyed whole. The bars die while
+    // their area is half destroyed; a pass that left anything pointing at them shows up as a crash
+    // in a later pass, whose widgets reuse the memory.
+    void pagesOfScrollAreasAreDestroyedWhole_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<bool>("hovered");
+        QTest::newRow("frame engine") << false << false;
+        QTest::newRow("frame engine, bars hovered") << false << true;
+        QTest::newRow("animated bars") << true << false;
+        QTest::newRow("animated bars, hovered") << true << true;
+    }
+    void pagesOfScrollAreasAreDestroyedWhole()
+    {
+        QFETCH(bool, smooth);
+        QFETCH(bool, hovered);
+        for (int pass = 0; pass < 40; ++pass) {
+            auto window = std::make_unique<QWidget>();
+            window->resize(1200, 800);
+            auto *outer = new QVBoxLayout(window.get());
+            auto *page = new QWidget(window.get());
+            outer->addWidget(page);
+            auto *layout = new QVBoxLayout(page);
+            layout->addWidget(new LineEdit(page));
+            auto *splitter = new QSplitter(Qt::Horizontal, page);
+            auto *table = new TableWidget(splitter);
+            table->setColumnCount(4);
+            table->setRowCount(60);
+            splitter->addWidget(table);
+            ScrollArea *area = smooth ? new SmoothScrollArea(splitter) : new ScrollArea(splitter);
+            auto *content = new QWidget;
+            auto *details = new QVBoxLayout(content);
+            for (int row = 0; row < 30; ++row)
+                details->addWidget(new QLineEdit(content));
+            area->setWidget(content);
+            area->enableTransparentBackground(true);
+            splitter->addWidget(area);
+            splitter->setSizes({720, 275});
+            layout->addWidget(splitter, 1);
+            QPointer<ScrollBar> bar = area->vScrollBar();
+            QPointer<ArrowButton> arrow = bar->upButton();
+            window->show();
+            QTRY_VERIFY(bar->maximum() > 0);
+            if (hovered) {
+                // The groove and handle fade while the page goes.
+                bar->expand();
+                QWheelEvent wheel = wheelOf(QPoint(0, -120));
+                QCoreApplication::sendEvent(area->viewport(), &wheel);
+            }
+            QCoreApplication::processEvents();
+            window.reset();
+            QVERIFY(bar.isNull());
+            QVERIFY(arrow.isNull());
+            // Whatever the destruction left queued runs now, against freed widgets if at all.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     }
 
     void smoothAreaAnimatesTheBar()
