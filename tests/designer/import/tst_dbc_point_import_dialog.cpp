@@ -344,7 +344,13 @@ private Q_SLOTS:
         QCOMPARE(headers, (QStringList{QStringLiteral("报文"), QStringLiteral("信号名称"), QStringLiteral("完整键"),
                                        QStringLiteral("单位"), QStringLiteral("起始位 / 位长"), QStringLiteral("新点名称"),
                                        QStringLiteral("分类"), QStringLiteral("导入状态")}));
-        QCOMPARE(widths, (QList<int>{168, 136, 66, 108, 146, 144, 132}));
+        // The start widths, widened where a title needs more room ("起始位 / 位长" in 108 px loses
+        // its end).
+        const QList<int> startWidths{168, 136, 66, 108, 146, 144, 132};
+        QCOMPARE(widths.size(), startWidths.size());
+        for (qsizetype column = 0; column < widths.size(); ++column)
+            QVERIFY2(widths.at(column) >= startWidths.at(column) && widths.at(column) <= startWidths.at(column) + 40,
+                     qPrintable(QString::number(widths.at(column))));
         QVERIFY(folder.fixture.steps.isEmpty());
     }
 
