@@ -28,12 +28,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cerrno>
 
 namespace tmsl {
@@ -370,6 +372,7 @@ void AlarmListWidget::onDetached()
 void AlarmListWidget::resizeEvent(QResizeEvent *event)
 {
     HmiWidget::resizeEvent(event);
+    fitColumnsToTable();
     // Growing never brings the panel back: switching the toggle on decides afresh.
     if (filterToggle->isChecked() && !filterDialog && !filtersFitInline())
         filterToggle->setChecked(false);
@@ -386,6 +389,22 @@ void AlarmListWidget::updateMode()
     exportAllButton->setVisible(history);
     if (QTableWidgetItem *item = table->horizontalHeaderItem(3))
         item->setText(history ? translated("事件") : translated("状态"));
+    updateToolbar();
+}
+
+// The flow layout keeps a spacing for every item it holds, shown or not, so the toolbar holds
+// only the buttons of the mode: hidden ones would leave a gap.
+void AlarmListWidget::updateToolbar()
+{
+    QList<QWidget *> order{modeBox};
+    order += modeControls;
+    order += {filterToggle, exportFilteredButton, exportAllButton};
+    while (toolbarLayout->count() > 0)
+        toolbarLayout->takeWidgetAt(0);
+    for (QWidget *widget : std::as_const(order)) {
+        if (!widget->isHidden())
+            toolbarLayout->addWidget(widget);
+    }
 }
 
 void AlarmListWidget::updateSelection()
@@ -403,21 +422,74 @@ void AlarmListWidget::acknowledgeSelected()
     running->projectData()->acknowledge(item->data(Qt::UserRole).toString());
 }
 
-void AlarmListWidget::initColumnWidths()
+int AlarmListWidget::initialColumnWidth(int column) const
 {
     const QFontMetrics f13(kitFont(13));
     const QFontMetrics ft(table->font());
     const QFontMetrics fh(table->horizontalHeader()->font());
     const QString samples[] = {QStringLiteral("2026-12-30 23:59:59.999"), levelText(3), QStringLiteral("bms_alarm_00"),
                                translated("活动") + translated(" · 未确认"), translated("报警文字")};
+    const QTableWidgetItem *headerItem = table->horizontalHeaderItem(column);
+    const QString heading = headerItem ? headerItem->text() : QString();
+    const QString &sample = samples[column];
+    return qMax(qMax(advance(f13, heading), advance(fh, heading)) + 34,
+                qMax(advance(ft, sample), advance(f13, sample)) + 48);
+}
+
+void AlarmListWidget::initColumnWidths()
+{
     adjustingColumns = true;
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 5; ++column)
+        table->horizontalHeader()->resizeSection(column, initialColumnWidth(column));
+    adjustingColumns = false;
+}
+
+// Columns wider than the table hide the state and the alarm text behind the scroll bar, where an
+// operator does not look. The columns the widget sized itself give way, each in proportion to
+// its room above its heading, until the alarm text has its start width; cells wrap and keep their
+// whole text as tool tip.
+void AlarmListWidget::fitColumnsToTable()
+{
+    QHeaderView *header = table->horizontalHeader();
+    int room = table->contentsRect().width();
+    if (table->verticalScrollBar()->isVisible())
+        room -= table->verticalScrollBar()->width();
+    if (room <= 0)
+        return;
+    const QFontMetrics f13(kitFont(13));
+    const QFontMetrics fh(header->font());
+    int excess = initialColumnWidth(4) - room;
+    std::array<int, 4> slack{};
+    int totalSlack = 0;
+    for (int column = 0; column < 4; ++column) {
+        excess += header->sectionSize(column);
+        if (userSizedColumns[size_t(column)])
+            continue;
         const QTableWidgetItem *headerItem = table->horizontalHeaderItem(column);
         const QString heading = headerItem ? headerItem->text() : QString();
-        const QString &sample = samples[column];
-        const int width = qMax(qMax(advance(f13, heading), advance(fh, heading)) + 34,
-                               qMax(advance(ft, sample), advance(f13, sample)) + 48);
-        table->horizontalHeader()->resizeSection(column, width);
+        const int least = qMax(header->minimumSectionSize(), qMax(advance(f13, heading), advance(fh, heading)) + 34);
+        slack[size_t(column)] = qMax(0, header->sectionSize(column) - least);
+        totalSlack += slack[size_t(column)];
+    }
+    if (excess <= 0 || totalSlack <= 0)
+        return;
+    const int take = qMin(excess, totalSlack);
+    std::array<int, 4> share{};
+    int left = take;
+    for (size_t column = 0; column < 4; ++column) {
+        share[column] = int(qint64(slack[column]) * take / totalSlack);
+        left -= share[column];
+    }
+    // What the rounding left over comes from the first columns that still have room.
+    for (size_t column = 0; column < 4 && left > 0; ++column) {
+        const int more = qMin(left, slack[column] - share[column]);
+        share[column] += more;
+        left -= more;
+    }
+    adjustingColumns = true;
+    for (int column = 0; column < 4; ++column) {
+        if (share[size_t(column)] > 0)
+            header->resizeSection(column, header->sectionSize(column) - share[size_t(column)]);
     }
     adjustingColumns = false;
 }
@@ -547,6 +619,8 @@ void AlarmListWidget::refresh()
             table->setColumnWidth(3, qMax(table->columnWidth(3), qMin(stateWidth + 48, 260)));
         adjustingColumns = false;
     }
+    if (isVisible())
+        fitColumnsToTable();
     table->clearSelection();
     table->setCurrentCell(-1, -1);
     if (reselect >= 0) {

@@ -98,6 +98,9 @@ private:
     void updateSelection();
     void acknowledgeSelected();
     void initColumnWidths();
+    int initialColumnWidth(int column) const;
+    void fitColumnsToTable();
+    void updateToolbar();
     void buildFilterControls(QVBoxLayout *panelLayout);
     void updateFilters();
     void resetFilters();

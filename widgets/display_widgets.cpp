@@ -540,16 +540,24 @@ void LedWidget::updateLayoutGeometry()
         box->setContentsMargins(left, 0, 4, 0);
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    if (m_multiState) {
-        const QMargins margins = box->contentsMargins();
-        const int available = std::max(0, width() - margins.left() - margins.right());
-        const QFontMetrics metrics(m_label->font());
-        const QString full = toolTip();
-        if (metrics.horizontalAdvance(full) > available)
-            m_label->setText(metrics.elidedText(accessibleDescription(), Qt::ElideMiddle, available));
-        else
-            m_label->setText(full);
-    }
+    // A label that does not fit shows the status (or, without one, the label) shortened; the
+    // tool tip keeps the whole text, in the on-off mode too.
+    const QMargins margins = box->contentsMargins();
+    const int available = std::max(0, width() - margins.left() - margins.right());
+    const QFontMetrics metrics(m_label->font());
+    const QString status = accessibleDescription();
+    const QString label = text("label");
+    const QString full = status.isEmpty() ? label
+                         : label.isEmpty() ? status
+                                           : QStringLiteral("%1 · %2").arg(label, status);
+    const bool squeezed = metrics.horizontalAdvance(full) > available;
+    if (squeezed)
+        m_label->setText(status.isEmpty() ? metrics.elidedText(full, Qt::ElideRight, available)
+                                          : metrics.elidedText(status, Qt::ElideMiddle, available));
+    else
+        m_label->setText(full);
+    if (!m_multiState)
+        setToolTip(squeezed ? full : QString());
 }
 
 QColor LedWidget::lampColor() const

@@ -721,16 +721,28 @@ void showInheritedParser(LumoraQt::ComboBox *combo, const QString &projectParser
     const int index = combo->findData(QString(LinkParser::Inherit));
     if (index < 0)
         return;
-    QString label = projectParserMode;
-    if (projectParserMode == QLatin1String("modbus"))
-        label = QStringLiteral("Modbus RTU");
-    else if (projectParserMode == QLatin1String("modbus_tcp"))
-        label = QStringLiteral("Modbus TCP");
-    else if (projectParserMode == QLatin1String("modbus_ascii"))
-        label = QStringLiteral("Modbus ASCII");
-    else if (projectParserMode == QLatin1String("line"))
-        label = translated("文本");
-    combo->setItemText(index, translated("跟随工程（%1）").arg(label));
+    combo->setItemText(index, translated("跟随工程（%1）").arg(parserModeLabel(projectParserMode)));
+}
+
+QString parserModeLabel(const QString &mode)
+{
+    if (mode == QLatin1String("modbus"))
+        return QStringLiteral("Modbus RTU");
+    if (mode == QLatin1String("modbus_tcp"))
+        return QStringLiteral("Modbus TCP");
+    if (mode == QLatin1String("modbus_ascii"))
+        return QStringLiteral("Modbus ASCII");
+    if (mode == QLatin1String("line"))
+        return translated("文本");
+    return translated(mode);
+}
+
+void addParserItems(LumoraQt::ComboBox *combo, const QList<QString> &modes)
+{
+    if (!combo)
+        return;
+    for (const QString &mode : modes)
+        combo->addItem(parserModeLabel(mode), QIcon(), mode);
 }
 
 QColor chooseColor(const QColor &initial, const QString &title, QWidget *parent)

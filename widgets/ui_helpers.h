@@ -67,6 +67,11 @@ QString selectedValue(const LumoraQt::ComboBox *combo);
 bool selectValue(LumoraQt::ComboBox *combo, const QString &value);
 // One item per value: display text translated(value), user data the value, in list order.
 void addValueItems(LumoraQt::ComboBox *combo, const QList<QString> &values);
+// The name a receive parser mode is shown by: "Modbus RTU", "Modbus TCP", "Modbus ASCII", the
+// translated "文本" for "line"; any other mode translated as a word ("hex" stays as it is).
+QString parserModeLabel(const QString &mode);
+// One item per parser mode: display text parserModeLabel(mode), user data the stored mode.
+void addParserItems(LumoraQt::ComboBox *combo, const QList<QString> &modes);
 // Relabels the parser choice standing for the project's parser ("项目设置" as user data) to
 // "跟随工程（%1）" with the project's mode; nothing when the box has no such item.
 void showInheritedParser(LumoraQt::ComboBox *combo, const QString &projectParserMode);

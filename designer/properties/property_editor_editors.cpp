@@ -631,6 +631,8 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
                 box->addItem(option == ParseMode::CanSignal ? translated("CAN 按位取值") : translated(option), QIcon(),
                              option);
             }
+        } else if (key == QLatin1String("defaultParser")) {
+            addParserItems(box, def.options);
         } else {
             addValueItems(box, def.options);
         }

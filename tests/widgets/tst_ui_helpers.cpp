@@ -606,6 +606,26 @@ private Q_SLOTS:
         showInheritedParser(nullptr, mode);
     }
 
+    // The parse-mode list names the modes; what is stored stays the mode word.
+    void parserItemsShowNamesAndKeepTheStoredMode()
+    {
+        LumoraQt::ComboBox combo;
+        addParserItems(&combo, {QString(LinkParser::Inherit), QStringLiteral("line"), QStringLiteral("hex"),
+                                QStringLiteral("modbus"), QStringLiteral("modbus_tcp"), QStringLiteral("modbus_ascii")});
+        QStringList texts;
+        QStringList data;
+        for (int index = 0; index < combo.count(); ++index) {
+            texts.append(combo.itemText(index));
+            data.append(combo.itemData(index).toString());
+        }
+        QCOMPARE(texts, (QStringList{"项目设置", "文本", "hex", "Modbus RTU", "Modbus TCP", "Modbus ASCII"}));
+        QCOMPARE(data, (QStringList{"项目设置", "line", "hex", "modbus", "modbus_tcp", "modbus_ascii"}));
+        QVERIFY(selectValue(&combo, QStringLiteral("modbus_tcp")));
+        QCOMPARE(selectedValue(&combo), QStringLiteral("modbus_tcp"));
+        QCOMPARE(combo.currentText(), QStringLiteral("Modbus TCP"));
+        addParserItems(nullptr, {QStringLiteral("line")});
+    }
+
     void theColourPickerGivesTheChosenColour_data()
     {
         QTest::addColumn<QColor>("initial");

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
@@ -41,7 +43,6 @@ DataSendCardWidget::DataSendCardWidget(const WidgetMeta &meta, QWidget *parent)
     titleLabel->setTextFormat(Qt::PlainText);
     descriptionLabel = new LumoraQt::CaptionLabel(this);
     descriptionLabel->setTextFormat(Qt::PlainText);
-    descriptionLabel->setWordWrap(true);
 
     auto *inputRow = new QHBoxLayout;
     inputRow->setSpacing(8);
@@ -109,7 +110,7 @@ void DataSendCardWidget::apply()
     canMode = mode == ManualCommand::Can;
     titleLabel->setText(text("title"));
     const QString target = text("commandTargetId");
-    descriptionLabel->setText(target.isEmpty() ? translated("自动匹配唯一连接") : target);
+    showDescription(target.isEmpty() ? translated("自动匹配唯一连接") : target);
     input->setAccessibleName(canMode ? translated("CAN 报文") : translated("数据发送"));
     optionsRow->setVisible(!canMode);
     {
@@ -145,8 +146,25 @@ void DataSendCardWidget::refreshDescription()
     if (!running)
         return;
     const DataRoute route{text("commandTargetId"), text("commandEndpoint")};
-    descriptionLabel->setText(
-        running->commandTargetText(canMode ? EncodedCommand::RawCanFrame : EncodedCommand::Bytes, route));
+    showDescription(running->commandTargetText(canMode ? EncodedCommand::RawCanFrame : EncodedCommand::Bytes, route));
+}
+
+// The card keeps its height, so a description that would wrap past it shows on one line,
+// shortened, with the whole text as tool tip.
+void DataSendCardWidget::showDescription(const QString &text)
+{
+    description = text;
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(0, contentsRect().width() - margins.left() - margins.right());
+    const QString shown = descriptionLabel->fontMetrics().elidedText(description, Qt::ElideRight, room);
+    descriptionLabel->setText(shown);
+    descriptionLabel->setToolTip(shown == description ? QString() : description);
+}
+
+void DataSendCardWidget::resizeEvent(QResizeEvent *event)
+{
+    HmiWidget::resizeEvent(event);
+    showDescription(description);
 }
 
 void DataSendCardWidget::onAttached()

@@ -48,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void apply() override;
     void onAttached() override;
     void periodicSendChanged(bool running) override;
@@ -55,6 +56,7 @@ protected:
 private:
     void refreshInputOptions();
     void refreshDescription();
+    void showDescription(const QString &text);
     int inputInterval() const;
 
     QLabel *titleLabel = nullptr;
@@ -68,6 +70,8 @@ private:
     LumoraQt::ComboBox *newlineBox = nullptr;
 
     QJsonObject lastFieldValues;
+    // The description as composed; the label may show it shortened.
+    QString description;
     bool sendingFields = false;
     bool canMode = false;
 };

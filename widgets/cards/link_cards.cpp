@@ -73,7 +73,7 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
     fieldGrid->setColumnStretch(1, 1);
 
     parserCombo = new LumoraQt::ComboBox(this);
-    addValueItems(parserCombo, enumOptions(meta, u"defaultParser"));
+    addParserItems(parserCombo, enumOptions(meta, u"defaultParser"));
     parserCombo->hide();
 
     // 6. Measured with the installed language, so switching texts never resizes the button.

@@ -137,7 +137,7 @@ void TstLinkCards::parserChoiceAtAttachFollowsTemplatesAndRole_data()
         << "接收模板组 · 2 个" << QStringList() << false;
     QTest::newRow("an unknown id leaves the card's parser and no slave")
         << QJsonObject{{"receiveFrameTemplateId", "missing"}, {"defaultParser", "modbus"}, {"modbusRole", "从站"}}
-        << "line" << "modbus" << "modbus" << QStringList() << false;
+        << "line" << "modbus" << "Modbus RTU" << QStringList() << false;
     QTest::newRow("slave on the project's modbus_tcp")
         << QJsonObject{{"defaultParser", "项目设置"}, {"modbusRole", "从站"}} << "modbus_tcp" << "项目设置"
         << "跟随工程（Modbus TCP）" << QStringList{"项目设置", "modbus", "modbus_tcp"} << true;
@@ -145,7 +145,7 @@ void TstLinkCards::parserChoiceAtAttachFollowsTemplatesAndRole_data()
         << QJsonObject{{"defaultParser", "项目设置"}, {"modbusRole", "从站"}, {"receiveFrameTemplateId", "t1"}}
         << "modbus_tcp" << kTemplateChoice.toString() << "模板 · Pump" << QStringList() << false;
     QTest::newRow("master on modbus runs no slave")
-        << QJsonObject{{"defaultParser", "modbus"}, {"modbusRole", "主站"}} << "line" << "modbus" << "modbus"
+        << QJsonObject{{"defaultParser", "modbus"}, {"modbusRole", "主站"}} << "line" << "modbus" << "Modbus RTU"
         << QStringList() << false;
 }
 
