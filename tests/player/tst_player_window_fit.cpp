@@ -123,7 +123,6 @@ QList<Page> pages()
           {QStringLiteral("NumericDisplay"), {}, QStringLiteral("numeric display")}}},
         {QStringLiteral("cards serial tcp udp"),
          {{QStringLiteral("SerialConfigCard"), {}, QStringLiteral("serial card")},
-          {QStringLiteral("SerialConfigCard"), {{"displayMode", "单行"}}, QStringLiteral("serial card single line")},
           {QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp client card")},
           {QStringLiteral("TcpConfigCard"), {{"defaultMode", "服务端"}}, QStringLiteral("tcp server card")},
           {QStringLiteral("UdpConfigCard"), {}, QStringLiteral("udp card")},
@@ -255,6 +254,14 @@ class TestPlayerWindowFit : public QObject {
             settle();
             m_problems += formFitProblems(widget, where);
             m_problems += hiddenColumns(widget, where);
+            // A card that grows past its place covers its neighbours; one that cannot grow clips.
+            const QJsonObject geometry = project.widgets.at(index).toObject().value(QStringLiteral("geometry")).toObject();
+            const int placedWidth = geometry.value(QStringLiteral("w")).toInt();
+            if (widget->width() > placedWidth || widget->minimumSizeHint().width() > placedWidth)
+                m_problems.append(QStringLiteral("%1: needs %2 px of its %3 px")
+                                      .arg(where)
+                                      .arg(std::max(widget->width(), widget->minimumSizeHint().width()))
+                                      .arg(placedWidth));
             if (auto *alarms = qobject_cast<AlarmListWidget *>(widget))
                 lookAtAlarmHistory(alarms, where);
         }

@@ -154,10 +154,16 @@ protected:
     void apply() override;
     void onAttached() override;
     void onDetached() override;
+    void arrangeForWidth(int width) override;
 
 private:
+    void arrangeFrameRow(bool stacked);
+
     QWidget *portRow = nullptr;
     QWidget *frameRow = nullptr;
+    QGridLayout *frameLayout = nullptr;
+    QWidget *parityCaption = nullptr;
+    QWidget *stopBitsCaption = nullptr;
     LumoraQt::ComboBox *portCombo = nullptr;
     LumoraQt::ToolButton *refreshButton = nullptr;
     LumoraQt::ComboBox *baudCombo = nullptr;

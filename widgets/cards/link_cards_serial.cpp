@@ -63,14 +63,13 @@ SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *
     dataBitsCombo = serialChoiceBox(frameRow, meta, u"defaultDatabits");
     parityCombo = serialChoiceBox(frameRow, meta, u"defaultParity");
     stopBitsCombo = serialChoiceBox(frameRow, meta, u"defaultStopbits");
-    auto *frameLayout = new QHBoxLayout(frameRow);
+    parityCaption = serialFrameCaption("校验", frameRow);
+    stopBitsCaption = serialFrameCaption("停止位", frameRow);
+    frameLayout = new QGridLayout(frameRow);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->setSpacing(6);
-    frameLayout->addWidget(dataBitsCombo, 1);
-    frameLayout->addWidget(serialFrameCaption("校验", frameRow), 0);
-    frameLayout->addWidget(parityCombo, 1);
-    frameLayout->addWidget(serialFrameCaption("停止位", frameRow), 0);
-    frameLayout->addWidget(stopBitsCombo, 1);
+    frameLayout->setHorizontalSpacing(6);
+    frameLayout->setVerticalSpacing(6);
+    arrangeFrameRow(false);
     frameRow->hide();
 
     flowCombo = serialChoiceBox(this, meta, u"defaultFlow");
@@ -153,6 +152,56 @@ void SerialConfigCardWidget::apply()
         addField(translated("解析模式"), parserCombo);
     }
     finishFields();
+}
+
+// Data bits, parity and stop bits share one line where the card is wide enough; in a card at its
+// start width with longer captions (English) the stop bits go below the parity, so the card keeps
+// its width instead of pushing the fields past its edge.
+void SerialConfigCardWidget::arrangeFrameRow(bool stacked)
+{
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    if (const int index = frameLayout->indexOf(stopBitsCombo); index >= 0) {
+        frameLayout->getItemPosition(index, &row, &column, &rows, &columns);
+        if ((row == 1) == stacked)
+            return;
+    }
+    while (QLayoutItem *item = frameLayout->takeAt(0))
+        delete item;
+    for (column = 0; column < 5; ++column)
+        frameLayout->setColumnStretch(column, 0);
+    frameLayout->addWidget(dataBitsCombo, 0, 0);
+    frameLayout->addWidget(parityCaption, 0, 1);
+    frameLayout->addWidget(parityCombo, 0, 2);
+    frameLayout->addWidget(stopBitsCaption, stacked ? 1 : 0, stacked ? 1 : 3);
+    frameLayout->addWidget(stopBitsCombo, stacked ? 1 : 0, stacked ? 2 : 4);
+    frameLayout->setColumnStretch(0, 1);
+    frameLayout->setColumnStretch(2, 1);
+    if (!stacked)
+        frameLayout->setColumnStretch(4, 1);
+    // The card's grid keeps the row's old minimum until told.
+    frameRow->updateGeometry();
+}
+
+void SerialConfigCardWidget::arrangeForWidth(int width)
+{
+    LinkCardBase::arrangeForWidth(width);
+    const auto least = [](const QWidget *widget) {
+        return std::max(widget->minimumSizeHint().width(), widget->minimumWidth());
+    };
+    int labels = 0;
+    for (const LumoraQt::LumoraLabelBase *label : std::as_const(fieldLabels))
+        labels = std::max(labels, least(label));
+    const QMargins margins = mainLayout()->contentsMargins();
+    const int room = width - margins.left() - margins.right() - labels - fieldLayout()->horizontalSpacing();
+    int oneLine = 4 * frameLayout->horizontalSpacing();
+    for (const QWidget *widget : {static_cast<QWidget *>(dataBitsCombo), parityCaption,
+                                  static_cast<QWidget *>(parityCombo), stopBitsCaption,
+                                  static_cast<QWidget *>(stopBitsCombo)})
+        oneLine += least(widget);
+    arrangeFrameRow(oneLine > room);
 }
 
 void SerialConfigCardWidget::refreshPorts()

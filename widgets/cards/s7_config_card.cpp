@@ -15,6 +15,8 @@
 
 #include <QGridLayout>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
@@ -50,8 +52,17 @@ S7ConfigCardWidget::S7ConfigCardWidget(const WidgetMeta &meta, QWidget *parent) 
     typeCombo = new LumoraQt::ComboBox(this);
     typeCombo->addItems({QStringLiteral("PG"), QStringLiteral("OP"), QStringLiteral("S7 Basic")});
 
-    for (const char *caption : {"地址", "端口", "机架", "插槽", "连接类型"})
-        captions.append(new LumoraQt::CaptionLabel(translated(caption), this));
+    for (const char *caption : {"地址", "端口", "机架", "插槽", "连接类型"}) {
+        auto *label = new LumoraQt::CaptionLabel(translated(caption), this);
+        // Two-word captions ("Connection type") may break between their words, never inside one,
+        // so the card's narrow face keeps its start width.
+        label->setWordWrap(true);
+        int widestWord = 0;
+        for (const QString &word : label->text().split(u' ', Qt::SkipEmptyParts))
+            widestWord = std::max(widestWord, label->fontMetrics().horizontalAdvance(word));
+        label->setMinimumWidth(widestWord);
+        captions.append(label);
+    }
 
     statusLabel = new LumoraQt::CaptionLabel(translated("S7 未连接"), this);
     statusLabel->setTextFormat(Qt::PlainText);
