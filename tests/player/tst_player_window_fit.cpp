@@ -5,27 +5,26 @@
 
 #include "player/player_window.h"
 
+#include "core/catalog/widget_meta.h"
 #include "kit/combo/combo_box.h"
 #include "kit/layout/flow_layout.h"
-#include "kit/theme.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/studio/form_fit.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/language.h"
 #include "widgets/widget_factory.h"
 
-#include "core/catalog/widget_meta.h"
-
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -138,17 +137,6 @@ QList<Page> pages()
           {QStringLiteral("ModbusSlaveTable"), {}, QStringLiteral("modbus slave table")}}},
     };
 }
-
-// The kit's dark theme for the scope's life, the light one after.
-struct ThemeScope {
-    explicit ThemeScope(bool dark)
-    {
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
-    }
-    ~ThemeScope() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
-    ThemeScope(const ThemeScope &) = delete;
-    ThemeScope &operator=(const ThemeScope &) = delete;
-};
 
 void settle()
 {
@@ -309,7 +297,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         m_language = dark ? language + QStringLiteral("-dark") : language;
         installLanguage(qApp, language);
-        const ThemeScope theme(dark);
+        const KitThemeScope theme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
         for (const Page &page : pages())
             lookAtPage(page);
         installLanguage(qApp, QStringLiteral("zh_CN"));

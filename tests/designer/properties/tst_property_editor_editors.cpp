@@ -693,6 +693,20 @@ private Q_SLOTS:
         QCOMPARE(box->itemData(0).toString(), QStringLiteral("项目设置"));
     }
 
+    // The parse modes show their names; the row commits the stored mode word.
+    void parserChoicesShowNamesAndCommitTheMode()
+    {
+        EditorFixture fixture;
+        PropDef def = propOf("defaultParser", PropKind::Choice);
+        def.options = {"项目设置", "line", "hex", "modbus", "modbus_tcp", "modbus_ascii"};
+        auto *box = qobject_cast<LumoraQt::ComboBox *>(fixture.make(def, QStringLiteral("modbus_tcp")));
+        QVERIFY(box);
+        QCOMPARE(itemTexts(box), (QStringList{"跟随工程（文本）", "文本", "hex", "Modbus RTU", "Modbus TCP", "Modbus ASCII"}));
+        QCOMPARE(box->currentData().toString(), QStringLiteral("modbus_tcp"));
+        box->setCurrentIndex(3);
+        QCOMPARE(fixture.commits.last(), QJsonValue(QStringLiteral("modbus")));
+    }
+
     void replacingTheSameChoicesOnlyMovesTheSelection()
     {
         QWidget host;
