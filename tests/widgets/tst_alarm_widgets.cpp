@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -721,6 +722,54 @@ private Q_SLOTS:
                                       qMax(mt.horizontalAdvance(s), m13.horizontalAdvance(s)) + 48);
             QCOMPARE(table->columnWidth(column), expected);
         }
+    }
+
+    // At its narrowest the list still shows all five columns: the columns it sized itself give
+    // way down to their headings, a column the user sized is left as it is.
+    void shownColumnsStayInsideTheTable()
+    {
+        WidgetFactoryScope factory;
+        QWidget host;
+        std::unique_ptr<HmiWidget> widget(createHmiWidget("AlarmList", {}, &host, {}));
+        widget->resize(480, 200);
+        host.resize(480, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *table = widget->findChild<LumoraQt::TableWidget *>("alarmTable");
+        QHeaderView *header = table->horizontalHeader();
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics heading(header->font());
+        for (int column = 0; column < 5; ++column)
+            QVERIFY2(header->sectionSize(column) >= heading.horizontalAdvance(table->horizontalHeaderItem(column)->text()),
+                     qPrintable(QString::number(column)));
+
+        header->resizeSection(2, 300);
+        widget->resize(470, 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(2), 300);
+    }
+
+    // Hidden buttons leave the toolbar: in history mode the filter button follows the mode box.
+    void theToolbarKeepsNoRoomForHiddenButtons()
+    {
+        WidgetFactoryScope factory;
+        QWidget host;
+        std::unique_ptr<HmiWidget> widget(createHmiWidget("AlarmList", {}, &host, {}));
+        widget->resize(800, 320);
+        host.resize(800, 320);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *mode = widget->findChild<LumoraQt::ComboBox *>("alarmMode");
+        auto *filter = widget->findChild<LumoraQt::PushButton *>("alarmFilterToggle");
+        auto *exportFiltered = widget->findChild<LumoraQt::PushButton *>("alarmExportFiltered");
+        mode->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(filter->x(), mode->x() + mode->width() + 6);
+        QCOMPARE(exportFiltered->x(), filter->x() + filter->width() + 6);
+        mode->setCurrentIndex(0);
+        auto *acknowledge = widget->findChild<LumoraQt::PushButton *>("alarmAcknowledgeSelected");
+        QTRY_COMPARE(acknowledge->x(), mode->x() + mode->width() + 6);
+        QVERIFY(exportFiltered->isHidden());
     }
 
     void automaticWideningOnlyGrowsAndStopsAtItsLimit()
