@@ -160,6 +160,20 @@ AlarmState alarmState(bool active, bool known, bool acknowledged, bool silenced)
     return alarm;
 }
 
+// A detached alarm list shown in a window of its size.
+struct ShownAlarmList {
+    explicit ShownAlarmList(QSize size) : widget(createHmiWidget("AlarmList", {}, &host, {}))
+    {
+        widget->resize(size);
+        host.resize(size);
+        host.show();
+    }
+
+    WidgetFactoryScope factory;
+    QWidget host;
+    std::unique_ptr<HmiWidget> widget;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<tmsl::AlarmState>)
@@ -728,13 +742,9 @@ private Q_SLOTS:
     // way down to their headings, a column the user sized is left as it is.
     void shownColumnsStayInsideTheTable()
     {
-        WidgetFactoryScope factory;
-        QWidget host;
-        std::unique_ptr<HmiWidget> widget(createHmiWidget("AlarmList", {}, &host, {}));
-        widget->resize(480, 200);
-        host.resize(480, 200);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ShownAlarmList shown(QSize(480, 200));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        HmiWidget *widget = shown.widget.get();
         auto *table = widget->findChild<LumoraQt::TableWidget *>("alarmTable");
         QHeaderView *header = table->horizontalHeader();
         QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
@@ -752,13 +762,9 @@ private Q_SLOTS:
     // Hidden buttons leave the toolbar: in history mode the filter button follows the mode box.
     void theToolbarKeepsNoRoomForHiddenButtons()
     {
-        WidgetFactoryScope factory;
-        QWidget host;
-        std::unique_ptr<HmiWidget> widget(createHmiWidget("AlarmList", {}, &host, {}));
-        widget->resize(800, 320);
-        host.resize(800, 320);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ShownAlarmList shown(QSize(800, 320));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        HmiWidget *widget = shown.widget.get();
         auto *mode = widget->findChild<LumoraQt::ComboBox *>("alarmMode");
         auto *filter = widget->findChild<LumoraQt::PushButton *>("alarmFilterToggle");
         auto *exportFiltered = widget->findChild<LumoraQt::PushButton *>("alarmExportFiltered");
