@@ -112,10 +112,21 @@ Likeness documentLikeness(const Project &current, const Project &previous)
 
 // The canvas of the project, its items built with the project's enumeration tables, which the
 // scene itself is given only afterwards: a table-driven choice is then made once, not empty first.
-bool buildWithTables(DesignScene &scene, const Project &project, QString *error)
+bool buildWithTables(DesignScene &scene, const Project &project, QString *error,
+                     QList<CanvasItem *> *changedRoots = nullptr)
 {
     const HmiWidgetTablesScope tables(project.enumTables);
-    return scene.applyWidgets(project.widgets, error);
+    return scene.applyWidgets(project.widgets, error, changedRoots);
+}
+
+// Whether the projects are the same apart from their widget trees.
+bool sameApartFromWidgets(const Project &current, const Project &previous)
+{
+    return current.appName == previous.appName && current.icon == previous.icon
+        && current.canvasWidth == previous.canvasWidth && current.canvasHeight == previous.canvasHeight
+        && current.gridSize == previous.gridSize && current.serial == previous.serial
+        && current.bitProfiles == previous.bitProfiles && current.frameTemplates == previous.frameTemplates
+        && current.enumTables == previous.enumTables && current.logic == previous.logic;
 }
 
 } // namespace
@@ -265,10 +276,18 @@ void DesignerPage::restore(int index)
     // back: the selection cleared while the canvas is rebuilt would otherwise build the old
     // project's form first, and then the new one's, before the selected item's. The project form
     // is built only when the step changed what it shows (a move of widgets leaves it as it is).
-    propertyEditor->releaseItem();
+    // A step that changed only values of the one item whose form is shown keeps that form and
+    // puts the values into its rows, as typing them would.
+    const bool keepForm = selected.size() == 1 && propertyEditor->item == selected.constFirst();
+    if (keepForm)
+        propertyEditor->releaseItemKeepingForm();
+    else
+        propertyEditor->releaseItem();
     restoringSelection = true;
+    const qsizetype rootCount = scene->topLevelItems().size();
+    QList<CanvasItem *> changedRoots;
     QString error;
-    if (!buildWithTables(*scene, restored, &error)) {
+    if (!buildWithTables(*scene, restored, &error, &changedRoots)) {
         restoringSelection = false;
         onSelectionChanged();
         Q_EMIT notify(tr("无法撤销"), error, true);
@@ -276,6 +295,7 @@ void DesignerPage::restore(int index)
     }
     historyIndex = index;
     lastLabel.clear();
+    const bool onlyWidgetsChanged = keepForm && sameApartFromWidgets(restored, project);
     project = restored;
     applyProjectSettings();
 
@@ -291,6 +311,13 @@ void DesignerPage::restore(int index)
 
     scene->selectIds(selectedIds);
     restoringSelection = false;
+    if (keepForm) {
+        const QList<CanvasItem *> reselected = scene->selectedCanvasItems();
+        const bool oneItemChanged = onlyWidgetsChanged && reselected.size() == 1 && changedRoots.size() == 1
+            && changedRoots.constFirst() == reselected.constFirst() && scene->topLevelItems().size() == rootCount;
+        if (!oneItemChanged || !propertyEditor->reuseReleasedForm(reselected.constFirst()))
+            propertyEditor->releaseItem();
+    }
     if (scene->selectedCanvasItems().size() != 1 && !propertyEditor->showsCurrentProjectForm())
         propertyEditor->setProject(&project);
     onSelectionChanged();

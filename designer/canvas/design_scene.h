@@ -65,8 +65,9 @@ public:
     // included, cannot be built; the old content then stays. Emits no modified.
     bool loadWidgets(const QJsonArray &widgets, QString *error = nullptr);
     // The same result as loadWidgets, but top-level items whose JSON is unchanged stay as they
-    // are and only the others are built: undo and redo of one edit touch one item.
-    bool applyWidgets(const QJsonArray &widgets, QString *error = nullptr);
+    // are and only the others are built: undo and redo of one edit touch one item. changedRoots
+    // receives the top-level items built anew or moved back.
+    bool applyWidgets(const QJsonArray &widgets, QString *error = nullptr, QList<CanvasItem *> *changedRoots = nullptr);
     QJsonArray widgetsJson() const;
     // The same, with a number in revisionWithoutBindings that changes whenever the tree changes in
     // anything but a widget's "binding"; equal numbers mean the same tree apart from bindings, also
@@ -159,6 +160,10 @@ private:
     // Builds one widget tree whole, or nothing with the error naming the type that failed: a
     // nested child that cannot be built would vanish on the next save.
     CanvasItem *buildWholeItem(const QJsonObject &node, QString *error) const;
+    // Whether a top-level item just added lands above every item of the known stack (bottom
+    // first): the scene puts an item above those of a lower z and, at equal z, above the items
+    // added before it.
+    static bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack);
     void itemGestureFinished(CanvasItem *item, bool resized);
     void nudgeSelection(int dx, int dy);
 

@@ -11,6 +11,9 @@
 #include <QPointF>
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace tmsl {
 
 namespace {
@@ -27,9 +30,22 @@ QJsonObject withoutPosition(QJsonObject node)
 
 } // namespace
 
-bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
+bool DesignScene::landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack)
 {
+    if (item->parentItem() || (item->flags() & QGraphicsItem::ItemStacksBehindParent))
+        return false;
+    if (stack.isEmpty())
+        return true;
+    const CanvasItem *top = stack.constLast();
+    return !(top->flags() & QGraphicsItem::ItemStacksBehindParent) && item->zValue() >= top->zValue();
+}
+
+bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error, QList<CanvasItem *> *changedRoots)
+{
+    if (changedRoots)
+        changedRoots->clear();
     const QList<CanvasItem *> roots = topLevelItems();
+    const bool stackKnown = m_topLevelKnown;
     QHash<QString, QList<CanvasItem *>> rootsById;
     for (CanvasItem *root : roots)
         rootsById[root->id].append(root);
@@ -87,6 +103,11 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
         built.append(item);
         wanted.append(item);
     }
+    if (changedRoots) {
+        *changedRoots = built;
+        for (const auto &[item, position] : std::as_const(moved))
+            changedRoots->append(item);
+    }
     if (built.isEmpty() && wanted == roots)
         return true;
 
@@ -94,19 +115,46 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error)
     m_dropTarget = nullptr;
     // The selection goes first, while every item is whole (see clearAll).
     clearSelection();
+    // The stack is followed as in a paste, instead of sorting every graphics item again.
+    std::optional<QList<CanvasItem *>> stack;
+    if (stackKnown) {
+        stack.emplace();
+        stack->reserve(wanted.size());
+    }
     for (CanvasItem *root : roots) {
         if (!kept.contains(root))
             delete root;
+        else if (stack)
+            stack->append(root);
     }
     for (CanvasItem *item : std::as_const(built)) {
         addItem(item);
         adopt(item);
+        if (stack) {
+            if (landsOnTop(item, *stack))
+                stack->append(item);
+            else
+                stack.reset();
+        }
+    }
+    if (stack && m_itemsDestroying == 0) {
+        m_topLevel = std::move(*stack);
+        m_topLevelKnown = true;
     }
     // New items land on top; stack every item just below the next one so the order is the tree's.
     if (topLevelItems() != wanted) {
         for (qsizetype index = wanted.size() - 2; index >= 0; --index)
             wanted.at(index)->stackBefore(wanted.at(index + 1));
         forgetTopLevelItems();
+        // At one z, stackBefore leaves exactly that order.
+        const bool oneZ = std::all_of(wanted.cbegin(), wanted.cend(), [&wanted](const CanvasItem *item) {
+            return item->zValue() == wanted.constFirst()->zValue()
+                && !(item->flags() & QGraphicsItem::ItemStacksBehindParent);
+        });
+        if (oneZ && m_itemsDestroying == 0) {
+            m_topLevel = wanted;
+            m_topLevelKnown = true;
+        }
     }
     refreshSlaveTables();
     return true;

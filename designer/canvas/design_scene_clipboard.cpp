@@ -25,19 +25,6 @@ double pastedCoordinate(const QJsonValue &value, double fallback)
     return qBound(-1e6, read, 1e6);
 }
 
-// True when the top-level item, just added to the scene, stacks above every item of the stack
-// (bottom first): the scene puts an item above those of a lower z and, at equal z, above the
-// items added before it.
-bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack)
-{
-    if (item->parentItem() || (item->flags() & QGraphicsItem::ItemStacksBehindParent))
-        return false;
-    if (stack.isEmpty())
-        return true;
-    const CanvasItem *top = stack.constLast();
-    return !(top->flags() & QGraphicsItem::ItemStacksBehindParent) && item->zValue() >= top->zValue();
-}
-
 // The corner coordinate kept inside [0, limit - extent] unless the group is larger than the limit.
 double pastedCornerWithin(double coordinate, double extent, double limit)
 {

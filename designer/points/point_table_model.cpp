@@ -54,10 +54,13 @@ QString connectionText(const PointRow &row)
 }
 
 // The fields that decide what a row shows; searchText already holds every displayed text.
+// Equal in everything the row shows and is searched in.
 bool sameShownRow(const PointRow &a, const PointRow &b)
 {
-    return a.searchText == b.searchText && a.references == b.references && a.issues == b.issues && a.mode == b.mode
-        && a.unassigned == b.unassigned;
+    return a.name == b.name && a.group == b.group && a.sourceCardId == b.sourceCardId
+        && a.resolvedCardId == b.resolvedCardId && a.endpoint == b.endpoint && a.source == b.source
+        && a.unit == b.unit && a.binding == b.binding && a.references == b.references && a.issues == b.issues
+        && a.mode == b.mode && a.unassigned == b.unassigned;
 }
 
 } // namespace
@@ -167,13 +170,7 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
             break;
         }
         }
-        const QString bindingJson = QString::fromUtf8(QJsonDocument(binding).toJson(QJsonDocument::Compact));
-        for (const QString *part : {&row.name, &row.group, &row.sourceCardId, &row.resolvedCardId, &row.endpoint,
-                                    &row.source, &row.unit}) {
-            row.searchText += *part;
-            row.searchText += QLatin1Char('\n');
-        }
-        row.searchText += bindingJson;
+        row.binding = binding;
         fresh.append(std::move(row));
     }
 
@@ -230,13 +227,24 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
     return false;
 }
 
+QString PointRow::searchText() const
+{
+    QString text;
+    for (const QString *part : {&name, &group, &sourceCardId, &resolvedCardId, &endpoint, &source, &unit}) {
+        text += *part;
+        text += QLatin1Char('\n');
+    }
+    text += QString::fromUtf8(QJsonDocument(binding).toJson(QJsonDocument::Compact));
+    return text;
+}
+
 QString PointTableModel::foldedSearchText(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return QString();
     QString &folded = m_foldedSearch[row];
     if (folded.isNull())
-        folded = m_rows.at(row).searchText.toCaseFolded();
+        folded = m_rows.at(row).searchText().toCaseFolded();
     return folded;
 }
 

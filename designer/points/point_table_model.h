@@ -7,6 +7,7 @@
 #include "core/document/project_issue.h"
 
 #include <QAbstractTableModel>
+#include <QJsonObject>
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -43,14 +44,18 @@ struct PointRow {
     QString resolvedCardId;
     QString source;
     QString unit;
-    // name, group, sourceCardId, resolvedCardId, endpoint, source, unit and the binding as compact
-    // JSON, one per line: what the search text is looked for in.
-    QString searchText;
+    // The point's binding, as stored.
+    QJsonObject binding;
     QStringList issues;
     int references = 0;
     PointMode mode = PointMode::Device;
     // A device point without a usable connection: a source issue, a source problem or no card.
     bool unassigned = false;
+
+    // name, group, sourceCardId, resolvedCardId, endpoint, source, unit and the binding as compact
+    // JSON, one per line: what the search text is looked for in. Made when asked for, as most
+    // updates are never searched.
+    QString searchText() const;
 
     // Whether the row lies in a navigation scope: ["group", g], ["card", c], ["card", c, e],
     // ["automatic"], ["unassigned"], ["formula"] or ["parameter"]; a missing argument counts as an

@@ -21,6 +21,7 @@
 #include "kit/notice/info_bar.h"
 #include "kit/spin/spin_box.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -30,12 +31,15 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace tmsl {
 
@@ -156,15 +160,7 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
 
     const QString label = QStringLiteral("property:%1:%2:%3").arg(item->id, stored, detail);
     if (!isStructuralCommit(type, key, hasModbusValue)) {
-        if (heightBox && item->isLinkCard()) {
-            // The flag keeps the box's own change from coming back as a commit.
-            rebuilding = true;
-            heightBox->setMinimum(int(std::ceil(item->minimumHeight())));
-            rebuilding = false;
-            refreshGeometry();
-        }
-        refreshGeometry();
-        refreshNumericRows();
+        refreshAfterValueCommit();
         const int scroll = verticalScrollBar()->value();
         const std::optional<int> offset = rowOffset(key);
         updateVisibility();
@@ -198,6 +194,114 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         },
         Qt::QueuedConnection);
     Q_EMIT modified(label);
+}
+
+void PropertyEditor::refreshAfterValueCommit()
+{
+    if (heightBox && item->isLinkCard()) {
+        // The flag keeps the box's own change from coming back as a commit.
+        rebuilding = true;
+        heightBox->setMinimum(int(std::ceil(item->minimumHeight())));
+        rebuilding = false;
+        refreshGeometry();
+    }
+    refreshGeometry();
+    refreshNumericRows();
+}
+
+namespace {
+
+// Keys whose commit stores or shows more than the value itself (companion settings, repairs,
+// follow-up templates, curve captions, the scene's bit profiles).
+bool commitHasSideEffects(const QString &key)
+{
+    static const QSet<QString> keys{
+        QStringLiteral("commandMode"),     QStringLiteral("curveParseMode"), QStringLiteral("triggerMode"),
+        QStringLiteral("mbFunc"),          QStringLiteral("canTransport"),   QStringLiteral("canId"),
+        QStringLiteral("commandTargetId"), QStringLiteral("commandEndpoint"), QStringLiteral("commandInputs"),
+        QStringLiteral("curveSourceCardId"), QStringLiteral("sourceCardId"), QStringLiteral("bitProfile"),
+        QStringLiteral("defaultAdapter"),  QStringLiteral("zlgModel"),       QStringLiteral("curveName"),
+        QStringLiteral("curveKey"),        QStringLiteral("curveCount")};
+    return keys.contains(key) || !cardEndpointKey(key).isEmpty();
+}
+
+QJsonObject withoutProperties(QJsonObject node)
+{
+    node.remove(QLatin1String("properties"));
+    return node;
+}
+
+} // namespace
+
+void PropertyEditor::releaseItemKeepingForm()
+{
+    CanvasItem *shown = item.data();
+    const bool bindingForm = bindingOnly;
+    releaseItem();
+    if (!shown || !shown->meta || !content)
+        return;
+    ReleasedForm released;
+    released.meta = shown->meta;
+    released.node = withoutProperties(shown->toJson());
+    released.properties = shown->properties;
+    released.editorPage = shown->editorPage;
+    released.bindingOnly = bindingForm;
+    releasedForm = std::move(released);
+}
+
+bool PropertyEditor::reuseReleasedForm(CanvasItem *canvasItem)
+{
+    std::optional<ReleasedForm> released = std::exchange(releasedForm, std::nullopt);
+    if (!released || !canvasItem || item || !content || canvasItem->meta != released->meta
+        || canvasItem->editorPage != released->editorPage || bindingOnly != released->bindingOnly
+        || withoutProperties(canvasItem->toJson()) != released->node)
+        return false;
+    // A field the user is typing in goes with the step, as its own undo would hold what the page
+    // just took back: the form is built anew.
+    if (const QWidget *focus = QApplication::focusWidget(); focus && content->isAncestorOf(focus))
+        return false;
+    // The keys whose values differ, each shown by a kind editor of its own that a commit of it
+    // keeps: the form then ends as if the values had been typed into it.
+    const QString &type = canvasItem->meta->type;
+    const bool hasModbusValue = canvasItem->meta->prop(u"mbValue") != nullptr;
+    const QJsonObject &now = canvasItem->properties;
+    QStringList changed;
+    const auto acceptable = [&](const QString &key) {
+        if (now.value(key) == released->properties.value(key))
+            return true;
+        if (!canvasItem->meta->prop(key) || !valueSetters.contains(key) || isStructuralCommit(type, key, hasModbusValue)
+            || commitHasSideEffects(key))
+            return false;
+        changed.append(key);
+        return true;
+    };
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (!acceptable(it.key()))
+            return false;
+    }
+    for (auto it = released->properties.begin(); it != released->properties.end(); ++it) {
+        if (!now.contains(it.key()) && !acceptable(it.key()))
+            return false;
+    }
+    item = canvasItem;
+    // The rows above store under their own keys (not a curve's or a page's).
+    for (const QString &key : std::as_const(changed)) {
+        if (storageKey(key) != key) {
+            item = nullptr;
+            return false;
+        }
+    }
+    connect(canvasItem, &QObject::destroyed, this, &PropertyEditor::queueRebuild);
+    connect(canvasItem, &CanvasItem::editorPageChanged, this, &PropertyEditor::queueRebuild);
+    bindingPassInputs.reset();
+    expressionCommitInputs.reset();
+    rebuilding = true;
+    for (const QString &key : std::as_const(changed))
+        valueSetters.value(key)(itemValue(*canvasItem->meta->prop(key)));
+    rebuilding = false;
+    refreshAfterValueCommit();
+    updateVisibility();
+    return true;
 }
 
 void PropertyEditor::rebuildKeepingScroll(int scroll)

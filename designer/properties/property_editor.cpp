@@ -123,6 +123,7 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
 
 void PropertyEditor::releaseItem()
 {
+    releasedForm.reset();
     if (!item)
         return;
     disconnect(item.data(), nullptr, this, nullptr);
@@ -272,6 +273,8 @@ void PropertyEditor::clearContent()
     modbusMapPath.clear();
     bindingPassInputs.reset();
     expressionCommitInputs.reset();
+    releasedForm.reset();
+    valueSetters.clear();
     rows.clear();
     helpButtons.clear();
     bindingFields.clear();

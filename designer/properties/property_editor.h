@@ -73,6 +73,12 @@ public:
     // items and then shows a form itself (showItem, showProjectForm). Until then the rows commit
     // nothing.
     void releaseItem();
+    // releaseItem, keeping the form for reuseReleasedForm.
+    void releaseItemKeepingForm();
+    // Shows the item in the form kept by releaseItemKeepingForm when the item is the released one
+    // rebuilt and differs from it only in properties whose rows take a value in place, as a commit
+    // of them through their rows leaves the form; false, with the form kept no longer, otherwise.
+    bool reuseReleasedForm(CanvasItem *canvasItem);
     // True while the form shown is the project form built from the project as it is now (all but
     // the widget tree, which that form does not show): showing no item would build the same form.
     bool showsCurrentProjectForm() const;
@@ -330,9 +336,32 @@ private:
     // The bit profile that form showed.
     QString projectFormProfile;
 
+    // The item let go by releaseItemKeepingForm: its node without "properties", its properties,
+    // and how its form was shown.
+    struct ReleasedForm {
+        ReleasedForm() {}
+        const WidgetMeta *meta = nullptr;
+        QJsonObject node;
+        QJsonObject properties;
+        int editorPage = 0;
+        bool bindingOnly = false;
+    };
+    std::optional<ReleasedForm> releasedForm;
+    // How the rows of the kind editors take a stored value anew (as when built with it), by key.
+    QHash<QString, std::function<void(const QJsonValue &)>> valueSetters;
+    // Set while a generic row of the item form makes its editor: only those rows keep setters.
+    bool keepingValueSetters = false;
+    void keepValueSetter(const QString &key, std::function<void(const QJsonValue &)> setter)
+    {
+        if (keepingValueSetters)
+            valueSetters.insert(key, std::move(setter));
+    }
+
     // The editors chosen by the property's kind alone.
     QWidget *createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
     void clearContent();
+    // What a commit that keeps the form refreshes besides the visibility pass: geometry and numeric rows.
+    void refreshAfterValueCommit();
     void queueRebuild();
     void geometryBoxChanged(int index, int value);
     void renameFromIdEdit(QLineEdit *edit);

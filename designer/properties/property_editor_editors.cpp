@@ -566,6 +566,10 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         if (key == QLatin1String("imagePath") || key == QLatin1String("modbusMapFile")
             || key == QLatin1String("dbcFile"))
             return propertyFileChooser(this, parent, edit, key);
+        keepValueSetter(key, [edit](const QJsonValue &stored) {
+            edit->setText(propertyValueText(stored));
+            edit->setCursorPosition(0);
+        });
         return edit;
     }
 
@@ -576,6 +580,9 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         toggle->setChecked(value.isBool() ? value.toBool() : value.toDouble() != 0.0);
         connect(toggle, &LumoraQt::SwitchButton::checkedChanged, toggle,
                 [commit](bool checked) { commit(QJsonValue(checked)); });
+        keepValueSetter(key, [toggle](const QJsonValue &stored) {
+            toggle->setChecked(stored.isBool() ? stored.toBool() : stored.toDouble() != 0.0);
+        });
         return toggle;
     }
 
@@ -605,6 +612,11 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
             const QColor chosen = chooseColor(QColor::fromString(edit->text()), translated("选择颜色"), container);
             if (guarded && chosen.isValid())
                 guarded->setText(chosen.name(QColor::HexRgb));
+        });
+        // The swatch follows the text.
+        keepValueSetter(key, [edit](const QJsonValue &stored) {
+            edit->setText(propertyValueText(stored));
+            edit->setCursorPosition(0);
         });
         return container;
     }
@@ -638,9 +650,15 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         }
         if (key == QLatin1String("defaultParser") && project)
             showInheritedParser(box, project->parserType());
-        if (!selectValue(box, propertyValueText(value)) && box->count() > 0)
-            box->setCurrentIndex(0);
+        const auto select = [box](const QJsonValue &stored) {
+            if (!selectValue(box, propertyValueText(stored)) && box->count() > 0)
+                box->setCurrentIndex(0);
+        };
+        select(value);
         commitChoiceData(box, commit);
+        // A list made from the value itself would need building anew.
+        if (key != QLatin1String("curveParseMode"))
+            keepValueSetter(key, select);
         return box;
     }
 
@@ -653,6 +671,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         } else {
             connect(edit, &QPlainTextEdit::textChanged, edit,
                     [edit, commit] { commit(QJsonValue(edit->toPlainText())); });
+            keepValueSetter(key, [edit](const QJsonValue &stored) { edit->setPlainText(propertyValueText(stored)); });
         }
         return edit;
     }
@@ -695,6 +714,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
         box->setValue(value.toDouble(0.0));
         box->setKeyboardTracking(false);
         connect(box, &QDoubleSpinBox::valueChanged, box, [commit](double number) { commit(QJsonValue(number)); });
+        keepValueSetter(key, [box](const QJsonValue &stored) { box->setValue(stored.toDouble(0.0)); });
         return box;
     }
     auto *box = new LumoraQt::SpinBox(parent);
@@ -713,6 +733,7 @@ QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &
     box->setValue(propertySpinInteger(value));
     box->setKeyboardTracking(false);
     connect(box, &QSpinBox::valueChanged, box, [commit](int number) { commit(QJsonValue(number)); });
+    keepValueSetter(key, [box](const QJsonValue &stored) { box->setValue(propertySpinInteger(stored)); });
     return box;
 }
 

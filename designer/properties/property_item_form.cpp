@@ -434,9 +434,11 @@ void PropertyEditor::addItemProperties(QFormLayout *layout, const QList<PropDef>
 void PropertyEditor::addGenericItemRow(QFormLayout *layout, const PropDef &def)
 {
     const QString key = def.key;
+    keepingValueSetters = true;
     QWidget *editor = createEditor(def, itemValue(def), [this, key](const QJsonValue &value) {
         commitProperty(key, value, QString());
     });
+    keepingValueSetters = false;
     if (key == QLatin1String("canId")) {
         if (auto *lineEdit = qobject_cast<LumoraQt::LineEdit *>(editor)) {
             auto *choose = new QAction(LumoraQt::icon(LumoraQt::LumoraIcon::ChevronDownMed), translated("选择 CAN 报文"),

@@ -15,6 +15,14 @@
 #include "tests/support/test_main.h"
 
 #include <QAction>
+#include <QSpinBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QRandomGenerator>
+#include <QPlainTextEdit>
+#include <QMap>
+#include <QJsonDocument>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +98,98 @@ void runEdit(ShownDesignerPage &shown, const QString &edit, const QString &folde
         QVERIFY(shown.page.saveTo(folder + QStringLiteral("/steps.qdsn")));
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown edit ") + edit));
+    }
+}
+
+// What the property form shows: per row, whether it is hidden, its label and the values of its
+// editors.
+QMap<QString, QString> shownForm(const PropertyEditor &editor)
+{
+    QMap<QString, QString> form;
+    for (auto it = editor.rows.cbegin(); it != editor.rows.cend(); ++it) {
+        QStringList parts;
+        for (QWidget *part : {it->first, it->second}) {
+            if (!part)
+                continue;
+            parts.append(part->testAttribute(Qt::WA_WState_ExplicitShowHide) && part->isHidden() ? "hidden" : "shown");
+            QList<QWidget *> widgets = part->findChildren<QWidget *>();
+            widgets.prepend(part);
+            for (const QWidget *widget : std::as_const(widgets)) {
+                if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+                    parts.append(QStringLiteral("line:") + line->text());
+                else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+                    parts.append(QStringLiteral("spin:") + spin->text());
+                else if (const auto *choice = qobject_cast<const LumoraQt::ComboBox *>(widget))
+                    parts.append(QStringLiteral("choice:%1:%2:%3").arg(choice->currentIndex()).arg(choice->count()).arg(choice->currentText()));
+                else if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+                    parts.append(QStringLiteral("combo:%1:%2").arg(combo->currentIndex()).arg(combo->count()));
+                else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+                    parts.append(QStringLiteral("text:") + plain->toPlainText());
+                else if (const auto *label = qobject_cast<const QLabel *>(widget))
+                    parts.append(QStringLiteral("label:") + label->text());
+                else if (widget->metaObject()->indexOfProperty("checked") >= 0)
+                    parts.append(QStringLiteral("checked:") + widget->property("checked").toString());
+            }
+        }
+        form.insert(it.key(), parts.join(QLatin1Char('|')));
+    }
+    return form;
+}
+
+// The whole project document as the page holds it now, canvas included.
+QByteArray pageDocument(const DesignerPage &page)
+{
+    return QJsonDocument(page.snapshot().toJson()).toJson(QJsonDocument::Compact);
+}
+
+// One edit through the form of a widget: a key of its type and a value for it.
+struct FormEdit {
+    QString key;
+    QJsonValue value;
+};
+
+FormEdit randomFormEdit(const QString &type, QRandomGenerator &random)
+{
+    const QStringList formats{QStringLiteral("十进制"), QStringLiteral("枚举")};
+    switch (random.bounded(type == QLatin1String("Label") ? 4 : 7)) {
+    case 0:
+        return {QStringLiteral("fontSize"), 12 + random.bounded(30)};
+    case 1:
+        return {type == QLatin1String("Label") ? QStringLiteral("text") : QStringLiteral("title"),
+                QStringLiteral("t%1").arg(random.bounded(5))};
+    case 2:
+        return type == QLatin1String("Label") ? FormEdit{QStringLiteral("bold"), random.bounded(2) == 1}
+                                              : FormEdit{QStringLiteral("unknownColor"),
+                                                         QStringLiteral("#%1").arg(random.bounded(0x1000000), 6, 16, QLatin1Char('0'))};
+    case 3:
+        return {QStringLiteral("decimals"), QString::number(random.bounded(4))};
+    case 4:
+        // Shows or hides the colour ranges.
+        return {QStringLiteral("displayFormat"), formats.at(random.bounded(2))};
+    case 5:
+        return {QStringLiteral("cardStyle"), random.bounded(2) == 1 ? QStringLiteral("透明") : QStringLiteral("标准")};
+    default:
+        // Structural: the form is built anew.
+        return {QStringLiteral("textList"), QStringLiteral("%1=on").arg(random.bounded(3))};
+    }
+}
+
+// Enters the value into the row of the key as a user would; a row that opens a dialog commits it.
+void enterIntoForm(PropertyEditor &editor, const FormEdit &edit)
+{
+    QWidget *field = editor.rows.value(edit.key).second;
+    QVERIFY2(field, qPrintable(edit.key));
+    if (auto *spin = qobject_cast<QSpinBox *>(field)) {
+        spin->setValue(edit.value.toInt());
+    } else if (auto *choice = qobject_cast<LumoraQt::ComboBox *>(field)) {
+        const int index = choice->findData(edit.value.toString());
+        choice->setCurrentIndex(index >= 0 ? index : choice->findText(edit.value.toString()));
+    } else if (auto *line = qobject_cast<QLineEdit *>(field) ? qobject_cast<QLineEdit *>(field) : field->findChild<QLineEdit *>()) {
+        line->setText(edit.value.toString());
+    } else if (field->metaObject()->indexOfProperty("checked") >= 0 && edit.value.isBool()) {
+        field->setProperty("checked", edit.value.toBool());
+    } else {
+        editor.commitProperty(edit.key, edit.value);
     }
 }
 
@@ -339,6 +439,73 @@ private Q_SLOTS:
         QVERIFY(!editor->showsCurrentProjectForm());
         QCOMPARE(label->properties.value(QLatin1String("text")).toString(),
                  redo ? changed : QStringLiteral("start"));
+    }
+
+    // Random edits through the form, selections, undo and redo: every state is the one recorded
+    // when it was reached, and the form shown for it is the one a fresh build shows.
+    void randomEditsUndoAndRedoGiveTheRecordedStates_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 7") << 7u;
+        QTest::newRow("seed 2026") << 2026u;
+    }
+    void randomEditsUndoAndRedoGiveTheRecordedStates()
+    {
+        QFETCH(quint32, seed);
+        ShownDesignerPage shown({widgetNode("NumericDisplay", "num1"), widgetNode("Label", "label1", {{"text", "start"}}),
+                                 widgetNode("NumericDisplay", "num2", {{"displayFormat", "枚举"}})});
+        PropertyEditor *editor = shown.page.propertyPanel();
+        const QStringList ids{QStringLiteral("num1"), QStringLiteral("label1"), QStringLiteral("num2")};
+        QRandomGenerator random(seed);
+        QList<QByteArray> states{pageDocument(shown.page)};
+        qsizetype index = 0;
+        QString selected;
+        for (int operation = 0; operation < 50; ++operation) {
+            const int kind = random.bounded(10);
+            QString done;
+            if (kind < 5 || selected.isEmpty()) {
+                if (selected.isEmpty() || random.bounded(3) == 0) {
+                    selected = ids.at(random.bounded(int(ids.size())));
+                    shown.scene()->selectIds({selected});
+                    QCoreApplication::processEvents();
+                }
+                QCOMPARE(editor->item.data(), shown.item(selected));
+                const FormEdit edit = randomFormEdit(shown.item(selected)->meta->type, random);
+                shown.page.forgetLastChangeLabel();
+                enterIntoForm(*editor, edit);
+                QCoreApplication::processEvents();
+                done = QStringLiteral("%1.%2").arg(selected, edit.key);
+                const QByteArray now = pageDocument(shown.page);
+                if (now != states.at(index)) {
+                    states.resize(index + 1);
+                    states.append(now);
+                    ++index;
+                }
+            } else if (kind < 8) {
+                shown.page.undo();
+                done = QStringLiteral("undo");
+                index = std::max<qsizetype>(index - 1, 0);
+            } else {
+                shown.page.redo();
+                done = QStringLiteral("redo");
+                index = std::min<qsizetype>(index + 1, states.size() - 1);
+            }
+            QCoreApplication::processEvents();
+            const QByteArray expected = states.at(index);
+            QVERIFY2(pageDocument(shown.page) == expected, qPrintable(QStringLiteral("after %1 (%2)").arg(done).arg(operation)));
+            QCOMPARE(editor->item.data(), shown.item(selected));
+            const QMap<QString, QString> form = shownForm(*editor);
+            editor->rebuild();
+            editor->settleContent();
+            const QMap<QString, QString> built = shownForm(*editor);
+            QStringList differences;
+            for (const QString &key : form.keys() + built.keys()) {
+                if (form.value(key) != built.value(key))
+                    differences.append(QStringLiteral("%1: %2 / built %3").arg(key, form.value(key), built.value(key)));
+            }
+            QVERIFY2(differences.isEmpty(), qPrintable(done + QStringLiteral(": ") + differences.join(QStringLiteral("; "))));
+        }
     }
 
     void leavingATextFieldEndsTheRunOfTyping()

@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(rowNames(model), names);
         QCOMPARE(model.rowCount(), int(names.size()));
         for (int row = 0; row < names.size(); ++row)
-            QCOMPARE(model.rows().at(row).searchText.section(QLatin1Char('\n'), 7), bindings.at(row));
+            QCOMPARE(model.rows().at(row).searchText().section(QLatin1Char('\n'), 7), bindings.at(row));
         // Every cell reads without trouble.
         for (int row = 0; row < model.rowCount(); ++row)
             for (int column = 0; column < model.columnCount(); ++column)
@@ -322,6 +322,14 @@ private Q_SLOTS:
         QVERIFY(!inspect(model, project));
         QCOMPARE(spies.texts(), (QStringList{"change 1 0-7 []", "change 0 0-7 []"}));
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("异常"));
+
+        // A binding no column shows is still searched in: its row changes and is found by it.
+        project.logic = object(R"({"points": [{"name": "a", "expression": "T['gone']"}, {"name": "b", "initialValue": 2, "unit": "℃"},
+                                               {"name": "c", "expression": "1", "binding": {"key": "hidden"}}]})");
+        QVERIFY(!inspect(model, project));
+        QCOMPARE(spies.texts(), (QStringList{"change 1 0-7 []", "change 0 0-7 []", "change 2 0-7 []"}));
+        QVERIFY(model.foldedSearchText(2).contains(QStringLiteral("hidden")));
+        QVERIFY(!model.foldedSearchText(1).contains(QStringLiteral("hidden")));
     }
 
     void connectionColumnShowsCardAndEndpoint_data()
