@@ -79,9 +79,10 @@ struct TableFactoryScope {
     HmiWidgetFactory previous;
 };
 
-void BM_FactoryMixed(benchmark::State &state)
+// Makes the 1,000 mixed widgets on a fresh canvas per iteration; the teardown is not timed.
+template <typename Make>
+void makeMixed(benchmark::State &state, Make make)
 {
-    TableFactoryScope scope;
     const QStringList &types = mixedTypes();
     std::vector<QJsonObject> properties;
     for (int i = 0; i < kWidgets; ++i)
@@ -89,12 +90,20 @@ void BM_FactoryMixed(benchmark::State &state)
     for (auto _ : state) {
         auto canvas = std::make_unique<QWidget>();
         for (int i = 0; i < kWidgets; ++i)
-            benchmark::DoNotOptimize(createHmiWidget(types.at(i % types.size()), properties[i], canvas.get(), {}));
+            benchmark::DoNotOptimize(make(types.at(i % types.size()), properties[i], canvas.get()));
         state.PauseTiming();
         canvas.reset();
         state.ResumeTiming();
     }
     state.counters["widgets"] = kWidgets;
+}
+
+void BM_FactoryMixed(benchmark::State &state)
+{
+    TableFactoryScope scope;
+    makeMixed(state, [](const QString &type, const QJsonObject &properties, QWidget *canvas) {
+        return createHmiWidget(type, properties, canvas, {});
+    });
 }
 BENCHMARK(BM_FactoryMixed)->Unit(benchmark::kMillisecond);
 
@@ -157,19 +166,7 @@ QWidget *plainQtWidget(const QString &type, const QJsonObject &node, QWidget *pa
 
 void BM_PlainQtClasses(benchmark::State &state)
 {
-    const QStringList &types = mixedTypes();
-    std::vector<QJsonObject> properties;
-    for (int i = 0; i < kWidgets; ++i)
-        properties.push_back(nodeProperties(i));
-    for (auto _ : state) {
-        auto canvas = std::make_unique<QWidget>();
-        for (int i = 0; i < kWidgets; ++i)
-            benchmark::DoNotOptimize(plainQtWidget(types.at(i % types.size()), properties[i], canvas.get()));
-        state.PauseTiming();
-        canvas.reset();
-        state.ResumeTiming();
-    }
-    state.counters["widgets"] = kWidgets;
+    makeMixed(state, plainQtWidget);
 }
 BENCHMARK(BM_PlainQtClasses)->Unit(benchmark::kMillisecond);
 
