@@ -3,7 +3,8 @@
 // labels and beside 1,000 kit labels with colours of their own (each its own sheet, as the
 // displays' titles, values and units have). Goal: at most 100 ms a switch, the kit's goal for
 // 1,000 widgets; the ratios to the kit labels tell the displays' own share (a numeric display is
-// five kit labels, four of them with their own colours).
+// five kit labels, four of them with their own colours). The floor, BM_PlainLabelPaletteSwitch: a
+// new text colour in the palette of each of 1,000 plain QLabels in the same window, within 3 times.
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "runtime/hmi_widget.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPalette>
 
 #include <benchmark/benchmark.h>
 
@@ -94,5 +97,25 @@ void BM_KitColouredLabelThemeSwitch(benchmark::State &state)
     switchThemes(state, colouredKitLabel);
 }
 BENCHMARK(BM_KitColouredLabelThemeSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLabelPaletteSwitch(benchmark::State &state)
+{
+    QList<QLabel *> labels;
+    const auto canvas = canvasOf([&](int index, QWidget *parent) {
+        labels.append(new QLabel(QStringLiteral("标签 %1").arg(index), parent));
+        return labels.last();
+    });
+    bool dark = false;
+    for (auto _ : state) {
+        dark = !dark;
+        for (QLabel *label : std::as_const(labels)) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+            label->setPalette(palette);
+        }
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PlainLabelPaletteSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,10 @@
 // The widget factory, offscreen: 1,000 mixed widgets of the basic and display types created through
 // createHmiWidget with the widget library's table installed, beside the floor of the same classes
-// built with their constructor and one setProperties of already merged properties. Targets: at
-// most 250 ms for the 1,000, and at most 1.5 times the floor. A live surface build of 500 widgets
-// through the same factory shows what the factory costs in a run's start.
+// built with their constructor and one setProperties of already merged properties, and beside the
+// plain Qt classes they wrap, made with the same texts (BM_PlainQtClasses). Targets: at most 250 ms
+// for the 1,000, at most 1.5 times the direct construction and 3 times the plain Qt classes. A live
+// surface build of 500 widgets through the same factory shows what the factory costs in a run's
+// start.
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 #include "core/document/project.h"
@@ -13,8 +15,17 @@
 #include "widgets/display_widgets.h"
 #include "widgets/widget_factory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -68,9 +79,10 @@ struct TableFactoryScope {
     HmiWidgetFactory previous;
 };
 
-void BM_FactoryMixed(benchmark::State &state)
+// Makes the 1,000 mixed widgets on a fresh canvas per iteration; the teardown is not timed.
+template <typename Make>
+void makeMixed(benchmark::State &state, Make make)
 {
-    TableFactoryScope scope;
     const QStringList &types = mixedTypes();
     std::vector<QJsonObject> properties;
     for (int i = 0; i < kWidgets; ++i)
@@ -78,12 +90,20 @@ void BM_FactoryMixed(benchmark::State &state)
     for (auto _ : state) {
         auto canvas = std::make_unique<QWidget>();
         for (int i = 0; i < kWidgets; ++i)
-            benchmark::DoNotOptimize(createHmiWidget(types.at(i % types.size()), properties[i], canvas.get(), {}));
+            benchmark::DoNotOptimize(make(types.at(i % types.size()), properties[i], canvas.get()));
         state.PauseTiming();
         canvas.reset();
         state.ResumeTiming();
     }
     state.counters["widgets"] = kWidgets;
+}
+
+void BM_FactoryMixed(benchmark::State &state)
+{
+    TableFactoryScope scope;
+    makeMixed(state, [](const QString &type, const QJsonObject &properties, QWidget *canvas) {
+        return createHmiWidget(type, properties, canvas, {});
+    });
 }
 BENCHMARK(BM_FactoryMixed)->Unit(benchmark::kMillisecond);
 
@@ -116,6 +136,39 @@ void BM_DirectConstruction(benchmark::State &state)
     state.counters["widgets"] = kWidgets;
 }
 BENCHMARK(BM_DirectConstruction)->Unit(benchmark::kMillisecond);
+
+// The plain Qt class nearest to each type, given the node's text: a lamp, a reading and an image
+// are labels, a switch a check box, a ring a progress bar and a gauge a dial.
+QWidget *plainQtWidget(const QString &type, const QJsonObject &node, QWidget *parent)
+{
+    const QString text = node.value(QLatin1String("text")).toString();
+    if (type == u"PushButton")
+        return new QPushButton(text, parent);
+    if (type == u"LineEdit")
+        return new QLineEdit(text, parent);
+    if (type == u"ComboBox") {
+        auto *combo = new QComboBox(parent);
+        combo->addItem(text);
+        return combo;
+    }
+    if (type == u"ToggleSwitch")
+        return new QCheckBox(text, parent);
+    if (type == u"Slider")
+        return new QSlider(Qt::Horizontal, parent);
+    if (type == u"SpinBox")
+        return new QSpinBox(parent);
+    if (type == u"ProgressBar" || type == u"ProgressRingDisplay")
+        return new QProgressBar(parent);
+    if (type == u"GaugeMeter")
+        return new QDial(parent);
+    return new QLabel(type == u"NumericDisplay" ? QStringLiteral("0.00") : text, parent);
+}
+
+void BM_PlainQtClasses(benchmark::State &state)
+{
+    makeMixed(state, plainQtWidget);
+}
+BENCHMARK(BM_PlainQtClasses)->Unit(benchmark::kMillisecond);
 
 // A live build of 500 widgets as bench_runtime_surface lays them out (20 page containers of 10
 // children, 300 of the displays bound), through the installed table.

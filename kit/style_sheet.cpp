@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QLabel>
 #include <QMetaProperty>
 #include <QResource>
 #include <QStyle>
@@ -31,6 +32,9 @@ constexpr char kDirtyProperty[] = "lqw-dirty-qss";
 constexpr char kLightProperty[] = "lqw-light-qss";
 constexpr char kDarkProperty[] = "lqw-dark-qss";
 constexpr char kFromParentProperty[] = "lqw-from-parent";
+constexpr char kTextRoleProperty[] = "lqw-text-role";
+constexpr char kLightColourProperty[] = "lqw-light-colour";
+constexpr char kDarkColourProperty[] = "lqw-dark-colour";
 // Dead entries always tolerated before a compaction, so small forms never compact per widget.
 constexpr qsizetype kCompactionBatch = 64;
 
@@ -190,6 +194,49 @@ QSet<const QObject *> &childlessCuts()
 {
     static QSet<const QObject *> widgets;
     return widgets;
+}
+
+// The widgets of setTextRole that go without a sheet and take their text colour from their palette.
+QSet<const QObject *> &paletteStyled()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
+// The typography roles, whose role rules in both themes are a text colour (black, white) over a
+// transparent background, which a label without a sheet has already.
+constexpr QLatin1StringView kTextRoles[] = {
+    QLatin1StringView("CaptionLabel"), QLatin1StringView("BodyLabel"),  QLatin1StringView("StrongBodyLabel"),
+    QLatin1StringView("SubtitleLabel"), QLatin1StringView("TitleLabel"), QLatin1StringView("LargeTitleLabel"),
+    QLatin1StringView("DisplayLabel"),
+};
+
+bool isTextRole(QStringView role)
+{
+    return std::any_of(std::cbegin(kTextRoles), std::cend(kTextRoles), [&](QLatin1StringView name) { return name == role; });
+}
+
+QString textColourSheet(const QString &role, const QColor &colour)
+{
+    return QStringLiteral("QLabel[lqw=\"%1\"]{color:rgba(%2, %3, %4, %5)}")
+        .arg(role)
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+// Whether a sheet above the widget takes part in its rules: Qt ranks a widget's own sheet above
+// every inherited one, so only without any does a palette colour look as the role's sheet did.
+bool sheetAbove(const QWidget *widget)
+{
+    if (!qApp->styleSheet().isEmpty())
+        return true;
+    for (const QWidget *node = widget->parentWidget(); node; node = node->parentWidget()) {
+        if (!node->styleSheet().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool sameText(const QString &left, const QString &right)
@@ -779,6 +826,11 @@ void polishWidget(QWidget *widget)
     // The style may change properties while it polishes; those changes must not polish again.
     if (polishing().contains(widget))
         return;
+    // Without a sheet on the widget or above it, no rule selects on its properties.
+    if (paletteStyled().contains(widget)) {
+        widget->update();
+        return;
+    }
     // A polish computes every rule again and parses the widget's own sheet again; when nothing
     // the rules depend on changed since the engine last polished the widget, Qt still holds
     // those rules and the polish is skipped.
@@ -935,6 +987,24 @@ void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
         return;
     widget->setProperty(kFromParentProperty, true);
     setRole(widget, role);
+}
+
+void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kTextRoleProperty, true);
+    setRole(widget, role);
+}
+
+void LumoraStyleSheet::setTextColours(QWidget *widget, const QColor &light, const QColor &dark)
+{
+    if (!widget)
+        return;
+    const QString role = widget->property(kRoleProperty).toString();
+    widget->setProperty(kLightColourProperty, light);
+    widget->setProperty(kDarkColourProperty, dark);
+    setCustomStyleSheet(widget, textColourSheet(role, light), textColourSheet(role, dark));
 }
 
 void LumoraStyleSheet::apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
@@ -1109,6 +1179,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
             childlessCuts().remove(object);
+            paletteStyled().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
             // Every reader skips dead entries, so nothing visible changes.
@@ -1127,6 +1198,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     }
     m_registered.remove(widget);
     childlessCuts().remove(widget);
+    paletteStyled().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
@@ -1181,6 +1253,9 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    if (updateTextPalette(widget, effective))
+        return;
+    paletteStyled().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
     if (leftOutNames)
@@ -1244,6 +1319,53 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
                 updateWidget(child, effective);
         }
     }
+}
+
+bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
+{
+    if (!widget->property(kTextRoleProperty).toBool() || !qobject_cast<QLabel *>(widget))
+        return false;
+    const QString role = widget->property(kRoleProperty).toString();
+    if (!isTextRole(role))
+        return false;
+    const QString current = widget->styleSheet();
+    const QString applied = widget->property(kAppliedProperty).toString();
+    if ((!current.isEmpty() && applied != current) || sheetAbove(widget))
+        return false;
+    const bool dark = theme == Theme::Dark;
+    QColor colour = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    if (const QString custom = customStyleSheet(widget, theme); !custom.isEmpty()) {
+        const QColor own = widget->property(dark ? kDarkColourProperty : kLightColourProperty).value<QColor>();
+        if (!own.isValid() || custom != textColourSheet(role, own))
+            return false;
+        colour = own;
+    }
+    childlessCuts().remove(widget);
+    if (!current.isEmpty())
+        widget->setStyleSheet(QString());
+    if (!applied.isEmpty())
+        widget->setProperty(kAppliedProperty, QString());
+    if (isDirty(widget))
+        widget->setProperty(kDirtyProperty, false);
+    // The palette Qt makes of the role's rules: the colour in every state, the disabled one too,
+    // for the text roles (a placeholder at half its opacity), and a transparent background, which
+    // a label shown as a window of its own paints.
+    const bool styled = paletteStyled().contains(widget);
+    if (!styled || widget->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = widget->palette();
+        for (const QPalette::ColorRole role :
+             {QPalette::ButtonText, widget->foregroundRole(), QPalette::WindowText, QPalette::Text})
+            palette.setColor(role, colour);
+        QColor placeholder = colour;
+        placeholder.setAlpha((colour.alpha() + 1) / 2);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, widget->backgroundRole(), QPalette::Window})
+            palette.setColor(role, Qt::transparent);
+        widget->setPalette(palette);
+    }
+    if (!styled)
+        paletteStyled().insert(widget);
+    return true;
 }
 
 void StyleSheetManager::followShape(QWidget *widget)
@@ -1343,9 +1465,19 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
         // anything paints it.
         followShape(widget);
         break;
+    case QEvent::StyleChange:
+        // A sheet set above a label styled by its palette (on an ancestor, the application)
+        // would rank above its colour; it takes its role's sheet again.
+        if (paletteStyled().contains(widget) && sheetAbove(widget)) {
+            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            updateWidget(widget, dark ? Theme::Dark : Theme::Light);
+        }
+        break;
     case QEvent::ParentChange:
-        // A part that took its rules from its parent needs them from elsewhere once moved.
-        if (widget->property(kFromParentProperty).toBool() && isCarriedRole(widget->property(kRoleProperty).toString())) {
+        // A part that took its rules from its parent needs them from elsewhere once moved; a
+        // label styled by its palette may have come under a sheet.
+        if ((widget->property(kFromParentProperty).toBool() && isCarriedRole(widget->property(kRoleProperty).toString()))
+            || (paletteStyled().contains(widget) && sheetAbove(widget))) {
             const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }

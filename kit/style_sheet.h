@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+class QColor;
 class QWidget;
 
 namespace LumoraQt {
@@ -89,6 +90,16 @@ public:
     // widget has no custom sheet, the widget takes them from the parent's sheet and has none of
     // its own; moved elsewhere, or when the parent stops carrying them, it gets its own again.
     static void setRoleFromParent(QWidget *widget, const QString &role);
+    // As setRole for a label of one of the typography roles ("BodyLabel" ...), whose role rules
+    // only colour its text over a transparent background. While no sheet is set above it (the
+    // application's or an ancestor's), its custom text comes only from setTextColours and no other
+    // code set it a sheet, it goes without a sheet of its own and takes the same colour from its
+    // palette: Qt gives every widget with a sheet a style object and a parse of its own. Anywhere
+    // else it carries its role's sheet, as setRole gives it, so ancestors' rules rank as before.
+    static void setTextRole(QWidget *widget, const QString &role);
+    // The custom text "QLabel[lqw=\"role\"]{color:rgba(r, g, b, a)}" per theme for the widget's
+    // role at the time of the call, with the colours kept for a widget styled by its palette.
+    static void setTextColours(QWidget *widget, const QColor &light, const QColor &dark);
     // Registers a widget that carries a sheet without a role of its own.
     static void apply(QWidget *widget, LumoraStyleSheetSource source, Theme theme = Theme::Auto);
     static void apply(QWidget *widget, Theme theme = Theme::Auto);
@@ -147,6 +158,9 @@ public Q_SLOTS:
 private:
     StyleSheetManager() = default;
     bool isDirty(const QWidget *widget) const;
+    // Styles a widget of setTextRole through its palette and drops the sheet this manager gave it;
+    // false, with nothing done, where it needs its sheet.
+    bool updateTextPalette(QWidget *widget, Theme theme);
     // Renders a widget whose sheet went without the rules for other object names again when its
     // object name changed or it got a child widget (see compose).
     void followShape(QWidget *widget);

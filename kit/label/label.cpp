@@ -20,16 +20,6 @@ QFont labelKitFont(int pixelSize, QFont::Weight weight)
     return font;
 }
 
-QString labelColorSheet(const QString &selector, const QColor &color)
-{
-    return QStringLiteral("%1{color:rgba(%2, %3, %4, %5)}")
-        .arg(selector)
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 } // namespace
 
 QStringList defaultLinkUrlSchemes()
@@ -78,9 +68,9 @@ LumoraLabelBase::LumoraLabelBase(const QString &text, QWidget *parent, const QSt
 void LumoraLabelBase::setLumoraTextStyle(const QString &role, int pixelSize, QFont::Weight weight)
 {
     setFont(labelKitFont(pixelSize, weight));
-    LumoraStyleSheet::setRole(this, role);
     m_lightColor = QColor(0, 0, 0, 255);
     m_darkColor = QColor(255, 255, 255, 255);
+    LumoraStyleSheet::setTextRole(this, role);
 }
 
 void LumoraLabelBase::setLightColor(QColor color)
@@ -97,8 +87,7 @@ void LumoraLabelBase::setTextColor(QColor light, QColor dark)
 {
     m_lightColor = light;
     m_darkColor = dark;
-    const QString selector = QStringLiteral("QLabel[lqw=\"%1\"]").arg(property("lqw").toString());
-    LumoraStyleSheet::setCustomStyleSheet(this, labelColorSheet(selector, light), labelColorSheet(selector, dark));
+    LumoraStyleSheet::setTextColours(this, light, dark);
 }
 
 void LumoraLabelBase::setPixelFontSize(int size)

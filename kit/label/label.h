@@ -11,9 +11,10 @@
 
 namespace LumoraQt {
 
-// A QLabel in the kit's fonts whose sheet draws the text black in the light theme and white in
-// the dark one, or in a colour pair of its own that follows theme switches. Text format stays
-// Qt's: callers showing outside text set Qt::PlainText themselves.
+// A QLabel in the kit's fonts whose text is black in the light theme and white in the dark one,
+// or in a colour pair of its own that follows theme switches; styled by its palette where no sheet
+// is set above it (see LumoraStyleSheet::setTextRole). Text format stays Qt's: callers showing
+// outside text set Qt::PlainText themselves.
 class LumoraLabelBase : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QColor lightColor READ lightColor WRITE setLightColor)

@@ -200,6 +200,101 @@ private Q_SLOTS:
                  QStringLiteral("QLabel[lqw=\"CaptionLabel\"]{color:rgba(10, 11, 12, 255)}"));
     }
 
+    // Outside any sheet a typography label goes without one and looks as a label that carries its
+    // role's sheet: in both themes, with colours of its own, disabled too.
+    void labelsOutsideAnySheetLookAsTheirRoleSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("ownColours");
+        QTest::addColumn<bool>("disabled");
+        for (const bool dark : {false, true}) {
+            for (const bool ownColours : {false, true}) {
+                for (const bool disabled : {false, true})
+                    QTest::addRow("%s%s%s", dark ? "dark" : "light", ownColours ? ", own colours" : "",
+                                  disabled ? ", disabled" : "")
+                        << dark << ownColours << disabled;
+            }
+        }
+    }
+    void labelsOutsideAnySheetLookAsTheirRoleSheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, ownColours);
+        QFETCH(bool, disabled);
+        QWidget window;
+        auto *label = new CaptionLabel(QStringLiteral("温度 Aa"), &window);
+        auto *sheeted = new QLabel(QStringLiteral("温度 Aa"), &window);
+        sheeted->setFont(label->font());
+        LumoraStyleSheet::setRole(sheeted, QStringLiteral("CaptionLabel"));
+        if (ownColours) {
+            label->setTextColor(QColor(255, 0, 0, 128), QColor(0, 160, 0));
+            auto *manager = StyleSheetManager::instance();
+            LumoraStyleSheet::setCustomStyleSheet(sheeted, manager->customStyleSheet(label, Theme::Light),
+                                                  manager->customStyleSheet(label, Theme::Dark));
+        }
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        for (QLabel *each : {static_cast<QLabel *>(label), sheeted}) {
+            each->resize(120, 30);
+            each->setEnabled(!disabled);
+        }
+        sheeted->move(0, 40);
+        window.show();
+        QApplication::processEvents();
+        QVERIFY(label->styleSheet().isEmpty());
+        QVERIFY(!sheeted->styleSheet().isEmpty());
+        const QColor expected = ownColours ? (dark ? QColor(0, 160, 0) : QColor(255, 0, 0, 128))
+                                           : (dark ? QColor(Qt::white) : QColor(Qt::black));
+        QCOMPARE(label->palette().color(QPalette::Disabled, QPalette::WindowText), expected);
+        QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), expected);
+        QCOMPARE(LumoraQt::test::renderWidget(label), LumoraQt::test::renderWidget(sheeted));
+    }
+
+    // A sheet set above a label, or a parent with one, ranks above a palette colour: the label
+    // takes its role's sheet again, whose colour outranks the sheet above as before.
+    void aSheetAboveBringsBackTheRoleSheet_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("sheet set on the parent") << false;
+        QTest::newRow("moved into a parent with a sheet") << true;
+    }
+    void aSheetAboveBringsBackTheRoleSheet()
+    {
+        QFETCH(bool, moved);
+        QWidget window;
+        auto *plain = new QWidget(&window);
+        auto *sheeted = new QWidget(&window);
+        sheeted->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+        auto *label = new BodyLabel(QStringLiteral("MMMM"), plain);
+        label->resize(80, 30);
+        window.show();
+        QApplication::processEvents();
+        QVERIFY(label->styleSheet().isEmpty());
+        if (moved) {
+            label->setParent(sheeted);
+            label->show();
+        } else {
+            plain->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+        }
+        QApplication::processEvents();
+        QVERIFY(label->styleSheet().contains(QLatin1String("color: black")));
+        QVERIFY(labelShowsColor(label, Qt::black));
+        QVERIFY(!labelShowsColor(label, Qt::red));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(labelShowsColor(label, Qt::white));
+        QVERIFY(!labelShowsColor(label, Qt::red));
+    }
+
+    // A custom text that is more than a colour needs the role's sheet beside it.
+    void customTextBeyondAColourKeepsTheRoleSheet()
+    {
+        BodyLabel custom(QStringLiteral("MMMM"));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        LumoraStyleSheet::setCustomStyleSheet(&custom, QStringLiteral("QLabel { margin: 2px; }"),
+                                              QStringLiteral("QLabel { margin: 2px; }"));
+        QVERIFY(custom.styleSheet().contains(QLatin1String("color: white")));
+        QVERIFY(custom.styleSheet().contains(QLatin1String("margin: 2px")));
+    }
+
     void fontSettersKeepTheRest()
     {
         StrongBodyLabel label(QStringLiteral("x"));
