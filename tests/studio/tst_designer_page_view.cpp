@@ -10,12 +10,11 @@
 #include "designer/canvas/widget_palette.h"
 #include "designer/properties/property_editor.h"
 #include "runtime/hmi_widget.h"
-#include "runtime/hmi_widget_factory.h"
 #include "studio/project_data_page.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
-#include "widgets/widget_factory.h"
+#include "tests/widgets/support/widget_factory_scope.h"
 
 #include "kit/spin/spin_box.h"
 
@@ -23,7 +22,6 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -276,9 +274,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, way);
         // The real display, whose title and value were cut by its old box.
-        const auto restoreFactory = qScopeGuard([previous = installHmiWidgetFactory()]() mutable {
-            setHmiWidgetFactory(std::move(previous));
-        });
+        const WidgetFactoryScope realWidgets;
         ShownDesignerPage shown({widgetNode("NumericDisplay", "display1", {}, geometry(20, 20, 160, 90))});
         QVERIFY(QTest::qWaitForWindowExposed(&shown.page));
         QGraphicsView *view = shown.page.designView();

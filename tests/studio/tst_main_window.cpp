@@ -9,7 +9,6 @@
 #include "designer/properties/property_editor.h"
 #include "designer/update/update_installer.h"
 #include "runtime/app_dialog.h"
-#include "runtime/hmi_widget_factory.h"
 #include "studio/designer_page.h"
 #include "studio/preview_page.h"
 #include "studio/project_data_page.h"
@@ -22,8 +21,8 @@
 #include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/support/url_catcher.h"
+#include "tests/widgets/support/widget_factory_scope.h"
 #include "widgets/file_dialogs.h"
-#include "widgets/widget_factory.h"
 
 #include "kit/button/button.h"
 #include "kit/dialog/dialog.h"
@@ -572,9 +571,7 @@ private Q_SLOTS:
         QFETCH(ModalOpener, opener);
         QFETCH(bool, paintedBefore);
         // The real widget classes, not the placeholders the designer's tests build otherwise.
-        const auto restoreFactory = qScopeGuard([previous = installHmiWidgetFactory()]() mutable {
-            setHmiWidgetFactory(std::move(previous));
-        });
+        const WidgetFactoryScope realWidgets;
         MainWindow window;
         window.resize(1400, 900);
         DesignerPage *page = window.designPage();
