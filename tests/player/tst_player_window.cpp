@@ -5,21 +5,27 @@
 
 #include "comm/comm_hub.h"
 #include "core/encoder/command_encoder.h"
+#include "runtime/app_dialog.h"
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/system_wheel.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/widget_factory.h"
 
 #include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
 #include "kit/dialog/message_box.h"
 #include "kit/notice/info_bar.h"
+#include "kit/scroll/focus_wheel_guard.h"
 #include "kit/window/title_bar.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsProxyWidget>
@@ -30,6 +36,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -60,6 +67,46 @@ LumoraQt::InfoBar *latestInfoBar(PlayerWindow &window)
 {
     const QList<LumoraQt::InfoBar *> bars = window.findChildren<LumoraQt::InfoBar *>();
     return bars.isEmpty() ? nullptr : bars.last();
+}
+
+// The value control of a running widget: its spin box, combo box (the kit's or Qt's) or slider,
+// never a scroll bar.
+QWidget *valueControlOf(QWidget *widget)
+{
+    if (auto *box = widget->findChild<QAbstractSpinBox *>())
+        return box;
+    if (auto *combo = widget->findChild<LumoraQt::ComboBox *>())
+        return combo;
+    if (auto *combo = widget->findChild<QComboBox *>())
+        return combo;
+    const QList<QAbstractSlider *> sliders = widget->findChildren<QAbstractSlider *>();
+    for (QAbstractSlider *slider : sliders) {
+        if (!qobject_cast<QScrollBar *>(slider))
+            return slider;
+    }
+    return nullptr;
+}
+
+QString valueShownBy(const QWidget *control)
+{
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(control))
+        return box->text();
+    if (const auto *combo = qobject_cast<const LumoraQt::ComboBox *>(control))
+        return combo->currentText();
+    if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->currentText();
+    if (const auto *slider = qobject_cast<const QAbstractSlider *>(control))
+        return QString::number(slider->value());
+    return {};
+}
+
+// One notch over the control's centre, sent to the canvas view as the window system sends it;
+// positive turns away from the user.
+void turnWheelOver(PlayerWindow &window, QWidget *control, int angle)
+{
+    const QPoint onSurface = control->mapTo(window.surface(), control->rect().center());
+    const QPoint onView = window.canvasView()->mapFromScene(QPointF(onSurface));
+    turnWheel(window.canvasView()->viewport(), onView, angle);
 }
 
 } // namespace
@@ -271,6 +318,59 @@ private Q_SLOTS:
         QWidget outside(&window, Qt::Tool);
         outside.show();
         QVERIFY(!(outside.windowFlags() & Qt::BypassGraphicsProxyWidget));
+    }
+
+    void inputWidgetsTakeTheWheelOnlyWithFocus_data()
+    {
+        QTest::addColumn<QString>("type");
+        // The kit's combo box has no wheel handling at all: the wheel passes it by, focused or not.
+        QTest::addColumn<bool>("focusedTakesTheWheel");
+        QTest::newRow("spin box") << QStringLiteral("SpinBox") << true;
+        QTest::newRow("combo box") << QStringLiteral("ComboBox") << false;
+        QTest::newRow("slider") << QStringLiteral("Slider") << true;
+        QTest::newRow("port of a connection card") << QStringLiteral("TcpConfigCard") << true;
+    }
+    void inputWidgetsTakeTheWheelOnlyWithFocus()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, focusedTakesTheWheel);
+        // As the program does at start.
+        LumoraQt::installFocusWheelGuard();
+        PlayerWindow window(projectOf({widgetNode("input1", type, geometryOf(20, 20, 300, 120))}, 400, 300), nullptr,
+                            false);
+        // Scaled up: the canvas is drawn larger than designed.
+        window.resize(900, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        requestWindowActivation(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QVERIFY(window.canvasView()->transform().m11() > 1.5);
+        QVERIFY(!window.surface()->widgets().isEmpty());
+        QWidget *control = valueControlOf(window.surface()->widgets().first());
+        QVERIFY(control);
+        QVERIFY(control->isVisible());
+        // A turn would otherwise give it the focus, and with it the value.
+        QVERIFY((control->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+
+        const QString before = valueShownBy(control);
+        const QPoint scrolled(window.canvasView()->horizontalScrollBar()->value(),
+                              window.canvasView()->verticalScrollBar()->value());
+        for (const int angle : {-120, 120}) {
+            turnWheelOver(window, control, angle);
+            QCOMPARE(valueShownBy(control), before);
+            QVERIFY(!LumoraQt::wheelMayChange(control));
+        }
+        QCOMPARE(QPoint(window.canvasView()->horizontalScrollBar()->value(),
+                        window.canvasView()->verticalScrollBar()->value()),
+                 scrolled);
+
+        // Given the focus by Tab, it takes the wheel.
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(LumoraQt::wheelMayChange(control));
+        turnWheelOver(window, control, -120);
+        if (valueShownBy(control) == before)
+            turnWheelOver(window, control, 120);
+        QCOMPARE(valueShownBy(control) != before, focusedTakesTheWheel);
     }
 
     void anOpenMaskedDialogStaysOnTopWhenTheWindowResizes()

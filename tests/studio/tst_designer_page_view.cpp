@@ -1,17 +1,25 @@
 // The design page's view of the canvas on the real page: zoom steps and their limits, fitting the
-// canvas, widgets created from the palette, revealing a widget, the page title and what the page
-// tells the preview, and the project data window of a page without a main window.
+// canvas, widgets created from the palette, a widget resized in every way, revealing a widget, the
+// page title and what the page tells the preview, and the project data window of a page without a
+// main window.
 
 #include "studio/designer_page.h"
 
+#include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
 #include "designer/canvas/widget_palette.h"
 #include "designer/properties/property_editor.h"
+#include "runtime/hmi_widget.h"
 #include "studio/project_data_page.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/widget_factory_scope.h"
+
+#include "kit/spin/spin_box.h"
 
 #include <QAction>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QPointer>
 #include <QSettings>
@@ -252,6 +260,64 @@ private Q_SLOTS:
         QCOMPARE(view->transform(), before);
         QCOMPARE(viewCentre(view), centre);
         QCOMPARE(shown.scene()->selectedCanvasItems(), QList<CanvasItem *>{shown.item("label1")});
+    }
+
+    void theWidgetTakesItsNewSizeHoweverItIsResized_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("corner handle") << QStringLiteral("handle");
+        QTest::newRow("geometry rows") << QStringLiteral("rows");
+        QTest::newRow("undo") << QStringLiteral("undo");
+        QTest::newRow("redo") << QStringLiteral("redo");
+    }
+    void theWidgetTakesItsNewSizeHoweverItIsResized()
+    {
+        QFETCH(QString, way);
+        // The real display, whose title and value were cut by its old box.
+        const WidgetFactoryScope realWidgets;
+        ShownDesignerPage shown({widgetNode("NumericDisplay", "display1", {}, geometry(20, 20, 160, 90))});
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.page));
+        QGraphicsView *view = shown.page.designView();
+        PropertyEditor *editor = shown.page.propertyPanel();
+        shown.scene()->selectIds({QStringLiteral("display1")});
+        QCoreApplication::processEvents();
+        CanvasItem *item = shown.item(QStringLiteral("display1"));
+        if (way == QLatin1String("handle")) {
+            const auto handles = item->handleRects();
+            const auto corner = std::find_if(handles.cbegin(), handles.cend(), [](const auto &handle) {
+                return handle.first == (CanvasItem::RightEdge | CanvasItem::BottomEdge);
+            });
+            QVERIFY(corner != handles.cend());
+            const QPointF grip = item->mapToScene(corner->second.center());
+            const QPoint from = view->mapFromScene(grip);
+            const QPoint to = view->mapFromScene(grip + QPointF(100, 30));
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(view->viewport(), (from + to) / 2);
+            QTest::mouseMove(view->viewport(), to);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+            QVERIFY(item->itemSize.width() > 160 && item->itemSize.height() > 90);
+        } else {
+            QVERIFY(editor->widthBox && editor->heightBox);
+            editor->widthBox->setValue(260);
+            editor->heightBox->setValue(120);
+            QCoreApplication::processEvents();
+            QCOMPARE(item->itemSize, QSizeF(260, 120));
+            if (way != QLatin1String("rows")) {
+                shown.page.undo();
+                if (way == QLatin1String("redo"))
+                    shown.page.redo();
+                // The canvas is built anew from the step; the width and the height were two steps.
+                item = shown.item(QStringLiteral("display1"));
+                QVERIFY(item);
+                QCOMPARE(item->itemSize, way == QLatin1String("undo") ? QSizeF(260, 90) : QSizeF(260, 120));
+            }
+        }
+        QTest::qWait(50);
+        const QSize expected = item->itemSize.toSize();
+        QCOMPARE(item->hostedWidget()->size(), expected);
+        QCOMPARE(item->hostedWidget()->grab().size(), expected);
+        QCOMPARE(item->widgetProxy()->size().toSize(), expected);
+        QCOMPARE(item->widgetProxy()->boundingRect().size().toSize(), expected);
     }
 
     void theTitleNamesTheFileAndMarksChanges()

@@ -1,8 +1,12 @@
 // The studio's main window: its navigation, size on the screen, dropped projects, the wiring
-// between the design and preview pages and the guard on closing. The pages are the real ones.
+// between the design and preview pages, the guard on closing and the canvas painted under modal
+// dialogs. The pages are the real ones.
 
 #include "studio/main_window.h"
 
+#include "designer/canvas/canvas_item.h"
+#include "designer/canvas/design_scene.h"
+#include "designer/properties/property_editor.h"
 #include "designer/update/update_installer.h"
 #include "runtime/app_dialog.h"
 #include "studio/designer_page.h"
@@ -17,8 +21,14 @@
 #include "tests/widgets/support/guide_links.h"
 #include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/support/url_catcher.h"
+#include "tests/widgets/support/widget_factory_scope.h"
 #include "widgets/file_dialogs.h"
 
+#include "kit/button/button.h"
+#include "kit/dialog/dialog.h"
+#include "kit/dialog/mask_dialog_base.h"
+#include "kit/dialog/message_box.h"
+#include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
 #include "kit/menu/round_menu.h"
 #include "kit/navigation/navigation_interface.h"
@@ -27,6 +37,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -35,9 +46,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -134,6 +148,117 @@ QStringList faintLabels(QWidget *window)
                                   background.name(), QString::number(ratio, 'f', 2)));
     }
     return faint;
+}
+
+// How a test opens a modal dialog over the design page, each as the studio does.
+enum class ModalOpener {
+    OpenProjectFileDialog,
+    SaveAsFileDialog,
+    ImageRowFileDialog,
+    MessageBox,
+    StudioDialog,
+    WindowDialog
+};
+
+// What the canvas shows: the view as grabbed and the scene around the given items rendered alone.
+struct CanvasPictures {
+    QImage view;
+    QImage scene;
+};
+
+CanvasPictures canvasPictures(DesignerPage *page, const QStringList &ids)
+{
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
+    CanvasPictures pictures;
+    pictures.view = page->designView()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QRectF area;
+    for (const QString &id : ids)
+        area |= page->designScene()->findItem(id)->sceneBoundingRect();
+    QImage scene(area.size().toSize(), QImage::Format_ARGB32);
+    scene.fill(Qt::white);
+    QPainter painter(&scene);
+    page->designScene()->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+    painter.end();
+    pictures.scene = scene;
+    return pictures;
+}
+
+// The pixels the window's last paint left for the view's viewport: what the screen shows there,
+// unlike a grab, which paints anew. A repaint is asked first, as an exposure would.
+QImage storedViewport(QWidget *window, QGraphicsView *view)
+{
+    view->viewport()->update();
+    QTest::qWait(100);
+    const QPoint origin = view->viewport()->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), origin.x(), origin.y(), view->viewport()->width(), view->viewport()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The folder button of the form's file row that shows the path.
+QAbstractButton *fileRowButton(DesignerPage *page, const QString &path)
+{
+    const QList<LumoraQt::LineEdit *> edits = page->propertyPanel()->findChildren<LumoraQt::LineEdit *>();
+    for (LumoraQt::LineEdit *edit : edits) {
+        if (edit->isVisible() && edit->text() == path)
+            return edit->parentWidget()->findChild<LumoraQt::ToolButton *>();
+    }
+    return nullptr;
+}
+
+// The item's box in the view's picture, inside the viewport.
+QRect viewBoxOf(DesignerPage *page, const QString &id)
+{
+    QGraphicsView *view = page->designView();
+    const QRect box = view->mapFromScene(page->designScene()->findItem(id)->sceneBoundingRect()).boundingRect();
+    return box.translated(view->viewport()->pos()) & view->viewport()->geometry();
+}
+
+// How many colours a part of a picture holds: a widget drawn empty leaves one or two.
+int coloursIn(const QImage &picture, const QRect &box)
+{
+    QSet<QRgb> colours;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return int(colours.size());
+}
+
+// Empty when the pictures are alike (up to the tolerated count of pixels), else how many pixels
+// differ and where; both are left beside the test program for a look.
+QString pictureDifference(const QImage &expected, const QImage &actual, const QString &name, int tolerated = 0)
+{
+    if (expected.size() != actual.size())
+        return QStringLiteral("%1: size %2 × %3 became %4 × %5")
+            .arg(name)
+            .arg(expected.width())
+            .arg(expected.height())
+            .arg(actual.width())
+            .arg(actual.height());
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (expected.pixel(x, y) != actual.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+    if (differing <= tolerated)
+        return {};
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    const QString stem = QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+    expected.save(QDir(folder).filePath(stem + QStringLiteral("_without_dialog.png")));
+    actual.save(QDir(folder).filePath(stem + QStringLiteral("_with_dialog.png")));
+    return QStringLiteral("%1: %2 pixels differ in (%3, %4) %5 × %6")
+        .arg(name)
+        .arg(differing)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height());
 }
 
 } // namespace
@@ -425,6 +550,182 @@ private Q_SLOTS:
                 QDir(folder).filePath(QStringLiteral("theme_switch_%1_%2.png").arg(QString::number(to), page)));
         }
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
+    }
+
+    void theCanvasPaintsTheSameWhileAModalDialogIsOpen_data()
+    {
+        QTest::addColumn<ModalOpener>("opener");
+        // Without a paint before, the widgets are built by the first one, made while the dialog runs.
+        QTest::addColumn<bool>("paintedBefore");
+        QTest::newRow("open project file dialog") << ModalOpener::OpenProjectFileDialog << true;
+        QTest::newRow("save as file dialog") << ModalOpener::SaveAsFileDialog << true;
+        QTest::newRow("image row file dialog") << ModalOpener::ImageRowFileDialog << true;
+        QTest::newRow("kit message box") << ModalOpener::MessageBox << true;
+        QTest::newRow("studio dialog") << ModalOpener::StudioDialog << true;
+        QTest::newRow("kit window dialog") << ModalOpener::WindowDialog << true;
+        QTest::newRow("file dialog at the first paint") << ModalOpener::OpenProjectFileDialog << false;
+        QTest::newRow("studio dialog at the first paint") << ModalOpener::StudioDialog << false;
+    }
+    void theCanvasPaintsTheSameWhileAModalDialogIsOpen()
+    {
+        QFETCH(ModalOpener, opener);
+        QFETCH(bool, paintedBefore);
+        // The real widget classes, not the placeholders the designer's tests build otherwise.
+        const WidgetFactoryScope realWidgets;
+        MainWindow window;
+        window.resize(1400, 900);
+        DesignerPage *page = window.designPage();
+        QGraphicsView *view = page->designView();
+        const QStringList ids{QStringLiteral("display1"), QStringLiteral("led1"), QStringLiteral("chart1")};
+        const auto load = [&] {
+            return page->load(projectWith(
+                {widgetNode("NumericDisplay", ids.at(0), {}, {{"x", 20}, {"y", 20}, {"w", 160}, {"h", 90}}),
+                 widgetNode("LEDIndicator", ids.at(1), {}, {{"x", 200}, {"y", 20}, {"w", 60}, {"h", 60}}),
+                 widgetNode("RealtimeChart", ids.at(2), {}, {{"x", 20}, {"y", 130}, {"w", 360}, {"h", 220}}),
+                 widgetNode("ImageDisplay", QStringLiteral("image1"), {{"imagePath", "picture.png"}},
+                            {{"x", 280}, {"y", 20}, {"w", 80}, {"h", 60}})}));
+        };
+        // The image's form is shown for its file row.
+        const auto select = [&] {
+            if (opener == ModalOpener::ImageRowFileDialog)
+                page->designScene()->selectIds({QStringLiteral("image1")});
+        };
+        CanvasPictures before;
+        QImage storedBefore;
+        if (paintedBefore) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            requestWindowActivation(&window);
+            QVERIFY(load());
+            select();
+            QTest::qWait(100);
+            // Resized once shown, as by a handle: the widget and its proxy take the new box.
+            page->designScene()->findItem(ids.at(0))->setSize(QSizeF(200, 110), true);
+            QTest::qWait(100);
+            before = canvasPictures(page, ids);
+            storedBefore = storedViewport(&window, view);
+        } else {
+            QVERIFY(load());
+            select();
+            QVERIFY(!page->designScene()->findItem(ids.at(0))->widgetBuilt());
+            window.show();
+        }
+
+        CanvasPictures during;
+        QImage storedDuring;
+        QImage storedChanged;
+        QImage beneath;
+        bool fadeSeen = false;
+        // Exposed as a window, or faded in over the window and the copy beneath handed back.
+        bool dialogShown = true;
+        QByteArray dialogClass;
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            dialogClass = dialog->metaObject()->className();
+            if (dialog->isWindow()) {
+                dialogShown = QTest::qWaitForWindowExposed(dialog);
+                // Beside the main window, so that the screen's pixels of the canvas are the canvas'.
+                dialog->move(window.frameGeometry().right() + 1, window.y());
+            }
+            // A kit dialog fades in over a copy of the window beneath it: the copy is what the user
+            // sees of the canvas meanwhile.
+            if (qobject_cast<LumoraQt::MaskDialogBase *>(dialog)) {
+                QPointer<QWidget> backdrop;
+                // The fade starts once the copy is complete.
+                fadeSeen = QTest::qWaitFor(
+                    [&] {
+                        backdrop = window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
+                        const auto *fade = dialog->findChild<QPropertyAnimation *>();
+                        return backdrop && backdrop->isVisible() && fade && fade->state() == QAbstractAnimation::Running;
+                    },
+                    3000);
+                if (backdrop)
+                    beneath = backdrop->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                dialogShown = QTest::qWaitFor(
+                    [&] { return !window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop")); }, 3000);
+            }
+            QTest::qWait(100);
+            during = canvasPictures(page, ids);
+            storedDuring = storedViewport(&window, view);
+            // A change made meanwhile reaches the screen at once.
+            CanvasItem *display = page->designScene()->findItem(ids.at(0));
+            display->setPropertyValue(QStringLiteral("value"), QStringLiteral("42.50"));
+            display->applyWidgetProperties();
+            storedChanged = storedViewport(&window, view);
+            dialog->reject();
+        });
+        switch (opener) {
+        case ModalOpener::OpenProjectFileDialog:
+            QVERIFY(!page->openProject());
+            break;
+        case ModalOpener::SaveAsFileDialog:
+            QVERIFY(!page->saveAs());
+            break;
+        case ModalOpener::ImageRowFileDialog: {
+            QAbstractButton *browse = fileRowButton(page, QStringLiteral("picture.png"));
+            QVERIFY(browse);
+            browse->click();
+            break;
+        }
+        case ModalOpener::MessageBox: {
+            LumoraQt::MessageBox box(QStringLiteral("标题"), QStringLiteral("内容"), &window);
+            box.exec();
+            break;
+        }
+        case ModalOpener::StudioDialog: {
+            AppDialog dialog(QStringLiteral("标题"), &window);
+            dialog.exec();
+            break;
+        }
+        case ModalOpener::WindowDialog: {
+            LumoraQt::Dialog dialog(QStringLiteral("标题"), QStringLiteral("内容"), &window);
+            dialog.exec();
+            break;
+        }
+        }
+        QVERIFY(driver.answered());
+        QVERIFY(!driver.forcedClosed());
+        QVERIFY(dialogShown);
+        if (opener == ModalOpener::OpenProjectFileDialog || opener == ModalOpener::SaveAsFileDialog
+            || opener == ModalOpener::ImageRowFileDialog)
+            QCOMPARE(dialogClass, QByteArray("QFileDialog"));
+        QTest::qWait(100);
+        const QImage storedAfter = storedViewport(&window, view);
+        QVERIFY(storedChanged != storedDuring);
+        CanvasItem *display = page->designScene()->findItem(ids.at(0));
+        display->setPropertyValue(QStringLiteral("value"), QStringLiteral("0.00"));
+        display->applyWidgetProperties();
+        const CanvasPictures after = canvasPictures(page, ids);
+        if (!paintedBefore) {
+            before = after;
+            storedBefore = storedViewport(&window, view);
+        }
+        for (const QString &id : ids)
+            QVERIFY2(coloursIn(before.view, viewBoxOf(page, id)) > 2, qPrintable(id + QStringLiteral(" is drawn empty")));
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        QCOMPARE(pictureDifference(before.view, during.view, row + QStringLiteral(" view")), QString());
+        QCOMPARE(pictureDifference(before.scene, during.scene, row + QStringLiteral(" scene")), QString());
+        QCOMPARE(pictureDifference(before.view, after.view, row + QStringLiteral(" after")), QString());
+        if (opener == ModalOpener::MessageBox || opener == ModalOpener::StudioDialog) {
+            // The mask covers the canvas; the widgets show through it.
+            for (const QString &id : ids) {
+                const QRect box = viewBoxOf(page, id).translated(-view->viewport()->pos());
+                QVERIFY2(coloursIn(storedDuring, box) > 2, qPrintable(id + QStringLiteral(" is drawn empty")));
+            }
+            // A window not yet on the screen has shown nothing to copy.
+            if (!paintedBefore)
+                return;
+            QVERIFY(fadeSeen);
+            const QWidget *viewport = view->viewport();
+            const QRect inView(viewport->mapTo(view, QPoint(0, 0)), viewport->size());
+            const QRect inWindow(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+            // The copy is rendered in bands: an antialiased edge across a seam may differ slightly.
+            QCOMPARE(pictureDifference(before.view.copy(inView), beneath.copy(inWindow),
+                                       row + QStringLiteral(" copy beneath"), 20),
+                     QString());
+        } else {
+            QCOMPARE(pictureDifference(storedBefore, storedDuring, row + QStringLiteral(" screen")), QString());
+            QCOMPARE(pictureDifference(storedAfter, storedChanged, row + QStringLiteral(" changed screen")), QString());
+        }
     }
 
     void theDroppedProjectIsTheFirstLocalProjectFile_data()

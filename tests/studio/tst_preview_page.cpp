@@ -12,6 +12,7 @@
 #include "tests/support/modbus_client_peer.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
+#include "tests/widgets/support/widget_factory_scope.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/widget_factory.h"
 
@@ -31,18 +32,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-// The widget library's factory for the life of a test, so cards are the real classes.
-class RealWidgets {
-public:
-    RealWidgets() : m_previous(installHmiWidgetFactory()) {}
-    ~RealWidgets() { setHmiWidgetFactory(std::move(m_previous)); }
-    RealWidgets(const RealWidgets &) = delete;
-    RealWidgets &operator=(const RealWidgets &) = delete;
-
-private:
-    HmiWidgetFactory m_previous;
-};
 
 Project projectOf(const QJsonArray &widgets, int width, int height, bool withPoints)
 {
@@ -137,7 +126,7 @@ private Q_SLOTS:
 
     void theRunStateFollowsTheTable()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         PreviewPage page;
         checkState(page, false, "已停止", false, page.surface()->size());
         page.setProject(projectOf({}, 640, 480, true));
@@ -173,7 +162,7 @@ private Q_SLOTS:
 
     void theDefaultProjectStartsAndStopsTwice()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         PreviewPage page;
         page.start();
         QVERIFY(page.isRunning());
@@ -185,7 +174,7 @@ private Q_SLOTS:
 
     void aLineClientReportsItsPeerAndItsRecords()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         LoopbackTcpPeer peer;
         PreviewPage page;
         QSignalSpy seen(&page, &PreviewPage::endpointObserved);
@@ -219,7 +208,7 @@ private Q_SLOTS:
 
     void aSingleClientWithoutATargetNameReportsNoEmptyEndpoint()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         LoopbackTcpPeer peer;
         PreviewPage page;
         QSignalSpy seen(&page, &PreviewPage::endpointObserved);
@@ -239,7 +228,7 @@ private Q_SLOTS:
 
     void aServerReportsEachClient()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         const quint16 port = freeTcpPort();
         PreviewPage page;
         QSignalSpy seen(&page, &PreviewPage::endpointObserved);
@@ -281,7 +270,7 @@ private Q_SLOTS:
 
     void aSimulatedSlaveGivesRecordsButNoTextSamples()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         const quint16 port = freeTcpPort();
         PreviewPage page;
         QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
@@ -310,7 +299,7 @@ private Q_SLOTS:
 
     void onlyRecordsOfALineLinkBecomeTextSamples()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         LoopbackTcpPeer peer;
         PreviewPage page;
         QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
@@ -347,7 +336,7 @@ private Q_SLOTS:
 
     void aNotificationOfTheRunReachesTheWindow()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         QWidget window;
         window.resize(900, 700);
         auto *page = new PreviewPage(&window);
@@ -366,7 +355,7 @@ private Q_SLOTS:
 
     void closingTheWindowDuringARunClosesTheConnection()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         LoopbackTcpPeer peer;
         auto *window = new QWidget;
         auto *page = new PreviewPage(window);
@@ -389,7 +378,7 @@ private Q_SLOTS:
 
     void theMonitorButtonOpensTheRunningProjectsData()
     {
-        RealWidgets widgets;
+        WidgetFactoryScope widgets;
         QWidget window;
         auto *page = new PreviewPage(&window);
         auto *holder = new QVBoxLayout(&window);

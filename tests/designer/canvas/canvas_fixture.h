@@ -4,8 +4,7 @@
 // out as JSON text.
 
 #include "designer/canvas/canvas_item.h"
-#include "runtime/hmi_widget_factory.h"
-#include "widgets/widget_factory.h"
+#include "tests/widgets/support/widget_factory_scope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,17 +14,7 @@
 
 namespace tmsl::test {
 
-// Installs the widget library's factory for its lifetime.
-class CanvasFactoryScope {
-public:
-    CanvasFactoryScope() : m_previous(installHmiWidgetFactory()) {}
-    ~CanvasFactoryScope() { setHmiWidgetFactory(std::move(m_previous)); }
-    CanvasFactoryScope(const CanvasFactoryScope &) = delete;
-    CanvasFactoryScope &operator=(const CanvasFactoryScope &) = delete;
-
-private:
-    HmiWidgetFactory m_previous;
-};
+using CanvasFactoryScope = WidgetFactoryScope;
 
 inline QJsonObject jsonObject(const QByteArray &text)
 {
