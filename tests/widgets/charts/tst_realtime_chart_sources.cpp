@@ -96,6 +96,7 @@ private Q_SLOTS:
     void viewPreferencesComeBackAtTheNextRun();
     void detachingEmptiesTheHistories();
     void applyWhileRunningResolvesTheNewSources();
+    void recordsOfCardsInTurnReachOnlyTheirCurves();
 };
 
 void TstRealtimeChartSources::recordsAndHexBytesOfATcpCardReachTheirCurves()
@@ -420,6 +421,45 @@ void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
     chart->setProperties(chartNode("chart", {keyCurve("gone", "v")}).value("properties").toObject());
     chart->refresh();
     QCOMPARE(headerValues(chart), QStringList{"来源配置错误"});
+}
+
+void TstRealtimeChartSources::recordsOfCardsInTurnReachOnlyTheirCurves()
+{
+    LoopbackTcpPeer firstPeer;
+    LoopbackTcpPeer secondPeer;
+    CardRun run;
+    run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
+                         cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
+                         chartNode("chart", {keyCurve("first", "v"), keyCurve("second", "v"), keyCurve("first", "w")})});
+    auto *chart = run.card<RealtimeChartWidget>("chart");
+    auto *first = run.card<TcpConfigCardWidget>("first");
+    auto *second = run.card<TcpConfigCardWidget>("second");
+    QVERIFY(chart && first && second);
+    first->connectEndpoint(0);
+    second->connectEndpoint(0);
+    QVERIFY(firstPeer.waitForClient());
+    QVERIFY(secondPeer.waitForClient());
+
+    // Each record waits for the one before, so the chart sees the two sources by turns.
+    const auto send = [&](LoopbackTcpPeer &peer, const QByteArray &line, int curve, const QList<double> &expected) {
+        QVERIFY(peer.write(line));
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(chart, curve), expected, 5000);
+    };
+    send(firstPeer, "v=1,w=10\n", 2, {10});
+    send(secondPeer, "v=2,w=20\n", 1, {2});
+    send(firstPeer, "v=3\n", 0, {1, 3});
+    send(secondPeer, "v=4,w=40\n", 1, {2, 4});
+    QCOMPARE(recorded(chart, 0), (QList<double>{1, 3}));
+    QCOMPARE(recorded(chart, 2), QList<double>{10});
+
+    // New bindings while running are asked about the sources anew, the last one's as well.
+    chart->setProperties(
+        chartNode("chart", {keyCurve("second", "v"), keyCurve("first", "v"), keyCurve("second", "w")})
+            .value("properties")
+            .toObject());
+    send(secondPeer, "v=6,w=60\n", 2, {10, 60});
+    send(firstPeer, "v=5,w=50\n", 1, {2, 4, 5});
+    QCOMPARE(recorded(chart, 0), (QList<double>{1, 3, 6}));
 }
 
 TMSL_TEST_MAIN(TstRealtimeChartSources)
