@@ -25,7 +25,7 @@ QByteArray readBufferedSlice(QTcpSocket &socket, qint64 most = kReadSliceBytes);
 
 // The time a link's slice of its buffer should take to hand over while the link is behind, and the
 // least slice it then hands over.
-inline constexpr qint64 kReadTurnNs = 3'000'000;
+inline constexpr qint64 kReadTurnNs = 1'000'000;
 inline constexpr qint64 kLeastReadSliceBytes = 4 * 1024;
 
 // How much of its buffer a stream link hands over in the next turn: a whole slice while the link
