@@ -80,6 +80,30 @@ QList<double> recorded(const RealtimeChartWidget *chart, int curve)
     return history ? history->tail(RealtimeChartWidget::kHistoryTail) : QList<double>();
 }
 
+// Two TCP cards, "first" and "second", each the client of a peer of its own, and a chart "chart".
+struct TwoCardChart {
+    LoopbackTcpPeer firstPeer;
+    LoopbackTcpPeer secondPeer;
+    CardRun run;
+    RealtimeChartWidget *chart = nullptr;
+
+    // True once both cards are connected.
+    bool start(const QList<QJsonObject> &curves)
+    {
+        run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
+                             cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
+                             chartNode("chart", curves)});
+        chart = run.card<RealtimeChartWidget>("chart");
+        auto *first = run.card<TcpConfigCardWidget>("first");
+        auto *second = run.card<TcpConfigCardWidget>("second");
+        if (!chart || !first || !second)
+            return false;
+        first->connectEndpoint(0);
+        second->connectEndpoint(0);
+        return firstPeer.waitForClient() && secondPeer.waitForClient();
+    }
+};
+
 } // namespace
 
 class TstRealtimeChartSources : public QObject {
@@ -396,20 +420,11 @@ void TstRealtimeChartSources::detachingEmptiesTheHistories()
 
 void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
 {
-    LoopbackTcpPeer firstPeer;
-    LoopbackTcpPeer secondPeer;
-    CardRun run;
-    run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
-                         cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
-                         chartNode("chart", {keyCurve("first", "v")})});
-    auto *chart = run.card<RealtimeChartWidget>("chart");
-    auto *first = run.card<TcpConfigCardWidget>("first");
-    auto *second = run.card<TcpConfigCardWidget>("second");
-    QVERIFY(chart && first && second);
-    first->connectEndpoint(0);
-    second->connectEndpoint(0);
-    QVERIFY(firstPeer.waitForClient());
-    QVERIFY(secondPeer.waitForClient());
+    TwoCardChart cards;
+    QVERIFY(cards.start({keyCurve("first", "v")}));
+    RealtimeChartWidget *chart = cards.chart;
+    LoopbackTcpPeer &firstPeer = cards.firstPeer;
+    LoopbackTcpPeer &secondPeer = cards.secondPeer;
 
     chart->setProperties(chartNode("chart", {keyCurve("second", "v")}).value("properties").toObject());
     QVERIFY(firstPeer.write("v=1\n"));
@@ -425,20 +440,11 @@ void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
 
 void TstRealtimeChartSources::recordsOfCardsInTurnReachOnlyTheirCurves()
 {
-    LoopbackTcpPeer firstPeer;
-    LoopbackTcpPeer secondPeer;
-    CardRun run;
-    run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
-                         cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
-                         chartNode("chart", {keyCurve("first", "v"), keyCurve("second", "v"), keyCurve("first", "w")})});
-    auto *chart = run.card<RealtimeChartWidget>("chart");
-    auto *first = run.card<TcpConfigCardWidget>("first");
-    auto *second = run.card<TcpConfigCardWidget>("second");
-    QVERIFY(chart && first && second);
-    first->connectEndpoint(0);
-    second->connectEndpoint(0);
-    QVERIFY(firstPeer.waitForClient());
-    QVERIFY(secondPeer.waitForClient());
+    TwoCardChart cards;
+    QVERIFY(cards.start({keyCurve("first", "v"), keyCurve("second", "v"), keyCurve("first", "w")}));
+    RealtimeChartWidget *chart = cards.chart;
+    LoopbackTcpPeer &firstPeer = cards.firstPeer;
+    LoopbackTcpPeer &secondPeer = cards.secondPeer;
 
     // Each record waits for the one before, so the chart sees the two sources by turns.
     const auto send = [&](LoopbackTcpPeer &peer, const QByteArray &line, int curve, const QList<double> &expected) {
