@@ -8,7 +8,9 @@
 // Beside it the least plain Qt does for the same job: 10 QTcpSocket clients, lines cut with memchr,
 // 4 rings of 5,000 points per chart, 5 chart widgets painting polylines every 33 ms, 50 labels set
 // to the latest values every 16 ms and 2,000 (or no) plain labels as the canvas fill.
-// The CPU time of a case is the GUI thread's over the measured seconds.
+// The CPU time of a case is the GUI thread's over the measured seconds. The memory case runs the
+// 2,055 widgets for a minute and tells how far resident memory grew after the first 5 s.
+#include "bench_memory.h"
 #include "core/document/project.h"
 #include "core/pointmap/chart_history.h"
 #include "player/player_window.h"
@@ -63,6 +65,9 @@ constexpr int kCharts = 5;
 constexpr int kDisplayPoints = 5000;
 constexpr double kWarmUpSeconds = 1;
 constexpr double kMeasuredSeconds = 3;
+// The long run of the memory case, and the seconds after which its growth counts.
+constexpr double kMemorySeconds = 60;
+constexpr double kMemorySettleSeconds = 5;
 const char kKeys[] = "abcde";
 
 qint64 nowNs()
@@ -210,10 +215,10 @@ private:
 
 struct Devices {
     std::vector<std::unique_ptr<Device>> list;
-    Devices(int rate)
+    explicit Devices(int rate, double seconds = kWarmUpSeconds + kMeasuredSeconds)
     {
         for (int d = 0; d < kDevices; ++d)
-            list.push_back(std::make_unique<Device>(rate, kWarmUpSeconds + kMeasuredSeconds));
+            list.push_back(std::make_unique<Device>(rate, seconds));
     }
     bool listening() const
     {
@@ -387,6 +392,28 @@ void measureStream(benchmark::State &state, Devices &devices, QWidget *window, s
     state.counters["sent"] = double(sent);
 }
 
+// Starts the devices and runs the window's project for the long run: its resident memory after
+// the first seconds and its growth from there to the end.
+void measureMemory(benchmark::State &state, Devices &devices)
+{
+    devices.go();
+    runFor(kMemorySettleSeconds);
+    long settled = 0;
+    long last = 0;
+    for (auto _ : state) {
+        settled = tmsl::bench::currentRssKb();
+        runFor(kMemorySeconds - kMemorySettleSeconds);
+        last = tmsl::bench::currentRssKb();
+    }
+    devices.stop();
+    state.counters["rssMB"] = double(last) / 1024;
+    state.counters["rssGrowthMB"] = double(last - settled) / 1024;
+    qint64 sent = 0;
+    for (const auto &device : devices.list)
+        sent += device->sent();
+    state.counters["sent"] = double(sent);
+}
+
 // Chart c draws keys a and b of devices 2c and 2c + 1.
 int curveDevice(int chart, int curve)
 {
@@ -426,9 +453,9 @@ QString liveProjectFile(const Devices &devices, bool fill)
 {
     QJsonArray widgets;
     if (fill) {
-        widgets = bench::makeWidgets();
+        widgets = ::bench::makeWidgets();
     } else {
-        for (const QJsonValue &card : bench::makeCards()) {
+        for (const QJsonValue &card : ::bench::makeCards()) {
             if (card.toObject().value("type").toString() == QLatin1String("TcpConfigCard"))
                 widgets.append(card);
         }
@@ -456,7 +483,7 @@ QString liveProjectFile(const Devices &devices, bool fill)
                 {"properties", QJsonObject{{"fontSize", 12}}},
                 {"binding", QJsonObject{{"parseMode", "键值匹配"},
                                         {"key", QString(QLatin1Char(kKeys[key]))},
-                                        {"sourceCardId", bench::tcpCard(device)}}}});
+                                        {"sourceCardId", ::bench::tcpCard(device)}}}});
         }
     }
     for (int chart = 0; chart < kCharts; ++chart) {
@@ -464,7 +491,7 @@ QString liveProjectFile(const Devices &devices, bool fill)
         for (int curve = 0; curve < 4; ++curve) {
             const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
             properties.insert(prefix + "parseMode", "键值匹配");
-            properties.insert(prefix + "sourceCardId", bench::tcpCard(curveDevice(chart, curve)));
+            properties.insert(prefix + "sourceCardId", ::bench::tcpCard(curveDevice(chart, curve)));
             properties.insert(prefix + "key", curveKey(curve));
         }
         widgets.append(QJsonObject{{"id", QStringLiteral("chart%1").arg(chart)},
@@ -476,7 +503,7 @@ QString liveProjectFile(const Devices &devices, bool fill)
                                {"appName", "Bench"},
                                {"canvas", QJsonObject{{"width", 1200}, {"height", 800}}},
                                {"widgets", widgets},
-                               {"logic", fill ? bench::makeLogic() : QJsonObject()}};
+                               {"logic", fill ? ::bench::makeLogic() : QJsonObject()}};
     const QString file = benchFolder().filePath(fill ? "live_designed.qdsn" : "live_small.qdsn");
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(document).toJson()) <= 0)
@@ -512,9 +539,9 @@ qint64 lostFromHistories(const std::vector<RealtimeChartWidget *> &charts, const
     return lost();
 }
 
-void playerLive(benchmark::State &state, bool fill, int rate)
+void playerRun(benchmark::State &state, bool fill, int rate, bool memory)
 {
-    Devices devices(rate);
+    Devices devices(rate, memory ? kMemorySeconds : kWarmUpSeconds + kMeasuredSeconds);
     if (!devices.listening()) {
         state.SkipWithError("the devices could not listen");
         return;
@@ -539,7 +566,7 @@ void playerLive(benchmark::State &state, bool fill, int rate)
         charts.push_back(dynamic_cast<RealtimeChartWidget *>(widgetById(*window, QStringLiteral("chart%1").arg(chart))));
     std::vector<TcpConfigCardWidget *> cards;
     for (int device = 0; device < kDevices; ++device)
-        cards.push_back(qobject_cast<TcpConfigCardWidget *>(widgetById(*window, bench::tcpCard(device))));
+        cards.push_back(qobject_cast<TcpConfigCardWidget *>(widgetById(*window, ::bench::tcpCard(device))));
     if (std::count(shown.begin(), shown.end(), nullptr) || std::count(charts.begin(), charts.end(), nullptr)
         || std::count(cards.begin(), cards.end(), nullptr)) {
         state.SkipWithError("the project's displays, charts or cards are missing");
@@ -551,8 +578,21 @@ void playerLive(benchmark::State &state, bool fill, int rate)
         state.SkipWithError("the cards did not connect");
         return;
     }
-    measureStream(state, devices, window.get(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
+    if (memory)
+        measureMemory(state, devices);
+    else
+        measureStream(state, devices, window.get(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
     state.counters["lost"] = double(lostFromHistories(charts, devices));
+}
+
+void playerLive(benchmark::State &state, bool fill, int rate)
+{
+    playerRun(state, fill, rate, false);
+}
+
+void playerMemory(benchmark::State &state, bool fill, int rate)
+{
+    playerRun(state, fill, rate, true);
 }
 
 // ---- The plain-Qt floor ----
@@ -740,6 +780,7 @@ int main(int argc, char **argv)
         {"player/2055/5000", playerLive, true, 5000},  {"floor/2055/5000", floorLive, true, 5000},
         {"player/65/5000", playerLive, false, 5000},   {"floor/55/5000", floorLive, false, 5000},
         {"player/65/50000", playerLive, false, 50000}, {"floor/55/50000", floorLive, false, 50000},
+        {"player/2055/5000/memory", playerMemory, true, 5000},
     };
     for (const auto &each : cases) {
         benchmark::RegisterBenchmark(each.name, [each](benchmark::State &state) { each.run(state, each.fill, each.rate); })

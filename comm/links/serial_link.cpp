@@ -3,6 +3,7 @@
 #include "comm/links/socket_read.h"
 #include "core/text/error_text.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -344,8 +345,15 @@ void SerialLink::handOver(const QByteArray &bytes, quint64 session, const QPoint
 void SerialLink::onReadyRead()
 {
     const QPointer<SerialLink> alive(this);
-    deliver(nullptr, m_port.read(kReadSliceBytes), Boundary::Chunk);
-    if (!alive || m_port.bytesAvailable() <= 0)
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray bytes = m_port.read(m_readPace.slice());
+    deliver(nullptr, bytes, Boundary::Chunk);
+    if (!alive)
+        return;
+    const bool behind = m_port.isOpen() && m_port.bytesAvailable() > 0;
+    m_readPace.handed(bytes.size(), clock.nsecsElapsed(), behind);
+    if (!behind)
         return;
     readInNextTurn(this, m_readQueued, [this] {
         if (m_port.isOpen())

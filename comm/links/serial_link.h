@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/socket_read.h"
 
 #include <QObject>
 #include <QPointer>
@@ -121,6 +122,7 @@ private:
     QPointer<VirtualSerialPair> m_pair;
     qint32 m_virtualSide = -1;
     bool m_readQueued = false;
+    ReadPace m_readPace;
 };
 
 } // namespace tmsl

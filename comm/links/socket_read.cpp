@@ -28,9 +28,20 @@ QByteArray readBufferedBytes(QTcpSocket &socket)
     return readBuffered(socket, std::numeric_limits<qint64>::max());
 }
 
-QByteArray readBufferedSlice(QTcpSocket &socket)
+QByteArray readBufferedSlice(QTcpSocket &socket, qint64 most)
 {
-    return readBuffered(socket, kReadSliceBytes);
+    return readBuffered(socket, std::clamp<qint64>(most, 1, kReadSliceBytes));
+}
+
+void ReadPace::handed(qint64 bytes, qint64 ns, bool behind)
+{
+    if (!behind || bytes <= 0) {
+        m_slice = kReadSliceBytes;
+        return;
+    }
+    // Slices that took no measurable time grow back to a whole one.
+    const double fits = ns > 0 ? double(bytes) * double(kReadTurnNs) / double(ns) : double(kReadSliceBytes);
+    m_slice = qint64(std::clamp<double>(fits, double(kLeastReadSliceBytes), double(kReadSliceBytes)));
 }
 
 } // namespace tmsl

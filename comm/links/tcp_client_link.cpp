@@ -3,6 +3,7 @@
 #include "comm/links/socket_read.h"
 #include "comm/links/socket_write.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 
@@ -73,9 +74,14 @@ void TcpClientLink::onConnected()
 void TcpClientLink::onReadyRead()
 {
     const QPointer<TcpClientLink> alive(this);
-    deliver(nullptr, readBufferedSlice(m_socket), Boundary::Chunk);
-    if (alive)
-        continueReading();
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray bytes = readBufferedSlice(m_socket, m_readPace.slice());
+    deliver(nullptr, bytes, Boundary::Chunk);
+    if (!alive)
+        return;
+    m_readPace.handed(bytes.size(), clock.nsecsElapsed(), m_socket.bytesAvailable() > 0);
+    continueReading();
 }
 
 void TcpClientLink::continueReading()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/socket_read.h"
 
 #include <QString>
 #include <QTcpSocket>
@@ -65,6 +66,7 @@ private:
     QString m_host;
     quint16 m_port = 0;
     bool m_readQueued = false;
+    ReadPace m_readPace;
 };
 
 } // namespace tmsl

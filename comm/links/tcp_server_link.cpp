@@ -6,6 +6,7 @@
 #include "core/protocol/parser.h"
 #include "core/protocol/tcp_targets.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -124,7 +125,7 @@ void TcpServerLink::onClientReadyRead(QTcpSocket *socket)
         Qt::QueuedConnection);
 }
 
-bool TcpServerLink::readClientSlice(QTcpSocket *socket)
+bool TcpServerLink::readClientSlice(QTcpSocket *socket, bool whole)
 {
     // Holding the parser keeps it alive when a slot drops this client during the delivery.
     const std::shared_ptr<Parser> parser = m_clients.value(socket);
@@ -132,11 +133,17 @@ bool TcpServerLink::readClientSlice(QTcpSocket *socket)
         return false;
     const QPointer<TcpServerLink> alive(this);
     QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
-    deliver(parser.get(), readBufferedSlice(*socket), Boundary::Chunk);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray bytes = readBufferedSlice(*socket, whole ? kReadSliceBytes : m_readPaces.value(socket).slice());
+    deliver(parser.get(), bytes, Boundary::Chunk);
     if (!alive)
         return false;
     m_readingSocket = outer;
-    return m_clients.contains(socket);
+    if (!m_clients.contains(socket))
+        return false;
+    m_readPaces[socket].handed(bytes.size(), clock.nsecsElapsed(), socket->bytesAvailable() > 0);
+    return true;
 }
 
 void TcpServerLink::onClientDisconnected(QTcpSocket *socket, const QString &endpoint)
@@ -155,7 +162,7 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     const QPointer<TcpServerLink> alive(this);
     // The bytes the client sent before it went belong to its stream.
     for (qint64 left = socket->bytesAvailable(); left > 0;) {
-        if (!readClientSlice(socket))
+        if (!readClientSlice(socket, true))
             return;
         // A failed read leaves the rest, which is then dropped with the client.
         const qint64 rest = socket->bytesAvailable();
@@ -170,6 +177,7 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     m_clients.remove(socket);
     m_clientSockets.remove(parser.get());
     m_readQueued.remove(socket);
+    m_readPaces.remove(socket);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();

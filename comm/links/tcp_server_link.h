@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/socket_read.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -69,8 +70,9 @@ protected:
 private:
     void onNewConnection();
     void onClientReadyRead(QTcpSocket *socket);
-    // Hands over one slice of the client's buffer; true when the client is still there.
-    bool readClientSlice(QTcpSocket *socket);
+    // Hands over one slice of the client's buffer, paced unless whole; true when the client is
+    // still there.
+    bool readClientSlice(QTcpSocket *socket, bool whole = false);
     void onClientDisconnected(QTcpSocket *socket, const QString &endpoint);
     void dropClient(QTcpSocket *socket);
 
@@ -84,6 +86,7 @@ private:
     QTcpSocket *m_readingSocket = nullptr;
     // The clients whose rest of a buffer is read in the next turn of the event loop.
     QSet<QTcpSocket *> m_readQueued;
+    QHash<QTcpSocket *, ReadPace> m_readPaces;
 };
 
 } // namespace tmsl

@@ -204,8 +204,12 @@ void RealtimeChartWidget::receiveCurve(int i, const QVariant &value, const DataS
     if (!v)
         return;
     RoutedSample &routed = m_curves[i].routed;
-    routed.update(DataPointSample{*v, source, {}, DataQuality::Valid, {}});
-    updateCurve(i, routed.sample());
+    // In place, and read without a copy while the held sample is the effective one.
+    routed.update(QVariant(*v), source, QDateTime(), DataQuality::Valid, QString(), steadyClockMs());
+    if (const DataPointSample *held = routed.heldAsIs())
+        updateCurve(i, *held);
+    else
+        updateCurve(i, routed.sample());
 }
 
 void RealtimeChartWidget::updateCurve(int i, const DataPointSample &sample)

@@ -150,8 +150,21 @@ private:
     void onModbusUnavailable(const Link &link, const QString &endpoint, const ModbusBlock &block, int fallbackSlave);
     void onStreamClosed(const DataSource &source);
     void onActiveChanged(bool active);
+    // The curves whose bindings take decoded records from the source as far as the source tells
+    // (bit i for curve i), found once for a run of records from one source.
+    quint32 messageCurves(const DataSource &source);
 
     QList<Curve> m_curves;
+    // The source messageCurves answered for last, in texts of its own, and its answer.
+    struct MessageRoute {
+        MessageRoute() = default;
+        bool valid = false;
+        QString linkId;
+        QString endpoint;
+        QString deviceIdentity;
+        quint32 curves = 0;
+    };
+    MessageRoute m_messageRoute;
     std::vector<std::unique_ptr<ChartHistory>> m_histories;
     QList<Reference> m_references;
     int m_displayPoints = 200;

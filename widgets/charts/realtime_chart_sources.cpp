@@ -9,6 +9,7 @@
 #include "comm/s7/s7_client.h"
 #include "core/protocol/data_route.h"
 #include "runtime/runtime_context.h"
+#include "runtime/same_bits.h"
 #include "widgets/chart_plot.h"
 
 namespace tmsl {
@@ -23,6 +24,13 @@ bool curveRouteAccepts(const BindingEntry &binding, const DataSource &source)
     return DataRoute{binding.sourceCardId, binding.sourceEndpoint}.accepts(source);
 }
 
+// A text of a source kept beside a verdict: a text over raw data owns nothing and its bytes may
+// change in place, so such a text is kept as an owned copy.
+QString keptText(const QString &text)
+{
+    return text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+}
+
 bool curveReadsS7(const BindingEntry &binding, const S7::Sample &sample)
 {
     return binding.s7Point && binding.sourceCardId == sample.card && binding.s7Point->address.text == sample.address
@@ -34,6 +42,7 @@ bool curveReadsS7(const BindingEntry &binding, const S7::Sample &sample)
 void RealtimeChartWidget::onAttached()
 {
     RuntimeContext *runtime = context();
+    m_messageRoute.valid = false;
     setDisplayPoints(viewPreference(QStringLiteral("displayPoints"), m_displayPoints).toInt());
     for (int i = 0; i < m_plot->seriesCount(); ++i)
         m_plot->setSeriesVisible(i, viewPreference(QStringLiteral("visibleCurve%1").arg(i), true).toBool());
@@ -63,6 +72,7 @@ void RealtimeChartWidget::resolveAndRegister()
     if (!runtime)
         return;
     m_hasCanSignalCurve = false;
+    m_messageRoute.valid = false;
     QList<S7::Need> s7Needs;
     QList<ModbusNeed> modbusNeeds;
     for (Curve &curve : m_curves) {
@@ -105,14 +115,44 @@ void RealtimeChartWidget::onValuesChanged(const Message &values)
     }
 }
 
+quint32 RealtimeChartWidget::messageCurves(const DataSource &source)
+{
+    MessageRoute &route = m_messageRoute;
+    if (route.valid && sameCharacters(route.linkId, source.linkId) && sameCharacters(route.endpoint, source.endpoint)
+        && sameCharacters(route.deviceIdentity, source.deviceIdentity))
+        return route.curves;
+    route.curves = 0;
+    for (int i = 0; i < m_curves.size() && i < 32; ++i) {
+        const std::optional<BindingEntry> &binding = m_curves.at(i).binding;
+        if (!binding)
+            continue;
+        const QString &mode = binding->parseMode;
+        if (mode == ParseMode::DataPoint || mode == ParseMode::HexBytes || mode == ParseMode::CanSignal
+            || mode == ParseMode::S7)
+            continue;
+        if (curveRouteAccepts(*binding, source))
+            route.curves |= quint32(1) << i;
+    }
+    route.linkId = keptText(source.linkId);
+    route.endpoint = keptText(source.endpoint);
+    route.deviceIdentity = keptText(source.deviceIdentity);
+    route.valid = true;
+    return route.curves;
+}
+
 void RealtimeChartWidget::onMessage(const Message &message, const DataSource &source)
 {
     RuntimeContext *runtime = context();
     if (!runtime || !runtime->isActive())
         return;
-    for (int i = 0; i < m_curves.size(); ++i) {
+    // Most records come from sources none of the curves reads, told by the route alone.
+    const quint32 curves = messageCurves(source);
+    for (int i = 0; i < m_curves.size() && i < 32; ++i) {
+        if (!(curves & (quint32(1) << i)))
+            continue;
         const std::optional<BindingEntry> &binding = m_curves.at(i).binding;
-        if (!binding || !runtime->acceptsMessage(*binding, message, source))
+        // The route told above; a Modbus curve still asks about the slave.
+        if (!binding || (binding->parseMode == ParseMode::Modbus && !runtime->acceptsMessage(*binding, message, source)))
             continue;
         receiveCurve(i, binding->extractFromParsed(message), source);
     }

@@ -65,7 +65,7 @@ private:
     QList<QPointer<QObject>> m_children;
 };
 
-bool hasIpv6Loopback()
+bool serverHasIpv6Loopback()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
@@ -263,7 +263,7 @@ private Q_SLOTS:
 
     void ipv6ClientsAreBracketedButIdentifiedBare()
     {
-        if (!hasIpv6Loopback())
+        if (!serverHasIpv6Loopback())
             QSKIP("this machine has no IPv6 loopback");
         TcpServerLink link;
         LinkRecorder recorder(&link);

@@ -80,6 +80,30 @@ QList<double> recorded(const RealtimeChartWidget *chart, int curve)
     return history ? history->tail(RealtimeChartWidget::kHistoryTail) : QList<double>();
 }
 
+// Two TCP cards, "first" and "second", each the client of a peer of its own, and a chart "chart".
+struct TwoCardChart {
+    LoopbackTcpPeer firstPeer;
+    LoopbackTcpPeer secondPeer;
+    CardRun run;
+    RealtimeChartWidget *chart = nullptr;
+
+    // True once both cards are connected.
+    bool start(const QList<QJsonObject> &curves)
+    {
+        run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
+                             cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
+                             chartNode("chart", curves)});
+        chart = run.card<RealtimeChartWidget>("chart");
+        auto *first = run.card<TcpConfigCardWidget>("first");
+        auto *second = run.card<TcpConfigCardWidget>("second");
+        if (!chart || !first || !second)
+            return false;
+        first->connectEndpoint(0);
+        second->connectEndpoint(0);
+        return firstPeer.waitForClient() && secondPeer.waitForClient();
+    }
+};
+
 } // namespace
 
 class TstRealtimeChartSources : public QObject {
@@ -96,6 +120,7 @@ private Q_SLOTS:
     void viewPreferencesComeBackAtTheNextRun();
     void detachingEmptiesTheHistories();
     void applyWhileRunningResolvesTheNewSources();
+    void recordsOfCardsInTurnReachOnlyTheirCurves();
 };
 
 void TstRealtimeChartSources::recordsAndHexBytesOfATcpCardReachTheirCurves()
@@ -395,20 +420,11 @@ void TstRealtimeChartSources::detachingEmptiesTheHistories()
 
 void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
 {
-    LoopbackTcpPeer firstPeer;
-    LoopbackTcpPeer secondPeer;
-    CardRun run;
-    run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
-                         cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
-                         chartNode("chart", {keyCurve("first", "v")})});
-    auto *chart = run.card<RealtimeChartWidget>("chart");
-    auto *first = run.card<TcpConfigCardWidget>("first");
-    auto *second = run.card<TcpConfigCardWidget>("second");
-    QVERIFY(chart && first && second);
-    first->connectEndpoint(0);
-    second->connectEndpoint(0);
-    QVERIFY(firstPeer.waitForClient());
-    QVERIFY(secondPeer.waitForClient());
+    TwoCardChart cards;
+    QVERIFY(cards.start({keyCurve("first", "v")}));
+    RealtimeChartWidget *chart = cards.chart;
+    LoopbackTcpPeer &firstPeer = cards.firstPeer;
+    LoopbackTcpPeer &secondPeer = cards.secondPeer;
 
     chart->setProperties(chartNode("chart", {keyCurve("second", "v")}).value("properties").toObject());
     QVERIFY(firstPeer.write("v=1\n"));
@@ -420,6 +436,36 @@ void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
     chart->setProperties(chartNode("chart", {keyCurve("gone", "v")}).value("properties").toObject());
     chart->refresh();
     QCOMPARE(headerValues(chart), QStringList{"来源配置错误"});
+}
+
+void TstRealtimeChartSources::recordsOfCardsInTurnReachOnlyTheirCurves()
+{
+    TwoCardChart cards;
+    QVERIFY(cards.start({keyCurve("first", "v"), keyCurve("second", "v"), keyCurve("first", "w")}));
+    RealtimeChartWidget *chart = cards.chart;
+    LoopbackTcpPeer &firstPeer = cards.firstPeer;
+    LoopbackTcpPeer &secondPeer = cards.secondPeer;
+
+    // Each record waits for the one before, so the chart sees the two sources by turns.
+    const auto send = [&](LoopbackTcpPeer &peer, const QByteArray &line, int curve, const QList<double> &expected) {
+        QVERIFY(peer.write(line));
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(chart, curve), expected, 5000);
+    };
+    send(firstPeer, "v=1,w=10\n", 2, {10});
+    send(secondPeer, "v=2,w=20\n", 1, {2});
+    send(firstPeer, "v=3\n", 0, {1, 3});
+    send(secondPeer, "v=4,w=40\n", 1, {2, 4});
+    QCOMPARE(recorded(chart, 0), (QList<double>{1, 3}));
+    QCOMPARE(recorded(chart, 2), QList<double>{10});
+
+    // New bindings while running are asked about the sources anew, the last one's as well.
+    chart->setProperties(
+        chartNode("chart", {keyCurve("second", "v"), keyCurve("first", "v"), keyCurve("second", "w")})
+            .value("properties")
+            .toObject());
+    send(secondPeer, "v=6,w=60\n", 2, {10, 60});
+    send(firstPeer, "v=5,w=50\n", 1, {2, 4, 5});
+    QCOMPARE(recorded(chart, 0), (QList<double>{1, 3, 6}));
 }
 
 TMSL_TEST_MAIN(TstRealtimeChartSources)
