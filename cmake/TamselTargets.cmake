@@ -111,6 +111,10 @@ function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # Each test file includes its own moc output, so moc's unit of a test program is empty; loading
+  # the precompiled header would be all its compile time.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(tmsl_register_test layer topic target class slow)

@@ -774,7 +774,8 @@ private Q_SLOTS:
             QVERIFY2(tester.sendFrame(rawFrame(0x7E0, QByteArray(20, '\x11')), &error), qPrintable(error));
             QTRY_COMPARE(testerSeen.sent.size(), 1);
             QCOMPARE(testerSeen.sent.at(0).transportFrames, quint16(3));
-            QCOMPARE(ecuSeen.delivered.size(), 1);
+            // The tester's confirmation and the ECU's reassembly come in separate turns of the loop.
+            QTRY_COMPARE(ecuSeen.delivered.size(), 1);
             QCOMPARE(ecuSeen.delivered.at(0).data, QByteArray(20, '\x11'));
             QCOMPARE(ecuSeen.delivered.at(0).transportFrames, quint16(3));
             QVERIFY(!tester.hasPendingWrite(QString()));
