@@ -2,9 +2,9 @@
 
 // Finds what a user would see cut in a shown form: controls whose right edge lies beyond the
 // widget that holds them (a scroll area's viewport without a horizontal scroll bar, a card, the
-// window), label and button texts wider than the room they are painted in, a single "&" shown as
-// a mnemonic, and table header sections narrower than their texts. Each problem is one line that
-// starts with the place and names the widget and its text.
+// window), label, button and line edit texts wider than the room they are painted in, a single "&"
+// shown as a mnemonic, and table header sections narrower than their texts. Each problem is one
+// line that starts with the place and names the widget and its text.
 
 #include "kit/config.h"
 #include "kit/style_sheet.h"
@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -200,6 +201,30 @@ inline QString buttonProblem(const QAbstractButton *button)
     return {};
 }
 
+// Reaches the option QLineEdit paints its frame with.
+class LineEditOptions : public QLineEdit {
+public:
+    using QLineEdit::initStyleOption;
+};
+
+// A line edit's text against the room QLineEdit paints it in: the style's contents rectangle less
+// the text margins (the kit's buttons sit in them) and Qt's 2 px on each side.
+inline QString lineEditProblem(const QLineEdit *edit)
+{
+    const QString text = edit->displayText();
+    if (text.isEmpty() || edit->toolTip() == edit->text())
+        return {};
+    QStyleOptionFrame option;
+    (edit->*&LineEditOptions::initStyleOption)(&option);
+    const QMargins margins = edit->textMargins();
+    const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left()
+                     - margins.right() - 4;
+    const int need = edit->fontMetrics().horizontalAdvance(text);
+    if (need > room + 1)
+        return QStringLiteral("text %1 px wide in %2 px").arg(need).arg(room);
+    return {};
+}
+
 // Reaches the option QHeaderView paints a section with.
 class HeaderOptions : public QHeaderView {
 public:
@@ -277,6 +302,8 @@ inline QStringList formFitProblems(QWidget *root, const QString &where)
         // The kit's combo boxes elide their text when squeezed.
         else if (button && !widget->inherits("LumoraQt::ComboBox") && !widget->inherits("LumoraQt::ModelComboBox"))
             problem = fit::buttonProblem(button);
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            problem = fit::lineEditProblem(edit);
         if ((button || (label && label->buddy() && label->textFormat() != Qt::RichText)) && fit::hasMnemonic(text))
             problems.append(QStringLiteral("%1: %2 shows a mnemonic").arg(where, fit::describe(widget, text)));
         if (!problem.isEmpty())
