@@ -63,6 +63,12 @@ Project everyWidget()
                                   {}, {{"x", 20 + (index % 10) * 130}, {"y", 20 + (index / 10) * 90}, {"w", 120}, {"h", 80}}));
         ++index;
     }
+    // A display bound to a received key offers to save its binding as a data point.
+    widgets.append(QJsonObject{{"id", "bound"},
+                               {"type", "NumericDisplay"},
+                               {"geometry", QJsonObject{{"x", 20}, {"y", 1100}, {"w", 120}, {"h", 60}}},
+                               {"properties", QJsonObject{}},
+                               {"binding", QJsonObject{{"parseMode", "键值匹配"}, {"key", "flow"}}}});
     Project project = projectWith(widgets);
     project.canvasWidth = 1400;
     project.canvasHeight = 1200;
@@ -116,11 +122,13 @@ struct ThemeScope {
 
 // Hands every modal dialog that opens while it lives to its step, once its layout has settled,
 // and rejects it; the innermost first when dialogs nest. A menu that pops up is closed, and a file
-// dialog rejected unseen (Qt's own, not the studio's).
+// dialog rejected unseen (Qt's own, not the studio's). The outer dialog, when given, is left alone.
 class DialogWatcher : public QObject {
 public:
-    explicit DialogWatcher(std::function<void(QDialog *)> step) : m_step(std::move(step))
+    explicit DialogWatcher(std::function<void(QDialog *)> step, QDialog *outer = nullptr) : m_step(std::move(step))
     {
+        if (outer)
+            m_done.append(outer);
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
         m_timer.start();
@@ -233,15 +241,26 @@ class TestFormFit : public QObject {
 
     // Clicks every dialog opener of the root whose key was not opened yet and looks at what opens,
     // nested dialogs included. An opener that shows another page instead is answered by restore.
-    void openDialogsOf(QWidget *root, QSet<QString> &opened, const std::function<void()> &restore)
+    // The prefix starts the names of the looks. The openers of each dialog that opens are clicked
+    // too, one level deep.
+    void openDialogsOf(QWidget *rootWidget, QSet<QString> &opened, const std::function<void()> &restore,
+                       const QString &prefix = QStringLiteral("dialog"))
     {
+        const QPointer<QWidget> root = rootWidget;
+        auto *outer = qobject_cast<QDialog *>(rootWidget);
         QString opener;
-        DialogWatcher watcher([&](QDialog *dialog) {
-            const QString name = dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
-                                                                : dialog->objectName();
-            lookAtDialog(dialog, QStringLiteral("dialog %1 %2").arg(name, opener));
-        });
-        for (const QPointer<QAbstractButton> &button : dialogOpeners(root)) {
+        DialogWatcher watcher(
+            [&](QDialog *dialog) {
+                const QString name = dialog->objectName().isEmpty()
+                                         ? QString::fromLatin1(dialog->metaObject()->className())
+                                         : dialog->objectName();
+                const QString form = QStringLiteral("%1 %2 %3").arg(prefix, name, opener);
+                lookAtDialog(dialog, form);
+                if (!outer)
+                    openDialogsOf(dialog, opened, {}, form + QStringLiteral(" >"));
+            },
+            outer);
+        for (const QPointer<QAbstractButton> &button : dialogOpeners(rootWidget)) {
             if (!button || !button->isVisible() || !button->isEnabled())
                 continue;
             const QString key = openerKey(button);
@@ -254,8 +273,10 @@ class TestFormFit : public QObject {
             // dialog runs.
             button->click();
             QTest::qWaitFor([&] { return watcher.seen() > before; }, 400);
-            QTest::qWaitFor([] { return !activeModalDialog(); }, 3000);
-            if (!root->isVisible())
+            QTest::qWaitFor([outer] { return activeModalDialog() == outer; }, 3000);
+            if (!root)
+                return;
+            if (!root->isVisible() && restore)
                 restore();
         }
     }
@@ -385,14 +406,30 @@ private Q_SLOTS:
         panel->showItem(nullptr);
         fit.settle();
         openDialogsOf(panel, opened, restore);
-        for (int index = 0; index < builtinWidgets().size(); ++index) {
+        QStringList ids;
+        for (int index = 0; index < builtinWidgets().size(); ++index)
+            ids.append(QStringLiteral("w%1").arg(index));
+        ids.append(QStringLiteral("bound"));
+        for (const QString &id : std::as_const(ids)) {
             // A dialog may have rebuilt the form: look the item up each time.
-            CanvasItem *item = page->designScene()->findItem(QStringLiteral("w%1").arg(index));
+            CanvasItem *item = page->designScene()->findItem(id);
             QVERIFY(item);
             panel->showItem(item);
             fit.settle();
             openDialogsOf(panel, opened, restore);
         }
+        // The project's frame format as HEX fields: the preview and the editor show their byte views.
+        Project hex = everyWidget();
+        hex.serial.insert(QStringLiteral("parser"), QStringLiteral("hex"));
+        hex.serial.insert(QStringLiteral("parserConfig"), QJsonDocument::fromJson(R"({
+            "header": "AA 55", "footer": "", "fixedLength": 8,
+            "fields": [["temperature", 2, 2, "uint16"], ["pressure", 4, 2, "int16"], ["state", 6, 1, "uint8"],
+                       ["checksum", 7, 1, "uint8"]]})").object());
+        page->load(hex);
+        panel->showItem(nullptr);
+        fit.settle();
+        QSet<QString> hexOpened;
+        openDialogsOf(panel, hexOpened, restore, QStringLiteral("hex dialog"));
         QVERIFY2(!opened.isEmpty(), "no dialog opener found");
         report();
     }
