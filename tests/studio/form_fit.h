@@ -3,7 +3,7 @@
 // Finds what a user would see cut in a shown form: controls whose right edge lies beyond the
 // widget that holds them (a scroll area's viewport without a horizontal scroll bar, a card, the
 // window), label, button and line edit texts wider than the room they are painted in, a single "&"
-// shown as a mnemonic, and table header sections narrower than their texts. Each problem is one
+// shown as a mnemonic, and table header sections (column and row titles) smaller than their texts. Each problem is one
 // line that starts with the place and names the widget and its text.
 
 #include "kit/config.h"
@@ -231,11 +231,45 @@ public:
     using QHeaderView::initStyleOptionForIndex;
 };
 
+// Row titles: each text's height against its row and its width against the header's room.
+inline void verticalHeaderProblems(const QHeaderView *header, const QString &where, QStringList &problems)
+{
+    const QAbstractItemModel *model = header->model();
+    const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = model->headerData(section, Qt::Vertical, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        // The kit's sheet paints row titles in its 13 px header font between 1 px borders and the
+        // style's header margins, 5 px paddings on the sides.
+        QFont font = header->font();
+        font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
+        font.setPixelSize(13);
+        const QFontMetrics metrics(font);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QSize need(metrics.horizontalAdvance(text) + 2 * 5 + 2, metrics.height() + 2 * margin + 2);
+        const QSize has(header->width(), header->sectionSize(section));
+        if (need.height() > has.height() || need.width() > has.width() + 1)
+            problems.append(QStringLiteral("%1: row title \"%2\" of %3 needs %4 x %5 px, has %6 x %7 px")
+                                .arg(where, text, describe(view ? static_cast<const QWidget *>(view) : header, {}))
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(has.width())
+                                .arg(has.height()));
+    }
+}
+
 inline void headerProblems(const QHeaderView *header, const QString &where, QStringList &problems)
 {
     const QAbstractItemModel *model = header->model();
-    if (!model || header->orientation() != Qt::Horizontal)
+    if (!model)
         return;
+    if (header->orientation() == Qt::Vertical) {
+        verticalHeaderProblems(header, where, problems);
+        return;
+    }
     const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
     for (int section = 0; section < header->count(); ++section) {
         if (header->isSectionHidden(section))

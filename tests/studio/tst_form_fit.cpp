@@ -209,6 +209,7 @@ class TestFormFit : public QObject {
 
     QStringList m_problems;
     QString m_language;
+    int m_dialogLooks = 0;
 
     // The problems of the root's visible widgets, and its picture.
     void look(QWidget *root, const QString &form, QWidget *picture = nullptr)
@@ -254,8 +255,22 @@ class TestFormFit : public QObject {
                 const QString name = dialog->objectName().isEmpty()
                                          ? QString::fromLatin1(dialog->metaObject()->className())
                                          : dialog->objectName();
-                const QString form = QStringLiteral("%1 %2 %3").arg(prefix, name, opener);
+                // Numbered: Chinese openers leave little of their text in a file name.
+                const QString form = QStringLiteral("%1 %2 %3 %4")
+                                         .arg(prefix)
+                                         .arg(++m_dialogLooks, 2, 10, QLatin1Char('0'))
+                                         .arg(name, opener);
                 lookAtDialog(dialog, form);
+                // A frame diagram shows its bit map too, one row title per byte.
+                if (auto *mode = dialog->findChild<QWidget *>(QStringLiteral("frameDiagramMode"))) {
+                    for (QAbstractButton *item : mode->findChildren<QAbstractButton *>()) {
+                        if (item->text() == translated("位图")) {
+                            item->click();
+                            QCoreApplication::processEvents();
+                            lookAtDialog(dialog, form + QStringLiteral(" bits"));
+                        }
+                    }
+                }
                 if (!outer)
                     openDialogsOf(dialog, opened, {}, form + QStringLiteral(" >"));
             },
@@ -288,7 +303,11 @@ private Q_SLOTS:
         QDir().mkpath(pictureFolder());
     }
     void cleanupTestCase() { m_settings.reset(); }
-    void init() { m_problems.clear(); }
+    void init()
+    {
+        m_problems.clear();
+        m_dialogLooks = 0;
+    }
 
     void languages_data()
     {
