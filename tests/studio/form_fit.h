@@ -231,6 +231,15 @@ public:
     using QHeaderView::initStyleOptionForIndex;
 };
 
+// The font the kit's sheet paints header sections in: the kit's families at 13 px.
+inline QFont sheetHeaderFont(const QHeaderView *header)
+{
+    QFont font = header->font();
+    font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(13);
+    return font;
+}
+
 // Row titles: each text's height against its row and its width against the header's room.
 inline void verticalHeaderProblems(const QHeaderView *header, const QString &where, QStringList &problems)
 {
@@ -244,10 +253,7 @@ inline void verticalHeaderProblems(const QHeaderView *header, const QString &whe
             continue;
         // The kit's sheet paints row titles in its 13 px header font between 1 px borders and the
         // style's header margins, 5 px paddings on the sides.
-        QFont font = header->font();
-        font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
-        font.setPixelSize(13);
-        const QFontMetrics metrics(font);
+        const QFontMetrics metrics(sheetHeaderFont(header));
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const QSize need(metrics.horizontalAdvance(text) + 2 * 5 + 2, metrics.height() + 2 * margin + 2);
         const QSize has(header->width(), header->sectionSize(section));
@@ -282,9 +288,7 @@ inline void headerProblems(const QHeaderView *header, const QString &where, QStr
         (header->*&HeaderOptions::initStyleOptionForIndex)(&option, section);
         option.rect = QRect(0, 0, header->sectionSize(section), header->height());
         const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
-        QFont font = header->font();
-        font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
-        font.setPixelSize(13);
+        const QFont font = sheetHeaderFont(header);
         // The sheet's label ends about 24 px before the style's room (measured on the pictures).
         const int need = header->sectionSize(section) - room + QFontMetrics(font).horizontalAdvance(text) + 24;
         if (need > header->sectionSize(section) + 1)
