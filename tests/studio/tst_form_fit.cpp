@@ -1,5 +1,6 @@
 // Every form the studio shows, and every dialog its property rows, data pages and preview open,
-// walked in English and in Chinese in a main window of 1440 x 900: nothing a user reads is cut. Each run leaves a picture of every walked form in the build folder
+// walked in English and in Chinese in a main window of 1440 x 900: nothing a user reads is cut.
+// Each run leaves a picture of every walked form in the build folder
 // (form_fit/<language>-<form>.png) for a person to look at.
 
 #include "comm/comm_hub.h"
@@ -210,6 +211,7 @@ class TestFormFit : public QObject {
     QStringList m_problems;
     QString m_language;
     int m_dialogLooks = 0;
+    QSet<QString> m_dialogsSeen;
 
     // The problems of the root's visible widgets, and its picture.
     void look(QWidget *root, const QString &form, QWidget *picture = nullptr)
@@ -261,6 +263,7 @@ class TestFormFit : public QObject {
                                          .arg(++m_dialogLooks, 2, 10, QLatin1Char('0'))
                                          .arg(name, opener);
                 lookAtDialog(dialog, form);
+                m_dialogsSeen.insert(name);
                 // A frame diagram shows its bit map too, one row title per byte.
                 if (auto *mode = dialog->findChild<QWidget *>(QStringLiteral("frameDiagramMode"))) {
                     for (QAbstractButton *item : mode->findChildren<QAbstractButton *>()) {
@@ -307,6 +310,14 @@ private Q_SLOTS:
     {
         m_problems.clear();
         m_dialogLooks = 0;
+        m_dialogsSeen.clear();
+    }
+
+    // Fails unless every named dialog was looked at: a walk that stops reaching one says so.
+    void expectDialogs(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY2(m_dialogsSeen.contains(name), qPrintable(QStringLiteral("%1 was not opened").arg(name)));
     }
 
     void languages_data()
@@ -449,7 +460,11 @@ private Q_SLOTS:
         fit.settle();
         QSet<QString> hexOpened;
         openDialogsOf(panel, hexOpened, restore, QStringLiteral("hex dialog"));
-        QVERIFY2(!opened.isEmpty(), "no dialog opener found");
+        expectDialogs({QStringLiteral("receiveFrameFormatEditor"), QStringLiteral("receiveTextPreview"),
+                       QStringLiteral("receiveFramePreview"), QStringLiteral("canChannelsEditor"),
+                       QStringLiteral("canChannelParametersEditor"), QStringLiteral("canSignalEditor"),
+                       QStringLiteral("canSignalPicker"), QStringLiteral("enumMappingEditor"),
+                       QStringLiteral("projectDataSourceDialog"), QStringLiteral("tcpBatchEndpointDialog")});
         report();
     }
 
@@ -476,7 +491,8 @@ private Q_SLOTS:
                 fit.settle();
             });
         }
-        QVERIFY2(!opened.isEmpty(), "no dialog opener found");
+        expectDialogs({QStringLiteral("dbcPointImportDialog"), QStringLiteral("modbusPointImportDialog"),
+                       QStringLiteral("routeMigrationDialog"), QStringLiteral("automationRuleDialog")});
         report();
     }
 
