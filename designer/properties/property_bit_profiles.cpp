@@ -194,7 +194,8 @@ void PropertyEditor::buildBitProfilesForm()
         bitName->setText(entry.value(QStringLiteral("name")).toString());
         auto *bitColor = new LumoraQt::LineEdit(row);
         bitColor->setText(entry.value(QStringLiteral("color")).toString());
-        bitColor->setMaximumWidth(92);
+        // Wide enough for a whole "#rrggbb" however narrow the panel: the name field gives way.
+        bitColor->setFixedWidth(92);
         auto *palette =
             new LumoraQt::ToolButton(LumoraQt::icon(LumoraQt::LumoraIcon::Palette, LumoraQt::Theme::Auto), row);
         rowLayout->addWidget(bitName, 1);

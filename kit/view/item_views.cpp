@@ -51,7 +51,7 @@ int headerSectionNeed(const QHeaderView *header, int section)
 }
 
 // Widens (never narrows) every shown column to its header text and the cell widgets of its first
-// rows.
+// rows; a stretched last column no narrower than its text when the others leave it too little.
 void fitColumnsToHeaderTexts(QTableView *view)
 {
     QHeaderView *header = view->horizontalHeader();
@@ -63,8 +63,9 @@ void fitColumnsToHeaderTexts(QTableView *view)
     for (const bool stretched : {false, true}) {
         for (int column = 0; column < header->count(); ++column) {
             const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
-            if (header->isSectionHidden(column) || (column == header->count() - 1 && header->stretchLastSection())
-                || mode != (stretched ? QHeaderView::Stretch : QHeaderView::Interactive))
+            const bool stretchedLast = column == header->count() - 1 && header->stretchLastSection();
+            if (header->isSectionHidden(column) || (stretchedLast && !stretched)
+                || (!stretchedLast && mode != (stretched ? QHeaderView::Stretch : QHeaderView::Interactive)))
                 continue;
             int need = headerSectionNeed(header, column);
             for (int row = 0; row < rows; ++row) {
@@ -75,8 +76,9 @@ void fitColumnsToHeaderTexts(QTableView *view)
             if (header->sectionSize(column) >= need)
                 continue;
             // A stretched column too narrow for its title keeps the title's width and the table
-            // scrolls sideways instead.
-            if (stretched)
+            // scrolls sideways instead. The stretched last section keeps stretching: the header
+            // takes the size given to it as its least width.
+            if (stretched && !stretchedLast)
                 header->setSectionResizeMode(column, QHeaderView::Interactive);
             header->resizeSection(column, need);
         }

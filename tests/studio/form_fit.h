@@ -2,9 +2,9 @@
 
 // Finds what a user would see cut in a shown form: controls whose right edge lies beyond the
 // widget that holds them (a scroll area's viewport without a horizontal scroll bar, a card, the
-// window), label and button texts wider than the room they are painted in, a single "&" shown as
-// a mnemonic, and table header sections narrower than their texts. Each problem is one line that
-// starts with the place and names the widget and its text.
+// window), label, button and line edit texts wider than the room they are painted in, a single "&"
+// shown as a mnemonic, and table header sections (column and row titles) smaller than their texts. Each problem is one
+// line that starts with the place and names the widget and its text.
 
 #include "kit/config.h"
 #include "kit/style_sheet.h"
@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -200,17 +201,81 @@ inline QString buttonProblem(const QAbstractButton *button)
     return {};
 }
 
+// Reaches the option QLineEdit paints its frame with.
+class LineEditOptions : public QLineEdit {
+public:
+    using QLineEdit::initStyleOption;
+};
+
+// A line edit's text against the room QLineEdit paints it in: the style's contents rectangle less
+// the text margins (the kit's buttons sit in them) and Qt's 2 px on each side.
+inline QString lineEditProblem(const QLineEdit *edit)
+{
+    const QString text = edit->displayText();
+    if (text.isEmpty() || edit->toolTip() == edit->text())
+        return {};
+    QStyleOptionFrame option;
+    (edit->*&LineEditOptions::initStyleOption)(&option);
+    const QMargins margins = edit->textMargins();
+    const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left()
+                     - margins.right() - 4;
+    const int need = edit->fontMetrics().horizontalAdvance(text);
+    if (need > room + 1)
+        return QStringLiteral("text %1 px wide in %2 px").arg(need).arg(room);
+    return {};
+}
+
 // Reaches the option QHeaderView paints a section with.
 class HeaderOptions : public QHeaderView {
 public:
     using QHeaderView::initStyleOptionForIndex;
 };
 
+// The font the kit's sheet paints header sections in: the kit's families at 13 px.
+inline QFont sheetHeaderFont(const QHeaderView *header)
+{
+    QFont font = header->font();
+    font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
+    font.setPixelSize(13);
+    return font;
+}
+
+// Row titles: each text's height against its row and its width against the header's room.
+inline void verticalHeaderProblems(const QHeaderView *header, const QString &where, QStringList &problems)
+{
+    const QAbstractItemModel *model = header->model();
+    const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = model->headerData(section, Qt::Vertical, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        // The kit's sheet paints row titles in its 13 px header font between 1 px borders and the
+        // style's header margins, 5 px paddings on the sides.
+        const QFontMetrics metrics(sheetHeaderFont(header));
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QSize need(metrics.horizontalAdvance(text) + 2 * 5 + 2, metrics.height() + 2 * margin + 2);
+        const QSize has(header->width(), header->sectionSize(section));
+        if (need.height() > has.height() || need.width() > has.width() + 1)
+            problems.append(QStringLiteral("%1: row title \"%2\" of %3 needs %4 x %5 px, has %6 x %7 px")
+                                .arg(where, text, describe(view ? static_cast<const QWidget *>(view) : header, {}))
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(has.width())
+                                .arg(has.height()));
+    }
+}
+
 inline void headerProblems(const QHeaderView *header, const QString &where, QStringList &problems)
 {
     const QAbstractItemModel *model = header->model();
-    if (!model || header->orientation() != Qt::Horizontal)
+    if (!model)
         return;
+    if (header->orientation() == Qt::Vertical) {
+        verticalHeaderProblems(header, where, problems);
+        return;
+    }
     const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
     for (int section = 0; section < header->count(); ++section) {
         if (header->isSectionHidden(section))
@@ -223,9 +288,7 @@ inline void headerProblems(const QHeaderView *header, const QString &where, QStr
         (header->*&HeaderOptions::initStyleOptionForIndex)(&option, section);
         option.rect = QRect(0, 0, header->sectionSize(section), header->height());
         const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
-        QFont font = header->font();
-        font.setFamilies(LumoraQt::Private::resolvedFontFamilies(LumoraQt::LumoraConfig::instance()->fontFamilies()));
-        font.setPixelSize(13);
+        const QFont font = sheetHeaderFont(header);
         // The sheet's label ends about 24 px before the style's room (measured on the pictures).
         const int need = header->sectionSize(section) - room + QFontMetrics(font).horizontalAdvance(text) + 24;
         if (need > header->sectionSize(section) + 1)
@@ -277,6 +340,8 @@ inline QStringList formFitProblems(QWidget *root, const QString &where)
         // The kit's combo boxes elide their text when squeezed.
         else if (button && !widget->inherits("LumoraQt::ComboBox") && !widget->inherits("LumoraQt::ModelComboBox"))
             problem = fit::buttonProblem(button);
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            problem = fit::lineEditProblem(edit);
         if ((button || (label && label->buddy() && label->textFormat() != Qt::RichText)) && fit::hasMnemonic(text))
             problems.append(QStringLiteral("%1: %2 shows a mnemonic").arg(where, fit::describe(widget, text)));
         if (!problem.isEmpty())

@@ -1,29 +1,42 @@
-// Every form the studio shows, walked in English and in Chinese in a main window of 1440 x 900:
-// nothing a user reads is cut. Each run leaves a picture of every walked form in the build folder
+// Every form the studio shows, and every dialog its property rows, data pages and preview open,
+// walked in English and in Chinese in a main window of 1440 x 900: nothing a user reads is cut.
+// Each run leaves a picture of every walked form in the build folder
 // (form_fit/<language>-<form>.png) for a person to look at.
 
+#include "comm/comm_hub.h"
 #include "core/catalog/widget_meta.h"
+#include "core/encoder/command_encoder.h"
+#include "core/text/translation.h"
+#include "designer/can/project_can_signals.h"
 #include "designer/properties/property_editor.h"
+#include "kit/dialog/mask_dialog_base.h"
 #include "kit/dialog/message_box.h"
 #include "kit/theme.h"
+#include "runtime/periodic_sender.h"
 #include "studio/designer_page.h"
 #include "studio/main_window.h"
 #include "studio/project_data_page.h"
 #include "studio/settings_page.h"
+#include "tests/comm/support/script_link.h"
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/studio/form_fit.h"
 #include "tests/studio/main_window_fixture.h"
 #include "tests/support/test_main.h"
 #include "widgets/language.h"
+#include "widgets/views/periodic_task_view.h"
 #include "widgets/widget_factory.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace tmsl;
@@ -51,6 +64,12 @@ Project everyWidget()
                                   {}, {{"x", 20 + (index % 10) * 130}, {"y", 20 + (index / 10) * 90}, {"w", 120}, {"h", 80}}));
         ++index;
     }
+    // A display bound to a received key offers to save its binding as a data point.
+    widgets.append(QJsonObject{{"id", "bound"},
+                               {"type", "NumericDisplay"},
+                               {"geometry", QJsonObject{{"x", 20}, {"y", 1100}, {"w", 120}, {"h", 60}}},
+                               {"properties", QJsonObject{}},
+                               {"binding", QJsonObject{{"parseMode", "键值匹配"}, {"key", "flow"}}}});
     Project project = projectWith(widgets);
     project.canvasWidth = 1400;
     project.canvasHeight = 1200;
@@ -102,6 +121,88 @@ struct ThemeScope {
     ThemeScope &operator=(const ThemeScope &) = delete;
 };
 
+// Hands every modal dialog that opens while it lives to its step, once its layout has settled,
+// and rejects it; the innermost first when dialogs nest. A menu that pops up is closed, and a file
+// dialog rejected unseen (Qt's own, not the studio's). The outer dialog, when given, is left alone.
+class DialogWatcher : public QObject {
+public:
+    explicit DialogWatcher(std::function<void(QDialog *)> step, QDialog *outer = nullptr) : m_step(std::move(step))
+    {
+        if (outer)
+            m_done.append(outer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    int seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        QDialog *dialog = activeModalDialog();
+        // A rejected dialog stays visible while it fades out.
+        if (!dialog || m_stepping || m_done.contains(dialog))
+            return;
+        if (dialog != m_pending) {
+            m_pending = dialog;
+            m_ticks = 0;
+            return;
+        }
+        // A few ticks for fills queued at show and the fade-in.
+        if (++m_ticks < 4)
+            return;
+        m_stepping = true;
+        if (!qobject_cast<QFileDialog *>(dialog)) {
+            ++m_seen;
+            m_step(dialog);
+        }
+        m_pending = nullptr;
+        m_done.append(dialog);
+        dialog->reject();
+        m_stepping = false;
+    }
+
+    std::function<void(QDialog *)> m_step;
+    QTimer m_timer;
+    QPointer<QDialog> m_pending;
+    QList<QPointer<QDialog>> m_done;
+    int m_ticks = 0;
+    int m_seen = 0;
+    bool m_stepping = false;
+};
+
+// The button's text without counts, so that "Edit (3 entries)…" and "Edit (4 entries)…" open one
+// look between them.
+QString openerKey(const QAbstractButton *button)
+{
+    QString text = button->text();
+    text.remove(QRegularExpression(QStringLiteral("[\\d（(].*")));
+    return button->objectName() + u'|' + text;
+}
+
+// The buttons of the root that open a dialog: by the convention of a closing "…", the "Edit (n
+// entries)" buttons of the table rows, and the few whose text does not say so. Buttons in folded
+// groups count: the user unfolds them.
+QList<QPointer<QAbstractButton>> dialogOpeners(const QWidget *root)
+{
+    static const QStringList plainOpeners = {QStringLiteral("projectParserSettings"), QStringLiteral("editEnumMapping"),
+                                             QStringLiteral("editTcpTargets"), QStringLiteral("saveBindingAsDataPoint")};
+    static const QRegularExpression entries(QStringLiteral("^(编辑|Edit) ?[（(]"));
+    QList<QPointer<QAbstractButton>> openers;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || button->inherits("LumoraQt::ComboBox"))
+            continue;
+        const QString text = button->text();
+        if (text.endsWith(u'…') || entries.match(text).hasMatch() || plainOpeners.contains(button->objectName()))
+            openers.append(button);
+    }
+    return openers;
+}
+
 } // namespace
 
 class TestFormFit : public QObject {
@@ -109,6 +210,8 @@ class TestFormFit : public QObject {
 
     QStringList m_problems;
     QString m_language;
+    int m_dialogLooks = 0;
+    QSet<QString> m_dialogsSeen;
 
     // The problems of the root's visible widgets, and its picture.
     void look(QWidget *root, const QString &form, QWidget *picture = nullptr)
@@ -131,6 +234,71 @@ class TestFormFit : public QObject {
         QVERIFY2(m_problems.isEmpty(), qPrintable(summary));
     }
 
+    // A dialog as the user meets it; the picture is its panel's (the dialog fades in, the panel
+    // is drawn without the dialog's opacity).
+    void lookAtDialog(QDialog *dialog, const QString &form)
+    {
+        auto *box = qobject_cast<LumoraQt::MaskDialogBase *>(dialog);
+        look(dialog, form, box ? box->widget() : nullptr);
+    }
+
+    // Clicks every dialog opener of the root whose key was not opened yet and looks at what opens,
+    // nested dialogs included. An opener that shows another page instead is answered by restore.
+    // The prefix starts the names of the looks. The openers of each dialog that opens are clicked
+    // too, one level deep.
+    void openDialogsOf(QWidget *rootWidget, QSet<QString> &opened, const std::function<void()> &restore,
+                       const QString &prefix = QStringLiteral("dialog"))
+    {
+        const QPointer<QWidget> root = rootWidget;
+        auto *outer = qobject_cast<QDialog *>(rootWidget);
+        QString opener;
+        DialogWatcher watcher(
+            [&](QDialog *dialog) {
+                const QString name = dialog->objectName().isEmpty()
+                                         ? QString::fromLatin1(dialog->metaObject()->className())
+                                         : dialog->objectName();
+                // Numbered: Chinese openers leave little of their text in a file name.
+                const QString form = QStringLiteral("%1 %2 %3 %4")
+                                         .arg(prefix)
+                                         .arg(++m_dialogLooks, 2, 10, QLatin1Char('0'))
+                                         .arg(name, opener);
+                lookAtDialog(dialog, form);
+                m_dialogsSeen.insert(name);
+                // A frame diagram shows its bit map too, one row title per byte.
+                if (auto *mode = dialog->findChild<QWidget *>(QStringLiteral("frameDiagramMode"))) {
+                    for (QAbstractButton *item : mode->findChildren<QAbstractButton *>()) {
+                        if (item->text() == translated("位图")) {
+                            item->click();
+                            QCoreApplication::processEvents();
+                            lookAtDialog(dialog, form + QStringLiteral(" bits"));
+                        }
+                    }
+                }
+                if (!outer)
+                    openDialogsOf(dialog, opened, {}, form + QStringLiteral(" >"));
+            },
+            outer);
+        for (const QPointer<QAbstractButton> &button : dialogOpeners(rootWidget)) {
+            if (!button || !button->isVisible() || !button->isEnabled())
+                continue;
+            const QString key = openerKey(button);
+            if (opened.contains(key))
+                continue;
+            opened.insert(key);
+            opener = button->text();
+            const int before = watcher.seen();
+            // click() rather than a mouse click: the form may rebuild under the button while its
+            // dialog runs.
+            button->click();
+            QTest::qWaitFor([&] { return watcher.seen() > before; }, 400);
+            QTest::qWaitFor([outer] { return activeModalDialog() == outer; }, 3000);
+            if (!root)
+                return;
+            if (!root->isVisible() && restore)
+                restore();
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -138,7 +306,19 @@ private Q_SLOTS:
         QDir().mkpath(pictureFolder());
     }
     void cleanupTestCase() { m_settings.reset(); }
-    void init() { m_problems.clear(); }
+    void init()
+    {
+        m_problems.clear();
+        m_dialogLooks = 0;
+        m_dialogsSeen.clear();
+    }
+
+    // Fails unless every named dialog was looked at: a walk that stops reaching one says so.
+    void expectDialogs(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY2(m_dialogsSeen.contains(name), qPrintable(QStringLiteral("%1 was not opened").arg(name)));
+    }
 
     void languages_data()
     {
@@ -234,6 +414,155 @@ private Q_SLOTS:
         });
         page->maybeSave();
         QVERIFY(driver.answered());
+        report();
+    }
+
+    // Every dialog the property forms open: one look per opener across all widget types.
+    void propertyDialogsFit_data() { themedLanguages_data(); }
+    void propertyDialogsFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
+        FitWindow fit(language);
+        DesignerPage *page = fit.window->designPage();
+        PropertyEditor *panel = page->propertyPanel();
+        QSet<QString> opened;
+        const auto restore = [&] {
+            fit.window->switchTo(page);
+            fit.settle();
+        };
+        panel->showItem(nullptr);
+        fit.settle();
+        openDialogsOf(panel, opened, restore);
+        QStringList ids;
+        for (int index = 0; index < builtinWidgets().size(); ++index)
+            ids.append(QStringLiteral("w%1").arg(index));
+        ids.append(QStringLiteral("bound"));
+        for (const QString &id : std::as_const(ids)) {
+            // A dialog may have rebuilt the form: look the item up each time.
+            CanvasItem *item = page->designScene()->findItem(id);
+            QVERIFY(item);
+            panel->showItem(item);
+            fit.settle();
+            openDialogsOf(panel, opened, restore);
+        }
+        // The project's frame format as HEX fields: the preview and the editor show their byte views.
+        Project hex = everyWidget();
+        hex.serial.insert(QStringLiteral("parser"), QStringLiteral("hex"));
+        hex.serial.insert(QStringLiteral("parserConfig"), QJsonDocument::fromJson(R"({
+            "header": "AA 55", "footer": "", "fixedLength": 8,
+            "fields": [["temperature", 2, 2, "uint16"], ["pressure", 4, 2, "int16"], ["state", 6, 1, "uint8"],
+                       ["checksum", 7, 1, "uint8"]]})").object());
+        page->load(hex);
+        panel->showItem(nullptr);
+        fit.settle();
+        QSet<QString> hexOpened;
+        openDialogsOf(panel, hexOpened, restore, QStringLiteral("hex dialog"));
+        expectDialogs({QStringLiteral("receiveFrameFormatEditor"), QStringLiteral("receiveTextPreview"),
+                       QStringLiteral("receiveFramePreview"), QStringLiteral("canChannelsEditor"),
+                       QStringLiteral("canChannelParametersEditor"), QStringLiteral("canSignalEditor"),
+                       QStringLiteral("canSignalPicker"), QStringLiteral("enumMappingEditor"),
+                       QStringLiteral("projectDataSourceDialog"), QStringLiteral("tcpBatchEndpointDialog")});
+        report();
+    }
+
+    // The dialogs of the data page's points, alarms and rules, a point selected.
+    void dataDialogsFit_data() { themedLanguages_data(); }
+    void dataDialogsFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
+        FitWindow fit(language);
+        ProjectDataPage *data = fit.window->dataPage();
+        QSet<QString> opened;
+        const QList<std::pair<QString, QString>> places = {
+            {QStringLiteral("points"), QStringLiteral("T1")},
+            {QStringLiteral("alarms"), QStringLiteral("Alarm1")},
+            {QStringLiteral("rules"), QStringLiteral("start")}};
+        for (const auto &[tab, item] : places) {
+            data->open(tab, item);
+            fit.settle();
+            openDialogsOf(fit.window.get(), opened, [&] {
+                data->open(tab, item);
+                fit.settle();
+            });
+        }
+        expectDialogs({QStringLiteral("dbcPointImportDialog"), QStringLiteral("modbusPointImportDialog"),
+                       QStringLiteral("routeMigrationDialog"), QStringLiteral("automationRuleDialog")});
+        report();
+    }
+
+    // The periodic task list of the preview page at its start size, one task running.
+    void periodicTasksFit_data() { themedLanguages_data(); }
+    void periodicTasksFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
+        FitWindow fit(language);
+        CommHub hub;
+        ScriptLink link;
+        link.setConnected(true);
+        hub.addLink(&link, QStringLiteral("a"));
+        PeriodicSender sender(&hub);
+        EncodedCommand command;
+        command.kind = EncodedCommand::Bytes;
+        command.payload = "P";
+        QString error;
+        QVERIFY2(sender.start(QStringLiteral("w0"), QStringLiteral("Pump"), command, QStringLiteral("Text"),
+                              hub.sendTargets(command), 1000, {}, &error, {}),
+                 qPrintable(error));
+        DialogWatcher watcher([this](QDialog *dialog) { lookAtDialog(dialog, QStringLiteral("dialog periodic tasks")); });
+        openPeriodicTasks(&sender, fit.window.get());
+        QVERIFY(QTest::qWaitFor([&] { return watcher.seen() == 1 && !activeModalDialog(); }, 5000));
+        sender.stopAll();
+        report();
+    }
+
+    // The kit message boxes the studio shows besides the save question, with their longest texts.
+    void otherMessageBoxesFit_data() { themedLanguages_data(); }
+    void otherMessageBoxesFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        const ThemeScope theme(dark);
+        FitWindow fit(language);
+        QString name;
+        DialogWatcher watcher([&](QDialog *dialog) { lookAtDialog(dialog, QStringLiteral("message %1").arg(name)); });
+        name = QStringLiteral("can staging failure");
+        canStagingFailureNotice()(fit.window.get(), translated("找不到连接卡 %1").arg(QStringLiteral("canCard1")));
+        struct Box {
+            const char *name;
+            QString title;
+            QString content;
+            QString yes;
+            bool cancel;
+        };
+        const QList<Box> boxes = {
+            {"rule changed", translated("联动规则已变化"),
+             translated("规则名称“%1”已被其他规则使用，本次修改没有保存。").arg(QStringLiteral("start")), translated("确定"), false},
+            {"outside assets", translated("打包工程文件夹以外的文件？"),
+             translated("以下文件不在工程文件夹中，导出时会被复制进应用包：\n%1").arg(QStringLiteral("/home/user/images/logo.png")),
+             translated("仍然导出"), true},
+            {"update restored", translated("更新已完成，部分原有文件已保留到备份目录"),
+             QStringLiteral("/home/user/.local/share/TamselStudio/backup"), translated("确定"), false}};
+        for (const Box &box : boxes) {
+            name = QString::fromLatin1(box.name);
+            LumoraQt::MessageBox message(box.title, box.content, fit.window.get());
+            message.yesButton()->setText(box.yes);
+            if (box.cancel)
+                message.cancelButton()->setText(translated("取消"));
+            else
+                message.hideCancelButton();
+            message.exec();
+        }
+        QCOMPARE(watcher.seen(), 1 + int(boxes.size()));
         report();
     }
 

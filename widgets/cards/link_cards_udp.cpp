@@ -30,7 +30,9 @@ UdpConfigCardWidget::UdpConfigCardWidget(const WidgetMeta &meta, QWidget *parent
     remotePortSpin->setRange(1, 65535);
     auto *remoteLayout = new QHBoxLayout(remoteRow);
     remoteLayout->setContentsMargins(0, 0, 0, 0);
-    remoteLayout->setSpacing(6);
+    // 4 px rather than 6: at the card's start width the port box keeps its arrows and the host
+    // field just holds "127.0.0.1".
+    remoteLayout->setSpacing(4);
     remoteLayout->addWidget(remoteHostEdit, 3);
     remoteLayout->addWidget(remotePortSpin, 1);
     remoteRow->hide();

@@ -493,7 +493,8 @@ BitMapView *FrameDiagram::bitMap()
         return m_bitMap;
     m_bitMap = new BitMapView(this);
     m_bitMap->setObjectName(QStringLiteral("hexFrameBits"));
-    m_bitMap->verticalHeader()->setDefaultSectionSize(20);
+    // 22 px: the row titles ("Byte 0 · AA") keep their descenders; 20 px cut them.
+    m_bitMap->verticalHeader()->setDefaultSectionSize(22);
     m_bitMap->hide();
     layout()->addWidget(m_bitMap);
     // Made late, it would come last in the tab order; it belongs right after the bytes.

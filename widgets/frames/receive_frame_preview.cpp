@@ -281,7 +281,9 @@ ReceivePreview::ReceivePreview(bool hexMode, QWidget *parent) : QWidget(parent),
     m_fieldsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fieldsTable->setMinimumHeight(116);
     layout->addWidget(m_fieldsTable, 1);
-    layout->addStretch(1);
+    // Without a stretch factor the stretch takes only what a hidden table leaves; a shown table
+    // gets the whole height below the sample instead of half of it.
+    layout->addStretch();
 
     connect(m_fieldsTable, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (m_bytesView) {

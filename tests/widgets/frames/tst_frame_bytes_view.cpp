@@ -361,8 +361,8 @@ private Q_SLOTS:
         QVERIFY(diagram->bytesView()->isHidden());
         QVERIFY(!bits->isHidden());
         QCOMPARE(bits->model()->rowCount(), 40);
-        QCOMPARE(bits->verticalHeader()->defaultSectionSize(), 20);
-        QCOMPARE(bits->height(), bits->horizontalHeader()->sizeHint().height() + 2 * bits->frameWidth() + 20 * 9);
+        QCOMPARE(bits->verticalHeader()->defaultSectionSize(), 22);
+        QCOMPARE(bits->height(), bits->horizontalHeader()->sizeHint().height() + 2 * bits->frameWidth() + 22 * 9);
         QCOMPARE(bits->model()->index(30, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
                  frameByteColor(FrameByteKind::Field, 3));
         const int scrolled = bits->verticalScrollBar()->value();

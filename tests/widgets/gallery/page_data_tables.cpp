@@ -89,18 +89,18 @@ QWidget *dataTablesPage()
     page->setAutoFillBackground(true);
 
     // Running faces: the latest frame and row recording with their tool bars, and a slave table
-    // bound to a live slave.
+    // bound to a live slave. Every table is tall enough for all its rows, or for six of the slave's.
     auto *surface = new RuntimeSurface(page);
     Project project;
     project.canvasWidth = 1100;
-    project.canvasHeight = 250;
+    project.canvasHeight = 370;
     project.widgets = QJsonArray{
-        tableNode("latest", "DataTable", 0, 0, 300, 240, {}),
-        tableNode("rows", "DataTable", 310, 0, 500, 240,
+        tableNode("latest", "DataTable", 0, 0, 300, 360, {}),
+        tableNode("rows", "DataTable", 310, 0, 500, 360,
                   {{"recordMode", "逐行记录"},
                    {"recordColumns", QJsonArray{column("@time"), column("temp", "温度"), column("hum", "湿度 %"),
                                                 column("note", "备注")}}}),
-        tableNode("slave", "ModbusSlaveTable", 820, 0, 270, 240, {{"sourceCardId", "pump"}, {"displayFormat", "十六进制"}}),
+        tableNode("slave", "ModbusSlaveTable", 820, 0, 270, 360, {{"sourceCardId", "pump"}, {"displayFormat", "十六进制"}}),
     };
     surface->build(project, true);
     ModbusSlave::Settings settings;
@@ -113,7 +113,7 @@ QWidget *dataTablesPage()
         record({{"temp", 23}, {"hum", 43}, {"note", "长备注：第二台泵切换到自动运行，等待压力稳定"}}), DataSource());
     Q_EMIT hub->messageReceived(record({{"temp", 23.5}, {"hum", 44}, {"note", "ok, stable"}}), DataSource());
     surface->move(10, 10);
-    surface->resize(1100, 250);
+    surface->resize(1100, 370);
 
     // Design faces: the slave table with and without a point map, the no-slave row and the
     // placeholder of row recording without a data column.
@@ -132,14 +132,14 @@ QWidget *dataTablesPage()
             buildHmiWidget(QStringLiteral("ModbusSlaveTable"), {}, page, assets.path()));
         const QJsonObject card = slaveCardProperties(face.mapFile);
         table->showDesign(face.card ? &card : nullptr, face.ambiguous, false);
-        table->setFixedSize(face.x == 10 ? 310 : 220, 240);
-        table->move(face.x, 280);
+        table->setFixedSize(face.x == 10 ? 310 : 220, 300);
+        table->move(face.x, 400);
     }
     const QJsonObject onlyTime{{"recordMode", "逐行记录"}, {"recordColumns", QJsonArray{column("@time")}}};
     HmiWidget *placeholder = buildHmiWidget(QStringLiteral("DataTable"), onlyTime, page, {});
     placeholder->setFixedSize(300, 120);
-    placeholder->move(10, 540);
-    page->resize(1120, 680);
+    placeholder->move(10, 720);
+    page->resize(1120, 860);
     return page;
 }
 
