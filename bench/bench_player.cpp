@@ -87,18 +87,19 @@ double processMs(const QString &program, const QStringList &options, const QByte
     return double(untilNs < 0 ? wall.nsecsElapsed() : untilNs) / 1e6;
 }
 
-// Beside it in each iteration, the floor: a plain-Qt program that reads and parses the same file
-// and makes the same widgets as plain Qt classes without showing them (vsPlain, the ratio of the
-// wall times).
-void BM_CheckProcess(benchmark::State &state)
+// Runs the player and beside it in each iteration its plain-Qt floor, each with its options, to
+// their exit or to the line given; wallMs is the player's mean wall time, vsPlain its ratio to the
+// floor's.
+void processBesideFloor(benchmark::State &state, const QStringList &playerOptions, const QStringList &plainOptions,
+                        const QByteArray &untilLine, const char *failure)
 {
     double totalMs = 0;
     double plainMs = 0;
     for (auto _ : state) {
-        const double ms = processMs(QStringLiteral(TMSL_PLAYER_BINARY), {QStringLiteral("--check")});
-        const double plain = processMs(QStringLiteral(TMSL_PLAIN_CHECK), {});
+        const double ms = processMs(QStringLiteral(TMSL_PLAYER_BINARY), playerOptions, untilLine);
+        const double plain = processMs(QStringLiteral(TMSL_PLAIN_CHECK), plainOptions, untilLine);
         if (ms < 0 || plain < 0) {
-            state.SkipWithError("the check did not pass");
+            state.SkipWithError(failure);
             return;
         }
         state.SetIterationTime(ms / 1000);
@@ -110,31 +111,22 @@ void BM_CheckProcess(benchmark::State &state)
     state.counters["plainMs"] = plainMs / double(state.iterations());
     state.counters["vsPlain"] = plainMs > 0 ? totalMs / plainMs : 0;
 }
+
+// The floor: a plain-Qt program that reads and parses the same file and makes the same widgets as
+// plain Qt classes without showing them.
+void BM_CheckProcess(benchmark::State &state)
+{
+    processBesideFloor(state, {QStringLiteral("--check")}, {}, {}, "the check did not pass");
+}
 BENCHMARK(BM_CheckProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // From the start of the program to the first painted frame of the project's canvas, the window
-// shown offscreen. Beside it in each iteration, the floor: a plain-Qt program that reads and parses
-// the same file, makes the same widgets as plain Qt classes and shows them in one window until its
-// first paint (vsPlain, the ratio of the wall times).
+// shown offscreen. The floor: a plain-Qt program that reads and parses the same file, makes the
+// same widgets as plain Qt classes and shows them in one window until its first paint.
 void BM_FirstFrameProcess(benchmark::State &state)
 {
-    const QByteArray line("first frame\n");
-    double totalMs = 0;
-    double plainMs = 0;
-    for (auto _ : state) {
-        const double ms = processMs(QStringLiteral(TMSL_PLAYER_BINARY), {}, line);
-        const double plain = processMs(QStringLiteral(TMSL_PLAIN_CHECK), {QStringLiteral("--show")}, line);
-        if (ms < 0 || plain < 0) {
-            state.SkipWithError("no first frame was painted");
-            return;
-        }
-        state.SetIterationTime(ms / 1000);
-        totalMs += ms;
-        plainMs += plain;
-    }
-    state.counters["wallMs"] = totalMs / double(state.iterations());
-    state.counters["plainMs"] = plainMs / double(state.iterations());
-    state.counters["vsPlain"] = plainMs > 0 ? totalMs / plainMs : 0;
+    processBesideFloor(state, {}, {QStringLiteral("--show")}, QByteArrayLiteral("first frame\n"),
+                       "no first frame was painted");
 }
 BENCHMARK(BM_FirstFrameProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
