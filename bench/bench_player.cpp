@@ -1,6 +1,8 @@
 // TamselRuntime: how long "--check" takes on the designed 2,000-widget project as a whole program,
-// beside a plain-Qt program doing the same work and beside the load of the same file in process; and one frame of the scaled canvas, beside the frame
-// of an empty window of the same size.
+// beside a plain-Qt program doing the same work and beside the load of the same file in process;
+// how long the program takes from its start to the first painted frame of that project's canvas,
+// beside a plain-Qt program showing the same widgets; and one frame of the scaled canvas, beside
+// the frame of an empty window of the same size.
 #include "player/player_window.h"
 #include "player_binary.h"
 #include "project_fixture.h"
@@ -50,36 +52,54 @@ QString designedProjectFile()
     return path;
 }
 
-// Runs the program on the designed project to its exit; its wall time in ms, or -1 unless it
-// exited with 0.
-double checkProcessMs(const QString &program, const QStringList &options)
+// Runs the program on the designed project; its wall time in ms from the start to its exit, or
+// with a line given to the moment that line of its output arrives. -1 unless it exited with 0.
+double processMs(const QString &program, const QStringList &options, const QByteArray &untilLine = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), benchFolder().filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), benchFolder().filePath(QStringLiteral("data")));
+    if (!untilLine.isEmpty())
+        environment.insert(QStringLiteral("TMSL_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer wall;
     wall.start();
     process.start(program, QStringList(options) << designedProjectFile());
+    qint64 untilNs = -1;
+    if (!untilLine.isEmpty()) {
+        QByteArray output;
+        const QByteArray afterLine = QByteArray(1, '\n') + untilLine;
+        while (untilNs < 0 && wall.elapsed() < 60000 && process.waitForReadyRead(60000)) {
+            output += process.readAllStandardOutput();
+            if (output.startsWith(untilLine) || output.contains(afterLine))
+                untilNs = wall.nsecsElapsed();
+        }
+        if (untilNs < 0) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+    }
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return -1;
-    return double(wall.nsecsElapsed()) / 1e6;
+    return double(untilNs < 0 ? wall.nsecsElapsed() : untilNs) / 1e6;
 }
 
-// Beside it in each iteration, the floor: a plain-Qt program that reads and parses the same file
-// and makes the same widgets as plain Qt classes without showing them (vsPlain, the ratio of the
-// wall times).
-void BM_CheckProcess(benchmark::State &state)
+// Runs the player and beside it in each iteration its plain-Qt floor, each with its options, to
+// their exit or to the line given; wallMs is the player's mean wall time, vsPlain its ratio to the
+// floor's.
+void processBesideFloor(benchmark::State &state, const QStringList &playerOptions, const QStringList &plainOptions,
+                        const QByteArray &untilLine, const char *failure)
 {
     double totalMs = 0;
     double plainMs = 0;
     for (auto _ : state) {
-        const double ms = checkProcessMs(QStringLiteral(TMSL_PLAYER_BINARY), {QStringLiteral("--check")});
-        const double plain = checkProcessMs(QStringLiteral(TMSL_PLAIN_CHECK), {});
+        const double ms = processMs(QStringLiteral(TMSL_PLAYER_BINARY), playerOptions, untilLine);
+        const double plain = processMs(QStringLiteral(TMSL_PLAIN_CHECK), plainOptions, untilLine);
         if (ms < 0 || plain < 0) {
-            state.SkipWithError("the check did not pass");
+            state.SkipWithError(failure);
             return;
         }
         state.SetIterationTime(ms / 1000);
@@ -91,7 +111,24 @@ void BM_CheckProcess(benchmark::State &state)
     state.counters["plainMs"] = plainMs / double(state.iterations());
     state.counters["vsPlain"] = plainMs > 0 ? totalMs / plainMs : 0;
 }
+
+// The floor: a plain-Qt program that reads and parses the same file and makes the same widgets as
+// plain Qt classes without showing them.
+void BM_CheckProcess(benchmark::State &state)
+{
+    processBesideFloor(state, {QStringLiteral("--check")}, {}, {}, "the check did not pass");
+}
 BENCHMARK(BM_CheckProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the start of the program to the first painted frame of the project's canvas, the window
+// shown offscreen. The floor: a plain-Qt program that reads and parses the same file, makes the
+// same widgets as plain Qt classes and shows them in one window until its first paint.
+void BM_FirstFrameProcess(benchmark::State &state)
+{
+    processBesideFloor(state, {}, {QStringLiteral("--show")}, QByteArrayLiteral("first frame\n"),
+                       "no first frame was painted");
+}
+BENCHMARK(BM_FirstFrameProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LoadInProcess(benchmark::State &state)
 {

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QGraphicsView>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -36,6 +38,38 @@ namespace tmsl {
 namespace {
 
 constexpr int kScreenshotDelayMs = 1000;
+
+// The benchmarks time the start up to the canvas' first frame: once the canvas view has painted,
+// "first frame" goes to out and the event loop ends with 0.
+class FirstFrameExit : public QObject {
+public:
+    FirstFrameExit(QTextStream &out, QObject *parent)
+        : QObject(parent)
+        , m_out(out)
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            // Queued, so it runs after the paint this event starts has ended.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_out << "first frame\n";
+                    m_out.flush();
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QTextStream &m_out;
+    bool m_painted = false;
+};
 
 } // namespace
 
@@ -176,6 +210,8 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 0;
     }
 
+    if (!qEnvironmentVariableIsEmpty("TMSL_EXIT_AFTER_FIRST_FRAME"))
+        window.canvasView()->viewport()->installEventFilter(new FirstFrameExit(out, &window));
     window.show();
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(kScreenshotDelayMs, &window, [&window, &screenshot, &out, &err] {

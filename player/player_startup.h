@@ -34,7 +34,9 @@ QString kitSettingsPath();
 // 0 after a passed check, a saved screenshot, a cancelled file dialog or a closed window; 1 when a
 // check finds no project, the project does not load or the screenshot is not saved. The kit
 // settings file is read when it exists and never written. With "--check" no window or dialog is
-// shown and no event loop runs, so the function is safe to call many times in one process.
+// shown and no event loop runs, so the function is safe to call many times in one process. With
+// the environment variable TMSL_EXIT_AFTER_FIRST_FRAME set, the window prints "first frame" and
+// returns 0 after its canvas has first been painted.
 int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 } // namespace tmsl

@@ -64,6 +64,20 @@ private Q_SLOTS:
         QCOMPARE(result.code, 0);
     }
 
+    // The benchmarks' seam: the run ends with 0 once the canvas has been painted, having said so.
+    void firstFrameEndsTheRunWhenAsked()
+    {
+        PlayerSandbox box;
+        QVERIFY(box.writeJson("work/good.qdsn", demoProject()));
+        qputenv("TMSL_EXIT_AFTER_FIRST_FRAME", "1");
+        const PlayerResult result = box.run({"good.qdsn"});
+        qunsetenv("TMSL_EXIT_AFTER_FIRST_FRAME");
+        QVERIFY(result.finished);
+        QCOMPARE(result.status, QProcess::NormalExit);
+        QCOMPARE(text(result.out), QStringLiteral("first frame\n"));
+        QCOMPARE(result.code, 0);
+    }
+
     void checkNeedsNoDisplay()
     {
         PlayerSandbox box;
