@@ -35,6 +35,67 @@ bool isModbusParserName(const QString &name)
     return name == QLatin1StringView("modbus") || name == QLatin1StringView("modbus_tcp");
 }
 
+// The single-line status shares its row with the port, baud and button: when the row is short of
+// room it ends in "…" and its tool tip tells it whole. It asks the layout for its whole text.
+class StripStatusLabel : public LumoraQt::CaptionLabel {
+public:
+    using LumoraQt::CaptionLabel::CaptionLabel;
+
+    void setStatus(const QString &text, const QString &tip)
+    {
+        m_text = text;
+        m_tip = tip;
+        shorten();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize size = LumoraQt::CaptionLabel::sizeHint();
+        size.rwidth() += fontMetrics().horizontalAdvance(m_text) - fontMetrics().horizontalAdvance(text());
+        return size;
+    }
+    // A few letters and the "…".
+    QSize minimumSizeHint() const override
+    {
+        QSize size = sizeHint();
+        const int least = fontMetrics().horizontalAdvance(QStringLiteral("MMM…"));
+        size.setWidth(std::min(size.width(), least + contentsMargins().left() + contentsMargins().right()));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        LumoraQt::CaptionLabel::resizeEvent(event);
+        shorten();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        LumoraQt::CaptionLabel::showEvent(event);
+        shorten();
+    }
+
+private:
+    void shorten()
+    {
+        // Hidden (a layout without the strip) it keeps its whole text.
+        const int room = contentsRect().width();
+        const bool squeezed = isVisibleTo(parentWidget()) && fontMetrics().horizontalAdvance(m_text) > room;
+        const QString shown = squeezed ? fontMetrics().elidedText(m_text, Qt::ElideRight, room) : m_text;
+        if (text() != shown)
+            setText(shown);
+        QString tip = m_tip;
+        if (squeezed)
+            tip = m_tip.isEmpty() ? m_text : m_text + u'\n' + m_tip;
+        if (toolTip() != tip)
+            setToolTip(tip);
+    }
+
+    QString m_text;
+    QString m_tip;
+};
+
 } // namespace
 
 QStringList enumOptions(const WidgetMeta &meta, QStringView key)
@@ -61,7 +122,7 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
     header->addWidget(titleLabel, 0);
     header->addWidget(statusLabel, 1);
 
-    stripStatusLabel = new LumoraQt::CaptionLabel(this);
+    stripStatusLabel = new StripStatusLabel(this);
     stripStatusLabel->setTextFormat(Qt::PlainText);
     stripStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lumoraToolTip(stripStatusLabel, QString());
@@ -83,6 +144,7 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
         connectButton->setText(translated(caption));
         buttonWidth = std::max(buttonWidth, connectButton->sizeHint().width());
     }
+    m_buttonWidth = buttonWidth;
     connectButton->setFixedWidth(buttonWidth);
     connectButton->hide();
 
@@ -161,6 +223,8 @@ void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const
     statusText = status;
     detailText = detail;
     connectButton->setText(translated(isConnected ? "断开" : "连接"));
+    if (m_buttonFitsText)
+        connectButton->setFixedWidth(connectButton->sizeHint().width());
     for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
         if (isConnected)
             label->setTextColor(kCardConnectedLight, kCardConnectedDark);
@@ -196,11 +260,55 @@ void LinkCardBase::showStatus()
         }
     }
     const QString tip = toolTipOverride.isEmpty() ? detailText : toolTipOverride;
-    for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
-        label->setText(text);
-        label->setToolTip(tip);
+    statusLabel->setText(text);
+    statusLabel->setToolTip(tip);
+    static_cast<StripStatusLabel *>(stripStatusLabel)->setStatus(text, tip);
+    m_statusExtended = extended;
+    keepStripDescription(width());
+}
+
+void LinkCardBase::setButtonFitsText(bool fits)
+{
+    if (!fits && !m_buttonFitsText)
+        return;
+    m_buttonFitsText = fits;
+    connectButton->setFixedWidth(fits ? connectButton->sizeHint().width() : m_buttonWidth);
+    keepStripDescription(width());
+}
+
+// An appended status never hides the link's own description, as far as the strip has room for it;
+// a strip short of room squeezes the status before the card grows past its place.
+void LinkCardBase::keepStripDescription(int width)
+{
+    int least = m_statusExtended ? stripStatusLabel->fontMetrics().horizontalAdvance(statusText) : 0;
+    if (stripStatusLabel->isVisibleTo(this) && width > 0) {
+        const QMargins margins = m_mainLayout->contentsMargins();
+        int room = width - margins.left() - margins.right();
+        int others = 0;
+        for (int index = 0; index < fieldGrid->count(); ++index) {
+            int row = 0;
+            int column = 0;
+            int rows = 0;
+            int columns = 0;
+            fieldGrid->getItemPosition(index, &row, &column, &rows, &columns);
+            QLayoutItem *item = fieldGrid->itemAt(index);
+            if (row != 0 || item->widget() == stripStatusLabel || item->isEmpty())
+                continue;
+            room -= item->minimumSize().width();
+            ++others;
+        }
+        room -= others * fieldGrid->horizontalSpacing();
+        if (room < std::max(least, stripStatusLabel->minimumSizeHint().width()))
+            least = std::max(1, room);
     }
-    stripStatusLabel->setMinimumWidth(extended ? stripStatusLabel->fontMetrics().horizontalAdvance(statusText) : 0);
+    if (stripStatusLabel->minimumWidth() != least)
+        stripStatusLabel->setMinimumWidth(least);
+}
+
+void LinkCardBase::arrangeForWidth(int width)
+{
+    HmiWidget::arrangeForWidth(width);
+    keepStripDescription(width);
 }
 
 void LinkCardBase::notifyError(const QString &title, const QString &text, int durationMs)

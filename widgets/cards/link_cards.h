@@ -90,6 +90,8 @@ protected:
     void clearFields();
     void finishFields();
     void finishStrip(int column);
+    // A single-line face gives the connect button the width of its text of the moment.
+    void setButtonFitsText(bool fits);
     void setConnectedUi(bool connected, const QString &status, const QString &detail);
     void showStatus();
     void notifyError(const QString &title, const QString &text, int durationMs);
@@ -102,6 +104,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void onAttached() override;
     void onDetached() override;
+    void arrangeForWidth(int width) override;
 
     QVBoxLayout *mainLayout() const { return m_mainLayout; }
 
@@ -121,7 +124,12 @@ protected:
     ConnectionErrorNotice errorNotice;
 
 private:
+    void keepStripDescription(int width);
+
     QVBoxLayout *m_mainLayout = nullptr;
+    bool m_statusExtended = false;
+    bool m_buttonFitsText = false;
+    int m_buttonWidth = 0;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.

@@ -21,6 +21,9 @@ namespace tmsl {
 
 namespace {
 
+// The kit combo's side paddings and arrow beside its text.
+constexpr int kComboChrome = 42;
+
 LumoraQt::ComboBox *serialChoiceBox(QWidget *parent, const WidgetMeta &meta, QStringView key)
 {
     auto *box = new LumoraQt::ComboBox(parent);
@@ -122,12 +125,18 @@ void SerialConfigCardWidget::apply()
         fieldGrid->setColumnStretch(0, 1);
         fieldGrid->setColumnStretch(1, 0);
         mainLayout()->setContentsMargins(8, 4, 8, 4);
+        // Port, baud, button and status share 360 px even in English: tighter gaps, the port name
+        // squeezed to a few letters before the card grows (the list shows it whole).
+        fieldGrid->setHorizontalSpacing(6);
         // At least the strip's 90 px, wide enough for the longest rate beside the arrow.
         baudCombo->ensurePolished();
         int widestRate = 0;
         for (int index = 0; index < baudCombo->count(); ++index)
             widestRate = std::max(widestRate, baudCombo->fontMetrics().horizontalAdvance(baudCombo->itemText(index)));
-        baudCombo->setFixedWidth(std::max(90, widestRate + 46));
+        baudCombo->setFixedWidth(std::max(90, widestRate + kComboChrome));
+        portCombo->ensurePolished();
+        portCombo->setMinimumWidth(kComboChrome + portCombo->fontMetrics().horizontalAdvance(QStringLiteral("000")));
+        setButtonFitsText(true);
         fieldGrid->addWidget(portRow, 0, 0);
         fieldGrid->addWidget(baudCombo, 0, 1);
         fieldGrid->addWidget(stripStatusLabel, 0, 3);
@@ -142,6 +151,9 @@ void SerialConfigCardWidget::apply()
     fieldGrid->setColumnStretch(0, 0);
     fieldGrid->setColumnStretch(1, 1);
     mainLayout()->setContentsMargins(14, 10, 14, 12);
+    fieldGrid->setHorizontalSpacing(10);
+    setButtonFitsText(false);
+    portCombo->setMinimumWidth(0);
     baudCombo->setMinimumWidth(0);
     baudCombo->setMaximumWidth(QWIDGETSIZE_MAX);
     addField(translated("串口"), portRow);
