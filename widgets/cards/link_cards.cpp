@@ -59,7 +59,7 @@ public:
     QSize minimumSizeHint() const override
     {
         QSize size = sizeHint();
-        const int least = fontMetrics().horizontalAdvance(QStringLiteral("MMM…"));
+        const int least = fontMetrics().horizontalAdvance(QStringLiteral("MM…"));
         size.setWidth(std::min(size.width(), least + contentsMargins().left() + contentsMargins().right()));
         return size;
     }
@@ -309,6 +309,12 @@ void LinkCardBase::arrangeForWidth(int width)
 {
     HmiWidget::arrangeForWidth(width);
     keepStripDescription(width);
+}
+
+void LinkCardBase::resizeEvent(QResizeEvent *event)
+{
+    HmiWidget::resizeEvent(event);
+    keepStripDescription(width());
 }
 
 void LinkCardBase::notifyError(const QString &title, const QString &text, int durationMs)

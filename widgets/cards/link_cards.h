@@ -105,6 +105,7 @@ protected:
     void onAttached() override;
     void onDetached() override;
     void arrangeForWidth(int width) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     QVBoxLayout *mainLayout() const { return m_mainLayout; }
 

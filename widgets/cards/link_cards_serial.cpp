@@ -21,7 +21,7 @@ namespace tmsl {
 
 namespace {
 
-// The kit combo's side paddings and arrow beside its text.
+// The kit combo's side paddings and arrow beside its text; its painter keeps a few more pixels.
 constexpr int kComboChrome = 42;
 
 LumoraQt::ComboBox *serialChoiceBox(QWidget *parent, const WidgetMeta &meta, QStringView key)
@@ -133,7 +133,7 @@ void SerialConfigCardWidget::apply()
         int widestRate = 0;
         for (int index = 0; index < baudCombo->count(); ++index)
             widestRate = std::max(widestRate, baudCombo->fontMetrics().horizontalAdvance(baudCombo->itemText(index)));
-        baudCombo->setFixedWidth(std::max(90, widestRate + kComboChrome));
+        baudCombo->setFixedWidth(std::max(90, widestRate + kComboChrome + 4));
         portCombo->ensurePolished();
         portCombo->setMinimumWidth(kComboChrome + portCombo->fontMetrics().horizontalAdvance(QStringLiteral("000")));
         setButtonFitsText(true);
