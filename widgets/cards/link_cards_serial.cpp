@@ -127,7 +127,7 @@ void SerialConfigCardWidget::apply()
         mainLayout()->setContentsMargins(8, 4, 8, 4);
         // Port, baud, button and status share 360 px even in English: tighter gaps, the port name
         // squeezed to a few letters before the card grows (the list shows it whole).
-        fieldGrid->setHorizontalSpacing(6);
+        fieldGrid->setHorizontalSpacing(5);
         // At least the strip's 90 px, wide enough for the longest rate beside the arrow.
         baudCombo->ensurePolished();
         int widestRate = 0;

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void outsideTextsShowAsTyped();
     void layoutFollowsDisplayMode_data();
     void layoutFollowsDisplayMode();
+    void singleLineFitsItsStartWidth_data();
+    void singleLineFitsItsStartWidth();
     void relayoutKeepsTheConnectButton();
     void connectButtonFitsEveryText_data();
     void connectButtonFitsEveryText();
@@ -387,6 +389,56 @@ void TstLinkCards::layoutFollowsDisplayMode()
     }
     QVERIFY(card->minimumHeight() > 0);
     QVERIFY(card->fitsContentHeight());
+}
+
+void TstLinkCards::singleLineFitsItsStartWidth_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("squeezed");
+    QTest::newRow("Chinese") << "zh_CN" << "未连接" << false;
+    QTest::newRow("English") << "en_US" << "Not connected" << true;
+}
+
+void TstLinkCards::singleLineFitsItsStartWidth()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, status);
+    QFETCH(bool, squeezed);
+    installLanguage(QCoreApplication::instance(), language);
+    const auto restore = qScopeGuard([] { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
+    WidgetFactoryScope factory;
+    std::unique_ptr<HmiWidget> widget(createHmiWidget("SerialConfigCard", QJsonObject{{"displayMode", "单行"}}, nullptr, {}));
+    auto *card = qobject_cast<SerialConfigCardWidget *>(widget.get());
+    QVERIFY(card);
+    card->resize(360, 60);
+    card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    QCoreApplication::processEvents();
+    QVERIFY2(card->minimumSizeHint().width() <= 360, qPrintable(QString::number(card->minimumSizeHint().width())));
+    QLabel *label = card->stripStatusLabelWidget();
+    LumoraQt::PrimaryPushButton *button = card->connectButtonWidget();
+    // The button is as wide as its text of the moment; the baud rate shows whole.
+    QCOMPARE(button->width(), button->sizeHint().width());
+    QVERIFY(card->baudChoice()->x() >= card->portRowWidget()->geometry().right());
+    QVERIFY(label->x() >= button->geometry().right());
+    QVERIFY(label->geometry().right() <= card->width());
+    if (squeezed) {
+        QVERIFY2(label->text().endsWith(u'…'), qPrintable(label->text()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QCOMPARE(label->toolTip(), status);
+    } else {
+        QCOMPARE(label->text(), status);
+        QCOMPARE(label->toolTip(), QString());
+        // Short texts keep the port's placeholder whole.
+        QVERIFY(card->portChoice()->width() >= card->portChoice()->sizeHint().width());
+    }
+    // With room the status is whole again and the tool tip is the card's own.
+    card->resize(700, 60);
+    QTRY_COMPARE(label->text(), status);
+    QCOMPARE(label->toolTip(), QString());
+    card->resize(360, 60);
+    QTRY_COMPARE(label->text().endsWith(u'…'), squeezed);
 }
 
 void TstLinkCards::relayoutKeepsTheConnectButton()
