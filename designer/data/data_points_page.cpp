@@ -202,6 +202,7 @@ std::optional<QString> requestGroup(QWidget *parent, const QString &title, const
                                     const QString &current, bool allowEmpty)
 {
     auto *dialog = new AppDialog(title, parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("pointGroupDialog"));
     dialog->setPreferredSize(QSize(440, 240));
     auto *value = new LumoraQt::EditableComboBox(dialog);
     value->setObjectName(QStringLiteral("groupDialogValue"));

@@ -227,6 +227,11 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
     const QJsonValue storedAddress = s7.value(QStringLiteral("address"));
     s7Address->setText(storedAddress.isString() ? storedAddress.toString() : QStringLiteral("DB1.DBD4"));
     s7Address->setPlaceholderText(QStringLiteral("DB1.DBD4"));
+    // Never narrower than a usual address: a long label puts the row under it instead.
+    s7Address->ensurePolished();
+    const QFontMetrics addressMetrics = s7Address->fontMetrics();
+    const int addressChrome = s7Address->sizeHint().width() - 17 * addressMetrics.horizontalAdvance(u'x');
+    s7Address->setMinimumWidth(addressMetrics.horizontalAdvance(QStringLiteral("DB1.DBD4")) + addressChrome);
     s7Layout->addWidget(s7Address, 1);
     auto *builder =
         new LumoraQt::TransparentToolButton(LumoraQt::icon(LumoraQt::LumoraIcon::Edit, LumoraQt::Theme::Auto), s7Row);

@@ -309,6 +309,12 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
     QPushButton *batchButton = targets ? addButton(translated("批量填地址…"), QStringLiteral("tcpBatchEndpoints")) : nullptr;
     buttons->addStretch(1);
     dialog->viewLayout()->addLayout(buttons);
+    // The English texts of the colour table's five buttons need more than 560 pixels; the dialog
+    // widens to them rather than cutting them.
+    const QMargins view = dialog->viewLayout()->contentsMargins();
+    const int buttonsWidth = buttons->sizeHint().width() + view.left() + view.right();
+    if (buttonsWidth > dialog->preferredSize().width())
+        dialog->setPreferredSize(QSize(buttonsWidth, dialog->preferredSize().height()));
     ProblemLabel *problem = newProblemLabel(dialog);
     problem->setObjectName(QStringLiteral("rowTableProblem"));
     problem->hide();

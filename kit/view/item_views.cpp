@@ -50,8 +50,9 @@ int headerSectionNeed(const QHeaderView *header, int section)
     return option.rect.width() - room + QFontMetrics(font).horizontalAdvance(option.text) + 26;
 }
 
-// Widens (never narrows) every shown column to its header text and the cell widgets of its first
-// rows; a stretched last column no narrower than its text when the others leave it too little.
+// Widens (never narrows) every shown column, fixed ones too, to its header text and the cell
+// widgets of its first rows; a stretched last column no narrower than its text when the others
+// leave it too little.
 void fitColumnsToHeaderTexts(QTableView *view)
 {
     QHeaderView *header = view->horizontalHeader();
@@ -65,7 +66,8 @@ void fitColumnsToHeaderTexts(QTableView *view)
             const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
             const bool stretchedLast = column == header->count() - 1 && header->stretchLastSection();
             if (header->isSectionHidden(column) || (stretchedLast && !stretched)
-                || (!stretchedLast && mode != (stretched ? QHeaderView::Stretch : QHeaderView::Interactive)))
+                || (!stretchedLast && stretched && mode != QHeaderView::Stretch)
+                || (!stretchedLast && !stretched && mode != QHeaderView::Interactive && mode != QHeaderView::Fixed))
                 continue;
             int need = headerSectionNeed(header, column);
             for (int row = 0; row < rows; ++row) {

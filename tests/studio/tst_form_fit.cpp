@@ -9,8 +9,10 @@
 #include "core/text/translation.h"
 #include "designer/can/project_can_signals.h"
 #include "designer/properties/property_editor.h"
+#include "kit/combo/combo_box.h"
 #include "kit/dialog/mask_dialog_base.h"
 #include "kit/dialog/message_box.h"
+#include "kit/menu/round_menu.h"
 #include "kit/theme.h"
 #include "runtime/periodic_sender.h"
 #include "studio/designer_page.h"
@@ -31,10 +33,13 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <memory>
@@ -80,6 +85,33 @@ Project everyWidget()
         {"id": "Alarm1", "condition": "T[\u0022T1\u0022] > 80", "level": 1, "ackRequired": true, "text": "Overheated"}])"));
     project.logic.insert(QStringLiteral("rules"), jsonArray(R"([
         {"name": "start", "enabled": true, "trigger": "startup"}])"));
+    return project;
+}
+
+// States that show openers the catalogue's defaults hide: an S7 write command (its address
+// builder), a Modbus binding in a project whose only card reads lines (the offer to configure a
+// Modbus connection), and the same card in the data page's topology (its migration menu).
+Project openerStates()
+{
+    Project project = projectWith(jsonArray(R"([
+        {"id": "serial", "type": "SerialConfigCard", "geometry": {"x": 20, "y": 20, "w": 320, "h": 200},
+         "properties": {}},
+        {"id": "modbusDisplay", "type": "NumericDisplay", "geometry": {"x": 360, "y": 80, "w": 120, "h": 60},
+         "properties": {}, "binding": {"parseMode": "Modbus", "sourceId": "serial"}},
+        {"id": "s7card", "type": "S7ConfigCard", "geometry": {"x": 20, "y": 240, "w": 320, "h": 200},
+         "properties": {}},
+        {"id": "s7Display", "type": "NumericDisplay", "geometry": {"x": 360, "y": 160, "w": 120, "h": 60},
+         "properties": {}, "binding": {"parseMode": "S7", "sourceId": "s7card"}}])"));
+    // New widgets' properties, as the designer places them, sending and reading S7.
+    const auto placed = [&project](const QString &type, const QString &id, const char *key, const char *value, int y) {
+        QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
+        properties.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+        project.widgets.append(widgetNode(type, id, properties, {{"x", 520}, {"y", y}, {"w", 200}, {"h", 120}}));
+    };
+    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), "commandMode", "S7", 20);
+    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), "curveParseMode", "S7", 160);
+    project.logic.insert(QStringLiteral("points"), jsonArray(R"([
+        {"name": "T1", "initialValue": 0, "group": "Boiler", "binding": {"parseMode": "键值匹配", "key": "t1", "sourceId": "serial"}}])"));
     return project;
 }
 
@@ -135,12 +167,64 @@ public:
         m_timer.start();
     }
     int seen() const { return m_seen; }
+    // The next menu that pops up chooses its index-th action that opens a dialog (its text ends in
+    // "…") as a user would, with the keyboard, instead of closing.
+    void chooseInNextMenu(int index)
+    {
+        m_menuChoice = index;
+        m_menuOpeners = -1;
+    }
+    // How many dialog openers the last chosen menu had; -1 while none popped up.
+    int menuOpeners() const { return m_menuOpeners; }
+    // How many menu entries were chosen, counted once the entry's handler has returned.
+    int chosen() const { return m_chosen; }
 
 private:
     void poll()
     {
         if (QWidget *popup = QApplication::activePopupWidget()) {
-            popup->close();
+            if (m_choosing)
+                return;
+            auto *menu = qobject_cast<LumoraQt::RoundMenu *>(popup);
+            if (menu && m_menuChoice >= 0) {
+                QList<QAction *> openers;
+                for (QAction *action : menu->menuActions()) {
+                    if (action->isVisible() && action->isEnabled() && action->text().endsWith(u'…'))
+                        openers.append(action);
+                }
+                m_menuOpeners = int(openers.size());
+                const QPointer<LumoraQt::RoundMenu> shown = menu;
+                const QPointer<QAction> chosen = openers.value(m_menuChoice);
+                m_menuChoice = -1;
+                m_choosing = true;
+                // Outside this poll: the chosen dialog runs its own loop, in which polls go on.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown, chosen] {
+                        m_choosing = false;
+                        if (!shown || !chosen) {
+                            if (shown)
+                                shown->close();
+                            ++m_chosen;
+                            return;
+                        }
+                        // A click on the action's row, as the user chooses it.
+                        QListWidget *view = shown->view();
+                        for (int row = 0; row < view->count(); ++row) {
+                            QListWidgetItem *item = view->item(row);
+                            if (item->data(Qt::UserRole).value<QAction *>() != chosen.data())
+                                continue;
+                            view->scrollToItem(item);
+                            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+                            break;
+                        }
+                        ++m_chosen;
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            if (m_menuChoice < 0)
+                popup->close();
             return;
         }
         QDialog *dialog = activeModalDialog();
@@ -172,8 +256,17 @@ private:
     QList<QPointer<QDialog>> m_done;
     int m_ticks = 0;
     int m_seen = 0;
+    int m_menuChoice = -1;
+    int m_menuOpeners = -1;
+    bool m_choosing = false;
+    int m_chosen = 0;
     bool m_stepping = false;
 };
+
+QString dialogName(const QDialog *dialog)
+{
+    return dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : dialog->objectName();
+}
 
 // The button's text without counts, so that "Edit (3 entries)…" and "Edit (4 entries)…" open one
 // look between them.
@@ -190,14 +283,18 @@ QString openerKey(const QAbstractButton *button)
 QList<QPointer<QAbstractButton>> dialogOpeners(const QWidget *root)
 {
     static const QStringList plainOpeners = {QStringLiteral("projectParserSettings"), QStringLiteral("editEnumMapping"),
-                                             QStringLiteral("editTcpTargets"), QStringLiteral("saveBindingAsDataPoint")};
+                                             QStringLiteral("editTcpTargets"), QStringLiteral("saveBindingAsDataPoint"),
+                                             QStringLiteral("newPointGroup"), QStringLiteral("renamePointGroup"),
+                                             QStringLiteral("editFrameTemplate")};
     static const QRegularExpression entries(QStringLiteral("^(编辑|Edit) ?[（(]"));
     QList<QPointer<QAbstractButton>> openers;
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
         if (!button->isVisible() || !button->isEnabled() || button->inherits("LumoraQt::ComboBox"))
             continue;
         const QString text = button->text();
-        if (text.endsWith(u'…') || entries.match(text).hasMatch() || plainOpeners.contains(button->objectName()))
+        // The S7 address builder opens from an icon beside the address.
+        if (text.endsWith(u'…') || entries.match(text).hasMatch() || plainOpeners.contains(button->objectName())
+            || button->objectName().startsWith(QLatin1String("s7AddressBuilderButton")))
             openers.append(button);
     }
     return openers;
@@ -229,6 +326,12 @@ class TestFormFit : public QObject {
         QFile list(QStringLiteral("%1/%2-%3.txt").arg(pictureFolder(), QString::fromLatin1(QTest::currentTestFunction()), m_language));
         if (list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             list.write(m_problems.join(u'\n').toUtf8());
+        // And the names of the dialogs it looked at, to compare with what the studio has.
+        QStringList seen(m_dialogsSeen.cbegin(), m_dialogsSeen.cend());
+        seen.sort();
+        QFile dialogs(QStringLiteral("%1/%2-%3-dialogs.txt").arg(pictureFolder(), QString::fromLatin1(QTest::currentTestFunction()), m_language));
+        if (!seen.isEmpty() && dialogs.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            dialogs.write(seen.join(u'\n').toUtf8());
         const QString summary =
             QStringLiteral("%1 problems, the first:\n%2").arg(m_problems.size()).arg(m_problems.mid(0, 20).join(u'\n'));
         QVERIFY2(m_problems.isEmpty(), qPrintable(summary));
@@ -254,9 +357,7 @@ class TestFormFit : public QObject {
         QString opener;
         DialogWatcher watcher(
             [&](QDialog *dialog) {
-                const QString name = dialog->objectName().isEmpty()
-                                         ? QString::fromLatin1(dialog->metaObject()->className())
-                                         : dialog->objectName();
+                const QString name = dialogName(dialog);
                 // Numbered: Chinese openers leave little of their text in a file name.
                 const QString form = QStringLiteral("%1 %2 %3 %4")
                                          .arg(prefix)
@@ -297,6 +398,31 @@ class TestFormFit : public QObject {
             if (!root->isVisible() && restore)
                 restore();
         }
+    }
+
+    // Pops the menu up with open once for each of its entries that opens a dialog, chooses that
+    // entry and looks at the dialog. Returns how many dialogs were looked at.
+    int openMenuDialogs(const std::function<void()> &open, const QString &menu)
+    {
+        int looks = 0;
+        int index = 0;
+        DialogWatcher watcher([&](QDialog *dialog) {
+            const QString name = dialogName(dialog);
+            lookAtDialog(dialog, QStringLiteral("menu %1 %2 %3").arg(menu).arg(index).arg(name));
+            m_dialogsSeen.insert(name);
+            ++looks;
+        });
+        for (;; ++index) {
+            const int before = watcher.chosen();
+            watcher.chooseInNextMenu(index);
+            open();
+            // Chosen, and whatever it opened answered; a menu without openers is closed unchosen.
+            QTest::qWaitFor([&] { return watcher.chosen() > before && !activeModalDialog(); }, 5000);
+            QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 1000);
+            if (index + 1 >= watcher.menuOpeners())
+                break;
+        }
+        return looks;
     }
 
 private Q_SLOTS:
@@ -460,6 +586,18 @@ private Q_SLOTS:
         fit.settle();
         QSet<QString> hexOpened;
         openDialogsOf(panel, hexOpened, restore, QStringLiteral("hex dialog"));
+        page->load(openerStates());
+        QSet<QString> statesOpened;
+        for (const QString &id : {QStringLiteral("s7Button"), QStringLiteral("s7Chart"), QStringLiteral("s7Display"),
+                                  QStringLiteral("s7card"), QStringLiteral("modbusDisplay")}) {
+            CanvasItem *item = page->designScene()->findItem(id);
+            QVERIFY(item);
+            panel->showItem(item);
+            fit.settle();
+            look(panel, QStringLiteral("state properties %1").arg(id), panel->widget());
+            openDialogsOf(panel, statesOpened, restore, QStringLiteral("state dialog"));
+        }
+        expectDialogs({QStringLiteral("s7AddressBuilderDialog"), QStringLiteral("modbusConnectionDialog")});
         expectDialogs({QStringLiteral("receiveFrameFormatEditor"), QStringLiteral("receiveTextPreview"),
                        QStringLiteral("receiveFramePreview"), QStringLiteral("canChannelsEditor"),
                        QStringLiteral("canChannelParametersEditor"), QStringLiteral("canSignalEditor"),
@@ -492,7 +630,28 @@ private Q_SLOTS:
             });
         }
         expectDialogs({QStringLiteral("dbcPointImportDialog"), QStringLiteral("modbusPointImportDialog"),
-                       QStringLiteral("routeMigrationDialog"), QStringLiteral("automationRuleDialog")});
+                       QStringLiteral("routeMigrationDialog"), QStringLiteral("automationRuleDialog"),
+                       QStringLiteral("pointGroupDialog")});
+        // A connection card of the topology view: its menu moves the card's points elsewhere.
+        fit.window->designPage()->load(openerStates());
+        data->open(QStringLiteral("points"), QStringLiteral("T1"));
+        fit.settle();
+        auto *mode = fit.window->findChild<LumoraQt::ComboBox *>(QStringLiteral("pointNavigationMode"));
+        auto *tree = fit.window->findChild<QTreeWidget *>(QStringLiteral("pointGroups"));
+        QVERIFY(mode && tree);
+        mode->setCurrentIndex(1);
+        fit.settle();
+        QTreeWidgetItem *card = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !card; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toStringList() == QStringList{QStringLiteral("card"), QStringLiteral("serial")})
+                card = *it;
+        }
+        QVERIFY(card);
+        const int looks = openMenuDialogs(
+            [&] { Q_EMIT tree->customContextMenuRequested(tree->visualItemRect(card).center()); },
+            QStringLiteral("topology card"));
+        QCOMPARE(looks, 1);
+        mode->setCurrentIndex(0);
         report();
     }
 

@@ -396,6 +396,41 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), data.toString());
     }
 
+    // A shown table widens a column too narrow for its title, fixed ones included, and never
+    // narrows one.
+    void shownTableWidensColumnsToTheirTitles_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("widened");
+        QTest::newRow("fixed, narrow") << int(QHeaderView::Fixed) << 40 << true;
+        QTest::newRow("interactive, narrow") << int(QHeaderView::Interactive) << 40 << true;
+        QTest::newRow("fixed, wide") << int(QHeaderView::Fixed) << 400 << false;
+    }
+    void shownTableWidensColumnsToTheirTitles()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(bool, widened);
+        TableWidget table;
+        table.setColumnCount(2);
+        table.setHorizontalHeaderLabels({QStringLiteral("Variable name"), QStringLiteral("Rest")});
+        QHeaderView *header = table.horizontalHeader();
+        header->setSectionResizeMode(0, QHeaderView::ResizeMode(mode));
+        table.setColumnWidth(0, width);
+        table.resize(700, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QFont font = header->font();
+        font.setPixelSize(13);
+        const int text = QFontMetrics(font).horizontalAdvance(QStringLiteral("Variable name"));
+        if (widened)
+            QVERIFY2(header->sectionSize(0) > text, qPrintable(QString::number(header->sectionSize(0))));
+        else
+            QCOMPARE(header->sectionSize(0), width);
+        QCOMPARE(int(header->sectionResizeMode(0)), mode);
+    }
+
     void toolTipDelegateFollowsTheView()
     {
         TableView table;
