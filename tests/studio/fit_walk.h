@@ -1,0 +1,483 @@
+#pragma once
+
+// The walk the fit tests share: a main window of 1440 x 900 in a language, the checks of every
+// visible widget, a picture of each walked form in the build folder
+// (form_fit/<language>-<form>.png) and the dialogs its openers show.
+
+#include "comm/comm_hub.h"
+#include "core/catalog/widget_meta.h"
+#include "core/encoder/command_encoder.h"
+#include "core/text/translation.h"
+#include "designer/can/project_can_signals.h"
+#include "designer/properties/property_editor.h"
+#include "kit/combo/combo_box.h"
+#include "kit/dialog/mask_dialog_base.h"
+#include "kit/dialog/message_box.h"
+#include "kit/menu/round_menu.h"
+#include "kit/theme.h"
+#include "runtime/periodic_sender.h"
+#include "studio/designer_page.h"
+#include "studio/main_window.h"
+#include "studio/project_data_page.h"
+#include "studio/settings_page.h"
+#include "tests/comm/support/script_link.h"
+#include "tests/studio/designer_page_fixture.h"
+#include "tests/studio/form_fit.h"
+#include "tests/studio/main_window_fixture.h"
+#include "tests/support/test_main.h"
+#include "widgets/language.h"
+#include "widgets/views/periodic_task_view.h"
+#include "widgets/widget_factory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+#include <memory>
+
+namespace tmsl::test {
+
+inline QString pictureFolder()
+{
+    return QStringLiteral(TMSL_FORM_FIT_FOLDER);
+}
+
+inline QJsonArray jsonArray(const char *text)
+{
+    return QJsonDocument::fromJson(text).array();
+}
+
+// One widget of every catalogue type, a point with an alarm and a rule that reads it.
+inline Project everyWidget()
+{
+    QJsonArray widgets;
+    int index = 0;
+    for (const WidgetMeta &meta : builtinWidgets()) {
+        widgets.append(widgetNode(meta.type, QStringLiteral("w%1").arg(index),
+                                  {}, {{"x", 20 + (index % 10) * 130}, {"y", 20 + (index / 10) * 90}, {"w", 120}, {"h", 80}}));
+        ++index;
+    }
+    // A display bound to a received key offers to save its binding as a data point.
+    widgets.append(QJsonObject{{"id", "bound"},
+                               {"type", "NumericDisplay"},
+                               {"geometry", QJsonObject{{"x", 20}, {"y", 1100}, {"w", 120}, {"h", 60}}},
+                               {"properties", QJsonObject{}},
+                               {"binding", QJsonObject{{"parseMode", "键值匹配"}, {"key", "flow"}}}});
+    Project project = projectWith(widgets);
+    project.canvasWidth = 1400;
+    project.canvasHeight = 1200;
+    project.logic.insert(QStringLiteral("points"), jsonArray(R"([
+        {"name": "T1", "initialValue": 0, "unit": "°C", "group": "Boiler"},
+        {"name": "Pressure", "initialValue": 1}])"));
+    project.logic.insert(QStringLiteral("alarms"), jsonArray(R"([
+        {"id": "Alarm1", "condition": "T[\u0022T1\u0022] > 80", "level": 1, "ackRequired": true, "text": "Overheated"}])"));
+    project.logic.insert(QStringLiteral("rules"), jsonArray(R"([
+        {"name": "start", "enabled": true, "trigger": "startup"}])"));
+    return project;
+}
+
+// States that show openers the catalogue's defaults hide: an S7 write command (its address
+// builder), a Modbus binding in a project whose only card reads lines (the offer to configure a
+// Modbus connection), and the same card in the data page's topology (its migration menu).
+inline Project openerStates()
+{
+    Project project = projectWith(jsonArray(R"([
+        {"id": "serial", "type": "SerialConfigCard", "geometry": {"x": 20, "y": 20, "w": 320, "h": 200},
+         "properties": {}},
+        {"id": "modbusDisplay", "type": "NumericDisplay", "geometry": {"x": 360, "y": 80, "w": 120, "h": 60},
+         "properties": {}, "binding": {"parseMode": "Modbus", "sourceId": "serial"}},
+        {"id": "s7card", "type": "S7ConfigCard", "geometry": {"x": 20, "y": 240, "w": 320, "h": 200},
+         "properties": {}},
+        {"id": "s7Display", "type": "NumericDisplay", "geometry": {"x": 360, "y": 160, "w": 120, "h": 60},
+         "properties": {}, "binding": {"parseMode": "S7", "sourceId": "s7card"}}])"));
+    // New widgets' properties, as the designer places them, sending and reading S7.
+    const auto placed = [&project](const QString &type, const QString &id, const char *key, const char *value, int y) {
+        QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
+        properties.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+        project.widgets.append(widgetNode(type, id, properties, {{"x", 520}, {"y", y}, {"w", 200}, {"h", 120}}));
+    };
+    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), "commandMode", "S7", 20);
+    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), "curveParseMode", "S7", 160);
+    project.logic.insert(QStringLiteral("points"), jsonArray(R"([
+        {"name": "T1", "initialValue": 0, "group": "Boiler", "binding": {"parseMode": "键值匹配", "key": "t1", "sourceId": "serial"}}])"));
+    return project;
+}
+
+// The window at the size it opens with on a large screen, in the language given.
+struct FitWindow {
+    std::unique_ptr<MainWindow> window;
+
+    explicit FitWindow(const QString &language)
+    {
+        installLanguage(qApp, language);
+        window = std::make_unique<MainWindow>();
+        window->resize(1440, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->designPage()->load(everyWidget());
+    }
+    ~FitWindow()
+    {
+        window.reset();
+        installLanguage(qApp, QStringLiteral("zh_CN"));
+    }
+
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The kit's dark theme for the scope's life, the light one after.
+struct ThemeScope {
+    explicit ThemeScope(bool dark)
+    {
+        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+    }
+    ~ThemeScope() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
+    ThemeScope(const ThemeScope &) = delete;
+    ThemeScope &operator=(const ThemeScope &) = delete;
+};
+
+// Hands every modal dialog that opens while it lives to its step, once its layout has settled,
+// and rejects it; the innermost first when dialogs nest. A menu that pops up is closed, and a file
+// dialog rejected unseen (Qt's own, not the studio's). The outer dialog, when given, is left alone.
+class DialogWatcher : public QObject {
+public:
+    explicit DialogWatcher(std::function<void(QDialog *)> step, QDialog *outer = nullptr) : m_step(std::move(step))
+    {
+        if (outer)
+            m_done.append(outer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    int seen() const { return m_seen; }
+    // The next menu that pops up chooses its index-th action that opens a dialog (its text ends in
+    // "…") as a user would, with the keyboard, instead of closing.
+    void chooseInNextMenu(int index)
+    {
+        m_menuChoice = index;
+        m_menuOpeners = -1;
+    }
+    // How many dialog openers the last chosen menu had; -1 while none popped up.
+    int menuOpeners() const { return m_menuOpeners; }
+    // How many menu entries were chosen, counted once the entry's handler has returned.
+    int chosen() const { return m_chosen; }
+
+private:
+    void poll()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            if (m_choosing)
+                return;
+            auto *menu = qobject_cast<LumoraQt::RoundMenu *>(popup);
+            if (menu && m_menuChoice >= 0) {
+                QList<QAction *> openers;
+                for (QAction *action : menu->menuActions()) {
+                    if (action->isVisible() && action->isEnabled() && action->text().endsWith(u'…'))
+                        openers.append(action);
+                }
+                m_menuOpeners = int(openers.size());
+                const QPointer<LumoraQt::RoundMenu> shown = menu;
+                const QPointer<QAction> chosen = openers.value(m_menuChoice);
+                m_menuChoice = -1;
+                m_choosing = true;
+                // Outside this poll: the chosen dialog runs its own loop, in which polls go on.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown, chosen] {
+                        m_choosing = false;
+                        if (!shown || !chosen) {
+                            if (shown)
+                                shown->close();
+                            ++m_chosen;
+                            return;
+                        }
+                        // A click on the action's row, as the user chooses it.
+                        QListWidget *view = shown->view();
+                        for (int row = 0; row < view->count(); ++row) {
+                            QListWidgetItem *item = view->item(row);
+                            if (item->data(Qt::UserRole).value<QAction *>() != chosen.data())
+                                continue;
+                            view->scrollToItem(item);
+                            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+                            break;
+                        }
+                        ++m_chosen;
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            if (m_menuChoice < 0)
+                popup->close();
+            return;
+        }
+        QDialog *dialog = activeModalDialog();
+        // A rejected dialog stays visible while it fades out.
+        if (!dialog || m_stepping || m_done.contains(dialog))
+            return;
+        if (dialog != m_pending) {
+            m_pending = dialog;
+            m_ticks = 0;
+            return;
+        }
+        // A few ticks for fills queued at show and the fade-in.
+        if (++m_ticks < 4)
+            return;
+        m_stepping = true;
+        if (!qobject_cast<QFileDialog *>(dialog)) {
+            ++m_seen;
+            m_step(dialog);
+        }
+        m_pending = nullptr;
+        m_done.append(dialog);
+        dialog->reject();
+        m_stepping = false;
+    }
+
+    std::function<void(QDialog *)> m_step;
+    QTimer m_timer;
+    QPointer<QDialog> m_pending;
+    QList<QPointer<QDialog>> m_done;
+    int m_ticks = 0;
+    int m_seen = 0;
+    int m_menuChoice = -1;
+    int m_menuOpeners = -1;
+    bool m_choosing = false;
+    int m_chosen = 0;
+    bool m_stepping = false;
+};
+
+inline QString dialogName(const QDialog *dialog)
+{
+    return dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : dialog->objectName();
+}
+
+// The button's text without counts, so that "Edit (3 entries)…" and "Edit (4 entries)…" open one
+// look between them.
+inline QString openerKey(const QAbstractButton *button)
+{
+    QString text = button->text();
+    text.remove(QRegularExpression(QStringLiteral("[\\d（(].*")));
+    return button->objectName() + u'|' + text;
+}
+
+// The buttons of the root that open a dialog: by the convention of a closing "…", the "Edit (n
+// entries)" buttons of the table rows, and the few whose text does not say so. Buttons in folded
+// groups count: the user unfolds them.
+inline QList<QPointer<QAbstractButton>> dialogOpeners(const QWidget *root)
+{
+    static const QStringList plainOpeners = {QStringLiteral("projectParserSettings"), QStringLiteral("editEnumMapping"),
+                                             QStringLiteral("editTcpTargets"), QStringLiteral("saveBindingAsDataPoint"),
+                                             QStringLiteral("newPointGroup"), QStringLiteral("renamePointGroup"),
+                                             QStringLiteral("editFrameTemplate")};
+    static const QRegularExpression entries(QStringLiteral("^(编辑|Edit) ?[（(]"));
+    QList<QPointer<QAbstractButton>> openers;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || button->inherits("LumoraQt::ComboBox"))
+            continue;
+        const QString text = button->text();
+        // The S7 address builder opens from an icon beside the address.
+        if (text.endsWith(u'…') || entries.match(text).hasMatch() || plainOpeners.contains(button->objectName())
+            || button->objectName().startsWith(QLatin1String("s7AddressBuilderButton")))
+            openers.append(button);
+    }
+    return openers;
+}
+
+// One row of themedLanguages_data(): the window in its language, under its theme.
+struct ThemedFitWindow {
+    ThemeScope theme;
+    FitWindow fit;
+    ThemedFitWindow(const QString &language, bool dark) : theme(dark), fit(language) {}
+};
+
+// The looks, problems and dialogs seen of one test function of a fit test.
+class FitWalk : public QObject {
+protected:
+    QStringList m_problems;
+    QString m_language;
+    int m_dialogLooks = 0;
+    QSet<QString> m_dialogsSeen;
+
+    // The problems of the root's visible widgets, and its picture.
+    void look(QWidget *root, const QString &form, QWidget *picture = nullptr)
+    {
+        m_problems += formFitProblems(root, QStringLiteral("%1 %2").arg(m_language, form));
+        QString name = form;
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
+        (picture ? picture : root)->grab().save(QStringLiteral("%1/%2-%3.png").arg(pictureFolder(), m_language, name));
+    }
+
+    // Fails with the count and the first problems; all of them go to "<test>-<language>.txt"
+    // beside the pictures.
+    void report()
+    {
+        QFile list(QStringLiteral("%1/%2-%3.txt").arg(pictureFolder(), QString::fromLatin1(QTest::currentTestFunction()), m_language));
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            list.write(m_problems.join(u'\n').toUtf8());
+        // And the names of the dialogs it looked at, to compare with what the studio has.
+        QStringList seen(m_dialogsSeen.cbegin(), m_dialogsSeen.cend());
+        seen.sort();
+        QFile dialogs(QStringLiteral("%1/%2-%3-dialogs.txt").arg(pictureFolder(), QString::fromLatin1(QTest::currentTestFunction()), m_language));
+        if (!seen.isEmpty() && dialogs.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            dialogs.write(seen.join(u'\n').toUtf8());
+        const QString summary =
+            QStringLiteral("%1 problems, the first:\n%2").arg(m_problems.size()).arg(m_problems.mid(0, 20).join(u'\n'));
+        QVERIFY2(m_problems.isEmpty(), qPrintable(summary));
+    }
+
+    // A dialog as the user meets it; the picture is its panel's (the dialog fades in, the panel
+    // is drawn without the dialog's opacity).
+    void lookAtDialog(QDialog *dialog, const QString &form)
+    {
+        auto *box = qobject_cast<LumoraQt::MaskDialogBase *>(dialog);
+        look(dialog, form, box ? box->widget() : nullptr);
+    }
+
+    // Clicks every dialog opener of the root whose key was not opened yet and looks at what opens,
+    // nested dialogs included. An opener that shows another page instead is answered by restore.
+    // The prefix starts the names of the looks. The openers of each dialog that opens are clicked
+    // too, one level deep.
+    void openDialogsOf(QWidget *rootWidget, QSet<QString> &opened, const std::function<void()> &restore,
+                       const QString &prefix = QStringLiteral("dialog"))
+    {
+        const QPointer<QWidget> root = rootWidget;
+        auto *outer = qobject_cast<QDialog *>(rootWidget);
+        QString opener;
+        DialogWatcher watcher(
+            [&](QDialog *dialog) {
+                const QString name = dialogName(dialog);
+                // Numbered: Chinese openers leave little of their text in a file name.
+                const QString form = QStringLiteral("%1 %2 %3 %4")
+                                         .arg(prefix)
+                                         .arg(++m_dialogLooks, 2, 10, QLatin1Char('0'))
+                                         .arg(name, opener);
+                lookAtDialog(dialog, form);
+                m_dialogsSeen.insert(name);
+                // A frame diagram shows its bit map too, one row title per byte.
+                if (auto *mode = dialog->findChild<QWidget *>(QStringLiteral("frameDiagramMode"))) {
+                    for (QAbstractButton *item : mode->findChildren<QAbstractButton *>()) {
+                        if (item->text() == translated("位图")) {
+                            item->click();
+                            QCoreApplication::processEvents();
+                            lookAtDialog(dialog, form + QStringLiteral(" bits"));
+                        }
+                    }
+                }
+                if (!outer)
+                    openDialogsOf(dialog, opened, {}, form + QStringLiteral(" >"));
+            },
+            outer);
+        for (const QPointer<QAbstractButton> &button : dialogOpeners(rootWidget)) {
+            if (!button || !button->isVisible() || !button->isEnabled())
+                continue;
+            const QString key = openerKey(button);
+            if (opened.contains(key))
+                continue;
+            opened.insert(key);
+            opener = button->text();
+            const int before = watcher.seen();
+            // click() rather than a mouse click: the form may rebuild under the button while its
+            // dialog runs.
+            button->click();
+            QTest::qWaitFor([&] { return watcher.seen() > before; }, 400);
+            QTest::qWaitFor([outer] { return activeModalDialog() == outer; }, 3000);
+            if (!root)
+                return;
+            if (!root->isVisible() && restore)
+                restore();
+        }
+    }
+
+    // Pops the menu up with open once for each of its entries that opens a dialog, chooses that
+    // entry and looks at the dialog. Returns how many dialogs were looked at.
+    int openMenuDialogs(const std::function<void()> &open, const QString &menu)
+    {
+        int looks = 0;
+        int index = 0;
+        DialogWatcher watcher([&](QDialog *dialog) {
+            const QString name = dialogName(dialog);
+            lookAtDialog(dialog, QStringLiteral("menu %1 %2 %3").arg(menu).arg(index).arg(name));
+            m_dialogsSeen.insert(name);
+            ++looks;
+        });
+        for (;; ++index) {
+            const int before = watcher.chosen();
+            watcher.chooseInNextMenu(index);
+            open();
+            // Chosen, and whatever it opened answered; a menu without openers is closed unchosen.
+            QTest::qWaitFor([&] { return watcher.chosen() > before && !activeModalDialog(); }, 5000);
+            QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 1000);
+            if (index + 1 >= watcher.menuOpeners())
+                break;
+        }
+        return looks;
+    }
+
+    void startWalk()
+    {
+        m_settings = std::make_unique<MainWindowSettings>();
+        QDir().mkpath(pictureFolder());
+    }
+    void endWalk() { m_settings.reset(); }
+    void resetWalk()
+    {
+        m_problems.clear();
+        m_dialogLooks = 0;
+        m_dialogsSeen.clear();
+    }
+
+    // Fails unless every named dialog was looked at: a walk that stops reaching one says so.
+    void expectDialogs(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY2(m_dialogsSeen.contains(name), qPrintable(QStringLiteral("%1 was not opened").arg(name)));
+    }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en_US") << QStringLiteral("en_US");
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    }
+
+    // The pages in both themes: the dark sheets must not change what fits.
+    void themedLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        for (const QString &language : {QStringLiteral("en_US"), QStringLiteral("zh_CN")}) {
+            QTest::newRow(qPrintable(language + QStringLiteral(" light"))) << language << false;
+            QTest::newRow(qPrintable(language + QStringLiteral(" dark"))) << language << true;
+        }
+    }
+
+    // The row of themedLanguages_data() being run: its theme and window; its pictures are named
+    // after its language and theme.
+    std::unique_ptr<ThemedFitWindow> themedRow()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        m_language = dark ? language + QStringLiteral("-dark") : language;
+        return std::make_unique<ThemedFitWindow>(language, dark);
+    }
+
+private:
+    std::unique_ptr<MainWindowSettings> m_settings;
+};
+
+} // namespace tmsl::test
