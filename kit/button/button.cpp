@@ -106,7 +106,15 @@ QSize PushButton::sizeHint() const
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int width = m_icon.isNull() ? textWidth + 24 : textWidth + icon.width() + 32;
     const int height = icon.height() + 12;
-    return {std::max(width, qtHint.width()), std::max(height, qtHint.height())};
+    QSize hint(std::max(width, qtHint.width()), std::max(height, qtHint.height()));
+    // The style draws the text in its contents rectangle, the button less the sheet's border and
+    // padding, which is 2 px more than the 24 above: without it the text would end in "…".
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), hint);
+    const int frame = hint.width() - style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    hint.setWidth(std::max(hint.width(), textWidth + frame));
+    return hint;
 }
 
 QSize PushButton::minimumSizeHint() const

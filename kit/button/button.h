@@ -27,7 +27,8 @@ public:
     bool isPressed() const { return m_isPressed; }
     bool isHover() const { return m_isHover; }
 
-    // Text + 24 by icon height + 12; with an icon text + icon + 32. Never below Qt's own hint.
+    // Text + 24 by icon height + 12; with an icon text + icon + 32. Never below Qt's own hint, and
+    // always wide enough for the style's contents rectangle to hold the whole text.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,4 +1,7 @@
 #include "kit/button/button.h"
+#include "kit/button/chip.h"
+#include "kit/button/drop_down_button.h"
+#include "kit/button/status_button.h"
 #include "kit/color.h"
 #include "kit/icon.h"
 #include "kit/style_sheet.h"
@@ -7,6 +10,10 @@
 #include "tests/support/test_main.h"
 
 #include <QFrame>
+#include <QGraphicsEffect>
+#include <QHBoxLayout>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QTest>
@@ -52,6 +59,110 @@ void buttonTestEnter(QWidget *widget)
     QCoreApplication::sendEvent(widget, &enter);
 }
 
+// A paint device that keeps the texts painted on it, in painting order, and draws nothing: what a
+// button shows of its text, whichever way it paints it (style sheet, own painter, elided or not).
+class TextRecordingEngine : public QPaintEngine {
+public:
+    TextRecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    QString texts;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts += item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    explicit TextRecordingDevice(const QSize &size)
+        : m_size(size)
+    {
+    }
+    QString texts() const { return m_engine.texts; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// Every push-button role of the kit, built with or without an icon.
+std::unique_ptr<PushButton> pushButtonOfRole(const QString &role, const QIcon &icon, const QString &text)
+{
+    const auto make = [&](auto *button) {
+        button->setText(text);
+        if (!icon.isNull())
+            button->setIcon(icon);
+        return std::unique_ptr<PushButton>(button);
+    };
+    if (role == QLatin1String("PushButton"))
+        return make(new PushButton);
+    if (role == QLatin1String("PrimaryPushButton"))
+        return make(new PrimaryPushButton);
+    if (role == QLatin1String("TransparentPushButton"))
+        return make(new TransparentPushButton);
+    if (role == QLatin1String("TogglePushButton"))
+        return make(new TogglePushButton);
+    if (role == QLatin1String("TransparentTogglePushButton"))
+        return make(new TransparentTogglePushButton);
+    if (role == QLatin1String("PillPushButton"))
+        return make(new PillPushButton);
+    if (role == QLatin1String("DropDownPushButton"))
+        return make(new DropDownPushButton);
+    if (role == QLatin1String("TransparentDropDownPushButton"))
+        return make(new TransparentDropDownPushButton);
+    if (role == QLatin1String("PrimaryDropDownPushButton"))
+        return make(new PrimaryDropDownPushButton);
+    if (role == QLatin1String("FilledPushButton"))
+        return make(new FilledPushButton);
+    if (role == QLatin1String("OutlinedPushButton"))
+        return make(new OutlinedPushButton);
+    if (role == QLatin1String("TextPushButton"))
+        return make(new TextPushButton);
+    if (role == QLatin1String("LuminaPushButton"))
+        return make(new LuminaPushButton);
+    if (role == QLatin1String("RoundPushButton"))
+        return make(new RoundPushButton);
+    if (role == QLatin1String("HyperlinkButton"))
+        return make(new HyperlinkButton);
+    if (role == QLatin1String("Chip"))
+        return make(new Chip);
+    if (role == QLatin1String("Tag"))
+        return make(new Tag);
+    return nullptr;
+}
+
 } // namespace
 
 class TstButton : public QObject {
@@ -81,6 +192,57 @@ private Q_SLOTS:
         QCOMPARE(button.property("hasIcon").toBool(), false);
         button.setIcon(buttonTestSquare(Qt::red));
         QCOMPARE(button.property("hasIcon").toBool(), true);
+    }
+
+    // Laid out at its hint, a button shows its whole text: the style sheet puts the text in the
+    // button less its border and padding, and the hint has to leave that much room.
+    void pushButtonsShowTheirTextWholeAtTheirHint_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("withIcon");
+        QTest::addColumn<QString>("text");
+        const char *const roles[] = {"PushButton", "PrimaryPushButton", "TransparentPushButton", "TogglePushButton",
+                                     "TransparentTogglePushButton", "PillPushButton", "DropDownPushButton",
+                                     "TransparentDropDownPushButton", "PrimaryDropDownPushButton", "FilledPushButton",
+                                     "OutlinedPushButton", "TextPushButton", "LuminaPushButton", "RoundPushButton",
+                                     "HyperlinkButton", "Chip", "Tag"};
+        const QString texts[] = {QStringLiteral("Delete selected"), QStringLiteral("Save as project data point"),
+                                 QStringLiteral("删除所选数据点"), QStringLiteral("从 CAN 信号创建数据点…"),
+                                 QStringLiteral("W")};
+        for (const char *role : roles) {
+            for (const bool withIcon : {false, true}) {
+                for (const QString &text : texts)
+                    QTest::addRow("%s %s %s", role, withIcon ? "icon" : "plain", qPrintable(text))
+                        << QString::fromLatin1(role) << withIcon << text;
+            }
+        }
+    }
+    void pushButtonsShowTheirTextWholeAtTheirHint()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, withIcon);
+        QFETCH(QString, text);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        PushButton *button = pushButtonOfRole(role, withIcon ? buttonTestSquare(Qt::red) : QIcon(), text).release();
+        QVERIFY(button);
+        layout->addWidget(button);
+        QCOMPARE(button->property("lqw").toString(), role);
+        layout->addStretch(1);
+        window.resize(800, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        StyleSheetManager::instance()->ensureUpdated(&window);
+        layout->activate();
+        QCOMPARE(button->width(), button->sizeHint().width());
+
+        // The glow of a lumina button would be drawn through a pixmap, hiding the text it shows.
+        if (QGraphicsEffect *glow = button->graphicsEffect())
+            glow->setEnabled(false);
+        TextRecordingDevice device(button->size());
+        button->render(&device);
+        QVERIFY2(device.texts() == text,
+                 qPrintable(QStringLiteral("shows \"%1\" at %2 px").arg(device.texts()).arg(button->width())));
     }
 
     void qtIconIsTakenOverAtNextPaint()
