@@ -127,13 +127,21 @@ private:
 constexpr int kTitleBarButtonHeight = 26;
 constexpr int kDefaultNoticeMs = 2000;
 
+// A project that kept the default name shows it in the interface's language; a name the user gave
+// is shown as written. The stored name, which keys the settings, stays as it is.
+QString windowTitleOf(const Project &project)
+{
+    static const QString defaultName = Project().appName;
+    return project.appName == defaultName ? translated("上位机") : project.appName;
+}
+
 } // namespace
 
 PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     : LumoraQt::LumoraWidget(parent)
 {
     setMicaEffectEnabled(LumoraQt::LumoraConfig::instance()->isMicaEnabled());
-    setWindowTitle(project.appName);
+    setWindowTitle(windowTitleOf(project));
     QIcon windowIcon = iconFromFile(project.iconPath());
     if (windowIcon.isNull())
         windowIcon = QIcon(QStringLiteral(":/tamsel/logo.png"));

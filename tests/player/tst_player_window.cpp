@@ -13,6 +13,7 @@
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/system_wheel.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/language.h"
 #include "widgets/widget_factory.h"
 
 #include "kit/button/button.h"
@@ -145,6 +146,32 @@ private Q_SLOTS:
         QCOMPARE(window.pos(), QPoint(0, 0));
         QCOMPARE(window.windowTitle(), QStringLiteral("上位机"));
         QCOMPARE(window.layout()->contentsMargins(), QMargins(0, titleBar, 0, 0));
+    }
+
+    // The default name is the interface's own text; the settings stay keyed by the stored name.
+    void theDefaultAppNameIsShownInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("default in English") << "en_US" << "上位机" << "HMI";
+        QTest::newRow("default in Chinese") << "zh_CN" << "上位机" << "上位机";
+        QTest::newRow("own name in English") << "en_US" << "锅炉监控" << "锅炉监控";
+        QTest::newRow("own English name in Chinese") << "zh_CN" << "Boiler panel" << "Boiler panel";
+        QTest::newRow("default with a blank") << "en_US" << "上位机 " << "上位机 ";
+    }
+    void theDefaultAppNameIsShownInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, appName);
+        QFETCH(QString, title);
+        installLanguage(qApp, language);
+        Project project = labelProject(400, 300);
+        project.appName = appName;
+        PlayerWindow window(project, nullptr, false);
+        installLanguage(qApp, QStringLiteral("zh_CN"));
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(project.appName, appName);
     }
 
     void theTitleShowsTheAppNameAsWritten()
