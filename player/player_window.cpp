@@ -239,9 +239,11 @@ void PlayerWindow::showNotice(const QString &title, const QString &text, const Q
         icon = LumoraQt::InfoBarIcon::Warning;
     else if (level == QStringLiteral("错误"))
         icon = LumoraQt::InfoBarIcon::Error;
+    // The bars stack from the top right of the canvas area: in the window's own corner they would
+    // lie over the title bar and its buttons.
     LumoraQt::InfoBar::newInfoBar(icon, title, text, Qt::Horizontal, true,
                                   durationMs <= 0 ? kDefaultNoticeMs : durationMs, LumoraQt::InfoBarPosition::TopRight,
-                                  this);
+                                  m_view);
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent *event)

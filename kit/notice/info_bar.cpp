@@ -259,6 +259,10 @@ void InfoBar::adjustText()
     m_contentLabel->setText(Private::wrapText(m_content, contentColumns));
     m_titleLabel->adjustSize();
     m_contentLabel->adjustSize();
+    // The text layout inside keeps the height of the old wrapping until the layouts are activated,
+    // and adjustSize measures before it activates them: a bar that lost a line kept its height.
+    if (QLayout *own = layout())
+        own->activate();
     adjustSize();
     updateGeometry();
 }

@@ -8,6 +8,8 @@
 #include "core/catalog/widget_meta.h"
 #include "kit/combo/combo_box.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/notice/info_bar.h"
+#include "kit/window/title_bar.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/runtime_harness.h"
@@ -18,6 +20,8 @@
 #include "widgets/language.h"
 #include "widgets/widget_factory.h"
 
+#include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
@@ -193,6 +197,37 @@ QStringList hiddenColumns(QWidget *root, const QString &where)
     return problems;
 }
 
+// The notices of the running alarms, once slid in, leave every button of the title bar free.
+QStringList coveredTitleBarButtons(PlayerWindow &window, const QString &where)
+{
+    QStringList problems;
+    const QList<QAbstractButton *> buttons = window.titleBar()->findChildren<QAbstractButton *>();
+    for (const LumoraQt::InfoBar *bar : window.findChildren<LumoraQt::InfoBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        const QRect barRect(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        for (const QAbstractButton *button : buttons) {
+            if (!button->isVisible())
+                continue;
+            if (barRect.intersects(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
+                problems.append(QStringLiteral("%1: the notice \"%2\" covers the title bar's %3")
+                                    .arg(where, bar->title(), fit::describe(button, fit::shownText(button))));
+        }
+    }
+    return problems;
+}
+
+bool anyNoticeSliding(PlayerWindow &window)
+{
+    for (const LumoraQt::InfoBar *bar : window.findChildren<LumoraQt::InfoBar *>()) {
+        for (const QAbstractAnimation *animation : bar->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() == QAbstractAnimation::Running)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPlayerWindowFit : public QObject {
@@ -233,6 +268,11 @@ class TestPlayerWindowFit : public QObject {
         QCOMPARE(window.size(), kWindowSize);
         QVERIFY2(qAbs(window.canvasView()->transform().m11() - 0.84) < 0.005,
                  qPrintable(QString::number(window.canvasView()->transform().m11())));
+        // The hot boiler raises its alarm at the start, and its notice shows at once.
+        QTRY_VERIFY(!window.findChildren<LumoraQt::InfoBar *>().isEmpty());
+        QTRY_VERIFY(!anyNoticeSliding(window));
+        QVERIFY(window.findChild<QAbstractButton *>(QStringLiteral("playerDataMonitorButton")));
+        m_problems += coveredTitleBarButtons(window, QStringLiteral("%1 %2").arg(m_language, page.name));
         const QList<HmiWidget *> widgets = window.surface()->widgets();
         QCOMPARE(widgets.size(), page.widgets.size());
         for (int index = 0; index < widgets.size(); ++index) {

@@ -83,6 +83,24 @@ private Q_SLOTS:
         QCOMPARE(bar.contentLabel()->text(), Private::wrapText(content, contentColumns));
     }
 
+    // A bar shown in a narrow parent wraps its title; once the parent widens, the title is one line
+    // again and the bar is no taller than that line needs.
+    void aWidenedParentShrinksTheBarToItsNewText()
+    {
+        QWidget window;
+        window.resize(100, 400);
+        window.show();
+        InfoBar *bar = InfoBar::error(QStringLiteral("Level 3 alarm · boiler_overheated"),
+                                      QStringLiteral("Boiler temperature above 80 °C"), Qt::Horizontal, true, -1,
+                                      InfoBarPosition::None, &window);
+        QVERIFY(bar->titleLabel()->text().contains(u'\n'));
+        const int wrappedHeight = bar->height();
+        window.resize(1440, 400);
+        QVERIFY(!bar->titleLabel()->text().contains(u'\n'));
+        QVERIFY2(bar->height() < wrappedHeight, qPrintable(QString::number(bar->height())));
+        QCOMPARE(bar->height(), bar->sizeHint().height());
+    }
+
     void textIsShownAsTyped()
     {
         QWidget window;
