@@ -24,6 +24,20 @@ namespace {
 // The kit combo's side paddings and arrow beside its text; its painter keeps a few more pixels.
 constexpr int kComboChrome = 42;
 
+// The single-line face has room for short words only: its English placeholder and idle status are
+// its own ("Port", "Offline"); the Chinese texts are the same on every face.
+constexpr const char *kSingleLineText = "single-line card";
+
+bool isSingleLineMode(QStringView mode)
+{
+    return mode == QStringView(u"单行");
+}
+
+QString serialIdleStatus(bool singleLine)
+{
+    return singleLine ? translated("未连接", kSingleLineText) : translated("未连接");
+}
+
 LumoraQt::ComboBox *serialChoiceBox(QWidget *parent, const WidgetMeta &meta, QStringView key)
 {
     auto *box = new LumoraQt::ComboBox(parent);
@@ -119,7 +133,11 @@ void SerialConfigCardWidget::apply()
     parserCombo->hide();
 
     const QString mode = text("displayMode");
-    if (mode == QStringView(u"单行")) {
+    const bool singleLine = isSingleLineMode(mode);
+    portCombo->setPlaceholderText(singleLine ? translated("选择串口", kSingleLineText) : translated("选择串口"));
+    // The idle status follows the face.
+    refreshConnection();
+    if (singleLine) {
         titleLabel->hide();
         statusLabel->hide();
         fieldGrid->setColumnStretch(0, 1);
@@ -127,7 +145,7 @@ void SerialConfigCardWidget::apply()
         mainLayout()->setContentsMargins(8, 4, 8, 4);
         // Port, baud, button and status share 360 px even in English: tighter gaps, the port name
         // squeezed to a few letters before the card grows (the list shows it whole).
-        fieldGrid->setHorizontalSpacing(5);
+        fieldGrid->setHorizontalSpacing(4);
         // At least the strip's 90 px, wide enough for the longest rate beside the arrow.
         baudCombo->ensurePolished();
         int widestRate = 0;
@@ -281,7 +299,7 @@ void SerialConfigCardWidget::refreshConnection()
     if (isConnected)
         status = link->canSend() ? link->description() : translated("等待另一端");
     else
-        status = translated("未连接");
+        status = serialIdleStatus(isSingleLineMode(text("displayMode")));
     setConnectedUi(isConnected, status, QString());
     setFieldsEnabled(!isConnected);
 }
@@ -309,7 +327,7 @@ void SerialConfigCardWidget::onDetached()
     if (link)
         retireLink(std::exchange(link, nullptr));
     LinkCardBase::onDetached();
-    setFieldsEnabled(true);
+    refreshConnection();
 }
 
 } // namespace tmsl

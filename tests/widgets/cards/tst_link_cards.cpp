@@ -394,16 +394,22 @@ void TstLinkCards::layoutFollowsDisplayMode()
 void TstLinkCards::singleLineFitsItsStartWidth_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("placeholder");
     QTest::addColumn<bool>("squeezed");
-    QTest::newRow("Chinese") << "zh_CN" << "未连接" << false;
-    QTest::newRow("English") << "en_US" << "Not connected" << true;
+    QTest::newRow("Chinese") << "zh_CN" << 360 << "未连接" << "选择串口" << false;
+    // The face's own short English words read whole at its start width.
+    QTest::newRow("English") << "en_US" << 360 << "Offline" << "Port" << false;
+    QTest::newRow("English narrower than its start") << "en_US" << 348 << "Offline" << "Port" << true;
 }
 
 void TstLinkCards::singleLineFitsItsStartWidth()
 {
     QFETCH(QString, language);
+    QFETCH(int, width);
     QFETCH(QString, status);
+    QFETCH(QString, placeholder);
     QFETCH(bool, squeezed);
     installLanguage(QCoreApplication::instance(), language);
     const auto restore = qScopeGuard([] { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
@@ -411,13 +417,14 @@ void TstLinkCards::singleLineFitsItsStartWidth()
     std::unique_ptr<HmiWidget> widget(createHmiWidget("SerialConfigCard", QJsonObject{{"displayMode", "单行"}}, nullptr, {}));
     auto *card = qobject_cast<SerialConfigCardWidget *>(widget.get());
     QVERIFY(card);
-    card->resize(360, 60);
+    card->resize(width, 60);
     card->show();
     QVERIFY(QTest::qWaitForWindowExposed(card));
     QCoreApplication::processEvents();
-    QVERIFY2(card->minimumSizeHint().width() <= 360, qPrintable(QString::number(card->minimumSizeHint().width())));
+    QVERIFY2(card->minimumSizeHint().width() <= width, qPrintable(QString::number(card->minimumSizeHint().width())));
     QLabel *label = card->stripStatusLabelWidget();
     LumoraQt::PrimaryPushButton *button = card->connectButtonWidget();
+    QCOMPARE(card->portChoice()->placeholderText(), placeholder);
     // The button is as wide as its text of the moment; the baud rate shows whole.
     QCOMPARE(button->width(), button->sizeHint().width());
     QVERIFY(card->baudChoice()->x() >= card->portRowWidget()->geometry().right());
@@ -437,7 +444,7 @@ void TstLinkCards::singleLineFitsItsStartWidth()
     card->resize(700, 60);
     QTRY_COMPARE(label->text(), status);
     QCOMPARE(label->toolTip(), QString());
-    card->resize(360, 60);
+    card->resize(width, 60);
     QTRY_COMPARE(label->text().endsWith(u'…'), squeezed);
 }
 
