@@ -16,17 +16,22 @@
 // floor reads them with 10 libmodbus clients on a 10 ms timer. mqtt5000, the 10 devices publish
 // 5,000 messages "a=<seq>,…" a second each at QoS 0 to a topic of their own on one mosquitto broker,
 // and the TCP cards become MQTT cards subscribed to them; its floor subscribes with 10 QTcpSocket
-// MQTT clients. Both floors feed the same plain widgets as the line floor.
+// MQTT clients. Both floors feed the same plain widgets as the line floor. studio: the same line
+// cases in TamselStudio's main window, the project open in its design page and running on its
+// preview page, beside the same floors.
 #include "bench_memory.h"
 #include "core/document/project.h"
 #include "core/pointmap/chart_history.h"
 #include "player/player_window.h"
 #include "project_fixture.h"
 #include "runtime/runtime_surface.h"
+#include "studio/main_window.h"
+#include "studio/preview_page.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/charts/realtime_chart.h"
 #include "widgets/widget_factory.h"
 #include "tests/support/libmodbus_api.h"
+#include "tests/studio/main_window_fixture.h"
 #include "tests/support/mosquitto_broker.h"
 
 #include "kit/window/title_bar.h"
@@ -133,6 +138,15 @@ int formatLine(char *line, size_t size, qint64 seq)
                          double(seq % 10000) * 0.25, int(seq % 1000), double(seq % 100) * 0.1, int(seq % 7));
 }
 
+cpu_set_t everyCore()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(int(cpu), &all);
+    return all;
+}
+
 // What every device keeps: when each of its readings left it, by sequence number, and how many
 // did. A device is another machine: its thread runs on any core, not on the one the GUI thread is
 // pinned to.
@@ -162,10 +176,7 @@ public:
 protected:
     static void runAnywhere()
     {
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
-            CPU_SET(int(cpu), &all);
+        const cpu_set_t all = everyCore();
         pthread_setaffinity_np(pthread_self(), sizeof all, &all);
     }
     bool stopping() const { return m_stop.load(); }
@@ -181,6 +192,36 @@ protected:
         if (seq < capacity())
             m_sentAt[size_t(seq)].store(now, std::memory_order_relaxed);
         m_sent.store(seq + 1);
+    }
+    // Once told to go, sends `rate` readings a second to the socket in 1 ms steps, with blocking
+    // writes (TCP flow control holds it back, nothing is lost), until stopped; append adds the
+    // bytes of reading seq.
+    template <typename Append>
+    void sendAtRate(int socket, int rate, Append append)
+    {
+        waitForGo();
+        const qint64 start = nowNs();
+        qint64 seq = 0;
+        QByteArray bytes;
+        while (!stopping()) {
+            const qint64 now = nowNs();
+            const qint64 due = std::min<qint64>(qint64(double(now - start) * rate / 1e9), capacity());
+            bytes.clear();
+            const qint64 first = seq;
+            for (; seq < due; ++seq)
+                append(bytes, seq);
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t written = ::send(socket, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                if (written <= 0) {
+                    stop();
+                    break;
+                }
+                at += written;
+            }
+            for (qint64 each = first; each < seq; ++each)
+                markSent(each, now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // Stops the thread; a subclass calls it before its own members go.
     void finish()
@@ -203,7 +244,7 @@ private:
 };
 
 // One line device: a loopback listener whose thread takes one client and sends it `rate` lines a
-// second, in 1 ms steps, with blocking writes (TCP flow control holds it back, nothing is lost).
+// second.
 class LineDevice : public Device {
 public:
     LineDevice(int rate, double seconds) : Device(size_t(rate * (seconds + 30))), m_rate(rate)
@@ -238,32 +279,11 @@ private:
         if (m_client < 0)
             return;
         m_accepted.store(true);
-        waitForGo();
-        const qint64 start = nowNs();
-        qint64 seq = 0;
-        QByteArray lines;
-        char line[128];
-        while (!stopping()) {
-            const qint64 now = nowNs();
-            const qint64 due = std::min<qint64>(qint64(double(now - start) * m_rate / 1e9), capacity());
-            lines.clear();
-            const qint64 first = seq;
-            for (; seq < due; ++seq) {
-                lines.append(line, formatLine(line, sizeof line, seq));
-                lines.append('\n');
-            }
-            for (qsizetype at = 0; at < lines.size();) {
-                const ssize_t written = ::send(m_client, lines.constData() + at, size_t(lines.size() - at), MSG_NOSIGNAL);
-                if (written <= 0) {
-                    stop();
-                    break;
-                }
-                at += written;
-            }
-            for (qint64 each = first; each < seq; ++each)
-                markSent(each, now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        sendAtRate(m_client, m_rate, [](QByteArray &bytes, qint64 seq) {
+            char line[128];
+            bytes.append(line, formatLine(line, sizeof line, seq));
+            bytes.append('\n');
+        });
     }
 
     int m_rate;
@@ -453,8 +473,7 @@ QByteArray deviceTopic(int device)
 }
 
 // One publisher of the broker: its thread publishes `rate` messages a second at QoS 0 to its own
-// topic, in 1 ms steps with blocking writes, each message a line of the line device without its
-// line end (a message is a whole line).
+// topic, each message a line of the line device without its line end (a message is a whole line).
 class MqttPublisher : public Device {
 public:
     MqttPublisher(quint16 broker, int device, int rate, double seconds)
@@ -487,30 +506,10 @@ private:
     void run()
     {
         runAnywhere();
-        waitForGo();
-        const qint64 start = nowNs();
-        qint64 seq = 0;
-        QByteArray packets;
-        char line[128];
-        while (!stopping()) {
-            const qint64 now = nowNs();
-            const qint64 due = std::min<qint64>(qint64(double(now - start) * m_rate / 1e9), capacity());
-            packets.clear();
-            const qint64 first = seq;
-            for (; seq < due; ++seq)
-                mqtt::appendPublish(packets, m_topic, line, formatLine(line, sizeof line, seq));
-            for (qsizetype at = 0; at < packets.size();) {
-                const ssize_t written = ::send(m_socket, packets.constData() + at, size_t(packets.size() - at), MSG_NOSIGNAL);
-                if (written <= 0) {
-                    stop();
-                    break;
-                }
-                at += written;
-            }
-            for (qint64 each = first; each < seq; ++each)
-                markSent(each, now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        sendAtRate(m_socket, m_rate, [this](QByteArray &packets, qint64 seq) {
+            char line[128];
+            mqtt::appendPublish(packets, m_topic, line, formatLine(line, sizeof line, seq));
+        });
     }
 
     int m_rate;
@@ -530,10 +529,7 @@ tmsl::test::MosquittoBroker *liveBroker()
     static const bool started = [] {
         cpu_set_t pinned;
         pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned);
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
-            CPU_SET(int(cpu), &all);
+        const cpu_set_t all = everyCore();
         // The broker inherits the affinity of the thread that starts it.
         pthread_setaffinity_np(pthread_self(), sizeof all, &all);
         QString error;
@@ -924,9 +920,9 @@ QString liveProjectFile(const Devices &devices, bool fill)
     return file;
 }
 
-HmiWidget *widgetById(PlayerWindow &window, const QString &id)
+HmiWidget *widgetById(const RuntimeSurface &surface, const QString &id)
 {
-    for (HmiWidget *widget : window.surface()->widgets()) {
+    for (HmiWidget *widget : surface.widgets()) {
         if (widget->property("tmslWidgetId").toString() == id)
             return widget;
     }
@@ -972,12 +968,12 @@ qsizetype brokerLogSize(Stream stream)
 
 // Connects the cards of the window to their devices; false when they did not connect (and, for
 // MQTT, subscribe) within 10 s.
-bool connectCards(PlayerWindow &window, const Devices &devices)
+bool connectCards(const RuntimeSurface &surface, const Devices &devices)
 {
     const qsizetype logFrom = brokerLogSize(devices.stream);
     std::vector<LinkCardBase *> cards;
     for (int device = 0; device < kDevices; ++device) {
-        HmiWidget *card = widgetById(window, cardId(devices.stream, device));
+        HmiWidget *card = widgetById(surface, cardId(devices.stream, device));
         if (auto *tcp = qobject_cast<TcpConfigCardWidget *>(card))
             tcp->connectEndpoint(0);
         else if (auto *mqtt = qobject_cast<MqttConfigCardWidget *>(card))
@@ -990,54 +986,97 @@ bool connectCards(PlayerWindow &window, const Devices &devices)
     return runUntil([&] { return everyTopicSubscribed(logFrom); }, 10000);
 }
 
-void playerRun(benchmark::State &state, Stream stream, bool fill, int rate, bool memory)
+// Where the project runs: the player's window, or TamselStudio's preview page.
+enum class Host { Player, Studio };
+
+// The window that runs the project: the player's own, or TamselStudio's main window with the
+// project open in its design page and running on its preview page, as a user starts it.
+struct LiveWindow {
+    std::unique_ptr<tmsl::test::MainWindowSettings> studioSettings;
+    std::unique_ptr<MainWindow> studio;
+    std::unique_ptr<PlayerWindow> player;
+
+    // False with the reason when the project did not start.
+    bool start(Host host, const QString &file, QString *error)
+    {
+        if (host == Host::Player) {
+            Project project;
+            if (!Project::load(file, &project, error))
+                return false;
+            player = std::make_unique<PlayerWindow>(project, nullptr, true);
+            player->show();
+            player->resize(1200, 800 + player->titleBar()->height());
+        } else {
+            studioSettings = std::make_unique<tmsl::test::MainWindowSettings>();
+            studio = std::make_unique<MainWindow>();
+            studio->show();
+            // Room for the 1200 × 800 canvas beside the navigation and under the preview's controls.
+            studio->resize(1500, 1000);
+            studio->openProject(file);
+            studio->switchTo(QStringLiteral("preview"));
+            studio->previewPage()->start();
+        }
+        QCoreApplication::processEvents();
+        if (surface()->widgets().isEmpty()) {
+            *error = QStringLiteral("the project did not start");
+            return false;
+        }
+        return true;
+    }
+    QWidget *window() const { return player ? static_cast<QWidget *>(player.get()) : studio.get(); }
+    RuntimeSurface *surface() const { return player ? player->surface() : studio->previewPage()->surface(); }
+};
+
+void liveRun(benchmark::State &state, Host host, Stream stream, bool fill, int rate, bool memory)
 {
     Devices devices(stream, rate, memory ? kMemorySeconds : kWarmUpSeconds + kMeasuredSeconds);
     if (!devices.listening()) {
         state.SkipWithError("the devices could not start");
         return;
     }
-    Project project;
+    LiveWindow live;
     QString error;
-    if (!Project::load(liveProjectFile(devices, fill), &project, &error)) {
+    if (!live.start(host, liveProjectFile(devices, fill), &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    auto window = std::make_unique<PlayerWindow>(project, nullptr, true);
-    window->show();
-    window->resize(1200, 800 + window->titleBar()->height());
-    QCoreApplication::processEvents();
+    const RuntimeSurface &surface = *live.surface();
     std::vector<QLabel *> shown;
     for (int device = 0; device < kDevices; ++device) {
-        HmiWidget *display = widgetById(*window, displayId(device, 0));
+        HmiWidget *display = widgetById(surface, displayId(device, 0));
         shown.push_back(display ? display->findChild<QLabel *>(QStringLiteral("numericDisplayValue")) : nullptr);
     }
     std::vector<RealtimeChartWidget *> charts;
     for (int chart = 0; chart < kCharts; ++chart)
-        charts.push_back(dynamic_cast<RealtimeChartWidget *>(widgetById(*window, QStringLiteral("chart%1").arg(chart))));
+        charts.push_back(dynamic_cast<RealtimeChartWidget *>(widgetById(surface, QStringLiteral("chart%1").arg(chart))));
     if (std::count(shown.begin(), shown.end(), nullptr) || std::count(charts.begin(), charts.end(), nullptr)) {
         state.SkipWithError("the project's displays or charts are missing");
         return;
     }
-    if (!connectCards(*window, devices)) {
+    if (!connectCards(surface, devices)) {
         state.SkipWithError("the cards did not connect");
         return;
     }
     if (memory)
         measureMemory(state, devices);
     else
-        measureStream(state, devices, window.get(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
+        measureStream(state, devices, live.window(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
     state.counters["lost"] = double(lostFromHistories(charts, devices));
 }
 
 void playerLive(benchmark::State &state, Stream stream, bool fill, int rate)
 {
-    playerRun(state, stream, fill, rate, false);
+    liveRun(state, Host::Player, stream, fill, rate, false);
 }
 
 void playerMemory(benchmark::State &state, Stream stream, bool fill, int rate)
 {
-    playerRun(state, stream, fill, rate, true);
+    liveRun(state, Host::Player, stream, fill, rate, true);
+}
+
+void studioLive(benchmark::State &state, Stream stream, bool fill, int rate)
+{
+    liveRun(state, Host::Studio, stream, fill, rate, false);
 }
 
 // ---- The plain-Qt floor ----
@@ -1330,6 +1369,8 @@ int main(int argc, char **argv)
         {"floor/2055/mqtt5000", floorLive, Stream::Mqtt, true, 5000},
         {"player/65/mqtt5000", playerLive, Stream::Mqtt, false, 5000},
         {"floor/55/mqtt5000", floorLive, Stream::Mqtt, false, 5000},
+        {"studio/2055/5000", studioLive, Stream::Lines, true, 5000},
+        {"studio/65/50000", studioLive, Stream::Lines, false, 50000},
     };
     for (const auto &each : cases) {
         benchmark::RegisterBenchmark(each.name,
