@@ -10,15 +10,29 @@
 // to the latest values every 16 ms and 2,000 (or no) plain labels as the canvas fill.
 // The CPU time of a case is the GUI thread's over the measured seconds. The memory case runs the
 // 2,055 widgets for a minute and tells how far resident memory grew after the first 5 s.
+// The same project with other devices: modbus10ms, the 10 devices are Modbus TCP servers
+// (libmodbus) whose holding registers 0–4 hold a–e, answering every read with the next reading,
+// and the TCP cards poll them every 10 ms through the displays' and curves' Modbus bindings; its
+// floor reads them with 10 libmodbus clients on a 10 ms timer. mqtt5000, the 10 devices publish
+// 5,000 messages "a=<seq>,…" a second each at QoS 0 to a topic of their own on one mosquitto broker,
+// and the TCP cards become MQTT cards subscribed to them; its floor subscribes with 10 QTcpSocket
+// MQTT clients. Both floors feed the same plain widgets as the line floor. studio: the same line
+// cases in TamselStudio's main window, the project open in its design page and running on its
+// preview page, beside the same floors.
 #include "bench_memory.h"
 #include "core/document/project.h"
 #include "core/pointmap/chart_history.h"
 #include "player/player_window.h"
 #include "project_fixture.h"
 #include "runtime/runtime_surface.h"
+#include "studio/main_window.h"
+#include "studio/preview_page.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/charts/realtime_chart.h"
 #include "widgets/widget_factory.h"
+#include "tests/support/libmodbus_api.h"
+#include "tests/studio/main_window_fixture.h"
+#include "tests/support/mosquitto_broker.h"
 
 #include "kit/window/title_bar.h"
 
@@ -42,10 +56,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -115,12 +131,123 @@ TimedApplication *timedApplication()
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
-// One device: a loopback listener whose thread takes one client and sends it `rate` lines a
-// second, in 1 ms steps, with blocking writes (TCP flow control holds it back, nothing is lost).
-// The time each line was handed to the socket is kept by its sequence number.
+// A line of the stream: a = the sequence number, b–e derived from it.
+int formatLine(char *line, size_t size, qint64 seq)
+{
+    return std::snprintf(line, size, "a=%lld,b=%.2f,c=%d,d=%.1f,e=%d", static_cast<long long>(seq),
+                         double(seq % 10000) * 0.25, int(seq % 1000), double(seq % 100) * 0.1, int(seq % 7));
+}
+
+cpu_set_t everyCore()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(int(cpu), &all);
+    return all;
+}
+
+// What every device keeps: when each of its readings left it, by sequence number, and how many
+// did. A device is another machine: its thread runs on any core, not on the one the GUI thread is
+// pinned to.
 class Device {
 public:
-    Device(int rate, double seconds) : m_rate(rate), m_sentAt(size_t(rate * (seconds + 30)))
+    explicit Device(size_t readings) : m_sentAt(readings) {}
+    virtual ~Device() = default;
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+
+    // Whether the device is up: listening, or connected to its broker.
+    bool started() const { return m_started; }
+    quint16 port() const { return m_port; }
+    bool accepted() const { return m_accepted.load(); }
+    void go() { m_go.store(true); }
+    void stop() { m_stop.store(true); }
+    qint64 sent() const { return m_sent.load(); }
+    // When the reading after seq was sent, 0 when none was.
+    virtual qint64 nextSentAt(qint64 seq) const
+    {
+        const qint64 next = seq + 1;
+        if (next < 0 || next >= m_sent.load() || size_t(next) >= m_sentAt.size())
+            return 0;
+        return m_sentAt[size_t(next)].load(std::memory_order_relaxed);
+    }
+
+protected:
+    static void runAnywhere()
+    {
+        const cpu_set_t all = everyCore();
+        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+    }
+    bool stopping() const { return m_stop.load(); }
+    void waitForGo() const
+    {
+        while (!m_go.load() && !m_stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    qint64 capacity() const { return qint64(m_sentAt.size()); }
+    // Reading seq left at now; the count sent becomes seq + 1.
+    void markSent(qint64 seq, qint64 now)
+    {
+        if (seq < capacity())
+            m_sentAt[size_t(seq)].store(now, std::memory_order_relaxed);
+        m_sent.store(seq + 1);
+    }
+    // Once told to go, sends `rate` readings a second to the socket in 1 ms steps, with blocking
+    // writes (TCP flow control holds it back, nothing is lost), until stopped; append adds the
+    // bytes of reading seq.
+    template <typename Append>
+    void sendAtRate(int socket, int rate, Append append)
+    {
+        waitForGo();
+        const qint64 start = nowNs();
+        qint64 seq = 0;
+        QByteArray bytes;
+        while (!stopping()) {
+            const qint64 now = nowNs();
+            const qint64 due = std::min<qint64>(qint64(double(now - start) * rate / 1e9), capacity());
+            bytes.clear();
+            const qint64 first = seq;
+            for (; seq < due; ++seq)
+                append(bytes, seq);
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t written = ::send(socket, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                if (written <= 0) {
+                    stop();
+                    break;
+                }
+                at += written;
+            }
+            for (qint64 each = first; each < seq; ++each)
+                markSent(each, now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Stops the thread; a subclass calls it before its own members go.
+    void finish()
+    {
+        stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    quint16 m_port = 0;
+    bool m_started = false;
+    std::atomic<bool> m_accepted{false};
+    std::thread m_thread;
+
+private:
+    std::vector<std::atomic<qint64>> m_sentAt;
+    std::atomic<qint64> m_sent{0};
+    std::atomic<bool> m_go{false};
+    std::atomic<bool> m_stop{false};
+};
+
+// One line device: a loopback listener whose thread takes one client and sends it `rate` lines a
+// second.
+class LineDevice : public Device {
+public:
+    LineDevice(int rate, double seconds) : Device(size_t(rate * (seconds + 30))), m_rate(rate)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -131,98 +258,311 @@ public:
             || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
+        m_started = true;
         m_thread = std::thread([this] { run(); });
     }
-    ~Device()
+    ~LineDevice() override
     {
         stop();
         ::shutdown(m_listener, SHUT_RDWR);
+        finish();
         ::close(m_listener);
-        if (m_thread.joinable())
-            m_thread.join();
         if (m_client >= 0)
             ::close(m_client);
-    }
-
-    quint16 port() const { return m_port; }
-    bool accepted() const { return m_accepted.load(); }
-    void go() { m_go.store(true); }
-    void stop() { m_stop.store(true); }
-    qint64 sent() const { return m_sent.load(); }
-    // When the line after seq was sent, 0 when none was.
-    qint64 nextSentAt(qint64 seq) const
-    {
-        const qint64 next = seq + 1;
-        if (next < 0 || next >= m_sent.load() || size_t(next) >= m_sentAt.size())
-            return 0;
-        return m_sentAt[size_t(next)].load(std::memory_order_relaxed);
     }
 
 private:
     void run()
     {
-        // A device is another machine: it runs on any core, not on the one the GUI thread is pinned to.
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
-            CPU_SET(int(cpu), &all);
-        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+        runAnywhere();
         m_client = ::accept(m_listener, nullptr, nullptr);
         if (m_client < 0)
             return;
         m_accepted.store(true);
-        while (!m_go.load() && !m_stop.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const qint64 start = nowNs();
-        qint64 seq = 0;
-        QByteArray lines;
-        char line[128];
-        while (!m_stop.load()) {
-            const qint64 now = nowNs();
-            const qint64 due = std::min<qint64>(qint64(double(now - start) * m_rate / 1e9), qint64(m_sentAt.size()));
-            lines.clear();
-            for (; seq < due; ++seq) {
-                const int n = std::snprintf(line, sizeof line, "a=%lld,b=%.2f,c=%d,d=%.1f,e=%d\n",
-                                            static_cast<long long>(seq), double(seq % 10000) * 0.25, int(seq % 1000),
-                                            double(seq % 100) * 0.1, int(seq % 7));
-                lines.append(line, n);
-                m_sentAt[size_t(seq)].store(now, std::memory_order_relaxed);
-            }
-            for (qsizetype at = 0; at < lines.size();) {
-                const ssize_t written = ::send(m_client, lines.constData() + at, size_t(lines.size() - at), MSG_NOSIGNAL);
-                if (written <= 0) {
-                    m_stop.store(true);
-                    break;
-                }
-                at += written;
-            }
-            m_sent.store(seq);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        sendAtRate(m_client, m_rate, [](QByteArray &bytes, qint64 seq) {
+            char line[128];
+            bytes.append(line, formatLine(line, sizeof line, seq));
+            bytes.append('\n');
+        });
     }
 
     int m_rate;
     int m_listener = -1;
     int m_client = -1;
-    quint16 m_port = 0;
-    std::vector<std::atomic<qint64>> m_sentAt;
-    std::atomic<qint64> m_sent{0};
-    std::atomic<bool> m_accepted{false};
-    std::atomic<bool> m_go{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
-struct Devices {
-    std::vector<std::unique_ptr<Device>> list;
-    explicit Devices(int rate, double seconds = kWarmUpSeconds + kMeasuredSeconds)
+// Holding registers 0–4 of a Modbus device: a to e of the reading seq, whole numbers.
+constexpr int kRegisters = 5;
+// More replies a second than a 10 ms poll can ask for.
+constexpr int kMostPollsPerSecond = 1000;
+// A Modbus device's reading is the milliseconds since it took its client: a value that changes
+// whether or not anyone reads it, so a slow poll shows as lag.
+constexpr qint64 kTickNs = 1'000'000;
+
+void fillRegisters(uint16_t *registers, qint64 seq)
+{
+    registers[0] = uint16_t(seq);
+    registers[1] = uint16_t(seq % 10000);
+    registers[2] = uint16_t(seq % 1000);
+    registers[3] = uint16_t(seq % 100);
+    registers[4] = uint16_t(seq % 7);
+}
+
+// One Modbus TCP device served by libmodbus: its thread takes one client and answers every read
+// with its reading of the moment; sent() counts the replies, each a sample for the charts. Once
+// stopped it keeps the connection and answers no more.
+class ModbusDevice : public Device {
+public:
+    // When the reading after seq began: seq + 1 ms after the start, 0 while it has not.
+    qint64 nextSentAt(qint64 seq) const override
     {
-        for (int d = 0; d < kDevices; ++d)
-            list.push_back(std::make_unique<Device>(rate, seconds));
+        const qint64 start = m_startNs.load();
+        const qint64 next = start + (seq + 1) * kTickNs;
+        return start > 0 && seq >= 0 && next <= nowNs() ? next : 0;
+    }
+
+    explicit ModbusDevice(double seconds) : Device(size_t(kMostPollsPerSecond * (seconds + 30)))
+    {
+        if (!m_modbus.load())
+            return;
+        m_context = m_modbus.newTcp("127.0.0.1", 0);
+        m_map = m_modbus.newMapping(0, 0, 0, 0, 0, kRegisters, 0, 0);
+        if (!m_context || !m_map)
+            return;
+        m_listener = m_modbus.listen(m_context, 1);
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_started = true;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ModbusDevice() override
+    {
+        finish();
+        if (m_listener >= 0)
+            ::close(m_listener);
+        if (m_context) {
+            m_modbus.close(m_context);
+            m_modbus.free(m_context);
+        }
+        if (m_map)
+            m_modbus.freeMapping(m_map);
+    }
+
+private:
+    void run()
+    {
+        runAnywhere();
+        while (!stopping()) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) > 0 && m_modbus.accept(m_context, &m_listener) >= 0)
+                break;
+        }
+        if (stopping())
+            return;
+        m_startNs.store(nowNs());
+        m_accepted.store(true);
+        m_modbus.setIndicationTimeout(m_context, 0, 100000);
+        uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
+        qint64 replies = 0;
+        while (!stopping()) {
+            const int size = m_modbus.receive(m_context, request);
+            if (size < 0 && errno != ETIMEDOUT)
+                return;
+            if (size <= 0 || stopping())
+                continue;
+            const qint64 now = nowNs();
+            fillRegisters(m_map->tab_registers, (now - m_startNs.load()) / kTickNs);
+            if (m_modbus.reply(m_context, request, size, m_map) < 0)
+                return;
+            markSent(replies++, now);
+        }
+    }
+
+    tmsl::test::LibModbus m_modbus;
+    modbus_t *m_context = nullptr;
+    modbus_mapping_t *m_map = nullptr;
+    int m_listener = -1;
+    std::atomic<qint64> m_startNs{0};
+};
+
+// The MQTT packets the publishers and the floor's client send and read (MQTT 3.1.1, QoS 0).
+namespace mqtt {
+
+void appendLength(QByteArray &packet, qsizetype length)
+{
+    do {
+        char digit = char(length % 128);
+        length /= 128;
+        if (length > 0)
+            digit = char(digit | 0x80);
+        packet.append(digit);
+    } while (length > 0);
+}
+
+void appendText(QByteArray &packet, const QByteArray &text)
+{
+    packet.append(char(text.size() >> 8)).append(char(text.size() & 0xFF)).append(text);
+}
+
+// CONNECT with a clean session and no keep-alive.
+QByteArray connect(const QByteArray &clientId)
+{
+    QByteArray body;
+    appendText(body, "MQTT");
+    body.append(char(4)).append(char(2)).append(char(0)).append(char(0));
+    appendText(body, clientId);
+    QByteArray packet(1, char(0x10));
+    appendLength(packet, body.size());
+    return packet + body;
+}
+
+QByteArray subscribe(const QByteArray &topic)
+{
+    QByteArray body;
+    body.append(char(0)).append(char(1));
+    appendText(body, topic);
+    body.append(char(0));
+    QByteArray packet(1, char(0x82));
+    appendLength(packet, body.size());
+    return packet + body;
+}
+
+void appendPublish(QByteArray &packets, const QByteArray &topic, const char *payload, qsizetype size)
+{
+    packets.append(char(0x30));
+    appendLength(packets, 2 + topic.size() + size);
+    appendText(packets, topic);
+    packets.append(payload, size);
+}
+
+// Calls take(type, body) for every whole packet at the front of buffer and removes them.
+template <typename Take>
+void takePackets(QByteArray &buffer, Take take)
+{
+    qsizetype at = 0;
+    while (at + 2 <= buffer.size()) {
+        qsizetype length = 0;
+        int shift = 0;
+        qsizetype cursor = at + 1;
+        bool whole = false;
+        while (cursor < buffer.size() && shift <= 21) {
+            const auto digit = quint8(buffer[cursor++]);
+            length |= qsizetype(digit & 0x7F) << shift;
+            shift += 7;
+            if (!(digit & 0x80)) {
+                whole = true;
+                break;
+            }
+        }
+        if (!whole || cursor + length > buffer.size())
+            break;
+        take(quint8(buffer[at]) >> 4, buffer.constData() + cursor, length);
+        at = cursor + length;
+    }
+    buffer.remove(0, at);
+}
+
+} // namespace mqtt
+
+QByteArray deviceTopic(int device)
+{
+    return QByteArrayLiteral("live/dev") + QByteArray::number(device);
+}
+
+// One publisher of the broker: its thread publishes `rate` messages a second at QoS 0 to its own
+// topic, each message a line of the line device without its line end (a message is a whole line).
+class MqttPublisher : public Device {
+public:
+    MqttPublisher(quint16 broker, int device, int rate, double seconds)
+        : Device(size_t(rate * (seconds + 30))), m_rate(rate), m_topic(deviceTopic(device))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(broker);
+        if (::connect(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        const QByteArray hello = mqtt::connect(QByteArrayLiteral("bench-publisher-") + QByteArray::number(device));
+        char ack[4] = {};
+        if (::send(m_socket, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) != hello.size()
+            || ::recv(m_socket, ack, sizeof ack, MSG_WAITALL) != sizeof ack || ack[0] != 0x20 || ack[3] != 0)
+            return;
+        m_port = broker;
+        m_started = true;
+        m_accepted.store(true);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~MqttPublisher() override
+    {
+        finish();
+        ::close(m_socket);
+    }
+
+private:
+    void run()
+    {
+        runAnywhere();
+        sendAtRate(m_socket, m_rate, [this](QByteArray &packets, qint64 seq) {
+            char line[128];
+            mqtt::appendPublish(packets, m_topic, line, formatLine(line, sizeof line, seq));
+        });
+    }
+
+    int m_rate;
+    QByteArray m_topic;
+    int m_socket = -1;
+};
+
+// What the devices are: line devices, Modbus TCP servers, or publishers of one broker.
+enum class Stream { Lines, Modbus, Mqtt };
+
+// The run's broker, started on first use with its subscriptions logged but not its messages (50k
+// log lines a second would be most of its work); null when it cannot start. It runs on any core.
+tmsl::test::MosquittoBroker *liveBroker()
+{
+    static tmsl::test::MosquittoBroker broker(tmsl::test::MosquittoBroker::Listeners::Plain,
+                                              tmsl::test::MosquittoBroker::Logging::WithoutMessages);
+    static const bool started = [] {
+        cpu_set_t pinned;
+        pthread_getaffinity_np(pthread_self(), sizeof pinned, &pinned);
+        const cpu_set_t all = everyCore();
+        // The broker inherits the affinity of the thread that starts it.
+        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+        QString error;
+        const bool ok = broker.start(&error);
+        pthread_setaffinity_np(pthread_self(), sizeof pinned, &pinned);
+        if (!ok)
+            qWarning("mosquitto: %s", qPrintable(error));
+        return ok;
+    }();
+    return started ? &broker : nullptr;
+}
+
+struct Devices {
+    Stream stream;
+    std::vector<std::unique_ptr<Device>> list;
+    Devices(Stream kind, int rate, double seconds = kWarmUpSeconds + kMeasuredSeconds) : stream(kind)
+    {
+        tmsl::test::MosquittoBroker *broker = stream == Stream::Mqtt ? liveBroker() : nullptr;
+        if (stream == Stream::Mqtt && !broker)
+            return;
+        for (int d = 0; d < kDevices; ++d) {
+            if (stream == Stream::Lines)
+                list.push_back(std::make_unique<LineDevice>(rate, seconds));
+            else if (stream == Stream::Modbus)
+                list.push_back(std::make_unique<ModbusDevice>(seconds));
+            else
+                list.push_back(std::make_unique<MqttPublisher>(broker->openPort, d, rate, seconds));
+        }
     }
     bool listening() const
     {
-        return std::all_of(list.begin(), list.end(), [](const auto &device) { return device->port() != 0; });
+        return list.size() == size_t(kDevices)
+               && std::all_of(list.begin(), list.end(), [](const auto &device) { return device->started(); });
     }
     bool accepted() const
     {
@@ -291,6 +631,7 @@ public:
         timedApplication()->paintNs = 0;
         timedApplication()->measuring = true;
         m_measuring = true;
+        m_sentDuring = -sentByAll();
     }
     void stop()
     {
@@ -300,7 +641,7 @@ public:
         m_wallNs = nowNs() - m_startNs;
         m_gapTimer.stop();
         m_lagTimer.stop();
-        m_sentDuring = 0;
+        m_sentDuring += sentByAll();
     }
 
     void report(benchmark::State &state) const
@@ -322,6 +663,8 @@ public:
         state.counters["longestEventMs"] = double(timedApplication()->longestNs) / 1e6;
         state.counters["lagMs"] = double(m_worstLagNs) / 1e6;
         state.counters["guiCpu%"] = 100 * m_cpu / wall;
+        // The readings the devices sent a second (for Modbus the replies: polls answered).
+        state.counters["sent/s"] = double(m_sentDuring) / wall;
         // The share of the wall time that frames took.
         state.counters["paint%"] = 100 * double(timedApplication()->paintNs) / double(m_wallNs);
     }
@@ -337,6 +680,14 @@ protected:
     }
 
 private:
+    qint64 sentByAll() const
+    {
+        qint64 sent = 0;
+        for (const auto &device : m_devices.list)
+            sent += device->sent();
+        return sent;
+    }
+
     void sampleLag()
     {
         if (!m_measuring)
@@ -420,11 +771,6 @@ int curveDevice(int chart, int curve)
     return 2 * chart + curve / 2;
 }
 
-QString curveKey(int curve)
-{
-    return QString(QLatin1Char(kKeys[curve % 2]));
-}
-
 QTemporaryDir &benchFolder()
 {
     static QTemporaryDir folder;
@@ -447,7 +793,80 @@ QString displayId(int device, int key)
     return QStringLiteral("live%1%2").arg(device).arg(QLatin1Char(kKeys[key]));
 }
 
-// The project file: the designed widgets (or the TCP cards alone) with the cards pointed at the
+// The card of a device: the designed TCP cards, which the MQTT case turns into MQTT cards.
+QString cardId(Stream stream, int device)
+{
+    return stream == Stream::Mqtt ? QStringLiteral("mqtt%1").arg(device) : ::bench::tcpCard(device);
+}
+
+// The designed widgets' references to the TCP cards follow them when they become MQTT cards.
+void renameCards(QJsonArray &widgets)
+{
+    const auto renamed = [](QJsonObject &object, const QString &key) {
+        const QString id = object.value(key).toString();
+        if (id.startsWith(QLatin1String("tcp")))
+            object.insert(key, QString(QStringLiteral("mqtt") + id.mid(3)));
+    };
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QJsonObject widget = widgets.at(i).toObject();
+        renamed(widget, QStringLiteral("id"));
+        QJsonObject binding = widget.value("binding").toObject();
+        renamed(binding, QStringLiteral("sourceCardId"));
+        if (!binding.isEmpty())
+            widget.insert("binding", binding);
+        QJsonObject properties = widget.value("properties").toObject();
+        renamed(properties, QStringLiteral("commandTargetId"));
+        widget.insert("properties", properties);
+        if (widget.contains("children")) {
+            QJsonArray children = widget.value("children").toArray();
+            renameCards(children);
+            widget.insert("children", children);
+        }
+        widgets[i] = widget;
+    }
+}
+
+// A card pointed at its device: a TCP card reading lines or polling Modbus TCP every 10 ms, or an
+// MQTT card subscribed to the device's topic.
+QJsonObject deviceCard(QJsonObject card, const Devices &devices, int device)
+{
+    QJsonObject properties = card.value("properties").toObject();
+    const quint16 port = devices.list[size_t(device)]->port();
+    properties.insert("defaultHost", "127.0.0.1");
+    properties.insert("defaultPort", int(port));
+    if (devices.stream == Stream::Mqtt) {
+        card.insert("type", "MqttConfigCard");
+        properties.insert("defaultSubscribe", QString::fromLatin1(deviceTopic(device)));
+        properties.insert("defaultPublish", QString::fromLatin1(deviceTopic(device) + "/cmd"));
+        properties.insert("defaultParser", "line");
+    } else if (devices.stream == Stream::Modbus) {
+        properties.insert("defaultParser", "modbus_tcp");
+        properties.insert("modbusPeriod", 10);
+    } else {
+        properties.insert("defaultParser", "line");
+    }
+    card.insert("properties", properties);
+    return card;
+}
+
+// Where a display or a curve takes key `key` (0–4 for a–e) of a device from: the key of its lines
+// and messages, or the holding register of its Modbus device.
+void bindReading(QJsonObject &binding, const QString &prefix, Stream stream, int device, int key)
+{
+    const auto member = [&](const char *name) { return QString(prefix + QLatin1String(name)); };
+    binding.insert(member("sourceCardId"), cardId(stream, device));
+    if (stream == Stream::Modbus) {
+        binding.insert(member("parseMode"), "Modbus");
+        binding.insert(member("mbArea"), "保持寄存器");
+        binding.insert(member(prefix.isEmpty() ? "mbRegIndex" : "regIndex"), key);
+        binding.insert(member("mbDataType"), "uint16");
+    } else {
+        binding.insert(member("parseMode"), "键值匹配");
+        binding.insert(member("key"), QString(QLatin1Char(kKeys[key])));
+    }
+}
+
+// The project file: the designed widgets (or the device cards alone) with the cards pointed at the
 // devices, 50 displays and 5 charts.
 QString liveProjectFile(const Devices &devices, bool fill)
 {
@@ -460,40 +879,30 @@ QString liveProjectFile(const Devices &devices, bool fill)
                 widgets.append(card);
         }
     }
+    if (devices.stream == Stream::Mqtt)
+        renameCards(widgets);
     for (qsizetype i = 0; i < widgets.size(); ++i) {
-        QJsonObject widget = widgets.at(i).toObject();
-        const QString id = widget.value("id").toString();
-        if (widget.value("type").toString() != QLatin1String("TcpConfigCard"))
-            continue;
-        const int device = id.mid(3).toInt();
-        QJsonObject properties = widget.value("properties").toObject();
-        properties.insert("defaultHost", "127.0.0.1");
-        properties.insert("defaultPort", int(devices.list[size_t(device)]->port()));
-        properties.insert("defaultParser", "line");
-        widget.insert("properties", properties);
-        widgets[i] = widget;
+        const QJsonObject widget = widgets.at(i).toObject();
+        if (widget.value("type").toString() == QLatin1String("TcpConfigCard"))
+            widgets[i] = deviceCard(widget, devices, widget.value("id").toString().mid(devices.stream == Stream::Mqtt ? 4 : 3).toInt());
     }
     for (int device = 0; device < kDevices; ++device) {
         for (int key = 0; key < 5; ++key) {
             const int n = device * 5 + key;
-            widgets.append(QJsonObject{
-                {"id", displayId(device, key)},
-                {"type", "NumericDisplay"},
-                {"geometry", at((n % 10) * 120, 560 + (n / 10) * 48, 118, 46)},
-                {"properties", QJsonObject{{"fontSize", 12}}},
-                {"binding", QJsonObject{{"parseMode", "键值匹配"},
-                                        {"key", QString(QLatin1Char(kKeys[key]))},
-                                        {"sourceCardId", ::bench::tcpCard(device)}}}});
+            QJsonObject binding;
+            bindReading(binding, QString(), devices.stream, device, key);
+            widgets.append(QJsonObject{{"id", displayId(device, key)},
+                                       {"type", "NumericDisplay"},
+                                       {"geometry", at((n % 10) * 120, 560 + (n / 10) * 48, 118, 46)},
+                                       {"properties", QJsonObject{{"fontSize", 12}}},
+                                       {"binding", binding}});
         }
     }
     for (int chart = 0; chart < kCharts; ++chart) {
         QJsonObject properties{{"curveCount", 4}, {"displayPoints", kDisplayPoints}};
-        for (int curve = 0; curve < 4; ++curve) {
-            const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
-            properties.insert(prefix + "parseMode", "键值匹配");
-            properties.insert(prefix + "sourceCardId", ::bench::tcpCard(curveDevice(chart, curve)));
-            properties.insert(prefix + "key", curveKey(curve));
-        }
+        for (int curve = 0; curve < 4; ++curve)
+            bindReading(properties, QStringLiteral("_curve_%1_").arg(curve), devices.stream, curveDevice(chart, curve),
+                        curve % 2);
         widgets.append(QJsonObject{{"id", QStringLiteral("chart%1").arg(chart)},
                                    {"type", "RealtimeChart"},
                                    {"geometry", at(chart * 240, 300, 238, 250)},
@@ -511,9 +920,9 @@ QString liveProjectFile(const Devices &devices, bool fill)
     return file;
 }
 
-HmiWidget *widgetById(PlayerWindow &window, const QString &id)
+HmiWidget *widgetById(const RuntimeSurface &surface, const QString &id)
 {
-    for (HmiWidget *widget : window.surface()->widgets()) {
+    for (HmiWidget *widget : surface.widgets()) {
         if (widget->property("tmslWidgetId").toString() == id)
             return widget;
     }
@@ -539,60 +948,135 @@ qint64 lostFromHistories(const std::vector<RealtimeChartWidget *> &charts, const
     return lost();
 }
 
-void playerRun(benchmark::State &state, bool fill, int rate, bool memory)
+// Whether the broker logged a subscription to every device's topic in the part of its log from
+// `from` on.
+bool everyTopicSubscribed(qsizetype from)
 {
-    Devices devices(rate, memory ? kMemorySeconds : kWarmUpSeconds + kMeasuredSeconds);
+    tmsl::test::MosquittoBroker *broker = liveBroker();
+    const QString log = broker ? broker->log().mid(from) : QString();
+    for (int device = 0; device < kDevices; ++device) {
+        if (!log.contains(QString::fromLatin1(deviceTopic(device) + '\n')))
+            return false;
+    }
+    return true;
+}
+
+qsizetype brokerLogSize(Stream stream)
+{
+    return stream == Stream::Mqtt && liveBroker() ? liveBroker()->log().size() : 0;
+}
+
+// Connects the cards of the window to their devices; false when they did not connect (and, for
+// MQTT, subscribe) within 10 s.
+bool connectCards(const RuntimeSurface &surface, const Devices &devices)
+{
+    const qsizetype logFrom = brokerLogSize(devices.stream);
+    std::vector<LinkCardBase *> cards;
+    for (int device = 0; device < kDevices; ++device) {
+        HmiWidget *card = widgetById(surface, cardId(devices.stream, device));
+        if (auto *tcp = qobject_cast<TcpConfigCardWidget *>(card))
+            tcp->connectEndpoint(0);
+        else if (auto *mqtt = qobject_cast<MqttConfigCardWidget *>(card))
+            mqtt->toggleConnection();
+        else
+            return false;
+    }
+    if (devices.stream != Stream::Mqtt)
+        return runUntil([&] { return devices.accepted(); }, 10000);
+    return runUntil([&] { return everyTopicSubscribed(logFrom); }, 10000);
+}
+
+// Where the project runs: the player's window, or TamselStudio's preview page.
+enum class Host { Player, Studio };
+
+// The window that runs the project: the player's own, or TamselStudio's main window with the
+// project open in its design page and running on its preview page, as a user starts it.
+struct LiveWindow {
+    std::unique_ptr<tmsl::test::MainWindowSettings> studioSettings;
+    std::unique_ptr<MainWindow> studio;
+    std::unique_ptr<PlayerWindow> player;
+
+    // False with the reason when the project did not start.
+    bool start(Host host, const QString &file, QString *error)
+    {
+        if (host == Host::Player) {
+            Project project;
+            if (!Project::load(file, &project, error))
+                return false;
+            player = std::make_unique<PlayerWindow>(project, nullptr, true);
+            player->show();
+            player->resize(1200, 800 + player->titleBar()->height());
+        } else {
+            studioSettings = std::make_unique<tmsl::test::MainWindowSettings>();
+            studio = std::make_unique<MainWindow>();
+            studio->show();
+            // Room for the 1200 × 800 canvas beside the navigation and under the preview's controls.
+            studio->resize(1500, 1000);
+            studio->openProject(file);
+            studio->switchTo(QStringLiteral("preview"));
+            studio->previewPage()->start();
+        }
+        QCoreApplication::processEvents();
+        if (surface()->widgets().isEmpty()) {
+            *error = QStringLiteral("the project did not start");
+            return false;
+        }
+        return true;
+    }
+    QWidget *window() const { return player ? static_cast<QWidget *>(player.get()) : studio.get(); }
+    RuntimeSurface *surface() const { return player ? player->surface() : studio->previewPage()->surface(); }
+};
+
+void liveRun(benchmark::State &state, Host host, Stream stream, bool fill, int rate, bool memory)
+{
+    Devices devices(stream, rate, memory ? kMemorySeconds : kWarmUpSeconds + kMeasuredSeconds);
     if (!devices.listening()) {
-        state.SkipWithError("the devices could not listen");
+        state.SkipWithError("the devices could not start");
         return;
     }
-    Project project;
+    LiveWindow live;
     QString error;
-    if (!Project::load(liveProjectFile(devices, fill), &project, &error)) {
+    if (!live.start(host, liveProjectFile(devices, fill), &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    auto window = std::make_unique<PlayerWindow>(project, nullptr, true);
-    window->show();
-    window->resize(1200, 800 + window->titleBar()->height());
-    QCoreApplication::processEvents();
+    const RuntimeSurface &surface = *live.surface();
     std::vector<QLabel *> shown;
     for (int device = 0; device < kDevices; ++device) {
-        HmiWidget *display = widgetById(*window, displayId(device, 0));
+        HmiWidget *display = widgetById(surface, displayId(device, 0));
         shown.push_back(display ? display->findChild<QLabel *>(QStringLiteral("numericDisplayValue")) : nullptr);
     }
     std::vector<RealtimeChartWidget *> charts;
     for (int chart = 0; chart < kCharts; ++chart)
-        charts.push_back(dynamic_cast<RealtimeChartWidget *>(widgetById(*window, QStringLiteral("chart%1").arg(chart))));
-    std::vector<TcpConfigCardWidget *> cards;
-    for (int device = 0; device < kDevices; ++device)
-        cards.push_back(qobject_cast<TcpConfigCardWidget *>(widgetById(*window, ::bench::tcpCard(device))));
-    if (std::count(shown.begin(), shown.end(), nullptr) || std::count(charts.begin(), charts.end(), nullptr)
-        || std::count(cards.begin(), cards.end(), nullptr)) {
-        state.SkipWithError("the project's displays, charts or cards are missing");
+        charts.push_back(dynamic_cast<RealtimeChartWidget *>(widgetById(surface, QStringLiteral("chart%1").arg(chart))));
+    if (std::count(shown.begin(), shown.end(), nullptr) || std::count(charts.begin(), charts.end(), nullptr)) {
+        state.SkipWithError("the project's displays or charts are missing");
         return;
     }
-    for (TcpConfigCardWidget *card : cards)
-        card->connectEndpoint(0);
-    if (!runUntil([&] { return devices.accepted(); }, 10000)) {
+    if (!connectCards(surface, devices)) {
         state.SkipWithError("the cards did not connect");
         return;
     }
     if (memory)
         measureMemory(state, devices);
     else
-        measureStream(state, devices, window.get(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
+        measureStream(state, devices, live.window(), [&](int device) { return seqOfText(shown[size_t(device)]->text()); });
     state.counters["lost"] = double(lostFromHistories(charts, devices));
 }
 
-void playerLive(benchmark::State &state, bool fill, int rate)
+void playerLive(benchmark::State &state, Stream stream, bool fill, int rate)
 {
-    playerRun(state, fill, rate, false);
+    liveRun(state, Host::Player, stream, fill, rate, false);
 }
 
-void playerMemory(benchmark::State &state, bool fill, int rate)
+void playerMemory(benchmark::State &state, Stream stream, bool fill, int rate)
 {
-    playerRun(state, fill, rate, true);
+    liveRun(state, Host::Player, stream, fill, rate, true);
+}
+
+void studioLive(benchmark::State &state, Stream stream, bool fill, int rate)
+{
+    liveRun(state, Host::Studio, stream, fill, rate, false);
 }
 
 // ---- The plain-Qt floor ----
@@ -649,6 +1133,21 @@ private:
     std::array<Ring, 4> m_rings;
 };
 
+// The five values of one line or message "a=…,b=…,…" into value, as far as it has them.
+void parseReading(const char *begin, const char *end, std::array<double, 5> &value)
+{
+    int field = 0;
+    for (const char *at = begin; at < end && field < 5;) {
+        const char *equals = static_cast<const char *>(std::memchr(at, '=', size_t(end - at)));
+        if (!equals)
+            break;
+        char *stop = nullptr;
+        value[size_t(field++)] = std::strtod(equals + 1, &stop);
+        const char *comma = static_cast<const char *>(std::memchr(stop, ',', size_t(end - stop)));
+        at = comma ? comma + 1 : end;
+    }
+}
+
 struct Floor {
     QWidget window;
     std::vector<QLabel *> latest;
@@ -658,6 +1157,12 @@ struct Floor {
     std::array<std::array<double, 5>, kDevices> values{};
     QTimer labels;
     QTimer repaint;
+    // Modbus: one libmodbus client per device, all read in turn every 10 ms.
+    tmsl::test::LibModbus modbus;
+    std::vector<modbus_t *> clients;
+    QTimer poll;
+    // MQTT: the subscriptions the broker acknowledged.
+    int subscribed = 0;
 
     Floor(const Devices &devices, bool fill)
     {
@@ -679,14 +1184,10 @@ struct Floor {
             widget->setGeometry(chart * 240, 300, 238, 250);
             charts.push_back(widget);
         }
-        for (int device = 0; device < kDevices; ++device) {
-            auto socket = std::make_unique<QTcpSocket>();
-            QTcpSocket *raw = socket.get();
-            pending.emplace_back();
-            QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw, device] { read(raw, device); });
-            raw->connectToHost(QHostAddress::LocalHost, devices.list[size_t(device)]->port());
-            sockets.push_back(std::move(socket));
-        }
+        if (devices.stream == Stream::Modbus)
+            pollModbus(devices);
+        else
+            openSockets(devices);
         QObject::connect(&labels, &QTimer::timeout, &window, [this] {
             for (int n = 0; n < kDevices * 5; ++n)
                 latest[size_t(n)]->setText(QString::number(values[size_t(n / 5)][size_t(n % 5)]));
@@ -699,32 +1200,106 @@ struct Floor {
         repaint.start(33);
         window.show();
     }
+    ~Floor()
+    {
+        for (modbus_t *client : clients) {
+            if (client)
+                modbus.release(client);
+        }
+    }
 
-    void read(QTcpSocket *socket, int device)
+    bool ready(const Devices &devices) const
+    {
+        if (devices.stream == Stream::Mqtt)
+            return subscribed == kDevices;
+        return devices.accepted();
+    }
+
+    // Stops asking the devices once they stopped answering.
+    void stop() { poll.stop(); }
+
+    // A reading of a device: its latest values, and a and b into its chart's curves.
+    void take(int device)
+    {
+        const std::array<double, 5> &value = values[size_t(device)];
+        FloorChart *chart = charts[size_t(device / 2)];
+        const int first = (device % 2) * 2;
+        chart->append(first, value[0]);
+        chart->append(first + 1, value[1]);
+    }
+
+    // Lines over TCP, or MQTT messages through the broker.
+    void openSockets(const Devices &devices)
+    {
+        for (int device = 0; device < kDevices; ++device) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *raw = socket.get();
+            pending.emplace_back();
+            if (devices.stream == Stream::Mqtt) {
+                QObject::connect(raw, &QTcpSocket::connected, raw, [raw, device] {
+                    raw->write(mqtt::connect(QByteArrayLiteral("bench-floor-") + QByteArray::number(device))
+                               + mqtt::subscribe(deviceTopic(device)));
+                });
+                QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw, device] { readMessages(raw, device); });
+            } else {
+                QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw, device] { readLines(raw, device); });
+            }
+            raw->connectToHost(QHostAddress::LocalHost, devices.list[size_t(device)]->port());
+            sockets.push_back(std::move(socket));
+        }
+    }
+
+    void readLines(QTcpSocket *socket, int device)
     {
         QByteArray &buffer = pending[size_t(device)];
         buffer += socket->readAll();
         const char *begin = buffer.constData();
         const char *end = begin + buffer.size();
-        FloorChart *chart = charts[size_t(device / 2)];
-        const int first = (device % 2) * 2;
-        std::array<double, 5> &value = values[size_t(device)];
         while (const char *newline = static_cast<const char *>(std::memchr(begin, '\n', size_t(end - begin)))) {
-            int field = 0;
-            for (const char *at = begin; at < newline && field < 5;) {
-                const char *equals = static_cast<const char *>(std::memchr(at, '=', size_t(newline - at)));
-                if (!equals)
-                    break;
-                char *stop = nullptr;
-                value[size_t(field++)] = std::strtod(equals + 1, &stop);
-                const char *comma = static_cast<const char *>(std::memchr(stop, ',', size_t(newline - stop)));
-                at = comma ? comma + 1 : newline;
-            }
-            chart->append(first, value[0]);
-            chart->append(first + 1, value[1]);
+            parseReading(begin, newline, values[size_t(device)]);
+            take(device);
             begin = newline + 1;
         }
         buffer.remove(0, begin - buffer.constData());
+    }
+
+    void readMessages(QTcpSocket *socket, int device)
+    {
+        QByteArray &buffer = pending[size_t(device)];
+        buffer += socket->readAll();
+        mqtt::takePackets(buffer, [&](int type, const char *body, qsizetype length) {
+            if (type == 9) {
+                ++subscribed;
+            } else if (type == 3 && length >= 2) {
+                // QoS 0: the topic, then the payload.
+                const qsizetype topic = 2 + (quint8(body[0]) << 8 | quint8(body[1]));
+                if (topic <= length) {
+                    parseReading(body + topic, body + length, values[size_t(device)]);
+                    take(device);
+                }
+            }
+        });
+    }
+
+    void pollModbus(const Devices &devices)
+    {
+        if (!modbus.load())
+            return;
+        for (const auto &device : devices.list)
+            clients.push_back(modbus.connectTcp(device->port()));
+        poll.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&poll, &QTimer::timeout, &window, [this] {
+            uint16_t registers[kRegisters];
+            for (int device = 0; device < kDevices; ++device) {
+                modbus_t *client = clients[size_t(device)];
+                if (!client || modbus.readRegisters(client, 0, kRegisters, registers) != kRegisters)
+                    continue;
+                for (int r = 0; r < kRegisters; ++r)
+                    values[size_t(device)][size_t(r)] = registers[r];
+                take(device);
+            }
+        });
+        poll.start(10);
     }
 
     qint64 lost(const Devices &devices) const
@@ -739,20 +1314,21 @@ struct Floor {
     }
 };
 
-void floorLive(benchmark::State &state, bool fill, int rate)
+void floorLive(benchmark::State &state, Stream stream, bool fill, int rate)
 {
-    Devices devices(rate);
+    Devices devices(stream, rate);
     if (!devices.listening()) {
-        state.SkipWithError("the devices could not listen");
+        state.SkipWithError("the devices could not start");
         return;
     }
     Floor floor(devices, fill);
-    if (!runUntil([&] { return devices.accepted(); }, 10000)) {
-        state.SkipWithError("the sockets did not connect");
+    if (!runUntil([&] { return floor.ready(devices); }, 10000)) {
+        state.SkipWithError("the floor did not connect");
         return;
     }
     measureStream(state, devices, &floor.window,
                   [&](int device) { return seqOfText(floor.latest[size_t(device * 5)]->text()); });
+    floor.stop();
     runUntil([&] { return floor.lost(devices) == 0; }, 15000);
     state.counters["lost"] = double(floor.lost(devices));
 }
@@ -773,17 +1349,32 @@ int main(int argc, char **argv)
     installHmiWidgetFactory();
     const struct {
         const char *name;
-        void (*run)(benchmark::State &, bool, int);
+        void (*run)(benchmark::State &, Stream, bool, int);
+        Stream stream;
         bool fill;
         int rate;
     } cases[] = {
-        {"player/2055/5000", playerLive, true, 5000},  {"floor/2055/5000", floorLive, true, 5000},
-        {"player/65/5000", playerLive, false, 5000},   {"floor/55/5000", floorLive, false, 5000},
-        {"player/65/50000", playerLive, false, 50000}, {"floor/55/50000", floorLive, false, 50000},
-        {"player/2055/5000/memory", playerMemory, true, 5000},
+        {"player/2055/5000", playerLive, Stream::Lines, true, 5000},
+        {"floor/2055/5000", floorLive, Stream::Lines, true, 5000},
+        {"player/65/5000", playerLive, Stream::Lines, false, 5000},
+        {"floor/55/5000", floorLive, Stream::Lines, false, 5000},
+        {"player/65/50000", playerLive, Stream::Lines, false, 50000},
+        {"floor/55/50000", floorLive, Stream::Lines, false, 50000},
+        {"player/2055/5000/memory", playerMemory, Stream::Lines, true, 5000},
+        {"player/2055/modbus10ms", playerLive, Stream::Modbus, true, 0},
+        {"floor/2055/modbus10ms", floorLive, Stream::Modbus, true, 0},
+        {"player/65/modbus10ms", playerLive, Stream::Modbus, false, 0},
+        {"floor/55/modbus10ms", floorLive, Stream::Modbus, false, 0},
+        {"player/2055/mqtt5000", playerLive, Stream::Mqtt, true, 5000},
+        {"floor/2055/mqtt5000", floorLive, Stream::Mqtt, true, 5000},
+        {"player/65/mqtt5000", playerLive, Stream::Mqtt, false, 5000},
+        {"floor/55/mqtt5000", floorLive, Stream::Mqtt, false, 5000},
+        {"studio/2055/5000", studioLive, Stream::Lines, true, 5000},
+        {"studio/65/50000", studioLive, Stream::Lines, false, 50000},
     };
     for (const auto &each : cases) {
-        benchmark::RegisterBenchmark(each.name, [each](benchmark::State &state) { each.run(state, each.fill, each.rate); })
+        benchmark::RegisterBenchmark(each.name,
+                                     [each](benchmark::State &state) { each.run(state, each.stream, each.fill, each.rate); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }

@@ -213,9 +213,29 @@ qint64 MqttLink::transportBacklog() const
 
 void MqttLink::onReadyRead()
 {
-    const QByteArray bytes = socket->readAll();
+    const QPointer<MqttLink> alive(this);
+    QElapsedTimer spent;
+    spent.start();
+    const QByteArray bytes = readBufferedSlice(*socket, readPace.slice());
     lastReceive.restart();
     receive(bytes);
+    if (!alive)
+        return;
+    readPace.handed(bytes.size(), spent.nsecsElapsed(), socket->bytesAvailable() > 0);
+    if (socket->bytesAvailable() > 0)
+        readInNextTurn(this, readQueued, [this] { onReadyRead(); });
+}
+
+bool MqttLink::drainBuffer()
+{
+    const QPointer<MqttLink> alive(this);
+    for (qint64 left = socket->bytesAvailable(); alive && connected && left > 0;) {
+        receive(readBufferedSlice(*socket));
+        // A failed read leaves the rest, which the end of the session drops.
+        const qint64 rest = alive ? socket->bytesAvailable() : 0;
+        left = rest < left ? rest : 0;
+    }
+    return alive;
 }
 
 void MqttLink::receive(const QByteArray &bytes)
@@ -225,7 +245,8 @@ void MqttLink::receive(const QByteArray &bytes)
     for (const Mqtt::Packet &packet : packets) {
         handlePacket(packet);
         // A refused CONNACK or a loss ends the connection: the rest of the read belongs to nobody.
-        if (!alive || !transportConnected())
+        // A session whose socket just closed still takes what came before the end.
+        if (!alive || (!connected && !transportConnected()))
             return;
     }
     // Before CONNACK the attempt is left to the connect time-out.
@@ -558,6 +579,9 @@ void MqttLink::onSocketError(QAbstractSocket::SocketError error)
 void MqttLink::onSocketDisconnected()
 {
     if (!active)
+        return;
+    // The messages still buffered came before the end: they belong to this session.
+    if (connected && !drainBuffer())
         return;
     if (connected)
         connectionLost(QString());

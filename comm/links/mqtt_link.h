@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/socket_read.h"
 #include "core/protocol/mqtt_codec.h"
 
 #include <QElapsedTimer>
@@ -42,7 +43,9 @@ struct MqttSettings {
 // empty endpoint, except the send refusals, which name the topic.
 //
 // Bounded: at most 256 topic streams (the 257th topic ends them all first), 8 publishes waiting
-// for their acknowledgement, 262143 unwritten bytes, and 4 MiB per received packet.
+// for their acknowledgement, 262143 unwritten bytes, and 4 MiB per received packet. A read hands
+// over at most a slice of what the socket holds in one turn of the event loop (ReadPace), so a
+// burst of messages never holds timers and paints for long.
 class MqttLink : public Link {
     Q_OBJECT
 public:
@@ -107,7 +110,10 @@ private:
     void openSocket();
     void sendConnect();
     bool sendPacket(const QByteArray &bytes);
+    // Hands over a slice of the socket's buffer (ReadPace) and the rest in the next turns.
     void onReadyRead();
+    // Hands over everything still buffered while the session lasts; false when the link went away.
+    bool drainBuffer();
     void handlePacket(const Mqtt::Packet &packet);
     void handleConnAck(const Mqtt::Packet &packet);
     void handlePublish(const Mqtt::Packet &packet);
@@ -147,6 +153,9 @@ private:
     qint32 reconnectDelayMs = 1000;
     // Slots of the link running inside a signal of the socket.
     int socketSignalDepth = 0;
+    ReadPace readPace;
+    // A read of the rest of the buffer waits for the next turn.
+    bool readQueued = false;
 };
 
 } // namespace tmsl

@@ -40,7 +40,7 @@ bool accepts(quint16 port)
 
 } // namespace
 
-MosquittoBroker::MosquittoBroker(Listeners listeners) : m_listeners(listeners)
+MosquittoBroker::MosquittoBroker(Listeners listeners, Logging logging) : m_listeners(listeners), m_logging(logging)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -106,15 +106,20 @@ bool MosquittoBroker::prepare(QString *error)
     const passwd *account = ::getpwuid(::geteuid());
     // The log goes to a file: on a pipe the broker's standard output is block-buffered and would
     // show nothing while the test reads it.
+    const QString logTypes = m_logging == Logging::Everything
+                                 ? QStringLiteral("log_type all\n")
+                                 : QStringLiteral("log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                                                  "log_type subscribe\nlog_type unsubscribe\n");
     QString config = QStringLiteral("user %1\nper_listener_settings true\npersistence false\n"
-                                    "log_dest file %5\nlog_type all\n"
+                                    "log_dest file %5\n%6"
                                     "listener %2 127.0.0.1\nallow_anonymous true\n"
                                     "listener %3 127.0.0.1\nallow_anonymous false\npassword_file %4\n")
                          .arg(QString::fromLocal8Bit(account ? account->pw_name : "root"))
                          .arg(openPort)
                          .arg(passwordPort)
                          .arg(passwords)
-                         .arg(m_dir.filePath(QStringLiteral("mosquitto.log")));
+                         .arg(m_dir.filePath(QStringLiteral("mosquitto.log")))
+                         .arg(logTypes);
     if (m_listeners == Listeners::WithTls) {
         if (!makeCertificates(error))
             return false;

@@ -10,15 +10,19 @@ namespace tmsl::test {
 // A mosquitto broker for one test class, on free loopback ports only, ended by its own process id.
 // Listeners: an anonymous one, one that wants the user kUser with kPassword, and with Tls a TLS
 // one whose CA and server certificate (IP 127.0.0.1) are made here with the openssl program.
-// Persistence is off; the broker logs every type into a file of its folder for the test to read.
+// Persistence is off; the broker logs every type into a file of its folder for the test to read,
+// or, WithoutMessages, everything but its debug lines (one per message in and out: at tens of
+// thousands of messages a second writing them is most of the broker's work); subscriptions are
+// logged either way.
 class MosquittoBroker {
 public:
     enum class Listeners { Plain, WithTls };
+    enum class Logging { Everything, WithoutMessages };
 
     static constexpr const char *kUser = "user";
     static constexpr const char *kPassword = "secret";
 
-    explicit MosquittoBroker(Listeners listeners = Listeners::Plain);
+    explicit MosquittoBroker(Listeners listeners = Listeners::Plain, Logging logging = Logging::Everything);
     // Ends the broker.
     ~MosquittoBroker();
 
@@ -43,6 +47,7 @@ private:
     bool makeCertificates(QString *error);
 
     Listeners m_listeners;
+    Logging m_logging;
     QTemporaryDir m_dir;
     QString m_config;
     QProcess m_process;

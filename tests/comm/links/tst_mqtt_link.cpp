@@ -1,6 +1,7 @@
 // The MQTT link against a broker stub in the test's event loop: settings checks, the packet
 // exchanges, refusals, silence, broken streams, reconnection delays, topic streams and teardown.
 #include "comm/links/mqtt_link.h"
+#include "comm/links/socket_read.h"
 #include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/comm/support/mqtt_broker_stub.h"
@@ -10,6 +11,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace tmsl;
 
@@ -588,6 +594,82 @@ private Q_SLOTS:
         if (!destroy) {
             QTest::qWait(1200);
             QCOMPARE(stub.connections.size(), 1);
+        }
+    }
+
+    // A burst already buffered in the socket reaches a slow listener in slices, one a turn of the
+    // event loop, every message in order; when the broker closes the connection while the link
+    // still holds much of a burst, every message still arrives, in order, before the session ends.
+    void aBufferedBurstIsHandedOverInSlicesInOrder_data()
+    {
+        QTest::addColumn<bool>("closeAfter");
+        QTest::newRow("connection stays") << false;
+        QTest::newRow("connection ends after the burst") << true;
+    }
+    void aBufferedBurstIsHandedOverInSlicesInOrder()
+    {
+        QFETCH(bool, closeAfter);
+        MqttBrokerStub stub;
+        QVERIFY(stub.listen());
+        MqttLink link;
+        MqttSettings settings = stubSettings(stub);
+        settings.topics = {QStringLiteral("burst")};
+        QVERIFY(link.connectTo(settings));
+        QVERIFY(waitConnected(link));
+        constexpr qint64 kMessages = 20000;
+        QByteArray burst;
+        QList<qsizetype> packetSizes;
+        for (qint64 n = 0; n < kMessages; ++n) {
+            const QByteArray packet = Mqtt::encodePublish(
+                {QStringLiteral("burst"), "n=" + QByteArray::number(n) + ",pad=0123456789", 0, 0, false, false});
+            packetSizes.append(packet.size());
+            burst += packet;
+        }
+        QVERIFY(burst.size() > 4 * kReadSliceBytes);
+
+        // The turns of the event loop, told by a zero timer, and the bytes handed over in each.
+        int turn = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&] { ++turn; });
+        QHash<int, qint64> bytesInTurn;
+        qint64 next = 0;
+        bool inOrder = true;
+        connect(&link, &Link::messageReceived, this, [&](const Message &message) {
+            inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+            bytesInTurn[turn] += packetSizes.value(next);
+            ++next;
+            // Each message costs the listener a while: a burst is handed over more slowly than it came.
+            if (next % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QSignalSpy errors(&link, &Link::errorOccurred);
+        QTcpSocket *peer = stub.last().socket;
+        peer->write(burst);
+        turns.start(0);
+        if (closeAfter) {
+            // Closed once the whole burst is out, while the slow link still holds much of it.
+            QTRY_COMPARE_WITH_TIMEOUT(peer->bytesToWrite(), qint64(0), 30000);
+            QVERIFY(next < kMessages / 2);
+            peer->disconnectFromHost();
+        } else {
+            // Written out before the link's next turn, so that the burst waits in its socket.
+            QElapsedTimer writing;
+            writing.start();
+            while (peer->bytesToWrite() > 0 && writing.elapsed() < 5000)
+                peer->waitForBytesWritten(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(next, kMessages, 30000);
+        QVERIFY(inOrder);
+        if (closeAfter) {
+            QTRY_VERIFY(!link.isConnected());
+            QCOMPARE(errors.constFirst().at(0).toString(), QStringLiteral("MQTT 连接断开，正在重连"));
+        } else {
+            QVERIFY(*std::max_element(bytesInTurn.cbegin(), bytesInTurn.cend()) <= kReadSliceBytes);
+            // Behind, the slices were cut to the turn: many more than whole slices would have taken.
+            QVERIFY2(bytesInTurn.size() >= 4 * (burst.size() / kReadSliceBytes),
+                     qPrintable(QString::number(bytesInTurn.size())));
+            QVERIFY(link.isConnected());
+            QCOMPARE(errors.size(), 0);
         }
     }
 
