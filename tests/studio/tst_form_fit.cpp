@@ -1,7 +1,8 @@
-// Every form the studio shows, the dialogs of its data pages and preview, and the message boxes,
-// walked in English and in Chinese, light and dark, in a main window of 1440 x 900: nothing a user
-// reads is cut. Each run leaves a picture of every walked form in the build folder
-// (form_fit/<language>-<form>.png) for a person to look at.
+// Every form the studio shows, the periodic task list of its preview, and the message boxes, walked
+// in English and in Chinese, light and dark, in a main window of 1440 x 900: nothing a user reads is
+// cut. Each run leaves a picture of every walked form in the build folder
+// (form_fit/<language>-<form>.png) for a person to look at. The dialogs of the property forms and
+// of the data page are walked beside it (tst_studio_dialogs_fit and its siblings).
 
 #include "tests/studio/fit_walk.h"
 #include "tests/support/test_main.h"
@@ -87,52 +88,6 @@ private Q_SLOTS:
         });
         page->maybeSave();
         QVERIFY(driver.answered());
-        report();
-    }
-
-    // The dialogs of the data page's points, alarms and rules, a point selected.
-    void dataDialogsFit_data() { themedLanguages_data(); }
-    void dataDialogsFit()
-    {
-        const auto row = themedRow();
-        FitWindow &fit = row->fit;
-        ProjectDataPage *data = fit.window->dataPage();
-        QSet<QString> opened;
-        const QList<std::pair<QString, QString>> places = {
-            {QStringLiteral("points"), QStringLiteral("T1")},
-            {QStringLiteral("alarms"), QStringLiteral("Alarm1")},
-            {QStringLiteral("rules"), QStringLiteral("start")}};
-        for (const auto &[tab, item] : places) {
-            data->open(tab, item);
-            fit.settle();
-            openDialogsOf(fit.window.get(), opened, [&] {
-                data->open(tab, item);
-                fit.settle();
-            });
-        }
-        expectDialogs({QStringLiteral("dbcPointImportDialog"), QStringLiteral("modbusPointImportDialog"),
-                       QStringLiteral("routeMigrationDialog"), QStringLiteral("automationRuleDialog"),
-                       QStringLiteral("pointGroupDialog")});
-        // A connection card of the topology view: its menu moves the card's points elsewhere.
-        fit.window->designPage()->load(openerStates());
-        data->open(QStringLiteral("points"), QStringLiteral("T1"));
-        fit.settle();
-        auto *mode = fit.window->findChild<LumoraQt::ComboBox *>(QStringLiteral("pointNavigationMode"));
-        auto *tree = fit.window->findChild<QTreeWidget *>(QStringLiteral("pointGroups"));
-        QVERIFY(mode && tree);
-        mode->setCurrentIndex(1);
-        fit.settle();
-        QTreeWidgetItem *card = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !card; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toStringList() == QStringList{QStringLiteral("card"), QStringLiteral("serial")})
-                card = *it;
-        }
-        QVERIFY(card);
-        const int looks = openMenuDialogs(
-            [&] { Q_EMIT tree->customContextMenuRequested(tree->visualItemRect(card).center()); },
-            QStringLiteral("topology card"));
-        QCOMPARE(looks, 1);
-        mode->setCurrentIndex(0);
         report();
     }
 
