@@ -96,8 +96,9 @@ inline Project everyWidget()
 // field binding (its bit editor), a switch writing a CAN signal (its on and off values), a TCP card
 // in the slave role (its initial registers, once it speaks Modbus TCP: while no card does, the
 // Modbus binding offers a connection), a TCP card in a project with two HEX templates (the
-// template group), a table recording rows (its record columns) and Modbus points of two slaves (the
-// export's choice of slave).
+// template group), a table recording rows (its record columns), a line edit sending to one card
+// (a send preview that is not blocked) and Modbus points of two slaves (the export's choice of
+// slave).
 inline Project openerStates()
 {
     Project project = projectWith(jsonArray(R"([
@@ -115,16 +116,19 @@ inline Project openerStates()
          "properties": {"modbusRole": "从站"}},
         {"id": "tcp1", "type": "TcpConfigCard", "geometry": {"x": 20, "y": 680, "w": 320, "h": 200},
          "properties": {"defaultParser": "hex"}}])"));
-    // New widgets' properties, as the designer places them, sending and reading S7 or CAN.
-    const auto placed = [&project](const QString &type, const QString &id, const char *key, const char *value, int y) {
+    // New widgets' properties, as the designer places them, sending and reading S7 or CAN, and a line
+    // edit sending text to the serial card (its send preview with an example value).
+    const auto placed = [&project](const QString &type, const QString &id, const QJsonObject &changed, int y) {
         QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
-        properties.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            properties.insert(it.key(), it.value());
         project.widgets.append(widgetNode(type, id, properties, {{"x", 520}, {"y", y}, {"w", 200}, {"h", 120}}));
     };
-    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), "commandMode", "S7", 20);
-    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), "curveParseMode", "S7", 160);
-    placed(QStringLiteral("ToggleSwitch"), QStringLiteral("canToggle"), "commandMode", "CAN", 300);
-    placed(QStringLiteral("DataTable"), QStringLiteral("rowTable"), "recordMode", "逐行记录", 440);
+    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), {{"commandMode", "S7"}}, 20);
+    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), {{"curveParseMode", "S7"}}, 160);
+    placed(QStringLiteral("ToggleSwitch"), QStringLiteral("canToggle"), {{"commandMode", "CAN"}}, 300);
+    placed(QStringLiteral("DataTable"), QStringLiteral("rowTable"), {{"recordMode", "逐行记录"}}, 440);
+    placed(QStringLiteral("LineEdit"), QStringLiteral("sendLine"), {{"commandMode", "文本"}, {"commandTargetId", "serial"}}, 580);
     project.frameTemplates = QJsonDocument::fromJson(R"json({
         "h1": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "A1", "fields": [["temp", 0, 2, "uint16", "大端(BE)"]]}},
         "h2": {"name": "Pump", "parser": "hex", "parserConfig": {"header": "B2", "fixedLength": 4, "fields": [["flow", 0, 2, "uint16", "大端(BE)"]]}}})json")

@@ -49,7 +49,8 @@ private Q_SLOTS:
                 CanSignalSelection{QStringLiteral("can1"), QStringLiteral("Engine.Run"), QStringLiteral("Run"), QString()});
         };
         QSet<QString> statesOpened;
-        for (const QString &id : {QStringLiteral("s7Button"), QStringLiteral("s7Chart"), QStringLiteral("s7Display"),
+        // The line edit first: the send preview opens once per walk, and the others' are blocked.
+        for (const QString &id : {QStringLiteral("sendLine"), QStringLiteral("s7Button"), QStringLiteral("s7Chart"), QStringLiteral("s7Display"),
                                   QStringLiteral("s7card"), QStringLiteral("modbusDisplay"), QStringLiteral("canDisplay"),
                                   QStringLiteral("canToggle"), QStringLiteral("tcpSlave"), QStringLiteral("tcp1"),
                                   QStringLiteral("rowTable")}) {
