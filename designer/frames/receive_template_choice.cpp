@@ -170,6 +170,10 @@ void editReceiveTemplateSelection(const QJsonObject &frameTemplates, const QList
     problemLabel->setWordWrap(true);
     problemLabel->hide();
     dialog->viewLayout()->addWidget(problemLabel);
+    // The Chinese summaries stand taller than the rows the height allows for: a short list grows
+    // the dialog rather than scrolling by a few pixels; a long one still scrolls from the limit on.
+    if (QLayout *panel = dialog->widget()->layout(); panel && panel->sizeHint().height() > dialog->preferredSize().height())
+        dialog->setPreferredSize(QSize(560, std::min(panel->sizeHint().height(), 500)));
 
     dialog->setValidator([&boxes, &frameTemplates, &accept, connectionMode, problemLabel] {
         QList<QString> ids;
