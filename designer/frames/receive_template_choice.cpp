@@ -170,6 +170,20 @@ void editReceiveTemplateSelection(const QJsonObject &frameTemplates, const QList
     problemLabel->setWordWrap(true);
     problemLabel->hide();
     dialog->viewLayout()->addWidget(problemLabel);
+    // The Chinese summaries stand taller than the rows the height allows for: a short list grows
+    // the dialog by what it lacks rather than scrolling by a few pixels; a long one still scrolls
+    // from the limit on.
+    if (QLayout *panel = dialog->widget()->layout()) {
+        // Polished first: the style's fonts and margins decide the heights.
+        dialog->ensurePolished();
+        panel->activate();
+        const QRect shown = area->contentsRect();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(shown.width())
+                                                        : content->sizeHint().height();
+        if (needed > shown.height())
+            dialog->setPreferredSize(
+                QSize(560, std::min(dialog->preferredSize().height() + needed - shown.height(), 500)));
+    }
 
     dialog->setValidator([&boxes, &frameTemplates, &accept, connectionMode, problemLabel] {
         QList<QString> ids;

@@ -329,7 +329,7 @@ AppDialog *openCommandPreview(const CanvasItem &item, const QList<CanPreviewSour
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setPreferredSize(QSize(580, 390));
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(translated("关闭"));
+    dialog->yesButton()->setText(translated("关闭", kDialogButton));
 
     QString labelText = target.problem.isEmpty() ? target.text : target.problem;
     const int interval = CommandEncoder::periodicSendInterval(properties);

@@ -29,9 +29,12 @@
 #include "widgets/views/periodic_task_view.h"
 #include "widgets/widget_factory.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -42,6 +45,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -88,7 +92,13 @@ inline Project everyWidget()
 
 // States that show openers the catalogue's defaults hide: an S7 write command (its address
 // builder), a Modbus binding in a project whose only card reads lines (the offer to configure a
-// Modbus connection), and the same card in the data page's topology (its migration menu).
+// Modbus connection), the same card in the data page's topology (its migration menu), a CAN bit
+// field binding (its bit editor), a switch writing a CAN signal (its on and off values), a TCP card
+// in the slave role (its initial registers, once it speaks Modbus TCP: while no card does, the
+// Modbus binding offers a connection), a TCP card in a project with two HEX templates (the
+// template group), a table recording rows (its record columns), a line edit sending to one card
+// (a send preview that is not blocked) and Modbus points of two slaves (the export's choice of
+// slave).
 inline Project openerStates()
 {
     Project project = projectWith(jsonArray(R"([
@@ -99,18 +109,43 @@ inline Project openerStates()
         {"id": "s7card", "type": "S7ConfigCard", "geometry": {"x": 20, "y": 240, "w": 320, "h": 200},
          "properties": {}},
         {"id": "s7Display", "type": "NumericDisplay", "geometry": {"x": 360, "y": 160, "w": 120, "h": 60},
-         "properties": {}, "binding": {"parseMode": "S7", "sourceId": "s7card"}}])"));
-    // New widgets' properties, as the designer places them, sending and reading S7.
-    const auto placed = [&project](const QString &type, const QString &id, const char *key, const char *value, int y) {
+         "properties": {}, "binding": {"parseMode": "S7", "sourceId": "s7card"}},
+        {"id": "canDisplay", "type": "NumericDisplay", "geometry": {"x": 360, "y": 240, "w": 120, "h": 60},
+         "properties": {}, "binding": {"parseMode": "CAN信号", "canId": "123"}},
+        {"id": "tcpSlave", "type": "TcpConfigCard", "geometry": {"x": 20, "y": 460, "w": 320, "h": 200},
+         "properties": {"modbusRole": "从站"}},
+        {"id": "tcp1", "type": "TcpConfigCard", "geometry": {"x": 20, "y": 680, "w": 320, "h": 200},
+         "properties": {"defaultParser": "hex"}}])"));
+    // New widgets' properties, as the designer places them, sending and reading S7 or CAN, and a line
+    // edit sending text to the serial card (its send preview with an example value).
+    const auto placed = [&project](const QString &type, const QString &id, const QJsonObject &changed, int y) {
         QJsonObject properties = WidgetRegistry::instance().find(type)->newWidgetProperties();
-        properties.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            properties.insert(it.key(), it.value());
         project.widgets.append(widgetNode(type, id, properties, {{"x", 520}, {"y", y}, {"w", 200}, {"h", 120}}));
     };
-    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), "commandMode", "S7", 20);
-    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), "curveParseMode", "S7", 160);
+    placed(QStringLiteral("PushButton"), QStringLiteral("s7Button"), {{"commandMode", "S7"}}, 20);
+    placed(QStringLiteral("RealtimeChart"), QStringLiteral("s7Chart"), {{"curveParseMode", "S7"}}, 160);
+    placed(QStringLiteral("ToggleSwitch"), QStringLiteral("canToggle"), {{"commandMode", "CAN"}}, 300);
+    placed(QStringLiteral("DataTable"), QStringLiteral("rowTable"), {{"recordMode", "逐行记录"}}, 440);
+    placed(QStringLiteral("LineEdit"), QStringLiteral("sendLine"), {{"commandMode", "文本"}, {"commandTargetId", "serial"}}, 580);
+    project.frameTemplates = QJsonDocument::fromJson(R"json({
+        "h1": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "A1", "fields": [["temp", 0, 2, "uint16", "大端(BE)"]]}},
+        "h2": {"name": "Pump", "parser": "hex", "parserConfig": {"header": "B2", "fixedLength": 4, "fields": [["flow", 0, 2, "uint16", "大端(BE)"]]}}})json")
+                                 .object();
     project.logic.insert(QStringLiteral("points"), jsonArray(R"([
-        {"name": "T1", "initialValue": 0, "group": "Boiler", "binding": {"parseMode": "键值匹配", "key": "t1", "sourceId": "serial"}}])"));
+        {"name": "T1", "initialValue": 0, "group": "Boiler", "binding": {"parseMode": "键值匹配", "key": "t1", "sourceId": "serial"}},
+        {"name": "Flow", "binding": {"parseMode": "Modbus", "sourceCardId": "serial", "mbSlaveFilter": 1,
+         "mbRegIndex": 0}},
+        {"name": "Level", "binding": {"parseMode": "Modbus", "sourceCardId": "serial", "mbSlaveFilter": 2,
+         "mbRegIndex": 1}}])"));
     return project;
+}
+
+// The point table the Modbus import reads from the clipboard, with a column it cannot place.
+inline const char *modbusClipboardTable()
+{
+    return "名称,地址,类型,备注\n温度,0,uint16,boiler\n压力,1,int16,\n";
 }
 
 // The window at the size it opens with on a large screen, in the language given.
@@ -266,13 +301,38 @@ inline QString dialogName(const QDialog *dialog)
     return dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : dialog->objectName();
 }
 
-// The button's text without counts, so that "Edit (3 entries)…" and "Edit (4 entries)…" open one
-// look between them.
+// The text of the label of the form row the widget sits in (a label or a box holding one), or empty
+// outside form rows.
+inline QString rowLabelOf(const QWidget *widget)
+{
+    for (const QWidget *field = widget; field && !field->isWindow(); field = field->parentWidget()) {
+        const QWidget *parent = field->parentWidget();
+        if (!parent)
+            break;
+        for (const QFormLayout *form : parent->findChildren<QFormLayout *>()) {
+            if (form->parentWidget() != parent)
+                continue;
+            const QWidget *label = form->labelForField(const_cast<QWidget *>(field));
+            if (!label)
+                continue;
+            if (const auto *text = qobject_cast<const QLabel *>(label))
+                return text->text();
+            if (const auto *inner = label->findChild<QLabel *>())
+                return inner->text();
+            return {};
+        }
+    }
+    return {};
+}
+
+// The button's name, its text without counts and the label of its row, so that "Edit (3
+// entries)…" and "Edit (4 entries)…" of one row open one look between them, while the row
+// tables of different rows each open theirs.
 inline QString openerKey(const QAbstractButton *button)
 {
     QString text = button->text();
     text.remove(QRegularExpression(QStringLiteral("[\\d（(].*")));
-    return button->objectName() + u'|' + text;
+    return button->objectName() + u'|' + text + u'|' + rowLabelOf(button);
 }
 
 // The buttons of the root that open a dialog: by the convention of a closing "…", the "Edit (n
@@ -283,7 +343,7 @@ inline QList<QPointer<QAbstractButton>> dialogOpeners(const QWidget *root)
     static const QStringList plainOpeners = {QStringLiteral("projectParserSettings"), QStringLiteral("editEnumMapping"),
                                              QStringLiteral("editTcpTargets"), QStringLiteral("saveBindingAsDataPoint"),
                                              QStringLiteral("newPointGroup"), QStringLiteral("renamePointGroup"),
-                                             QStringLiteral("editFrameTemplate")};
+                                             QStringLiteral("editFrameTemplate"), QStringLiteral("sendPreview")};
     static const QRegularExpression entries(QStringLiteral("^(编辑|Edit) ?[（(]"));
     QList<QPointer<QAbstractButton>> openers;
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
@@ -312,6 +372,9 @@ protected:
     QString m_language;
     int m_dialogLooks = 0;
     QSet<QString> m_dialogsSeen;
+    // Steps that give a dialog, by its name, the input a user would before its inner openers
+    // show (a pasted table); the walk looks at the dialog before and after.
+    QHash<QString, std::function<void(QDialog *)>> m_fills;
 
     // The problems of the root's visible widgets, and its picture.
     void look(QWidget *root, const QString &form, QWidget *picture = nullptr)
@@ -368,6 +431,11 @@ protected:
                                          .arg(name, opener);
                 lookAtDialog(dialog, form);
                 m_dialogsSeen.insert(name);
+                if (const auto fill = m_fills.constFind(name); fill != m_fills.cend()) {
+                    (*fill)(dialog);
+                    QCoreApplication::processEvents();
+                    lookAtDialog(dialog, form + QStringLiteral(" filled"));
+                }
                 // A frame diagram shows its bit map too, one row title per byte.
                 if (auto *mode = dialog->findChild<QWidget *>(QStringLiteral("frameDiagramMode"))) {
                     for (QAbstractButton *item : mode->findChildren<QAbstractButton *>()) {
@@ -428,6 +496,41 @@ protected:
         return looks;
     }
 
+    // Every dialog the property forms open: one look per opener and row across all widget types.
+    void walkPropertyDialogs(FitWindow &fit)
+    {
+        DesignerPage *page = fit.window->designPage();
+        PropertyEditor *panel = page->propertyPanel();
+        QSet<QString> opened;
+        const auto restore = [&] {
+            fit.window->switchTo(page);
+            fit.settle();
+        };
+        panel->showItem(nullptr);
+        fit.settle();
+        openDialogsOf(panel, opened, restore);
+        QStringList ids;
+        for (int index = 0; index < builtinWidgets().size(); ++index)
+            ids.append(QStringLiteral("w%1").arg(index));
+        ids.append(QStringLiteral("bound"));
+        for (const QString &id : std::as_const(ids)) {
+            // A dialog may have rebuilt the form: look the item up each time.
+            CanvasItem *item = page->designScene()->findItem(id);
+            QVERIFY(item);
+            panel->showItem(item);
+            fit.settle();
+            openDialogsOf(panel, opened, restore);
+        }
+        expectDialogs({QStringLiteral("receiveFrameFormatEditor"), QStringLiteral("receiveTextPreview"),
+                       QStringLiteral("canChannelsEditor"),
+                       QStringLiteral("canChannelParametersEditor"), QStringLiteral("canSignalEditor"),
+                       QStringLiteral("canSignalPicker"), QStringLiteral("enumMappingEditor"),
+                       QStringLiteral("projectDataSourceDialog"), QStringLiteral("tcpBatchEndpointDialog"),
+                       QStringLiteral("commandPreviewDialog")});
+        expectRowsOpened(opened, {"区间颜色", "选项与发送值", "目标设备"});
+        report();
+    }
+
     void startWalk()
     {
         m_settings = std::make_unique<MainWindowSettings>();
@@ -439,6 +542,7 @@ protected:
         m_problems.clear();
         m_dialogLooks = 0;
         m_dialogsSeen.clear();
+        m_fills.clear();
     }
 
     // Fails unless every named dialog was looked at: a walk that stops reaching one says so.
@@ -446,6 +550,17 @@ protected:
     {
         for (const QString &name : names)
             QVERIFY2(m_dialogsSeen.contains(name), qPrintable(QStringLiteral("%1 was not opened").arg(name)));
+    }
+
+    // Fails unless an opener was clicked in each row named (Chinese labels, shown translated): the
+    // row tables of different rows each open their own dialog.
+    void expectRowsOpened(const QSet<QString> &opened, const QList<const char *> &labels)
+    {
+        for (const char *label : labels) {
+            const QString row = u'|' + translated(label);
+            const bool found = std::any_of(opened.cbegin(), opened.cend(), [&row](const QString &key) { return key.endsWith(row); });
+            QVERIFY2(found, qPrintable(QStringLiteral("no opener of the row %1 was clicked").arg(translated(label))));
+        }
     }
 
     void languages_data()
@@ -456,11 +571,11 @@ protected:
     }
 
     // The pages in both themes: the dark sheets must not change what fits.
-    void themedLanguages_data()
+    void themedLanguages_data(const QStringList &languages = {QStringLiteral("en_US"), QStringLiteral("zh_CN")})
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("dark");
-        for (const QString &language : {QStringLiteral("en_US"), QStringLiteral("zh_CN")}) {
+        for (const QString &language : languages) {
             QTest::newRow(qPrintable(language + QStringLiteral(" light"))) << language << false;
             QTest::newRow(qPrintable(language + QStringLiteral(" dark"))) << language << true;
         }

@@ -13,7 +13,10 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -177,6 +180,32 @@ private Q_SLOTS:
         QFETCH(bool, connectionMode);
         QFETCH(int, height);
         QCOMPARE(receiveTemplateSelectionHeight(listed, connectionMode), height);
+    }
+
+    // Two HEX templates and their summaries show whole, in both languages, without scrolling.
+    void shortListsShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN");
+        QTest::newRow("English") << QStringLiteral("en_US");
+    }
+    void shortListsShowWhole()
+    {
+        QFETCH(QString, language);
+        const tmsl::test::LanguageScope scope(language);
+        int scrollRange = -1;
+        int preferredHeight = 0;
+        ModalDialogDriver driver([&](QDialog *dialog) {
+            QTest::qWait(50);
+            if (auto *area = dialog->findChild<QAbstractScrollArea *>())
+                scrollRange = area->verticalScrollBar()->maximum();
+            preferredHeight = static_cast<AppDialog *>(dialog)->preferredSize().height();
+            tmsl::test::cancelDialog(dialog);
+        });
+        editReceiveTemplateSelection(choiceJson(kChoiceTemplates), {}, nullptr, {}, {});
+        QVERIFY(driver.answered());
+        QCOMPARE(scrollRange, 0);
+        QVERIFY(preferredHeight >= 272 && preferredHeight <= 500);
     }
 
     void summaryNamesTheFraming_data()

@@ -21,6 +21,7 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/support/language_scope.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -118,14 +119,24 @@ class TestCommandPreviewDialog : public QObject {
 private Q_SLOTS:
     void init() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
 
+    // Its button closes the dialog: "Close" in English, not the "Off" of a switch.
+    void theDialogClosesAndDeletesItself_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("关闭");
+        QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("Close");
+    }
     void theDialogClosesAndDeletesItself()
     {
+        QFETCH(QString, language);
+        const test::LanguageScope scope(language);
         PreviewBench bench;
         AppDialog *dialog = bench.open(QStringLiteral("PushButton"), json(R"({"commandMode": "文本"})"), fineTarget());
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->objectName(), QStringLiteral("commandPreviewDialog"));
         QCOMPARE(dialog->preferredSize(), QSize(580, 390));
-        QCOMPARE(dialog->yesButton()->text(), QStringLiteral("关闭"));
+        QTEST(dialog->yesButton()->text(), "close");
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("appDialogCancel"))->isVisible());
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
