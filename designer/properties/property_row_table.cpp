@@ -310,7 +310,9 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
     buttons->addStretch(1);
     dialog->viewLayout()->addLayout(buttons);
     // The English texts of the colour table's five buttons need more than 560 pixels; the dialog
-    // widens to them rather than cutting them.
+    // widens to them rather than cutting them. Measured once styled: the sheet's padding is wider
+    // than the unstyled hint.
+    dialog->ensurePolished();
     const QMargins view = dialog->viewLayout()->contentsMargins();
     const int buttonsWidth = buttons->sizeHint().width() + view.left() + view.right();
     if (buttonsWidth > dialog->preferredSize().width())
