@@ -119,7 +119,14 @@ bool PushButton::event(QEvent *event)
     // Someone may have called the non-virtual Qt setIcon; the kit paints every icon itself.
     if (event->type() == QEvent::Paint && !QAbstractButton::icon().isNull())
         setIcon(QAbstractButton::icon());
-    return QPushButton::event(event);
+    if (Private::deferStyleChange(this, m_styleChangeDue, event))
+        return QAbstractButton::event(event);
+    const bool handled = QPushButton::event(event);
+    if (Private::styleChangeDue(m_styleChangeDue, event)) {
+        QEvent styleChange(QEvent::StyleChange);
+        QPushButton::event(&styleChange);
+    }
+    return handled;
 }
 
 void PushButton::mousePressEvent(QMouseEvent *event)

@@ -109,22 +109,6 @@ void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, 
     box->update();
 }
 
-bool deferButtonLayoutMargins(const QWidget *box, bool &marginsDue, const QEvent *event)
-{
-    if (event->type() != QEvent::StyleChange || box->testAttribute(Qt::WA_WState_Polished))
-        return false;
-    marginsDue = true;
-    return true;
-}
-
-bool buttonLayoutMarginsDue(bool &marginsDue, const QEvent *event)
-{
-    if (event->type() != QEvent::Polish || !marginsDue)
-        return false;
-    marginsDue = false;
-    return true;
-}
-
 void showVerticalOverlayScrollBar(QWidget *view)
 {
     if (!view)
@@ -749,10 +733,10 @@ bool ComboBox::event(QEvent *event)
 {
     Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
+    if (Private::deferStyleChange(this, m_layoutMarginsDue, event))
         return QAbstractButton::event(event);
     const bool handled = QPushButton::event(event);
-    if (Private::buttonLayoutMarginsDue(m_layoutMarginsDue, event)) {
+    if (Private::styleChangeDue(m_layoutMarginsDue, event)) {
         QEvent styleChange(QEvent::StyleChange);
         QPushButton::event(&styleChange);
     }

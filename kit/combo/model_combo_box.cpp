@@ -477,10 +477,10 @@ bool ModelComboBox::event(QEvent *event)
 {
     Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
+    if (Private::deferStyleChange(this, m_layoutMarginsDue, event))
         return QAbstractButton::event(event);
     const bool handled = QPushButton::event(event);
-    if (Private::buttonLayoutMarginsDue(m_layoutMarginsDue, event)) {
+    if (Private::styleChangeDue(m_layoutMarginsDue, event)) {
         QEvent styleChange(QEvent::StyleChange);
         QPushButton::event(&styleChange);
     }

@@ -68,6 +68,19 @@ InfoBadge::InfoBadge(const QString &text, InfoLevel level, QWidget *parent)
     setLevel(level);
 }
 
+bool InfoBadge::event(QEvent *event)
+{
+    // A hidden badge that nothing polishes then never has its sheet parsed at all.
+    if (Private::deferStyleChange(this, m_styleChangeDue, event))
+        return true;
+    const bool handled = QLabel::event(event);
+    if (Private::styleChangeDue(m_styleChangeDue, event)) {
+        QEvent styleChange(QEvent::StyleChange);
+        QLabel::event(&styleChange);
+    }
+    return handled;
+}
+
 void InfoBadge::updateRole()
 {
     setProperty("level", Private::infoLevelToken(m_level));
