@@ -12,6 +12,9 @@
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_surface.h"
 #include "widgets/controls/button_widgets.h"
+#include "widgets/controls/edit_widgets.h"
+#include "widgets/controls/gauge_widgets.h"
+#include "widgets/controls/slider_spin_label.h"
 #include "widgets/display_widgets.h"
 #include "widgets/widget_factory.h"
 
@@ -53,7 +56,7 @@ QJsonObject nodeProperties(int index)
     return QJsonObject{{"title", QStringLiteral("项 %1").arg(index)}, {"text", QStringLiteral("文本 %1").arg(index)}};
 }
 
-// The class the table gives each type; one line per class as the classes arrive.
+// The class the table gives each type, so the floor builds the same widgets as the factory.
 HmiWidget *constructDirectly(const WidgetMeta &meta, QWidget *parent)
 {
     if (meta.type == u"NumericDisplay")
@@ -64,6 +67,24 @@ HmiWidget *constructDirectly(const WidgetMeta &meta, QWidget *parent)
         return new PushButtonWidget(meta, parent);
     if (meta.type == u"ToggleSwitch")
         return new ToggleSwitchWidget(meta, parent);
+    if (meta.type == u"Label")
+        return new LabelWidget(meta, parent);
+    if (meta.type == u"LineEdit")
+        return new LineEditWidget(meta, parent);
+    if (meta.type == u"ComboBox")
+        return new ComboBoxWidget(meta, parent);
+    if (meta.type == u"Slider")
+        return new SliderWidget(meta, parent);
+    if (meta.type == u"SpinBox")
+        return new SpinBoxWidget(meta, parent);
+    if (meta.type == u"ProgressBar")
+        return new ProgressBarWidget(meta, parent);
+    if (meta.type == u"ProgressRingDisplay")
+        return new ProgressRingWidget(meta, parent);
+    if (meta.type == u"ImageDisplay")
+        return new ImageWidget(meta, parent);
+    if (meta.type == u"GaugeMeter")
+        return new GaugeWidget(meta, parent);
     return new PlaceholderWidget(meta, parent);
 }
 

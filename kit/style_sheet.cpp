@@ -182,6 +182,12 @@ constexpr char kFontToken[] = "--FontFamilies";
 
 constexpr const char *kFallbackFamilies[] = {"Noto Sans", "Ubuntu", "Arial", "DejaVu Sans"};
 
+bool &stylingDeferred()
+{
+    static bool deferred = false;
+    return deferred;
+}
+
 QSet<QWidget *> &polishing()
 {
     static QSet<QWidget *> widgets;
@@ -971,6 +977,22 @@ void Private::prepareWindowRepaints()
         prepareWindowRepaint(window);
 }
 
+bool Private::deferStyleChange(const QWidget *widget, bool &styleChangeDue, const QEvent *event)
+{
+    if (event->type() != QEvent::StyleChange || widget->testAttribute(Qt::WA_WState_Polished))
+        return false;
+    styleChangeDue = true;
+    return true;
+}
+
+bool Private::styleChangeDue(bool &styleChangeDue, const QEvent *event)
+{
+    if (event->type() != QEvent::Polish || !styleChangeDue)
+        return false;
+    styleChangeDue = false;
+    return true;
+}
+
 // ---- LumoraStyleSheet ----
 
 void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
@@ -1027,6 +1049,11 @@ void LumoraStyleSheet::setCustomStyleSheet(QWidget *widget, const QString &light
 void LumoraStyleSheet::updateAll(Theme theme, bool lazy)
 {
     StyleSheetManager::instance()->updateAll(theme, lazy);
+}
+
+void LumoraStyleSheet::setStylingDeferred(bool deferred)
+{
+    stylingDeferred() = deferred;
 }
 
 void LumoraStyleSheet::polish(QWidget *widget)
@@ -1241,16 +1268,22 @@ void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &ligh
     if (isRegistered(widget) && widget->property(kLightProperty).toString() == lightQss
         && widget->property(kDarkProperty).toString() == darkQss)
         return;
-    registerWidget(widget, sourceForWidget(widget), Theme::Auto);
+    // The texts go in before the one render: rendered between, a colour already stored beside the
+    // former text would give a label styled by its palette a sheet of its own, parsed for nothing.
     widget->setProperty(kLightProperty, lightQss);
     widget->setProperty(kDarkProperty, darkQss);
-    updateWidget(widget, Theme::Auto);
+    registerWidget(widget, sourceForWidget(widget), Theme::Auto);
 }
 
 void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 {
     if (!widget)
         return;
+    if (stylingDeferred() && !widget->isVisible()) {
+        if (!isDirty(widget))
+            widget->setProperty(kDirtyProperty, true);
+        return;
+    }
     const Theme effective = resolvedTheme(theme);
     widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     if (updateTextPalette(widget, effective))

@@ -11,6 +11,7 @@
 #include <QString>
 
 class QColor;
+class QEvent;
 class QWidget;
 
 namespace LumoraQt {
@@ -79,6 +80,14 @@ void prepareWindowRepaint(QWidget *window);
 // declarations, and any form Qt might read otherwise stay as written; without any, the sheet
 // comes back as it is.
 QString withHexColours(const QString &sheet);
+// A widget's first sheet sends it a style change before Qt's first polish, and a class that
+// measures itself against its style then (QPushButton its layout margins, QFrame its frame width)
+// makes Qt parse the sheet for rules that polish drops and parses again. True when the widget is
+// to skip its class's handling of the event; the style change is then due once polished.
+bool deferStyleChange(const QWidget *widget, bool &styleChangeDue, const QEvent *event);
+// True once, on the polish after a deferred style change: the widget then hands its class a
+// style change of its own, measured against the rules the polish computed.
+bool styleChangeDue(bool &styleChangeDue, const QEvent *event);
 } // namespace Private
 
 // Static entry points of the engine. Every operation ignores a null widget.
@@ -108,6 +117,10 @@ public:
     static void updateAll(Theme theme = Theme::Auto, bool lazy = false);
     // Re-polishes after a change of a dynamic property that a sheet selects on.
     static void polish(QWidget *widget);
+    // While set, a widget that is not visible is only marked, as a lazy updateAll marks it, and
+    // gets its sheet or palette when it is first shown or painted: for a process that builds
+    // widgets it never shows. Clearing it renders nothing by itself.
+    static void setStylingDeferred(bool deferred);
     // The raw sheet text of the theme (Auto resolved now); empty when the resource is missing.
     static QString loadSource(LumoraStyleSheetSource source, Theme theme);
     // The rendered global sheet.

@@ -13,6 +13,7 @@
 #include "kit/config.h"
 #include "kit/dialog/message_box.h"
 #include "kit/scroll/focus_wheel_guard.h"
+#include "kit/style_sheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,26 @@ namespace tmsl {
 namespace {
 
 constexpr int kScreenshotDelayMs = 1000;
+
+// Defers the kit's styling for its lifetime when asked (LumoraStyleSheet::setStylingDeferred).
+class DeferredStyling {
+public:
+    explicit DeferredStyling(bool deferred) : m_deferred(deferred)
+    {
+        if (m_deferred)
+            LumoraQt::LumoraStyleSheet::setStylingDeferred(true);
+    }
+    ~DeferredStyling()
+    {
+        if (m_deferred)
+            LumoraQt::LumoraStyleSheet::setStylingDeferred(false);
+    }
+    DeferredStyling(const DeferredStyling &) = delete;
+    DeferredStyling &operator=(const DeferredStyling &) = delete;
+
+private:
+    bool m_deferred;
+};
 
 // The benchmarks time the start up to the canvas' first frame: once the canvas view has painted,
 // "first frame" goes to out and the event loop ends with 0.
@@ -197,6 +218,9 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // title and the check line keep the name as written.
     QCoreApplication::setApplicationName(safePathName(project.appName));
 
+    // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
+    // next run in the same process styles as usual.
+    const DeferredStyling styling(check);
     PlayerWindow window(project, nullptr, !check);
     if (!project.icon.isEmpty())
         QApplication::setWindowIcon(window.windowIcon());

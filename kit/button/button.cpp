@@ -3,6 +3,7 @@
 #include "kit/button/button_p.h"
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -127,7 +128,9 @@ bool PushButton::event(QEvent *event)
     // Someone may have called the non-virtual Qt setIcon; the kit paints every icon itself.
     if (event->type() == QEvent::Paint && !QAbstractButton::icon().isNull())
         setIcon(QAbstractButton::icon());
-    return QPushButton::event(event);
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QPushButton::event(each); },
+        [this](QEvent *each) { return QAbstractButton::event(each); });
 }
 
 void PushButton::mousePressEvent(QMouseEvent *event)

@@ -55,6 +55,8 @@ private:
     QIcon m_icon;
     bool m_isPressed = false;
     bool m_isHover = false;
+    // QPushButton's handling of the style change its first sheet sends waits for the first polish.
+    bool m_styleChangeDue = false;
 };
 
 // The root of the tool buttons; as PushButton, but with Qt's size hints, no "hasIcon" and the

@@ -7,6 +7,7 @@
 #include "kit/icon.h"
 #include "kit/menu/menu_action_list_widget.h"
 #include "kit/scroll/scroll_bar.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -107,22 +108,6 @@ void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, 
         return;
     }
     box->update();
-}
-
-bool deferButtonLayoutMargins(const QWidget *box, bool &marginsDue, const QEvent *event)
-{
-    if (event->type() != QEvent::StyleChange || box->testAttribute(Qt::WA_WState_Polished))
-        return false;
-    marginsDue = true;
-    return true;
-}
-
-bool buttonLayoutMarginsDue(bool &marginsDue, const QEvent *event)
-{
-    if (event->type() != QEvent::Polish || !marginsDue)
-        return false;
-    marginsDue = false;
-    return true;
 }
 
 void showVerticalOverlayScrollBar(QWidget *view)
@@ -749,14 +734,9 @@ bool ComboBox::event(QEvent *event)
 {
     Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
-        return QAbstractButton::event(event);
-    const bool handled = QPushButton::event(event);
-    if (Private::buttonLayoutMarginsDue(m_layoutMarginsDue, event)) {
-        QEvent styleChange(QEvent::StyleChange);
-        QPushButton::event(&styleChange);
-    }
-    return handled;
+    return Private::handleDeferringStyleChange(
+        this, m_layoutMarginsDue, event, [this](QEvent *each) { return QPushButton::event(each); },
+        [this](QEvent *each) { return QAbstractButton::event(each); });
 }
 
 QSize ComboBox::minimumSizeHint() const

@@ -46,13 +46,6 @@ QSize comboBoxButtonMinimumSize(const QPushButton *box);
 // Press, release, enter and leave of a push-button combo box: the hover and pressed flags and
 // the arrow spring. Other events change nothing.
 void handleComboBoxArrowEvent(QWidget *box, ArrowAnimation *ani, bool &isHover, bool &isPressed, QEvent *event);
-// QPushButton measures its layout margins on every style change; before the first polish that
-// makes Qt parse the box's sheet for rules the polish drops and parses again. True when the box
-// is to pass the event to QAbstractButton only; the margins are then due once polished.
-bool deferButtonLayoutMargins(const QWidget *box, bool &marginsDue, const QEvent *event);
-// True once, on the polish after a deferred style change: the box then hands QPushButton a
-// style change of its own, measured against the rules the polish computed.
-bool buttonLayoutMarginsDue(bool &marginsDue, const QEvent *event);
 // Unhides the vertical overlay bars that are direct children of the view.
 void showVerticalOverlayScrollBar(QWidget *view);
 

@@ -3,6 +3,7 @@
 #include "kit/combo/combo_box_p.h"
 #include "kit/config.h"
 #include "kit/edit/edit_style_p.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 
 #include <QEvent>
@@ -477,14 +478,9 @@ bool ModelComboBox::event(QEvent *event)
 {
     Private::dropPreparedComboMenuOn(this, event);
     Private::handleComboBoxArrowEvent(this, m_arrowAni, m_isHover, m_isPressed, event);
-    if (Private::deferButtonLayoutMargins(this, m_layoutMarginsDue, event))
-        return QAbstractButton::event(event);
-    const bool handled = QPushButton::event(event);
-    if (Private::buttonLayoutMarginsDue(m_layoutMarginsDue, event)) {
-        QEvent styleChange(QEvent::StyleChange);
-        QPushButton::event(&styleChange);
-    }
-    return handled;
+    return Private::handleDeferringStyleChange(
+        this, m_layoutMarginsDue, event, [this](QEvent *each) { return QPushButton::event(each); },
+        [this](QEvent *each) { return QAbstractButton::event(each); });
 }
 
 QSize ModelComboBox::minimumSizeHint() const

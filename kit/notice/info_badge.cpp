@@ -3,6 +3,7 @@
 #include "kit/color.h"
 #include "kit/config.h"
 #include "kit/notice/info_badge_manager.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -66,6 +67,14 @@ InfoBadge::InfoBadge(const QString &text, InfoLevel level, QWidget *parent)
 {
     setText(text);
     setLevel(level);
+}
+
+bool InfoBadge::event(QEvent *event)
+{
+    // A hidden badge that nothing polishes then never has its sheet parsed at all.
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QLabel::event(each); },
+        [](QEvent *) { return true; });
 }
 
 void InfoBadge::updateRole()

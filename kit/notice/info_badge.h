@@ -80,12 +80,15 @@ Q_SIGNALS:
     void levelChanged(LumoraQt::InfoLevel level);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateRole();
 
     InfoLevel m_level = InfoLevel::Attention;
+    // QFrame's handling of the style change the first sheet sends waits for the first polish.
+    bool m_styleChangeDue = false;
     QColor m_lightBackgroundColor;
     QColor m_darkBackgroundColor;
     QPointer<InfoBadgeManager> m_manager;

@@ -353,6 +353,49 @@ private Q_SLOTS:
         QVERIFY(window.updatesEnabled());
     }
 
+    // Deferred, widgets built hidden get nothing until first shown, and then look as widgets
+    // styled at once once laid out; a widget shown meanwhile is styled at once as before.
+    void deferredStylingWaitsForTheFirstShow()
+    {
+        const auto build = [](QWidget *window) {
+            auto *layout = new QVBoxLayout(window);
+            auto *label = new QLabel(QStringLiteral("温度 Aa"), window);
+            LumoraStyleSheet::setRole(label, QStringLiteral("BodyLabel"));
+            auto *button = new QPushButton(QStringLiteral("Start"), window);
+            LumoraStyleSheet::setRole(button, QStringLiteral("PushButton"));
+            layout->addWidget(label);
+            layout->addWidget(button);
+            return std::pair{label, button};
+        };
+        QWidget shown;
+        shown.resize(160, 80);
+        shown.show();
+        QWidget deferredWindow;
+        deferredWindow.resize(160, 80);
+        LumoraStyleSheet::setStylingDeferred(true);
+        const auto [label, button] = build(&deferredWindow);
+        auto *visible = new QLabel(&shown);
+        visible->show();
+        LumoraStyleSheet::setRole(visible, QStringLiteral("BodyLabel"));
+        LumoraStyleSheet::setStylingDeferred(false);
+        QVERIFY(label->styleSheet().isEmpty());
+        QVERIFY(button->styleSheet().isEmpty());
+        QVERIFY(visible->styleSheet().contains(QLatin1String("color: black")));
+
+        QWidget direct;
+        direct.resize(160, 80);
+        const auto [directLabel, directButton] = build(&direct);
+        direct.show();
+        deferredWindow.show();
+        QCoreApplication::processEvents();
+        // Rendered once shown, a childless widget may go without the rules for other names.
+        QVERIFY(label->styleSheet().contains(QLatin1String("color: black")));
+        QVERIFY(button->styleSheet().contains(QLatin1String("border-radius: 5px")));
+        QVERIFY(!label->property("lqw-dirty-qss").toBool());
+        QCOMPARE(button->geometry(), directButton->geometry());
+        QCOMPARE(test::renderWidget(&deferredWindow), test::renderWidget(&direct));
+    }
+
     void restyledWindowPaintsEachWidgetOnce_data()
     {
         QTest::addColumn<QString>("change");

@@ -586,6 +586,54 @@ private Q_SLOTS:
         QCOMPARE(built.size(), QSize(60, 33));
         QCOMPARE(built, repolished);
     }
+
+    // A push button measures itself against its sheet only once polished; it then looks, measures
+    // and sits in its layout as after a style change and a full repolish.
+    void pushButtonsMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("disabled");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char *kind : {"PushButton", "PrimaryPushButton", "TransparentPushButton"}) {
+                for (const bool disabled : {false, true})
+                    QTest::addRow("%s %s%s", theme == Theme::Dark ? "dark" : "light", kind, disabled ? " disabled" : "")
+                        << int(theme) << QString::fromLatin1(kind) << disabled;
+            }
+        }
+    }
+    void pushButtonsMeasureAsAfterAStyleChange()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, kind);
+        QFETCH(bool, disabled);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        PushButton *button = nullptr;
+        if (kind == QLatin1String("PrimaryPushButton"))
+            button = new PrimaryPushButton(QStringLiteral("温度 Start"), &window);
+        else if (kind == QLatin1String("TransparentPushButton"))
+            button = new TransparentPushButton(QStringLiteral("温度 Start"), &window);
+        else
+            button = new PushButton(QStringLiteral("温度 Start"), &window);
+        button->setEnabled(!disabled);
+        layout->addWidget(button);
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect placed = button->geometry();
+        const QSize hint = button->sizeHint();
+        QWidgetItem item(button);
+        const QRect itemRect = item.geometry();
+        const QImage built = LumoraQt::test::renderWidget(button);
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(button, &styleChange);
+        QCOMPARE(item.geometry(), itemRect);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(button), built);
+        QCOMPARE(button->sizeHint(), hint);
+        layout->activate();
+        QCOMPARE(button->geometry(), placed);
+    }
 };
 
 TMSL_TEST_MAIN(TstButton)

@@ -249,6 +249,34 @@ private Q_SLOTS:
         QCOMPARE(LumoraQt::test::renderWidget(label), LumoraQt::test::renderWidget(sheeted));
     }
 
+    // New colours of a label styled by its palette never give it a sheet, not even for a moment:
+    // each sheet would be a style change and a parse of its own.
+    void newColoursNeverGiveTheLabelASheet()
+    {
+        CaptionLabel label(QStringLiteral("MMMM"));
+        label.resize(80, 30);
+        int styleChanges = 0;
+        struct Counter : QObject {
+            int *count;
+            explicit Counter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::StyleChange)
+                    ++*count;
+                return false;
+            }
+        } filter(&styleChanges);
+        label.installEventFilter(&filter);
+        label.setTextColor(QColor(200, 0, 0), QColor(0, 200, 0));
+        label.setTextColor(QColor(0, 0, 200), QColor(0, 200, 0));
+        QCOMPARE(styleChanges, 0);
+        QVERIFY(label.styleSheet().isEmpty());
+        QVERIFY(labelShowsColor(&label, QColor(0, 0, 200)));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(labelShowsColor(&label, QColor(0, 200, 0)));
+        QCOMPARE(styleChanges, 0);
+    }
+
     // A sheet set above a label, or a parent with one, ranks above a palette colour: the label
     // takes its role's sheet again, whose colour outranks the sheet above as before.
     void aSheetAboveBringsBackTheRoleSheet_data()

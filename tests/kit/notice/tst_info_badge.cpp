@@ -250,6 +250,41 @@ private Q_SLOTS:
         QVERIFY(manager);
         QCOMPARE(manager->position(), QPoint(171, 42));
     }
+
+    // A badge measures itself against its sheet only once polished, also one built hidden and
+    // shown later: it then looks and measures as after a style change and a full repolish.
+    void badgesMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("builtHidden");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const bool builtHidden : {false, true})
+                QTest::addRow("%s%s", theme == Theme::Dark ? "dark" : "light", builtHidden ? ", built hidden" : "")
+                    << int(theme) << builtHidden;
+        }
+    }
+    void badgesMeasureAsAfterAStyleChange()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, builtHidden);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        QWidget window;
+        auto *badge = new InfoBadge(QStringLiteral("12.5 ℃"), InfoLevel::Success, &window);
+        badge->setMargin(3);
+        badge->setMinimumHeight(22);
+        if (builtHidden)
+            badge->hide();
+        window.show();
+        QCoreApplication::processEvents();
+        badge->show();
+        badge->adjustSize();
+        const QSize hint = badge->sizeHint();
+        const QImage built = LumoraQt::test::renderWidget(badge);
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(badge, &styleChange);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(badge), built);
+        QCOMPARE(badge->sizeHint(), hint);
+    }
 };
 
 TMSL_TEST_MAIN(TstInfoBadge)
