@@ -310,11 +310,14 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
     buttons->addStretch(1);
     dialog->viewLayout()->addLayout(buttons);
     // The English texts of the colour table's five buttons need more than 560 pixels; the dialog
-    // widens to them rather than cutting them. Measured once styled: the sheet's padding is wider
-    // than the unstyled hint.
+    // widens to them rather than cutting them. Measured once styled (the sheet's padding is wider
+    // than the unstyled hint), and held as minimums so the layout cannot squeeze a button.
     dialog->ensurePolished();
-    const QMargins view = dialog->viewLayout()->contentsMargins();
-    const int buttonsWidth = buttons->sizeHint().width() + view.left() + view.right();
+    for (int index = 0; index < buttons->count(); ++index) {
+        if (QWidget *button = buttons->itemAt(index)->widget())
+            button->setMinimumWidth(button->sizeHint().width());
+    }
+    const int buttonsWidth = dialog->minimumSizeHint().width();
     if (buttonsWidth > dialog->preferredSize().width())
         dialog->setPreferredSize(QSize(buttonsWidth, dialog->preferredSize().height()));
     ProblemLabel *problem = newProblemLabel(dialog);
