@@ -1,5 +1,7 @@
 #include "player/player_window.h"
 
+#include "player/canvas_compositor.h"
+
 #include "core/text/translation.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
@@ -67,28 +69,24 @@ private:
 };
 
 // The canvas in the scene. A proxy merges the changes of a frame into one rectangle and repaints
-// every widget in it; this one is painted through a cache of its pixels, whose painter is clipped
-// to the changes themselves, and repaints only the widgets under them.
+// every widget in it; this one is cached, so that its paint is clipped to Qt's changes themselves,
+// and hands them to the compositor, whose item above shows the canvas. The cache stays empty.
 class CanvasProxy : public QGraphicsProxyWidget {
 public:
     CanvasProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
 
+    void setCompositor(CanvasCompositor *compositor) { m_compositor = compositor; }
+
 protected:
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
         QWidget *canvas = widget();
-        if (!canvas || !canvas->isVisible())
-            return;
-        const QRect exposed = (option->exposedRect & rect()).toAlignedRect();
-        if (exposed.isEmpty())
-            return;
-        QRegion region(exposed);
-        if (painter->hasClipping())
-            region &= painter->clipRegion();
-        if (region.isEmpty())
-            region = exposed;
-        canvas->render(painter, region.boundingRect().topLeft(), region);
+        if (canvas && canvas->isVisible() && m_compositor)
+            m_compositor->renderChanges(painter);
     }
+
+private:
+    QPointer<CanvasCompositor> m_compositor;
 };
 
 // Lets windows opened by running widgets (drop-down lists, menus, dialogs, tool tips) open as real
@@ -157,8 +155,8 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     auto *scene = new QGraphicsScene(m_view);
     m_view->setScene(scene);
     qApp->installEventFilter(new CanvasPopupFilter(m_surface));
-    // The cache of the canvas' pixels must fit in the pixmap cache beside what else it holds, or
-    // every frame paints the canvas anew: room for two screens more.
+    // The proxy's cache must fit in the pixmap cache beside what else it holds, or every frame
+    // paints the canvas anew: room for two screens more.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSizeF pixels = screen ? QSizeF(screen->size()) * screen->devicePixelRatio() : QSizeF(3840, 2160);
     static const int defaultLimit = QPixmapCache::cacheLimit();
@@ -167,6 +165,7 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     auto *proxy = new CanvasProxy;
     proxy->setWidget(m_surface);
     scene->addItem(proxy);
+    proxy->setCompositor(new CanvasCompositor(proxy));
 
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

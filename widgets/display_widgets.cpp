@@ -9,6 +9,7 @@
 #include "kit/notice/info_badge.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
+#include "runtime/layer_repaint.h"
 #include "widgets/display_helpers.h"
 
 #include <QBoxLayout>
@@ -220,7 +221,8 @@ void NumericDisplayWidget::showValue(const QVariant &value)
             shown = translated(status == BindingStatus::Waiting ? "待采集" : "数据已过期");
     }
 
-    m_valueLabel->setText(shown);
+    // The value changes many times a second: the canvas may repaint it alone, over what is below it.
+    changeLayer(m_valueLabel, [&] { m_valueLabel->setText(shown); });
     fitValueFont();
     // Rewriting the colour sheet restyles the label: only on a real change.
     if (m_valueLabel->lightColor() != colour || m_valueLabel->darkColor() != colour)

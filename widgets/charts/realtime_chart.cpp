@@ -10,6 +10,7 @@
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "runtime/app_dialog.h"
+#include "runtime/layer_repaint.h"
 #include "runtime/runtime_context.h"
 #include "widgets/chart_header.h"
 #include "widgets/chart_plot.h"
@@ -43,6 +44,9 @@ RealtimeChartWidget::RealtimeChartWidget(const WidgetMeta &meta, QWidget *parent
     layout->setSpacing(2);
     m_header = new ChartHeader(this);
     m_plot = new ChartPlot(this);
+    // The chart's refresh paces the plot already: its repaint comes at once, within the refresh,
+    // and not from the plot's own timer a moment later, where the canvas could not take it.
+    m_plot->setRefreshRate(0);
     layout->addWidget(m_header, 0);
     layout->addWidget(m_plot, 1);
 
@@ -257,17 +261,23 @@ void RealtimeChartWidget::refresh()
         slices.append(start < values.size() ? values.mid(qsizetype(start), m_displayPoints) : QList<double>());
         colors.append(chartSeriesColor(int(m_curves.size()) + r));
     }
-    m_plot->seriesValues = tails;
-    m_plot->overlayValues = std::move(slices);
-    m_plot->overlayColors = std::move(colors);
-    const int shown = std::min(m_plot->seriesCount(), int(tails.size()));
-    for (int i = 0; i < shown; ++i)
-        m_plot->setSamples(i, tails.at(i));
-    m_plot->fitView();
-    if (m_cursorShown)
-        showCursorValues();
-    else
-        showLiveValues();
+    // The plot and the values over it change with every refresh: the canvas may repaint them
+    // alone, over what is below them.
+    changeLayer(m_plot, [&] {
+        m_plot->seriesValues = tails;
+        m_plot->overlayValues = std::move(slices);
+        m_plot->overlayColors = std::move(colors);
+        const int shown = std::min(m_plot->seriesCount(), int(tails.size()));
+        for (int i = 0; i < shown; ++i)
+            m_plot->setSamples(i, tails.at(i));
+        m_plot->fitView();
+    });
+    changeLayer(m_header, [this] {
+        if (m_cursorShown)
+            showCursorValues();
+        else
+            showLiveValues();
+    });
 }
 
 void RealtimeChartWidget::showLiveValues()

@@ -1,0 +1,382 @@
+#include "player/canvas_compositor.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QGraphicsItem>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tmsl {
+
+namespace {
+
+// Paints the shown canvas over the proxy, whose own cache stays empty; takes no input, so the
+// proxy below gets every event.
+class ShownCanvasItem : public QGraphicsItem {
+public:
+    ShownCanvasItem(CanvasCompositor *compositor, QGraphicsProxyWidget *proxy)
+        : m_compositor(compositor)
+        , m_proxy(proxy)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+        setFlag(QGraphicsItem::ItemIsFocusable, false);
+        setZValue(proxy->zValue() + 1);
+        setPos(proxy->pos());
+    }
+
+    QRectF boundingRect() const override { return m_proxy ? m_proxy->boundingRect() : QRectF(); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (m_compositor)
+            m_compositor->show(painter);
+    }
+
+private:
+    QPointer<CanvasCompositor> m_compositor;
+    QPointer<QGraphicsProxyWidget> m_proxy;
+};
+
+// The rectangle of widget that can be painted, in the coordinates of canvas: its own rectangle
+// within those of all its parents.
+QRect paintedRect(const QWidget *widget, const QWidget *canvas)
+{
+    QRect painted(widget->mapTo(canvas, QPoint()), widget->size());
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != canvas; parent = parent->parentWidget())
+        painted &= QRect(parent->mapTo(canvas, QPoint()), parent->size());
+    return painted & canvas->rect();
+}
+
+// Whether a widget painted after widget (a later sibling of it or of a parent) reaches into rect.
+bool coveredWithin(const QWidget *widget, const QWidget *canvas, const QRect &rect)
+{
+    for (const QWidget *node = widget; node && node != canvas; node = node->parentWidget()) {
+        const QWidget *parent = node->parentWidget();
+        if (!parent)
+            return true;
+        const QObjectList &siblings = parent->children();
+        const qsizetype at = siblings.indexOf(const_cast<QWidget *>(node));
+        const QPoint origin = parent == canvas ? QPoint() : parent->mapTo(canvas, QPoint());
+        for (qsizetype i = at + 1; i < siblings.size(); ++i) {
+            if (!siblings.at(i)->isWidgetType())
+                continue;
+            const auto *sibling = static_cast<const QWidget *>(siblings.at(i));
+            if (sibling->isHidden() || sibling->isWindow())
+                continue;
+            QRectF reach = sibling->geometry();
+            if (const QGraphicsEffect *effect = sibling->graphicsEffect())
+                reach = effect->boundingRectFor(QRectF(sibling->rect())).translated(sibling->pos());
+            if (reach.toAlignedRect().translated(origin).intersects(rect))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CanvasCompositor::CanvasCompositor(QGraphicsProxyWidget *proxy)
+    : QObject(proxy)
+    , m_proxy(proxy)
+    , m_canvasKey(proxy->widget())
+{
+    auto *overlay = new ShownCanvasItem(this, proxy);
+    m_overlay = overlay;
+    if (proxy->scene())
+        proxy->scene()->addItem(overlay);
+    setLayerRepaintHost(m_canvasKey, this);
+}
+
+CanvasCompositor::~CanvasCompositor()
+{
+    setLayerRepaintHost(m_canvasKey, nullptr);
+}
+
+QWidget *CanvasCompositor::canvas() const
+{
+    return m_proxy ? m_proxy->widget() : nullptr;
+}
+
+QList<QWidget *> CanvasCompositor::layers() const
+{
+    QList<QWidget *> living;
+    for (const QPointer<QWidget> &layer : m_layers) {
+        if (layer)
+            living.append(layer.data());
+    }
+    return living;
+}
+
+bool CanvasCompositor::qualifies(const QWidget *widget) const
+{
+    const QWidget *surface = canvas();
+    if (!surface || widget == surface || widget->window() != surface || !widget->isVisible())
+        return false;
+    // An effect or a mask changes how a widget and what it holds are painted.
+    if (!widget->updatesEnabled() || widget->graphicsEffect() || !widget->mask().isEmpty())
+        return false;
+    // What holds a layer is painted without its own paint when the layer is: an automatic
+    // background would still be filled.
+    if (surface->autoFillBackground())
+        return false;
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != surface; parent = parent->parentWidget()) {
+        if (parent->graphicsEffect() || !parent->mask().isEmpty() || parent->autoFillBackground())
+            return false;
+    }
+    const QRect painted = paintedRect(widget, surface);
+    return !painted.isEmpty() && !coveredWithin(widget, surface, painted);
+}
+
+bool CanvasCompositor::takesRepaint(QWidget *widget)
+{
+    return !m_shown.isNull() && qualifies(widget);
+}
+
+QRegion CanvasCompositor::deviceRegionOf(const QWidget *widget) const
+{
+    const QWidget *surface = canvas();
+    if (!surface || m_shown.isNull())
+        return QRegion();
+    // A pixel of margin: the rectangle's edges fall between device pixels when scaled.
+    const QRect device = m_canvasToImage.mapRect(QRectF(paintedRect(widget, surface))).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return QRegion(device & m_shown.rect());
+}
+
+QRegion CanvasCompositor::logicalRegion(const QRegion &device) const
+{
+    // Widgets are clipped to the region mapped to device pixels, rounded: scaled, its edges would
+    // fall on other pixels than those of a render of everything. With a margin of more than a
+    // device pixel they lie outside the device region the painter is clipped to.
+    const double scale = std::min(std::abs(m_canvasToImage.m11()), std::abs(m_canvasToImage.m22()));
+    const int margin = int(std::ceil(1.0 / std::max(scale, 0.01))) + 1;
+    const QTransform imageToCanvas = m_canvasToImage.inverted();
+    QRegion logical;
+    for (const QRect &rect : device)
+        logical += imageToCanvas.mapRect(QRectF(rect)).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    const QWidget *surface = canvas();
+    return surface ? logical & surface->rect() : QRegion();
+}
+
+void CanvasCompositor::repaintLayer(QWidget *widget)
+{
+    if (!m_layers.contains(widget)) {
+        m_layers.append(widget);
+        // The backdrop still holds the widget as it was painted with everything else.
+        m_pendingBackdrop += deviceRegionOf(widget);
+    }
+    m_pendingCompose += deviceRegionOf(widget);
+    if (const QWidget *surface = canvas())
+        m_overlay->update(QRectF(paintedRect(widget, surface)));
+}
+
+void CanvasCompositor::dropUnqualifiedLayers()
+{
+    for (qsizetype i = m_layers.size() - 1; i >= 0; --i) {
+        QWidget *layer = m_layers.at(i);
+        if (layer && qualifies(layer))
+            continue;
+        m_layers.removeAt(i);
+        if (!layer)
+            continue;
+        // Painted with everything else again from now on.
+        m_pendingBackdrop += deviceRegionOf(layer);
+    }
+}
+
+void CanvasCompositor::copyRects(QImage &to, const QImage &from, const QRegion &device)
+{
+    QPainter painter(&to);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &rect : device)
+        painter.drawImage(rect.topLeft(), from, rect);
+}
+
+void CanvasCompositor::beginScratch(QPainter &painter) const
+{
+    // Unclipped: a clipped painter clips the widgets to its clip mapped back to the canvas and
+    // forth, which moves their scaled edges by a pixel. What the render paints beyond the region
+    // is not copied.
+    painter.setRenderHints(painter.renderHints(), false);
+    painter.setRenderHints(QPainter::RenderHints(m_renderHints));
+    painter.setWorldTransform(m_canvasToImage);
+}
+
+void CanvasCompositor::renderBackdrop(const QRegion &device)
+{
+    QWidget *surface = canvas();
+    const QRegion region = logicalRegion(device);
+    if (!surface || region.isEmpty())
+        return;
+    {
+        QPainter painter(&m_scratch);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &rect : device)
+            painter.fillRect(rect, Qt::transparent);
+    }
+    QPainter painter(&m_scratch);
+    beginScratch(painter);
+    // Qt leaves out a widget whose updates are off, with its background and children: the
+    // attribute alone, as the setter would repaint the widget when it is switched back.
+    QList<QWidget *> leftOut;
+    for (const QPointer<QWidget> &layer : m_layers) {
+        if (layer && !layer->testAttribute(Qt::WA_UpdatesDisabled)) {
+            layer->setAttribute(Qt::WA_UpdatesDisabled, true);
+            leftOut.append(layer.data());
+        }
+    }
+    surface->render(&painter, region.boundingRect().topLeft(), region);
+    for (QWidget *layer : leftOut)
+        layer->setAttribute(Qt::WA_UpdatesDisabled, false);
+    painter.end();
+    copyRects(m_backdrop, m_scratch, device);
+}
+
+void CanvasCompositor::compose(const QRegion &device)
+{
+    QWidget *surface = canvas();
+    if (!surface || device.isEmpty())
+        return;
+    copyRects(m_scratch, m_backdrop, device);
+    const QRegion logical = logicalRegion(device);
+    QRegion painted;
+    QSet<const QWidget *> layers;
+    QSet<const QWidget *> holders;
+    for (const QPointer<QWidget> &layer : m_layers) {
+        if (!layer)
+            continue;
+        const QRegion part = logical & paintedRect(layer, surface);
+        if (part.isEmpty())
+            continue;
+        painted += part;
+        layers.insert(layer.data());
+        for (const QWidget *parent = layer->parentWidget(); parent && parent != surface; parent = parent->parentWidget())
+            holders.insert(parent);
+    }
+    if (painted.isEmpty()) {
+        copyRects(m_shown, m_backdrop, device);
+        return;
+    }
+    // One render of the canvas paints the layers as a render of everything would: every render
+    // first walks the whole window, so one a frame. What else is in the way is left out: other
+    // widgets with their updates off, the canvas and the widgets holding layers without their paint
+    // events and styled backgrounds.
+    QList<QWidget *> leftOut;
+    QList<QWidget *> unstyled;
+    const auto leaveOutBeside = [&](const QWidget *holder) {
+        const QPoint origin = holder == surface ? QPoint() : holder->mapTo(surface, QPoint());
+        for (QObject *object : holder->children()) {
+            if (!object->isWidgetType())
+                continue;
+            auto *child = static_cast<QWidget *>(object);
+            if (layers.contains(child) || holders.contains(child) || child->isHidden() || child->isWindow()
+                || child->testAttribute(Qt::WA_UpdatesDisabled) || !painted.intersects(child->geometry().translated(origin)))
+                continue;
+            child->setAttribute(Qt::WA_UpdatesDisabled, true);
+            leftOut.append(child);
+        }
+    };
+    leaveOutBeside(surface);
+    for (const QWidget *holder : std::as_const(holders))
+        leaveOutBeside(holder);
+    QSet<const QWidget *> silent = holders;
+    silent.insert(surface);
+    for (const QWidget *holder : std::as_const(silent)) {
+        if (holder->testAttribute(Qt::WA_StyledBackground)) {
+            auto *widget = const_cast<QWidget *>(holder);
+            widget->setAttribute(Qt::WA_StyledBackground, false);
+            unstyled.append(widget);
+        }
+    }
+    m_silent = silent;
+    qApp->installEventFilter(this);
+    QPainter painter(&m_scratch);
+    beginScratch(painter);
+    surface->render(&painter, painted.boundingRect().topLeft(), painted, QWidget::DrawChildren);
+    painter.end();
+    qApp->removeEventFilter(this);
+    m_silent.clear();
+    for (QWidget *widget : std::as_const(unstyled))
+        widget->setAttribute(Qt::WA_StyledBackground, true);
+    for (QWidget *widget : std::as_const(leftOut))
+        widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    copyRects(m_shown, m_scratch, device);
+}
+
+bool CanvasCompositor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && m_silent.contains(static_cast<QWidget *>(watched)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void CanvasCompositor::renderChanges(QPainter *cachePainter)
+{
+    QWidget *surface = canvas();
+    QGraphicsScene *scene = m_proxy ? m_proxy->scene() : nullptr;
+    QGraphicsView *view = scene && !scene->views().isEmpty() ? scene->views().constFirst() : nullptr;
+    if (!surface || !view)
+        return;
+    // The pixels of the proxy's cache: the same device rectangle and transform Qt gives it.
+    const QTransform world = m_proxy->deviceTransform(view->viewportTransform());
+    const QRect deviceRect = world.mapRect(m_proxy->boundingRect()).toRect().adjusted(-1, -1, 1, 1);
+    const QTransform canvasToImage = world * QTransform::fromTranslate(-deviceRect.left(), -deviceRect.top());
+    const int hints = int(cachePainter->renderHints());
+    QRegion device;
+    if (m_shown.isNull() || m_shown.size() != deviceRect.size() || canvasToImage != m_canvasToImage
+        || hints != m_renderHints) {
+        m_backdrop = QImage(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+        m_backdrop.fill(Qt::transparent);
+        m_shown = m_backdrop;
+        m_scratch = m_backdrop;
+        m_canvasToImage = canvasToImage;
+        m_renderHints = hints;
+        device = QRegion(m_shown.rect());
+        m_pendingBackdrop = QRegion();
+        m_pendingCompose = QRegion();
+    } else if (!cachePainter->hasClipping()) {
+        device = QRegion(m_shown.rect());
+    } else {
+        const QRegion logical = cachePainter->clipRegion();
+        for (const QRect &rect : logical)
+            device += m_canvasToImage.mapRect(QRectF(rect)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        device &= m_shown.rect();
+    }
+    dropUnqualifiedLayers();
+    device += m_pendingBackdrop;
+    m_pendingBackdrop = QRegion();
+    renderBackdrop(device);
+    compose(device);
+    m_pendingCompose -= device;
+}
+
+void CanvasCompositor::show(QPainter *viewPainter)
+{
+    if (m_shown.isNull())
+        return;
+    dropUnqualifiedLayers();
+    if (!m_pendingBackdrop.isEmpty()) {
+        renderBackdrop(m_pendingBackdrop);
+        m_pendingCompose += m_pendingBackdrop;
+        m_pendingBackdrop = QRegion();
+    }
+    if (!m_pendingCompose.isEmpty()) {
+        compose(m_pendingCompose);
+        m_pendingCompose = QRegion();
+    }
+    const QPointF origin = viewPainter->worldTransform().map(QPointF()) - m_canvasToImage.map(QPointF());
+    viewPainter->save();
+    viewPainter->setWorldTransform(QTransform());
+    viewPainter->drawImage(QPoint(qRound(origin.x()), qRound(origin.y())), m_shown);
+    viewPainter->restore();
+}
+
+} // namespace tmsl
