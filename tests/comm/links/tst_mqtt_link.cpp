@@ -47,6 +47,14 @@ bool waitConnected(MqttLink &link)
     return QTest::qWaitFor([&] { return link.isConnected(); }, 5000);
 }
 
+// Connected to the stub, subscribed to topic.
+bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString &topic)
+{
+    MqttSettings settings = stubSettings(stub);
+    settings.topics = {topic};
+    return link.connectTo(settings) && waitConnected(link);
+}
+
 QTimer *timer(MqttLink &link, const char *name)
 {
     return link.findChild<QTimer *>(QString::fromLatin1(name));
@@ -644,10 +652,7 @@ private Q_SLOTS:
         MqttBrokerStub stub;
         QVERIFY(stub.listen());
         MqttLink link;
-        MqttSettings settings = stubSettings(stub);
-        settings.topics = {QStringLiteral("burst")};
-        QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
         constexpr qint64 kMessages = 20000;
         QByteArray burst;
         QList<qsizetype> packetSizes;
@@ -712,10 +717,7 @@ private Q_SLOTS:
         MqttBrokerStub stub;
         QVERIFY(stub.listen());
         MqttLink link;
-        MqttSettings settings = stubSettings(stub);
-        settings.topics = {QStringLiteral("burst")};
-        QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
         constexpr qint64 kMessages = 3000;
         QByteArray burst;
         for (qint64 n = 0; n < kMessages; ++n)
