@@ -1,5 +1,6 @@
 #include "comm/links/mqtt_link.h"
 
+#include "comm/latest_reading.h"
 #include "core/protocol/parser.h"
 
 #include <QPointer>
@@ -240,6 +241,8 @@ bool MqttLink::drainBuffer()
 
 void MqttLink::receive(const QByteArray &bytes)
 {
+    // Every publish of a read is delivered on its own; a display shows the last of them once.
+    const LatestReadingScope latest;
     const QPointer<MqttLink> alive(this);
     const QList<Mqtt::Packet> packets = decoder.feed(bytes);
     for (const Mqtt::Packet &packet : packets) {

@@ -1,5 +1,6 @@
 // The MQTT link against a broker stub in the test's event loop: settings checks, the packet
 // exchanges, refusals, silence, broken streams, reconnection delays, topic streams and teardown.
+#include "comm/latest_reading.h"
 #include "comm/links/mqtt_link.h"
 #include "comm/links/socket_read.h"
 #include "core/text/hex_text.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 #include <chrono>
 #include <thread>
 
@@ -45,10 +47,48 @@ bool waitConnected(MqttLink &link)
     return QTest::qWaitFor([&] { return link.isConnected(); }, 5000);
 }
 
+// Connected to the stub, subscribed to topic.
+bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString &topic)
+{
+    MqttSettings settings = stubSettings(stub);
+    settings.topics = {topic};
+    return link.connectTo(settings) && waitConnected(link);
+}
+
 QTimer *timer(MqttLink &link, const char *name)
 {
     return link.findChild<QTimer *>(QString::fromLatin1(name));
 }
+
+// Stands for a display: it shows only the latest of its readings, put off to the end of a batch.
+class LatestShown : public QObject {
+public:
+    qint64 latest = -1;
+    QList<qint64> shown;
+    int refusedDefers = 0;
+
+    void take(qint64 reading)
+    {
+        latest = reading;
+        if (pending)
+            return;
+        if (!LatestReadingScope::defer(this, [](QObject *self) { static_cast<LatestShown *>(self)->show(); })) {
+            ++refusedDefers;
+            shown.append(latest);
+            return;
+        }
+        pending = true;
+    }
+
+private:
+    void show()
+    {
+        pending = false;
+        shown.append(latest);
+    }
+
+    bool pending = false;
+};
 
 QString hex(const QByteArray &bytes)
 {
@@ -612,10 +652,7 @@ private Q_SLOTS:
         MqttBrokerStub stub;
         QVERIFY(stub.listen());
         MqttLink link;
-        MqttSettings settings = stubSettings(stub);
-        settings.topics = {QStringLiteral("burst")};
-        QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
         constexpr qint64 kMessages = 20000;
         QByteArray burst;
         QList<qsizetype> packetSizes;
@@ -671,6 +708,35 @@ private Q_SLOTS:
             QVERIFY(link.isConnected());
             QCOMPARE(errors.size(), 0);
         }
+    }
+
+    // The publishes of one read are delivered one by one, every one in order, but a display that
+    // shows only the latest reading shows it once a read, after the last publish of that read.
+    void aReadShowsItsLatestPublishOnce()
+    {
+        MqttBrokerStub stub;
+        QVERIFY(stub.listen());
+        MqttLink link;
+        QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
+        constexpr qint64 kMessages = 3000;
+        QByteArray burst;
+        for (qint64 n = 0; n < kMessages; ++n)
+            burst += Mqtt::encodePublish({QStringLiteral("burst"), "n=" + QByteArray::number(n), 0, 0, false, false});
+        LatestShown display;
+        QList<qint64> received;
+        connect(&link, &Link::messageReceived, this, [&](const Message &message) {
+            received.append(message.value(QStringLiteral("n")).toLongLong());
+            display.take(received.constLast());
+        });
+        stub.last().socket->write(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), kMessages, 10000);
+        QTRY_COMPARE(display.shown.isEmpty() ? -1 : display.shown.constLast(), kMessages - 1);
+        QList<qint64> inOrder(kMessages);
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        QCOMPARE(received, inOrder);
+        QCOMPARE(display.refusedDefers, 0);
+        QVERIFY(std::is_sorted(display.shown.cbegin(), display.shown.cend()));
+        QVERIFY2(display.shown.size() < kMessages / 10, qPrintable(QString::number(display.shown.size())));
     }
 
     void slotsMayDeleteTheLink_data()
