@@ -23,6 +23,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonObject>
@@ -317,7 +318,10 @@ void PropertyEditor::editPropertyRows(const PropDef &def)
         if (QWidget *button = buttons->itemAt(index)->widget())
             button->setMinimumWidth(button->sizeHint().width());
     }
-    const int buttonsWidth = dialog->minimumSizeHint().width();
+    const QMargins view = dialog->viewLayout()->contentsMargins();
+    int buttonsWidth = buttons->minimumSize().width() + view.left() + view.right();
+    if (const auto *panel = qobject_cast<const QFrame *>(dialog->viewLayout()->parentWidget()))
+        buttonsWidth += 2 * panel->frameWidth();
     if (buttonsWidth > dialog->preferredSize().width())
         dialog->setPreferredSize(QSize(buttonsWidth, dialog->preferredSize().height()));
     ProblemLabel *problem = newProblemLabel(dialog);
