@@ -1305,7 +1305,7 @@ QString StyleSheetManager::customStyleSheet(QWidget *widget, Theme theme) const
 {
     if (!widget)
         return QString();
-    return widget->property(resolvedTheme(theme) == Theme::Dark ? kDarkProperty : kLightProperty).toString();
+    return ownProperty(widget, resolvedTheme(theme) == Theme::Dark ? Own::Dark : Own::Light).toString();
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
@@ -1409,7 +1409,7 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
     const bool dark = theme == Theme::Dark;
     QColor colour = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
     if (const QString custom = customStyleSheet(widget, theme); !custom.isEmpty()) {
-        const QColor own = widget->property(dark ? kDarkColourProperty : kLightColourProperty).value<QColor>();
+        const QColor own = ownProperty(widget, dark ? Own::DarkColour : Own::LightColour).value<QColor>();
         if (!own.isValid() || !sameText(custom, textColourSheet(role, own)))
             return false;
         colour = own;
