@@ -38,6 +38,57 @@ constexpr char kDarkColourProperty[] = "lqw-dark-colour";
 // Dead entries always tolerated before a compaction, so small forms never compact per widget.
 constexpr qsizetype kCompactionBatch = 64;
 
+// The engine's own dynamic properties.
+enum class Own { Role, Source, Theme, Applied, Dirty, Light, Dark, FromParent, TextRole, LightColour, DarkColour, Count };
+constexpr std::array<const char *, size_t(Own::Count)> kOwnNames = {
+    kRoleProperty, kSourceProperty, kThemeProperty, kAppliedProperty, kDirtyProperty, kLightProperty,
+    kDarkProperty, kFromParentProperty, kTextRoleProperty, kLightColourProperty, kDarkColourProperty,
+};
+
+// The values of the engine's own properties of each registered widget, as last read or written.
+// QObject::property() looks a name up through every class of the widget before its dynamic
+// properties; a theme switch read some ten per widget, and every paint one. The manager filters
+// the events of every registered widget, and a changed property forgets its value here, so a
+// value read from here is the property's.
+using OwnValues = std::array<std::optional<QVariant>, size_t(Own::Count)>;
+QHash<const QObject *, OwnValues> &ownValues()
+{
+    static QHash<const QObject *, OwnValues> values;
+    return values;
+}
+
+QVariant ownProperty(const QObject *widget, Own name)
+{
+    const auto found = ownValues().find(widget);
+    if (found == ownValues().end())
+        return widget->property(kOwnNames[size_t(name)]);
+    std::optional<QVariant> &value = (*found)[size_t(name)];
+    if (!value)
+        value = widget->property(kOwnNames[size_t(name)]);
+    return *value;
+}
+
+void setOwnProperty(QObject *widget, Own name, const QVariant &value)
+{
+    widget->setProperty(kOwnNames[size_t(name)], value);
+    const auto found = ownValues().find(widget);
+    if (found != ownValues().end())
+        (*found)[size_t(name)] = value;
+}
+
+// Forgets the value of a property that just changed, when it is one of the engine's own.
+void forgetOwnProperty(const QObject *widget, const QByteArray &name)
+{
+    for (size_t index = 0; index < kOwnNames.size(); ++index) {
+        if (name == kOwnNames[index]) {
+            const auto found = ownValues().find(widget);
+            if (found != ownValues().end())
+                (*found)[index].reset();
+            return;
+        }
+    }
+}
+
 constexpr std::array<const char *, 39> kSourceNames = {
     "global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box",
     "slider", "spin_box", "switch_button", "scroll_bar", "tab_view", "pips_pager", "list_view",
@@ -224,12 +275,20 @@ bool isTextRole(QStringView role)
 
 QString textColourSheet(const QString &role, const QColor &colour)
 {
-    return QStringLiteral("QLabel[lqw=\"%1\"]{color:rgba(%2, %3, %4, %5)}")
-        .arg(role)
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
+    // A theme switch compares each coloured label's custom text with this one; the few colours of
+    // a window are written once, and the same text is handed out again.
+    static QHash<std::pair<QString, QRgb>, QString> sheets;
+    const std::pair<QString, QRgb> key(role, qRgba(colour.red(), colour.green(), colour.blue(), colour.alpha()));
+    if (const auto found = sheets.constFind(key); found != sheets.constEnd())
+        return *found;
+    if (sheets.size() >= 256)
+        sheets.clear();
+    return *sheets.insert(key, QStringLiteral("QLabel[lqw=\"%1\"]{color:rgba(%2, %3, %4, %5)}")
+                                   .arg(role)
+                                   .arg(colour.red())
+                                   .arg(colour.green())
+                                   .arg(colour.blue())
+                                   .arg(colour.alpha()));
 }
 
 // Whether a sheet above the widget takes part in its rules: Qt ranks a widget's own sheet above
@@ -792,12 +851,12 @@ bool roleOnlyAsSubject(const QString &sheet, const QString &role)
 // the theme the parent was styled for, and only for the family the role belongs to.
 bool isCarriedByParent(const QWidget *widget, const QString &role, LumoraStyleSheetSource source, Theme theme)
 {
-    if (!isCarriedRole(role) || registeredRoleSource(role) != source || !widget->property(kFromParentProperty).toBool())
+    if (!isCarriedRole(role) || registeredRoleSource(role) != source || !ownProperty(widget, Own::FromParent).toBool())
         return false;
     const QWidget *parent = widget->parentWidget();
     if (!parent)
         return false;
-    const bool parentDark = parent->property(kThemeProperty).toString() == QLatin1String("dark");
+    const bool parentDark = ownProperty(parent, Own::Theme).toString() == QLatin1String("dark");
     return parentDark == (theme == Theme::Dark) && LumoraStyleSheet::carriesRole(parent, role);
 }
 
@@ -955,10 +1014,22 @@ QList<QString> Private::resolvedFontFamilies(const QList<QString> &requested)
 // descendants once on its own, and then once more under every descendant marked after it, so a
 // restyle painted each widget twice. A transparent child marked first makes the window and
 // everything in it paint together, once.
+//
+// A window with a backing store takes the whole of it instead: Qt adds the area of a child shown
+// without a screen to the window's repaint area at once, and widgets marked inside that area are
+// not listed apart. Listed apart, each marked widget was compared with every sibling above it at
+// the repaint, quadratic in a canvas of overlapping widgets.
 void Private::prepareWindowRepaint(QWidget *window)
 {
     if (!window || !window->isVisible() || !window->updatesEnabled())
         return;
+    if (window->backingStore() && !window->rect().isEmpty()) {
+        QWidget mark(window);
+        mark.setAttribute(Qt::WA_DontShowOnScreen);
+        mark.setGeometry(window->rect());
+        mark.show();
+        return;
+    }
     const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
         if (child->isWindow() || !child->isVisible() || child->rect().isEmpty() || child->autoFillBackground()
@@ -999,7 +1070,7 @@ void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
-    widget->setProperty(kRoleProperty, role);
+    setOwnProperty(widget, Own::Role, role);
     StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
 }
 
@@ -1007,7 +1078,7 @@ void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
-    widget->setProperty(kFromParentProperty, true);
+    setOwnProperty(widget, Own::FromParent, true);
     setRole(widget, role);
 }
 
@@ -1015,7 +1086,7 @@ void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
-    widget->setProperty(kTextRoleProperty, true);
+    setOwnProperty(widget, Own::TextRole, true);
     setRole(widget, role);
 }
 
@@ -1023,9 +1094,9 @@ void LumoraStyleSheet::setTextColours(QWidget *widget, const QColor &light, cons
 {
     if (!widget)
         return;
-    const QString role = widget->property(kRoleProperty).toString();
-    widget->setProperty(kLightColourProperty, light);
-    widget->setProperty(kDarkColourProperty, dark);
+    const QString role = ownProperty(widget, Own::Role).toString();
+    setOwnProperty(widget, Own::LightColour, light);
+    setOwnProperty(widget, Own::DarkColour, dark);
     setCustomStyleSheet(widget, textColourSheet(role, light), textColourSheet(role, dark));
 }
 
@@ -1072,13 +1143,13 @@ bool LumoraStyleSheet::carriesRole(const QWidget *parent, const QString &role)
 {
     if (!parent || !StyleSheetManager::instance()->isRegistered(const_cast<QWidget *>(parent)))
         return false;
-    if (!carriesRoleRules(parent->property(kRoleProperty).toString(), role))
+    if (!carriesRoleRules(ownProperty(parent, Own::Role).toString(), role))
         return false;
-    if (!parent->property(kLightProperty).toString().isEmpty() || !parent->property(kDarkProperty).toString().isEmpty())
+    if (!ownProperty(parent, Own::Light).toString().isEmpty() || !ownProperty(parent, Own::Dark).toString().isEmpty())
         return false;
     // Only the engine's own sheet is known to hold the rules; other code may have set any text.
     const QString sheet = parent->styleSheet();
-    if (sheet.isEmpty() || parent->property(kAppliedProperty).toString() != sheet)
+    if (sheet.isEmpty() || ownProperty(parent, Own::Applied).toString() != sheet)
         return false;
     return roleOnlyAsSubject(sheet, role);
 }
@@ -1135,7 +1206,7 @@ QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme
         return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
         return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + LumoraStyleSheet::render(custom, effective);
-    const QString role = widget->property(kRoleProperty).toString();
+    const QString role = ownProperty(widget, Own::Role).toString();
     if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
         return QString();
     const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
@@ -1189,22 +1260,24 @@ StyleSheetManager *StyleSheetManager::instance()
 
 bool StyleSheetManager::isDirty(const QWidget *widget) const
 {
-    return widget->property(kDirtyProperty).toBool();
+    return ownProperty(widget, Own::Dirty).toBool();
 }
 
 void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource source, Theme theme)
 {
     if (!widget)
         return;
-    widget->setProperty(kSourceProperty, int(source));
+    setOwnProperty(widget, Own::Source, int(source));
     if (!m_registered.contains(widget)) {
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
+        ownValues().insert(widget, OwnValues());
         widget->installEventFilter(this);
         // A widget without child widgets may carry only the rules that ask for its object name.
         connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
+            ownValues().remove(object);
             childlessCuts().remove(object);
             paletteStyled().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
@@ -1224,6 +1297,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
         return;
     }
     m_registered.remove(widget);
+    ownValues().remove(widget);
     childlessCuts().remove(widget);
     paletteStyled().remove(widget);
     widget->removeEventFilter(this);
@@ -1240,7 +1314,7 @@ LumoraStyleSheetSource StyleSheetManager::sourceForWidget(QWidget *widget) const
 {
     if (!widget)
         return LumoraStyleSheetSource::Global;
-    const QVariant value = widget->property(kSourceProperty);
+    const QVariant value = ownProperty(widget, Own::Source);
     return value.isValid() ? LumoraStyleSheetSource(value.toInt()) : LumoraStyleSheetSource::Global;
 }
 
@@ -1258,20 +1332,20 @@ QString StyleSheetManager::customStyleSheet(QWidget *widget, Theme theme) const
 {
     if (!widget)
         return QString();
-    return widget->property(resolvedTheme(theme) == Theme::Dark ? kDarkProperty : kLightProperty).toString();
+    return ownProperty(widget, resolvedTheme(theme) == Theme::Dark ? Own::Dark : Own::Light).toString();
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
 {
     if (!widget)
         return;
-    if (isRegistered(widget) && widget->property(kLightProperty).toString() == lightQss
-        && widget->property(kDarkProperty).toString() == darkQss)
+    if (isRegistered(widget) && ownProperty(widget, Own::Light).toString() == lightQss
+        && ownProperty(widget, Own::Dark).toString() == darkQss)
         return;
     // The texts go in before the one render: rendered between, a colour already stored beside the
     // former text would give a label styled by its palette a sheet of its own, parsed for nothing.
-    widget->setProperty(kLightProperty, lightQss);
-    widget->setProperty(kDarkProperty, darkQss);
+    setOwnProperty(widget, Own::Light, lightQss);
+    setOwnProperty(widget, Own::Dark, darkQss);
     registerWidget(widget, sourceForWidget(widget), Theme::Auto);
 }
 
@@ -1281,11 +1355,11 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     if (stylingDeferred() && !widget->isVisible()) {
         if (!isDirty(widget))
-            widget->setProperty(kDirtyProperty, true);
+            setOwnProperty(widget, Own::Dirty, true);
         return;
     }
     const Theme effective = resolvedTheme(theme);
-    widget->setProperty(kThemeProperty, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    setOwnProperty(widget, Own::Theme, effective == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     if (updateTextPalette(widget, effective))
         return;
     paletteStyled().remove(widget);
@@ -1296,7 +1370,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     else
         childlessCuts().remove(widget);
     const QString current = widget->styleSheet();
-    const bool ownSheet = widget->property(kAppliedProperty).toString() == current;
+    const bool ownSheet = ownProperty(widget, Own::Applied).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
     // widget before, with their parse, and parses its sheet anew; polishing now as well would
     // parse the same text twice. Rules that a descendant computed from the former sheet are not
@@ -1312,14 +1386,14 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
             repolished = widget->testAttribute(Qt::WA_WState_Polished) && !text.isEmpty();
             widget->setStyleSheet(text);
         }
-        widget->setProperty(kAppliedProperty, text);
+        setOwnProperty(widget, Own::Applied, text);
     }
     if (isDirty(widget))
-        widget->setProperty(kDirtyProperty, false);
+        setOwnProperty(widget, Own::Dirty, false);
     // A widget that Qt has not polished yet is polished here all the same when Qt may hold what
     // it parsed of the widget's former sheet: it keeps that until a polish drops it, even when the
     // sheet changes.
-    const QString role = widget->property(kRoleProperty).toString();
+    const QString role = ownProperty(widget, Own::Role).toString();
     const bool carried = text.isEmpty() && isCarriedByParent(widget, role, sourceForWidget(widget), effective);
     if (repolished) {
         widget->update();
@@ -1343,8 +1417,8 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     if (sourceForWidget(widget) == LumoraStyleSheetSource::Menu) {
         const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
-            const QString childRole = child->property(kRoleProperty).toString();
-            if (!isRegistered(child) || !child->property(kFromParentProperty).toBool() || !isCarriedRole(childRole)
+            const QString childRole = ownProperty(child, Own::Role).toString();
+            if (!isRegistered(child) || !ownProperty(child, Own::FromParent).toBool() || !isCarriedRole(childRole)
                 || !customStyleSheet(child, effective).isEmpty())
                 continue;
             const bool carriedNow = isCarriedByParent(child, childRole, sourceForWidget(child), effective);
@@ -1356,20 +1430,20 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 
 bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
 {
-    if (!widget->property(kTextRoleProperty).toBool() || !qobject_cast<QLabel *>(widget))
+    if (!ownProperty(widget, Own::TextRole).toBool() || !qobject_cast<QLabel *>(widget))
         return false;
-    const QString role = widget->property(kRoleProperty).toString();
+    const QString role = ownProperty(widget, Own::Role).toString();
     if (!isTextRole(role))
         return false;
     const QString current = widget->styleSheet();
-    const QString applied = widget->property(kAppliedProperty).toString();
+    const QString applied = ownProperty(widget, Own::Applied).toString();
     if ((!current.isEmpty() && applied != current) || sheetAbove(widget))
         return false;
     const bool dark = theme == Theme::Dark;
     QColor colour = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
     if (const QString custom = customStyleSheet(widget, theme); !custom.isEmpty()) {
-        const QColor own = widget->property(dark ? kDarkColourProperty : kLightColourProperty).value<QColor>();
-        if (!own.isValid() || custom != textColourSheet(role, own))
+        const QColor own = ownProperty(widget, dark ? Own::DarkColour : Own::LightColour).value<QColor>();
+        if (!own.isValid() || !sameText(custom, textColourSheet(role, own)))
             return false;
         colour = own;
     }
@@ -1377,9 +1451,9 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
     if (!current.isEmpty())
         widget->setStyleSheet(QString());
     if (!applied.isEmpty())
-        widget->setProperty(kAppliedProperty, QString());
+        setOwnProperty(widget, Own::Applied, QString());
     if (isDirty(widget))
-        widget->setProperty(kDirtyProperty, false);
+        setOwnProperty(widget, Own::Dirty, false);
     // The palette Qt makes of the role's rules: the colour in every state, the disabled one too,
     // for the text roles (a placeholder at half its opacity), and a transparent background, which
     // a label shown as a window of its own paints.
@@ -1408,9 +1482,9 @@ void StyleSheetManager::followShape(QWidget *widget)
     if (!childlessCuts().contains(widget) || !isRegistered(widget) || isDirty(widget))
         return;
     const QString current = widget->styleSheet();
-    if (widget->property(kAppliedProperty).toString() != current)
+    if (ownProperty(widget, Own::Applied).toString() != current)
         return;
-    const Theme theme = widget->property(kThemeProperty).toString() == QLatin1String("dark") ? Theme::Dark : Theme::Light;
+    const Theme theme = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark") ? Theme::Dark : Theme::Light;
     const QString text = LumoraStyleSheet::compose(widget, sourceForWidget(widget), theme);
     if (!sameText(text, current))
         updateWidget(widget, theme);
@@ -1438,7 +1512,7 @@ void StyleSheetManager::updateAll(Theme theme, bool lazy)
         if (!entry)
             continue;
         if (lazy && !entry->isVisible())
-            entry->setProperty(kDirtyProperty, true);
+            setOwnProperty(entry, Own::Dirty, true);
         else
             updateWidget(entry, theme);
     }
@@ -1502,24 +1576,25 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
         // A sheet set above a label styled by its palette (on an ancestor, the application)
         // would rank above its colour; it takes its role's sheet again.
         if (paletteStyled().contains(widget) && sheetAbove(widget)) {
-            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }
         break;
     case QEvent::ParentChange:
         // A part that took its rules from its parent needs them from elsewhere once moved; a
         // label styled by its palette may have come under a sheet.
-        if ((widget->property(kFromParentProperty).toBool() && isCarriedRole(widget->property(kRoleProperty).toString()))
+        if ((ownProperty(widget, Own::FromParent).toBool() && isCarriedRole(ownProperty(widget, Own::Role).toString()))
             || (paletteStyled().contains(widget) && sheetAbove(widget))) {
-            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }
         break;
     case QEvent::DynamicPropertyChange: {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        forgetOwnProperty(widget, name);
         // A widget's sheet holds only its own role's rules, so a new role needs a new sheet.
         if (name == kRoleProperty) {
-            const bool dark = widget->property(kThemeProperty).toString() == QLatin1String("dark");
+            const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         } else if (!name.startsWith("lqw") && !name.startsWith("_q_")) {
             LumoraStyleSheet::polish(widget);

@@ -10,6 +10,7 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "runtime/layer_repaint.h"
+#include "widgets/cached_layer.h"
 #include "widgets/display_helpers.h"
 
 #include <QBoxLayout>
@@ -113,10 +114,10 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     layout->addStretch();
 
     repaintOnThemeChange(this);
-    // The greys, the badge tint and the accent all derive from the theme.
+    // Of what a display shows, only the greys, the badge tint and the accent derive from the theme.
     LumoraQt::ThemeManager *manager = LumoraQt::ThemeManager::instance();
-    connect(manager, &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] { apply(); });
-    connect(manager, &LumoraQt::ThemeManager::accentColorChanged, this, [this] { apply(); });
+    connect(manager, &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] { recolour(); });
+    connect(manager, &LumoraQt::ThemeManager::accentColorChanged, this, [this] { recolour(); });
 }
 
 void NumericDisplayWidget::applyBoundValue(const QVariant &value, const BindingEntry &binding)
@@ -176,59 +177,72 @@ void NumericDisplayWidget::apply()
     update();
 }
 
-void NumericDisplayWidget::showValue(const QVariant &value)
+NumericDisplayWidget::Look NumericDisplayWidget::lookOf(const QVariant &value) const
 {
     const QString displayFormat = text("displayFormat");
     const QVariant formatted = formatDisplayValue(value, displayFormat, text("decimals"));
-    QString shown = isShowable(formatted) ? displayString(formatted) : kNoValue.toString();
-    QColor colour = accentColor();
+    Look look{isShowable(formatted) ? displayString(formatted) : kNoValue.toString(), accentColor()};
     bool grey = isGreyStatus(bindingStatus());
 
     if (!m_ranges.isEmpty()) {
         if (const std::optional<double> x = bindingFloat(value)) {
             const QColor rangeColour = QColor::fromString(rangeColor(m_ranges, *x));
             if (rangeColour.isValid())
-                colour = rangeColour;
+                look.colour = rangeColour;
             // A text rounded across a threshold would contradict its own colour.
             if (displayFormat == DisplayFormat::Automatic)
-                shown = rangeDisplayText(m_ranges, *x, shown);
+                look.shown = rangeDisplayText(m_ranges, *x, look.shown);
         } else {
-            shown = kNoValue.toString();
+            look.shown = kNoValue.toString();
             grey = true;
         }
     } else if (displayFormat == kEnumFormat && value.isValid()) {
         const auto entry = m_enumTexts.constFind(valueTextKey(value));
         if (entry != m_enumTexts.cend()) {
-            shown = entry->text;
+            look.shown = entry->text;
             const QColor entryColour = QColor::fromString(entry->color);
             if (entryColour.isValid())
-                colour = entryColour;
+                look.colour = entryColour;
         } else {
             if (const QString unknown = text("unknownText"); !unknown.isEmpty())
-                shown = unknown;
+                look.shown = unknown;
             else if (!text("enumTable").isEmpty())
-                shown = translated("未知状态（%1）").arg(shown);
+                look.shown = translated("未知状态（%1）").arg(look.shown);
             const QColor unknownColour = QColor::fromString(text("unknownColor"));
             if (unknownColour.isValid())
-                colour = unknownColour;
+                look.colour = unknownColour;
         }
     }
 
     if (grey) {
-        colour = isDarkTheme() ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x90, 0x90, 0x90);
+        look.colour = isDarkTheme() ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x90, 0x90, 0x90);
         const BindingStatus status = bindingStatus();
         if (isGreyStatus(status) && displayFormat == kEnumFormat && !text("enumTable").isEmpty())
-            shown = translated(status == BindingStatus::Waiting ? "待采集" : "数据已过期");
+            look.shown = translated(status == BindingStatus::Waiting ? "待采集" : "数据已过期");
     }
+    return look;
+}
 
+void NumericDisplayWidget::showValue(const QVariant &value)
+{
+    const Look look = lookOf(value);
     // The value changes many times a second: the canvas may repaint it alone, over what is below it.
-    changeLayer(m_valueLabel, [&] { m_valueLabel->setText(shown); });
+    changeLayer(m_valueLabel, [&] { m_valueLabel->setText(look.shown); });
     fitValueFont();
+    m_badge->setText(look.shown);
+    showColour(look.colour);
+}
+
+void NumericDisplayWidget::recolour()
+{
+    showColour(lookOf(m_value).colour);
+}
+
+void NumericDisplayWidget::showColour(const QColor &colour)
+{
     // Rewriting the colour sheet restyles the label: only on a real change.
     if (m_valueLabel->lightColor() != colour || m_valueLabel->darkColor() != colour)
         m_valueLabel->setTextColor(colour, colour);
-    m_badge->setText(shown);
-
     if (!m_badge->isHidden()) {
         m_badge->setCustomBackgroundColor(badgeTint(colour, 255, 0.12), badgeTint(colour, 43, 0.2));
         LumoraQt::LumoraStyleSheet::setCustomStyleSheet(
@@ -581,18 +595,41 @@ void LedWidget::paintEvent(QPaintEvent *event)
                      && m_blinkPhase;
     const bool dark = isDarkTheme();
     const QString shape = text("ledShape");
+    // Each fill and each outline is one cached layer, painted in the order one drawing call with
+    // pen and brush paints them: lamps of one look rasterise once, not once each.
+    const auto layer = [&painter](const char *tag, const QRectF &shape, std::initializer_list<double> values,
+                                  const QPen &pen, const QBrush &brush, const std::function<void(QPainter &)> &draw) {
+        const qreal margin = pen.style() == Qt::NoPen ? 1 : pen.widthF() / 2 + 1;
+        paintCachedLayer(painter, shape.adjusted(-margin, -margin, margin, margin), layerKey(tag, values),
+                         [&](QPainter &target) {
+                             target.setPen(pen);
+                             target.setBrush(brush);
+                             draw(target);
+                         });
+    };
+    // A lamp body: its fill, then its outline.
+    const auto body = [&](const QRectF &shape, std::initializer_list<double> values, const QPen &pen, const QColor &fill,
+                          const std::function<void(QPainter &)> &draw) {
+        layer("led lamp fill", shape, values, Qt::NoPen, fill, draw);
+        layer("led lamp outline", shape, values, pen, Qt::NoBrush, draw);
+    };
 
     if (shape == kShapePill) {
         const QRectF pill(2, 2, width() - 4, height() - 4);
         const double radius = std::min(pill.width(), pill.height()) / 2;
+        QColor fill;
+        QPen pen;
         if (lit) {
-            painter.setBrush(lampColorWithAlpha(c, dark ? 210 : 230));
-            painter.setPen(QPen(c.lighter(130), 1.5));
+            fill = lampColorWithAlpha(c, dark ? 210 : 230);
+            pen = QPen(c.lighter(130), 1.5);
         } else {
-            painter.setBrush(dark ? QColor(0x41, 0x41, 0x41) : QColor(0xD2, 0xD2, 0xD2));
-            painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+            fill = dark ? QColor(0x41, 0x41, 0x41) : QColor(0xD2, 0xD2, 0xD2);
+            pen = QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1);
         }
-        painter.drawRoundedRect(pill, radius, radius);
+        const auto draw = [&](QPainter &target) { target.drawRoundedRect(pill, radius, radius); };
+        layer("led pill fill", pill, {pill.width(), pill.height(), double(fill.rgba())}, Qt::NoPen, fill, draw);
+        layer("led pill outline", pill, {pill.width(), pill.height(), double(pen.color().rgba()), pen.widthF()}, pen,
+              Qt::NoBrush, draw);
         return;
     }
 
@@ -610,49 +647,52 @@ void LedWidget::paintEvent(QPaintEvent *event)
     else
         centre = QPointF(std::max(glow + 1, d * 0.5 + 3), height() * 0.5);
     const QRectF lamp(centre.x() - d / 2, centre.y() - d / 2, d, d);
+    const double shapeCode = shape == kShapeSquare ? 1 : shape == kShapeRounded ? 2 : 0;
 
     if (lit) {
         QRadialGradient gradient(centre, glow);
         gradient.setColorAt(0.5, lampColorWithAlpha(c, 95));
         gradient.setColorAt(1.0, Qt::transparent);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
         if (shape == kShapeSquare || shape == kShapeRounded) {
             const double grow = glow - d / 2;
             const double radius = shape == kShapeRounded ? d * 0.35 : 4;
-            painter.drawRoundedRect(lamp.adjusted(-grow, -grow, grow, grow), radius, radius);
+            const QRectF halo = lamp.adjusted(-grow, -grow, grow, grow);
+            layer("led glow", halo, {shapeCode, centre.x(), centre.y(), d, glow, double(c.rgba())}, Qt::NoPen, gradient,
+                  [&](QPainter &target) { target.drawRoundedRect(halo, radius, radius); });
         } else {
-            painter.drawEllipse(centre, glow, glow);
+            const QRectF halo(centre.x() - glow, centre.y() - glow, 2 * glow, 2 * glow);
+            layer("led glow", halo, {shapeCode, centre.x(), centre.y(), d, glow, double(c.rgba())}, Qt::NoPen, gradient,
+                  [&](QPainter &target) { target.drawEllipse(centre, glow, glow); });
         }
-        painter.setBrush(c);
-    } else {
-        painter.setBrush(dark ? QColor(0x46, 0x46, 0x46) : QColor(0xCD, 0xCD, 0xCD));
     }
-
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 45) : QColor(0, 0, 0, 45), std::max(d / 22, 1.0)));
+    const QColor fill = lit ? c : dark ? QColor(0x46, 0x46, 0x46) : QColor(0xCD, 0xCD, 0xCD);
+    const QPen pen(dark ? QColor(255, 255, 255, 45) : QColor(0, 0, 0, 45), std::max(d / 22, 1.0));
+    const std::initializer_list<double> lampValues{shapeCode, centre.x(), centre.y(), d, double(fill.rgba()),
+                                                   double(pen.color().rgba()), pen.widthF()};
     if (shape == kShapeSquare) {
         const double radius = std::max(d * 0.08, 2.0);
-        painter.drawRoundedRect(lamp, radius, radius);
+        body(lamp, lampValues, pen, fill, [&](QPainter &target) { target.drawRoundedRect(lamp, radius, radius); });
     } else if (shape == kShapeRounded) {
         const double radius = std::max(d * 0.26, 4.0);
-        painter.drawRoundedRect(lamp, radius, radius);
+        body(lamp, lampValues, pen, fill, [&](QPainter &target) { target.drawRoundedRect(lamp, radius, radius); });
     } else {
-        painter.drawEllipse(lamp);
+        body(lamp, lampValues, pen, fill, [&](QPainter &target) { target.drawEllipse(lamp); });
     }
 
     if (d >= 16) {
         QRadialGradient highlight(QPointF(lamp.x() + 0.34 * d, lamp.y() + 0.32 * d), 0.35 * d);
         highlight.setColorAt(0, QColor(255, 255, 255, lit ? 115 : 55));
         highlight.setColorAt(1, Qt::transparent);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(highlight);
         const QRectF inner = lamp.adjusted(1, 1, -1, -1);
-        if (shape == kShapeSquare)
-            painter.drawRoundedRect(inner, 2, 2);
-        else if (shape == kShapeRounded)
-            painter.drawRoundedRect(inner, 0.22 * d, 0.22 * d);
-        else
-            painter.drawEllipse(inner);
+        layer("led highlight", inner, {shapeCode, centre.x(), centre.y(), d, double(lit)}, Qt::NoPen, highlight,
+              [&](QPainter &target) {
+                  if (shape == kShapeSquare)
+                      target.drawRoundedRect(inner, 2, 2);
+                  else if (shape == kShapeRounded)
+                      target.drawRoundedRect(inner, 0.22 * d, 0.22 * d);
+                  else
+                      target.drawEllipse(inner);
+              });
     }
 }
 

@@ -35,7 +35,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The text and the colour a value is shown in.
+    struct Look {
+        QString shown;
+        QColor colour;
+    };
+    Look lookOf(const QVariant &value) const;
     void showValue(const QVariant &value);
+    // Gives the reading the colours of the theme now in force; nothing else a display shows
+    // depends on the theme.
+    void recolour();
+    void showColour(const QColor &colour);
     // Shows the reading a batch put off.
     void showDeferred();
     void fitValueFont();

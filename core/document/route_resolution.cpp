@@ -11,6 +11,7 @@
 #include "core/text/vocabulary.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace tmsl {
 
@@ -96,6 +97,9 @@ struct RouteResolver::Index {
     // endpoint is given: the candidates of nearly every route, which would otherwise be collected
     // anew for each one.
     QList<QPair<QString, QString>> plainCandidates[transportCount][2];
+    // Their card ids: an explicit route is looked up among them, and a transport may have a
+    // hundred candidates.
+    QSet<QString> plainCandidateIds[transportCount][2];
 
     Index(const QJsonArray &tree, const QString &defaultParser)
         : widgets(tree)
@@ -109,9 +113,12 @@ struct RouteResolver::Index {
             return true;
         });
         for (qint32 transport = 0; transport < transportCount; ++transport) {
-            for (int endpointGiven = 0; endpointGiven < 2; ++endpointGiven)
+            for (int endpointGiven = 0; endpointGiven < 2; ++endpointGiven) {
                 plainCandidates[transport][endpointGiven] =
                     connectionsOf(cards, transportOnly(RouteTransport(transport)), endpointGiven != 0);
+                for (const auto &candidate : std::as_const(plainCandidates[transport][endpointGiven]))
+                    plainCandidateIds[transport][endpointGiven].insert(candidate.first);
+            }
         }
         if (firstByCardId.isEmpty())
             return;
@@ -147,6 +154,15 @@ struct RouteResolver::Index {
         if (filter.modbusCriteria || transport < 0 || transport >= transportCount)
             return connectionsOf(cards, filter, endpointGiven);
         return plainCandidates[transport][endpointGiven ? 1 : 0];
+    }
+
+    // The card ids of candidates(filter, endpointGiven), or null where those are collected anew.
+    const QSet<QString> *candidateIds(const RouteFilter &filter, bool endpointGiven) const
+    {
+        const qint32 transport = qint32(filter.transport);
+        if (filter.modbusCriteria || transport < 0 || transport >= transportCount)
+            return nullptr;
+        return &plainCandidateIds[transport][endpointGiven ? 1 : 0];
     }
 
     // The first widget whose "id" is id; empty when none.
@@ -284,6 +300,8 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
 
     // 2. Candidates.
     QList<QPair<QString, QString>> candidates = m_index->candidates(filter, endpointGiven);
+    const QSet<QString> *candidateIds = m_index->candidateIds(filter, endpointGiven);
+    const qsizetype collected = candidates.size();
     const bool broadcast = route.linkId == DataRoute::Broadcast;
     const bool explicitCard = !route.linkId.isEmpty() && !broadcast;
 
@@ -335,8 +353,11 @@ std::optional<DataRoute> RouteResolver::resolve(const RouteFilter &filter, DataR
         route.linkId = candidates.constFirst().first;
     } else {
         // 7. Explicit.
-        const bool listed = std::any_of(candidates.cbegin(), candidates.cend(),
-                                        [&](const auto &candidate) { return candidate.first == route.linkId; });
+        // The candidates collected for the pass by their ids, those added since one by one.
+        const auto named = [&](const auto &candidate) { return candidate.first == route.linkId; };
+        const bool listed = candidateIds ? candidateIds->contains(route.linkId)
+                                               || std::any_of(candidates.cbegin() + collected, candidates.cend(), named)
+                                         : std::any_of(candidates.cbegin(), candidates.cend(), named);
         if (!listed) {
             if (widgets.isEmpty())
                 return route;

@@ -7,6 +7,7 @@
 #include "core/logic/can_binding.h"
 #include "core/logic/value_format.h"
 #include "core/text/hex_text.h"
+#include "core/text/json_members.h"
 #include "core/text/json_number.h"
 #include "core/text/vocabulary.h"
 
@@ -17,21 +18,33 @@ namespace tmsl {
 
 namespace {
 
-QString textOf(const QJsonObject &object, QLatin1StringView key, const QString &fallback = {})
+// The readers take a QJsonObject or a binding's members read out once (JsonMembers).
+template <class Object>
+QString textOf(const Object &object, QLatin1StringView key, const QString &fallback = {})
 {
     const QJsonValue value = object.value(key);
     return value.isString() ? value.toString() : fallback;
 }
 
-qint32 integerOf(const QJsonObject &object, QLatin1StringView key, qint32 fallback)
+template <class Object>
+qint32 integerOf(const Object &object, QLatin1StringView key, qint32 fallback)
 {
     return wholeNumberOr<qint32>(object.value(key), fallback);
 }
 
-double realOf(const QJsonObject &object, QLatin1StringView key, double fallback)
+template <class Object>
+double realOf(const Object &object, QLatin1StringView key, double fallback)
 {
     const QJsonValue value = object.value(key);
     return value.isDouble() ? value.toDouble() : fallback;
+}
+
+// parseHexOrEmpty, with the empty bytes of an absent text made once: most bindings have neither
+// frame header nor frame tail.
+QByteArray hexBytesOf(const QString &text)
+{
+    static const QByteArray none = parseHexOrEmpty(QStringView());
+    return text.isEmpty() ? none : parseHexOrEmpty(text);
 }
 
 // A property in the form a user typed it: the number 2 reads "2", not "2.0".
@@ -157,6 +170,8 @@ struct BindingEntryHead {
     QString jsonPath;
     std::optional<std::pair<CanId, CanSignalDef>> canSignal;
     QString sourceEndpoint;
+    // For an entry, the binding's members, read out once for the thirty fields it asks for.
+    std::optional<JsonMembers> members;
 };
 
 // How much of the head a caller needs: the yes/no question reads only the fields its answer
@@ -174,11 +189,18 @@ std::optional<BindingEntryHead> bindingEntryHead(const QString &widgetType, cons
     const QJsonObject &binding = head.binding;
     if (binding.isEmpty())
         return std::nullopt;
+    const bool entry = use == BindingHeadUse::Entry;
+    // A yes/no question reads a few members and asks the object itself.
+    if (entry)
+        head.members.emplace(binding);
+    const auto text = [&head, &binding](QLatin1StringView key, const QString &fallback = QString()) {
+        return head.members ? textOf(*head.members, key, fallback) : textOf(binding, key, fallback);
+    };
     // An empty text may stand for an absent or non-text mode, which reads as key-value.
     if (knownMode && !knownMode->isEmpty())
         head.mode = *knownMode;
     else
-        head.mode = textOf(binding, QLatin1String("parseMode"), ParseMode::KeyValue);
+        head.mode = text(QLatin1String("parseMode"), ParseMode::KeyValue);
     head.type = widgetType;
     head.properties = properties;
     const QString &mode = head.mode;
@@ -196,18 +218,17 @@ std::optional<BindingEntryHead> bindingEntryHead(const QString &widgetType, cons
     if (!supportsBindingMode(type, mode))
         return std::nullopt;
 
-    const bool entry = use == BindingHeadUse::Entry;
     if (entry || mode == ParseMode::KeyValue || mode == ParseMode::DataPoint || mode == ParseMode::CanField)
-        head.key = textOf(binding, QLatin1String("key"));
+        head.key = text(QLatin1String("key"));
     if (entry || mode == ParseMode::JsonPath)
-        head.jsonPath = textOf(binding, QLatin1String("jsonPath"));
+        head.jsonPath = text(QLatin1String("jsonPath"));
     if (mode == ParseMode::CanSignal)
-        head.canSignal = canSignalOf(binding);
+        head.canSignal = entry ? canSignalOf(*head.members) : canSignalOf(binding);
     if (!bindingComplete(mode, head.key, head.jsonPath, binding, head.canSignal.has_value()))
         return std::nullopt;
 
     if (entry || mode == ParseMode::S7)
-        head.sourceEndpoint = textOf(binding, QLatin1String("sourceEndpoint"));
+        head.sourceEndpoint = text(QLatin1String("sourceEndpoint"));
     if (mode == ParseMode::S7 && !head.sourceEndpoint.isEmpty())
         return std::nullopt;
     return head;
@@ -247,7 +268,7 @@ std::optional<BindingEntry> bindingEntryOfHead(std::optional<BindingEntryHead> h
 {
     if (!head)
         return std::nullopt;
-    const QJsonObject &binding = head->binding;
+    const JsonMembers &binding = *head->members;
     const QString &mode = head->mode;
     const QString &type = head->type;
     const QJsonObject &properties = head->properties;
@@ -262,7 +283,7 @@ std::optional<BindingEntry> bindingEntryOfHead(std::optional<BindingEntryHead> h
         entry.sourceEndpoint = sourceEndpoint;
     }
     if (mode == ParseMode::S7)
-        entry.s7Point = S7::point(binding.value(QLatin1String("s7")).toObject());
+        entry.s7Point = S7::point(head->binding.value(QLatin1String("s7")).toObject());
     entry.widgetId = textOf(widget, QLatin1String("id"));
     entry.widgetType = type;
     if (const WidgetMeta *meta = WidgetRegistry::instance().find(type)) {
@@ -278,8 +299,8 @@ std::optional<BindingEntry> bindingEntryOfHead(std::optional<BindingEntryHead> h
     entry.dataType = textOf(binding, QLatin1String("dataType"), entry.dataType);
     entry.byteOrder = textOf(binding, QLatin1String("byteOrder"), entry.byteOrder);
     entry.expression = textOf(binding, QLatin1String("expression"));
-    entry.frameHeader = parseHexOrEmpty(textOf(binding, QLatin1String("frameHeader")));
-    entry.frameTail = parseHexOrEmpty(textOf(binding, QLatin1String("frameTail")));
+    entry.frameHeader = hexBytesOf(textOf(binding, QLatin1String("frameHeader")));
+    entry.frameTail = hexBytesOf(textOf(binding, QLatin1String("frameTail")));
     entry.mbRegIndex = integerOf(binding, QLatin1String("mbRegIndex"), entry.mbRegIndex);
     entry.mbBit = integerOf(binding, QLatin1String("mbBit"), entry.mbBit);
     entry.mbSlaveFilter = integerOf(binding, QLatin1String("mbSlaveFilter"), entry.mbSlaveFilter);

@@ -31,6 +31,22 @@ CanSignalDef::ValueType valueTypeOf(const QJsonValue &value)
     return CanSignalDef::ValueType::Integer;
 }
 
+// "<id> <start>|<length>", trimmed. Written piece by piece, as arg() would write it: arg() takes
+// the lowest marker left, so an identifier with a marker of its own goes through arg() itself.
+QString signalName(const QString &id, qint32 start, qint32 length)
+{
+    if (id.contains(QLatin1Char('%')))
+        return QStringLiteral("%1 %2|%3").arg(id).arg(start).arg(length).trimmed();
+    QString name;
+    name.reserve(id.size() + 24);
+    name += id;
+    name += QLatin1Char(' ');
+    name += QString::number(start);
+    name += QLatin1Char('|');
+    name += QString::number(length);
+    return std::move(name).trimmed();
+}
+
 // A transport's own wire frame, as opposed to the message it reassembled.
 bool isTransportWireFrame(const CanFrame &frame)
 {
@@ -39,13 +55,17 @@ bool isTransportWireFrame(const CanFrame &frame)
 
 } // namespace
 
-std::optional<QByteArray> canBindingPrefix(const QJsonObject &binding, QString *error)
+namespace {
+
+// The readers below for a QJsonObject and for its members read out once.
+template <class Binding>
+std::optional<QByteArray> prefixOf(const Binding &binding, QString *error)
 {
-    const auto it = binding.constFind(QLatin1String("canPrefix"));
-    if (it == binding.constEnd())
+    const QJsonValue value = binding.value(QLatin1String("canPrefix"));
+    if (value.isUndefined())
         return QByteArray();
-    if (it->isString()) {
-        const QString text = it->toString();
+    if (value.isString()) {
+        const QString text = value.toString();
         qsizetype digits = 0;
         for (const QChar c : text) {
             if (!c.isSpace())
@@ -60,19 +80,16 @@ std::optional<QByteArray> canBindingPrefix(const QJsonObject &binding, QString *
     return std::nullopt;
 }
 
-std::optional<CanSignalDef> canBitField(const QJsonObject &binding, QString *error)
+template <class Binding>
+std::optional<CanSignalDef> bitFieldOf(const Binding &binding, QString *error)
 {
-    if (!canBindingPrefix(binding, error))
+    if (!prefixOf(binding, error))
         return std::nullopt;
     CanSignalDef signal;
     const qint32 start = wholeNumberOr<qint32>(binding.value(QLatin1String("canStartBit")), 0);
     const qint32 length = wholeNumberOr<qint32>(binding.value(QLatin1String("canBitLength")), 0);
     signal.valueType = valueTypeOf(binding.value(QLatin1String("canValueType")));
-    signal.name = QStringLiteral("%1 %2|%3")
-                      .arg(binding.value(QLatin1String("canId")).toString())
-                      .arg(start)
-                      .arg(length)
-                      .trimmed();
+    signal.name = signalName(binding.value(QLatin1String("canId")).toString(), start, length);
     signal.startBit = start;
     signal.length = length;
 
@@ -106,15 +123,48 @@ std::optional<CanSignalDef> canBitField(const QJsonObject &binding, QString *err
     return signal;
 }
 
-std::optional<std::pair<CanId, CanSignalDef>> canSignalOf(const QJsonObject &binding, QString *error)
+template <class Binding>
+std::optional<std::pair<CanId, CanSignalDef>> signalOf(const Binding &binding, QString *error)
 {
     const auto id = Can::parseId(binding.value(QLatin1String("canId")).toString(), error);
     if (!id)
         return std::nullopt;
-    auto signal = canBitField(binding, error);
+    auto signal = bitFieldOf(binding, error);
     if (!signal)
         return std::nullopt;
     return std::pair{*id, std::move(*signal)};
+}
+
+} // namespace
+
+std::optional<QByteArray> canBindingPrefix(const QJsonObject &binding, QString *error)
+{
+    return prefixOf(binding, error);
+}
+
+std::optional<QByteArray> canBindingPrefix(const JsonMembers &binding, QString *error)
+{
+    return prefixOf(binding, error);
+}
+
+std::optional<CanSignalDef> canBitField(const QJsonObject &binding, QString *error)
+{
+    return bitFieldOf(binding, error);
+}
+
+std::optional<CanSignalDef> canBitField(const JsonMembers &binding, QString *error)
+{
+    return bitFieldOf(binding, error);
+}
+
+std::optional<std::pair<CanId, CanSignalDef>> canSignalOf(const QJsonObject &binding, QString *error)
+{
+    return signalOf(binding, error);
+}
+
+std::optional<std::pair<CanId, CanSignalDef>> canSignalOf(const JsonMembers &binding, QString *error)
+{
+    return signalOf(binding, error);
 }
 
 QString canSignalProblem(const QJsonObject &binding)

@@ -7,6 +7,7 @@
 
 #include "core/can/can_frame.h"
 #include "core/can/can_signal.h"
+#include "core/text/json_members.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -29,6 +30,11 @@ std::optional<CanSignalDef> canBitField(const QJsonObject &binding, QString *err
 
 // The identifier and bit field; nothing with the first problem, the identifier checked first.
 std::optional<std::pair<CanId, CanSignalDef>> canSignalOf(const QJsonObject &binding, QString *error = nullptr);
+
+// The same three over a binding's members read out once.
+std::optional<QByteArray> canBindingPrefix(const JsonMembers &binding, QString *error = nullptr);
+std::optional<CanSignalDef> canBitField(const JsonMembers &binding, QString *error = nullptr);
+std::optional<std::pair<CanId, CanSignalDef>> canSignalOf(const JsonMembers &binding, QString *error = nullptr);
 
 // The first problem of the inline signal; empty when it is usable.
 QString canSignalProblem(const QJsonObject &binding);

@@ -154,11 +154,15 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
             row.source = displayString(point.value(QLatin1StringView("initialValue")).toVariant());
             break;
         case PointMode::Device: {
-            row.sourceCardId = binding.value(QLatin1StringView("sourceCardId")).toString();
-            row.endpoint = binding.value(QLatin1StringView("sourceEndpoint")).toString();
-            // Read once for both the source text and the route.
             const std::optional<BindingEntry> entry = pointReadingBinding(binding);
-            row.source = dataPointSourceText(entry);
+            // The entry holds both texts as written, unless it reads another point.
+            if (entry && entry->parseMode != ParseMode::DataPoint) {
+                row.sourceCardId = entry->sourceCardId;
+                row.endpoint = entry->sourceEndpoint;
+            } else {
+                row.sourceCardId = binding.value(QLatin1StringView("sourceCardId")).toString();
+                row.endpoint = binding.value(QLatin1StringView("sourceEndpoint")).toString();
+            }
             if (!resolver)
                 resolver.emplace(project.widgets, project.parserType());
             DataRoute route;
@@ -195,6 +199,13 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
         insertedFrom = prefix;
         insertedTo = newEnd;
         beginInsertRows(QModelIndex(), int(prefix), int(newEnd - 1));
+        if (m_rows.isEmpty()) {
+            // The first update: the new list becomes the rows.
+            m_rows = std::move(fresh);
+            m_foldedSearch = QStringList(m_rows.size(), QString());
+            endInsertRows();
+            return false;
+        }
         m_rows.insert(prefix, newEnd - prefix, PointRow());
         m_foldedSearch.insert(prefix, newEnd - prefix, QString());
         for (qsizetype row = prefix; row < newEnd; ++row)
@@ -227,10 +238,16 @@ bool PointTableModel::update(const Project &project, const QList<ProjectIssue> &
     return false;
 }
 
+QString PointRow::sourceText() const
+{
+    return mode == PointMode::Device ? dataPointSourceText(pointReadingBinding(binding)) : source;
+}
+
 QString PointRow::searchText() const
 {
     QString text;
-    for (const QString *part : {&name, &group, &sourceCardId, &resolvedCardId, &endpoint, &source, &unit}) {
+    const QString described = sourceText();
+    for (const QString *part : {&name, &group, &sourceCardId, &resolvedCardId, &endpoint, &described, &unit}) {
         text += *part;
         text += QLatin1Char('\n');
     }
@@ -277,7 +294,7 @@ QVariant PointTableModel::data(const QModelIndex &index, int role) const
         case 4:
             return row.mode == PointMode::Device ? connectionText(row) : QString();
         case 5:
-            return row.source;
+            return row.sourceText();
         case 6:
             return row.unit;
         case 7:

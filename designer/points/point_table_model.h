@@ -42,6 +42,8 @@ struct PointRow {
     QString sourceCardId;
     QString endpoint;
     QString resolvedCardId;
+    // Formula and parameter points: the expression, or the initial value as shown. Empty for a
+    // device point, whose source is its binding (see sourceText).
     QString source;
     QString unit;
     // The point's binding, as stored.
@@ -52,9 +54,14 @@ struct PointRow {
     // A device point without a usable connection: a source issue, a source problem or no card.
     bool unassigned = false;
 
-    // name, group, sourceCardId, resolvedCardId, endpoint, source, unit and the binding as compact
-    // JSON, one per line: what the search text is looked for in. Made when asked for, as most
-    // updates are never searched.
+    // What the source column shows: source, or for a device point its binding described as
+    // dataPointSourceText describes it. Described when asked for, as a view asks only for the
+    // rows it shows.
+    QString sourceText() const;
+
+    // name, group, sourceCardId, resolvedCardId, endpoint, sourceText, unit and the binding as
+    // compact JSON, one per line: what the search text is looked for in. Made when asked for, as
+    // most updates are never searched.
     QString searchText() const;
 
     // Whether the row lies in a navigation scope: ["group", g], ["card", c], ["card", c, e],

@@ -33,7 +33,7 @@ private:
 };
 
 // Open below 80 green, red from 80 on.
-QList<ColorRange> greenThenRed()
+QList<ColorRange> greenThenRedRanges()
 {
     return {{-std::numeric_limits<double>::infinity(), QStringLiteral("#00ff00")}, {80, QStringLiteral("#ff0000")}};
 }
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(rangeDisplayText(greenThenRed(), value, text), shown);
+        QCOMPARE(rangeDisplayText(greenThenRedRanges(), value, text), shown);
     }
 
     void withoutRangesTheTextStays()

@@ -13,6 +13,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
+#include "widgets/cached_layer.h"
 #include "widgets/widget_factory.h"
 
 #include <QApplication>
@@ -649,6 +650,70 @@ private Q_SLOTS:
         QCOMPARE(label->font().pixelSize(), 14);
         widget->setProperties(QJsonObject{{"fontSize", 200}});
         QCOMPARE(label->font().pixelSize(), 64);
+    }
+
+    // ---- Theme switches ----
+
+    void aLiveThemeSwitchLooksLikeWidgetsBuiltInTheNewTheme_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("waiting");
+
+        const QSize card(180, 110);
+        QTest::newRow("display, ranges")
+            << "NumericDisplay"
+            << QJsonObject{{"title", "温度"}, {"unit", "°C"}, {"value", 85}, {"colorRanges", greenThenRed()}} << card << false;
+        QTest::newRow("display, accent") << "NumericDisplay" << QJsonObject{{"title", "压力"}, {"value", 12.5}} << card << false;
+        QTest::newRow("display, outlined, waiting")
+            << "NumericDisplay" << QJsonObject{{"cardStyle", "描边"}, {"value", 3}} << card << true;
+        QTest::newRow("display, badge")
+            << "NumericDisplay" << QJsonObject{{"displayStyle", "状态徽标"}, {"title", "状态"}, {"value", 85}, {"colorRanges", greenThenRed()}}
+            << QSize(200, 40) << false;
+        QTest::newRow("lamp, lit") << "LEDIndicator" << QJsonObject{{"label", "运行"}, {"on", true}} << QSize(160, 90) << false;
+        QTest::newRow("lamp, off") << "LEDIndicator" << QJsonObject{{"label", "运行"}, {"on", false}} << QSize(160, 90) << false;
+        QTest::newRow("lamp, square, label below")
+            << "LEDIndicator" << QJsonObject{{"label", "泵"}, {"ledShape", "方形"}, {"labelPosition", "底部"}, {"color", "red"}}
+            << QSize(90, 90) << false;
+        QTest::newRow("lamp, rounded, no label")
+            << "LEDIndicator" << QJsonObject{{"ledShape", "圆角方形"}, {"labelPosition", "隐藏"}} << QSize(60, 60) << false;
+        QTest::newRow("lamp, pill") << "LEDIndicator" << QJsonObject{{"label", "报警"}, {"ledShape", "胶囊灯牌"}} << QSize(140, 30)
+                                    << false;
+        QTest::newRow("lamp, waiting") << "LEDIndicator" << QJsonObject{{"label", "运行"}} << QSize(160, 60) << true;
+    }
+    void aLiveThemeSwitchLooksLikeWidgetsBuiltInTheNewTheme()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, properties);
+        QFETCH(QSize, size);
+        QFETCH(bool, waiting);
+
+        // The canvas around the widget too: its background follows the theme.
+        const auto built = [&] {
+            auto widget = place<HmiWidget>(type.toLatin1().constData(), properties, size);
+            if (widget && waiting)
+                widget->setBindingStatus(Status::Waiting);
+            QApplication::processEvents();
+            return widget;
+        };
+        const auto look = [](const Placed<HmiWidget> &widget) {
+            return widget.canvas->grab(widget->geometry()).toImage();
+        };
+        auto live = built();
+        QVERIFY(live);
+        const QImage light = look(live);
+        for (const bool dark : {true, false}) {
+            setTheme(dark);
+            QApplication::processEvents();
+            const QImage switched = look(live);
+            // Painted from nothing, not from what the switched widget left in the layer cache.
+            clearCachedLayers();
+            auto fresh = built();
+            QVERIFY(fresh);
+            QCOMPARE(switched, look(fresh));
+        }
+        QCOMPARE(look(live), light);
     }
 
     // ---- End to end ----

@@ -5,6 +5,8 @@
 
 #include "core/diagnostics/project_diagnostics.h"
 #include "core/document/project.h"
+#include "core/logic/binding.h" // completes the entry project_logic.h names
+#include "core/logic/project_logic.h"
 #include "tests/support/test_main.h"
 
 #include <QIcon>
@@ -389,6 +391,25 @@ private Q_SLOTS:
         // A formula keeps no connection even when its binding names one.
         QCOMPARE(model.rows().constFirst().sourceCardId, QString());
         QVERIFY(!model.rows().constFirst().matches({"card", "tcp1"}));
+    }
+
+    void deviceRowsShowTheirBindingDescribed()
+    {
+        PointTableModel model;
+        const QJsonArray points = array(R"([{"name": "t", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8,
+                                                                      "sourceCardId": "can1", "sourceEndpoint": "CAN1"}},
+                                            {"name": "p", "binding": {"parseMode": "JSON路径", "jsonPath": "$.p"}},
+                                            {"name": "k", "binding": {"key": "k1", "sourceCardId": "tcp1"}},
+                                            {"name": "none"}])");
+        inspect(model, projectOf(points, cards()));
+        const QStringList described{"can1 · CAN1 · 0x123 · 起始位 0 · 8 位", "自动匹配唯一连接 · $.p", "tcp1 · k1", "未配置"};
+        for (int row = 0; row < 4; ++row) {
+            const QJsonObject binding = points.at(row).toObject().value(QStringLiteral("binding")).toObject();
+            QCOMPARE(dataPointSourceText(binding), described.at(row));
+            QCOMPARE(model.data(model.index(row, 5)).toString(), described.at(row));
+            QCOMPARE(model.rows().at(row).sourceText(), described.at(row));
+            QVERIFY(model.rows().at(row).searchText().contains(described.at(row)));
+        }
     }
 
     void cellsCarryTextsNameAndIssuesOnly()
