@@ -55,6 +55,21 @@ bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString
     return link.connectTo(settings) && waitConnected(link);
 }
 
+// count QoS 0 publishes on topic "burst", "n=<sequence><tail>", one after another; the size of
+// each packet goes to sizes when given.
+QByteArray burstOf(qint64 count, const QByteArray &tail = {}, QList<qsizetype> *sizes = nullptr)
+{
+    QByteArray burst;
+    for (qint64 n = 0; n < count; ++n) {
+        const QByteArray packet =
+            Mqtt::encodePublish({QStringLiteral("burst"), "n=" + QByteArray::number(n) + tail, 0, 0, false, false});
+        if (sizes)
+            sizes->append(packet.size());
+        burst += packet;
+    }
+    return burst;
+}
+
 QTimer *timer(MqttLink &link, const char *name)
 {
     return link.findChild<QTimer *>(QString::fromLatin1(name));
@@ -654,14 +669,8 @@ private Q_SLOTS:
         MqttLink link;
         QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
         constexpr qint64 kMessages = 20000;
-        QByteArray burst;
         QList<qsizetype> packetSizes;
-        for (qint64 n = 0; n < kMessages; ++n) {
-            const QByteArray packet = Mqtt::encodePublish(
-                {QStringLiteral("burst"), "n=" + QByteArray::number(n) + ",pad=0123456789", 0, 0, false, false});
-            packetSizes.append(packet.size());
-            burst += packet;
-        }
+        const QByteArray burst = burstOf(kMessages, ",pad=0123456789", &packetSizes);
         QVERIFY(burst.size() > 4 * kReadSliceBytes);
 
         // The turns of the event loop, told by a zero timer, and the bytes handed over in each.
@@ -719,9 +728,7 @@ private Q_SLOTS:
         MqttLink link;
         QVERIFY(connectSubscribed(link, stub, QStringLiteral("burst")));
         constexpr qint64 kMessages = 3000;
-        QByteArray burst;
-        for (qint64 n = 0; n < kMessages; ++n)
-            burst += Mqtt::encodePublish({QStringLiteral("burst"), "n=" + QByteArray::number(n), 0, 0, false, false});
+        const QByteArray burst = burstOf(kMessages);
         LatestShown display;
         QList<qint64> received;
         connect(&link, &Link::messageReceived, this, [&](const Message &message) {
