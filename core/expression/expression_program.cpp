@@ -1527,13 +1527,45 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
 
 bool ExpressionProgram::parses() const { return code().root >= 0; }
 
+// A numeric text on a number sample is most conversions; the numeric form gives the same double
+// without building values for the tree.
+bool ExpressionProgram::evaluateSampleAsNumber(const QVariant &value, double *result) const
+{
+    if (code().numberSteps.isEmpty())
+        return false;
+    double number = 0.0;
+    const int type = value.typeId();
+    if (type == QMetaType::Double) {
+        if (!evaluateNumber(*static_cast<const double *>(value.constData()), &number))
+            return false;
+    } else {
+        const Value sample = type == QMetaType::LongLong
+                                 ? integerValue(*static_cast<const qlonglong *>(value.constData()))
+                                 : fromVariant(value);
+        if (sample.kind == Kind::Real) {
+            if (!evaluateNumber(sample.real, &number))
+                return false;
+        } else if (!isIntegral(sample) || !evaluateIntegralAsReal(double(sample.integer), &number)) {
+            return false;
+        }
+    }
+    *result = number;
+    return true;
+}
+
 QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
 {
+    double number = 0.0;
+    if (evaluateSampleAsNumber(value, &number))
+        return number;
     return run(code(), value, NamedLookup{code(), lookup});
 }
 
 QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
 {
+    double number = 0.0;
+    if (evaluateSampleAsNumber(value, &number))
+        return number;
     return run(code(), value, lookup);
 }
 

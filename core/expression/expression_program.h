@@ -103,6 +103,7 @@ public:
 
 private:
     const Code &code() const;
+    bool evaluateSampleAsNumber(const QVariant &value, double *result) const;
     bool evaluateNumberInSteps(double value, double *result) const;
     bool evaluatePointNumbersInSteps(const double *operands, double *result) const;
     bool evaluatePointTruthInSteps(const double *operands, double *result) const;

@@ -11,35 +11,6 @@
 
 namespace tmsl::expression_internal {
 
-Value fromVariant(const QVariant &variant)
-{
-    // The stored value is read directly: the converting accessors cost more than the rest of an
-    // evaluation of a short formula.
-    const void *data = variant.constData();
-    switch (variant.typeId()) {
-    case QMetaType::Bool:
-        return booleanValue(*static_cast<const bool *>(data));
-    case QMetaType::Int:
-        return integerValue(*static_cast<const int *>(data));
-    case QMetaType::UInt:
-        return integerValue(*static_cast<const uint *>(data));
-    case QMetaType::LongLong:
-        return integerValue(*static_cast<const qlonglong *>(data));
-    case QMetaType::ULongLong: {
-        const quint64 number = *static_cast<const qulonglong *>(data);
-        if (number <= quint64(kIntegerMax))
-            return integerValue(qint64(number));
-        return realValue(double(number));
-    }
-    case QMetaType::Double:
-        return realValue(*static_cast<const double *>(data));
-    case QMetaType::Float:
-        return realValue(double(*static_cast<const float *>(data)));
-    default:
-        return errorValue();
-    }
-}
-
 QVariant toVariant(const Value &v)
 {
     switch (v.kind) {

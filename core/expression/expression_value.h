@@ -46,7 +46,35 @@ enum class Op { Add, Subtract, Multiply, Divide, FloorDivide, Modulo, Power, Bit
 enum class Comparison { LessEqual, GreaterEqual, Equal, NotEqual, Less, Greater };
 
 // The usable sample and look-up types; anything else is an error value.
-Value fromVariant(const QVariant &variant);
+inline Value fromVariant(const QVariant &variant)
+{
+    // The stored value is read directly: the converting accessors cost more than the rest of an
+    // evaluation of a short formula.
+    const void *data = variant.constData();
+    switch (variant.typeId()) {
+    case QMetaType::Bool:
+        return booleanValue(*static_cast<const bool *>(data));
+    case QMetaType::Int:
+        return integerValue(*static_cast<const int *>(data));
+    case QMetaType::UInt:
+        return integerValue(*static_cast<const uint *>(data));
+    case QMetaType::LongLong:
+        return integerValue(*static_cast<const qlonglong *>(data));
+    case QMetaType::ULongLong: {
+        const quint64 number = *static_cast<const qulonglong *>(data);
+        if (number <= quint64(kIntegerMax))
+            return integerValue(qint64(number));
+        return realValue(double(number));
+    }
+    case QMetaType::Double:
+        return realValue(*static_cast<const double *>(data));
+    case QMetaType::Float:
+        return realValue(double(*static_cast<const float *>(data)));
+    default:
+        return errorValue();
+    }
+}
+
 // A qint64, a bool or a finite double; invalid for everything else.
 QVariant toVariant(const Value &v);
 

@@ -26,6 +26,13 @@ QList<QVariant> samples()
         QVariant::fromValue<int>(3),
         QVariant::fromValue<float>(1.5f),
         QVariant::fromValue<short>(2),
+        // Where a number sample's fast form could part from the tree: rounding above 2^53,
+        // overflow to infinity, a NaN, a negative zero.
+        integer(std::numeric_limits<qint64>::max()),
+        integer((qint64(1) << 53) + 1),
+        real(1e308),
+        real(std::numeric_limits<double>::quiet_NaN()),
+        real(-0.0),
         QStringLiteral("12"),
         QVariant::fromValue(nullptr),
     };
