@@ -9,14 +9,42 @@ namespace tmsl {
 
 namespace {
 
+// Byte-at-a-time tables: the checksum runs on every received frame.
+template<typename Crc, typename Step>
+constexpr std::array<Crc, 256> crcTable(Step step)
+{
+    std::array<Crc, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = step(i);
+    return table;
+}
+
+constexpr auto kCrc16ModbusTable = crcTable<quint16>([](int i) {
+    quint16 crc = quint16(i);
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    return crc;
+});
+
+constexpr auto kCrc16CcittTable = crcTable<quint16>([](int i) {
+    quint16 crc = quint16(i << 8);
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    return crc;
+});
+
+constexpr auto kCrc8Table = crcTable<quint8>([](int i) {
+    quint8 crc = quint8(i);
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 0x80) ? quint8((crc << 1) ^ 0x07) : quint8(crc << 1);
+    return crc;
+});
+
 quint16 crc16Modbus(QByteArrayView bytes)
 {
     quint16 crc = 0xFFFF;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
+    for (const char byte : bytes)
+        crc = quint16((crc >> 8) ^ kCrc16ModbusTable[(crc ^ quint8(byte)) & 0xFF]);
     return crc;
 }
 
@@ -112,22 +140,16 @@ quint16 hexChecksum(HexChecksum kind, QByteArrayView bytes)
     }
     case HexChecksum::Crc8: {
         quint8 crc = 0;
-        for (const char byte : bytes) {
-            crc ^= quint8(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x80) ? quint8((crc << 1) ^ 0x07) : quint8(crc << 1);
-        }
+        for (const char byte : bytes)
+            crc = kCrc8Table[crc ^ quint8(byte)];
         return crc;
     }
     case HexChecksum::Crc16Modbus:
         return crc16Modbus(bytes);
     case HexChecksum::Crc16Ccitt: {
         quint16 crc = 0xFFFF;
-        for (const char byte : bytes) {
-            crc ^= quint16(quint8(byte) << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-        }
+        for (const char byte : bytes)
+            crc = quint16((crc << 8) ^ kCrc16CcittTable[((crc >> 8) ^ quint8(byte)) & 0xFF]);
         return crc;
     }
     default:

@@ -81,6 +81,41 @@ private Q_SLOTS:
         QCOMPARE(int(hexChecksum(HexChecksum(kind), bytes)), value);
     }
 
+    // Every byte value after every register state: the byte-at-a-time tables against the bit loop.
+    void crcsAgreeWithTheBitwiseDefinition_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("crc8") << int(HexChecksum::Crc8);
+        QTest::newRow("crc16 modbus") << int(HexChecksum::Crc16Modbus);
+        QTest::newRow("crc16 ccitt") << int(HexChecksum::Crc16Ccitt);
+    }
+    void crcsAgreeWithTheBitwiseDefinition()
+    {
+        QFETCH(int, kind);
+        const auto bitwise = [kind](QByteArrayView bytes) {
+            quint16 crc = kind == int(HexChecksum::Crc8) ? 0 : 0xFFFF;
+            for (const char byte : bytes) {
+                for (int bit = 0; bit < 8; ++bit) {
+                    const bool in = (quint8(byte) >> (kind == int(HexChecksum::Crc16Modbus) ? bit : 7 - bit)) & 1;
+                    if (kind == int(HexChecksum::Crc8))
+                        crc = quint16((((crc >> 7) & 1) != in) ? ((crc << 1) ^ 0x07) & 0xFF : (crc << 1) & 0xFF);
+                    else if (kind == int(HexChecksum::Crc16Modbus))
+                        crc = ((crc & 1) != in) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+                    else
+                        crc = (((crc >> 15) & 1) != in) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+                }
+            }
+            return int(crc);
+        };
+        QByteArray bytes;
+        for (int prefix = 0; prefix < 256; prefix += 17) {
+            for (int value = 0; value < 256; ++value) {
+                bytes = QByteArray(1, char(prefix)) + QByteArray(prefix % 5, char(value ^ 0x5A)) + char(value);
+                QCOMPARE(int(hexChecksum(HexChecksum(kind), bytes)), bitwise(bytes));
+            }
+        }
+    }
+
     void modbusCrcAndLrcBytes()
     {
         QCOMPARE(modbusCrc(QByteArray::fromHex("010300000001")), QByteArray::fromHex("840A"));
