@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -177,6 +178,10 @@ HexFrameParser::HexFrameParser(HexFrameConfig config)
     })
     , m_footerDelimited(m_config.fixedLength == 0 && m_config.lengthOffset < 0 && !m_config.footer.isEmpty())
 {
+    QSet<QString> names;
+    for (const HexField &field : m_config.fields)
+        names.insert(field.name);
+    m_distinctFieldNames = names.size() == m_config.fields.size();
 }
 
 bool HexFrameParser::hasLengthInformation() const
@@ -432,13 +437,17 @@ QList<QByteArray> HexFrameParser::flush()
 Message HexFrameParser::decodeFields(QByteArrayView frame) const
 {
     Message message;
+    message.reserve(m_config.fields.size());
     const qint64 bodyEnd = frame.size() - m_layout.footerSize - m_layout.checksumSize;
     const QByteArrayView payload =
         m_layout.headerSize < bodyEnd ? frame.sliced(m_layout.headerSize, bodyEnd - m_layout.headerSize) : QByteArrayView();
     for (const HexField &field : m_config.fields) {
         if (qint64(field.offset) + field.size > payload.size())
             continue;
-        message.insert(field.name, fieldValue(field, payload.sliced(field.offset, field.size)));
+        if (m_distinctFieldNames)
+            message.emplaceNew(field.name, fieldValue(field, payload.sliced(field.offset, field.size)));
+        else
+            message.insert(field.name, fieldValue(field, payload.sliced(field.offset, field.size)));
     }
     return message;
 }

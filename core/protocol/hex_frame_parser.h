@@ -117,6 +117,8 @@ private:
     Matcher m_matcher;
     // Frames end only at the footer: no fixed length, no length field.
     bool m_footerDelimited = false;
+    // No two fields share a name, so decodeFields appends without searching the message.
+    bool m_distinctFieldNames = false;
     Buffer m_buffer;
 };
 
