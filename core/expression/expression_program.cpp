@@ -4,9 +4,11 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -576,15 +578,20 @@ struct NamedLookup {
     QVariant operator()(qint32 position) const { return lookup(code.names.at(position)); }
 };
 
-// Whether the text has the same value for every integral sample (an integer or a truth value) as
-// for that sample given as a real. apply computes an operator on reals alike for both as soon as
-// it is a division or the other operand is never integral, so the sample may meet only those; used
-// anywhere else (alone, negated, compared, as a condition or an argument) it could tell an integer
-// from a real, and the text is refused. Nothing but the sample node reads the sample.
-bool integersComputeAsReals(const ExpressionProgram::Code &code)
+// The largest magnitude of an integral sample (an integer or a truth value) for which the text has
+// the same value as for that sample given as a real: infinity for every one, below zero for none.
+// apply computes an operator on reals alike for both as soon as it is a division or the other
+// operand is never integral, so the sample may meet only those, or first the addition or
+// subtraction of whole constants ("(value - 32) / 1.8"), which is exact in both while the sums stay
+// within 2^53; used anywhere else (alone, negated, compared, as a condition or an argument) it could
+// tell an integer from a real, and the text is refused. Nothing but the sample node reads the sample.
+double integralSampleLimit(const ExpressionProgram::Code &code)
 {
+    constexpr double kNone = -1.0;
     if (code.root < 0)
-        return false;
+        return kNone;
+    // Every whole number up to here is a double; a real sample's sums then round nowhere either.
+    constexpr qint64 kExact = qint64(1) << 53;
     enum class Form : quint8 {
         Sample,  // the sample itself: an integer for one, a real for the other
         Same,    // the same value for both
@@ -593,15 +600,26 @@ bool integersComputeAsReals(const ExpressionProgram::Code &code)
     struct Shape {
         Form form = Form::Same;
         bool neverIntegral = false; // a Same value that is surely neither an integer nor a truth value
+        qint64 reach = 0;           // Sample: the magnitudes of the whole constants added to it
+        qint64 wholeLiteral = -1;   // an integer literal's magnitude, else below zero
     };
-    const auto combine = [](Op op, Shape left, Shape right) -> Shape {
+    qint64 largestReach = 0;
+    const auto combine = [&largestReach](Op op, Shape left, Shape right) -> Shape {
         if (left.form == Form::Refused || right.form == Form::Refused)
             return {Form::Refused};
         const bool division = op == Op::Divide;
         if (left.form == Form::Sample || right.form == Form::Sample) {
+            const Shape &sample = left.form == Form::Sample ? left : right;
             const Shape &other = left.form == Form::Sample ? right : left;
             if (division || (other.form == Form::Same && other.neverIntegral))
                 return {Form::Same, true};
+            if ((op == Op::Add || op == Op::Subtract) && other.form == Form::Same && other.wholeLiteral >= 0
+                && other.wholeLiteral < kExact - sample.reach) {
+                Shape sum{Form::Sample};
+                sum.reach = sample.reach + other.wholeLiteral;
+                largestReach = std::max(largestReach, sum.reach);
+                return sum;
+            }
             return {Form::Refused};
         }
         // Integral only when both are: apply passes on an operand without a value, and reals win.
@@ -616,6 +634,8 @@ bool integersComputeAsReals(const ExpressionProgram::Code &code)
         switch (node.kind) {
         case NodeKind::Literal:
             shape.neverIntegral = !isIntegral(node.literal);
+            if (node.literal.kind == Kind::Integer && node.literal.integer > -kExact && node.literal.integer < kExact)
+                shape.wholeLiteral = qAbs(node.literal.integer);
             break;
         case NodeKind::Sample:
             shape.form = Form::Sample;
@@ -650,7 +670,9 @@ bool integersComputeAsReals(const ExpressionProgram::Code &code)
         }
         shapes[i] = shape;
     }
-    return shapes[code.root].form == Form::Same;
+    if (shapes[code.root].form != Form::Same)
+        return kNone;
+    return largestReach == 0 ? std::numeric_limits<double>::infinity() : double(kExact - largestReach);
 }
 
 // Compiles a parsed program that reads no point into the numeric form. The sample is a real, so
@@ -1518,7 +1540,7 @@ ExpressionProgram::ExpressionProgram(const QString &expression)
     // text is told not to read points as truth values.
     if (!code->pointTruthSteps.isEmpty() && code->pointTruthSteps.constFirst().code == NumberCode::Fail)
         code->pointTruthSteps.clear();
-    code->integersAsReals = !code->numberSteps.isEmpty() && integersComputeAsReals(*code);
+    code->integralLimit = code->numberSteps.isEmpty() ? -1.0 : integralSampleLimit(*code);
     code->numberDirect = directForm(code->numberSteps, NumberCode::Sample);
     code->pointDirect = directForm(code->pointSteps, NumberCode::Reference);
     code->pointTruthDirect = directForm(code->pointTruthSteps, NumberCode::Reference);

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace tmsl {
@@ -59,7 +61,9 @@ public:
     // for a text that is not numeric and wherever integer arithmetic could differ ("value * 2").
     bool takesIntegersAsReals() const;
     // For a caller holding an integral sample as the double it holds: evaluateNumber where the
-    // text takes integers as reals; false, with *result untouched, for every sample elsewhere.
+    // text takes integers as reals, and where it first adds or subtracts whole constants and the
+    // sample is small enough for those sums to be exact ("(value - 32) / 1.8" below 2^53 - 32);
+    // false, with *result untouched, for every other sample.
     bool evaluateIntegralAsReal(double value, double *result) const;
 
     // Whether evaluatePointNumbers can answer for some operands: the text reads points, not the
@@ -98,7 +102,9 @@ public:
         Direct numberDirect;
         Direct pointDirect;
         Direct pointTruthDirect;
-        bool integersAsReals = false; // numeric, and an integral sample computes as its real
+        // Numeric, and an integral sample up to this magnitude computes as its real (infinity for
+        // every one, below zero for none).
+        double integralLimit = -1.0;
     };
 
 private:
@@ -114,7 +120,10 @@ private:
 
 inline const QString &ExpressionProgram::text() const { return m_code->text; }
 
-inline bool ExpressionProgram::takesIntegersAsReals() const { return m_code->integersAsReals; }
+inline bool ExpressionProgram::takesIntegersAsReals() const
+{
+    return m_code->integralLimit == std::numeric_limits<double>::infinity();
+}
 
 inline bool ExpressionProgram::evaluateNumber(double value, double *result) const
 {
@@ -124,7 +133,8 @@ inline bool ExpressionProgram::evaluateNumber(double value, double *result) cons
 
 inline bool ExpressionProgram::evaluateIntegralAsReal(double value, double *result) const
 {
-    return m_code->integersAsReals && evaluateNumber(value, result);
+    // A NaN is never integral, and fails the comparison.
+    return std::fabs(value) <= m_code->integralLimit && evaluateNumber(value, result);
 }
 
 inline bool ExpressionProgram::evaluatePointNumbers(const double *operands, double *result) const

@@ -468,6 +468,39 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    void wholeConstantsBoundTheIntegralSamples_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<qint64>("sample");
+        QTest::addColumn<bool>("answered");
+        const qint64 exact = qint64(1) << 53;
+        const auto row = [](const char *name, const char *text, qint64 sample, bool answered) {
+            QTest::newRow(name) << QString::fromLatin1(text) << sample << answered;
+        };
+        row("fahrenheit", "(value - 32) / 1.8", 250, true);
+        row("fahrenheit at its limit", "(value - 32) / 1.8", exact - 32, true);
+        row("fahrenheit past its limit", "(value - 32) / 1.8", exact - 31, false);
+        row("negative past its limit", "(value - 32) / 1.8", -exact + 31, false);
+        row("constants add up", "(value + 5 - 7) / 3", exact - 12, true);
+        row("constants add up, past", "(value + 5 - 7) / 3", exact - 11, false);
+        row("no constant, no limit", "value / 10", std::numeric_limits<qint64>::max(), true);
+        row("a real constant needs none", "(value - 32.0) / 1.8", std::numeric_limits<qint64>::max(), true);
+        row("an integer result", "value - 32", 250, false);
+        row("negated", "-(value - 32) / 1.8", 250, false);
+        row("multiplied by a whole number", "(value - 32) * 2 / 1.8", 250, false);
+    }
+    void wholeConstantsBoundTheIntegralSamples()
+    {
+        QFETCH(QString, expression);
+        QFETCH(qint64, sample);
+        QFETCH(bool, answered);
+        const ExpressionProgram program(expression);
+        double result = 0.0;
+        QCOMPARE(program.evaluateIntegralAsReal(double(sample), &result), answered);
+        if (answered)
+            QCOMPARE(result, program.evaluate(QVariant::fromValue(sample)).toDouble());
+    }
+
     void integralSamplesAgreeOnCaseAndGeneratedTexts()
     {
         QStringList texts = caseAndCorpusTexts();

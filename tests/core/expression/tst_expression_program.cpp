@@ -30,6 +30,11 @@ QList<QVariant> samples()
         // overflow to infinity, a NaN, a negative zero.
         integer(std::numeric_limits<qint64>::max()),
         integer((qint64(1) << 53) + 1),
+        // Either side of where "(value - 32) / 1.8" stops computing an integer as its real.
+        integer((qint64(1) << 53) - 32),
+        integer((qint64(1) << 53) - 31),
+        integer(-(qint64(1) << 53) + 31),
+        integer(32),
         real(1e308),
         real(std::numeric_limits<double>::quiet_NaN()),
         real(-0.0),
@@ -77,6 +82,12 @@ QStringList tableTexts()
     texts.append({QStringLiteral("1 if True else T['x']"), QStringLiteral("T['b'] if T['c'] else T['a']"),
                   QStringLiteral("ifelse(value != 0, T['x'] / value, 0)"), QStringLiteral("1 > 2 > T['x']"),
                   QStringLiteral("T['x'] + 1 if True else 2)"), QStringLiteral("T['a'] > 0 or T['b']")});
+    // Whole constants added to an integer sample before it meets a real.
+    texts.append({QStringLiteral("(value - 32) / 1.8"), QStringLiteral("(32 - value) * 0.5"),
+                  QStringLiteral("(value + 5 - 7 + 1) / 3"), QStringLiteral("(value - 4503599627370496) / 2"),
+                  QStringLiteral("(value - 0) / 1.8"), QStringLiteral("-(value - 32) / 1.8"),
+                  QStringLiteral("(value - 32) * 2 / 1.8"), QStringLiteral("(value - 32.0) / 1.8"),
+                  QStringLiteral("(value - True) / 2"), QStringLiteral("(value - 32) / 1.8 + value / 2")});
     texts.removeDuplicates();
     return texts;
 }
