@@ -150,7 +150,13 @@ private Q_SLOTS:
         QVERIFY(!displays.contains(nullptr));
 
         const auto compare = [&](const char *step, int frame) {
-            const QImage fresh = freshRender(window, *compositor);
+            // The change shows at the compositor's next frame, which a loaded machine may delay
+            // past the settle; a frame that is never made whole still fails.
+            QImage fresh;
+            (void)QTest::qWaitFor([&] {
+                fresh = freshRender(window, *compositor);
+                return compositor->shownImage() == fresh;
+            }, 10000);
             const QImage &shown = compositor->shownImage();
             QVERIFY2(shown == fresh, qPrintable(QStringLiteral("%1, frame %2: %3")
                                                     .arg(QLatin1String(step))

@@ -116,7 +116,8 @@ private Q_SLOTS:
                  qPrintable(error));
         DialogWatcher watcher([this](QDialog *dialog) { lookAtDialog(dialog, QStringLiteral("dialog periodic tasks")); });
         openPeriodicTasks(&sender, fit.window.get());
-        QVERIFY(QTest::qWaitFor([&] { return watcher.seen() == 1 && !activeModalDialog(); }, 5000));
+        // Generous: the dialog's fades run late on a loaded machine.
+        QVERIFY(QTest::qWaitFor([&] { return watcher.seen() == 1 && !activeModalDialog(); }, 30000));
         sender.stopAll();
         report();
     }

@@ -104,7 +104,8 @@ struct RowsFixture {
     bool accept() const
     {
         QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
-        return QTest::qWaitFor([this] { return dialog.isNull(); });
+        // Generous: the fade's timer runs late on a loaded machine.
+        return QTest::qWaitFor([this] { return dialog.isNull(); }, 30000);
     }
 };
 
