@@ -83,7 +83,7 @@ public:
     }
 
     // Runs the program to its end while the event loop turns.
-    StudioResult run(const QStringList &arguments, const QString &folder = {}, int timeoutMs = 120000) const
+    StudioResult run(const QStringList &arguments, const QString &folder = {}, int timeoutMs = 300000) const
     {
         QProcess process;
         start(process, arguments, folder);

@@ -26,9 +26,9 @@ const QRect kPicture(160, 120, 160, 80);
 const QColor kPictureColour(0x1e, 0x88, 0xe5);
 // The frame line of the canvas may cover its outermost pixels or lie beside them.
 constexpr int kFrameTolerance = 2;
-// Guards against a hang, not speed limits: the sanitizer build beside a full parallel test run has
-// taken more than 20 s to show its window.
-constexpr int kWindowWaitMs = 60000;
+// Guards against a hang, not speed limits: the sanitizer build beside a full parallel test run on a
+// loaded machine has taken more than 60 s to show its window.
+constexpr int kWindowWaitMs = 240000;
 constexpr int kCloseWaitMs = 30000;
 
 // Xvfb on a display it picks itself; the number arrives on its standard output.
