@@ -45,11 +45,26 @@ QByteArray checksumBytes(quint16 value, qint64 size, bool littleEndian)
     return bytes;
 }
 
-QVariant fieldValue(const HexField &field, QByteArrayView bytes)
+HexFieldKind hexFieldKind(const QString &type)
 {
-    const QString &type = field.type;
-    if (type == u"ASCII") {
+    static const std::pair<QStringView, HexFieldKind> kinds[] = {
+        {u"ASCII", HexFieldKind::Ascii},     {u"HEX", HexFieldKind::Hex},         {u"int8", HexFieldKind::Int8},
+        {u"int16", HexFieldKind::Int16},     {u"int32", HexFieldKind::Int32},     {u"float32", HexFieldKind::Float32},
+        {u"float64", HexFieldKind::Float64},
+    };
+    for (const auto &[name, kind] : kinds) {
+        if (type == name)
+            return kind;
+    }
+    return HexFieldKind::Unsigned;
+}
+
+QVariant fieldValue(HexFieldKind kind, bool littleEndian, QByteArrayView bytes)
+{
+    switch (kind) {
+    case HexFieldKind::Ascii: {
         QString text;
+        text.reserve(bytes.size());
         for (const char byte : bytes) {
             if (byte == 0)
                 break;
@@ -57,27 +72,42 @@ QVariant fieldValue(const HexField &field, QByteArrayView bytes)
         }
         return text;
     }
-    if (type == u"HEX")
-        return QString::fromLatin1(bytes.toByteArray().toHex());
-    const quint64 raw = readUnsigned(bytes, field.littleEndian);
-    if (type == u"int8")
+    case HexFieldKind::Hex: {
+        // Lower-case digits, as QByteArray::toHex writes them, without its two intermediate copies.
+        static constexpr char16_t kDigits[] = u"0123456789abcdef";
+        QString text(bytes.size() * 2, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (const char byte : bytes) {
+            *out++ = kDigits[quint8(byte) >> 4];
+            *out++ = kDigits[quint8(byte) & 0x0F];
+        }
+        return text;
+    }
+    default:
+        break;
+    }
+    const quint64 raw = readUnsigned(bytes, littleEndian);
+    switch (kind) {
+    case HexFieldKind::Int8:
         return qint64(qint8(raw));
-    if (type == u"int16")
+    case HexFieldKind::Int16:
         return qint64(qint16(raw));
-    if (type == u"int32")
+    case HexFieldKind::Int32:
         return qint64(qint32(raw));
-    if (type == u"float32") {
+    case HexFieldKind::Float32: {
         const quint32 bits = quint32(raw);
         float value = 0;
         std::memcpy(&value, &bits, sizeof value);
         return double(value);
     }
-    if (type == u"float64") {
+    case HexFieldKind::Float64: {
         double value = 0;
         std::memcpy(&value, &raw, sizeof value);
         return value;
     }
-    return qint64(raw);
+    default:
+        return qint64(raw);
+    }
 }
 
 int clampedLength(qint64 length)
@@ -179,8 +209,11 @@ HexFrameParser::HexFrameParser(HexFrameConfig config)
     , m_footerDelimited(m_config.fixedLength == 0 && m_config.lengthOffset < 0 && !m_config.footer.isEmpty())
 {
     QSet<QString> names;
-    for (const HexField &field : m_config.fields)
+    m_fieldKinds.reserve(m_config.fields.size());
+    for (const HexField &field : m_config.fields) {
         names.insert(field.name);
+        m_fieldKinds.append(hexFieldKind(field.type));
+    }
     m_distinctFieldNames = names.size() == m_config.fields.size();
 }
 
@@ -441,13 +474,15 @@ Message HexFrameParser::decodeFields(QByteArrayView frame) const
     const qint64 bodyEnd = frame.size() - m_layout.footerSize - m_layout.checksumSize;
     const QByteArrayView payload =
         m_layout.headerSize < bodyEnd ? frame.sliced(m_layout.headerSize, bodyEnd - m_layout.headerSize) : QByteArrayView();
-    for (const HexField &field : m_config.fields) {
+    for (qsizetype i = 0; i < m_config.fields.size(); ++i) {
+        const HexField &field = m_config.fields.at(i);
         if (qint64(field.offset) + field.size > payload.size())
             continue;
+        QVariant value = fieldValue(m_fieldKinds.at(i), field.littleEndian, payload.sliced(field.offset, field.size));
         if (m_distinctFieldNames)
-            message.emplaceNew(field.name, fieldValue(field, payload.sliced(field.offset, field.size)));
+            message.emplaceNew(field.name, std::move(value));
         else
-            message.insert(field.name, fieldValue(field, payload.sliced(field.offset, field.size)));
+            message.insert(field.name, value);
     }
     return message;
 }

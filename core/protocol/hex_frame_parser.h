@@ -24,6 +24,9 @@ HexFrameMatch matchHexFrame(QByteArrayView bytes, const HexFrameConfig &config);
 // The parser of the mode "hex": cuts frames of one HexFrameConfig out of the stream, reports
 // rejected bytes as one FrameNotice per scan and decodes the configured fields of each frame into
 // one record. Pending bytes stay below about maxFrameLength plus one chunk.
+// How a field's bytes become its value, from its "type" (anything else reads as unsigned).
+enum class HexFieldKind : quint8 { Unsigned, Ascii, Hex, Int8, Int16, Int32, Float32, Float64 };
+
 class HexFrameParser final : public Parser {
 public:
     // Result of checking one frame: sampleIssue gives all of them, trailerIssue 0 and 3 to 6.
@@ -119,6 +122,8 @@ private:
     bool m_footerDelimited = false;
     // No two fields share a name, so decodeFields appends without searching the message.
     bool m_distinctFieldNames = false;
+    // Each field's "type" read once, not compared as text on every frame.
+    QList<HexFieldKind> m_fieldKinds;
     Buffer m_buffer;
 };
 

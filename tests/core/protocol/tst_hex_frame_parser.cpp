@@ -247,6 +247,11 @@ private Q_SLOTS:
         QTest::newRow("float64 and HEX and high ASCII") << QByteArray(R"J([["d",0,8,"float64"],["h",0,2,"HEX"],["s",9,2,"ASCII"]])J")
                                                         << QByteArray::fromHex("3FF000000000000001AB41")
                                                         << QVariantList{1.0, QStringLiteral("3ff0"), QStringLiteral("\uFFFDA")};
+        QTest::newRow("every HEX digit") << QByteArray(R"J([["h",0,8,"HEX"]])J") << QByteArray::fromHex("0123456789ABCDEF")
+                                         << QVariantList{QStringLiteral("0123456789abcdef")};
+        // A name given twice keeps the later field's value.
+        QTest::newRow("repeated name") << QByteArray(R"J([["a",0,1,"uint8"],["a",1,1,"int8"]])J") << QByteArray::fromHex("01FF")
+                                       << QVariantList{qint64(-1), qint64(-1)};
     }
     void fieldsDecode()
     {
