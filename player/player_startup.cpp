@@ -5,6 +5,7 @@
 #include "core/text/program_version.h"
 #include "core/text/translation.h"
 #include "player/player_window.h"
+#include "runtime/runtime_surface.h"
 #include "widgets/appearance.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/language.h"
@@ -91,6 +92,27 @@ private:
     QTextStream &m_out;
     bool m_painted = false;
 };
+
+// Builds the project's widgets as the window's not-live surface does, connecting nothing, and
+// says so. The window itself would never be shown: its canvas surface is built on its own, never
+// visible, so no widget is polished, laid out or styled for a screen nobody sees.
+int checkProject(const Project &project, QTextStream &out)
+{
+    // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
+    // next run in the same process styles as usual.
+    const DeferredStyling styling(true);
+    RuntimeSurface surface(nullptr);
+    surface.setShowsBuiltWidgets(false);
+    surface.build(project, false);
+    if (!project.icon.isEmpty())
+        QApplication::setWindowIcon(playerWindowIcon(project));
+    out << "ok: " << project.appName << '\n';
+    out.flush();
+    // No event loop ran the events the build posted; dropped at once, they spare each of the
+    // widgets going with the surface a walk of them all.
+    QCoreApplication::removePostedEvents(nullptr);
+    return 0;
+}
 
 } // namespace
 
@@ -218,21 +240,12 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // title and the check line keep the name as written.
     QCoreApplication::setApplicationName(safePathName(project.appName));
 
-    // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
-    // next run in the same process styles as usual.
-    const DeferredStyling styling(check);
-    PlayerWindow window(project, nullptr, !check);
+    if (check)
+        return checkProject(project, out);
+
+    PlayerWindow window(project, nullptr, true);
     if (!project.icon.isEmpty())
         QApplication::setWindowIcon(window.windowIcon());
-
-    if (check) {
-        out << "ok: " << project.appName << '\n';
-        out.flush();
-        // No event loop ran the events the build posted; dropped at once, they spare each of the
-        // widgets going with the window a walk of them all.
-        QCoreApplication::removePostedEvents(nullptr);
-        return 0;
-    }
 
     if (!qEnvironmentVariableIsEmpty("TMSL_EXIT_AFTER_FIRST_FRAME"))
         window.canvasView()->viewport()->installEventFilter(new FirstFrameExit(out, &window));

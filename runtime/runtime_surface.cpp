@@ -130,7 +130,8 @@ void RuntimeSurface::buildWidget(const QJsonObject &node, HmiWidget *parent, con
         widget->setGeometry(rect);
     }
     // 5.
-    widget->show();
+    if (m_showsBuiltWidgets)
+        widget->show();
     m_widgets.append(widget);
     // 6.
     m_context->registerWidget(node.value(QStringLiteral("id")).toString(), widget);
