@@ -176,8 +176,9 @@ void RuntimeSurface::clear()
         if (widget && widget->parentWidget() == this)
             delete widget.data();
     }
-    // 7. and 8.
-    m_widgets.clear();
+    // 7. and 8. Released rather than cleared: the guarded copy still shares the list, and a clear
+    // would give it a fresh buffer as large as the old one.
+    m_widgets = {};
     m_context->clear();
 
     m_clearing = false;
