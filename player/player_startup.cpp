@@ -26,6 +26,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 // Resource initialisers live in the global namespace.
 static void registerPlayerResources()
 {
@@ -96,7 +99,7 @@ private:
 // Builds the project's widgets as the window's not-live surface does, connecting nothing, and
 // says so. The window itself would never be shown: its canvas surface is built on its own, never
 // visible, so no widget is polished, laid out or styled for a screen nobody sees.
-int checkProject(const Project &project, QTextStream &out)
+int checkProject(const Project &project, QTextStream &out, QTextStream &err, CheckEnd checkEnd)
 {
     // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
     // next run in the same process styles as usual.
@@ -108,6 +111,11 @@ int checkProject(const Project &project, QTextStream &out)
         QApplication::setWindowIcon(playerWindowIcon(project));
     out << "ok: " << project.appName << '\n';
     out.flush();
+    if (checkEnd == CheckEnd::EndProcess) {
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     // No event loop ran the events the build posted; dropped at once, they spare each of the
     // widgets going with the surface a walk of them all.
     QCoreApplication::removePostedEvents(nullptr);
@@ -165,7 +173,7 @@ QString kitSettingsPath()
            + QStringLiteral("/Tamsel/lumora.json");
 }
 
-int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err, CheckEnd checkEnd)
 {
     registerPlayerResources();
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -241,7 +249,7 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QCoreApplication::setApplicationName(safePathName(project.appName));
 
     if (check)
-        return checkProject(project, out);
+        return checkProject(project, out, err, checkEnd);
 
     PlayerWindow window(project, nullptr, true);
     if (!project.icon.isEmpty())
