@@ -20,5 +20,5 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return tmsl::runPlayer(QApplication::arguments(), out, err);
+    return tmsl::runPlayer(QApplication::arguments(), out, err, tmsl::CheckEnd::EndProcess);
 }

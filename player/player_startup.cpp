@@ -5,6 +5,7 @@
 #include "core/text/program_version.h"
 #include "core/text/translation.h"
 #include "player/player_window.h"
+#include "runtime/runtime_surface.h"
 #include "widgets/appearance.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/language.h"
@@ -24,6 +25,9 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 // Resource initialisers live in the global namespace.
 static void registerPlayerResources()
@@ -92,6 +96,32 @@ private:
     bool m_painted = false;
 };
 
+// Builds the project's widgets as the window's not-live surface does, connecting nothing, and
+// says so. The window itself would never be shown: its canvas surface is built on its own, never
+// visible, so no widget is polished, laid out or styled for a screen nobody sees.
+int checkProject(const Project &project, QTextStream &out, QTextStream &err, CheckEnd checkEnd)
+{
+    // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
+    // next run in the same process styles as usual.
+    const DeferredStyling styling(true);
+    RuntimeSurface surface(nullptr);
+    surface.setShowsBuiltWidgets(false);
+    surface.build(project, false);
+    if (!project.icon.isEmpty())
+        QApplication::setWindowIcon(playerWindowIcon(project));
+    out << "ok: " << project.appName << '\n';
+    out.flush();
+    if (checkEnd == CheckEnd::EndProcess) {
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    // No event loop ran the events the build posted; dropped at once, they spare each of the
+    // widgets going with the surface a walk of them all.
+    QCoreApplication::removePostedEvents(nullptr);
+    return 0;
+}
+
 } // namespace
 
 QString positionalProject(const QStringList &arguments)
@@ -143,7 +173,7 @@ QString kitSettingsPath()
            + QStringLiteral("/Tamsel/lumora.json");
 }
 
-int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err, CheckEnd checkEnd)
 {
     registerPlayerResources();
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -218,21 +248,12 @@ int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // title and the check line keep the name as written.
     QCoreApplication::setApplicationName(safePathName(project.appName));
 
-    // A check never shows nor paints a widget, so their sheets are never rendered nor parsed; the
-    // next run in the same process styles as usual.
-    const DeferredStyling styling(check);
-    PlayerWindow window(project, nullptr, !check);
+    if (check)
+        return checkProject(project, out, err, checkEnd);
+
+    PlayerWindow window(project, nullptr, true);
     if (!project.icon.isEmpty())
         QApplication::setWindowIcon(window.windowIcon());
-
-    if (check) {
-        out << "ok: " << project.appName << '\n';
-        out.flush();
-        // No event loop ran the events the build posted; dropped at once, they spare each of the
-        // widgets going with the window a walk of them all.
-        QCoreApplication::removePostedEvents(nullptr);
-        return 0;
-    }
 
     if (!qEnvironmentVariableIsEmpty("TMSL_EXIT_AFTER_FIRST_FRAME"))
         window.canvasView()->viewport()->installEventFilter(new FirstFrameExit(out, &window));

@@ -29,6 +29,15 @@ QString adjacentProject(const QString &programFolder);
 // The kit settings file: "Tamsel/lumora.json" under the generic configuration location.
 QString kitSettingsPath();
 
+// How a passed check ends once its line is written.
+enum class CheckEnd {
+    // Tears down what the check built and returns 0.
+    Return,
+    // Ends the process at once with 0, its output flushed: what the check built goes with the
+    // process, unlike a teardown of every widget, which takes a good part of the check's time.
+    EndProcess,
+};
+
 // Runs TamselRuntime over the argument list (element 0 is the program) under the QApplication that
 // must already exist, writing its untranslated result lines to out and err. Returns the exit code:
 // 0 after a passed check, a saved screenshot, a cancelled file dialog or a closed window; 1 when a
@@ -36,7 +45,9 @@ QString kitSettingsPath();
 // settings file is read when it exists and never written. With "--check" no window or dialog is
 // shown and no event loop runs, so the function is safe to call many times in one process. With
 // the environment variable TMSL_EXIT_AFTER_FIRST_FRAME set, the window prints "first frame" and
-// returns 0 after its canvas has first been painted.
-int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err);
+// returns 0 after its canvas has first been painted. checkEnd says how a passed check ends; every
+// other run returns.
+int runPlayer(const QStringList &arguments, QTextStream &out, QTextStream &err,
+              CheckEnd checkEnd = CheckEnd::Return);
 
 } // namespace tmsl

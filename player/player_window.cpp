@@ -135,15 +135,20 @@ QString windowTitleOf(const Project &project)
 
 } // namespace
 
+QIcon playerWindowIcon(const Project &project)
+{
+    QIcon icon = iconFromFile(project.iconPath());
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/tamsel/logo.png"));
+    return icon;
+}
+
 PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     : LumoraQt::LumoraWidget(parent)
 {
     setMicaEffectEnabled(LumoraQt::LumoraConfig::instance()->isMicaEnabled());
     setWindowTitle(windowTitleOf(project));
-    QIcon windowIcon = iconFromFile(project.iconPath());
-    if (windowIcon.isNull())
-        windowIcon = QIcon(QStringLiteral(":/tamsel/logo.png"));
-    setWindowIcon(windowIcon);
+    setWindowIcon(playerWindowIcon(project));
     titleBar()->raise();
 
     auto *layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include "kit/window/lumora_window.h"
 
+#include <QIcon>
 #include <QString>
 
 class QGraphicsView;
@@ -13,6 +14,10 @@ class QGraphicsView;
 namespace tmsl {
 
 class RuntimeSurface;
+
+// The window's icon for the project: its icon file, or the program's logo when the project names
+// none or the file cannot be read. Never null.
+QIcon playerWindowIcon(const Project &project);
 
 class PlayerWindow : public LumoraQt::LumoraWidget {
     Q_OBJECT

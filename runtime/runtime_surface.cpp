@@ -130,7 +130,8 @@ void RuntimeSurface::buildWidget(const QJsonObject &node, HmiWidget *parent, con
         widget->setGeometry(rect);
     }
     // 5.
-    widget->show();
+    if (m_showsBuiltWidgets)
+        widget->show();
     m_widgets.append(widget);
     // 6.
     m_context->registerWidget(node.value(QStringLiteral("id")).toString(), widget);
@@ -175,8 +176,9 @@ void RuntimeSurface::clear()
         if (widget && widget->parentWidget() == this)
             delete widget.data();
     }
-    // 7. and 8.
-    m_widgets.clear();
+    // 7. and 8. Released rather than cleared: the guarded copy still shares the list, and a clear
+    // would give it a fresh buffer as large as the old one.
+    m_widgets = {};
     m_context->clear();
 
     m_clearing = false;

@@ -35,6 +35,11 @@ public:
     // context without connection cards, so every widget that needs a route shows its problem.
     // Widgets of types the factory does not know are left out with their children.
     void build(const Project &project, bool live);
+    // Whether build shows each widget it places (the default). A surface that is never shown (the
+    // player's check) is better off without: showing a widget lays it out and polishes it even
+    // while the surface is hidden, and unshown widgets still appear with the surface if it is
+    // shown after all.
+    void setShowsBuiltWidgets(bool shows) { m_showsBuiltWidgets = shows; }
     // Releases held momentary buttons, stops the run, waits at most 3 s for pending writes,
     // detaches the widgets, closes every link, deletes the widgets and clears the context.
     void clear();
@@ -58,6 +63,7 @@ private:
     QList<QPointer<HmiWidget>> m_widgets;
     QString m_assetFolder;
 
+    bool m_showsBuiltWidgets = true;
     bool m_clearing = false;
     // A build that arrived while clear ran, with its own copy of the project.
     struct QueuedBuild {

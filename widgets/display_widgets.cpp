@@ -80,37 +80,22 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     m_valueLabel = new LumoraQt::BodyLabel(this);
     m_valueLabel->setObjectName(QStringLiteral("numericDisplayValue"));
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, m_valueLabel->sizePolicy().verticalPolicy());
-    m_badge = new LumoraQt::InfoBadge(this);
-    m_badge->setObjectName(QStringLiteral("numericDisplayBadge"));
-    m_badge->setMargin(3);
-    m_badge->setMinimumHeight(22);
-    m_badge->hide();
     m_unit = new LumoraQt::CaptionLabel(this);
-    m_thresholds = new LumoraQt::CaptionLabel(this);
-    m_thresholds->setObjectName(QStringLiteral("numericDisplayThresholds"));
-    m_thresholds->setTextFormat(Qt::PlainText);
-    m_thresholds->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_thresholds->setAlignment(Qt::AlignCenter);
-    m_thresholds->hide();
 
     // Titles, units and readings are project and device texts: never markup.
     for (QLabel *label : {static_cast<QLabel *>(m_title), static_cast<QLabel *>(m_valueLabel),
-                          static_cast<QLabel *>(m_badge), static_cast<QLabel *>(m_unit)})
+                          static_cast<QLabel *>(m_unit)}) {
         label->setTextFormat(Qt::PlainText);
-    for (QLabel *label : {static_cast<QLabel *>(m_title), static_cast<QLabel *>(m_valueLabel),
-                          static_cast<QLabel *>(m_unit)})
         label->setAlignment(Qt::AlignCenter);
-    const QColor lightGrey(0x60, 0x60, 0x60);
-    const QColor darkGrey(0xb3, 0xb3, 0xb3);
-    for (LumoraQt::CaptionLabel *label : {m_title, m_unit, m_thresholds})
-        label->setTextColor(lightGrey, darkGrey);
+    }
+    for (LumoraQt::CaptionLabel *label : {m_title, m_unit})
+        label->setTextColor(captionLightGrey(), captionDarkGrey());
 
+    // The badge and the thresholds line come when first needed (badgeLabel, thresholdsLabel).
     layout->addStretch();
     layout->addWidget(m_title);
     layout->addWidget(m_valueLabel);
-    layout->addWidget(m_badge);
     layout->addWidget(m_unit);
-    layout->addWidget(m_thresholds);
     layout->addStretch();
 
     repaintOnThemeChange(this);
@@ -118,6 +103,58 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     LumoraQt::ThemeManager *manager = LumoraQt::ThemeManager::instance();
     connect(manager, &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] { recolour(); });
     connect(manager, &LumoraQt::ThemeManager::accentColorChanged, this, [this] { recolour(); });
+}
+
+QColor NumericDisplayWidget::captionLightGrey()
+{
+    return QColor(0x60, 0x60, 0x60);
+}
+
+QColor NumericDisplayWidget::captionDarkGrey()
+{
+    return QColor(0xb3, 0xb3, 0xb3);
+}
+
+// Most displays never show a badge nor thresholds, and the two labels cost about as much to make
+// and style as the rest of the display. Each goes into the layout where it always stood, under the
+// labels made after it and polished if the display is, so it is placed, stacked and measured as
+// had it been made with the display.
+LumoraQt::InfoBadge *NumericDisplayWidget::badgeLabel()
+{
+    if (m_badge)
+        return m_badge;
+    m_badge = new LumoraQt::InfoBadge(this);
+    m_badge->setObjectName(QStringLiteral("numericDisplayBadge"));
+    m_badge->setMargin(3);
+    m_badge->setMinimumHeight(22);
+    m_badge->hide();
+    m_badge->setTextFormat(Qt::PlainText);
+    m_badge->stackUnder(m_unit);
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->insertWidget(box->indexOf(m_unit), m_badge);
+    if (testAttribute(Qt::WA_WState_Polished))
+        m_badge->ensurePolished();
+    return m_badge;
+}
+
+LumoraQt::CaptionLabel *NumericDisplayWidget::thresholdsLabel()
+{
+    if (m_thresholds)
+        return m_thresholds;
+    m_thresholds = new LumoraQt::CaptionLabel(this);
+    m_thresholds->setObjectName(QStringLiteral("numericDisplayThresholds"));
+    m_thresholds->setTextFormat(Qt::PlainText);
+    m_thresholds->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_thresholds->setAlignment(Qt::AlignCenter);
+    m_thresholds->hide();
+    m_thresholds->setTextColor(captionLightGrey(), captionDarkGrey());
+    m_thresholds->stackUnder(m_unit);
+    m_unit->stackUnder(m_thresholds);
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->insertWidget(box->indexOf(m_unit) + 1, m_thresholds);
+    if (testAttribute(Qt::WA_WState_Polished))
+        m_thresholds->ensurePolished();
+    return m_thresholds;
 }
 
 void NumericDisplayWidget::applyBoundValue(const QVariant &value, const BindingEntry &binding)
@@ -156,7 +193,10 @@ void NumericDisplayWidget::apply()
     m_title->setText(text("title"));
     m_title->setVisible(!badgeStyle || !m_title->text().isEmpty());
     m_valueLabel->setVisible(!badgeStyle);
-    m_badge->setVisible(badgeStyle);
+    if (badgeStyle)
+        badgeLabel()->show();
+    else if (m_badge)
+        m_badge->hide();
     m_unit->setText(text("unit"));
     const bool enumFormat = text("displayFormat") == kEnumFormat;
     m_unit->setVisible(!enumFormat && (!badgeStyle || !m_unit->text().isEmpty()));
@@ -229,7 +269,8 @@ void NumericDisplayWidget::showValue(const QVariant &value)
     // The value changes many times a second: the canvas may repaint it alone, over what is below it.
     changeLayer(m_valueLabel, [&] { m_valueLabel->setText(look.shown); });
     fitValueFont();
-    m_badge->setText(look.shown);
+    if (m_badge)
+        m_badge->setText(look.shown);
     showColour(look.colour);
 }
 
@@ -243,7 +284,7 @@ void NumericDisplayWidget::showColour(const QColor &colour)
     // Rewriting the colour sheet restyles the label: only on a real change.
     if (m_valueLabel->lightColor() != colour || m_valueLabel->darkColor() != colour)
         m_valueLabel->setTextColor(colour, colour);
-    if (!m_badge->isHidden()) {
+    if (m_badge && !m_badge->isHidden()) {
         m_badge->setCustomBackgroundColor(badgeTint(colour, 255, 0.12), badgeTint(colour, 43, 0.2));
         LumoraQt::LumoraStyleSheet::setCustomStyleSheet(
             m_badge, badgeTextSheet(colour), badgeTextSheet(m_ranges.isEmpty() ? colour.lighter(160) : colour));
@@ -300,9 +341,22 @@ void NumericDisplayWidget::updateThresholdMarkers()
     const QString title = translated("阈值");
     const QString separator = QStringLiteral(" · ");
     const QString tip = markers.isEmpty() ? QString() : title + QLatin1Char(' ') + markers.join(separator);
-    setToolTip(tip);
-    setAccessibleDescription(tip);
-    m_thresholds->setAccessibleName(tip);
+    // Each of these sends the widget a change event and tells accessibility, and a resize calls
+    // this again with the same texts.
+    if (toolTip() != tip)
+        setToolTip(tip);
+    if (accessibleDescription() != tip)
+        setAccessibleDescription(tip);
+    if (!tip.isEmpty() || m_thresholds) {
+        if (thresholdsLabel()->accessibleName() != tip)
+            m_thresholds->setAccessibleName(tip);
+    }
+    // Without markers nothing is measured: a label's size hint lays out its text.
+    if (markers.isEmpty() || m_valueLabel->isHidden()) {
+        if (m_thresholds)
+            m_thresholds->hide();
+        return;
+    }
 
     const QFontMetrics metrics(m_thresholds->font());
     const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
@@ -311,8 +365,7 @@ void NumericDisplayWidget::updateThresholdMarkers()
                              + metrics.height();
     const int available = availableWidth();
     const QString ellipsis = QStringLiteral(" …");
-    if (markers.isEmpty() || m_valueLabel->isHidden() || availableHeight < neededHeight
-        || metrics.horizontalAdvance(title + ellipsis) > available) {
+    if (availableHeight < neededHeight || metrics.horizontalAdvance(title + ellipsis) > available) {
         m_thresholds->hide();
         return;
     }

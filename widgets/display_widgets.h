@@ -52,6 +52,12 @@ private:
     void updateThresholdMarkers();
     // The contents width less the layout's side margins, never negative.
     int availableWidth() const;
+    // The badge of the badge style and the line of thresholds, made on the first call.
+    LumoraQt::InfoBadge *badgeLabel();
+    LumoraQt::CaptionLabel *thresholdsLabel();
+    // The text colours of title, unit and thresholds.
+    static QColor captionLightGrey();
+    static QColor captionDarkGrey();
 
     QVariant m_value;
     // A batch of readings shows only its last one, at its end.
@@ -60,8 +66,9 @@ private:
     QList<ColorRange> m_ranges;
     LumoraQt::CaptionLabel *m_title = nullptr;
     LumoraQt::BodyLabel *m_valueLabel = nullptr;
-    LumoraQt::InfoBadge *m_badge = nullptr;
     LumoraQt::CaptionLabel *m_unit = nullptr;
+    // Null until first needed.
+    LumoraQt::InfoBadge *m_badge = nullptr;
     LumoraQt::CaptionLabel *m_thresholds = nullptr;
 };
 

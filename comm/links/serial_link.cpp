@@ -3,13 +3,16 @@
 #include "comm/links/socket_read.h"
 #include "core/text/error_text.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -131,10 +134,24 @@ QString SerialLink::portLabel(const QString &portName)
 
 QStringList SerialLink::availablePorts()
 {
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(info.portName());
-    return names;
+    const auto listed = [] {
+        QStringList names;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+            names.append(info.portName());
+        return names;
+    };
+    // A listing walks every tty of the system (tens of ms), and the serial cards of a project all
+    // ask for it while they attach in one pass; so on the GUI thread one listing serves until
+    // control is back in the event loop, where a plugged-in port can first be asked for again.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return listed();
+    static std::optional<QStringList> current;
+    if (!current) {
+        current = listed();
+        QMetaObject::invokeMethod(application, [] { current.reset(); }, Qt::QueuedConnection);
+    }
+    return *current;
 }
 
 QStringList SerialLink::selectablePorts()

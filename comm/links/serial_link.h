@@ -87,7 +87,8 @@ public:
     static bool isVirtualPort(const QString &portName);
     // "虚拟串口 A" / "虚拟串口 B" for the virtual ports; other names unchanged.
     static QString portLabel(const QString &portName);
-    // The system's serial ports in enumeration order.
+    // The system's serial ports in enumeration order. On the GUI thread the system is asked once
+    // per pass of the event loop: calls before control returns to it get the same list.
     static QStringList availablePorts();
     // availablePorts followed by the two virtual ports: the choice offered for a serial card.
     static QStringList selectablePorts();

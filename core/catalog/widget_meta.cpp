@@ -33,6 +33,10 @@ PropDef PropDef::withHelp(const char *topic) const
 
 QJsonObject WidgetMeta::defaultProperties() const
 {
+    // Every widget is built from its type's defaults, and a project holds thousands of widgets:
+    // built key by key, the defaults of one type cost more than building a small widget.
+    if (!props.isEmpty() && props.constData() == m_defaultsBuiltFrom.constData())
+        return m_builtDefaults;
     QJsonObject properties;
     for (const PropDef &def : props)
         properties.insert(def.key, def.defaultValue);
@@ -79,7 +83,14 @@ const WidgetRegistry &WidgetRegistry::instance()
     return registry;
 }
 
-WidgetRegistry::WidgetRegistry(QList<WidgetMeta> metas) : m_metas(std::move(metas)) {}
+WidgetRegistry::WidgetRegistry(QList<WidgetMeta> metas) : m_metas(std::move(metas))
+{
+    // Filled here, while nobody else can see the entries: they never change afterwards.
+    for (WidgetMeta &meta : m_metas) {
+        meta.m_builtDefaults = meta.defaultProperties();
+        meta.m_defaultsBuiltFrom = meta.props;
+    }
+}
 
 const WidgetMeta *WidgetRegistry::find(QStringView typeName) const
 {

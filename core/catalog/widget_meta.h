@@ -78,6 +78,7 @@ struct WidgetMeta {
     bool container = false;
 
     // Every definition's default under its key, in list order (a later key replaces an earlier).
+    // For the registry's own entries this is a shared copy built once.
     QJsonObject defaultProperties() const;
     // The properties of a newly placed widget: the defaults, with string and multi-line text
     // defaults and the "label" cells of table defaults translated into the interface language;
@@ -88,6 +89,14 @@ struct WidgetMeta {
     QString bindProperty() const;
     // The first definition with exactly this key, or null. Valid as long as this description.
     const PropDef *prop(QStringView key) const;
+
+private:
+    friend class WidgetRegistry;
+    // The defaults the registry built, with the list of definitions they were built from. That
+    // list shares the data of props, so a change to the props of a copy detaches them and the
+    // defaults no longer count for it.
+    QList<PropDef> m_defaultsBuiltFrom;
+    QJsonObject m_builtDefaults;
 };
 
 // Every built-in widget type in palette order (basic to communication, then industrial).

@@ -167,6 +167,31 @@ private Q_SLOTS:
         QCOMPARE(container->findChildren<ChildGeometryKeeper *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     }
 
+    // A surface that is never shown places its widgets without showing them, so none is polished
+    // or laid out; they still appear with the surface when it is shown.
+    void widgetsLeftUnshownAppearWithTheSurface()
+    {
+        RecordingFactory factory;
+        RuntimeSurface surface;
+        surface.setShowsBuiltWidgets(false);
+        surface.build(projectOf(surfaceArray(R"([
+            {"id": "t", "type": "TabWidget", "geometry": {"x": 4, "y": 5, "w": 200, "h": 100},
+             "children": [{"id": "l", "type": "Label", "geometry": {"x": 8, "y": 9, "w": 30, "h": 20}}]},
+            {"id": "n", "type": "NumericDisplay", "geometry": {"x": 210, "y": 5, "w": 60, "h": 40}}])")),
+                      false);
+        QCOMPARE(idsOf(surface.widgets()), (QStringList{"t", "l", "n"}));
+        for (HmiWidget *widget : surface.widgets()) {
+            QVERIFY(!widget->isHidden());
+            QVERIFY(!widget->testAttribute(Qt::WA_WState_Polished));
+        }
+        QCOMPARE(factory.widget("n")->geometry(), QRect(210, 5, 60, 40));
+        QCOMPARE(surface.context()->registeredWidget("l"), factory.widget("l"));
+
+        surface.show();
+        for (HmiWidget *widget : surface.widgets())
+            QVERIFY(widget->isVisible());
+    }
+
     void anUnknownTypeLeavesOutItsSubtree()
     {
         RecordingFactory factory;

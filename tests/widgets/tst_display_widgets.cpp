@@ -344,7 +344,8 @@ private Q_SLOTS:
         LumoraQt::InfoBadge *pill = badge(widget.get());
         QVERIFY(pill->isVisible());
         QVERIFY(valueLabel(widget.get())->isHidden());
-        QVERIFY(thresholds(widget.get())->isHidden());
+        const QLabel *noThresholds = thresholds(widget.get());
+        QVERIFY(!noThresholds || noThresholds->isHidden());
         const QList<QLabel *> captions = widget->findChildren<QLabel *>();
         QCOMPARE(captions.first()->isHidden(), true); // the empty title
         QCOMPARE(pill->text(), valueLabel(widget.get())->text());
@@ -418,8 +419,9 @@ private Q_SLOTS:
         widget->applyBoundValue(value, BindingEntry());
         QCOMPARE(valueLabel(widget.get())->text(), shown);
         QCOMPARE(valueColour(widget.get()), colour);
-        // The enumeration format has no unit.
-        QVERIFY(widget->findChildren<QLabel *>().at(3)->isHidden());
+        // The enumeration format has no unit, the caption after the value.
+        const QList<QLabel *> labels = widget->findChildren<QLabel *>();
+        QVERIFY(labels.at(labels.indexOf(valueLabel(widget.get())) + 1)->isHidden());
     }
 
     void aThemeSwitchRecomputesTheColours()
@@ -448,16 +450,50 @@ private Q_SLOTS:
         QCOMPARE(valueColour(fitted.get()), kGreen);
     }
 
+    // Made once needed, the badge and the thresholds line stand where a display made with them has
+    // them: the badge between value and unit, the thresholds right after the unit, in the layout and
+    // in stacking order.
+    void laterLabelsTakeTheirPlaces()
+    {
+        auto widget = display(QJsonObject{{"unit", "V"}}, QSize(200, 160));
+        QVERIFY(widget);
+        widget->setProperties(
+            QJsonObject{{"unit", "V"}, {"displayStyle", "状态徽标"}, {"colorRanges", greenThenRed()}});
+        QLabel *value = valueLabel(widget.get());
+        QLabel *pill = badge(widget.get());
+        QLabel *marks = thresholds(widget.get());
+        QVERIFY(pill);
+        QVERIFY(marks);
+        const auto *box = qobject_cast<QBoxLayout *>(widget->layout());
+        QVERIFY(box);
+        const int at = box->indexOf(value);
+        QCOMPARE(box->indexOf(pill), at + 1);
+        QCOMPARE(box->indexOf(marks), at + 3);
+        const QList<QLabel *> stacked = widget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        const qsizetype below = stacked.indexOf(value);
+        QCOMPARE(stacked.indexOf(pill), below + 1);
+        QCOMPARE(stacked.indexOf(marks), below + 3);
+        QCOMPARE(box->itemAt(at + 2)->widget(), stacked.at(below + 2));
+    }
+
     void deviceTextsAreShownAsWritten()
     {
         auto widget = display(QJsonObject{{"title", "<b>t</b>"}, {"unit", "<i>u</i>"}});
         QVERIFY(widget);
         widget->applyBoundValue(QStringLiteral("<b>x</b>"), BindingEntry());
         const QList<QLabel *> labels = widget->findChildren<QLabel *>();
-        QCOMPARE(labels.size(), 5);
+        QCOMPARE(labels.size(), 3);
         for (QLabel *label : labels)
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(valueLabel(widget.get())->text(), QStringLiteral("<b>x</b>"));
+
+        // The badge and the thresholds line, made once needed, too.
+        widget->setProperties(QJsonObject{{"title", "<b>t</b>"}, {"unit", "<i>u</i>"}, {"displayStyle", "状态徽标"},
+                                          {"colorRanges", greenThenRed()}});
+        const QList<QLabel *> all = widget->findChildren<QLabel *>();
+        QCOMPARE(all.size(), 5);
+        for (QLabel *label : all)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     // ---- LED lamp ----

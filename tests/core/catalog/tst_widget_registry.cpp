@@ -79,6 +79,47 @@ private Q_SLOTS:
                  (QJsonObject{{QStringLiteral("text"), QStringLiteral("b")}, {QStringLiteral("count"), 3}}));
     }
 
+    // The registry's entries keep their defaults built; a copy whose definitions change, in place or
+    // replaced, gives the defaults of what it now holds.
+    void registryDefaultsFollowTheDefinitions()
+    {
+        WidgetMeta m = meta("X", WidgetCategory::Basic);
+        PropDef text;
+        text.key = QStringLiteral("text");
+        text.defaultValue = QStringLiteral("a");
+        m.props = {text};
+        const WidgetRegistry registry({m});
+        const WidgetMeta *entry = registry.find(u"X");
+        QVERIFY(entry);
+        QCOMPARE(entry->defaultProperties(), (QJsonObject{{QStringLiteral("text"), QStringLiteral("a")}}));
+        QCOMPARE(entry->defaultProperties(), entry->defaultProperties());
+
+        WidgetMeta changed = *entry;
+        changed.props[0].defaultValue = QStringLiteral("b");
+        QCOMPARE(changed.defaultProperties(), (QJsonObject{{QStringLiteral("text"), QStringLiteral("b")}}));
+        WidgetMeta grown = *entry;
+        PropDef count;
+        count.key = QStringLiteral("count");
+        count.defaultValue = 3;
+        grown.props.append(count);
+        QCOMPARE(grown.defaultProperties(),
+                 (QJsonObject{{QStringLiteral("text"), QStringLiteral("a")}, {QStringLiteral("count"), 3}}));
+        WidgetMeta emptied = *entry;
+        emptied.props.clear();
+        QVERIFY(emptied.defaultProperties().isEmpty());
+        WidgetMeta replaced = *entry;
+        replaced.props = {count};
+        QCOMPARE(replaced.defaultProperties(), (QJsonObject{{QStringLiteral("count"), 3}}));
+        QCOMPARE(entry->defaultProperties(), (QJsonObject{{QStringLiteral("text"), QStringLiteral("a")}}));
+
+        for (const WidgetMeta &builtin : WidgetRegistry::instance().all()) {
+            QJsonObject fresh;
+            for (const PropDef &def : builtin.props)
+                fresh.insert(def.key, def.defaultValue);
+            QCOMPARE(builtin.defaultProperties(), fresh);
+        }
+    }
+
     void withHelpCopiesEverythingElse()
     {
         PropDef def;
