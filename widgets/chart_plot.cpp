@@ -316,27 +316,46 @@ QPolygonF ChartPlot::polyline(const QList<double> &values, const QRectF &area) c
             else
                 beyond = middle;
         }
-        bool any = false;
-        double minimum = 0.0;
-        double maximum = 0.0;
-        for (qsizetype k = index; k < beyond; ++k) {
-            const double value = values.at(k);
-            if (!std::isfinite(value))
-                continue;
-            if (!any) {
-                minimum = maximum = value;
-                any = true;
-                continue;
+        if (column >= 0) {
+            // Four running bounds at once. NaN never wins a comparison, so it drops out by itself;
+            // an infinity does win, and only a column holding one is scanned again without it.
+            constexpr double infinity = std::numeric_limits<double>::infinity();
+            const double *data = values.constData();
+            double low0 = infinity, low1 = infinity, low2 = infinity, low3 = infinity;
+            double high0 = -infinity, high1 = -infinity, high2 = -infinity, high3 = -infinity;
+            const auto take = [](double value, double &low, double &high) {
+                low = value < low ? value : low;
+                high = value > high ? value : high;
+            };
+            qsizetype k = index;
+            for (; k + 4 <= beyond; k += 4) {
+                take(data[k], low0, high0);
+                take(data[k + 1], low1, high1);
+                take(data[k + 2], low2, high2);
+                take(data[k + 3], low3, high3);
             }
-            minimum = std::min(minimum, value);
-            maximum = std::max(maximum, value);
-        }
-        if (any && column >= 0) {
-            const QPointF low(double(column), yOf(minimum));
-            const QPointF high(double(column), yOf(maximum));
-            if (std::isfinite(low.y()) && std::isfinite(high.y())) {
-                points.append(low);
-                points.append(high);
+            for (; k < beyond; ++k)
+                take(data[k], low0, high0);
+            double minimum = std::min(std::min(low0, low1), std::min(low2, low3));
+            double maximum = std::max(std::max(high0, high1), std::max(high2, high3));
+            if (minimum == -infinity || maximum == infinity) {
+                minimum = infinity;
+                maximum = -infinity;
+                for (k = index; k < beyond; ++k) {
+                    const double value = data[k];
+                    if (!std::isfinite(value))
+                        continue;
+                    minimum = std::min(minimum, value);
+                    maximum = std::max(maximum, value);
+                }
+            }
+            if (minimum <= maximum) {
+                const QPointF low(double(column), yOf(minimum));
+                const QPointF high(double(column), yOf(maximum));
+                if (std::isfinite(low.y()) && std::isfinite(high.y())) {
+                    points.append(low);
+                    points.append(high);
+                }
             }
         }
         index = beyond;
