@@ -15,6 +15,7 @@
 #include "widgets/ui_helpers.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMimeData>
@@ -278,6 +279,8 @@ ReceivePreview::ReceivePreview(bool hexMode, QWidget *parent) : QWidget(parent),
     header->setMinimumSectionSize(52);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
+    header->installEventFilter(this);
+    connect(m_fieldsTable->model(), &QAbstractItemModel::headerDataChanged, this, [this] { m_headerHeight = -1; });
     m_fieldsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fieldsTable->setMinimumHeight(116);
     layout->addWidget(m_fieldsTable, 1);
@@ -327,6 +330,32 @@ ReceivePreview::ReceivePreview(bool hexMode, QWidget *parent) : QWidget(parent),
 }
 
 ReceivePreview::~ReceivePreview() = default;
+
+bool ReceivePreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the header's own height hint is computed again for.
+    if (m_fieldsTable && watched == m_fieldsTable->horizontalHeader()) {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::LanguageChange:
+            m_headerHeight = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int ReceivePreview::fieldsHeaderHeight()
+{
+    // Asking the header measures every section's text again, which a keystroke need not pay.
+    if (m_headerHeight < 0)
+        m_headerHeight = m_fieldsTable->horizontalHeader()->sizeHint().height();
+    return m_headerHeight;
+}
 
 void ReceivePreview::setSettings(const QJsonObject &settings, std::optional<BindingEntry> binding,
                                  bool strictConversion, bool manualBytes)
@@ -495,8 +524,15 @@ void ReceivePreview::refreshHex()
 {
     QString status;
     std::optional<HexFrameConfig> format;
-    if (!m_manualBytes)
-        format = hexFrameConfig(m_settings, &status);
+    if (!m_manualBytes) {
+        if (m_format && m_formatSettings == m_settings) {
+            format = m_format;
+        } else {
+            format = hexFrameConfig(m_settings, &status);
+            m_format = format;
+            m_formatSettings = m_settings;
+        }
+    }
     const std::optional<QByteArray> parsed = parseHex(sampleText());
     const QByteArray sample = parsed.value_or(QByteArray());
     Message message;
@@ -583,10 +619,11 @@ void ReceivePreview::refreshHex()
         m_fieldsTable->setRowCount(0);
     }
     int restoreRow = -1;
-    for (const DecodedSpan &decodedRow : rows) {
+    // The rows all at once: inserting them one by one made the view and its header lay out each.
+    m_fieldsTable->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const DecodedSpan &decodedRow = rows.at(row);
         const FrameByteSpan &span = decodedRow.span;
-        const int row = m_fieldsTable->rowCount();
-        m_fieldsTable->insertRow(row);
         QString label = span.label;
         if (span.kind == FrameByteKind::Length && !decodedRow.fieldName.isEmpty() && decodedRow.fieldName != span.label)
             label = translated("%1（%2）").arg(decodedRow.fieldName, span.label);
@@ -612,7 +649,7 @@ void ReceivePreview::refreshHex()
     if (restoreRow >= 0)
         m_fieldsTable->setCurrentCell(restoreRow, 0);
     const int shownRows = std::clamp(int(rows.size()), 3, 6);
-    m_fieldsTable->setMinimumHeight(m_fieldsTable->horizontalHeader()->sizeHint().height()
+    m_fieldsTable->setMinimumHeight(fieldsHeaderHeight()
                                     + m_fieldsTable->verticalHeader()->defaultSectionSize() * shownRows
                                     + 2 * m_fieldsTable->frameWidth());
     m_fieldsTable->setVisible(!m_manualBytes && !rows.isEmpty());
