@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void examplePayloadCoversEveryConfiguredPart();
     void validFrameShowsFieldValueAndConvertedBinding();
     void checksumMismatchSelectsTheChecksumRowWithoutValues();
+    void fieldsTableHeightFollowsTheHeadersStyle();
     void declaredLengthAboveTheMaximumNamesBothNumbers();
     void sampleProblemsShowTheirStatus_data();
     void sampleProblemsShowTheirStatus();
@@ -325,6 +327,27 @@ void TstReceiveFramePreview::checksumMismatchSelectsTheChecksumRowWithoutValues(
             QCOMPARE(cellText(preview, row, 4), QString());
     QCOMPARE(preview.bindingValueLabel()->text(), QStringLiteral("当前取值 · temperature · 样例没有有效取值"));
     QVERIFY(!preview.selectedField());
+}
+
+// The header's height is kept between keystrokes; a taller header style still makes room.
+void TstReceiveFramePreview::fieldsTableHeightFollowsTheHeadersStyle()
+{
+    ReceivePreview preview(true);
+    preview.setSettings(temperatureFormat(), std::nullopt, false, false);
+    preview.setSample(toHexString(temperatureFrame()));
+    LumoraQt::TableWidget *table = preview.fieldsTable();
+    QHeaderView *header = table->horizontalHeader();
+    const int rows = std::clamp(table->rowCount(), 3, 6);
+    const auto expected = [&] {
+        return header->sizeHint().height() + table->verticalHeader()->defaultSectionSize() * rows
+               + 2 * table->frameWidth();
+    };
+    QCOMPARE(table->minimumHeight(), expected());
+    const int before = header->sizeHint().height();
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 20px; }"));
+    QVERIFY(header->sizeHint().height() > before);
+    preview.setSample(toHexString(temperatureFrame()));
+    QCOMPARE(table->minimumHeight(), expected());
 }
 
 void TstReceiveFramePreview::declaredLengthAboveTheMaximumNamesBothNumbers()
