@@ -246,38 +246,120 @@ QPolygonF ChartPlot::polyline(const QList<double> &values, const QRectF &area) c
     }
 
     points.reserve(qsizetype(2.0 * area.width()) + 4);
-    bool open = false;
-    qint64 column = 0;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    const auto finish = [&] {
-        if (!open || column < 0)
-            return;
-        const QPointF low(double(column), yOf(minimum));
-        const QPointF high(double(column), yOf(maximum));
-        if (std::isfinite(low.y()) && std::isfinite(high.y())) {
-            points.append(low);
-            points.append(high);
-        }
-    };
-    for (qsizetype index = first; index <= last; ++index) {
-        const double value = values.at(index);
-        const double pixel = toPixelX(double(index), area);
-        if (!std::isfinite(value) || !std::isfinite(pixel))
-            continue;
-        const auto here = qint64(std::clamp(pixel, -chartColumnLimit, chartColumnLimit));
-        if (open && here == column) {
-            minimum = std::min(minimum, value);
-            maximum = std::max(maximum, value);
-            continue;
+    // toPixelX's very steps, so that every sample lands in the column it always did.
+    const double left = area.left();
+    const double width = area.width();
+    const double xMin = xMinimum();
+    const double xSpan = std::max(xMaximum() - xMin, 1e-6);
+    const auto pixelOf = [&](qsizetype index) { return left + width * (double(index) - xMin) / xSpan; };
+    const auto columnOf = [&](double pixel) { return qint64(std::clamp(pixel, -chartColumnLimit, chartColumnLimit)); };
+    // The pixel grows with the index (each step of it rounds monotonically), so a column's samples
+    // are one run of indices: its end is searched for instead of mapping every sample. Between two
+    // finite ends every pixel is finite.
+    const bool monotonic = width > 0.0 && std::isfinite(left) && std::isfinite(width) && std::isfinite(xMin)
+                           && std::isfinite(xSpan) && std::isfinite(pixelOf(first)) && std::isfinite(pixelOf(last));
+    if (!monotonic) {
+        bool open = false;
+        qint64 column = 0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        const auto finish = [&] {
+            if (!open || column < 0)
+                return;
+            const QPointF low(double(column), yOf(minimum));
+            const QPointF high(double(column), yOf(maximum));
+            if (std::isfinite(low.y()) && std::isfinite(high.y())) {
+                points.append(low);
+                points.append(high);
+            }
+        };
+        for (qsizetype index = first; index <= last; ++index) {
+            const double value = values.at(index);
+            const double pixel = toPixelX(double(index), area);
+            if (!std::isfinite(value) || !std::isfinite(pixel))
+                continue;
+            const qint64 here = columnOf(pixel);
+            if (open && here == column) {
+                minimum = std::min(minimum, value);
+                maximum = std::max(maximum, value);
+                continue;
+            }
+            finish();
+            open = true;
+            column = here;
+            minimum = value;
+            maximum = value;
         }
         finish();
-        open = true;
-        column = here;
-        minimum = value;
-        maximum = value;
+        return points;
     }
-    finish();
+    qsizetype index = first;
+    while (index <= last) {
+        const double pixel = pixelOf(index);
+        const qint64 column = columnOf(pixel);
+        // The first index of the next column: doubling steps, then halving between them.
+        qsizetype inside = index;
+        qsizetype step = qsizetype(std::clamp(std::floor(xSpan / width), 1.0, double(last - index + 1)));
+        qsizetype beyond = index;
+        for (;;) {
+            beyond = inside + step;
+            if (beyond > last || columnOf(pixelOf(beyond)) != column)
+                break;
+            inside = beyond;
+            step *= 2;
+        }
+        beyond = std::min(beyond, last + 1);
+        while (beyond - inside > 1) {
+            const qsizetype middle = inside + (beyond - inside) / 2;
+            if (columnOf(pixelOf(middle)) == column)
+                inside = middle;
+            else
+                beyond = middle;
+        }
+        if (column >= 0) {
+            // Four running bounds at once. NaN never wins a comparison, so it drops out by itself;
+            // an infinity does win, and only a column holding one is scanned again without it.
+            constexpr double infinity = std::numeric_limits<double>::infinity();
+            const double *data = values.constData();
+            double low0 = infinity, low1 = infinity, low2 = infinity, low3 = infinity;
+            double high0 = -infinity, high1 = -infinity, high2 = -infinity, high3 = -infinity;
+            const auto take = [](double value, double &low, double &high) {
+                low = value < low ? value : low;
+                high = value > high ? value : high;
+            };
+            qsizetype k = index;
+            for (; k + 4 <= beyond; k += 4) {
+                take(data[k], low0, high0);
+                take(data[k + 1], low1, high1);
+                take(data[k + 2], low2, high2);
+                take(data[k + 3], low3, high3);
+            }
+            for (; k < beyond; ++k)
+                take(data[k], low0, high0);
+            double minimum = std::min(std::min(low0, low1), std::min(low2, low3));
+            double maximum = std::max(std::max(high0, high1), std::max(high2, high3));
+            if (minimum == -infinity || maximum == infinity) {
+                minimum = infinity;
+                maximum = -infinity;
+                for (k = index; k < beyond; ++k) {
+                    const double value = data[k];
+                    if (!std::isfinite(value))
+                        continue;
+                    minimum = std::min(minimum, value);
+                    maximum = std::max(maximum, value);
+                }
+            }
+            if (minimum <= maximum) {
+                const QPointF low(double(column), yOf(minimum));
+                const QPointF high(double(column), yOf(maximum));
+                if (std::isfinite(low.y()) && std::isfinite(high.y())) {
+                    points.append(low);
+                    points.append(high);
+                }
+            }
+        }
+        index = beyond;
+    }
     return points;
 }
 

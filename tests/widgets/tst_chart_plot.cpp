@@ -283,6 +283,72 @@ private Q_SLOTS:
         QVERIFY(bottom);
     }
 
+    // The reduction against the plain way: every finite sample mapped with toPixelX into its
+    // column, each column's minimum and maximum.
+    void polylineColumnsMatchEverySampleMapped_data()
+    {
+        QTest::addColumn<double>("xMinimum");
+        QTest::addColumn<double>("xMaximum");
+        QTest::addColumn<int>("count");
+        QTest::newRow("whole") << 0.0 << 99999.0 << 100000;
+        QTest::newRow("fractional view") << 1234.37 << 45678.91 << 100000;
+        QTest::newRow("three samples a column") << 0.0 << 1000.0 << 1001;
+        QTest::newRow("beyond the data") << -5000.5 << 150000.25 << 100000;
+        QTest::newRow("data in a few columns") << -1e6 << 99999.0 << 100000;
+    }
+
+    void polylineColumnsMatchEverySampleMapped()
+    {
+        QFETCH(double, xMinimum);
+        QFETCH(double, xMaximum);
+        QFETCH(int, count);
+        ChartPlot plot;
+        plot.resize(58 + 301 + 18, 300);
+        plot.autoFit = false;
+        plot.setXRange(xMinimum, xMaximum);
+        plot.setYRange(-3.0, 3.0);
+        QList<double> values;
+        for (int index = 0; index < count; ++index)
+            values.append(std::sin(index / 37.0) + std::cos(index / 3.0));
+        for (int index = 7; index < count; index += 911)
+            values[index] = index % 2 ? notANumber : infinity;
+        for (int index = 500; index < std::min(count, 1500); ++index)
+            values[index] = -infinity; // whole columns without a finite sample
+        const QRectF area = plot.plotArea();
+
+        const double yBase = plot.yMinimum();
+        const double ySpan = plot.yMaximum() - yBase;
+        const auto yOf = [&](double value) { return area.top() + area.height() - area.height() * (value - yBase) / ySpan; };
+        const qsizetype first = qsizetype(std::clamp(std::floor(plot.xMinimum()) - 1.0, 0.0, double(count - 1)));
+        const qsizetype last = qsizetype(std::clamp(std::ceil(plot.xMaximum()) + 1.0, 0.0, double(count - 1)));
+        QPolygonF expected;
+        QMap<qint64, std::pair<double, double>> columns;
+        for (qsizetype index = first; index <= last; ++index) {
+            const double value = values.at(index);
+            if (!std::isfinite(value))
+                continue;
+            const auto column = qint64(plot.toPixelX(double(index), area));
+            auto found = columns.find(column);
+            if (found == columns.end())
+                columns.insert(column, {value, value});
+            else
+                *found = {std::min(found->first, value), std::max(found->second, value)};
+        }
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            if (it.key() < 0)
+                continue;
+            expected.append(QPointF(double(it.key()), yOf(it->first)));
+            expected.append(QPointF(double(it.key()), yOf(it->second)));
+        }
+        const QPolygonF points = plot.polyline(values, area);
+        QVERIFY(!points.isEmpty());
+        QCOMPARE(points.size(), expected.size());
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            QCOMPARE(points.at(k).x(), expected.at(k).x());
+            QCOMPARE(points.at(k).y(), expected.at(k).y());
+        }
+    }
+
     void polylineTakesEverySampleOfTheViewAndOneBeyond()
     {
         ChartPlot plot;

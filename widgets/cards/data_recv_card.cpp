@@ -485,11 +485,8 @@ void DataRecvCardWidget::refreshPacketFormat()
             const PacketRecord *record = recordOf(block);
             if (!record || record->bytes.isEmpty())
                 continue;
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-            writeReceiveLog(cursor, record->time, record->kind, packetText(*record, format), record->source,
-                            record->color);
+            rewriteReceiveLogText(cursor, block, record->time, record->kind, packetText(*record, format),
+                                  record->source, record->color);
         }
         cursor.endEditBlock();
     });

@@ -309,6 +309,7 @@ void DigitalTimingChartWidget::updateRuntimeState()
         }
         for (Input &input : inputs)
             input.routed = RoutedSample();
+        repeatedCanFrame.valid = false;
     }
     updateRefreshTimer();
 }
@@ -331,6 +332,7 @@ void DigitalTimingChartWidget::onDetached()
     exportButton->setEnabled(false);
     importButton->setEnabled(false);
     inputs.clear();
+    repeatedCanFrame.valid = false;
     recordingName.clear();
     plot->setRecording(std::nullopt);
     plot->samples.clear();

@@ -141,6 +141,23 @@ private:
     // Through the attached context only; nothing when there is none.
     void notifyFailure(const QString &title, const QString &text);
     void setChannelLevel(TimingSample &sample, int n, const DataPointSample &routed) const;
+
+    // A CAN frame that only confirmed the levels its channels held, so that an equal frame from
+    // the same source (a cyclic frame repeating its payload) confirms them again without being
+    // decoded channel by channel. Cleared whenever the channels or their routed state change.
+    struct RepeatedCanFrame {
+        bool valid = false;
+        quint32 id = 0;
+        bool extended = false;
+        bool isoTp = false;
+        quint16 transportFrames = 0;
+        QByteArray data;
+        DataSource source;
+        quint32 channels = 0; // the channels the frame set
+        TimingLevels levels;  // their levels, in those bits
+    };
+    bool repeatsCanFrame(const CanFrame &frame, const DataSource &source) const;
+    RepeatedCanFrame repeatedCanFrame;
 };
 
 } // namespace tmsl

@@ -171,6 +171,7 @@ void DigitalTimingChartWidget::bindChannels()
     RuntimeContext *runtime = context();
     const int count = chartCurveCount(typeName(), properties());
     inputs.resize(size_t(std::max(count, 0)));
+    repeatedCanFrame.valid = false;
     if (!runtime)
         return;
     for (int n = 0; n < count; ++n) {
@@ -220,6 +221,16 @@ void DigitalTimingChartWidget::onCanFrame(const CanFrame &frame, const Message &
     if (!runtime || !runtime->isActive() || frame.remote || frame.error)
         return;
     TimingSample sample = nextSample();
+    if (repeatsCanFrame(frame, source)) {
+        const RepeatedCanFrame &repeated = repeatedCanFrame;
+        sample.levels.known = (sample.levels.known & ~repeated.channels) | repeated.levels.known;
+        sample.levels.high = (sample.levels.high & ~repeated.channels) | repeated.levels.high;
+        appendSample(sample);
+        return;
+    }
+    // Only a frame whose every channel met the branch that keeps the routed state may be repeated.
+    bool repeatable = true;
+    quint32 frameChannels = 0;
     qint64 receivedAt = -1;
     for (size_t n = 0; n < inputs.size(); ++n) {
         Input &input = inputs[n];
@@ -230,6 +241,7 @@ void DigitalTimingChartWidget::onCanFrame(const CanFrame &frame, const Message &
             continue;
         QVariant value;
         if (binding.parseMode == ParseMode::CanField) {
+            repeatable = false; // the decoded message may differ for an equal frame
             value = binding.extractFromParsed(message);
             if (!value.isValid()) {
                 // Missing from the message: unknown only when the frame is the one that carries it.
@@ -254,15 +266,40 @@ void DigitalTimingChartWidget::onCanFrame(const CanFrame &frame, const Message &
             && (level ? held->quality == DataQuality::Valid && held->value.toBool() == *level
                       : held->quality == DataQuality::Invalid)) {
             sample.levels.setLevel(int(n), level);
+            frameChannels |= quint32(1) << (n & 31);
             continue;
         }
+        repeatable = false;
         if (receivedAt < 0)
             receivedAt = steadyClockMs();
         input.routed.update(level ? QVariant(*level) : QVariant(), source, QDateTime(),
                             level ? DataQuality::Valid : DataQuality::Invalid, QString(), receivedAt);
         setChannelLevel(sample, int(n), input.routed.sample());
     }
+    RepeatedCanFrame &repeated = repeatedCanFrame;
+    repeated.valid = repeatable;
+    if (repeatable) {
+        repeated.id = frame.id;
+        repeated.extended = frame.extended;
+        repeated.isoTp = frame.isoTp;
+        repeated.transportFrames = frame.transportFrames;
+        repeated.data = frame.data;
+        repeated.source = source;
+        repeated.channels = frameChannels;
+        repeated.levels = TimingLevels{sample.levels.high & frameChannels, sample.levels.known & frameChannels};
+    }
     appendSample(sample);
+}
+
+bool DigitalTimingChartWidget::repeatsCanFrame(const CanFrame &frame, const DataSource &source) const
+{
+    // What the channels' routes, identifiers, prefixes, signals and held streams read of the two.
+    const RepeatedCanFrame &repeated = repeatedCanFrame;
+    return repeated.valid && repeated.id == frame.id && repeated.extended == frame.extended
+           && repeated.isoTp == frame.isoTp && repeated.transportFrames == frame.transportFrames
+           && repeated.data == frame.data && repeated.source.streamId == source.streamId
+           && repeated.source.linkId == source.linkId && repeated.source.endpoint == source.endpoint
+           && repeated.source.deviceIdentity == source.deviceIdentity;
 }
 
 void DigitalTimingChartWidget::onStreamClosed(const DataSource &source)
@@ -270,6 +307,7 @@ void DigitalTimingChartWidget::onStreamClosed(const DataSource &source)
     RuntimeContext *runtime = context();
     if (source.streamId == 0 || !runtime || !runtime->isActive())
         return;
+    repeatedCanFrame.valid = false;
     TimingSample sample = nextSample();
     for (size_t n = 0; n < inputs.size(); ++n) {
         if (inputs[n].routed.close(source.streamId))

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tmsl {
 
@@ -351,34 +352,123 @@ QPainterPath DigitalTimingPlot::tracePath(const QRectF &plot, const QRectF &lane
     return path;
 }
 
-void DigitalTimingPlot::drawTrace(QPainter *painter, const QRectF &plot, const QRectF &lane,
-                                  const Channel &channel) const
-{
-    const QPainterPath path = tracePath(plot, lane, channel.mask);
-    if (path.isEmpty())
-        return;
-    // Every segment is horizontal or vertical, so a 1.6 px solid stroke with square caps is the
-    // segment's rectangle grown by 0.8 px on each side. Filling those is more than twenty times
-    // faster than stroking the path antialiased, which a one-hour view of 32 busy lanes needs.
-    constexpr double halfPen = 0.8;
-    QList<QRectF> strokes;
-    strokes.reserve(path.elementCount());
-    QPointF previous;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        const QPointF point(element.x, element.y);
-        if (element.isLineTo()) {
-            // Clipped to the lane here rather than by the painter, which costs more per lane.
-            const QRectF stroke = QRectF(QPointF(std::min(previous.x(), point.x()) - halfPen,
-                                                 std::min(previous.y(), point.y()) - halfPen),
-                                         QPointF(std::max(previous.x(), point.x()) + halfPen,
-                                                 std::max(previous.y(), point.y()) + halfPen))
-                                      .intersected(lane);
-            if (!stroke.isEmpty())
-                strokes.append(stroke);
-        }
-        previous = point;
+namespace {
+
+// A lane's trace being built: tracePath's moves and lines, each line turned into its stroke at once.
+struct LaneTrace {
+    QRectF lane;
+    quint32 mask = 0;
+    std::optional<bool> state;
+    bool started = false;
+    QPointF current; // the point the path's last element ends at
+    QList<QRectF> *strokes = nullptr;
+
+    double yOf(bool high) const { return lane.top() + (high ? 0.25 : 0.75) * lane.height(); }
+
+    // QPainterPath ignores points it cannot hold and lines to the point it is at.
+    static bool holds(const QPointF &point)
+    {
+        return std::isfinite(point.x()) && std::isfinite(point.y()) && std::abs(point.x()) < 1e128
+               && std::abs(point.y()) < 1e128;
     }
+    void moveTo(const QPointF &point)
+    {
+        if (!holds(point))
+            return;
+        current = point;
+        started = true;
+    }
+    void lineTo(const QPointF &point)
+    {
+        if (!holds(point))
+            return;
+        if (!started) {
+            current = QPointF(); // a path begins at the origin
+            started = true;
+        }
+        if (point == current)
+            return;
+        // Every segment is horizontal or vertical, so a 1.6 px solid stroke with square caps is the
+        // segment's rectangle grown by 0.8 px on each side. Filling those is more than twenty times
+        // faster than stroking the path antialiased, which a one-hour view of 32 busy lanes needs.
+        // Clipped to the lane here rather than by the painter, which costs more per lane.
+        constexpr double halfPen = 0.8;
+        const QRectF stroke = QRectF(QPointF(std::min(current.x(), point.x()) - halfPen,
+                                             std::min(current.y(), point.y()) - halfPen),
+                                     QPointF(std::max(current.x(), point.x()) + halfPen,
+                                             std::max(current.y(), point.y()) + halfPen))
+                                  .intersected(lane);
+        if (!stroke.isEmpty())
+            strokes->append(stroke);
+        current = point;
+    }
+};
+
+} // namespace
+
+QList<QList<QRectF>> DigitalTimingPlot::traceStrokes(const QRectF &plot, const QList<QRectF> &lanes,
+                                                      const QList<quint32> &masks) const
+{
+    const qsizetype count = std::min(lanes.size(), masks.size());
+    QList<QList<QRectF>> strokes(count);
+    const auto &data = store();
+    const double from = std::max(xMinimum(), historyStart());
+    const double to = std::min(xMaximum(), dataEnd());
+    if (count == 0 || data.empty() || from > to)
+        return strokes;
+    std::vector<LaneTrace> traces(static_cast<size_t>(count));
+    quint32 anyMask = 0;
+    auto it = firstAfter(data, from);
+    for (qsizetype n = 0; n < count; ++n) {
+        LaneTrace &trace = traces[size_t(n)];
+        trace.lane = lanes.at(n);
+        trace.mask = masks.at(n);
+        trace.strokes = &strokes[n];
+        anyMask |= trace.mask;
+        if (it != data.begin()) {
+            trace.state = std::prev(it)->levels.level(trace.mask);
+            if (trace.state)
+                trace.moveTo(QPointF(toPixelX(from, plot), trace.yOf(*trace.state)));
+        }
+    }
+    // A lane's level can change only at a sample that changes one of its bits; tracePath's steps
+    // do nothing at the others, so only these are visited, lane by lane as tracePath does.
+    TimingLevels previous = it != data.begin() ? std::prev(it)->levels : TimingLevels{0, 0};
+    for (; it != data.end() && it->time <= to; ++it) {
+        const quint32 changed = ((it->levels.high ^ previous.high) | (it->levels.known ^ previous.known)) & anyMask;
+        previous = it->levels;
+        if (changed == 0)
+            continue;
+        for (LaneTrace &trace : traces) {
+            if ((trace.mask & changed) == 0)
+                continue;
+            const std::optional<bool> v = it->levels.level(trace.mask);
+            if (v.has_value() != trace.state.has_value()) {
+                const double x = toPixelX(it->time, plot);
+                if (trace.state)
+                    trace.lineTo(QPointF(x, trace.yOf(*trace.state)));
+                if (v)
+                    trace.moveTo(QPointF(x, trace.yOf(*v)));
+                trace.state = v;
+            } else if (v && *v != *trace.state) {
+                const double x = toPixelX(it->time, plot);
+                trace.lineTo(QPointF(x, trace.yOf(*trace.state)));
+                trace.lineTo(QPointF(x, trace.yOf(*v)));
+                trace.state = v;
+            }
+        }
+    }
+    for (LaneTrace &trace : traces) {
+        if (trace.state)
+            trace.lineTo(QPointF(toPixelX(to, plot), trace.yOf(*trace.state)));
+    }
+    return strokes;
+}
+
+void DigitalTimingPlot::drawTrace(QPainter *painter, const QList<QRectF> &strokes, const Channel &channel) const
+{
+    if (strokes.isEmpty())
+        return;
     painter->setPen(Qt::NoPen);
     painter->setBrush(channel.color);
     painter->drawRects(strokes.constData(), int(strokes.size()));
@@ -442,6 +532,13 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
     const double valueRight = channelScroll->maximum() != 0 ? channelScroll->x() : width();
     const double nameWidth = std::trunc(plot.left() - 16.0);
     const bool showValues = areValueTagsVisible();
+    QList<QRectF> laneRects;
+    QList<quint32> laneMasks;
+    for (int i = 0; i < lanes && first + i >= 0 && first + i < channels.size(); ++i) {
+        laneRects.append(laneRect(plot, i));
+        laneMasks.append(channels.at(first + i).mask);
+    }
+    const QList<QList<QRectF>> strokes = traceStrokes(plot, laneRects, laneMasks);
     for (int i = 0; i < lanes; ++i) {
         const int position = first + i;
         if (position < 0 || position >= channels.size())
@@ -461,7 +558,7 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
             painter.drawText(QRectF(plot.right(), lane.top(), valueRight - plot.right(), lane.height()),
                              Qt::AlignCenter, value);
         }
-        drawTrace(&painter, plot, lane, channel);
+        drawTrace(&painter, strokes.at(i), channel);
     }
 
     if (channels.isEmpty()) {

@@ -84,6 +84,11 @@ public:
 
     // The channel's trace over the plot's current view, in the lane (tests compare its elements).
     QPainterPath tracePath(const QRectF &plot, const QRectF &lane, quint32 mask) const;
+    // The rectangles that fill each lane's trace over the current view (lanes[i] for masks[i]):
+    // every segment of the trace grown by half the 1.6 px pen and cut to its lane, in the trace's
+    // order, empty ones left out. The view's samples are read once for all lanes.
+    QList<QList<QRectF>> traceStrokes(const QRectF &plot, const QList<QRectF> &lanes,
+                                      const QList<quint32> &masks) const;
     // Screen lane i of the plot area.
     QRectF laneRect(const QRectF &plot, int lane) const;
     // The earliest and latest time the shown data covers.
@@ -116,7 +121,7 @@ private:
     void onCursorPlaced();
     void notifyViewChanged();
     const std::deque<TimingSample> &store() const;
-    void drawTrace(QPainter *painter, const QRectF &plot, const QRectF &lane, const Channel &channel) const;
+    void drawTrace(QPainter *painter, const QList<QRectF> &strokes, const Channel &channel) const;
 };
 
 } // namespace tmsl

@@ -8,6 +8,7 @@
 #include "runtime/hmi_widget.h"
 
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -123,6 +124,23 @@ void writeReceiveLog(QTextCursor &cursor, const QTime &time, const QString &kind
     const QString detail = withSource(QString(), source).trimmed();
     if (!detail.isEmpty())
         cursor.insertText(QLatin1String("  ") + singleLogLine(detail), grey);
+}
+
+void rewriteReceiveLogText(QTextCursor &cursor, const QTextBlock &block, const QTime &time, const QString &kind,
+                           const QString &text, const DataSource &source, const QColor &color)
+{
+    // Only the text between the kind and the label is new, so only it is removed and inserted:
+    // the line's other runs need not be taken out and put back.
+    const QString detail = withSource(QString(), source).trimmed();
+    const qsizetype before = time.toString(QStringLiteral("HH:mm:ss.zzz")).size() + 2 + kind.size() + 2;
+    const qsizetype after = detail.isEmpty() ? 0 : 2 + singleLogLine(detail).size();
+    const int start = block.position();
+    const int end = start + block.length() - 1;
+    cursor.setPosition(start + int(before));
+    cursor.setPosition(std::max(int(before) + start, end - int(after)), QTextCursor::KeepAnchor);
+    QTextCharFormat coloured;
+    coloured.setForeground(color);
+    cursor.insertText(singleLogLine(text), coloured);
 }
 
 QString messageText(const Message &message)

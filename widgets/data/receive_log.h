@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTime>
 
+class QTextBlock;
 class QTextCursor;
 class QWidget;
 
@@ -44,6 +45,11 @@ QString singleLogLine(const QString &text);
 // caller inserts the block break before each line.
 void writeReceiveLog(QTextCursor &cursor, const QTime &time, const QString &kind, const QString &text,
                      const DataSource &source, const QColor &color);
+
+// Replaces the text of a line writeReceiveLog wrote into block with the same time, kind and
+// source by text, in the colour; the time, the kind and the source label stay as they are.
+void rewriteReceiveLogText(QTextCursor &cursor, const QTextBlock &block, const QTime &time, const QString &kind,
+                           const QString &text, const DataSource &source, const QColor &color);
 
 // The record's pairs in their stored order as "key=value", joined with ", "; empty for none.
 QString messageText(const Message &message);

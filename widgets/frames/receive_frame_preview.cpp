@@ -15,6 +15,7 @@
 #include "widgets/ui_helpers.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMimeData>
@@ -278,6 +279,8 @@ ReceivePreview::ReceivePreview(bool hexMode, QWidget *parent) : QWidget(parent),
     header->setMinimumSectionSize(52);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
+    header->installEventFilter(this);
+    connect(m_fieldsTable->model(), &QAbstractItemModel::headerDataChanged, this, [this] { m_headerHeight = -1; });
     m_fieldsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fieldsTable->setMinimumHeight(116);
     layout->addWidget(m_fieldsTable, 1);
@@ -327,6 +330,32 @@ ReceivePreview::ReceivePreview(bool hexMode, QWidget *parent) : QWidget(parent),
 }
 
 ReceivePreview::~ReceivePreview() = default;
+
+bool ReceivePreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the header's own height hint is computed again for.
+    if (m_fieldsTable && watched == m_fieldsTable->horizontalHeader()) {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::LanguageChange:
+            m_headerHeight = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int ReceivePreview::fieldsHeaderHeight()
+{
+    // Asking the header measures every section's text again, which a keystroke need not pay.
+    if (m_headerHeight < 0)
+        m_headerHeight = m_fieldsTable->horizontalHeader()->sizeHint().height();
+    return m_headerHeight;
+}
 
 void ReceivePreview::setSettings(const QJsonObject &settings, std::optional<BindingEntry> binding,
                                  bool strictConversion, bool manualBytes)
@@ -495,8 +524,15 @@ void ReceivePreview::refreshHex()
 {
     QString status;
     std::optional<HexFrameConfig> format;
-    if (!m_manualBytes)
-        format = hexFrameConfig(m_settings, &status);
+    if (!m_manualBytes) {
+        if (m_format && m_formatSettings == m_settings) {
+            format = m_format;
+        } else {
+            format = hexFrameConfig(m_settings, &status);
+            m_format = format;
+            m_formatSettings = m_settings;
+        }
+    }
     const std::optional<QByteArray> parsed = parseHex(sampleText());
     const QByteArray sample = parsed.value_or(QByteArray());
     Message message;
@@ -578,41 +614,78 @@ void ReceivePreview::refreshHex()
     const int currentRow = m_fieldsTable->currentRow();
     const QTableWidgetItem *currentItem = currentRow >= 0 ? m_fieldsTable->item(currentRow, 0) : nullptr;
     const QString currentKey = currentItem ? currentItem->data(kSpanKeyRole).toString() : QString();
+    // A keystroke in the sample mostly leaves the format's rows as they were: their items are then
+    // written in place (a cell whose text stays emits nothing) instead of made again one by one.
+    // The table is left as emptying it left it: no current cell and no selection.
+    bool sameRows = m_fieldsTable->rowCount() == rows.size();
+    for (int row = 0; sameRows && row < rows.size(); ++row) {
+        const QTableWidgetItem *item = m_fieldsTable->item(row, 0);
+        sameRows = item && item->data(kSpanKeyRole).toString() == rows.at(row).span.key;
+    }
     {
         const QSignalBlocker blocker(m_fieldsTable);
-        m_fieldsTable->setRowCount(0);
+        if (sameRows) {
+            m_fieldsTable->setCurrentIndex(QModelIndex());
+            m_fieldsTable->clearSelection();
+        } else {
+            m_fieldsTable->setRowCount(0);
+            // The rows all at once: inserting them one by one made the view and its header lay out each.
+            m_fieldsTable->setRowCount(int(rows.size()));
+        }
     }
+    // A row's item with its text; a new one goes into the table only once it is filled (put).
+    const auto cell = [this, sameRows](int row, int column, const QString &text) {
+        QTableWidgetItem *item = sameRows ? m_fieldsTable->item(row, column) : nullptr;
+        if (!item)
+            return readOnlyItem(text);
+        item->setText(text);
+        // What markBindingRow gave the row before.
+        for (const int role : {int(Qt::FontRole), int(Qt::AccessibleDescriptionRole)}) {
+            if (item->data(role).isValid())
+                item->setData(role, QVariant());
+        }
+        return item;
+    };
+    const auto put = [this](int row, int column, QTableWidgetItem *item) {
+        if (m_fieldsTable->item(row, column) != item)
+            m_fieldsTable->setItem(row, column, item);
+    };
+    const auto setRole = [](QTableWidgetItem *item, int role, const QVariant &value) {
+        if (value.isValid() || item->data(role).isValid())
+            item->setData(role, value);
+    };
     int restoreRow = -1;
-    for (const DecodedSpan &decodedRow : rows) {
+    for (int row = 0; row < rows.size(); ++row) {
+        const DecodedSpan &decodedRow = rows.at(row);
         const FrameByteSpan &span = decodedRow.span;
-        const int row = m_fieldsTable->rowCount();
-        m_fieldsTable->insertRow(row);
         QString label = span.label;
         if (span.kind == FrameByteKind::Length && !decodedRow.fieldName.isEmpty() && decodedRow.fieldName != span.label)
             label = translated("%1（%2）").arg(decodedRow.fieldName, span.label);
-        auto *first = readOnlyItem(label);
-        first->setData(kSpanKeyRole, span.key);
-        if (issue == HexFrameParser::NoIssue && span.length > 0 && !decodedRow.valueText.isEmpty())
-            first->setData(kFieldKeyRole, decodedRow.fieldName);
-        first->setData(kFieldIndexRole, decodedRow.fieldIndex);
-        m_fieldsTable->setItem(row, 0, first);
-        m_fieldsTable->setItem(row, 1, readOnlyItem(decodedRow.typeText));
+        QTableWidgetItem *first = cell(row, 0, label);
+        setRole(first, kSpanKeyRole, span.key);
+        setRole(first, kFieldKeyRole,
+                issue == HexFrameParser::NoIssue && span.length > 0 && !decodedRow.valueText.isEmpty()
+                    ? QVariant(decodedRow.fieldName)
+                    : QVariant());
+        setRole(first, kFieldIndexRole, decodedRow.fieldIndex);
+        put(row, 0, first);
+        put(row, 1, cell(row, 1, decodedRow.typeText));
         const qint64 count = decodedRow.fieldIndex >= 0 ? decodedRow.fieldLength : span.length;
         QString offset = QString::number(span.offset);
         if (count >= 2)
             offset += QChar(0x2013) + QString::number(span.offset + count - 1);
-        m_fieldsTable->setItem(row, 2, readOnlyItem(offset));
-        auto *bytes = readOnlyItem(toHexString(sample.mid(span.offset, span.length)));
+        put(row, 2, cell(row, 2, offset));
+        QTableWidgetItem *bytes = cell(row, 3, toHexString(sample.mid(span.offset, span.length)));
         bytes->setBackground(frameByteColor(span.kind, span.tint));
-        m_fieldsTable->setItem(row, 3, bytes);
-        m_fieldsTable->setItem(row, 4, readOnlyItem(decodedRow.valueText));
+        put(row, 3, bytes);
+        put(row, 4, cell(row, 4, decodedRow.valueText));
         if (restoreRow < 0 && !currentKey.isEmpty() && span.key == currentKey)
             restoreRow = row;
     }
     if (restoreRow >= 0)
         m_fieldsTable->setCurrentCell(restoreRow, 0);
     const int shownRows = std::clamp(int(rows.size()), 3, 6);
-    m_fieldsTable->setMinimumHeight(m_fieldsTable->horizontalHeader()->sizeHint().height()
+    m_fieldsTable->setMinimumHeight(fieldsHeaderHeight()
                                     + m_fieldsTable->verticalHeader()->defaultSectionSize() * shownRows
                                     + 2 * m_fieldsTable->frameWidth());
     m_fieldsTable->setVisible(!m_manualBytes && !rows.isEmpty());

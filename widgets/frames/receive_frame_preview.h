@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/logic/binding.h"
+#include "core/protocol/hex_frame.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -72,6 +73,8 @@ private:
     void markBindingRow(int row);
     void showBindingValue(const QString &key, const QVariant &value);
     QString sampleText() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    int fieldsHeaderHeight();
 
     bool m_hexMode = false;
     bool m_sampleGenerated = false;
@@ -81,6 +84,10 @@ private:
     int m_bindingRow = -1;
     int m_selectedByte = -1;
     QJsonObject m_settings;
+    // The HEX format read from m_formatSettings: a keystroke in the sample does not read it again.
+    QJsonObject m_formatSettings;
+    std::optional<HexFrameConfig> m_format;
+    int m_headerHeight = -1; // the fields table header's height hint; -1 until asked again
     std::optional<BindingEntry> m_binding;
     QHBoxLayout *m_sampleActions = nullptr;
     ReceiveSampleEdit *m_sampleEdit = nullptr;

@@ -358,6 +358,21 @@ void TstDataRecvCard::aFormatSwitchRewritesOnlyPacketLines()
     QCOMPARE((++first.begin()).fragment().charFormat().foreground().color(), QColor("#A6E3A1"));
     card->formatChoice()->setCurrentIndex(2);
     QCOMPARE(linesOf(card), before);
+    // Every character keeps its colour: the time and the label grey, the kind and text coloured.
+    const QTextBlock rewritten = card->terminalView()->document()->firstBlock();
+    QList<std::pair<QString, QColor>> runs;
+    for (auto it = rewritten.begin(); !it.atEnd(); ++it) {
+        const QColor colour = it.fragment().charFormat().foreground().color();
+        if (!runs.isEmpty() && runs.last().second == colour)
+            runs.last().first += it.fragment().text();
+        else
+            runs.append({it.fragment().text(), colour});
+    }
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs.at(0).first.size(), 14); // "HH:mm:ss.zzz  "
+    QCOMPARE(runs.at(0).second, QColor(0x93, 0x99, 0xB2));
+    QCOMPARE(runs.at(1), (std::pair<QString, QColor>{"收  AB", QColor("#A6E3A1")}));
+    QCOMPARE(runs.at(2), (std::pair<QString, QColor>{"  [tcp1]", QColor(0x93, 0x99, 0xB2)}));
 }
 
 void TstDataRecvCard::theWireTotalCountsWithTheViewOff()

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void aValueIsALevelOnlyAtExactlyZeroOrOne();
     void dataPointChannelsFollowTheProjectWhileItRuns();
     void canChannelsTakeOnlyTheirFrames();
+    void aRepeatedFrameFollowsItsStreamAndCompetitors();
     void aVirtualBusAndAProjectParameterFeedTheChannels();
     void masksAndTheWindowComeFromViewPreferences();
     void aCustomWindowComesFromTheDialog();
@@ -404,6 +405,70 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     QCOMPARE(chart->plot->samples.size(), stored);
     QVERIFY(!chart->inputs.at(0).routed.held);
     QVERIFY(chart->inputs.at(0).binding);
+}
+
+void TstDigitalTimingChart::aRepeatedFrameFollowsItsStreamAndCompetitors()
+{
+    CardRun run;
+    Project project = projectOf(QJsonArray{
+        widgetNode("canA", "CanConfigCard"),
+        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
+                                        {"canBitLength", 1}},
+                            QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
+                                        {"canStartBit", 1}, {"canBitLength", 1}},
+                            QJsonObject{{"parseMode", "工程数据点"}, {"key", "p"}}}),
+    });
+    project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p"}, {"initialValue", 0}}}}};
+    run.start(project);
+    auto *chart = run.card<DigitalTimingChartWidget>("chart");
+    QVERIFY(chart);
+    CommHub *hub = run.hub();
+    DataSource a;
+    a.linkId = QStringLiteral("canA");
+    a.isCan = true;
+    a.streamId = 21;
+    DataSource later = a;
+    later.streamId = 22;
+    CanFrame frame;
+    frame.id = 0x123;
+    frame.data = QByteArray("\x01", 1);
+    const Message empty;
+    const size_t before = chart->plot->samples.size();
+    for (int repeat = 0; repeat < 3; ++repeat)
+        Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, false, false}));
+    const size_t stored = chart->plot->samples.size();
+    QCOMPARE(stored, before + 1);
+
+    // A repeat keeps what other channels set meanwhile.
+    ProjectData *data = run.context()->projectData();
+    QVERIFY(data->setParameter("p", "1"));
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, false, true}));
+    QCOMPARE(chart->plot->samples.size(), stored + 1);
+
+    // After its stream closed, the same frame takes its channels again.
+    Q_EMIT hub->streamClosed(a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{std::nullopt, std::nullopt, true}));
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, false, true}));
+
+    // Another stream of the same link competes while the held one is open: an equal frame of the
+    // held stream does not bring the levels back.
+    Q_EMIT hub->canFrameDecoded(frame, empty, later);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{std::nullopt, std::nullopt, true}));
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    Q_EMIT hub->canFrameDecoded(frame, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{std::nullopt, std::nullopt, true}));
+
+    // Another payload of the same identifier is decoded anew.
+    Q_EMIT hub->streamClosed(later);
+    CanFrame high = frame;
+    high.data = QByteArray("\x03", 1);
+    Q_EMIT hub->canFrameDecoded(high, empty, a);
+    Q_EMIT hub->canFrameDecoded(high, empty, a);
+    QCOMPARE(levelsOf(newest(chart), 3), (QList<std::optional<bool>>{true, true, true}));
 }
 
 void TstDigitalTimingChart::aVirtualBusAndAProjectParameterFeedTheChannels()

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <random>
+
 using namespace tmsl;
 using tmsl::test::doubleClickLeft;
 using tmsl::test::sendMouse;
@@ -492,6 +494,80 @@ private Q_SLOTS:
             p.plot.append(s);
         p.plot.advance(present);
         QCOMPARE(pathText(p.plot.tracePath(p.plot.plotArea(), QRectF(58, 18, 284, 40), 1u)), path);
+    }
+
+    // The one pass over the view against the plain way: each lane's tracePath, every line element
+    // grown by half the pen and cut to the lane.
+    void traceStrokesMatchEachLanesPath_data()
+    {
+        QTest::addColumn<double>("viewStart");
+        QTest::addColumn<double>("viewEnd");
+        QTest::addColumn<int>("sameTimeEvery");
+        QTest::newRow("whole store") << 0.0 << 0.0 << 0;
+        QTest::newRow("a view inside the store") << 1234.5 << 1300.25 << 0;
+        QTest::newRow("several changes at one time") << 0.0 << 0.0 << 3;
+        QTest::newRow("a view before the store") << -50.0 << -10.0 << 0;
+    }
+
+    void traceStrokesMatchEachLanesPath()
+    {
+        QFETCH(double, viewStart);
+        QFETCH(double, viewEnd);
+        QFETCH(int, sameTimeEvery);
+        DigitalTimingPlot plot;
+        plot.resize(1200, 600);
+        plot.setChannels(definitions(8), allBits(8), false);
+        std::mt19937 engine(5u);
+        std::uniform_int_distribution<int> bit(0, 7);
+        TimingLevels levels{0, 0xffu};
+        for (int index = 0; index < 3000; ++index) {
+            // Mostly level changes, some channels unknown for a while.
+            if (index % 5 == 0)
+                levels.known ^= quint32(1) << bit(engine);
+            else
+                levels.high ^= quint32(1) << bit(engine);
+            const double time = sameTimeEvery ? double(index / sameTimeEvery) : index * 0.7;
+            plot.samples.push_back(TimingSample{time, levels});
+        }
+        plot.advance(plot.samples.back().time + 1.0);
+        if (viewEnd > viewStart)
+            plot.setTimeRange(viewStart, viewEnd);
+        else
+            plot.setTimeRange(0.0, plot.samples.back().time + 1.0);
+        const QRectF area = plot.plotArea();
+        QList<QRectF> lanes;
+        // One mask of two channels: its level is known when either is and high when either is.
+        const QList<quint32> masks{1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u, 3u};
+        for (int lane = 0; lane < masks.size(); ++lane)
+            lanes.append(QRectF(area.left(), area.top() + lane * 20.0, area.width(), 20.0));
+        const QList<QList<QRectF>> strokes = plot.traceStrokes(area, lanes, masks);
+        QCOMPARE(strokes.size(), masks.size());
+        qsizetype total = 0;
+        for (int lane = 0; lane < masks.size(); ++lane) {
+            const QPainterPath path = plot.tracePath(area, lanes.at(lane), masks.at(lane));
+            QList<QRectF> expected;
+            QPointF previous;
+            for (int i = 0; i < path.elementCount(); ++i) {
+                const QPainterPath::Element element = path.elementAt(i);
+                const QPointF point(element.x, element.y);
+                if (element.isLineTo()) {
+                    const QRectF stroke = QRectF(QPointF(std::min(previous.x(), point.x()) - 0.8,
+                                                         std::min(previous.y(), point.y()) - 0.8),
+                                                 QPointF(std::max(previous.x(), point.x()) + 0.8,
+                                                         std::max(previous.y(), point.y()) + 0.8))
+                                              .intersected(lanes.at(lane));
+                    if (!stroke.isEmpty())
+                        expected.append(stroke);
+                }
+                previous = point;
+            }
+            QCOMPARE(strokes.at(lane), expected);
+            total += expected.size();
+        }
+        if (viewStart >= 0.0)
+            QVERIFY(total > 100);
+        else
+            QCOMPARE(total, 0);
     }
 
     void aPausedTraceEndsAtThePause()

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void examplePayloadCoversEveryConfiguredPart();
     void validFrameShowsFieldValueAndConvertedBinding();
     void checksumMismatchSelectsTheChecksumRowWithoutValues();
+    void fieldsTableHeightFollowsTheHeadersStyle();
+    void aNewDecodingOfTheSameRowsMovesTheBindingMark();
     void declaredLengthAboveTheMaximumNamesBothNumbers();
     void sampleProblemsShowTheirStatus_data();
     void sampleProblemsShowTheirStatus();
@@ -324,6 +327,67 @@ void TstReceiveFramePreview::checksumMismatchSelectsTheChecksumRowWithoutValues(
         if (preview.fieldsTable()->item(row, 0)->data(Qt::UserRole).toString().startsWith("rx:"))
             QCOMPARE(cellText(preview, row, 4), QString());
     QCOMPARE(preview.bindingValueLabel()->text(), QStringLiteral("当前取值 · temperature · 样例没有有效取值"));
+    QVERIFY(!preview.selectedField());
+}
+
+// The header's height is kept between keystrokes; a taller header style still makes room.
+void TstReceiveFramePreview::fieldsTableHeightFollowsTheHeadersStyle()
+{
+    ReceivePreview preview(true);
+    preview.setSettings(temperatureFormat(), std::nullopt, false, false);
+    preview.setSample(toHexString(temperatureFrame()));
+    LumoraQt::TableWidget *table = preview.fieldsTable();
+    QHeaderView *header = table->horizontalHeader();
+    const int rows = std::clamp(table->rowCount(), 3, 6);
+    const auto expected = [&] {
+        return header->sizeHint().height() + table->verticalHeader()->defaultSectionSize() * rows
+               + 2 * table->frameWidth();
+    };
+    QCOMPARE(table->minimumHeight(), expected());
+    const int before = header->sizeHint().height();
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 20px; }"));
+    QVERIFY(header->sizeHint().height() > before);
+    preview.setSample(toHexString(temperatureFrame()));
+    QCOMPARE(table->minimumHeight(), expected());
+}
+
+// The rows of the same format are written in place: the mark of the bound row, the current cell
+// and the values follow the new decoding as in a table made anew.
+void TstReceiveFramePreview::aNewDecodingOfTheSameRowsMovesTheBindingMark()
+{
+    const QJsonObject format = lengthFormat(QJsonArray{field("flags", 1, 1, "uint8"), field("temperature", 2, 2, "uint16")});
+    const QByteArray frame = framed(QByteArray::fromHex("001100FA"), format);
+    ReceivePreview preview(true);
+    preview.setSettings(format, keyBinding("temperature"), false, false);
+    preview.setSample(toHexString(frame));
+    const int temperature = rowOfKey(preview, "rx:1");
+    const int flags = rowOfKey(preview, "rx:0");
+    QVERIFY(temperature >= 0 && flags >= 0);
+    const QTableWidgetItem *first = preview.fieldsTable()->item(temperature, 0);
+    QCOMPARE(first->font().weight(), QFont::Bold);
+    preview.fieldsTable()->setCurrentCell(flags, 3);
+    QSignalSpy current(preview.fieldsTable(), &QTableWidget::currentCellChanged);
+
+    preview.setSettings(format, keyBinding("flags"), false, false);
+    QCOMPARE(preview.fieldsTable()->item(temperature, 0), first); // kept, not made again
+    QCOMPARE(first->font().weight(), QFont::Normal);
+    QVERIFY(!first->data(Qt::AccessibleDescriptionRole).isValid());
+    QCOMPARE(preview.fieldsTable()->item(flags, 0)->font().weight(), QFont::Bold);
+    QCOMPARE(preview.bindingRow(), flags);
+    // The current cell comes back in the first column, as on a table made anew.
+    QCOMPARE(preview.fieldsTable()->currentRow(), flags);
+    QCOMPARE(preview.fieldsTable()->currentColumn(), 0);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(preview.fieldsTable()->selectedItems().size(), preview.fieldsTable()->columnCount());
+
+    // A frame whose checksum fails: no field keys, the checksum row current.
+    QByteArray broken = frame;
+    broken[broken.size() - 1] = char(broken.back() ^ 0x01);
+    preview.setSample(toHexString(broken));
+    QCOMPARE(rowOfKey(preview, "rx:1"), temperature);
+    QVERIFY(!preview.fieldsTable()->item(temperature, 0)->data(Qt::UserRole + 1).isValid());
+    QCOMPARE(cellText(preview, temperature, 4), QString());
+    QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "checksum"));
     QVERIFY(!preview.selectedField());
 }
 
