@@ -243,6 +243,76 @@ private Q_SLOTS:
         QVERIFY(largestUnit <= kReadSliceBytes);
         QVERIFY2(lastTurn - firstTurn >= 4, qPrintable(QString::number(lastTurn - firstTurn)));
     }
+
+    // The connection of a link behind on a burst ends between two of its slices: the records before
+    // the end come in order and none after it; a link deleted meanwhile takes its waiting read along.
+    void aConnectionEndingWhileTheLinkIsBehind_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the peer closes") << "peer";
+        QTest::newRow("the link closes") << "close";
+        QTest::newRow("the link is deleted") << "delete";
+    }
+    void aConnectionEndingWhileTheLinkIsBehind()
+    {
+        QFETCH(QString, end);
+        constexpr qint64 kLines = 20000;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto link = std::make_unique<TcpClientLink>(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        qint64 next = 0;
+        bool inOrder = true;
+        int ends = 0;
+        bool recordAfterEnd = false;
+        bool endAsked = false;
+        std::unique_ptr<QTcpSocket> peer;
+        connect(link.get(), &Link::messageReceived, this, [&](const Message &message) {
+            inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+            ++next;
+            recordAfterEnd = recordAfterEnd || ends > 0;
+            if (next % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (next < kLines / 2 || endAsked || end == u"peer")
+                return;
+            endAsked = true;
+            // Between two turns, while the rest of the burst waits in the link's buffer.
+            QTimer::singleShot(0, this, [&] {
+                if (end == u"close")
+                    link->close();
+                else
+                    link.reset();
+            });
+        });
+        connect(link.get(), &Link::connectedChanged, this, [&](bool connected) { ends += connected ? 0 : 1; });
+        link->connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link->isConnected());
+        QTRY_VERIFY(server.hasPendingConnections());
+        peer.reset(server.nextPendingConnection());
+        QByteArray burst;
+        for (qint64 n = 0; n < kLines; ++n)
+            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        QVERIFY(burst.size() > 2 * kReadSliceBytes);
+        peer->write(burst);
+        if (end == u"peer") {
+            // The socket still writes what it holds before it closes.
+            peer->disconnectFromHost();
+            QTRY_VERIFY_WITH_TIMEOUT(ends > 0, 30000);
+            QCOMPARE(next, kLines);
+        } else if (end == u"close") {
+            QTRY_VERIFY_WITH_TIMEOUT(ends > 0, 30000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!link, 30000);
+        }
+        // The turns after the end bring nothing more.
+        const qint64 atEnd = next;
+        QTest::qWait(50);
+        QCOMPARE(next, atEnd);
+        QVERIFY(inOrder);
+        QVERIFY(!recordAfterEnd);
+        QCOMPARE(ends, end == u"delete" ? 0 : 1);
+        if (end == u"delete")
+            QVERIFY2(next < kLines, qPrintable(QString::number(next)));
+    }
 };
 
 TMSL_TEST_GUILESS_MAIN(TstSocketRead)
