@@ -214,6 +214,11 @@ qint64 MqttLink::transportBacklog() const
 
 void MqttLink::onReadyRead()
 {
+    readInTurn(this, readQueued, [this] { readSlice(); });
+}
+
+void MqttLink::readSlice()
+{
     const QPointer<MqttLink> alive(this);
     QElapsedTimer spent;
     spent.start();
@@ -224,7 +229,7 @@ void MqttLink::onReadyRead()
         return;
     readPace.handed(bytes.size(), spent.nsecsElapsed(), socket->bytesAvailable() > 0);
     if (socket->bytesAvailable() > 0)
-        readInNextTurn(this, readQueued, [this] { onReadyRead(); });
+        readInNextTurn(this, readQueued, [this] { readSlice(); });
 }
 
 bool MqttLink::drainBuffer()

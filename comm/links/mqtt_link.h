@@ -110,8 +110,10 @@ private:
     void openSocket();
     void sendConnect();
     bool sendPacket(const QByteArray &bytes);
-    // Hands over a slice of the socket's buffer (ReadPace) and the rest in the next turns.
+    // Hands over a slice of the socket's buffer (ReadPace) and the rest in the next turns; the
+    // slice waits for a later turn once the links' reads of this turn took their share.
     void onReadyRead();
+    void readSlice();
     // Hands over everything still buffered while the session lasts; false when the link went away.
     bool drainBuffer();
     void handlePacket(const Mqtt::Packet &packet);

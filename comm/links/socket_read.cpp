@@ -1,9 +1,19 @@
 #include "comm/links/socket_read.h"
 
+#include "comm/latest_reading.h"
+
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tmsl {
 
@@ -21,7 +31,114 @@ QByteArray readBuffered(QTcpSocket &socket, qint64 most)
     return bytes;
 }
 
+// The reads of one thread's stream links, handed out by turns of its event loop.
+class ReadTurns : public QObject {
+public:
+    static ReadTurns *current()
+    {
+        static thread_local QPointer<ReadTurns> turns;
+        if (!turns) {
+            turns = new ReadTurns;
+            QCoreApplication *app = QCoreApplication::instance();
+            if (app && app->thread() == QThread::currentThread())
+                turns->setParent(app);
+            else if (QThread *thread = QThread::currentThread())
+                connect(thread, &QThread::finished, turns.data(), &QObject::deleteLater);
+        }
+        return turns;
+    }
+
+    void queue(QObject *link, bool &queued, std::function<void()> read)
+    {
+        if (queued)
+            return;
+        queued = true;
+        m_waiting.append(Waiting{link, &queued, std::move(read)});
+        if (!m_timer.isActive())
+            m_timer.start(0, this);
+    }
+
+    void readNowOrQueue(QObject *link, bool &queued, std::function<void()> read)
+    {
+        if (queued)
+            return;
+        // Reads that come while no turn is queued share a turn of their own, as long as one lasts.
+        const qint64 now = m_clock.nsecsElapsed();
+        if (!m_timer.isActive() && now - m_turnStart >= kReadTurnShareNs) {
+            m_turnStart = now;
+            m_spent = 0;
+        }
+        if (m_spent >= kReadTurnShareNs) {
+            queue(link, queued, std::move(read));
+            return;
+        }
+        const QPointer<ReadTurns> alive(this);
+        read();
+        if (alive)
+            m_spent += m_clock.nsecsElapsed() - now;
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        m_timer.stop();
+        m_turnStart = m_clock.nsecsElapsed();
+        m_spent = 0;
+        // Those that ask again meanwhile wait for the next turn, behind those this one leaves.
+        const QList<Waiting> turn = std::exchange(m_waiting, {});
+        const QPointer<ReadTurns> alive(this);
+        qsizetype next = 0;
+        {
+            // A display shows the last reading of the turn's reads once, after them.
+            const LatestReadingScope latest;
+            while (next < turn.size() && m_spent < kReadTurnShareNs) {
+                const Waiting &waiting = turn.at(next++);
+                if (!waiting.link)
+                    continue;
+                *waiting.queued = false;
+                const qint64 start = m_clock.nsecsElapsed();
+                waiting.read();
+                if (!alive)
+                    return;
+                m_spent += m_clock.nsecsElapsed() - start;
+            }
+        }
+        if (!alive)
+            return;
+        if (next < turn.size())
+            m_waiting = turn.mid(next) + m_waiting;
+        if (!m_waiting.isEmpty() && !m_timer.isActive())
+            m_timer.start(0, this);
+    }
+
+private:
+    ReadTurns() { m_clock.start(); }
+
+    struct Waiting {
+        QPointer<QObject> link;
+        bool *queued = nullptr; // the link's own, valid while it lives
+        std::function<void()> read;
+    };
+    QList<Waiting> m_waiting;
+    QBasicTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_turnStart = 0;
+    qint64 m_spent = 0;
+};
+
 } // namespace
+
+void readInNextTurn(QObject *link, bool &queued, std::function<void()> read)
+{
+    ReadTurns::current()->queue(link, queued, std::move(read));
+}
+
+void readInTurn(QObject *link, bool &queued, std::function<void()> read)
+{
+    ReadTurns::current()->readNowOrQueue(link, queued, std::move(read));
+}
 
 QByteArray readBufferedBytes(QTcpSocket &socket)
 {

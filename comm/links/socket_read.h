@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMetaObject>
 #include <QObject>
+
+#include <functional>
 
 class QTcpSocket;
 
@@ -42,21 +43,22 @@ private:
     qint64 m_slice = kReadSliceBytes;
 };
 
-// Calls read in the next turn of the event loop unless a call is queued already; queued is the
-// link's own flag and the call goes with the link.
-template <typename Read>
-void readInNextTurn(QObject *link, bool &queued, Read read)
-{
-    if (queued)
-        return;
-    queued = true;
-    QMetaObject::invokeMethod(
-        link,
-        [&queued, read] {
-            queued = false;
-            read();
-        },
-        Qt::QueuedConnection);
-}
+// The time the stream links of a thread together spend handing over buffered bytes in one turn of
+// the event loop. Ten links behind, each with a slice of about kReadTurnNs, would otherwise hold
+// the loop for ten of them in every turn; Qt's loop serves its timers only every other turn while
+// events keep being posted, so two such turns are what a timer waits. With the share, a turn gives
+// timers, paints and input their time after at most about this much (plus the last slice).
+inline constexpr qint64 kReadTurnShareNs = 8'000'000;
+
+// Calls read in a later turn of the event loop unless a call is queued already; queued is the
+// link's own flag, set until the call, and the call goes with the link. The calls of a turn come
+// one by one while the turn's share lasts; the rest come first in the next turn. The turns are a
+// zero timer's, so that the loop's own timers come in the same turns as the links' reads.
+void readInNextTurn(QObject *link, bool &queued, std::function<void()> read);
+
+// Calls read now while this turn's share is not spent and no call is queued for the link, in a
+// later turn (readInNextTurn) when the share is spent, and not at all when a call is queued: that
+// call reads then. A link's ready-read comes here, so that ten links told at once take a share.
+void readInTurn(QObject *link, bool &queued, std::function<void()> read);
 
 } // namespace tmsl

@@ -73,6 +73,11 @@ void TcpClientLink::onConnected()
 
 void TcpClientLink::onReadyRead()
 {
+    readInTurn(this, m_readQueued, [this] { readSlice(); });
+}
+
+void TcpClientLink::readSlice()
+{
     const QPointer<TcpClientLink> alive(this);
     QElapsedTimer clock;
     clock.start();
@@ -87,7 +92,7 @@ void TcpClientLink::onReadyRead()
 void TcpClientLink::continueReading()
 {
     if (m_socket.bytesAvailable() > 0)
-        readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
+        readInNextTurn(this, m_readQueued, [this] { readSlice(); });
 }
 
 void TcpClientLink::drainBuffer()

@@ -48,7 +48,9 @@ protected:
 
 private:
     void onConnected();
+    // Reads a slice now, or in a later turn once the links' reads of this turn took their share.
     void onReadyRead();
+    void readSlice();
     // Reads the rest of the buffer in the next turn of the event loop.
     void continueReading();
     // Hands over everything still buffered, before the connection ends.

@@ -1,17 +1,21 @@
-// How much of a buffer a stream link hands over in one turn: the pace of the slices, and a TCP
-// client whose listener is slow handing a large buffer over in smaller slices, every record in order.
+// How much of a buffer a stream link hands over in one turn: the pace of the slices, a TCP client
+// whose listener is slow handing a large buffer over in smaller slices, every record in order, and
+// the links' reads of a thread sharing the turns of its event loop.
 #include "comm/links/socket_read.h"
 #include "comm/links/tcp_client_link.h"
 #include "tests/support/test_main.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QMap>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace tmsl;
 
@@ -78,6 +82,236 @@ private Q_SLOTS:
         QVERIFY(*std::max_element(units.cbegin(), units.cend()) <= kReadSliceBytes);
         // Behind, the slices were cut to the turn: many more than whole slices would have taken.
         QVERIFY2(units.size() >= 4 * (burst.size() / kReadSliceBytes), qPrintable(QString::number(units.size())));
+    }
+
+    // Reads that each cost more than half a turn's share: a turn makes at most two of them and the
+    // rest come first in the next turns, each once and in the order they were asked for.
+    void theTurnsShareTheQueuedReadsInOrder()
+    {
+        constexpr int kLinks = 6;
+        std::vector<std::unique_ptr<QObject>> links;
+        bool queued[kLinks] = {};
+        QList<int> calls;
+        QList<int> turnOfCall;
+        int turns = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] { ++turns; });
+        tick.start();
+        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs / 2 + 1'000'000);
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<QObject>());
+            readInNextTurn(links.back().get(), queued[i], [&, i, cost] {
+                calls.append(i);
+                turnOfCall.append(turns);
+                std::this_thread::sleep_for(cost);
+            });
+        }
+        // Asked again while its read waits: still one read.
+        readInNextTurn(links.front().get(), queued[0], [&] { calls.append(-1); });
+        QVERIFY(calls.isEmpty());
+        QTRY_COMPARE(calls.size(), kLinks);
+        QCOMPARE(calls, (QList<int>{0, 1, 2, 3, 4, 5}));
+        QMap<int, int> callsPerTurn;
+        for (const int turn : std::as_const(turnOfCall))
+            ++callsPerTurn[turn];
+        QVERIFY2(callsPerTurn.size() >= kLinks / 2, qPrintable(QString::number(callsPerTurn.size())));
+        for (const int each : std::as_const(callsPerTurn))
+            QVERIFY(each <= 2);
+        for (const bool each : queued)
+            QVERIFY(!each);
+    }
+
+    void aReadOfALinkThatWentDoesNotCome()
+    {
+        auto gone = std::make_unique<QObject>();
+        QObject stays;
+        bool goneQueued = false;
+        bool staysQueued = false;
+        int goneCalls = 0;
+        int staysCalls = 0;
+        readInNextTurn(gone.get(), goneQueued, [&] { ++goneCalls; });
+        readInNextTurn(&stays, staysQueued, [&] { ++staysCalls; });
+        gone.reset();
+        QTRY_COMPARE(staysCalls, 1);
+        QCOMPARE(goneCalls, 0);
+    }
+
+    void aReadyReadReadsAtOnceUnlessItsLinkWaits()
+    {
+        // A turn's share spent by an earlier test is over by now.
+        QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
+        QObject link;
+        bool queued = false;
+        QList<int> calls;
+        readInTurn(&link, queued, [&] { calls.append(1); });
+        QCOMPARE(calls, QList<int>{1});
+        // The waiting read reads what the socket holds then.
+        readInNextTurn(&link, queued, [&] { calls.append(2); });
+        readInTurn(&link, queued, [&] { calls.append(3); });
+        QCOMPARE(calls, QList<int>{1});
+        QTRY_COMPARE(calls, (QList<int>{1, 2}));
+        QVERIFY(!queued);
+    }
+
+    // A link told between two turns, while reads still wait and the turn's share is spent, waits
+    // behind them instead of reading at once.
+    void aReadyReadWaitsBehindTheQueuedReadsOnceTheShareIsSpent()
+    {
+        constexpr int kLinks = 3;
+        std::vector<std::unique_ptr<QObject>> links;
+        bool queued[kLinks] = {};
+        QObject late;
+        bool lateQueued = false;
+        QList<int> calls;
+        bool toldLate = false;
+        bool lateReadAtOnce = false;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (toldLate || calls.isEmpty() || calls.size() == kLinks)
+                return;
+            toldLate = true;
+            readInTurn(&late, lateQueued, [&] { calls.append(9); });
+            lateReadAtOnce = calls.size() == 3;
+        });
+        tick.start();
+        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs / 2 + 1'000'000);
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<QObject>());
+            readInNextTurn(links.back().get(), queued[i], [&, i, cost] {
+                calls.append(i);
+                std::this_thread::sleep_for(cost);
+            });
+        }
+        QTRY_COMPARE(calls.size(), kLinks + 1);
+        QVERIFY(toldLate);
+        QVERIFY(!lateReadAtOnce);
+        QCOMPARE(calls, (QList<int>{0, 1, 2, 9}));
+    }
+
+    // Three TCP clients behind on bursts of several slices each, with a listener that takes a while:
+    // every record of each comes, in order, in slices, while the loop still gets its turns.
+    void linksBehindTakeTheirBurstsInTurnsInOrder()
+    {
+        constexpr int kLinks = 3;
+        constexpr qint64 kLines = 20000;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        std::vector<std::unique_ptr<TcpClientLink>> links;
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        qint64 next[kLinks] = {};
+        bool inOrder[kLinks] = {true, true, true};
+        qsizetype largestUnit = 0;
+        int turns = 0;
+        int firstTurn = -1;
+        int lastTurn = -1;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] { ++turns; });
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<TcpClientLink>(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.serverPort())));
+            TcpClientLink *link = links.back().get();
+            connect(link, &Link::rawReceived, this, [&](const QByteArray &bytes) { largestUnit = std::max(largestUnit, bytes.size()); });
+            connect(link, &Link::messageReceived, this, [&, i](const Message &message) {
+                inOrder[i] = inOrder[i] && message.value(QStringLiteral("n")).toLongLong() == next[i];
+                ++next[i];
+                if (firstTurn < 0)
+                    firstTurn = turns;
+                lastTurn = turns;
+                if (next[i] % 100 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+            });
+            link->connectTo("127.0.0.1", server.serverPort());
+            QTRY_VERIFY(link->isConnected());
+            QTRY_VERIFY(server.hasPendingConnections());
+            peers.emplace_back(server.nextPendingConnection());
+        }
+        QByteArray burst;
+        for (qint64 n = 0; n < kLines; ++n)
+            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        QVERIFY(burst.size() > 2 * kReadSliceBytes);
+        for (const auto &peer : peers)
+            peer->write(burst);
+        tick.start();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(std::begin(next), std::end(next), [](qint64 n) { return n == kLines; }),
+                                 60000);
+        for (int i = 0; i < kLinks; ++i) {
+            QVERIFY2(inOrder[i], qPrintable(QString::number(i)));
+            QCOMPARE(next[i], kLines);
+        }
+        QVERIFY(largestUnit <= kReadSliceBytes);
+        QVERIFY2(lastTurn - firstTurn >= 4, qPrintable(QString::number(lastTurn - firstTurn)));
+    }
+
+    // The connection of a link behind on a burst ends between two of its slices: the records before
+    // the end come in order and none after it; a link deleted meanwhile takes its waiting read along.
+    void aConnectionEndingWhileTheLinkIsBehind_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the peer closes") << "peer";
+        QTest::newRow("the link closes") << "close";
+        QTest::newRow("the link is deleted") << "delete";
+    }
+    void aConnectionEndingWhileTheLinkIsBehind()
+    {
+        QFETCH(QString, end);
+        constexpr qint64 kLines = 20000;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto link = std::make_unique<TcpClientLink>(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        qint64 next = 0;
+        bool inOrder = true;
+        int ends = 0;
+        bool recordAfterEnd = false;
+        bool endAsked = false;
+        std::unique_ptr<QTcpSocket> peer;
+        connect(link.get(), &Link::messageReceived, this, [&](const Message &message) {
+            inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+            ++next;
+            recordAfterEnd = recordAfterEnd || ends > 0;
+            if (next % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (next < kLines / 2 || endAsked || end == u"peer")
+                return;
+            endAsked = true;
+            // Between two turns, while the rest of the burst waits in the link's buffer.
+            QTimer::singleShot(0, this, [&] {
+                if (end == u"close")
+                    link->close();
+                else
+                    link.reset();
+            });
+        });
+        connect(link.get(), &Link::connectedChanged, this, [&](bool connected) { ends += connected ? 0 : 1; });
+        link->connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link->isConnected());
+        QTRY_VERIFY(server.hasPendingConnections());
+        peer.reset(server.nextPendingConnection());
+        QByteArray burst;
+        for (qint64 n = 0; n < kLines; ++n)
+            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        QVERIFY(burst.size() > 2 * kReadSliceBytes);
+        peer->write(burst);
+        if (end == u"peer") {
+            // The socket still writes what it holds before it closes.
+            peer->disconnectFromHost();
+            QTRY_VERIFY_WITH_TIMEOUT(ends > 0, 30000);
+            QCOMPARE(next, kLines);
+        } else if (end == u"close") {
+            QTRY_VERIFY_WITH_TIMEOUT(ends > 0, 30000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!link, 30000);
+        }
+        // The turns after the end bring nothing more.
+        const qint64 atEnd = next;
+        QTest::qWait(50);
+        QCOMPARE(next, atEnd);
+        QVERIFY(inOrder);
+        QVERIFY(!recordAfterEnd);
+        QCOMPARE(ends, end == u"delete" ? 0 : 1);
+        if (end == u"delete")
+            QVERIFY2(next < kLines, qPrintable(QString::number(next)));
     }
 };
 
