@@ -1,8 +1,9 @@
 #include "player/canvas_compositor.h"
 
+#include "runtime/canvas_layers.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsEffect>
 #include <QGraphicsItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -46,42 +47,6 @@ private:
     QPointer<QGraphicsProxyWidget> m_proxy;
 };
 
-// The rectangle of widget that can be painted, in the coordinates of canvas: its own rectangle
-// within those of all its parents.
-QRect paintedRect(const QWidget *widget, const QWidget *canvas)
-{
-    QRect painted(widget->mapTo(canvas, QPoint()), widget->size());
-    for (const QWidget *parent = widget->parentWidget(); parent && parent != canvas; parent = parent->parentWidget())
-        painted &= QRect(parent->mapTo(canvas, QPoint()), parent->size());
-    return painted & canvas->rect();
-}
-
-// Whether a widget painted after widget (a later sibling of it or of a parent) reaches into rect.
-bool coveredWithin(const QWidget *widget, const QWidget *canvas, const QRect &rect)
-{
-    for (const QWidget *node = widget; node && node != canvas; node = node->parentWidget()) {
-        const QWidget *parent = node->parentWidget();
-        if (!parent)
-            return true;
-        const QObjectList &siblings = parent->children();
-        const qsizetype at = siblings.indexOf(const_cast<QWidget *>(node));
-        const QPoint origin = parent == canvas ? QPoint() : parent->mapTo(canvas, QPoint());
-        for (qsizetype i = at + 1; i < siblings.size(); ++i) {
-            if (!siblings.at(i)->isWidgetType())
-                continue;
-            const auto *sibling = static_cast<const QWidget *>(siblings.at(i));
-            if (sibling->isHidden() || sibling->isWindow())
-                continue;
-            QRectF reach = sibling->geometry();
-            if (const QGraphicsEffect *effect = sibling->graphicsEffect())
-                reach = effect->boundingRectFor(QRectF(sibling->rect())).translated(sibling->pos());
-            if (reach.toAlignedRect().translated(origin).intersects(rect))
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 CanvasCompositor::CanvasCompositor(QGraphicsProxyWidget *proxy)
@@ -119,21 +84,17 @@ QList<QWidget *> CanvasCompositor::layers() const
 bool CanvasCompositor::qualifies(const QWidget *widget) const
 {
     const QWidget *surface = canvas();
-    if (!surface || widget == surface || widget->window() != surface || !widget->isVisible())
-        return false;
-    // An effect or a mask changes how a widget and what it holds are painted.
-    if (!widget->updatesEnabled() || widget->graphicsEffect() || !widget->mask().isEmpty())
+    if (!surface || !layerQualifies(widget, surface))
         return false;
     // What holds a layer is painted without its own paint when the layer is: an automatic
     // background would still be filled.
     if (surface->autoFillBackground())
         return false;
     for (const QWidget *parent = widget->parentWidget(); parent && parent != surface; parent = parent->parentWidget()) {
-        if (parent->graphicsEffect() || !parent->mask().isEmpty() || parent->autoFillBackground())
+        if (parent->autoFillBackground())
             return false;
     }
-    const QRect painted = paintedRect(widget, surface);
-    return !painted.isEmpty() && !coveredWithin(widget, surface, painted);
+    return true;
 }
 
 bool CanvasCompositor::takesRepaint(QWidget *widget)
@@ -147,7 +108,7 @@ QRegion CanvasCompositor::deviceRegionOf(const QWidget *widget) const
     if (!surface || m_shown.isNull())
         return QRegion();
     // A pixel of margin: the rectangle's edges fall between device pixels when scaled.
-    const QRect device = m_canvasToImage.mapRect(QRectF(paintedRect(widget, surface))).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect device = m_canvasToImage.mapRect(QRectF(layerPaintedRect(widget, surface))).toAlignedRect().adjusted(-1, -1, 1, 1);
     return QRegion(device & m_shown.rect());
 }
 
@@ -175,7 +136,7 @@ void CanvasCompositor::repaintLayer(QWidget *widget)
     }
     m_pendingCompose += deviceRegionOf(widget);
     if (const QWidget *surface = canvas())
-        m_overlay->update(QRectF(paintedRect(widget, surface)));
+        m_overlay->update(QRectF(layerPaintedRect(widget, surface)));
 }
 
 void CanvasCompositor::dropUnqualifiedLayers()
@@ -253,7 +214,7 @@ void CanvasCompositor::compose(const QRegion &device)
     for (const QPointer<QWidget> &layer : m_layers) {
         if (!layer)
             continue;
-        const QRegion part = logical & paintedRect(layer, surface);
+        const QRegion part = logical & layerPaintedRect(layer, surface);
         if (part.isEmpty())
             continue;
         painted += part;

@@ -6,6 +6,7 @@
 #include "designer/notice/show_info_bar.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
+#include "runtime/widget_layer_host.h"
 #include "widgets/project_data_view.h"
 #include "widgets/views/periodic_task_view.h"
 
@@ -45,6 +46,8 @@ PreviewPage::PreviewPage(QWidget *parent) : QWidget(parent)
 
     // Created once without a parent; the scroll area takes it over.
     m_surface = new RuntimeSurface;
+    // Displays and charts repaint many times a second over the widgets below them.
+    m_layerHost = new WidgetLayerHost(m_surface);
     RuntimeContext *context = m_surface->context();
     m_tasksButton = createPeriodicTasksButton(context->periodicSender(), this);
 
@@ -103,6 +106,7 @@ PreviewPage::~PreviewPage()
     disconnect(context->hub(), nullptr, this, nullptr);
     disconnect(context, nullptr, this, nullptr);
     disconnect(m_surface, nullptr, this, nullptr);
+    m_layerHost->detach();
     delete m_scrollArea;
 }
 
@@ -116,6 +120,7 @@ void PreviewPage::setProject(const Project &project)
 void PreviewPage::start()
 {
     m_surface->build(m_project, true);
+    m_layerHost->attach();
     m_running = true;
     m_runButton->setText(translated("停止预览"));
     m_runButton->setIcon(LumoraQt::icon(LumoraQt::LumoraIcon::Pause));
@@ -125,6 +130,7 @@ void PreviewPage::start()
 
 void PreviewPage::stop()
 {
+    m_layerHost->detach();
     m_surface->clear();
     showStopped(translated("已停止"));
 }

@@ -23,6 +23,7 @@ class ScrollArea;
 namespace tmsl {
 
 class RuntimeSurface;
+class WidgetLayerHost;
 
 class PreviewPage : public QWidget {
     Q_OBJECT
@@ -73,6 +74,7 @@ private:
     Project m_project;
     bool m_running = false;
     RuntimeSurface *m_surface = nullptr;
+    WidgetLayerHost *m_layerHost = nullptr;
     LumoraQt::PrimaryPushButton *m_runButton = nullptr;
     LumoraQt::PushButton *m_exportButton = nullptr;
     LumoraQt::PushButton *m_monitorButton = nullptr;

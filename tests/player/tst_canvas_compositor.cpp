@@ -7,6 +7,7 @@
 
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_main.h"
 #include "widgets/widget_factory.h"
 
@@ -90,24 +91,6 @@ QImage freshRender(const PlayerWindow &window, const CanvasCompositor &composito
 void settle()
 {
     QTest::qWait(40);
-}
-
-// The first pixel where the images differ, for the message.
-QString firstDifference(const QImage &shown, const QImage &fresh)
-{
-    if (shown.size() != fresh.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != fresh.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 against %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(shown.pixel(x, y), 8, 16)
-                    .arg(fresh.pixel(x, y), 8, 16);
-        }
-    }
-    return QString();
 }
 
 } // namespace

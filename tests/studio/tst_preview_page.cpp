@@ -6,12 +6,15 @@
 #include "comm/comm_hub.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
+#include "runtime/layer_repaint.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/modbus_client_peer.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
+#include "tests/support/theme_scope.h"
 #include "tests/widgets/support/widget_factory_scope.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/widget_factory.h"
@@ -23,10 +26,14 @@
 #include "kit/scroll/scroll_area.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpSocket>
+
+#include <functional>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -81,6 +88,43 @@ QList<Observation> endpoints(const QSignalSpy &spy)
     for (const QList<QVariant> &arguments : spy)
         seen.append({arguments.at(0).toString(), arguments.at(1).toString()});
     return seen;
+}
+
+// Rows of translucent widgets over each other with displays among them and over them; one display
+// lies under a label placed after it.
+QJsonArray overlappingWidgets()
+{
+    const auto node = [](const QString &id, const QString &type, int x, int y, int w, int h,
+                         const QJsonObject &properties = {}) {
+        return QJsonObject{{"id", id},
+                           {"type", type},
+                           {"geometry", QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}}},
+                           {"properties", properties}};
+    };
+    QJsonArray widgets;
+    for (int i = 0; i < 18; ++i) {
+        const QString type = i % 3 == 0 ? "PushButton" : i % 3 == 1 ? "Label" : "NumericDisplay";
+        widgets.append(node(QStringLiteral("under%1").arg(i), type, (i * 47) % 520, (i * 31) % 330, 130, 56,
+                            QJsonObject{{"text", QStringLiteral("标签 %1").arg(i)}}));
+    }
+    widgets.append(node("group", "GroupBox", 300, 200, 260, 160, QJsonObject{{"title", "组"}}));
+    for (int i = 0; i < 6; ++i)
+        widgets.append(node(QStringLiteral("top%1").arg(i), "NumericDisplay", 20 + (i % 3) * 150, 60 + (i / 3) * 130,
+                            140, 60));
+    widgets.append(node("covered", "NumericDisplay", 420, 300, 140, 60));
+    widgets.append(node("over", "Label", 450, 310, 100, 30, QJsonObject{{"text", "盖住"}}));
+    // In the top right corner, where the window's notices appear.
+    widgets.append(node("corner", "NumericDisplay", 450, 0, 150, 60));
+    return widgets;
+}
+
+HmiWidget *widgetOf(const PreviewPage &page, const QString &id)
+{
+    for (HmiWidget *widget : page.surface()->widgets()) {
+        if (widget->property("tmslWidgetId").toString() == id)
+            return widget;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -170,6 +214,103 @@ private Q_SLOTS:
         page.stop();
         page.invalidate();
         QVERIFY(!page.isRunning());
+    }
+
+    void theRunningPreviewShowsWhatAPlainWindowShows_data()
+    {
+        QTest::addColumn<LumoraQt::Theme>("theme");
+        QTest::addColumn<LumoraQt::Theme>("other");
+        QTest::newRow("light") << LumoraQt::Theme::Light << LumoraQt::Theme::Dark;
+        QTest::newRow("dark") << LumoraQt::Theme::Dark << LumoraQt::Theme::Light;
+    }
+    // The displays' values repaint alone over what lies below them; the page's window shows what
+    // a window whose values repaint the usual way shows, while values change, under a notice, and
+    // across a theme switch.
+    void theRunningPreviewShowsWhatAPlainWindowShows()
+    {
+        QFETCH(LumoraQt::Theme, theme);
+        QFETCH(LumoraQt::Theme, other);
+        KitThemeScope themed(theme);
+        WidgetFactoryScope widgets;
+        PreviewPage hosted;
+        PreviewPage plain;
+        for (PreviewPage *page : {&hosted, &plain}) {
+            page->setProject(projectOf(overlappingWidgets(), 600, 400, false));
+            // Lower than the canvas: it starts right under the tool row, where a notice reaches.
+            page->resize(760, 400);
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page));
+            page->start();
+        }
+        // The plain window repaints its values as Qt does.
+        setLayerRepaintHost(&plain, nullptr);
+
+        QList<HmiWidget *> shownDisplays[2];
+        for (int side = 0; side < 2; ++side) {
+            const PreviewPage &page = side == 0 ? hosted : plain;
+            for (int i = 2; i < 18; i += 3)
+                shownDisplays[side].append(widgetOf(page, QStringLiteral("under%1").arg(i)));
+            for (int i = 0; i < 6; ++i)
+                shownDisplays[side].append(widgetOf(page, QStringLiteral("top%1").arg(i)));
+            shownDisplays[side].append(widgetOf(page, "corner"));
+            shownDisplays[side].append(widgetOf(page, "covered"));
+            QVERIFY(!shownDisplays[side].contains(nullptr));
+        }
+        const auto showValues = [&](const std::function<double(int)> &valueOf) {
+            for (const QList<HmiWidget *> &displays : shownDisplays) {
+                for (int d = 0; d < displays.size(); ++d)
+                    displays[d]->applyBoundValue(valueOf(d), BindingEntry());
+            }
+            QTest::qWait(40);
+        };
+        // What changes below a value only at its edge shows a frame later.
+        const auto compare = [&](const char *step, int frame) {
+            QVERIFY(!onScreen(hosted).isNull());
+            QTRY_VERIFY2_WITH_TIMEOUT(onScreen(hosted) == onScreen(plain),
+                                      qPrintable(QStringLiteral("%1, frame %2: %3")
+                                                     .arg(QLatin1String(step))
+                                                     .arg(frame)
+                                                     .arg(firstDifference(onScreen(hosted), onScreen(plain)))),
+                                      2000);
+        };
+        const auto valueLabel = [](HmiWidget *display) {
+            return display->findChild<QLabel *>(QStringLiteral("numericDisplayValue"));
+        };
+
+        QTest::qWait(40);
+        compare("start", 0);
+        for (int frame = 1; frame <= 4; ++frame) {
+            showValues([frame](int d) { return frame * 100 + d * 7.25; });
+            compare("values", frame);
+        }
+        // A value on top is painted opaque over its backdrop; the covered one is not.
+        QWidget *cornerValue = valueLabel(shownDisplays[0].at(12));
+        QVERIFY(valueLabel(shownDisplays[0].at(6))->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(cornerValue->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(!valueLabel(shownDisplays[0].last())->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(!valueLabel(shownDisplays[1].at(6))->testAttribute(Qt::WA_OpaquePaintEvent));
+        onScreen(hosted).save(QStringLiteral(TMSL_PREVIEW_PICTURE_FOLDER "/preview_%1.png")
+                                  .arg(QLatin1String(QTest::currentDataTag())));
+
+        for (PreviewPage *page : {&hosted, &plain})
+            page->showNotification(QStringLiteral("通知"), QStringLiteral("盖住数值"), QStringLiteral("信息"), 60000);
+        QTest::qWait(400);
+        for (int frame = 5; frame <= 7; ++frame) {
+            showValues([frame](int d) { return -frame * 3.5 - d; });
+            compare("notice", frame);
+        }
+        // The value under the notice is painted with everything again.
+        QVERIFY(!cornerValue->testAttribute(Qt::WA_OpaquePaintEvent));
+
+        LumoraQt::ThemeManager::instance()->setTheme(other);
+        QTest::qWait(40);
+        compare("other theme", 8);
+        for (int frame = 9; frame <= 11; ++frame) {
+            showValues([frame](int d) { return frame * 11 + d; });
+            compare("other theme, values", frame);
+        }
+        hosted.stop();
+        plain.stop();
     }
 
     void aLineClientReportsItsPeerAndItsRecords()
