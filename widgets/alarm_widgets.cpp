@@ -74,10 +74,86 @@ QString plainToolTip(const QString &text)
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
-QDateTime parseHistoryTime(const QJsonValue &value)
-{
-    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-}
+// The records one change leaves share their time text, and reading it is the dear part of a row.
+class HistoryTimeReader {
+public:
+    QDateTime read(const QJsonValue &value)
+    {
+        const QString text = value.toString();
+        if (!m_read || text != m_text) {
+            m_read = true;
+            m_text = text;
+            m_time = QDateTime::fromString(text, Qt::ISODateWithMs);
+        }
+        return m_time;
+    }
+
+private:
+    bool m_read = false;
+    QString m_text;
+    QDateTime m_time;
+};
+
+// A history fills 10,000 cells, and each role stored in an item is a list entry of its own: a
+// cell's tool tip (its whole text) is made only when the view asks, and the level and alarm
+// columns answer their colour, level, name and key from fields. A role stored in the cell wins;
+// the list stores none, so a cell filled again keeps nothing of its old row.
+class AlarmCell : public QTableWidgetItem {
+public:
+    explicit AlarmCell(const QString &text) : QTableWidgetItem(text) {}
+
+    // The cell emptied for another text, out of any table.
+    AlarmCell *reused(const QString &text)
+    {
+        setText(text);
+        m_hasLevel = false;
+        m_hasAlarm = false;
+        m_name.clear();
+        m_key.clear();
+        return this;
+    }
+    int level() const { return m_level; }
+    void setLevel(int level, const QColor &colour)
+    {
+        m_level = level;
+        m_colour = colour;
+        m_hasLevel = true;
+    }
+    void setAlarm(const QString &name, const QString &key)
+    {
+        m_name = name;
+        m_key = key;
+        m_hasAlarm = true;
+    }
+
+    QVariant data(int role) const override
+    {
+        const QVariant stored = QTableWidgetItem::data(role);
+        if (stored.isValid())
+            return stored;
+        switch (role) {
+        case Qt::ToolTipRole:
+            return plainToolTip(text());
+        case Qt::ForegroundRole:
+            return m_hasLevel ? QVariant(QBrush(m_colour)) : QVariant();
+        case Qt::UserRole:
+            return m_hasLevel ? QVariant(m_level) : m_hasAlarm ? QVariant(m_name) : QVariant();
+        case Qt::UserRole + 1:
+            return m_hasAlarm ? QVariant(m_key) : QVariant();
+        default:
+            return QVariant();
+        }
+    }
+    QTableWidgetItem *clone() const override { return new AlarmCell(*this); }
+
+private:
+    QString m_name;
+    QString m_key;
+    QColor m_colour;
+    int m_level = 0;
+    bool m_hasLevel = false;
+    bool m_hasAlarm = false;
+};
 
 // Anything but a whole number reads 0.
 int historyLevel(const QJsonValue &value)
@@ -331,10 +407,12 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiW
     connect(table, &QTableWidget::itemSelectionChanged, this, &AlarmListWidget::updateSelection);
     connect(LumoraQt::ThemeManager::instance(), &LumoraQt::ThemeManager::effectiveThemeChanged, this, [this] {
         const bool dark = isDarkTheme();
+        // The colour lives in the cell, so that a cell filled again never keeps an old one.
         for (int row = 0; row < table->rowCount(); ++row) {
-            if (QTableWidgetItem *item = table->item(row, 1))
-                item->setForeground(QBrush(alarmLevelColor(item->data(Qt::UserRole).toInt(), dark)));
+            if (auto *cell = dynamic_cast<AlarmCell *>(table->item(row, 1)))
+                cell->setLevel(cell->level(), alarmLevelColor(cell->level(), dark));
         }
+        table->viewport()->update();
     });
     connect(acknowledgeSelectedButton, &QAbstractButton::clicked, this, &AlarmListWidget::acknowledgeSelected);
     connect(exportFilteredButton, &QAbstractButton::clicked, this, [this] { exportHistory(true); });
@@ -502,7 +580,6 @@ void AlarmListWidget::refresh()
         rememberedKey = item->data(Qt::UserRole + 1);
     // 2. The rebuild's own selection changes reach updateSelection once, at the end.
     const QSignalBlocker blocker(table);
-    table->setRowCount(0);
     const QFont fonts[2] = {kitFont(13), table->font()};
     const QFontMetrics f13(fonts[0]);
     const QFontMetrics ft(fonts[1]);
@@ -545,19 +622,25 @@ void AlarmListWidget::refresh()
     };
     if (RuntimeContext *running = context()) {
         if (modeBox->currentIndex() != 0) {
-            const QJsonArray records = historyRecords(true);
-            rows.reserve(records.size());
+            // The filter of historyRecords, each record read once; the newest comes first.
+            const QJsonArray history = running->projectData()->history();
+            const auto [lower, upper] = filterTimeBounds();
+            rows.reserve(history.size());
             QHash<QString, QString> eventWords;
-            for (qsizetype i = records.size() - 1; i >= 0; --i) {
-                const QJsonObject record = records.at(i).toObject();
-                QString key = record.value(QString(AlarmHistoryKey::EntryId)).toString();
+            HistoryTimeReader times;
+            for (qsizetype i = history.size() - 1; i >= 0; --i) {
+                const QJsonObject record = history.at(i).toObject();
+                const QString id = record.value(AlarmHistoryKey::Id).toString();
+                const QString text = record.value(AlarmHistoryKey::Text).toString();
+                const int level = historyLevel(record.value(AlarmHistoryKey::Level));
+                const QDateTime time = times.read(record.value(AlarmHistoryKey::Time));
+                const QString event = record.value(AlarmHistoryKey::Event).toString();
+                if (!matchesFilter(id, text, level, time, lower, upper, nullptr, event))
+                    continue;
+                QString key = record.value(AlarmHistoryKey::EntryId).toString();
                 if (key.isEmpty())
                     key = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
-                addRow(parseHistoryTime(record.value(QString(AlarmHistoryKey::Time))),
-                       historyLevel(record.value(QString(AlarmHistoryKey::Level))),
-                       record.value(QString(AlarmHistoryKey::Id)).toString(),
-                       eventWord(eventWords, record.value(QString(AlarmHistoryKey::Event)).toString()),
-                       record.value(QString(AlarmHistoryKey::Text)).toString(), key);
+                addRow(time, level, id, eventWord(eventWords, event), text, key);
             }
         } else {
             const auto [lower, upper] = filterTimeBounds();
@@ -573,6 +656,23 @@ void AlarmListWidget::refresh()
             }
         }
     }
+    // The old cells are taken out and filled again, since making and freeing 10,000 items costs
+    // more than the texts they show; the rows themselves are still made anew.
+    QList<AlarmCell *> spareCells;
+    {
+        const QSignalBlocker modelBlocker(table->model());
+        spareCells.reserve(qsizetype(table->rowCount()) * 5);
+        for (int row = table->rowCount() - 1; row >= 0; --row) {
+            for (int column = 4; column >= 0; --column) {
+                QTableWidgetItem *taken = table->takeItem(row, column);
+                if (auto *cell = dynamic_cast<AlarmCell *>(taken))
+                    spareCells.append(cell);
+                else
+                    delete taken;
+            }
+        }
+    }
+    table->setRowCount(0);
     table->setRowCount(int(rows.size()));
     const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
     // The system zone read once: converting each time to local time asks the C library, which
@@ -581,35 +681,48 @@ void AlarmListWidget::refresh()
     qint64 lastInstant = 0;
     QString lastTimeText;
     const QString levelFormat = translated("%1 级");
-    for (int row = 0; row < rows.size(); ++row) {
-        const PendingRow &pending = rows.at(row);
-        QString timeText;
-        if (pending.time.isValid()) {
-            // Alarms raised by one change share their time, and so do the records they leave.
-            const qint64 instant = pending.time.toMSecsSinceEpoch();
-            if (instant != lastInstant || lastTimeText.isNull()) {
-                lastInstant = instant;
-                lastTimeText = pending.time.toTimeZone(localZone).toString(timeFormat);
-            }
-            timeText = lastTimeText;
+    // Levels are few: their texts are made once per level.
+    QList<std::pair<int, QString>> levelTexts;
+    auto levelCell = [&](int level) -> const QString & {
+        for (const auto &[known, text] : levelTexts) {
+            if (known == level)
+                return text;
         }
-        const QString cells[] = {timeText, levelFormat.arg(pending.level), pending.name, pending.state, pending.text};
-        for (int column = 0; column < 5; ++column) {
-            // Each item is complete before the table takes it, so it is announced once.
-            auto *item = new QTableWidgetItem(cells[column]);
-            item->setToolTip(plainToolTip(cells[column]));
-            if (column == 1) {
-                item->setForeground(QBrush(alarmLevelColor(pending.level, dark)));
-                // Kept for the recolouring at a theme change.
-                item->setData(Qt::UserRole, pending.level);
+        levelTexts.append({level, levelFormat.arg(level)});
+        return levelTexts.constLast().second;
+    };
+    // The insertion above announced the rows and lays the view out anew, and the row heights are
+    // measured after this pass: a change signal per fresh cell would only make the view and the
+    // height watcher look at each of them again.
+    {
+        const QSignalBlocker modelBlocker(table->model());
+        for (int row = 0; row < rows.size(); ++row) {
+            const PendingRow &pending = rows.at(row);
+            QString timeText;
+            if (pending.time.isValid()) {
+                // Alarms raised by one change share their time, and so do the records they leave.
+                const qint64 instant = pending.time.toMSecsSinceEpoch();
+                if (instant != lastInstant || lastTimeText.isNull()) {
+                    lastInstant = instant;
+                    lastTimeText = pending.time.toTimeZone(localZone).toString(timeFormat);
+                }
+                timeText = lastTimeText;
             }
-            if (column == 2) {
-                item->setData(Qt::UserRole, pending.name);
-                item->setData(Qt::UserRole + 1, pending.key);
+            const QString cells[] = {timeText, levelCell(pending.level), pending.name, pending.state, pending.text};
+            for (int column = 0; column < 5; ++column) {
+                // Each item is complete before the table takes it.
+                AlarmCell *item = spareCells.isEmpty() ? new AlarmCell(cells[column])
+                                                       : spareCells.takeLast()->reused(cells[column]);
+                // The level is kept for the recolouring at a theme change.
+                if (column == 1)
+                    item->setLevel(pending.level, alarmLevelColor(pending.level, dark));
+                if (column == 2)
+                    item->setAlarm(pending.name, pending.key);
+                table->setItem(row, column, item);
             }
-            table->setItem(row, column, item);
         }
     }
+    qDeleteAll(spareCells);
     // 5. Automatic widths only grow and never touch a column the user sized.
     if (table->rowCount() > 0) {
         adjustingColumns = true;
@@ -640,13 +753,13 @@ QJsonArray AlarmListWidget::historyRecords(bool filtered) const
         return history;
     const auto [lower, upper] = filterTimeBounds();
     QJsonArray accepted;
+    HistoryTimeReader times;
     for (const QJsonValue &entry : history) {
         const QJsonObject record = entry.toObject();
-        if (matchesFilter(record.value(QString(AlarmHistoryKey::Id)).toString(),
-                          record.value(QString(AlarmHistoryKey::Text)).toString(),
-                          historyLevel(record.value(QString(AlarmHistoryKey::Level))),
-                          parseHistoryTime(record.value(QString(AlarmHistoryKey::Time))), lower, upper, nullptr,
-                          record.value(QString(AlarmHistoryKey::Event)).toString()))
+        if (matchesFilter(record.value(AlarmHistoryKey::Id).toString(), record.value(AlarmHistoryKey::Text).toString(),
+                          historyLevel(record.value(AlarmHistoryKey::Level)),
+                          times.read(record.value(AlarmHistoryKey::Time)), lower, upper, nullptr,
+                          record.value(AlarmHistoryKey::Event).toString()))
             accepted.append(entry);
     }
     return accepted;

@@ -325,6 +325,52 @@ private Q_SLOTS:
         QCOMPARE(run.table()->item(0, 3)->toolTip(), "活动 · 未确认");
     }
 
+    // Each refresh fills the cells of the last one again: a cell shows and answers only its new row.
+    void refilledCellsCarryOnlyTheirOwnRow()
+    {
+        AlarmRun run;
+        const auto checkCells = [&run](bool current) {
+            const bool dark = LumoraQt::ThemeManager::instance()->effectiveTheme() == LumoraQt::Theme::Dark;
+            for (int row = 0; row < run.table()->rowCount(); ++row) {
+                const QTableWidgetItem *level = run.table()->item(row, 1);
+                const int number = level->data(Qt::UserRole).toInt();
+                QCOMPARE(level->text(), QString("%1 级").arg(number));
+                QCOMPARE(level->foreground().color(), alarmLevelColor(number, dark));
+                QVERIFY(!level->data(Qt::UserRole + 1).isValid());
+                const QTableWidgetItem *name = run.table()->item(row, 2);
+                QCOMPARE(name->data(Qt::UserRole).toString(), name->text());
+                QCOMPARE(name->data(Qt::UserRole + 1).toString().startsWith("current:"), current);
+                QVERIFY(!name->data(Qt::ForegroundRole).isValid());
+                for (const int column : {0, 3, 4}) {
+                    const QTableWidgetItem *item = run.table()->item(row, column);
+                    QVERIFY(!item->data(Qt::UserRole).isValid());
+                    QVERIFY(!item->data(Qt::UserRole + 1).isValid());
+                    QVERIFY(!item->data(Qt::ForegroundRole).isValid());
+                    QVERIFY(item->toolTip().contains(item->text().left(2)));
+                }
+            }
+        };
+        run.set("q", "1");
+        run.set("p", "6");
+        QCOMPARE(run.names(), QStringList({"over", "pump", "note"}));
+        checkCells(true);
+        LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        run.set("p", "0");
+        run.set("p", "1");
+        run.modeBox()->setCurrentIndex(1);
+        QVERIFY(run.table()->rowCount() > 3);
+        checkCells(false);
+        run.modeBox()->setCurrentIndex(0);
+        QCOMPARE(run.names(), QStringList({"over", "pump"})); // the note needs no acknowledgement
+        QCOMPARE(run.table()->item(1, 2)->data(Qt::UserRole + 1).toString(), "current:pump");
+        checkCells(true);
+        run.set("q", "0");
+        run.listButton("alarmAcknowledgeAll")->click();
+        QCOMPARE(run.names(), QStringList({"over"}));
+        QCOMPARE(run.cell(0, 1), "3 级");
+        checkCells(true);
+    }
+
     void bannerSumsUpTheAlarms_data()
     {
         const QDateTime early = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
