@@ -7,6 +7,8 @@
 // loopback TCP send) over the wall time. The draining device runs on a thread of its own and is
 // left out, as a real device is another machine; the process's share, device included, is reported
 // beside it.
+// The load's floor, in the same run: what plain Qt needs for the same traffic, 100 precise QTimers
+// at 10 ms, each writing the frame to a QTcpSocket of its own connected to the same device.
 // For scale: a serial line at 115,200 baud carries about 11.5 KB/s, so the link, not the sender,
 // limits real periodic traffic.
 #include "comm/comm_hub.h"
@@ -285,5 +287,53 @@ void load(benchmark::State &state)
     }
 }
 BENCHMARK(load)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void loadFloor(benchmark::State &state)
+{
+    ensurePeriodicBenchApplication();
+    const int durationMs = int(state.range(0));
+    for (auto _ : state) {
+        DrainingDevice device;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<std::unique_ptr<QTimer>> timers;
+        for (int i = 0; i < kLoadJobs; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, device.port());
+        }
+        const bool connected = waitPeriodicFor([&] {
+            return device.clients() >= kLoadJobs && std::all_of(sockets.cbegin(), sockets.cend(), [](const auto &socket) {
+                       return socket->state() == QAbstractSocket::ConnectedState;
+                   });
+        });
+        if (!connected) {
+            state.SkipWithError("the sockets did not connect");
+            return;
+        }
+        for (const auto &socket : sockets) {
+            timers.push_back(std::make_unique<QTimer>());
+            timers.back()->setTimerType(Qt::PreciseTimer);
+            QTcpSocket *target = socket.get();
+            QObject::connect(timers.back().get(), &QTimer::timeout, [target] { target->write(kFrame.data(), kFrame.size()); });
+            target->write(kFrame.data(), kFrame.size());
+            timers.back()->start(kJitterPeriodMs);
+        }
+        QElapsedTimer wall;
+        wall.start();
+        const double processBefore = processCpuMs();
+        const double threadBefore = threadCpuMs();
+        runPeriodicLoopFor(durationMs);
+        const double cpu = threadCpuMs() - threadBefore;
+        const double processCpu = processCpuMs() - processBefore;
+        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+        timers.clear();
+        for (const auto &socket : sockets)
+            socket->abort();
+        device.finish();
+        state.counters["cpu%"] = 100.0 * cpu / wallMs;
+        state.counters["processCpu%"] = 100.0 * processCpu / wallMs;
+        state.counters["frames/s"] = double(device.frames) * 1000.0 / wallMs;
+    }
+}
+BENCHMARK(loadFloor)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
