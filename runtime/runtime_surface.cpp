@@ -9,6 +9,8 @@
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/runtime_context.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QPainter>
 
@@ -28,6 +30,22 @@ int surfaceGeometryInt(const QJsonValue &value, int fallback, int lowest)
     if (!std::isfinite(number))
         return fallback;
     return int(std::clamp(std::trunc(number), double(lowest), double(QWIDGETSIZE_MAX)));
+}
+
+// Qt merges a posted layout request into one already queued for the same widget by walking the
+// thread's whole queue, and until the event loop runs a build fills that queue with a polish
+// request per widget: thousands of widgets made building quadratic. A widget left unshown needs
+// neither request: a layout request activates nothing in a widget that is not visible, and its
+// show polishes it and activates its layout anyway.
+void dropPolishAndLayoutRequests(QWidget *widget)
+{
+    const auto drop = [](QObject *target) {
+        QCoreApplication::removePostedEvents(target, QEvent::LayoutRequest);
+        QCoreApplication::removePostedEvents(target, QEvent::PolishRequest);
+    };
+    drop(widget);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        drop(child);
 }
 
 } // namespace
@@ -147,6 +165,8 @@ void RuntimeSurface::buildWidget(const QJsonObject &node, HmiWidget *parent, con
             return;
         buildWidget(child.toObject(), widget, enumTables);
     }
+    if (!m_showsBuiltWidgets && !parent && guard)
+        dropPolishAndLayoutRequests(widget);
 }
 
 void RuntimeSurface::clear()

@@ -31,6 +31,19 @@ QStringList idsOf(const QList<HmiWidget *> &widgets)
     return ids;
 }
 
+// Counts the polish and layout requests that reach the objects it filters.
+class RequestCounter : public QObject {
+public:
+    int requests = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PolishRequest || event->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestRuntimeSurface : public QObject {
@@ -187,9 +200,21 @@ private Q_SLOTS:
         QCOMPARE(factory.widget("n")->geometry(), QRect(210, 5, 60, 40));
         QCOMPARE(surface.context()->registeredWidget("l"), factory.widget("l"));
 
+        // What the build queued for them would only do their show's work early: none of it arrives.
+        RequestCounter counter;
+        for (HmiWidget *widget : surface.widgets()) {
+            widget->installEventFilter(&counter);
+            for (QWidget *child : widget->findChildren<QWidget *>())
+                child->installEventFilter(&counter);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.requests, 0);
+
         surface.show();
-        for (HmiWidget *widget : surface.widgets())
+        for (HmiWidget *widget : surface.widgets()) {
             QVERIFY(widget->isVisible());
+            QVERIFY(widget->testAttribute(Qt::WA_WState_Polished));
+        }
     }
 
     void anUnknownTypeLeavesOutItsSubtree()
