@@ -62,15 +62,18 @@ public:
     {
         if (queued)
             return;
+        // A spent share ends only with a turn of the timer, once the loop served its other events:
+        // measured from the first read, the reads themselves would let every share run out and
+        // start the next, ten links behind taking ten slices in a row.
+        if (m_spent >= kReadTurnShareNs) {
+            queue(link, queued, std::move(read));
+            return;
+        }
         // Reads that come while no turn is queued share a turn of their own, as long as one lasts.
         const qint64 now = m_clock.nsecsElapsed();
         if (!m_timer.isActive() && now - m_turnStart >= kReadTurnShareNs) {
             m_turnStart = now;
             m_spent = 0;
-        }
-        if (m_spent >= kReadTurnShareNs) {
-            queue(link, queued, std::move(read));
-            return;
         }
         const QPointer<ReadTurns> alive(this);
         read();

@@ -154,6 +154,29 @@ private Q_SLOTS:
         QVERIFY(!queued);
     }
 
+    // Ready-reads one after another, each costing a good part of the share: they read at once until
+    // the share is spent, however long that took, and the rest wait for a turn of the timer.
+    void readyReadsInARowStopAtTheShare()
+    {
+        QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
+        constexpr int kLinks = 6;
+        std::vector<std::unique_ptr<QObject>> links;
+        bool queued[kLinks] = {};
+        QList<int> calls;
+        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs * 3 / 8);
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<QObject>());
+            readInTurn(links.back().get(), queued[i], [&, i, cost] {
+                calls.append(i);
+                std::this_thread::sleep_for(cost);
+            });
+        }
+        const qsizetype atOnce = calls.size();
+        QVERIFY2(atOnce >= 1 && atOnce <= 3, qPrintable(QString::number(atOnce)));
+        QTRY_COMPARE(calls.size(), kLinks);
+        QCOMPARE(calls, (QList<int>{0, 1, 2, 3, 4, 5}));
+    }
+
     // A link told between two turns, while reads still wait and the turn's share is spent, waits
     // behind them instead of reading at once.
     void aReadyReadWaitsBehindTheQueuedReadsOnceTheShareIsSpent()
