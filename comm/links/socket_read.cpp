@@ -62,15 +62,18 @@ public:
     {
         if (queued)
             return;
-        // Reads that come while no turn is queued share a turn of their own, as long as one lasts.
-        const qint64 now = m_clock.nsecsElapsed();
-        if (!m_timer.isActive() && now - m_turnStart >= kReadTurnShareNs) {
-            m_turnStart = now;
-            m_spent = 0;
-        }
-        if (m_spent >= kReadTurnShareNs) {
+        // A spent share ends only with a turn of the timer, once the loop served its other events:
+        // measured from the first read, the reads themselves would let every share run out and
+        // start the next, ten links behind taking ten slices in a row.
+        if (m_spent >= m_share) {
             queue(link, queued, std::move(read));
             return;
+        }
+        // Reads that come while no turn is queued share a turn of their own, as long as one lasts.
+        const qint64 now = m_clock.nsecsElapsed();
+        if (!m_timer.isActive() && now - m_turnStart >= m_share) {
+            m_turnStart = now;
+            m_spent = 0;
         }
         const QPointer<ReadTurns> alive(this);
         read();
@@ -86,14 +89,20 @@ protected:
         m_timer.stop();
         m_turnStart = m_clock.nsecsElapsed();
         m_spent = 0;
-        // Those that ask again meanwhile wait for the next turn, behind those this one leaves.
-        const QList<Waiting> turn = std::exchange(m_waiting, {});
+        QList<Waiting> turn = std::exchange(m_waiting, {});
         const QPointer<ReadTurns> alive(this);
         qsizetype next = 0;
         {
             // A display shows the last reading of the turn's reads once, after them.
             const LatestReadingScope latest;
-            while (next < turn.size() && m_spent < kReadTurnShareNs) {
+            while (m_spent < m_share) {
+                // Those that asked again meanwhile go round once more while the share lasts.
+                if (next == turn.size()) {
+                    if (m_waiting.isEmpty())
+                        break;
+                    turn = std::exchange(m_waiting, {});
+                    next = 0;
+                }
                 const Waiting &waiting = turn.at(next++);
                 if (!waiting.link)
                     continue;
@@ -107,9 +116,19 @@ protected:
         }
         if (!alive)
             return;
+        // The rest of the round comes first in the next turn, before those that asked again.
         if (next < turn.size())
             m_waiting = turn.mid(next) + m_waiting;
-        if (!m_waiting.isEmpty() && !m_timer.isActive())
+        // Links still behind after their share take a larger one, up to the longest; caught up,
+        // the share is the usual one again.
+        if (m_waiting.isEmpty())
+            m_share = kReadTurnShareNs;
+        else
+            m_share = std::min(m_share + kReadTurnShareNs / 4, kLongestReadTurnShareNs);
+        // A read asking again during the turn started the timer; the turn may have served it.
+        if (m_waiting.isEmpty())
+            m_timer.stop();
+        else if (!m_timer.isActive())
             m_timer.start(0, this);
     }
 
@@ -126,6 +145,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_turnStart = 0;
     qint64 m_spent = 0;
+    qint64 m_share = kReadTurnShareNs;
 };
 
 } // namespace

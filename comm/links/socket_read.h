@@ -49,11 +49,16 @@ private:
 // events keep being posted, so two such turns are what a timer waits. With the share, a turn gives
 // timers, paints and input their time after at most about this much (plus the last slice).
 inline constexpr qint64 kReadTurnShareNs = 8'000'000;
+// While the links stay behind after their share, each turn gives them a quarter of it more, up to
+// this: with the last slice a turn still ends within a frame of 60 Hz, and links behind on a
+// stream faster than a share can read catch up instead of falling ever further behind.
+inline constexpr qint64 kLongestReadTurnShareNs = 12'000'000;
 
 // Calls read in a later turn of the event loop unless a call is queued already; queued is the
 // link's own flag, set until the call, and the call goes with the link. The calls of a turn come
-// one by one while the turn's share lasts; the rest come first in the next turn. The turns are a
-// zero timer's, so that the loop's own timers come in the same turns as the links' reads.
+// one by one while the turn's share lasts, those asked for again meanwhile going round once more;
+// the rest come first in the next turn. The turns are a zero timer's, so that the loop's own
+// timers come in the same turns as the links' reads.
 void readInNextTurn(QObject *link, bool &queued, std::function<void()> read);
 
 // Calls read now while this turn's share is not spent and no call is queued for the link, in a

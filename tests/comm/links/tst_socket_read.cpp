@@ -7,12 +7,14 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -84,8 +86,8 @@ private Q_SLOTS:
         QVERIFY2(units.size() >= 4 * (burst.size() / kReadSliceBytes), qPrintable(QString::number(units.size())));
     }
 
-    // Reads that each cost more than half a turn's share: a turn makes at most two of them and the
-    // rest come first in the next turns, each once and in the order they were asked for.
+    // Reads that each cost more than half the longest share of a turn: a turn makes at most two of
+    // them and the rest come first in the next turns, each once and in the order they were asked for.
     void theTurnsShareTheQueuedReadsInOrder()
     {
         constexpr int kLinks = 6;
@@ -98,7 +100,7 @@ private Q_SLOTS:
         tick.setInterval(0);
         connect(&tick, &QTimer::timeout, this, [&] { ++turns; });
         tick.start();
-        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs / 2 + 1'000'000);
+        const auto cost = std::chrono::nanoseconds(kLongestReadTurnShareNs / 2 + 1'000'000);
         for (int i = 0; i < kLinks; ++i) {
             links.push_back(std::make_unique<QObject>());
             readInNextTurn(links.back().get(), queued[i], [&, i, cost] {
@@ -120,6 +122,51 @@ private Q_SLOTS:
             QVERIFY(each <= 2);
         for (const bool each : queued)
             QVERIFY(!each);
+    }
+
+    // One link behind for many turns reads again and again within a turn while its share lasts, and
+    // the share grows past the usual one; its reads stay in order.
+    void aLinkStayingBehindTakesAGrowingShare()
+    {
+        QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
+        QObject link;
+        bool queued = false;
+        constexpr int kReads = 120;
+        const auto cost = std::chrono::nanoseconds(1'000'000);
+        int turns = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] { ++turns; });
+        tick.start();
+        QList<int> order;
+        // The first and last moment of the reads of each turn.
+        QMap<int, std::pair<qint64, qint64>> spans;
+        QElapsedTimer clock;
+        clock.start();
+        std::function<void()> read = [&] {
+            const qint64 start = clock.nsecsElapsed();
+            order.append(int(order.size()));
+            std::this_thread::sleep_for(cost);
+            auto found = spans.find(turns);
+            if (found == spans.end())
+                spans.insert(turns, {start, clock.nsecsElapsed()});
+            else
+                found->second = clock.nsecsElapsed();
+            if (order.size() < kReads)
+                readInNextTurn(&link, queued, read);
+        };
+        readInNextTurn(&link, queued, read);
+        QTRY_COMPARE(order.size(), kReads);
+        QList<int> expected;
+        for (int i = 0; i < kReads; ++i)
+            expected.append(i);
+        QCOMPARE(order, expected);
+        qint64 longest = 0;
+        for (const auto &[first, last] : std::as_const(spans))
+            longest = std::max(longest, last - first);
+        // More than the usual share and its last read.
+        QVERIFY2(longest > kReadTurnShareNs + 2 * cost.count(), qPrintable(QString::number(longest)));
+        QVERIFY(spans.size() < kReads);
     }
 
     void aReadOfALinkThatWentDoesNotCome()
@@ -154,6 +201,29 @@ private Q_SLOTS:
         QVERIFY(!queued);
     }
 
+    // Ready-reads one after another, each costing a good part of the share: they read at once until
+    // the share is spent, however long that took, and the rest wait for a turn of the timer.
+    void readyReadsInARowStopAtTheShare()
+    {
+        QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
+        constexpr int kLinks = 6;
+        std::vector<std::unique_ptr<QObject>> links;
+        bool queued[kLinks] = {};
+        QList<int> calls;
+        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs * 3 / 8);
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<QObject>());
+            readInTurn(links.back().get(), queued[i], [&, i, cost] {
+                calls.append(i);
+                std::this_thread::sleep_for(cost);
+            });
+        }
+        const qsizetype atOnce = calls.size();
+        QVERIFY2(atOnce >= 1 && atOnce <= 3, qPrintable(QString::number(atOnce)));
+        QTRY_COMPARE(calls.size(), kLinks);
+        QCOMPARE(calls, (QList<int>{0, 1, 2, 3, 4, 5}));
+    }
+
     // A link told between two turns, while reads still wait and the turn's share is spent, waits
     // behind them instead of reading at once.
     void aReadyReadWaitsBehindTheQueuedReadsOnceTheShareIsSpent()
@@ -176,7 +246,7 @@ private Q_SLOTS:
             lateReadAtOnce = calls.size() == 3;
         });
         tick.start();
-        const auto cost = std::chrono::nanoseconds(kReadTurnShareNs / 2 + 1'000'000);
+        const auto cost = std::chrono::nanoseconds(kLongestReadTurnShareNs / 2 + 1'000'000);
         for (int i = 0; i < kLinks; ++i) {
             links.push_back(std::make_unique<QObject>());
             readInNextTurn(links.back().get(), queued[i], [&, i, cost] {
