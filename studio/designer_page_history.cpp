@@ -375,6 +375,10 @@ bool DesignerPage::load(const Project &source)
         return false;
     }
     project = source;
+    // Qt indexes the new items on a timer two seconds on, tens of milliseconds for thousands, in
+    // the middle of whatever runs then (a preview started at once); the first look-up indexes them
+    // now, within the load.
+    scene->items(scene->sceneRect());
     // The old items are gone; with none shown, setProject builds the project form (once).
     if (propertyEditor->item)
         propertyEditor->showItem(nullptr);

@@ -1,6 +1,7 @@
 #include "studio/preview_page.h"
 
 #include "comm/comm_hub.h"
+#include "comm/latest_reading.h"
 #include "comm/link.h"
 #include "core/text/translation.h"
 #include "designer/notice/show_info_bar.h"
@@ -18,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tmsl {
 
@@ -173,9 +176,31 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
 {
     if (source.isCan || source.fromModbusSlave || source.parsesModbus || source.linkId.isEmpty())
         return;
+    // A read brings thousands of records a second; the design page keeps only the last one of a
+    // connection, so a read passes on one. A connection's parser stays for the read.
+    for (PendingSample &pending : m_pendingSamples) {
+        if (pending.connectionId == source.linkId) {
+            pending.record = message;
+            return;
+        }
+    }
     const Link *link = m_surface->context()->hub()->sourceLink(source);
-    if (link && link->parserName() == kLineParser)
+    if (!link || link->parserName() != kLineParser)
+        return;
+    const bool deferred = !m_pendingSamples.isEmpty() || LatestReadingScope::defer(this, [](QObject *page) {
+        static_cast<PreviewPage *>(page)->passSamplesOn();
+    });
+    if (deferred)
+        m_pendingSamples.append(PendingSample{source.linkId, message});
+    else
         Q_EMIT textSampleObserved(source.linkId, message);
+}
+
+void PreviewPage::passSamplesOn()
+{
+    const QList<PendingSample> samples = std::exchange(m_pendingSamples, {});
+    for (const PendingSample &sample : samples)
+        Q_EMIT textSampleObserved(sample.connectionId, sample.record);
 }
 
 } // namespace tmsl

@@ -10,6 +10,7 @@
 #include "core/protocol/message.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -61,7 +62,8 @@ Q_SIGNALS:
     void exportRequested();
     // A peer endpoint seen on the connection card connectionId.
     void endpointObserved(const QString &connectionId, const QString &endpoint);
-    // A record decoded on a connection that reads text lines.
+    // A record decoded on a connection that reads text lines; of the records of one read only
+    // the last of each connection, at the end of the read.
     void textSampleObserved(const QString &connectionId, const tmsl::Message &message);
     // The running project asks to save a reading as a data point; passed on unchanged.
     void receivePointRequested(const QJsonObject &binding, const QString &name);
@@ -70,9 +72,17 @@ private:
     void showStopped(const QString &status);
     void observeLinks();
     void observeMessage(const Message &message, const DataSource &source);
+    void passSamplesOn();
 
     Project m_project;
     bool m_running = false;
+    // The last record of each line connection in the read under way, in the order they first
+    // gave one.
+    struct PendingSample {
+        QString connectionId;
+        Message record;
+    };
+    QList<PendingSample> m_pendingSamples;
     RuntimeSurface *m_surface = nullptr;
     WidgetLayerHost *m_layerHost = nullptr;
     LumoraQt::PrimaryPushButton *m_runButton = nullptr;

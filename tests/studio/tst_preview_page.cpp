@@ -4,6 +4,7 @@
 #include "studio/preview_page.h"
 
 #include "comm/comm_hub.h"
+#include "comm/latest_reading.h"
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "runtime/layer_repaint.h"
@@ -472,6 +473,63 @@ private Q_SLOTS:
         QCOMPARE(samples.size(), 0);
         Q_EMIT hub->messageReceived(record, line);
         QCOMPARE(samples.size(), 1);
+        page.stop();
+    }
+
+    void ofTheRecordsOfOneReadOnlyTheLastOfEachLineLinkIsASample()
+    {
+        WidgetFactoryScope widgets;
+        LoopbackTcpPeer firstPeer;
+        LoopbackTcpPeer secondPeer;
+        PreviewPage page;
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        page.setProject(projectOf({tcpCard("card", firstPeer.port()), tcpCard("other", secondPeer.port())}, 800, 600,
+                                  false));
+        page.start();
+        const QList<TcpConfigCardWidget *> cards{cardOf(page, "card"), cardOf(page, "other")};
+        QVERIFY(!cards.contains(nullptr));
+        for (TcpConfigCardWidget *card : cards)
+            card->connectButtonWidget()->click();
+        QVERIFY(firstPeer.waitForClient());
+        QVERIFY(secondPeer.waitForClient());
+        QList<DataSource> lines;
+        for (TcpConfigCardWidget *card : cards) {
+            QTRY_VERIFY_WITH_TIMEOUT(card->currentLink(), 5000);
+            lines.append(card->currentLink()->dataSource());
+        }
+
+        CommHub *hub = page.surface()->context()->hub();
+        const auto recordOf = [](int temp) {
+            Message record;
+            record.insert(QStringLiteral("temp"), temp);
+            return record;
+        };
+        DataSource can = lines.at(0);
+        can.isCan = true;
+        {
+            const LatestReadingScope read;
+            Q_EMIT hub->messageReceived(recordOf(1), lines.at(1));
+            Q_EMIT hub->messageReceived(recordOf(2), lines.at(0));
+            Q_EMIT hub->messageReceived(recordOf(3), lines.at(1));
+            Q_EMIT hub->messageReceived(recordOf(4), lines.at(0));
+            Q_EMIT hub->messageReceived(recordOf(5), can);
+            Q_EMIT hub->messageReceived(recordOf(6), lines.at(1));
+            QCOMPARE(samples.size(), 0);
+        }
+        QCOMPARE(samples.size(), 2);
+        QCOMPARE(samples.at(0).at(0).toString(), QStringLiteral("other"));
+        QCOMPARE(samples.at(0).at(1).value<Message>(), recordOf(6));
+        QCOMPARE(samples.at(1).at(0).toString(), QStringLiteral("card"));
+        QCOMPARE(samples.at(1).at(1).value<Message>(), recordOf(4));
+
+        // The next read starts afresh.
+        {
+            const LatestReadingScope read;
+            Q_EMIT hub->messageReceived(recordOf(7), lines.at(0));
+        }
+        QCOMPARE(samples.size(), 3);
+        QCOMPARE(samples.at(2).at(0).toString(), QStringLiteral("card"));
+        QCOMPARE(samples.at(2).at(1).value<Message>(), recordOf(7));
         page.stop();
     }
 
