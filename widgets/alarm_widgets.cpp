@@ -100,7 +100,15 @@ private:
 // the list stores none, so a cell filled again keeps nothing of its old row.
 class AlarmCell : public QTableWidgetItem {
 public:
-    explicit AlarmCell(const QString &text) : QTableWidgetItem(text) {}
+    static constexpr int CellType = QTableWidgetItem::UserType + 1;
+
+    explicit AlarmCell(const QString &text) : QTableWidgetItem(text, CellType) {}
+
+    // Null for an item the list did not make.
+    static AlarmCell *from(QTableWidgetItem *item)
+    {
+        return item && item->type() == CellType ? static_cast<AlarmCell *>(item) : nullptr;
+    }
 
     // The cell emptied for another text, out of any table.
     AlarmCell *reused(const QString &text)
@@ -409,7 +417,7 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent) : HmiW
         const bool dark = isDarkTheme();
         // The colour lives in the cell, so that a cell filled again never keeps an old one.
         for (int row = 0; row < table->rowCount(); ++row) {
-            if (auto *cell = dynamic_cast<AlarmCell *>(table->item(row, 1)))
+            if (AlarmCell *cell = AlarmCell::from(table->item(row, 1)))
                 cell->setLevel(cell->level(), alarmLevelColor(cell->level(), dark));
         }
         table->viewport()->update();
@@ -445,6 +453,8 @@ void AlarmListWidget::onDetached()
 {
     refreshTimer->stop();
     filterToggle->setChecked(false);
+    readHistory = QJsonArray();
+    readHistoryRows.clear();
 }
 
 void AlarmListWidget::resizeEvent(QResizeEvent *event)
@@ -622,27 +632,38 @@ void AlarmListWidget::refresh()
     };
     if (RuntimeContext *running = context()) {
         if (modeBox->currentIndex() != 0) {
-            // The filter of historyRecords, each record read once; the newest comes first.
-            const QJsonArray history = running->projectData()->history();
+            // The filter of historyRecords; the newest comes first. Reading the records is most
+            // of a rebuild, so they are read again only when the history changed.
+            const QJsonArray &history = running->projectData()->history();
+            if (history != readHistory) {
+                readHistory = history;
+                readHistoryRows.clear();
+                readHistoryRows.reserve(history.size());
+                HistoryTimeReader times;
+                for (qsizetype i = history.size() - 1; i >= 0; --i) {
+                    const QJsonObject record = history.at(i).toObject();
+                    HistoryRow &row = readHistoryRows.emplace_back();
+                    row.time = times.read(record.value(AlarmHistoryKey::Time));
+                    row.level = historyLevel(record.value(AlarmHistoryKey::Level));
+                    row.id = record.value(AlarmHistoryKey::Id).toString();
+                    row.text = record.value(AlarmHistoryKey::Text).toString();
+                    row.event = record.value(AlarmHistoryKey::Event).toString();
+                    row.key = record.value(AlarmHistoryKey::EntryId).toString();
+                    if (row.key.isEmpty())
+                        row.key = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+                }
+            }
             const auto [lower, upper] = filterTimeBounds();
-            rows.reserve(history.size());
+            rows.reserve(readHistoryRows.size());
             QHash<QString, QString> eventWords;
-            HistoryTimeReader times;
-            for (qsizetype i = history.size() - 1; i >= 0; --i) {
-                const QJsonObject record = history.at(i).toObject();
-                const QString id = record.value(AlarmHistoryKey::Id).toString();
-                const QString text = record.value(AlarmHistoryKey::Text).toString();
-                const int level = historyLevel(record.value(AlarmHistoryKey::Level));
-                const QDateTime time = times.read(record.value(AlarmHistoryKey::Time));
-                const QString event = record.value(AlarmHistoryKey::Event).toString();
-                if (!matchesFilter(id, text, level, time, lower, upper, nullptr, event))
-                    continue;
-                QString key = record.value(AlarmHistoryKey::EntryId).toString();
-                if (key.isEmpty())
-                    key = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
-                addRow(time, level, id, eventWord(eventWords, event), text, key);
+            for (const HistoryRow &row : std::as_const(readHistoryRows)) {
+                if (matchesFilter(row.id, row.text, row.level, row.time, lower, upper, nullptr, row.event))
+                    addRow(row.time, row.level, row.id, eventWord(eventWords, row.event), row.text, row.key);
             }
         } else {
+            // A copy kept would make the project copy its history at the next entry.
+            readHistory = QJsonArray();
+            readHistoryRows.clear();
             const auto [lower, upper] = filterTimeBounds();
             const QList<AlarmState> alarms = running->projectData()->alarms();
             rows.reserve(alarms.size());
@@ -665,7 +686,7 @@ void AlarmListWidget::refresh()
         for (int row = table->rowCount() - 1; row >= 0; --row) {
             for (int column = 4; column >= 0; --column) {
                 QTableWidgetItem *taken = table->takeItem(row, column);
-                if (auto *cell = dynamic_cast<AlarmCell *>(taken))
+                if (AlarmCell *cell = AlarmCell::from(taken))
                     spareCells.append(cell);
                 else
                     delete taken;
@@ -681,15 +702,20 @@ void AlarmListWidget::refresh()
     qint64 lastInstant = 0;
     QString lastTimeText;
     const QString levelFormat = translated("%1 级");
-    // Levels are few: their texts are made once per level.
-    QList<std::pair<int, QString>> levelTexts;
-    auto levelCell = [&](int level) -> const QString & {
-        for (const auto &[known, text] : levelTexts) {
-            if (known == level)
-                return text;
+    // Levels are few: their texts and colours are made once per level.
+    struct LevelLook {
+        int level;
+        QString text;
+        QColor colour;
+    };
+    QList<LevelLook> levelLooks;
+    auto levelLook = [&](int level) -> const LevelLook & {
+        for (const LevelLook &look : levelLooks) {
+            if (look.level == level)
+                return look;
         }
-        levelTexts.append({level, levelFormat.arg(level)});
-        return levelTexts.constLast().second;
+        levelLooks.append({level, levelFormat.arg(level), alarmLevelColor(level, dark)});
+        return levelLooks.constLast();
     };
     // The insertion above announced the rows and lays the view out anew, and the row heights are
     // measured after this pass: a change signal per fresh cell would only make the view and the
@@ -708,14 +734,15 @@ void AlarmListWidget::refresh()
                 }
                 timeText = lastTimeText;
             }
-            const QString cells[] = {timeText, levelCell(pending.level), pending.name, pending.state, pending.text};
+            const LevelLook &look = levelLook(pending.level);
+            const QString cells[] = {timeText, look.text, pending.name, pending.state, pending.text};
             for (int column = 0; column < 5; ++column) {
                 // Each item is complete before the table takes it.
                 AlarmCell *item = spareCells.isEmpty() ? new AlarmCell(cells[column])
                                                        : spareCells.takeLast()->reused(cells[column]);
                 // The level is kept for the recolouring at a theme change.
                 if (column == 1)
-                    item->setLevel(pending.level, alarmLevelColor(pending.level, dark));
+                    item->setLevel(pending.level, look.colour);
                 if (column == 2)
                     item->setAlarm(pending.name, pending.key);
                 table->setItem(row, column, item);

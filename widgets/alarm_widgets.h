@@ -137,6 +137,18 @@ private:
     // names again on every rebuild is most of its cost.
     QHash<QString, int> measuredWidths;
     QFont measuredFonts[2];
+    // The history as last read, newest first, kept while the project's history equals it: each
+    // filter keystroke rebuilds the list from the same records.
+    struct HistoryRow {
+        QDateTime time;
+        int level = 0;
+        QString id;
+        QString text;
+        QString event;
+        QString key;
+    };
+    QJsonArray readHistory;
+    QList<HistoryRow> readHistoryRows;
 };
 
 class AlarmBannerWidget : public HmiWidget {

@@ -153,7 +153,7 @@ void addBindingNumberRow(PropertyEditor *editor, QFormLayout *layout, const QJso
 {
     const QJsonValue stored = binding.value(key);
     const double value = !bindingHasValue(stored) ? defaultValue : (stored.isDouble() ? stored.toDouble() : 0.0);
-    auto *edit = new LumoraQt::LineEdit(editor->content);
+    auto *edit = new LumoraQt::LineEdit(layout->parentWidget() ? layout->parentWidget() : editor->content);
     edit->setObjectName(QStringLiteral("binding.") + key);
     auto *validator = new QDoubleValidator(edit);
     validator->setLocale(QLocale::c());
@@ -176,9 +176,12 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
         return value.isString() ? value.toString() : QString();
     };
 
+    // Each field is made in the card that shows it: moved into a styled card later, it would be
+    // restyled with all its parts.
+    QWidget *const card = layout->parentWidget() ? layout->parentWidget() : content;
     // 1. Parse mode.
     const QJsonValue mode = bindingShownParseMode(binding);
-    auto *modeBox = new LumoraQt::ComboBox(content);
+    auto *modeBox = new LumoraQt::ComboBox(card);
     for (const QString &choice : bindingParseModeChoices(type, mode.toString(), hasCanCard(widgets), bindingOnly)) {
         const QString text = choice == ParseMode::CanSignal ? translated("CAN 按位取值") : translated(choice);
         modeBox->addItem(text, QIcon(), choice);
@@ -187,19 +190,19 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
     addBindingRow(this, layout, kBindingParseMode, translated("解析模式"), modeBox, QStringLiteral("data.binding"));
 
     // 2. and 3. Source connection and sub-channel.
-    auto *source = new ConnectionSourceEdit(content, bindingOnly ? ConnectionSourceEdit::Purpose::PointSource
+    auto *source = new ConnectionSourceEdit(card, bindingOnly ? ConnectionSourceEdit::Purpose::PointSource
                                                                  : ConnectionSourceEdit::Purpose::Binding);
     RouteFilter filter;
     filter.transport = bindingRouteTransport(selectedValue(modeBox));
     filter.modbusCriteria = false;
     source->setSources(project, scene, filter, storedText(kBindingSourceCard));
     addBindingRow(this, layout, kBindingSourceCard, translated("来源连接"), source, QStringLiteral("data.routing"));
-    auto *endpoint = new LumoraQt::LineEdit(content);
+    auto *endpoint = new LumoraQt::LineEdit(card);
     endpoint->setText(storedText(kBindingSourceEndpoint));
     addBindingRow(this, layout, kBindingSourceEndpoint, translated("来源子通道"), endpoint);
 
     // 4. Point map picker; its items come with the visibility pass.
-    auto *mapSignal = new LumoraQt::EditableComboBox(content);
+    auto *mapSignal = new LumoraQt::EditableComboBox(card);
     mapSignal->setObjectName(QStringLiteral("binding.mbMapSignal"));
     mapSignal->setPlaceholderText(translated("搜索点名、标识或地址"));
     mapSignal->setMaxVisibleItems(12);
@@ -219,7 +222,7 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
     // 6. to 8. S7.
     const QJsonValue s7Value = binding.value(QStringLiteral("s7"));
     const QJsonObject s7 = s7Value.toObject();
-    auto *s7Row = new QWidget(content);
+    auto *s7Row = new QWidget(card);
     auto *s7Layout = new QHBoxLayout(s7Row);
     s7Layout->setContentsMargins(0, 0, 0, 0);
     s7Layout->setSpacing(4);
@@ -243,9 +246,9 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
     addRow(layout, QStringLiteral("binding.s7Address"), translated("S7 地址"), s7Row, QStringLiteral("s7.addressing"));
     connect(s7Address, &QLineEdit::textChanged, this, [this] { commitBinding(QStringLiteral("s7Address")); });
 
-    auto *s7Type = bindingChoiceBox(content, S7::dataTypes(), s7.value(QStringLiteral("dataType")), QStringLiteral("REAL"));
+    auto *s7Type = bindingChoiceBox(card, S7::dataTypes(), s7.value(QStringLiteral("dataType")), QStringLiteral("REAL"));
     addBindingRow(this, layout, QStringLiteral("s7DataType"), translated("S7 数据类型"), s7Type);
-    auto *s7Period = bindingSpinBox(content, 0, 60000, intPropertyOr(s7, QStringLiteral("period"), 0), translated("默认周期"));
+    auto *s7Period = bindingSpinBox(card, 0, 60000, intPropertyOr(s7, QStringLiteral("period"), 0), translated("默认周期"));
     addBindingRow(this, layout, QStringLiteral("s7Period"), translated("S7 采集周期(ms)"), s7Period);
     const QPointer<LumoraQt::LineEdit> addressEdit = s7Address;
     const QPointer<LumoraQt::ComboBox> typeBox = s7Type;
@@ -266,21 +269,21 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
     const IndustrialCapabilities capabilities =
         industrialCapabilities(type, item->properties.value(QStringLiteral("feedbackMode")).toString());
     if (!capabilities.samplePayload.isEmpty()) {
-        auto *example = new LumoraQt::CaptionLabel(translated("接收值示例 %1").arg(capabilities.samplePayload), content);
+        auto *example = new LumoraQt::CaptionLabel(translated("接收值示例 %1").arg(capabilities.samplePayload), card);
         example->setWordWrap(true);
         addRow(layout, QStringLiteral("binding.example"), QString(), example);
     }
 
     // 10. to 13. Key, CAN signal, JSON path and saving as a data point.
-    auto *key = new BindingKeyEdit(content);
+    auto *key = new BindingKeyEdit(card);
     key->setText(storedText(QStringLiteral("key")));
     addBindingRow(this, layout, QStringLiteral("key"), translated("绑定字段"), key);
     addCanBindingRow(layout, false);
-    auto *jsonPath = new BindingKeyEdit(content);
+    auto *jsonPath = new BindingKeyEdit(card);
     jsonPath->setText(storedText(QStringLiteral("jsonPath")));
     addBindingRow(this, layout, QStringLiteral("jsonPath"), translated("JSON路径"), jsonPath);
     if (!bindingOnly && project) {
-        auto *save = new LumoraQt::TransparentPushButton(translated("存为工程数据点"), content);
+        auto *save = new LumoraQt::TransparentPushButton(translated("存为工程数据点"), card);
         save->setObjectName(QStringLiteral("saveBindingAsDataPoint"));
         addRow(layout, QStringLiteral("binding.savePoint"), QString(), save);
         connect(save, &QAbstractButton::clicked, this, [this] { saveBindingAsDataPoint(); });
@@ -288,76 +291,76 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
 
     // 14. to 18. HEX bytes.
     addBindingRow(this, layout, QStringLiteral("byteOffset"), translated("字节偏移"),
-                  bindingSpinBox(content, 0, 9999, intPropertyOr(binding, QStringLiteral("byteOffset"), 0)));
+                  bindingSpinBox(card, 0, 9999, intPropertyOr(binding, QStringLiteral("byteOffset"), 0)));
     addBindingRow(this, layout, QStringLiteral("dataType"), translated("数据类型"),
-                  bindingChoiceBox(content, rawBindingDataTypes(), binding.value(QStringLiteral("dataType")),
+                  bindingChoiceBox(card, rawBindingDataTypes(), binding.value(QStringLiteral("dataType")),
                                  QStringLiteral("uint16")));
     addBindingRow(this, layout, QStringLiteral("byteOrder"), translated("字节序"),
-                  bindingChoiceBox(content, {QStringLiteral("大端(BE)"), QStringLiteral("小端(LE)")},
+                  bindingChoiceBox(card, {QStringLiteral("大端(BE)"), QStringLiteral("小端(LE)")},
                                  binding.value(QStringLiteral("byteOrder")), QStringLiteral("大端(BE)")));
-    auto *header = new LumoraQt::LineEdit(content);
+    auto *header = new LumoraQt::LineEdit(card);
     header->setPlaceholderText(translated("如 AA 55"));
     header->setText(storedText(QStringLiteral("frameHeader")));
     addBindingRow(this, layout, QStringLiteral("frameHeader"), translated("帧头(HEX)"), header);
-    auto *tail = new LumoraQt::LineEdit(content);
+    auto *tail = new LumoraQt::LineEdit(card);
     tail->setPlaceholderText(translated("如 0D 0A"));
     tail->setText(storedText(QStringLiteral("frameTail")));
     addBindingRow(this, layout, QStringLiteral("frameTail"), translated("帧尾(HEX)"), tail);
 
     // 19. to 31. Modbus.
     addBindingRow(this, layout, QStringLiteral("mbArea"), translated("读取区"),
-                  bindingChoiceBox(content, ModbusArea::options(), binding.value(QStringLiteral("mbArea")),
+                  bindingChoiceBox(card, ModbusArea::options(), binding.value(QStringLiteral("mbArea")),
                                  ModbusArea::HoldingRegisters.toString()));
     addBindingRow(this, layout, QStringLiteral("mbRegIndex"), translated("读取地址"),
-                  bindingSpinBox(content, 0, 65535, intPropertyOr(binding, QStringLiteral("mbRegIndex"), 0)),
+                  bindingSpinBox(card, 0, 65535, intPropertyOr(binding, QStringLiteral("mbRegIndex"), 0)),
                   QStringLiteral("modbus.addressing"));
     addBindingRow(this, layout, QStringLiteral("mbBit"), translated("位号"),
-                  bindingSpinBox(content, -1, 15, intPropertyOr(binding, QStringLiteral("mbBit"), -1), translated("整个寄存器")));
+                  bindingSpinBox(card, -1, 15, intPropertyOr(binding, QStringLiteral("mbBit"), -1), translated("整个寄存器")));
     addBindingRow(this, layout, QStringLiteral("mbDataType"), translated("数据类型"),
-                  bindingChoiceBox(content, CommandEncoder::dataTypes(), binding.value(QStringLiteral("mbDataType")),
+                  bindingChoiceBox(card, CommandEncoder::dataTypes(), binding.value(QStringLiteral("mbDataType")),
                                  QStringLiteral("uint16")));
-    auto *span = new LumoraQt::CaptionLabel(content);
+    auto *span = new LumoraQt::CaptionLabel(card);
     span->setObjectName(QStringLiteral("modbusRegisterSpanHint"));
     span->setWordWrap(true);
     addRow(layout, QStringLiteral("binding.mbSpan"), QString(), span);
     const QStringList orders = CommandEncoder::registerOrders();
     addBindingRow(this, layout, QStringLiteral("mbRegOrder"), translated("寄存器序"),
-                  bindingChoiceBox(content, orders, binding.value(QStringLiteral("mbRegOrder")), orders.value(0)));
+                  bindingChoiceBox(card, orders, binding.value(QStringLiteral("mbRegOrder")), orders.value(0)));
     addBindingNumberRow(this, layout, binding, kBindingScale, translated("缩放系数"), 1.0);
     addBindingNumberRow(this, layout, binding, kBindingOffset, translated("偏移量"), 0.0);
-    auto *fcFilter = makeModbusFcCombo(content, intPropertyOr(binding, QStringLiteral("mbFcFilter"), -1));
+    auto *fcFilter = makeModbusFcCombo(card, intPropertyOr(binding, QStringLiteral("mbFcFilter"), -1));
     fcFilter->setObjectName(QStringLiteral("bindingMbFcFilter"));
     addBindingRow(this, layout, QStringLiteral("mbFcFilter"), translated("功能码过滤"), fcFilter);
     addBindingRow(this, layout, QStringLiteral("mbSlaveFilter"), translated("从站过滤"),
-                  bindingSpinBox(content, -1, 247, intPropertyOr(binding, QStringLiteral("mbSlaveFilter"), -1),
+                  bindingSpinBox(card, -1, 247, intPropertyOr(binding, QStringLiteral("mbSlaveFilter"), -1),
                           translated("连接默认从站")));
     // A period taken from a point map may exceed what a user types by hand.
     const int periodLimit = binding.contains(QStringLiteral("mbMapKey")) ? std::numeric_limits<int>::max() : 60000;
     addBindingRow(this, layout, QStringLiteral("mbPeriod"), translated("采集周期(ms)"),
-                  bindingSpinBox(content, 0, periodLimit, intPropertyOr(binding, QStringLiteral("mbPeriod"), 0),
+                  bindingSpinBox(card, 0, periodLimit, intPropertyOr(binding, QStringLiteral("mbPeriod"), 0),
                           translated("默认周期")));
     const QString enableKey = ModbusPoll::EnableParameter.toString();
-    PointChoiceBox *enable = controlParameterPicker(content, project, storedText(enableKey), QJsonValue::Bool,
+    PointChoiceBox *enable = controlParameterPicker(card, project, storedText(enableKey), QJsonValue::Bool,
                                                     translated("始终自动读取"));
     enable->setObjectName(QStringLiteral("binding.") + enableKey);
     addBindingRow(this, layout, enableKey, translated("自动读取开关参数"), enable,
                   QStringLiteral("modbus.poll-parameters"));
     const QString periodKey = ModbusPoll::PeriodParameter.toString();
-    PointChoiceBox *period = controlParameterPicker(content, project, storedText(periodKey), QJsonValue::Double,
+    PointChoiceBox *period = controlParameterPicker(card, project, storedText(periodKey), QJsonValue::Double,
                                                     translated("沿用采集周期"));
     period->setObjectName(QStringLiteral("binding.") + periodKey);
     period->setToolTip(translated("填写 0–60000 毫秒的整数。0 沿用采集周期，无效值会暂停自动读取。"));
     addBindingRow(this, layout, periodKey, translated("采集周期参数"), period, QStringLiteral("modbus.poll-parameters"));
 
     // 32. to 34. Problem, expression and the local slave table note.
-    addBindingRow(this, layout, QStringLiteral("problem"), QString(), newProblemLabel(content));
-    auto *expression = new LumoraQt::LineEdit(content);
+    addBindingRow(this, layout, QStringLiteral("problem"), QString(), newProblemLabel(card));
+    auto *expression = new LumoraQt::LineEdit(card);
     expression->setPlaceholderText(translated("如 value * 0.1"));
     expression->setText(storedText(QStringLiteral("expression")));
     addBindingRow(this, layout, QStringLiteral("expression"), translated("转换表达式"), expression,
                   QStringLiteral("data.expression"));
     if (!commandActivationProperty(type).isEmpty() || type == QLatin1String("ToggleSwitch")) {
-        auto *note = new LumoraQt::CaptionLabel(translated("本地从站表可读写，启用转换或对外下发时仅回读。"), content);
+        auto *note = new LumoraQt::CaptionLabel(translated("本地从站表可读写，启用转换或对外下发时仅回读。"), card);
         note->setWordWrap(true);
         addRow(layout, QStringLiteral("binding.localWrite"), QString(), note);
     }

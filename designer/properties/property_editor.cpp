@@ -279,6 +279,7 @@ void PropertyEditor::clearContent()
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
+    sectionCard = nullptr;
     if (content) {
         QWidget *old = takeWidget();
         content = nullptr;
@@ -360,6 +361,7 @@ QFormLayout *PropertyEditor::addSection(const QString &title)
     layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
     layout->addRow(new LumoraQt::StrongBodyLabel(title, card));
     contentLayout->addWidget(card, 0);
+    sectionCard = card;
     return layout;
 }
 
@@ -403,7 +405,11 @@ QWidget *propertyRowFocusTarget(QWidget *field)
 void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *field,
                             const QString &helpKey)
 {
-    auto *labelWidget = new LumoraQt::BodyLabel(label, content);
+    // Each part is made where it stays: a widget moved into a styled card is restyled again.
+    QWidget *rowParent = layout->parentWidget() ? layout->parentWidget() : content;
+    const std::optional<FieldHelpTopic> topic = fieldHelpTopic(helpKey);
+    QWidget *container = topic ? new QWidget(rowParent) : nullptr;
+    auto *labelWidget = new LumoraQt::BodyLabel(label, container ? container : rowParent);
     labelWidget->setWordWrap(true);
     labelWidget->installEventFilter(new WrappedLabelHeight(labelWidget));
     QWidget *rowLabel = labelWidget;
@@ -412,8 +418,7 @@ void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QStri
         labelWidget->setBuddy(target);
         target->setAccessibleName(label);
     }
-    if (const std::optional<FieldHelpTopic> topic = fieldHelpTopic(helpKey)) {
-        auto *container = new QWidget(content);
+    if (topic) {
         auto *box = new QHBoxLayout(container);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(2);
@@ -428,8 +433,8 @@ void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QStri
     if (!key.isEmpty())
         rows.insert(key, {rowLabel, field});
     if (key.endsWith(QLatin1String("Endpoint"))) {
-        addRow(layout, key + QLatin1String("Problem"), QString(), newProblemLabel(content));
-        auto *configure = new LumoraQt::TransparentPushButton(translated("配置 Modbus 连接…"), content);
+        addRow(layout, key + QLatin1String("Problem"), QString(), newProblemLabel(rowParent));
+        auto *configure = new LumoraQt::TransparentPushButton(translated("配置 Modbus 连接…"), rowParent);
         configure->setObjectName(QStringLiteral("configureModbusConnection"));
         configure->hide();
         connect(configure, &QAbstractButton::clicked, this, [this, configure] {

@@ -307,6 +307,9 @@ public:
     std::optional<ModbusMapRoute> modbusMapRoute;
     QString bitProfile = QStringLiteral("default");
     QWidget *content = nullptr;
+    // The card of the section being filled: editors are made in it, since a widget moved into a
+    // styled card later is restyled with all its parts.
+    QWidget *sectionCard = nullptr;
     int interactionDepth = 0;
     bool retireFlushPending = false;
     QList<QPointer<QWidget>> retiredWidgets;

@@ -401,7 +401,7 @@ QWidget *propertyFileChooser(PropertyEditor *editor, QWidget *parent, LumoraQt::
 
 QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &value, const Commit &commit)
 {
-    QWidget *parent = content;
+    QWidget *parent = sectionCard ? sectionCard : content;
     PropertyEditorContext context;
     context.item = item.data();
     if (context.item) {
@@ -525,7 +525,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &def, const QJsonValue &valu
 
 QWidget *PropertyEditor::createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit)
 {
-    QWidget *parent = content;
+    QWidget *parent = sectionCard ? sectionCard : content;
     const QString &key = def.key;
     const CanvasItem *shown = item.data();
     const QString type = shown && shown->meta ? shown->meta->type : QString();

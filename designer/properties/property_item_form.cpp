@@ -146,11 +146,11 @@ void PropertyEditor::buildItemForm()
     };
     LumoraQt::SpinBox **targets[4] = {&xBox, &yBox, &widthBox, &heightBox};
     for (int index = 0; index < 4; ++index) {
-        auto *box = new LumoraQt::SpinBox(content);
+        auto *box = new LumoraQt::SpinBox(geometry->parentWidget());
         box->setKeyboardTracking(false);
         box->setRange(boxes[index].minimum, 9999);
         box->setObjectName(QStringLiteral("geometryBox%1").arg(index));
-        auto *label = new LumoraQt::BodyLabel(boxes[index].label, content);
+        auto *label = new LumoraQt::BodyLabel(boxes[index].label, geometry->parentWidget());
         label->setBuddy(box);
         geometry->addRow(label, box);
         *targets[index] = box;

@@ -425,6 +425,28 @@ private Q_SLOTS:
         QCOMPARE(run.toggle()->text(), QStringLiteral("筛选"));
     }
 
+    // A history replaced by another of the same length (a file read in again) is what the list
+    // shows and filters from then on.
+    void aReplacedHistoryIsShownAndFiltered()
+    {
+        FilterRun run;
+        QVERIFY(run.list);
+        const QDateTime now = QDateTime::currentDateTime();
+        run.showHistory({record("e1", now), record("e2", now, "raised", 1)});
+        QCOMPARE(run.entryNames(), QStringList({"pump_e2", "pump_e1"}));
+        run.box("alarmFilterLevel")->setCurrentIndex(2);
+        QCOMPARE(run.entryNames(), QStringList({"pump_e1"}));
+
+        ProjectData *data = run.run.context()->projectData();
+        data->updateHistory(run.run.context()->alarmHistoryPath(),
+                            {record("e1", now, "cleared"), record("e2", now, "raised", 2)});
+        QCOMPARE(run.entryNames(), QStringList({"pump_e2", "pump_e1"}));
+        QCOMPARE(run.table()->item(1, 3)->text(), "恢复");
+        run.keyword()->setText("e2");
+        QCOMPARE(run.entryNames(), QStringList({"pump_e2"}));
+        QCOMPARE(run.table()->item(0, 1)->text(), "2 级");
+    }
+
     // ---- Placement ----
 
     void aTallListShowsThePanelInlineUntilItNoLongerFits()
