@@ -293,28 +293,46 @@ QPolygonF ChartPlot::polyline(const QList<double> &values, const QRectF &area) c
         finish();
         return points;
     }
+    const double samplesPerPixel = xSpan / width;
     qsizetype index = first;
     while (index <= last) {
-        const double pixel = pixelOf(index);
-        const qint64 column = columnOf(pixel);
-        // The first index of the next column: doubling steps, then halving between them.
-        qsizetype inside = index;
-        qsizetype step = qsizetype(std::clamp(std::floor(xSpan / width), 1.0, double(last - index + 1)));
-        qsizetype beyond = index;
-        for (;;) {
-            beyond = inside + step;
-            if (beyond > last || columnOf(pixelOf(beyond)) != column)
-                break;
-            inside = beyond;
-            step *= 2;
+        const qint64 column = columnOf(pixelOf(index));
+        // The first index of the next column, guessed from the scale and confirmed by its
+        // neighbours; a guess a few samples off is walked to it, a worse one searched for by
+        // doubling steps, then halving between them.
+        qsizetype beyond = -1;
+        const double guess = std::ceil(xMin + (double(column + 1) - left) * samplesPerPixel);
+        if (guess > double(index)) {
+            auto at = qsizetype(std::min(guess, double(last) + 1.0));
+            for (int tries = 0; tries < 4 && at > index && at <= last + 1; ++tries) {
+                if (at - 1 > index && columnOf(pixelOf(at - 1)) != column) {
+                    --at;
+                } else if (at <= last && columnOf(pixelOf(at)) == column) {
+                    ++at;
+                } else {
+                    beyond = at;
+                    break;
+                }
+            }
         }
-        beyond = std::min(beyond, last + 1);
-        while (beyond - inside > 1) {
-            const qsizetype middle = inside + (beyond - inside) / 2;
-            if (columnOf(pixelOf(middle)) == column)
-                inside = middle;
-            else
-                beyond = middle;
+        if (beyond < 0) {
+            qsizetype inside = index;
+            qsizetype step = qsizetype(std::clamp(std::floor(samplesPerPixel), 1.0, double(last - index + 1)));
+            for (;;) {
+                beyond = inside + step;
+                if (beyond > last || columnOf(pixelOf(beyond)) != column)
+                    break;
+                inside = beyond;
+                step *= 2;
+            }
+            beyond = std::min(beyond, last + 1);
+            while (beyond - inside > 1) {
+                const qsizetype middle = inside + (beyond - inside) / 2;
+                if (columnOf(pixelOf(middle)) == column)
+                    inside = middle;
+                else
+                    beyond = middle;
+            }
         }
         if (column >= 0) {
             // Four running bounds at once. NaN never wins a comparison, so it drops out by itself;

@@ -17,6 +17,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -432,29 +434,42 @@ QList<QList<QRectF>> DigitalTimingPlot::traceStrokes(const QRectF &plot, const Q
         }
     }
     // A lane's level can change only at a sample that changes one of its bits; tracePath's steps
-    // do nothing at the others, so only these are visited, lane by lane as tracePath does.
+    // do nothing at the others, so only the lanes of the changed bits are visited at a sample
+    // (a lane of several bits once), each lane as tracePath does.
+    std::array<std::vector<qsizetype>, 32> lanesOfBit;
+    for (qsizetype n = 0; n < count; ++n) {
+        for (quint32 bits = traces[size_t(n)].mask; bits != 0; bits &= bits - 1)
+            lanesOfBit[size_t(std::countr_zero(bits))].push_back(n);
+    }
+    std::vector<qsizetype> visitedAt(static_cast<size_t>(count), -1);
+    // toPixelX's very steps.
+    const double xMin = xMinimum();
+    const double xSpan = std::max(xMaximum() - xMin, 1e-6);
+    const auto pixelOf = [&](double time) { return plot.left() + plot.width() * (time - xMin) / xSpan; };
     TimingLevels previous = it != data.begin() ? std::prev(it)->levels : TimingLevels{0, 0};
-    for (; it != data.end() && it->time <= to; ++it) {
+    for (qsizetype visit = 0; it != data.end() && it->time <= to; ++it, ++visit) {
         const quint32 changed = ((it->levels.high ^ previous.high) | (it->levels.known ^ previous.known)) & anyMask;
         previous = it->levels;
-        if (changed == 0)
-            continue;
-        for (LaneTrace &trace : traces) {
-            if ((trace.mask & changed) == 0)
-                continue;
-            const std::optional<bool> v = it->levels.level(trace.mask);
-            if (v.has_value() != trace.state.has_value()) {
-                const double x = toPixelX(it->time, plot);
-                if (trace.state)
+        for (quint32 bits = changed; bits != 0; bits &= bits - 1) {
+            for (const qsizetype n : lanesOfBit[size_t(std::countr_zero(bits))]) {
+                if (visitedAt[size_t(n)] == visit)
+                    continue;
+                visitedAt[size_t(n)] = visit;
+                LaneTrace &trace = traces[size_t(n)];
+                const std::optional<bool> v = it->levels.level(trace.mask);
+                if (v.has_value() != trace.state.has_value()) {
+                    const double x = pixelOf(it->time);
+                    if (trace.state)
+                        trace.lineTo(QPointF(x, trace.yOf(*trace.state)));
+                    if (v)
+                        trace.moveTo(QPointF(x, trace.yOf(*v)));
+                    trace.state = v;
+                } else if (v && *v != *trace.state) {
+                    const double x = pixelOf(it->time);
                     trace.lineTo(QPointF(x, trace.yOf(*trace.state)));
-                if (v)
-                    trace.moveTo(QPointF(x, trace.yOf(*v)));
-                trace.state = v;
-            } else if (v && *v != *trace.state) {
-                const double x = toPixelX(it->time, plot);
-                trace.lineTo(QPointF(x, trace.yOf(*trace.state)));
-                trace.lineTo(QPointF(x, trace.yOf(*v)));
-                trace.state = v;
+                    trace.lineTo(QPointF(x, trace.yOf(*v)));
+                    trace.state = v;
+                }
             }
         }
     }

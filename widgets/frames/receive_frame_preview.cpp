@@ -119,7 +119,7 @@ QList<DecodedSpan> decodeSpans(const HexFrameConfig &config, const QByteArray &s
             }
             const bool inside = start >= 0 && end <= payloadEnd;
             DecodedSpan row;
-            row.span = {QStringLiteral("rx:%1").arg(i), field.name, start, decodable && inside ? qint64(field.size) : 0,
+            row.span = {QStringLiteral("rx:") + QString::number(i), field.name, start, decodable && inside ? qint64(field.size) : 0,
                         FrameByteKind::Field, int(i)};
             row.typeText = field.type;
             row.fieldIndex = int(i);
@@ -639,9 +639,9 @@ void ReceivePreview::refreshHex()
         if (!item)
             return readOnlyItem(text);
         item->setText(text);
-        // What markBindingRow gave the row before.
+        // What markBindingRow gave the row's first item before.
         for (const int role : {int(Qt::FontRole), int(Qt::AccessibleDescriptionRole)}) {
-            if (item->data(role).isValid())
+            if (column == 0 && item->data(role).isValid())
                 item->setData(role, QVariant());
         }
         return item;

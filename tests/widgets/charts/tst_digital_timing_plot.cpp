@@ -503,10 +503,13 @@ private Q_SLOTS:
         QTest::addColumn<double>("viewStart");
         QTest::addColumn<double>("viewEnd");
         QTest::addColumn<int>("sameTimeEvery");
-        QTest::newRow("whole store") << 0.0 << 0.0 << 0;
-        QTest::newRow("a view inside the store") << 1234.5 << 1300.25 << 0;
-        QTest::newRow("several changes at one time") << 0.0 << 0.0 << 3;
-        QTest::newRow("a view before the store") << -50.0 << -10.0 << 0;
+        QTest::addColumn<bool>("twoBitsAtOnce");
+        QTest::newRow("whole store") << 0.0 << 0.0 << 0 << false;
+        QTest::newRow("a view inside the store") << 1234.5 << 1300.25 << 0 << false;
+        QTest::newRow("several changes at one time") << 0.0 << 0.0 << 3 << false;
+        QTest::newRow("a view before the store") << -50.0 << -10.0 << 0 << false;
+        // The two-channel lane sees both of its bits change in one sample.
+        QTest::newRow("two bits a sample") << 0.0 << 0.0 << 0 << true;
     }
 
     void traceStrokesMatchEachLanesPath()
@@ -514,6 +517,7 @@ private Q_SLOTS:
         QFETCH(double, viewStart);
         QFETCH(double, viewEnd);
         QFETCH(int, sameTimeEvery);
+        QFETCH(bool, twoBitsAtOnce);
         DigitalTimingPlot plot;
         plot.resize(1200, 600);
         plot.setChannels(definitions(8), allBits(8), false);
@@ -522,10 +526,12 @@ private Q_SLOTS:
         TimingLevels levels{0, 0xffu};
         for (int index = 0; index < 3000; ++index) {
             // Mostly level changes, some channels unknown for a while.
+            const int changed = bit(engine);
+            const quint32 bits = (quint32(1) << changed) | (twoBitsAtOnce ? quint32(1) << ((changed + 1) % 8) : 0u);
             if (index % 5 == 0)
-                levels.known ^= quint32(1) << bit(engine);
+                levels.known ^= bits;
             else
-                levels.high ^= quint32(1) << bit(engine);
+                levels.high ^= bits;
             const double time = sameTimeEvery ? double(index / sameTimeEvery) : index * 0.7;
             plot.samples.push_back(TimingSample{time, levels});
         }
