@@ -78,9 +78,10 @@ function(tmsl_add_tests layer)
     target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
     tmsl_test_compile_options(${target})
     # Most of a test file's compile time goes to the inline Qt and kit code it instantiates, which
-    # a batch of four files compiles once. Each file keeps its own class and CTest name. A batch
-    # is fixed by the file's place in its folder, so leaving a file out (UNITY_SKIP of its layer,
-    # for one whose helpers clash with a neighbour's) changes no other batch.
+    # a batch of eight files compiles once: a file then costs about a third less than in a batch
+    # of four. Each file keeps its own class and CTest name. A batch is fixed by the file's place
+    # in its folder, so leaving a file out (UNITY_SKIP of its layer, for one whose helpers clash
+    # with a neighbour's) changes no other batch.
     if(TMSL_UNITY)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
       # Included into a batch, a test file counts as a header to GCC, which then warns about each
@@ -92,7 +93,7 @@ function(tmsl_add_tests layer)
         if(topic IN_LIST ARG_UNITY_SKIP)
           set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         else()
-          math(EXPR batch "${index} / 4")
+          math(EXPR batch "${index} / 8")
           set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
         endif()
         math(EXPR index "${index} + 1")
