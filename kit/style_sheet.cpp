@@ -70,10 +70,30 @@ QVariant ownProperty(const QObject *widget, Own name)
 
 void setOwnProperty(QObject *widget, Own name, const QVariant &value)
 {
-    widget->setProperty(kOwnNames[size_t(name)], value);
     const auto found = ownValues().find(widget);
+    // Qt drops a write of the value a dynamic property holds already, after looking its name up
+    // through every class of the widget; the value kept here answers that at once.
+    if (found != ownValues().end()) {
+        const std::optional<QVariant> &known = (*found)[size_t(name)];
+        if (known && known->metaType() == value.metaType() && *known == value)
+            return;
+    }
+    widget->setProperty(kOwnNames[size_t(name)], value);
     if (found != ownValues().end())
         (*found)[size_t(name)] = value;
+}
+
+// The values to keep for a widget just registered: a property it does not hold yet is known to
+// be unset, so its first read does not look the name up through every class of the widget.
+OwnValues ownValuesOf(const QObject *widget)
+{
+    OwnValues values;
+    const QList<QByteArray> names = widget->dynamicPropertyNames();
+    for (size_t index = 0; index < kOwnNames.size(); ++index) {
+        if (!names.contains(QByteArrayView(kOwnNames[index])))
+            values[index] = QVariant();
+    }
+    return values;
 }
 
 // Forgets the value of a property that just changed, when it is one of the engine's own.
@@ -493,7 +513,8 @@ std::optional<LumoraStyleSheetSource> registeredRoleSource(QStringView role);
 // Roles whose widgets keep the rules of a child's role on their own sheet, so that the child, a
 // part built with its parent, needs no sheet of its own. A combo box builds a new drop-down at
 // each opening, and its list taking a sheet after Qt had styled it under the menu's restyled the
-// list and every part of it once more. Both roles of a pair are of one family.
+// list and every part of it once more; a spin box's two buttons made three parses of one box.
+// Both roles of a pair are of one family.
 struct CarriedRole {
     QLatin1StringView carrier;
     QLatin1StringView role;
@@ -501,6 +522,16 @@ struct CarriedRole {
 constexpr CarriedRole kCarriedRoles[] = {
     {QLatin1StringView("ComboBoxMenu"), QLatin1StringView("MenuActionListWidget")},
     {QLatin1StringView("AcrylicComboBoxMenu"), QLatin1StringView("MenuActionListWidget")},
+    {QLatin1StringView("SpinBox"), QLatin1StringView("SpinButton")},
+    {QLatin1StringView("DoubleSpinBox"), QLatin1StringView("SpinButton")},
+    {QLatin1StringView("TimeEdit"), QLatin1StringView("SpinButton")},
+    {QLatin1StringView("DateEdit"), QLatin1StringView("SpinButton")},
+    {QLatin1StringView("DateTimeEdit"), QLatin1StringView("SpinButton")},
+    {QLatin1StringView("CompactSpinBox"), QLatin1StringView("CompactSpinButton")},
+    {QLatin1StringView("CompactDoubleSpinBox"), QLatin1StringView("CompactSpinButton")},
+    {QLatin1StringView("CompactTimeEdit"), QLatin1StringView("CompactSpinButton")},
+    {QLatin1StringView("CompactDateEdit"), QLatin1StringView("CompactSpinButton")},
+    {QLatin1StringView("CompactDateTimeEdit"), QLatin1StringView("CompactSpinButton")},
 };
 
 bool carriesRoleRules(QStringView carrier, QStringView role)
@@ -513,6 +544,12 @@ bool isCarriedRole(QStringView role)
 {
     return std::any_of(std::cbegin(kCarriedRoles), std::cend(kCarriedRoles),
                        [&](const CarriedRole &entry) { return entry.role == role; });
+}
+
+bool isCarrierRole(QStringView role)
+{
+    return std::any_of(std::cbegin(kCarriedRoles), std::cend(kCarriedRoles),
+                       [&](const CarriedRole &entry) { return entry.carrier == role; });
 }
 
 // The first position of text outside quotes and attribute brackets where found(i, c) holds; -1
@@ -1271,7 +1308,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
     if (!m_registered.contains(widget)) {
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
-        ownValues().insert(widget, OwnValues());
+        ownValues().insert(widget, ownValuesOf(widget));
         widget->installEventFilter(this);
         // A widget without child widgets may carry only the rules that ask for its object name.
         connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
@@ -1414,7 +1451,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     }
     // A parent that starts or stops carrying its parts' rules (a new role, a custom sheet) hands
     // them their own sheets or takes them back.
-    if (sourceForWidget(widget) == LumoraStyleSheetSource::Menu) {
+    if (isCarrierRole(role) || sourceForWidget(widget) == LumoraStyleSheetSource::Menu) {
         const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
             const QString childRole = ownProperty(child, Own::Role).toString();

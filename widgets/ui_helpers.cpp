@@ -793,6 +793,12 @@ bool ConnectionErrorNotice::shouldShow(const QString &message, int intervalMs)
     return true;
 }
 
+void showNewChild(QWidget *child)
+{
+    if (child && child->isHidden())
+        child->show();
+}
+
 QFont kitFont(int pixelSize)
 {
     QFont font;

@@ -53,6 +53,11 @@ QWidget *editorTableCell(const LumoraQt::TableWidget *table, int row, int column
 // else, even when there is nothing to scroll. Adds a helper on every call: call once per area.
 void enableHorizontalWheelScroll(QAbstractScrollArea *area);
 
+// Shows a child widget just made in a widget that is already shown. A child made while its parent
+// is hidden shows with the parent anyway, and showing it now would polish it, parsing its sheet,
+// before anything needs its look.
+void showNewChild(QWidget *child);
+
 // The configured kit font families at a pixel size: what the kit's tables draw their texts with,
 // so a column can be measured before it is shown.
 QFont kitFont(int pixelSize);

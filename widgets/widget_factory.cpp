@@ -108,6 +108,17 @@ const WidgetMaker &placeholderMaker()
     return maker;
 }
 
+// The registry never changes once filled, so each type's defaults are gathered once instead of
+// key by key for every widget built.
+const QJsonObject &defaultsOf(const WidgetMeta &meta)
+{
+    static QHash<const WidgetMeta *, QJsonObject> defaults;
+    auto found = defaults.constFind(&meta);
+    if (found == defaults.cend())
+        found = defaults.insert(&meta, meta.defaultProperties());
+    return *found;
+}
+
 } // namespace
 
 HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
@@ -127,7 +138,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     // 7. The folder changes from empty, so apply() runs here on the type's defaults.
     if (!assetBaseDir.isEmpty())
         widget->setAssetBaseDir(assetBaseDir);
-    QJsonObject merged = meta->defaultProperties();
+    QJsonObject merged = defaultsOf(*meta);
     const QJsonObject normalized = normalizedWidgetProperties(type, properties, QString());
     for (auto it = normalized.begin(); it != normalized.end(); ++it)
         merged.insert(it.key(), it.value());

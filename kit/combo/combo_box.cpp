@@ -546,7 +546,7 @@ void ComboBox::removeItem(int index)
         m_currentIndex = index == 0 ? 0 : index - 1;
         setPlaceholderTextProperty(false);
         setText(currentText());
-        adjustSize();
+        fitToText();
         if (currentText() != oldText)
             Q_EMIT currentTextChanged(currentText());
         Q_EMIT currentIndexChanged(m_currentIndex);
@@ -641,7 +641,7 @@ void ComboBox::setCurrentIndex(int index)
     m_currentIndex = index;
     setPlaceholderTextProperty(false);
     setText(currentText());
-    adjustSize();
+    fitToText();
     if (currentText() != oldText)
         Q_EMIT currentTextChanged(currentText());
     Q_EMIT currentIndexChanged(index);
@@ -656,10 +656,21 @@ void ComboBox::setCurrentText(const QString &text)
         setCurrentIndex(index);
 }
 
+void ComboBox::fitToText()
+{
+    // A box its parent's layout places takes its size from that layout once it runs; adjusting
+    // one not polished yet polished it, parsing its sheet, before anything needs its look.
+    const QWidget *parent = parentWidget();
+    if (!testAttribute(Qt::WA_WState_Polished) && !isWindow() && parent && parent->layout()
+        && parent->layout()->indexOf(this) >= 0)
+        return;
+    adjustSize();
+}
+
 void ComboBox::showPlaceholder(const QString &oldText)
 {
     setPlaceholderText(m_placeholderText);
-    adjustSize();
+    fitToText();
     if (!oldText.isEmpty())
         Q_EMIT currentTextChanged(QString());
     Q_EMIT currentIndexChanged(-1);

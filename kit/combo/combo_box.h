@@ -135,6 +135,8 @@ protected:
 private:
     bool isValidIndex(int index) const { return index >= 0 && index < m_items.size(); }
     void showPlaceholder(const QString &oldText);
+    // adjustSize(), unless the parent's layout sizes the box.
+    void fitToText();
 
     QList<ComboItem> m_items;
     int m_currentIndex = -1;

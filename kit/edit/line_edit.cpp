@@ -5,6 +5,7 @@
 #include "kit/edit/completer_menu.h"
 #include "kit/edit/edit_menu.h"
 #include "kit/edit/edit_style_p.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "kit/tooltip/tool_tip_filter.h"
@@ -173,10 +174,12 @@ LineEdit::~LineEdit()
 void LineEdit::init()
 {
     setProperty("transparent", true);
+    // The font before the sheet, as the combo boxes do: set under its sheet, a field not polished
+    // yet had Qt parse the sheet for a font that the first polish computes again.
+    setFont(Private::editFont());
     LumoraStyleSheet::setRole(this, QStringLiteral("LineEdit"));
     setFixedHeight(33);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setFont(Private::editFont());
 
     m_hBoxLayout = new QHBoxLayout(this);
     m_hBoxLayout->setSpacing(3);
@@ -185,6 +188,13 @@ void LineEdit::init()
 
     connect(this, &QLineEdit::textChanged, this, &LineEdit::onTextChanged);
     connect(this, &QLineEdit::textEdited, this, &LineEdit::onTextEdited);
+}
+
+bool LineEdit::event(QEvent *event)
+{
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QLineEdit::event(each); },
+        [](QEvent *) { return true; });
 }
 
 LineEditButton *LineEdit::clearButton() const

@@ -127,6 +127,8 @@ Q_SIGNALS:
     void focusOut();
 
 protected:
+    // Waits with the first style change for the first polish (Private::deferStyleChange).
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -146,6 +148,7 @@ private:
 
     QHBoxLayout *m_hBoxLayout = nullptr;
     LineEditButton *m_clearButton = nullptr;
+    bool m_styleChangeDue = false;
     bool m_clearButtonEnabled = false;
     QList<LineEditButton *> m_leftButtons;
     QList<LineEditButton *> m_rightButtons;

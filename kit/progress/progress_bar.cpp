@@ -2,6 +2,7 @@
 #include "kit/progress/progress_p.h"
 
 #include "kit/color.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -211,6 +212,13 @@ void ProgressBar::onValueChanged(int value)
     m_ani->setEndValue(double(value));
     m_ani->setDuration(150);
     m_ani->start();
+}
+
+bool ProgressBar::event(QEvent *event)
+{
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QProgressBar::event(each); },
+        [](QEvent *) { return true; });
 }
 
 void ProgressBar::paintEvent(QPaintEvent *)

@@ -58,9 +58,12 @@ public Q_SLOTS:
     void onValueChanged(int value);
 
 protected:
+    // Waits with the first style change for the first polish (Private::deferStyleChange).
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool m_styleChangeDue = false;
     double m_val = 0;
     bool m_useAni = true;
     bool m_paused = false;

@@ -1,5 +1,6 @@
 #include "kit/spin/spin_box.h"
 
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 
 #include <QContextMenuEvent>
@@ -15,8 +16,7 @@ namespace LumoraQt {
         : QtBase(parent)                                                                       \
         , m_helper(new SpinBoxHelper)                                                          \
     {                                                                                          \
-        m_helper->init(this, SpinBoxHelper::helperMode);                                       \
-        LumoraStyleSheet::setRole(this, QStringLiteral(role));                                 \
+        m_helper->init(this, SpinBoxHelper::helperMode, QStringLiteral(role));                 \
     }                                                                                          \
     Class::~Class()                                                                            \
     {                                                                                          \
@@ -29,6 +29,12 @@ namespace LumoraQt {
             return;                                                                            \
         m_helper->setError(error);                                                             \
         Q_EMIT errorChanged(error);                                                            \
+    }                                                                                          \
+    bool Class::event(QEvent *event)                                                           \
+    {                                                                                          \
+        return Private::handleDeferringStyleChange(                                            \
+            this, m_styleChangeDue, event, [this](QEvent *each) { return QtBase::event(each); }, \
+            [](QEvent *) { return true; });                                                    \
     }                                                                                          \
     void Class::paintEvent(QPaintEvent *event)                                                 \
     {                                                                                          \

@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 
 class QContextMenuEvent;
+class QEvent;
 class QFocusEvent;
 class QPaintEvent;
 
@@ -37,11 +38,14 @@ public:                                                                         
     QHBoxLayout *hBoxLayout() const { return m_helper->hBoxLayout(); }                           \
                                                                                                  \
 protected:                                                                                       \
+    /* Waits with the first style change for the first polish (Private::deferStyleChange). */    \
+    bool event(QEvent *event) override;                                                          \
     void paintEvent(QPaintEvent *event) override;                                                \
     void contextMenuEvent(QContextMenuEvent *event) override;                                    \
                                                                                                  \
 private:                                                                                         \
-    LumoraQt::SpinBoxHelper *m_helper;
+    LumoraQt::SpinBoxHelper *m_helper;                                                           \
+    bool m_styleChangeDue = false;
 
 #define LUMORA_SPIN_BOX_NORMAL_API                                                               \
 public:                                                                                          \

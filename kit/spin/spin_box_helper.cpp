@@ -4,11 +4,13 @@
 #include "kit/config.h"
 #include "kit/edit/edit_menu.h"
 #include "kit/flyout/flyout.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
@@ -70,15 +72,20 @@ void spinRepolish(QWidget *widget)
 
 // ---- SpinButton ----
 
+// The buttons are made without their box and moved into it: QToolButton's constructor measures
+// its margins against the style, and under the box's sheet that parsed the sheet for rules the
+// first polish computes again. The style change the move brings waits for that polish.
 SpinButton::SpinButton(SpinIconType type, QWidget *parent)
-    : QToolButton(parent)
+    : QToolButton(nullptr)
     , m_iconType(type)
 {
+    setParent(parent);
     setFixedSize(31, 23);
     setIconSize(QSize(10, 10));
     // Like Qt's own arrows, out of the Tab chain: Tab leaves the box for the next field.
     setFocusPolicy(Qt::NoFocus);
-    LumoraStyleSheet::setRole(this, QStringLiteral("SpinButton"));
+    // The box's sheet holds the buttons' rules: one parse per box instead of three.
+    LumoraStyleSheet::setRoleFromParent(this, QStringLiteral("SpinButton"));
 }
 
 void SpinButton::setIconType(SpinIconType type)
@@ -87,6 +94,13 @@ void SpinButton::setIconType(SpinIconType type)
         return;
     m_iconType = type;
     update();
+}
+
+bool SpinButton::event(QEvent *event)
+{
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QToolButton::event(each); },
+        [](QEvent *) { return true; });
 }
 
 void SpinButton::mousePressEvent(QMouseEvent *event)
@@ -116,12 +130,21 @@ void SpinButton::paintEvent(QPaintEvent *event)
 // ---- CompactSpinButton ----
 
 CompactSpinButton::CompactSpinButton(QWidget *parent)
-    : QToolButton(parent)
+    : QToolButton(nullptr)
 {
+    // Made without its box for the reason SpinButton is.
+    setParent(parent);
     setFixedSize(26, 33);
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::NoFocus);
-    LumoraStyleSheet::setRole(this, QStringLiteral("CompactSpinButton"));
+    LumoraStyleSheet::setRoleFromParent(this, QStringLiteral("CompactSpinButton"));
+}
+
+bool CompactSpinButton::event(QEvent *event)
+{
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QToolButton::event(each); },
+        [](QEvent *) { return true; });
 }
 
 void CompactSpinButton::paintEvent(QPaintEvent *)
@@ -211,6 +234,15 @@ void EditFieldKeeper::fit()
 bool EditFieldKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_lineEdit && Private::deferStyleChange(m_lineEdit, m_styleChangeDue, event))
+        return true;
+    // The box hears of each child once that child is polished.
+    if (watched == m_box && type == QEvent::ChildPolished && m_styleChangeDue
+        && static_cast<QChildEvent *>(event)->child() == m_lineEdit) {
+        m_styleChangeDue = false;
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(m_lineEdit, &styleChange);
+    }
     if ((watched == m_lineEdit && (type == QEvent::Move || type == QEvent::Resize))
         || (watched == m_box && (type == QEvent::Resize || type == QEvent::Show)))
         fit();
@@ -224,7 +256,7 @@ SpinBoxHelper::~SpinBoxHelper()
     QObject::disconnect(m_focusConnection);
 }
 
-void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode)
+void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode, const QString &role)
 {
     m_box = box;
     m_mode = mode;
@@ -233,7 +265,6 @@ void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode)
     box->setFixedHeight(33);
     box->setAttribute(Qt::WA_MacShowFocusRect, false);
     box->setFont(spinKitFont());
-    LumoraStyleSheet::apply(box, LumoraStyleSheetSource::SpinBox, Theme::Auto);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
 
     if (auto *lineEdit = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -241,6 +272,8 @@ void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode)
         box->installEventFilter(m_editFieldKeeper);
         lineEdit->installEventFilter(m_editFieldKeeper);
     }
+    // After the keeper, which holds back the line edit's style change that the sheet brings.
+    LumoraStyleSheet::setRole(box, role);
 
     m_hBoxLayout = new QHBoxLayout(box);
     if (mode == Normal) {

@@ -37,6 +37,8 @@ public:
     bool isPressed() const { return m_isPressed; }
 
 protected:
+    // Waits with the first style change for the first polish (Private::deferStyleChange).
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +46,7 @@ protected:
 private:
     SpinIconType m_iconType = SpinIconType::Up;
     bool m_isPressed = false;
+    bool m_styleChangeDue = false;
 };
 
 // The single 26 × 33 button of a compact spin box: both chevrons, no background.
@@ -53,7 +56,12 @@ public:
     explicit CompactSpinButton(QWidget *parent = nullptr);
 
 protected:
+    // Waits with the first style change for the first polish (Private::deferStyleChange).
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_styleChangeDue = false;
 };
 
 // A transparent tool button drawing one chevron. No meta-object of its own: it reports the kit
@@ -92,7 +100,9 @@ private:
 
 // Keeps a spin box's line edit on the style's contents rectangle of the box (the sheet's
 // padding), instead of where the native spin box layout puts it. A child of the box; watches
-// the box and its line edit and never consumes their events.
+// the box and its line edit. The only event it holds back is the line edit's style change before
+// its first polish, handed on once the line edit is polished: the line edit measures itself
+// against the box's sheet then, which made Qt parse that sheet for rules its polish drops.
 class EditFieldKeeper : public QObject {
 public:
     EditFieldKeeper(QObject *parent, QAbstractSpinBox *box, QLineEdit *lineEdit);
@@ -104,6 +114,7 @@ public:
 private:
     QAbstractSpinBox *m_box;
     QLineEdit *m_lineEdit;
+    bool m_styleChangeDue = false;
 };
 
 // Owned by its spin box, which deletes it in its destructor; everything it creates is a Qt child
@@ -119,8 +130,9 @@ public:
     SpinBoxHelper(const SpinBoxHelper &) = delete;
     SpinBoxHelper &operator=(const SpinBoxHelper &) = delete;
 
-    // Once, from the box's constructor, before the box sets its own style role.
-    void init(QAbstractSpinBox *box, Mode mode);
+    // Once, from the box's constructor; gives the box its style role first, so that its sheet is
+    // rendered once and its buttons take their rules from it.
+    void init(QAbstractSpinBox *box, Mode mode, const QString &role);
 
     Mode mode() const { return m_mode; }
     bool isError() const { return m_isError; }

@@ -12,6 +12,7 @@
 #include "kit/toggle/switch_button.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "widgets/ui_helpers.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -88,7 +89,7 @@ void PushButtonWidget::setButtonStyle(const QString &style)
     m_button = button;
     m_style = word;
     button->installEventFilter(this);
-    button->show();
+    showNewChild(button);
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (CommandEncoder::buttonTriggerMode(properties()) == ButtonTrigger::Click)
             sendCommand();
@@ -366,7 +367,7 @@ void ToggleSwitchWidget::setSwitchStyle(const QString &style)
     } else {
         m_layout->addWidget(m_content);
     }
-    m_content->show();
+    showNewChild(m_content);
 }
 
 void ToggleSwitchWidget::setChecked(bool on)

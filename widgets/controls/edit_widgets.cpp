@@ -15,6 +15,7 @@
 #include "kit/toggle/check_box.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "widgets/ui_helpers.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -467,7 +468,7 @@ void ComboBoxWidget::rebuildSelection(const QString &style, const QList<Selectio
     } else {
         layout()->addWidget(m_view);
     }
-    m_view->show();
+    showNewChild(m_view);
 }
 
 void ComboBoxWidget::setCurrentIndex(int index)

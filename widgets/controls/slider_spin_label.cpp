@@ -8,6 +8,7 @@
 #include "kit/slider/slider.h"
 #include "kit/spin/spin_box.h"
 #include "runtime/runtime_context.h"
+#include "widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -212,7 +213,7 @@ void SpinBoxWidget::setNumberMode(bool decimal)
     } else {
         layout()->addWidget(m_editor);
     }
-    m_editor->show();
+    showNewChild(m_editor);
 }
 
 void SpinBoxWidget::apply()

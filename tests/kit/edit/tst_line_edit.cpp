@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -80,6 +81,48 @@ private Q_SLOTS:
 
         LineEdit withText(QStringLiteral("abc"), nullptr);
         QCOMPARE(withText.text(), QStringLiteral("abc"));
+    }
+
+    // An edit is styled by its first polish alone: its size, its font and its picture are those a
+    // style change and a full repolish give it afterwards.
+    void editsMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        for (const bool dark : {false, true}) {
+            for (const char *kind : {"LineEdit", "SearchLineEdit", "PasswordLineEdit"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString::fromLatin1(kind);
+        }
+    }
+    void editsMeasureAsAfterAStyleChange()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        LineEdit *edit = nullptr;
+        if (kind == QLatin1String("SearchLineEdit"))
+            edit = new SearchLineEdit(&window);
+        else if (kind == QLatin1String("PasswordLineEdit"))
+            edit = new PasswordLineEdit(&window);
+        else
+            edit = new LineEdit(&window);
+        edit->setText(QStringLiteral("温度 Start"));
+        layout->addWidget(edit);
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect placed = edit->geometry();
+        const QSize hint = edit->sizeHint();
+        const QFont font = edit->font();
+        const QImage built = LumoraQt::test::renderWidget(edit);
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(edit, &styleChange);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(edit), built);
+        QCOMPARE(edit->font(), font);
+        QCOMPARE(edit->sizeHint(), hint);
+        layout->activate();
+        QCOMPARE(edit->geometry(), placed);
     }
 
     void clearButtonFollowsFocusAndText()

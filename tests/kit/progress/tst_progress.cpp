@@ -5,6 +5,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QHBoxLayout>
 #include <QTest>
 
 using namespace LumoraQt;
@@ -24,6 +25,40 @@ class TstProgress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { LumoraQt::test::resetKit(); }
+
+    // A bar or ring is styled by its first polish alone: its size and its picture are those a style
+    // change and a full repolish give it afterwards.
+    void barsMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("ring");
+        for (const bool dark : {false, true}) {
+            for (const bool ring : {false, true})
+                QTest::addRow("%s %s", dark ? "dark" : "light", ring ? "ring" : "bar") << dark << ring;
+        }
+    }
+    void barsMeasureAsAfterAStyleChange()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, ring);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        ProgressBar *bar = ring ? new ProgressRing(&window, false) : new ProgressBar(&window, false);
+        bar->setValue(40);
+        layout->addWidget(bar);
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect placed = bar->geometry();
+        const QSize hint = bar->sizeHint();
+        const QImage built = LumoraQt::test::renderWidget(bar);
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(bar, &styleChange);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(bar), built);
+        QCOMPARE(bar->sizeHint(), hint);
+        layout->activate();
+        QCOMPARE(bar->geometry(), placed);
+    }
 
     void animatedValueRestartsFromWhereItIs()
     {

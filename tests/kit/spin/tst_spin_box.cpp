@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace LumoraQt;
@@ -196,6 +197,100 @@ private Q_SLOTS:
             }
             QVERIFY(!box->findChild<Flyout *>());
         }
+    }
+
+    // A box is styled by its first polish alone: its size, its field and its picture are those a
+    // style change and a full repolish give it afterwards.
+    void boxesMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("dark");
+        for (int i = 0; i < int(std::size(spinKinds)); ++i) {
+            for (const bool dark : {false, true})
+                QTest::addRow("%s %s", spinKinds[i].name, dark ? "dark" : "light") << i << dark;
+        }
+    }
+    void boxesMeasureAsAfterAStyleChange()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, dark);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QAbstractSpinBox *box = spinKinds[kind].make(&window);
+        layout->addWidget(box);
+        window.show();
+        QCoreApplication::processEvents();
+        auto *field = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(field);
+        const QRect placed = box->geometry();
+        const QSize hint = box->sizeHint();
+        const QRect fieldRect = field->geometry();
+        const QImage built = test::renderWidget(box);
+        for (QWidget *each : QList<QWidget *>{box, field}) {
+            QEvent styleChange(QEvent::StyleChange);
+            QCoreApplication::sendEvent(each, &styleChange);
+        }
+        QCOMPARE(test::renderFullyRepolished(box), built);
+        QCOMPARE(box->sizeHint(), hint);
+        QCOMPARE(field->geometry(), fieldRect);
+        layout->activate();
+        QCOMPARE(box->geometry(), placed);
+    }
+
+    // The buttons take their rules from the box's sheet; once the box's sheet stops carrying them
+    // (a custom text of its own) they get sheets of their own, and nothing looks different, resting
+    // or under the mouse.
+    void buttonsLookTheSameByTheBoxSheetOrTheirOwn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("hovered");
+        for (const int kind : {0, 4, 5, 9}) {
+            for (const bool dark : {false, true}) {
+                for (const bool hovered : {false, true})
+                    QTest::addRow("%s %s%s", spinKinds[kind].name, dark ? "dark" : "light", hovered ? " hovered" : "")
+                        << kind << dark << hovered;
+            }
+        }
+    }
+    void buttonsLookTheSameByTheBoxSheetOrTheirOwn()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, dark);
+        QFETCH(bool, hovered);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget window;
+        window.resize(240, 50);
+        QAbstractSpinBox *box = spinKinds[kind].make(&window);
+        box->setGeometry(4, 8, 220, 33);
+        spinActivate(&window);
+        const QList<QToolButton *> buttons = box->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(buttons.size(), spinKinds[kind].compact ? 1 : 2);
+        for (const QToolButton *button : buttons)
+            QVERIFY(button->styleSheet().isEmpty());
+        // The pointer is set by hand: it may rest where an earlier row's window had its button.
+        for (QToolButton *button : buttons)
+            button->setAttribute(Qt::WA_UnderMouse, false);
+        const QImage resting = test::renderWidget(&window);
+        buttons.first()->setAttribute(Qt::WA_UnderMouse, hovered);
+        const QImage carried = test::renderWidget(&window);
+        // Only the two-button boxes' buttons have a hover background.
+        if (hovered && !spinKinds[kind].compact)
+            QVERIFY(carried != resting);
+
+        const QString nothing = QStringLiteral("QWidget#noSuchWidget { color: #c01050; }");
+        LumoraStyleSheet::setCustomStyleSheet(box, nothing, nothing);
+        QCoreApplication::processEvents();
+        for (const QToolButton *button : buttons)
+            QVERIFY(!button->styleSheet().isEmpty());
+        QCOMPARE(test::renderWidget(&window), carried);
+
+        LumoraStyleSheet::setCustomStyleSheet(box, QString(), QString());
+        QCoreApplication::processEvents();
+        for (const QToolButton *button : buttons)
+            QVERIFY(button->styleSheet().isEmpty());
+        QCOMPARE(test::renderWidget(&window), carried);
     }
 
     // The field sits inside the border and the sheet's padding: 80 px on the right beside two
