@@ -2,8 +2,10 @@
 
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/style_change_p.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QColor>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMetaProperty>
+#include <QPalette>
 #include <QResource>
 #include <QStyle>
 #include <QWidget>
@@ -278,6 +281,43 @@ QSet<const QObject *> &paletteStyled()
 {
     static QSet<const QObject *> widgets;
     return widgets;
+}
+
+// The palette Qt makes of a typography role's rules, from the palette the label has: the colour
+// in every state, the disabled one too, for the text roles (a placeholder at half its opacity),
+// and a transparent background, which a label shown as a window of its own paints. Labels side by
+// side start from one shared palette, so the last few results are kept beside the palette they
+// came from. A shared palette is never changed in place: one that shares the kept one's data is
+// the same palette.
+QPalette textPalette(const QPalette &base, QPalette::ColorRole foreground, QPalette::ColorRole background,
+                     const QColor &colour)
+{
+    struct Made {
+        QPalette base;
+        QPalette::ColorRole foreground;
+        QPalette::ColorRole background;
+        QColor colour;
+        QPalette palette;
+    };
+    static QList<Made> made;
+    for (const Made &each : std::as_const(made)) {
+        if (each.base.isCopyOf(base) && each.foreground == foreground && each.background == background
+            && each.colour == colour)
+            return each.palette;
+    }
+    QPalette palette = base;
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, foreground, QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, colour);
+    QColor placeholder = colour;
+    placeholder.setAlpha((colour.alpha() + 1) / 2);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, background, QPalette::Window})
+        palette.setColor(role, Qt::transparent);
+    // Two themes, a few text colours and the palettes of a few parents.
+    if (made.size() >= 16)
+        made.removeFirst();
+    made.append({base, foreground, background, colour, palette});
+    return palette;
 }
 
 // The typography roles, whose role rules in both themes are a text colour (black, white) over a
@@ -1101,6 +1141,43 @@ bool Private::styleChangeDue(bool &styleChangeDue, const QEvent *event)
     return true;
 }
 
+Private::PartStyleChangeKeeper::PartStyleChangeKeeper(QWidget *part)
+    : QObject(part)
+    , m_part(part)
+{
+    part->installEventFilter(this);
+    watchParent();
+}
+
+void Private::PartStyleChangeKeeper::watchParent()
+{
+    QWidget *parent = m_part->parentWidget();
+    if (m_parent == parent)
+        return;
+    if (m_parent)
+        m_parent->removeEventFilter(this);
+    m_parent = parent;
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool Private::PartStyleChangeKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_part) {
+        if (event->type() == QEvent::ParentChange)
+            watchParent();
+        // Without a parent nothing would say when the polish is done.
+        return m_parent && deferStyleChange(m_part, m_styleChangeDue, event);
+    }
+    if (m_styleChangeDue && event->type() == QEvent::ChildPolished
+        && static_cast<QChildEvent *>(event)->child() == m_part) {
+        m_styleChangeDue = false;
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(m_part, &styleChange);
+    }
+    return false;
+}
+
 // ---- LumoraStyleSheet ----
 
 void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
@@ -1491,22 +1568,9 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
         setOwnProperty(widget, Own::Applied, QString());
     if (isDirty(widget))
         setOwnProperty(widget, Own::Dirty, false);
-    // The palette Qt makes of the role's rules: the colour in every state, the disabled one too,
-    // for the text roles (a placeholder at half its opacity), and a transparent background, which
-    // a label shown as a window of its own paints.
     const bool styled = paletteStyled().contains(widget);
-    if (!styled || widget->palette().color(QPalette::WindowText) != colour) {
-        QPalette palette = widget->palette();
-        for (const QPalette::ColorRole role :
-             {QPalette::ButtonText, widget->foregroundRole(), QPalette::WindowText, QPalette::Text})
-            palette.setColor(role, colour);
-        QColor placeholder = colour;
-        placeholder.setAlpha((colour.alpha() + 1) / 2);
-        palette.setColor(QPalette::PlaceholderText, placeholder);
-        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, widget->backgroundRole(), QPalette::Window})
-            palette.setColor(role, Qt::transparent);
-        widget->setPalette(palette);
-    }
+    if (!styled || widget->palette().color(QPalette::WindowText) != colour)
+        widget->setPalette(textPalette(widget->palette(), widget->foregroundRole(), widget->backgroundRole(), colour));
     if (!styled)
         paletteStyled().insert(widget);
     return true;

@@ -76,6 +76,12 @@ QColor progressErrorColor()
 // --- ProgressBar ---
 
 ProgressBar::ProgressBar(QWidget *parent, bool useAni)
+    : ProgressBar(parent, useAni, RoleOfSubclass{})
+{
+    LumoraStyleSheet::setRole(this, QStringLiteral("ProgressBar"));
+}
+
+ProgressBar::ProgressBar(QWidget *parent, bool useAni, RoleOfSubclass)
     : QProgressBar(parent)
     , m_useAni(useAni)
 {
@@ -83,7 +89,6 @@ ProgressBar::ProgressBar(QWidget *parent, bool useAni)
     setTextVisible(false);
     setFixedHeight(4);
     setValue(0);
-    LumoraStyleSheet::setRole(this, QStringLiteral("ProgressBar"));
     connect(this, &QProgressBar::valueChanged, this, &ProgressBar::onValueChanged);
 }
 

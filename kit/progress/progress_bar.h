@@ -58,6 +58,11 @@ public Q_SLOTS:
     void onValueChanged(int value);
 
 protected:
+    // Leaves the style role to a subclass, which gives it once its own font is set: a font set
+    // under a sheet made Qt parse the sheet at once, for rules the first polish computes again.
+    struct RoleOfSubclass {};
+    ProgressBar(QWidget *parent, bool useAni, RoleOfSubclass);
+
     // Waits with the first style change for the first polish (Private::deferStyleChange).
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -47,7 +47,7 @@ int indeterminateRingStart(int startAngle)
 // --- ProgressRing ---
 
 ProgressRing::ProgressRing(QWidget *parent, bool useAni)
-    : ProgressBar(parent, useAni)
+    : ProgressBar(parent, useAni, RoleOfSubclass{})
 {
     setCustomBackgroundColor(QColor(0, 0, 0, 34), QColor(255, 255, 255, 34));
     setTextVisible(false);

@@ -10,7 +10,6 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
@@ -234,15 +233,6 @@ void EditFieldKeeper::fit()
 bool EditFieldKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_lineEdit && Private::deferStyleChange(m_lineEdit, m_styleChangeDue, event))
-        return true;
-    // The box hears of each child once that child is polished.
-    if (watched == m_box && type == QEvent::ChildPolished && m_styleChangeDue
-        && static_cast<QChildEvent *>(event)->child() == m_lineEdit) {
-        m_styleChangeDue = false;
-        QEvent styleChange(QEvent::StyleChange);
-        QCoreApplication::sendEvent(m_lineEdit, &styleChange);
-    }
     if ((watched == m_lineEdit && (type == QEvent::Move || type == QEvent::Resize))
         || (watched == m_box && (type == QEvent::Resize || type == QEvent::Show)))
         fit();
@@ -271,8 +261,10 @@ void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode, const QString &role)
         m_editFieldKeeper = new EditFieldKeeper(box, box, lineEdit);
         box->installEventFilter(m_editFieldKeeper);
         lineEdit->installEventFilter(m_editFieldKeeper);
+        // The line edit measures itself against the box's sheet on the style change the sheet
+        // brings, which made Qt parse that sheet for rules the line edit's first polish drops.
+        new Private::PartStyleChangeKeeper(lineEdit);
     }
-    // After the keeper, which holds back the line edit's style change that the sheet brings.
     LumoraStyleSheet::setRole(box, role);
 
     m_hBoxLayout = new QHBoxLayout(box);

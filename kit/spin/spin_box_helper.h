@@ -100,9 +100,7 @@ private:
 
 // Keeps a spin box's line edit on the style's contents rectangle of the box (the sheet's
 // padding), instead of where the native spin box layout puts it. A child of the box; watches
-// the box and its line edit. The only event it holds back is the line edit's style change before
-// its first polish, handed on once the line edit is polished: the line edit measures itself
-// against the box's sheet then, which made Qt parse that sheet for rules its polish drops.
+// the box and its line edit and never consumes their events.
 class EditFieldKeeper : public QObject {
 public:
     EditFieldKeeper(QObject *parent, QAbstractSpinBox *box, QLineEdit *lineEdit);
@@ -114,7 +112,6 @@ public:
 private:
     QAbstractSpinBox *m_box;
     QLineEdit *m_lineEdit;
-    bool m_styleChangeDue = false;
 };
 
 // Owned by its spin box, which deletes it in its destructor; everything it creates is a Qt child

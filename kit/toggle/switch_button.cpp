@@ -1,6 +1,7 @@
 #include "kit/toggle/switch_button.h"
 
 #include "kit/color.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -31,6 +32,13 @@ SwitchIndicator::SwitchIndicator(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::toggled, this, &SwitchIndicator::checkedChanged);
     connect(this, &QAbstractButton::toggled, this, &SwitchIndicator::animateToState);
+}
+
+bool SwitchIndicator::event(QEvent *event)
+{
+    return Private::handleDeferringStyleChange(
+        this, m_styleChangeDue, event, [this](QEvent *each) { return QToolButton::event(each); },
+        [](QEvent *) { return true; });
 }
 
 void SwitchIndicator::toggleIndicator()
@@ -165,6 +173,9 @@ SwitchButton::SwitchButton(QWidget *parent, IndicatorPosition pos)
 {
     m_indicator = new SwitchIndicator(this);
     m_label = new QLabel(m_offText, this);
+    // The label measures its margins on each style change, which under the switch's sheet and its
+    // own made Qt parse them for rules the label's first polish drops.
+    new Private::PartStyleChangeKeeper(m_label);
     m_hBox = new QHBoxLayout(this);
     initWidget();
     setIndicatorPosition(pos);

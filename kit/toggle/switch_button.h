@@ -46,6 +46,8 @@ public Q_SLOTS:
     void setSliderX(double x);
 
 protected:
+    // Waits with the first style change for the first polish (Private::deferStyleChange).
+    bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -53,6 +55,7 @@ private:
     // The knob slides to 25 (on) or 5 (off) in 120 ms from wherever it is.
     void animateToState();
 
+    bool m_styleChangeDue = false;
     bool m_isDown = false;
     bool m_isHover = false;
     QColor m_lightCheckedColor;

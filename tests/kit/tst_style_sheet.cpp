@@ -1,5 +1,6 @@
 #include "kit/color.h"
 #include "kit/config.h"
+#include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
@@ -678,6 +679,63 @@ private Q_SLOTS:
         QVERIFY(palette == own.list->palette());
         QCOMPARE(font, own.list->font());
         QCOMPARE(picture, LumoraQt::test::renderWidget(own.window.get()));
+    }
+
+    // A part of one of Qt's own classes gets the style changes that came before its first polish
+    // once it is polished and never before, wherever it sits by then and however it is polished;
+    // once polished, a style change reaches it at once.
+    void aPartGetsItsStyleChangesOncePolished_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("polished with its parent") << QStringLiteral("parent");
+        QTest::newRow("polished alone") << QStringLiteral("alone");
+        QTest::newRow("moved to another parent first") << QStringLiteral("moved");
+    }
+    void aPartGetsItsStyleChangesOncePolished()
+    {
+        QFETCH(QString, path);
+        // Whether the part was polished at each style change its class saw.
+        class Part : public QLabel {
+        public:
+            using QLabel::QLabel;
+            QList<bool> styleChanges;
+
+        protected:
+            bool event(QEvent *event) override
+            {
+                if (event->type() == QEvent::StyleChange)
+                    styleChanges.append(testAttribute(Qt::WA_WState_Polished));
+                return QLabel::event(event);
+            }
+        };
+        QWidget window;
+        window.resize(200, 100);
+        auto *owner = new QWidget(&window);
+        auto *other = new QWidget(&window);
+        auto *part = new Part(QStringLiteral("温度"), owner);
+        new Private::PartStyleChangeKeeper(part);
+        const QString colour = QStringLiteral("QWidget { color: #c01050; }");
+        LumoraStyleSheet::setCustomStyleSheet(owner, colour, colour);
+        LumoraStyleSheet::apply(part, LumoraStyleSheetSource::SwitchButton);
+        QVERIFY(!owner->styleSheet().isEmpty());
+        QVERIFY(!part->styleSheet().isEmpty());
+        QVERIFY(part->styleChanges.isEmpty());
+        if (path == QLatin1String("moved"))
+            part->setParent(other);
+        if (path == QLatin1String("alone")) {
+            part->ensurePolished();
+        } else {
+            window.show();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(part->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!part->styleChanges.isEmpty());
+        QVERIFY(!part->styleChanges.contains(false));
+        const qsizetype before = part->styleChanges.size();
+        const QString margin = QStringLiteral("QLabel { margin: 1px; }");
+        LumoraStyleSheet::setCustomStyleSheet(part, margin, margin);
+        QVERIFY(part->styleChanges.size() > before);
+        QVERIFY(!part->styleChanges.contains(false));
     }
 
     // Qt's own reading of a colour, through a sheet's text colour.

@@ -203,6 +203,48 @@ private Q_SLOTS:
 
     // --- switch ---
 
+    // A switch is styled by its first polish alone: its size, the places of its parts, its font
+    // and its picture are those a style change and a full repolish give it afterwards.
+    void switchesMeasureAsAfterAStyleChange_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("right");
+        for (const bool dark : {false, true}) {
+            for (const bool right : {false, true})
+                QTest::addRow("%s %s", dark ? "dark" : "light", right ? "right" : "left") << dark << right;
+        }
+    }
+    void switchesMeasureAsAfterAStyleChange()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, right);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *button = new SwitchButton(QStringLiteral("温度 Off"), &window,
+                                        right ? IndicatorPosition::Right : IndicatorPosition::Left);
+        layout->addWidget(button);
+        window.show();
+        QCoreApplication::processEvents();
+        const QRect placed = button->geometry();
+        const QSize hint = button->sizeHint();
+        const QRect label = button->label()->geometry();
+        const QRect indicator = button->indicator()->geometry();
+        const QFont font = button->label()->font();
+        const QImage built = LumoraQt::test::renderWidget(button);
+        for (QWidget *each : QList<QWidget *>{button, button->indicator(), button->label()}) {
+            QEvent styleChange(QEvent::StyleChange);
+            QCoreApplication::sendEvent(each, &styleChange);
+        }
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(button), built);
+        QCOMPARE(button->label()->font(), font);
+        QCOMPARE(button->sizeHint(), hint);
+        layout->activate();
+        QCOMPARE(button->geometry(), placed);
+        QCOMPARE(button->label()->geometry(), label);
+        QCOMPARE(button->indicator()->geometry(), indicator);
+    }
+
     void switchStateChangeIsSignalledAndAnimated()
     {
         SwitchButton button;
