@@ -141,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(double, real);
 
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         widget.setProperties(QJsonObject{{"probe", jsonValue(stored)}});
         QCOMPARE(widget.flag("probe"), flag);
         QCOMPARE(widget.integer("probe"), integer);
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
     void readersFallBackOnTheTypeDefault()
     {
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         widget.setProperties(QJsonObject{{"text", QJsonValue::Null}, {"confirmBeforeSend", true}});
         // Null and absent keys take the definition's default.
         QCOMPARE(widget.prop("text"), QJsonValue("按钮"));
@@ -195,14 +195,14 @@ private Q_SLOTS:
 
     void receiveRouteIsTheSourceCardAndEndpoint()
     {
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         widget.setProperties(QJsonObject{{"sourceCardId", "tcp1"}, {"sourceEndpoint", "127.0.0.1:5020"}});
         QCOMPARE(widget.receiveRoute(), std::pair(QStringLiteral("tcp1"), QStringLiteral("127.0.0.1:5020")));
     }
 
     void setPropertiesStoresTheNormalisedSetAndApplies()
     {
-        ProbeWidget widget(QString(WidgetType::LineEdit));
+        ProbeWidget widget{QString(WidgetType::LineEdit)};
         QCOMPARE(widget.applies, 0);
         QVERIFY(widget.properties().isEmpty());
         widget.setProperties(QJsonObject{{"title", "设定"}, {"sendOnEnter", true}});
@@ -217,12 +217,12 @@ private Q_SLOTS:
     {
         const QJsonObject tables{{"modes", QJsonArray{QJsonObject{{"value", 1}, {"text", "自动"}}}}};
 
-        ProbeWidget button(QString(WidgetType::PushButton));
+        ProbeWidget button{QString(WidgetType::PushButton)};
         button.setEnumTables(tables);
         QCOMPARE(button.applies, 0);
         QVERIFY(button.enumTables().isEmpty());
 
-        ProbeWidget combo(QString(WidgetType::ComboBox));
+        ProbeWidget combo{QString(WidgetType::ComboBox)};
         combo.setEnumTables(tables);
         QCOMPARE(combo.applies, 1);
         QCOMPARE(combo.enumTables(), tables);
@@ -246,23 +246,23 @@ private Q_SLOTS:
         const QJsonObject inner{{"Mode", "0=关;1=开"}};
         {
             const HmiWidgetTablesScope outerScope(outer);
-            ProbeWidget combo(QString(WidgetType::ComboBox));
+            ProbeWidget combo{QString(WidgetType::ComboBox)};
             QCOMPARE(combo.enumTables(), outer);
             {
                 const HmiWidgetTablesScope innerScope(inner);
-                ProbeWidget nested(QString(WidgetType::ComboBox));
+                ProbeWidget nested{QString(WidgetType::ComboBox)};
                 QCOMPARE(nested.enumTables(), inner);
-                ProbeWidget button(QString(WidgetType::PushButton));
+                ProbeWidget button{QString(WidgetType::PushButton)};
                 QVERIFY(button.enumTables().isEmpty());
             }
-            ProbeWidget after(QString(WidgetType::ComboBox));
+            ProbeWidget after{QString(WidgetType::ComboBox)};
             QCOMPARE(after.enumTables(), outer);
             // The same tables again change nothing, so nothing is applied a second time.
             after.setEnumTables(QJsonObject(outer));
             QCOMPARE(after.applies, 0);
         }
         QCOMPARE(HmiWidgetTablesScope::current(), nullptr);
-        ProbeWidget outside(QString(WidgetType::ComboBox));
+        ProbeWidget outside{QString(WidgetType::ComboBox)};
         QVERIFY(outside.enumTables().isEmpty());
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         project.filePath = file;
         project.frameTemplates = QJsonObject{{"t1", QJsonObject{{"name", "帧"}}}};
         context->configureData(project);
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         context->registerWidget("b1", &widget);
         widget.attach(context.get());
         QCOMPARE(widget.frameTemplates(), project.frameTemplates);
@@ -550,7 +550,7 @@ private Q_SLOTS:
         project.filePath = file;
         context.configureData(project);
 
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         context.registerWidget("w1", &widget);
         const QString group = context.widgetPreferencesGroup(widget);
         QVERIFY(!group.isEmpty());
@@ -606,7 +606,7 @@ private Q_SLOTS:
         IsolatedSettings settings(QStringLiteral("TamselHmiWidgetTests"));
         RuntimeContext context;
         context.configureData(Project());
-        ProbeWidget widget(QString(WidgetType::PushButton));
+        ProbeWidget widget{QString(WidgetType::PushButton)};
         context.registerWidget("w1", &widget);
         widget.attach(&context);
         auto *spin = new QSpinBox(&widget);

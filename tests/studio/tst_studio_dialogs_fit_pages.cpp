@@ -38,7 +38,8 @@ private Q_SLOTS:
         for (const auto &[tab, item] : places) {
             data->open(tab, item);
             fit.settle();
-            openDialogsOf(fit.window.get(), opened, [&] {
+            // Named captures: clang 14 cannot capture a structured binding.
+            openDialogsOf(fit.window.get(), opened, [&, &tab = tab, &item = item] {
                 data->open(tab, item);
                 fit.settle();
             });

@@ -276,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(now >= before && now <= after);
         QCOMPARE(lower, now.addSecs(-seconds));
 
-        const auto passes = [&](const QDateTime &time) {
+        // Copies of the bindings: clang 14 cannot capture a structured binding.
+        const auto passes = [&, lower = lower, upper = upper](const QDateTime &time) {
             return list->matchesFilter("a", "t", 1, time, lower, upper, nullptr, "raised");
         };
         QVERIFY(passes(now.addSecs(-seconds)));

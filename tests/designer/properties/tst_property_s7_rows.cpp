@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(marker->second, QStringLiteral("BOOL"));
 
         for (const auto &[type, expected] : {std::pair{"SINT", "DB1.DBB4"}, std::pair{"WORD", "DB1.DBW4"}}) {
-            const auto result = runBuilder(QStringLiteral("DB1.DBD4"), QStringLiteral("REAL"), true, [&](QDialog *dialog) {
+            const auto result = runBuilder(QStringLiteral("DB1.DBD4"), QStringLiteral("REAL"), true, [&, type = type](QDialog *dialog) {
                 selectValue(dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("s7BuilderDataType")),
                             QString::fromLatin1(type));
                 acceptDialog(dialog);

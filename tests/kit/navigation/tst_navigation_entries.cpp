@@ -195,11 +195,12 @@ private Q_SLOTS:
 
     void userCardAnimatesOnce()
     {
+        // Before the card: its destructor stops the animation, whose state change still counts.
+        int runs = 0;
         NavigationUserCard card;
         card.setTitle(QStringLiteral("Operator"));
         QCOMPARE(card.name(), QStringLiteral("Operator"));
         card.setExpandWidth(280);
-        int runs = 0;
         connect(card.animationGroup(), &QAbstractAnimation::stateChanged, &card,
                 [&runs](QAbstractAnimation::State state) { runs += state == QAbstractAnimation::Running; });
         card.setCompacted(false);

@@ -258,7 +258,7 @@ private Q_SLOTS:
             test::pressLeft(view->viewport(), {30, 40}); // header byte 0
             QApplication::processEvents();
             headerClickKeptFocus = addr->hasFocus();
-            test::pressLeft(view->viewport(), {4 * 60 + 30 - view->horizontalScrollBar()->value(), 40});
+            test::pressLeft(view->viewport(), QPoint(4 * 60 + 30 - view->horizontalScrollBar()->value(), 40));
             QApplication::processEvents();
             fieldClickFocused = value->hasFocus();
             dialog->reject();
