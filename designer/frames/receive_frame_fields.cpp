@@ -184,7 +184,8 @@ private:
         QJsonArray row{parts[0].toString(), offset, length, parts[3].toString()};
         if (count == 5)
             row.append(parts[4].toString());
-        if (!createParser(QStringLiteral("hex"), QJsonObject{{QStringLiteral("fields"), QJsonArray{row}}}))
+        // The row as the list's one element: clang takes a lone array in braces for a copy of it.
+        if (!createParser(QStringLiteral("hex"), QJsonObject{{QStringLiteral("fields"), QJsonArray{QJsonValue(row)}}}))
             return std::nullopt;
         return row;
     }
