@@ -160,9 +160,13 @@ void WidgetLayerHost::dropUnqualifiedLayers()
 {
     for (Layer &layer : m_layers) {
         if (layer.widget && !qualifies(layer.widget)) {
-            Declined &declined = m_declined[layer.widget.data()];
-            ++declined.times;
-            declined.retryAtMs = m_clock.elapsed() + kRetryMs;
+            // A widget hidden with its page (the user looks at another one) is not covered: it is
+            // a layer again at its first change once shown, however often the page is left.
+            if (layer.widget->isVisible()) {
+                Declined &declined = m_declined[layer.widget.data()];
+                ++declined.times;
+                declined.retryAtMs = m_clock.elapsed() + kRetryMs;
+            }
             release(layer);
         }
     }

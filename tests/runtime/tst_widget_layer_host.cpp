@@ -1,7 +1,8 @@
 // A window whose canvas has a layer host shows on screen exactly what the same window without one
 // shows, while values change over translucent widgets, something below them changes, a widget is
-// raised over a value and the canvas scrolls; values on top are layers, covered ones are not, and
-// a detached host leaves every widget as it was.
+// raised over a value and the canvas scrolls; values on top are layers, covered ones are not, a
+// value hidden with its page is a layer again once shown, and a detached host leaves every widget
+// as it was.
 #include "runtime/layer_repaint.h"
 #include "runtime/widget_layer_host.h"
 
@@ -170,6 +171,30 @@ private Q_SLOTS:
             both([frame](CanvasWindow &window) { window.showValues(frame); });
             compare("scrolled values", frame);
         }
+    }
+
+    void aValueIsALayerAgainEachTimeItsPageIsShownAgain()
+    {
+        CanvasWindow hosted;
+        auto *host = new WidgetLayerHost(hosted.canvas);
+        hosted.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hosted.window.get()));
+        host->attach();
+        QLabel *value = hosted.values.first();
+        // More often than a covered value is tried again.
+        for (int shown = 1; shown <= 6; ++shown) {
+            hosted.showValues(shown);
+            QTRY_VERIFY(host->layers().contains(value));
+            hosted.scroll->hide();
+            hosted.showValues(shown);
+            QTRY_VERIFY(!host->layers().contains(value));
+            hosted.scroll->show();
+            settle();
+        }
+        QVERIFY(!value->testAttribute(Qt::WA_OpaquePaintEvent));
+        hosted.showValues(7);
+        QTRY_VERIFY(host->layers().contains(value));
+        QVERIFY(value->testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void aDetachedHostLeavesEveryWidgetToQt()
