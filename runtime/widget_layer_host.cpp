@@ -16,10 +16,11 @@ namespace tmsl {
 
 namespace {
 
-// How often a declined widget may become a layer again in one run, and how long it waits to be
-// tried again.
+// How often a declined widget may become a layer again before it is left to Qt, how long it waits
+// to be tried again, and how long without a decline makes it a widget like any other again.
 constexpr int kMaxAdoptions = 4;
 constexpr qint64 kRetryMs = 250;
+constexpr qint64 kForgetMs = 2000;
 
 QRect rectInWindow(const QWidget *widget, const QWidget *window)
 {
@@ -120,10 +121,17 @@ bool WidgetLayerHost::takesRepaint(QWidget *widget)
     const auto declined = m_declined.find(widget);
     if (declined != m_declined.end()) {
         // Covered for a while (a notice over it): tried again now and then, but a widget that is
-        // covered on and off is left to Qt, as each adoption renders its backdrop anew.
-        if (declined->times >= kMaxAdoptions || m_clock.elapsed() < declined->retryAtMs)
+        // covered on and off is left to Qt, as each adoption renders its backdrop anew, until it
+        // has not been declined for a while (notices come again and again in a long run).
+        const qint64 now = m_clock.elapsed();
+        if (declined->times >= kMaxAdoptions) {
+            if (now - declined->declinedAtMs < kForgetMs)
+                return false;
+            declined->times = 0;
+        }
+        if (now < declined->retryAtMs)
             return false;
-        declined->retryAtMs = m_clock.elapsed() + kRetryMs;
+        declined->retryAtMs = now + kRetryMs;
     }
     if (qualifies(widget))
         adopt(widget);
@@ -160,9 +168,14 @@ void WidgetLayerHost::dropUnqualifiedLayers()
 {
     for (Layer &layer : m_layers) {
         if (layer.widget && !qualifies(layer.widget)) {
-            Declined &declined = m_declined[layer.widget.data()];
-            ++declined.times;
-            declined.retryAtMs = m_clock.elapsed() + kRetryMs;
+            // A widget hidden with its page (the user looks at another one) is not covered: it is
+            // a layer again at its first change once shown, however often the page is left.
+            if (layer.widget->isVisible()) {
+                Declined &declined = m_declined[layer.widget.data()];
+                ++declined.times;
+                declined.declinedAtMs = m_clock.elapsed();
+                declined.retryAtMs = declined.declinedAtMs + kRetryMs;
+            }
             release(layer);
         }
     }

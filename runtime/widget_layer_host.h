@@ -66,9 +66,10 @@ private:
     QPointer<QWidget> m_canvas;
     QPointer<QWidget> m_window;
     QList<Layer> m_layers;
-    // Widgets that stopped being layers: how often, and when one may be tried again.
+    // Widgets that stopped being layers: how often, when last, and when one may be tried again.
     struct Declined {
         int times = 0;
+        qint64 declinedAtMs = 0;
         qint64 retryAtMs = 0;
     };
     QHash<const QWidget *, Declined> m_declined;

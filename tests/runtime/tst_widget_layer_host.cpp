@@ -1,7 +1,8 @@
 // A window whose canvas has a layer host shows on screen exactly what the same window without one
 // shows, while values change over translucent widgets, something below them changes, a widget is
-// raised over a value and the canvas scrolls; values on top are layers, covered ones are not, and
-// a detached host leaves every widget as it was.
+// raised over a value and the canvas scrolls; values on top are layers, covered ones are not, a
+// value hidden with its page is a layer again once shown, one covered on and off is left to Qt
+// until it stays uncovered, and a detached host leaves every widget as it was.
 #include "runtime/layer_repaint.h"
 #include "runtime/widget_layer_host.h"
 
@@ -170,6 +171,65 @@ private Q_SLOTS:
             both([frame](CanvasWindow &window) { window.showValues(frame); });
             compare("scrolled values", frame);
         }
+    }
+
+    void aValueIsALayerAgainEachTimeItsPageIsShownAgain()
+    {
+        CanvasWindow hosted;
+        auto *host = new WidgetLayerHost(hosted.canvas);
+        hosted.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hosted.window.get()));
+        host->attach();
+        QLabel *value = hosted.values.first();
+        // More often than a covered value is tried again.
+        for (int shown = 1; shown <= 6; ++shown) {
+            hosted.showValues(shown);
+            QTRY_VERIFY(host->layers().contains(value));
+            hosted.scroll->hide();
+            hosted.showValues(shown);
+            QTRY_VERIFY(!host->layers().contains(value));
+            hosted.scroll->show();
+            settle();
+        }
+        QVERIFY(!value->testAttribute(Qt::WA_OpaquePaintEvent));
+        hosted.showValues(7);
+        QTRY_VERIFY(host->layers().contains(value));
+        QVERIFY(value->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+
+    void aValueCoveredOnAndOffIsLeftToQtUntilItStaysUncovered()
+    {
+        CanvasWindow hosted;
+        auto *host = new WidgetLayerHost(hosted.canvas);
+        hosted.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hosted.window.get()));
+        host->attach();
+        QLabel *value = hosted.values.first();
+        auto *notice = new QLabel(QStringLiteral("通知"), hosted.canvas);
+        notice->setGeometry(value->parentWidget()->geometry().adjusted(10, 10, -10, -10));
+        notice->hide();
+        int frame = 0;
+        const auto showValues = [&] {
+            hosted.showValues(++frame);
+            settle();
+        };
+        // Four times a layer, then covered.
+        for (int covered = 1; covered <= 4; ++covered) {
+            QTest::qWait(300);
+            showValues();
+            QVERIFY(host->layers().contains(value));
+            notice->show();
+            showValues();
+            QTRY_VERIFY(!host->layers().contains(value));
+            notice->hide();
+        }
+        QTest::qWait(300);
+        showValues();
+        QVERIFY(!host->layers().contains(value));
+        // Two seconds without a cover.
+        QTest::qWait(2100);
+        showValues();
+        QVERIFY(host->layers().contains(value));
     }
 
     void aDetachedHostLeavesEveryWidgetToQt()
