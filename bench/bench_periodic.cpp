@@ -248,6 +248,35 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The shares of one core the sending thread and the whole process used while the loop ran.
+struct LoadShares {
+    double threadMs = 0;
+    double processMs = 0;
+    double wallMs = 1;
+
+    // frames: what the device counted, read after it finished.
+    void report(benchmark::State &state, qint64 frames) const
+    {
+        state.counters["cpu%"] = 100.0 * threadMs / wallMs;
+        state.counters["processCpu%"] = 100.0 * processMs / wallMs;
+        state.counters["frames/s"] = double(frames) * 1000.0 / wallMs;
+    }
+};
+
+LoadShares runLoadFor(int durationMs)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double processBefore = processCpuMs();
+    const double threadBefore = threadCpuMs();
+    runPeriodicLoopFor(durationMs);
+    LoadShares shares;
+    shares.threadMs = threadCpuMs() - threadBefore;
+    shares.processMs = processCpuMs() - processBefore;
+    shares.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    return shares;
+}
+
 // 100 jobs at 10 ms to one device; the share of one core the sending thread used meanwhile (the
 // process's share, device included, beside it).
 void load(benchmark::State &state)
@@ -270,19 +299,10 @@ void load(benchmark::State &state)
                 return;
             }
         }
-        QElapsedTimer wall;
-        wall.start();
-        const double processBefore = processCpuMs();
-        const double threadBefore = threadCpuMs();
-        runPeriodicLoopFor(durationMs);
-        const double cpu = threadCpuMs() - threadBefore;
-        const double processCpu = processCpuMs() - processBefore;
-        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+        const LoadShares shares = runLoadFor(durationMs);
         ground.sender.stopAll();
         ground.device.finish();
-        state.counters["cpu%"] = 100.0 * cpu / wallMs;
-        state.counters["processCpu%"] = 100.0 * processCpu / wallMs;
-        state.counters["frames/s"] = double(ground.device.frames) * 1000.0 / wallMs;
+        shares.report(state, ground.device.frames);
         state.counters["idealFrames/s"] = double(kLoadJobs) * 1000.0 / kJitterPeriodMs;
     }
 }
@@ -317,21 +337,12 @@ void loadFloor(benchmark::State &state)
             target->write(kFrame.data(), kFrame.size());
             timers.back()->start(kJitterPeriodMs);
         }
-        QElapsedTimer wall;
-        wall.start();
-        const double processBefore = processCpuMs();
-        const double threadBefore = threadCpuMs();
-        runPeriodicLoopFor(durationMs);
-        const double cpu = threadCpuMs() - threadBefore;
-        const double processCpu = processCpuMs() - processBefore;
-        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+        const LoadShares shares = runLoadFor(durationMs);
         timers.clear();
         for (const auto &socket : sockets)
             socket->abort();
         device.finish();
-        state.counters["cpu%"] = 100.0 * cpu / wallMs;
-        state.counters["processCpu%"] = 100.0 * processCpu / wallMs;
-        state.counters["frames/s"] = double(device.frames) * 1000.0 / wallMs;
+        shares.report(state, device.frames);
     }
 }
 BENCHMARK(loadFloor)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -21,6 +21,19 @@
 
 using namespace tmsl;
 
+namespace {
+
+// Numbered key-value lines "n=<seq>,pad=…", so a listener can tell order and loss.
+QByteArray numberedBurst(qint64 lines)
+{
+    QByteArray burst;
+    for (qint64 n = 0; n < lines; ++n)
+        burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+    return burst;
+}
+
+} // namespace
+
 class TstSocketRead : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -73,9 +86,7 @@ private Q_SLOTS:
         QTRY_VERIFY(server.hasPendingConnections());
         std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
         constexpr qint64 kLines = 40000;
-        QByteArray burst;
-        for (qint64 n = 0; n < kLines; ++n)
-            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 4 * kReadSliceBytes);
         peer->write(burst);
         QTRY_COMPARE_WITH_TIMEOUT(next, kLines, 30000);
@@ -297,9 +308,7 @@ private Q_SLOTS:
             QTRY_VERIFY(server.hasPendingConnections());
             peers.emplace_back(server.nextPendingConnection());
         }
-        QByteArray burst;
-        for (qint64 n = 0; n < kLines; ++n)
-            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 2 * kReadSliceBytes);
         for (const auto &peer : peers)
             peer->write(burst);
@@ -358,9 +367,7 @@ private Q_SLOTS:
         QTRY_VERIFY(link->isConnected());
         QTRY_VERIFY(server.hasPendingConnections());
         peer.reset(server.nextPendingConnection());
-        QByteArray burst;
-        for (qint64 n = 0; n < kLines; ++n)
-            burst += "n=" + QByteArray::number(n) + ",pad=0123456789\n";
+        const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 2 * kReadSliceBytes);
         peer->write(burst);
         if (end == u"peer") {
