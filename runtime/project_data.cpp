@@ -1307,6 +1307,10 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
             alarm.raisedAt = now;
             alarm.clearedAt = QDateTime();
             record(position, AlarmEvent::Raised, now);
+            // A slot may flush or configure, which must find the writer holding every entry so far.
+            static const QMetaMethod raisedSignal = QMetaMethod::fromSignal(&ProjectData::alarmRaised);
+            if (isSignalConnected(raisedSignal))
+                postRecorded();
             // A copy: a slot may acknowledge, silence or even configure another project.
             const AlarmState raised = alarm;
             Q_EMIT alarmRaised(raised);
@@ -1318,6 +1322,7 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
             record(position, AlarmEvent::Cleared, now);
         }
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1333,6 +1338,7 @@ void ProjectData::acknowledge(const QString &id)
         record(position, AlarmEvent::Acknowledged, QDateTime::currentDateTimeUtc());
         changed = true;
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1348,6 +1354,7 @@ void ProjectData::silence()
         record(position, AlarmEvent::Silenced, QDateTime::currentDateTimeUtc());
         changed = true;
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1388,9 +1395,23 @@ void ProjectData::record(qsizetype position, const QString &event, const QDateTi
     if (m_historyPath.isEmpty())
         return;
     alarmAppendLimited(m_recordedEntries, entry);
+    m_unpostedEntries.append(entry);
+}
+
+void ProjectData::postRecorded()
+{
+    if (m_unpostedEntries.isEmpty())
+        return;
+    QList<QJsonObject> entries;
+    entries.swap(m_unpostedEntries);
     if (AlarmHistoryWriter *writer = historyWriter()) {
         QMetaObject::invokeMethod(
-            writer, [writer, path = m_historyPath, entry] { writer->append(path, entry); }, Qt::QueuedConnection);
+            writer,
+            [writer, path = m_historyPath, entries = std::move(entries)] {
+                for (const QJsonObject &entry : entries)
+                    writer->append(path, entry);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -372,9 +372,11 @@ private:
     void markChanged(qsizetype position);
     void growChangedList();
     void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
-    // Adds one history entry of the alarm at position in m_alarms, shown at once and posted to the
+    // Adds one history entry of the alarm at position in m_alarms, shown at once and queued for the
     // writer; emits nothing.
     void record(qsizetype position, const QString &event, const QDateTime &time);
+    // Posts the queued entries to the writer in one call, before anything is emitted.
+    void postRecorded();
     static QJsonObject alarmEntryShape(const AlarmState &alarm);
 
     QList<DerivedPoint> m_derivedPoints;
@@ -444,6 +446,8 @@ private:
     QList<QJsonObject> m_alarmEntries;
     QJsonArray m_history;
     QJsonArray m_recordedEntries;
+    // Recorded, not yet posted to the writer.
+    QList<QJsonObject> m_unpostedEntries;
     // The text of the last time an entry was recorded at.
     QString m_recordTimeText;
     qint64 m_recordTimeMs = 0;
