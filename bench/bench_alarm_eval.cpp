@@ -2,15 +2,18 @@
 // conditions all read the sampled point. Target: at most 1 ms per reading, both when no alarm
 // changes state and when 100 of them raise or clear, each entry recorded and posted to the real
 // history writer. Beside them runs the floor: the 1,000 prepared conditions evaluated against the
-// value alone, which is what any alarm pass has to do.
+// value alone, which is what any alarm pass has to do, and the least plain Qt needs for the readings
+// that change 100 alarms.
 #include "core/expression/expression_program.h"
 #include "runtime/alarm_history.h"
 #include "runtime/project_data.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -99,8 +102,56 @@ void BM_AlarmConditionsFloor(benchmark::State &state)
     }
 }
 
+// The least plain Qt needs for the readings that change 100 alarms: the 1,000 thresholds compared
+// as doubles, and for each alarm that changes state an event record (a fresh id, the reading's time
+// as text, the alarm's id, text and level, the event) appended to a list kept to the history limit.
+struct FloorEvent {
+    QString entryId;
+    QString time;
+    QString id;
+    QString text;
+    int level = 0;
+    QString event;
+};
+
+struct FloorAlarm {
+    double threshold = 0;
+    QString id;
+    QString text;
+    int level = 1;
+    bool active = false;
+};
+
+void BM_AlarmEventsFloor(benchmark::State &state)
+{
+    QList<FloorAlarm> alarms;
+    for (int i = 0; i < kAlarms; ++i)
+        alarms.append({i < kSwitchingAlarms ? 50.0 : 1000.0 + i, QStringLiteral("A%1").arg(i), QString(), 1, false});
+    const QString raised = QStringLiteral("raised"), cleared = QStringLiteral("cleared");
+    QList<FloorEvent> events;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        const double value = up ? 60.0 : 10.0;
+        const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        for (FloorAlarm &alarm : alarms) {
+            const bool active = value > alarm.threshold;
+            if (active == alarm.active)
+                continue;
+            alarm.active = active;
+            events.append({QUuid::createUuid().toString(QUuid::WithoutBraces), time, alarm.id, alarm.text, alarm.level,
+                           active ? raised : cleared});
+            if (events.size() > kAlarmHistoryLimit)
+                events.removeFirst();
+        }
+        benchmark::DoNotOptimize(events.constData());
+    }
+    state.counters["entries/reading"] = kSwitchingAlarms;
+}
+
 } // namespace
 
 BENCHMARK(BM_AlarmReadingNoChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlarmReadingHundredChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlarmConditionsFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlarmEventsFloor)->Unit(benchmark::kMicrosecond);

@@ -366,6 +366,7 @@ void ProjectData::configure(const QJsonObject &logic, const QString &historyPath
     m_points.clear();
     m_expiryTimer->stop();
     m_alarms.clear();
+    m_alarmEntries.clear();
     m_history = QJsonArray();
     m_recordedEntries = QJsonArray();
     m_changedPositions.clear();
@@ -1229,6 +1230,7 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
         alarm.invalidSince = now;
         const qsizetype position = m_alarms.size();
         m_alarms.append(alarm);
+        m_alarmEntries.append(alarmEntryShape(alarm));
         const Condition &alarmCondition =
             m_alarmConditions.emplace_back(condition(object.value(QLatin1String("condition")).toString()));
         QList<qsizetype> &positions = m_alarmReferencePositions.emplace_back();
@@ -1304,7 +1306,11 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
             alarm.acknowledged = !alarm.ackRequired;
             alarm.raisedAt = now;
             alarm.clearedAt = QDateTime();
-            record(alarm, AlarmEvent::Raised, now);
+            record(position, AlarmEvent::Raised, now);
+            // A slot may flush or configure, which must find the writer holding every entry so far.
+            static const QMetaMethod raisedSignal = QMetaMethod::fromSignal(&ProjectData::alarmRaised);
+            if (isSignalConnected(raisedSignal))
+                postRecorded();
             // A copy: a slot may acknowledge, silence or even configure another project.
             const AlarmState raised = alarm;
             Q_EMIT alarmRaised(raised);
@@ -1313,9 +1319,10 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
         } else {
             alarm.active = false;
             alarm.clearedAt = now;
-            record(alarm, AlarmEvent::Cleared, now);
+            record(position, AlarmEvent::Cleared, now);
         }
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1323,13 +1330,15 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
 void ProjectData::acknowledge(const QString &id)
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarms) {
+    for (qsizetype position = 0; position < m_alarms.size(); ++position) {
+        AlarmState &alarm = m_alarms[position];
         if ((!id.isEmpty() && alarm.id != id) || alarm.acknowledged)
             continue;
         alarm.acknowledged = true;
-        record(alarm, AlarmEvent::Acknowledged, QDateTime::currentDateTimeUtc());
+        record(position, AlarmEvent::Acknowledged, QDateTime::currentDateTimeUtc());
         changed = true;
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1337,13 +1346,15 @@ void ProjectData::acknowledge(const QString &id)
 void ProjectData::silence()
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarms) {
+    for (qsizetype position = 0; position < m_alarms.size(); ++position) {
+        AlarmState &alarm = m_alarms[position];
         if ((!alarm.active && alarm.acknowledged) || alarm.silenced)
             continue;
         alarm.silenced = true;
-        record(alarm, AlarmEvent::Silenced, QDateTime::currentDateTimeUtc());
+        record(position, AlarmEvent::Silenced, QDateTime::currentDateTimeUtc());
         changed = true;
     }
+    postRecorded();
     if (changed)
         Q_EMIT alarmsChanged();
 }
@@ -1359,22 +1370,48 @@ void alarmAppendLimited(QJsonArray &entries, const QJsonObject &entry)
 
 } // namespace
 
-void ProjectData::record(const AlarmState &alarm, const QString &event, const QDateTime &time)
+// An entry of the alarm with its own keys filled and the others null: copying it and filling the
+// rest costs a recorded event far less than inserting every key anew.
+QJsonObject ProjectData::alarmEntryShape(const AlarmState &alarm)
 {
-    QJsonObject entry;
-    entry.insert(AlarmHistoryKey::EntryId, QUuid::createUuid().toString(QUuid::WithoutBraces));
-    entry.insert(AlarmHistoryKey::Time, time.toUTC().toString(Qt::ISODateWithMs));
-    entry.insert(AlarmHistoryKey::Id, alarm.id);
-    entry.insert(AlarmHistoryKey::Text, alarm.text);
-    entry.insert(AlarmHistoryKey::Level, alarm.level);
-    entry.insert(AlarmHistoryKey::Event, event);
+    return QJsonObject{{AlarmHistoryKey::EntryId, QJsonValue()}, {AlarmHistoryKey::Time, QJsonValue()},
+                       {AlarmHistoryKey::Id, alarm.id},          {AlarmHistoryKey::Text, alarm.text},
+                       {AlarmHistoryKey::Level, alarm.level},    {AlarmHistoryKey::Event, QJsonValue()}};
+}
+
+void ProjectData::record(qsizetype position, const QString &event, const QDateTime &time)
+{
+    // The alarms of one pass share its time: its text is made once for all of them.
+    if (!time.isValid() || !m_recordTimeMade || time.toMSecsSinceEpoch() != m_recordTimeMs) {
+        m_recordTimeText = time.toUTC().toString(Qt::ISODateWithMs);
+        m_recordTimeMade = time.isValid();
+        m_recordTimeMs = m_recordTimeMade ? time.toMSecsSinceEpoch() : 0;
+    }
+    QJsonObject entry = m_alarmEntries.at(position);
+    entry[AlarmHistoryKey::EntryId] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry[AlarmHistoryKey::Time] = m_recordTimeText;
+    entry[AlarmHistoryKey::Event] = event;
     alarmAppendLimited(m_history, entry);
     if (m_historyPath.isEmpty())
         return;
     alarmAppendLimited(m_recordedEntries, entry);
+    m_unpostedEntries.append(entry);
+}
+
+void ProjectData::postRecorded()
+{
+    if (m_unpostedEntries.isEmpty())
+        return;
+    QList<QJsonObject> entries;
+    entries.swap(m_unpostedEntries);
     if (AlarmHistoryWriter *writer = historyWriter()) {
         QMetaObject::invokeMethod(
-            writer, [writer, path = m_historyPath, entry] { writer->append(path, entry); }, Qt::QueuedConnection);
+            writer,
+            [writer, path = m_historyPath, entries = std::move(entries)] {
+                for (const QJsonObject &entry : entries)
+                    writer->append(path, entry);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -372,8 +372,12 @@ private:
     void markChanged(qsizetype position);
     void growChangedList();
     void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
-    // Adds one history entry, shown at once and posted to the writer; emits nothing.
-    void record(const AlarmState &alarm, const QString &event, const QDateTime &time);
+    // Adds one history entry of the alarm at position in m_alarms, shown at once and queued for the
+    // writer; emits nothing.
+    void record(qsizetype position, const QString &event, const QDateTime &time);
+    // Posts the queued entries to the writer in one call, before anything is emitted.
+    void postRecorded();
+    static QJsonObject alarmEntryShape(const AlarmState &alarm);
 
     QList<DerivedPoint> m_derivedPoints;
     // By position in values(), the positions in m_derivedPoints of the calculated points that read
@@ -438,8 +442,16 @@ private:
     quint64 m_derivedRecordsGeneration = 0;
     QTimer *m_expiryTimer = nullptr;
     QList<AlarmState> m_alarms;
+    // For each alarm, its history entry with the alarm's own keys filled.
+    QList<QJsonObject> m_alarmEntries;
     QJsonArray m_history;
     QJsonArray m_recordedEntries;
+    // Recorded, not yet posted to the writer.
+    QList<QJsonObject> m_unpostedEntries;
+    // The text of the last time an entry was recorded at.
+    QString m_recordTimeText;
+    qint64 m_recordTimeMs = 0;
+    bool m_recordTimeMade = false;
     QString m_historyPath;
     bool m_fullEvaluation = false;
     // Counts configure calls, so a pass interrupted by a reconfiguring slot stops there.
