@@ -168,6 +168,8 @@ void FlushTick512(benchmark::State &state)
         state.PauseTiming();
         queueLines(run, next, DataRecvCardWidget::kFlushBatch);
         next += DataRecvCardWidget::kFlushBatch;
+        // The card's own tick must not write the queued lines while the clock is stopped.
+        run.recv->flushTimerObject()->stop();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         run.recv->flushLog();

@@ -7,6 +7,7 @@
 #include "kit/style_sheet.h"
 #include "runtime/hmi_widget.h"
 
+#include <QFont>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -50,6 +51,11 @@ LumoraQt::TextEdit *createTerminal(QWidget *parent)
         " font: 12px Menlo, Consolas, 'Courier New', monospace; color: #cdd6f4; background-color: #1e1e2e;"
         " border: 1px solid #333; border-radius: 6px; padding: 4px; }");
     LumoraQt::LumoraStyleSheet::setCustomStyleSheet(terminal, sheet, sheet);
+    // Traffic lines are plain monospace text: laying them out and painting them without the
+    // OpenType shaper halves the cost of a line, and scripts that need shaping still get it.
+    QFont font = terminal->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    terminal->setFont(font);
     if (QWidget *layer = terminal->layer())
         layer->hide();
     if (LumoraQt::SmoothScrollDelegate *delegate = terminal->scrollDelegate()) {

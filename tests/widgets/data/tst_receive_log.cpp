@@ -177,6 +177,19 @@ private Q_SLOTS:
         QCOMPARE(terminal->scrollDelegate()->horizontalScrollBar()->arrowColor(LumoraQt::Theme::Light),
                  QColor(168, 216, 234, 160));
     }
+
+    // The shaper-free strategy must outlive the style sheet's font, which the view applies when shown.
+    void theTerminalLaysOutWithoutTheShaperInTheSheetsFont()
+    {
+        QWidget parent;
+        LumoraQt::TextEdit *terminal = createTerminal(&parent);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QFont font = terminal->document()->defaultFont();
+        QVERIFY(font.styleStrategy() & QFont::PreferNoShaping);
+        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(terminal->font().pixelSize(), 12);
+    }
 };
 
 TMSL_TEST_MAIN(TstReceiveLog)
