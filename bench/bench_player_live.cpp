@@ -16,9 +16,9 @@
 // floor reads them with 10 libmodbus clients on a 10 ms timer. mqtt5000, the 10 devices publish
 // 5,000 messages "a=<seq>,…" a second each at QoS 0 to a topic of their own on one mosquitto broker,
 // and the TCP cards become MQTT cards subscribed to them; its floor subscribes with 10 QTcpSocket
-// MQTT clients. Both floors feed the same plain widgets as the line floor. studio: the same line
-// cases in TamselStudio's main window, the project open in its design page and running on its
-// preview page, beside the same floors.
+// MQTT clients. Both floors feed the same plain widgets as the line floor. studio: the same cases
+// (lines, and the 2,055 widgets on the Modbus and MQTT devices) in TamselStudio's main window, the
+// project open in its design page and running on its preview page, beside the same floors.
 #include "bench_memory.h"
 #include "core/document/project.h"
 #include "core/pointmap/chart_history.h"
@@ -1371,6 +1371,8 @@ int main(int argc, char **argv)
         {"floor/55/mqtt5000", floorLive, Stream::Mqtt, false, 5000},
         {"studio/2055/5000", studioLive, Stream::Lines, true, 5000},
         {"studio/65/50000", studioLive, Stream::Lines, false, 50000},
+        {"studio/2055/modbus10ms", studioLive, Stream::Modbus, true, 0},
+        {"studio/2055/mqtt5000", studioLive, Stream::Mqtt, true, 5000},
     };
     for (const auto &each : cases) {
         benchmark::RegisterBenchmark(each.name,
