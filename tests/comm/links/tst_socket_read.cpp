@@ -32,6 +32,16 @@ QByteArray numberedBurst(qint64 lines)
     return burst;
 }
 
+// Connects the link to the server and hands over the server's end of it; null when the link did not
+// connect or the server saw no connection within QTRY_VERIFY's five seconds.
+QTcpSocket *connectedPeer(TcpClientLink &link, QTcpServer &server)
+{
+    link.connectTo("127.0.0.1", server.serverPort());
+    if (!QTest::qWaitFor([&] { return link.isConnected() && server.hasPendingConnections(); }, 5000))
+        return nullptr;
+    return server.nextPendingConnection();
+}
+
 } // namespace
 
 class TstSocketRead : public QObject {
@@ -81,10 +91,8 @@ private Q_SLOTS:
             if (next % 50 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        link.connectTo("127.0.0.1", server.serverPort());
-        QTRY_VERIFY(link.isConnected());
-        QTRY_VERIFY(server.hasPendingConnections());
-        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        std::unique_ptr<QTcpSocket> peer(connectedPeer(link, server));
+        QVERIFY(peer);
         constexpr qint64 kLines = 40000;
         const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 4 * kReadSliceBytes);
@@ -303,10 +311,8 @@ private Q_SLOTS:
                 if (next[i] % 100 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
             });
-            link->connectTo("127.0.0.1", server.serverPort());
-            QTRY_VERIFY(link->isConnected());
-            QTRY_VERIFY(server.hasPendingConnections());
-            peers.emplace_back(server.nextPendingConnection());
+            peers.emplace_back(connectedPeer(*link, server));
+            QVERIFY(peers.back());
         }
         const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 2 * kReadSliceBytes);
@@ -363,10 +369,8 @@ private Q_SLOTS:
             });
         });
         connect(link.get(), &Link::connectedChanged, this, [&](bool connected) { ends += connected ? 0 : 1; });
-        link->connectTo("127.0.0.1", server.serverPort());
-        QTRY_VERIFY(link->isConnected());
-        QTRY_VERIFY(server.hasPendingConnections());
-        peer.reset(server.nextPendingConnection());
+        peer.reset(connectedPeer(*link, server));
+        QVERIFY(peer);
         const QByteArray burst = numberedBurst(kLines);
         QVERIFY(burst.size() > 2 * kReadSliceBytes);
         peer->write(burst);
