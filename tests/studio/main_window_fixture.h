@@ -6,10 +6,10 @@
 
 #include "designer/update/update_controller.h"
 
-#include <QHostAddress>
+#include "tests/support/test_support.h"
+
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace tmsl::test {
@@ -21,12 +21,8 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
         UpdateController::setCheckAtStartup(false);
-        // A port that was free a moment ago and has no listener now.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        qputenv("TMSL_UPDATE_URL", QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(port).toUtf8());
+        qputenv("TMSL_UPDATE_URL",
+                QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(m_closedPort.port()).toUtf8());
     }
     ~MainWindowSettings() { qunsetenv("TMSL_UPDATE_URL"); }
     MainWindowSettings(const MainWindowSettings &) = delete;
@@ -34,6 +30,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    ClosedTcpPort m_closedPort;
 };
 
 } // namespace tmsl::test

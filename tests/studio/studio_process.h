@@ -7,24 +7,13 @@
 
 #include "studio_binary.h"
 #include "tests/support/program_sandbox.h"
+#include "tests/support/test_support.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTest>
 
 namespace tmsl::test {
 
 using StudioResult = ProgramResult;
-
-// A port that was free a moment ago and has no listener now.
-inline quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 class StudioSandbox : public ProgramSandbox {
 public:
@@ -32,7 +21,7 @@ public:
     {
         for (const char *folder : {"work", "home", "cache", "data"})
             QDir().mkpath(path(QString::fromLatin1(folder)));
-        releaseUrl = QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(closedLoopbackPort());
+        releaseUrl = QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(m_closedPort.port());
     }
 
     QString work(const QString &relative = {}) const
@@ -95,6 +84,9 @@ public:
     QString releaseUrl;
     QString platform = QStringLiteral("offscreen");
     QString display;
+
+private:
+    ClosedTcpPort m_closedPort;
 };
 
 } // namespace tmsl::test

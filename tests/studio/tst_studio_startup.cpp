@@ -6,12 +6,11 @@
 #include "kit/notice/info_bar.h"
 #include "studio/main_window.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -166,11 +165,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(config + QStringLiteral("/Tamsel/lumora.json"),
                           R"({"LumoraQtWidgets": {"LocaleName": "zh_CN", "ThemeMode": "Light"}})"));
         QVERIFY(writeFile(config + QStringLiteral("/Tamsel/Tamsel Studio.conf"), "[update]\ncheckAtStartup=false\n"));
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        qputenv("TMSL_UPDATE_URL", QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(port).toUtf8());
+        const test::ClosedTcpPort closed;
+        QVERIFY(closed.port() != 0);
+        qputenv("TMSL_UPDATE_URL", QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(closed.port()).toUtf8());
         // No credential store to wait for.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath(QStringLiteral("no-bus")).toUtf8());
 

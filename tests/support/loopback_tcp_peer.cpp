@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace tmsl::test {
 
 LoopbackTcpPeer::LoopbackTcpPeer(QObject *parent) : QObject(parent)
@@ -9,10 +12,27 @@ LoopbackTcpPeer::LoopbackTcpPeer(QObject *parent) : QObject(parent)
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            // One device, one client: another test's client that reconnects to a port it held
+            // before (now this peer's) must not add its bytes to what the link sent.
+            if (clientOpen()) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             m_client = socket;
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_received += socket->readAll(); });
         }
     });
+}
+
+bool LoopbackTcpPeer::clientOpen() const
+{
+    if (!hasClient())
+        return false;
+    // A client that closed and connected again is noticed anew before its end of stream is read.
+    char byte = 0;
+    const auto peeked = ::recv(int(m_client->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 bool LoopbackTcpPeer::waitForClient(int timeoutMs)

@@ -27,6 +27,9 @@ public:
     const QByteArray &received() const { return m_received; }
 
 private:
+    // True while the client is connected and has not closed its end.
+    bool clientOpen() const;
+
     QTcpServer m_server;
     QPointer<QTcpSocket> m_client;
     QByteArray m_received;

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tmsl::test {
 
 quint16 freeTcpPort()
@@ -13,6 +18,27 @@ quint16 freeTcpPort()
     if (!server.listen(QHostAddress::LocalHost, 0))
         return 0;
     return server.serverPort();
+}
+
+ClosedTcpPort::ClosedTcpPort()
+{
+    // No SO_REUSEADDR: a server asking for this port then fails instead of sharing it.
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        m_port = ntohs(address.sin_port);
+}
+
+ClosedTcpPort::~ClosedTcpPort()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 QString testDataDir()

@@ -235,7 +235,8 @@ private Q_SLOTS:
 
     void noServerWithoutAutoReconnectTriesOnce()
     {
-        const quint16 closedPort = test::freeTcpPort();
+        const test::ClosedTcpPort closed;
+        const quint16 closedPort = closed.port();
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         client.configure("c1", settings(closedPort, {{"autoReconnect", false}, {"reconnectInterval", 200}}));

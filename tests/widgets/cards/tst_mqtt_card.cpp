@@ -11,6 +11,7 @@
 #include "kit/toggle/check_box.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 #include "tests/widgets/cards/card_fixture.h"
 
 #include <QGridLayout>
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace tmsl;
@@ -327,14 +327,10 @@ void TstMqttCard::aLostBrokerIsReconnectedAndTheButtonCancels()
 
 void TstMqttCard::aMissingBrokerEndsInOneNotice()
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const ClosedTcpPort closed;
+    QVERIFY(closed.port() != 0);
     CardRun run;
-    run.start(QJsonArray{cardNode("card", "MqttConfigCard", brokerCard(closedPort))});
+    run.start(QJsonArray{cardNode("card", "MqttConfigCard", brokerCard(closed.port()))});
     auto *card = run.card<MqttConfigCardWidget>("card");
     QVERIFY(card);
     card->connectButtonWidget()->click();
