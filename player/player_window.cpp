@@ -185,7 +185,15 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool live)
     addTitleBarButtons(project);
     connect(m_surface, &RuntimeSurface::notificationRequested, this, &PlayerWindow::showNotice);
 
+    // The proxy shows the surface already, so a build would show, polish and lay out each widget
+    // on its own, and every layout request it posts would walk the queue of the polish requests of
+    // thousands of widgets not yet done. Built hidden, the widgets appear with the surface, each
+    // polished and laid out once.
+    m_surface->hide();
+    m_surface->setShowsBuiltWidgets(false);
     m_surface->build(project, live);
+    m_surface->setShowsBuiltWidgets(true);
+    m_surface->show();
 
     int width = project.canvasWidth + 24;
     int height = project.canvasHeight + titleBar()->height() + 24;

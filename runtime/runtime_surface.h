@@ -36,9 +36,9 @@ public:
     // Widgets of types the factory does not know are left out with their children.
     void build(const Project &project, bool live);
     // Whether build shows each widget it places (the default). A surface that is never shown (the
-    // player's check) is better off without: showing a widget lays it out and polishes it even
-    // while the surface is hidden, and unshown widgets still appear with the surface if it is
-    // shown after all. Their queued polish and layout requests are dropped as each top-level
+    // player's check) or is built hidden and shown afterwards (the player's window) is better off
+    // without: showing a widget lays it out and polishes it even while the surface is hidden, and
+    // unshown widgets still appear with the surface when it is shown. Their queued polish and layout requests are dropped as each top-level
     // widget is done, since their show does the same.
     void setShowsBuiltWidgets(bool shows) { m_showsBuiltWidgets = shows; }
     // Releases held momentary buttons, stops the run, waits at most 3 s for pending writes,
