@@ -6,6 +6,7 @@
 #include "comm/comm_hub.h"
 #include "core/encoder/command_encoder.h"
 #include "runtime/app_dialog.h"
+#include "runtime/hmi_widget.h"
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
@@ -212,6 +213,42 @@ private Q_SLOTS:
         QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(view->frameShape(), QFrame::NoFrame);
+    }
+
+    // The window builds its canvas hidden: every widget, nested ones too, is shown, polished and
+    // laid out with the canvas once the window is made, before any event runs.
+    void theCanvasWidgetsAreShownAndLaidOutWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live") << true;
+        QTest::newRow("not live") << false;
+    }
+    void theCanvasWidgetsAreShownAndLaidOutWithTheWindow()
+    {
+        QFETCH(bool, live);
+        const QJsonArray children{widgetNode("inner", "NumericDisplay", geometryOf(10, 30, 120, 60))};
+        const Project project = projectOf({widgetNode("outer", "NumericDisplay", geometryOf(10, 10, 120, 60)),
+                                           widgetNode("group", "GroupBox", geometryOf(200, 10, 300, 200), children)},
+                                          800, 600);
+        PlayerWindow window(project, nullptr, live);
+        const QList<HmiWidget *> widgets = window.surface()->widgets();
+        QCOMPARE(widgets.size(), 3);
+        QVERIFY(window.surface()->isVisible());
+        for (HmiWidget *widget : widgets) {
+            const QString id = widget->property("tmslWidgetId").toString();
+            QVERIFY2(widget->isVisible(), qPrintable(id));
+            QVERIFY2(widget->testAttribute(Qt::WA_WState_Polished), qPrintable(id));
+            if (const auto *value = widget->findChild<QWidget *>(QStringLiteral("numericDisplayValue"))) {
+                QVERIFY2(value->isVisible(), qPrintable(id));
+                QVERIFY2(!value->geometry().isEmpty() && widget->rect().contains(value->geometry()), qPrintable(id));
+            }
+        }
+        QCOMPARE(widgets.at(0)->geometry(), QRect(10, 10, 120, 60));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (HmiWidget *widget : widgets)
+            QVERIFY(widget->isVisible());
     }
 
     void aZeroCanvasLeavesTheTransformAlone()
