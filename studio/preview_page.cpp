@@ -33,6 +33,38 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
+// Sets a number of type T held in place; false for any other value. A copy of a variant destroys
+// and remakes it through its meta type, and line records are mostly numbers.
+template <typename T>
+bool setNumberInPlace(QVariant &value, const QVariant &latest)
+{
+    if (latest.metaType() != QMetaType::fromType<T>())
+        return false;
+    // Reuses the held variant when it holds the same type alone.
+    value.setValue(*static_cast<const T *>(latest.constData()));
+    return true;
+}
+
+// A read's records mostly have the keys of the one before: their values are written over the held
+// record, which keeps its keys and their index.
+void keepLatest(Message &held, const Message &record)
+{
+    const qsizetype count = record.pairs.size();
+    bool sameKeys = held.pairs.size() == count;
+    for (qsizetype i = 0; sameKeys && i < count; ++i)
+        sameKeys = held.pairs.at(i).first == record.pairs.at(i).first;
+    if (!sameKeys) {
+        held = record;
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        QVariant &value = held.pairs[i].second;
+        const QVariant &latest = record.pairs.at(i).second;
+        if (!setNumberInPlace<double>(value, latest) && !setNumberInPlace<qlonglong>(value, latest))
+            value = latest;
+    }
+}
+
 } // namespace
 
 PreviewPage::PreviewPage(QWidget *parent) : QWidget(parent)
@@ -180,7 +212,7 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
     // connection, so a read passes on one. A connection's parser stays for the read.
     for (PendingSample &pending : m_pendingSamples) {
         if (pending.connectionId == source.linkId) {
-            pending.record = message;
+            keepLatest(pending.record, message);
             return;
         }
     }
