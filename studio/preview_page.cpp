@@ -33,34 +33,34 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
-// Sets a number of type T held in place; false for any other value. A copy of a variant destroys
-// and remakes it through its meta type, and line records are mostly numbers.
-template <typename T>
-bool setNumberInPlace(QVariant &value, const QVariant &latest)
-{
-    if (latest.metaType() != QMetaType::fromType<T>())
-        return false;
-    // Reuses the held variant when it holds the same type alone.
-    value.setValue(*static_cast<const T *>(latest.constData()));
-    return true;
-}
-
 // A read's records mostly have the keys of the one before: their values are written over the held
-// record, which keeps its keys and their index.
+// record, which keeps its keys and their index. Numbers, what line records mostly carry, are set
+// in place; a copy of a variant destroys and remakes it through its meta type.
 void keepLatest(Message &held, const Message &record)
 {
     const qsizetype count = record.pairs.size();
     bool sameKeys = held.pairs.size() == count;
-    for (qsizetype i = 0; sameKeys && i < count; ++i)
-        sameKeys = held.pairs.at(i).first == record.pairs.at(i).first;
+    for (qsizetype i = 0; sameKeys && i < count; ++i) {
+        const QString &key = held.pairs.at(i).first;
+        const QString &latestKey = record.pairs.at(i).first;
+        sameKeys = key.isSharedWith(latestKey) || key == latestKey;
+    }
     if (!sameKeys) {
         held = record;
         return;
     }
+    static const QMetaType realType = QMetaType::fromType<double>();
+    static const QMetaType integerType = QMetaType::fromType<qlonglong>();
     for (qsizetype i = 0; i < count; ++i) {
         QVariant &value = held.pairs[i].second;
         const QVariant &latest = record.pairs.at(i).second;
-        if (!setNumberInPlace<double>(value, latest) && !setNumberInPlace<qlonglong>(value, latest))
+        const QMetaType type = latest.metaType();
+        // setValue reuses the held variant when it holds the same type alone.
+        if (type == realType)
+            value.setValue(*static_cast<const double *>(latest.constData()));
+        else if (type == integerType)
+            value.setValue(*static_cast<const qlonglong *>(latest.constData()));
+        else
             value = latest;
     }
 }
