@@ -1,8 +1,9 @@
 // The S7 client against the in-process snap7 server over loopback.
-// ReadsPerCard: 200 points of period 0 on a card of period 100 ms; one read per worker step caps a
-// card below 1000 reads/s. Goal: at least 700. The floor is a bare snap7 client on a thread of its
-// own reading the same areas and sizes in a tight loop for the same time, in the same iteration;
-// step_cap is what one read per step plus the 1 ms rearm allows at that bare read time.
+// ReadsPerCard: 200 points of period 0 on a card of period 100 ms, so up to 2000 reads/s fall due,
+// one read per worker step. Goal: at least 700, and at least 0.9 times the floor (card/bare). The
+// floor is a bare snap7 client on a thread of its own reading the same areas and sizes in a tight
+// loop for the same time, in the same iteration; step_cap is what one read per step would allow
+// with a 1 ms rearm after each at that bare read time.
 // WriteLatency: the median time from write() to writeFinished on a card that is reading the same
 // 200 points. Goal: at most 3 ms.
 // ConnectStall: the longest gap of a 1 ms timer on the GUI thread while one card reads and another
@@ -171,6 +172,9 @@ void ReadsPerCard(benchmark::State &state)
     const auto iterations = double(state.iterations());
     state.counters["reads_per_s"] = ours / iterations;
     state.counters["bare_reads_per_s"] = bare / iterations;
+    // The card's reads beside the bare client's in the same iterations, the figure to trust on a
+    // loaded machine.
+    state.counters["card/bare"] = bare > 0 ? ours / bare : 0;
     // What one read per step plus the 1 ms rearm allows at the bare client's read time.
     state.counters["step_cap_reads_per_s"] = 1.0 / (1e-3 + iterations / bare);
     state.counters["goal_reads_per_s"] = 700;

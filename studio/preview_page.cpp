@@ -33,6 +33,38 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
+// A read's records mostly have the keys of the one before: their values are written over the held
+// record, which keeps its keys and their index. Numbers, what line records mostly carry, are set
+// in place; a copy of a variant destroys and remakes it through its meta type.
+void keepLatest(Message &held, const Message &record)
+{
+    const qsizetype count = record.pairs.size();
+    bool sameKeys = held.pairs.size() == count;
+    for (qsizetype i = 0; sameKeys && i < count; ++i) {
+        const QString &key = held.pairs.at(i).first;
+        const QString &latestKey = record.pairs.at(i).first;
+        sameKeys = key.isSharedWith(latestKey) || key == latestKey;
+    }
+    if (!sameKeys) {
+        held = record;
+        return;
+    }
+    static const QMetaType realType = QMetaType::fromType<double>();
+    static const QMetaType integerType = QMetaType::fromType<qlonglong>();
+    for (qsizetype i = 0; i < count; ++i) {
+        QVariant &value = held.pairs[i].second;
+        const QVariant &latest = record.pairs.at(i).second;
+        const QMetaType type = latest.metaType();
+        // setValue reuses the held variant when it holds the same type alone.
+        if (type == realType)
+            value.setValue(*static_cast<const double *>(latest.constData()));
+        else if (type == integerType)
+            value.setValue(*static_cast<const qlonglong *>(latest.constData()));
+        else
+            value = latest;
+    }
+}
+
 } // namespace
 
 PreviewPage::PreviewPage(QWidget *parent) : QWidget(parent)
@@ -180,7 +212,7 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
     // connection, so a read passes on one. A connection's parser stays for the read.
     for (PendingSample &pending : m_pendingSamples) {
         if (pending.connectionId == source.linkId) {
-            pending.record = message;
+            keepLatest(pending.record, message);
             return;
         }
     }

@@ -359,8 +359,11 @@ public:
         m_lastDirty = -1;
         const QStyleOptionViewItem option = measuringOption(view);
         if (to - from < kRowsMeasuredAtOnce) {
-            for (int row = from; row <= to; ++row)
-                measureRow(view, header, option, row);
+            // The span of the pass's changes holds rows that did not change: those keep their height.
+            for (int row = from; row <= to; ++row) {
+                if (m_measured[size_t(row)] != m_generation)
+                    measureRow(view, header, option, row);
+            }
         } else {
             // A table filled in one go (20,000 preview rows took seconds to measure whole): its
             // rows go stale like a pass over every row, measured near the viewport or when seen.
@@ -464,6 +467,8 @@ private:
 
     void markRows(int first, int last)
     {
+        for (int row = qMax(0, first); row <= last && size_t(row) < m_measured.size(); ++row)
+            m_measured[size_t(row)] = 0;
         if (m_firstDirty < 0) {
             m_firstDirty = first;
             m_lastDirty = last;

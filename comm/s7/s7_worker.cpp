@@ -238,7 +238,10 @@ void S7Worker::step()
             qint64 next = IdleStepMs * kNsPerMs;
             for (const Read &entry : std::as_const(reads))
                 next = std::min(next, entry.due - clock.nsecsElapsed());
-            interval = std::max(timerMs(next), 1);
+            // A read already due goes in the next turn: a 1 ms rearm would halve a card's reads
+            // against a device that answers within a millisecond. The turn still runs the jobs
+            // queued meanwhile, so a write or a stop waits for one read at most.
+            interval = timerMs(next);
         }
     }
     stepTimer.start(interval);

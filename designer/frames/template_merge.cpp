@@ -25,10 +25,22 @@ QString newMergedTemplateId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QJsonObject withoutMergeName(QJsonObject object)
+// Whether the two are equal but for their names, compared in place: a copy without the name would
+// detach both.
+bool sameWithoutMergeName(const QJsonObject &a, const QJsonObject &b)
 {
-    object.remove(kMergeName);
-    return object;
+    const qsizetype aSize = a.size() - (a.contains(kMergeName) ? 1 : 0);
+    const qsizetype bSize = b.size() - (b.contains(kMergeName) ? 1 : 0);
+    if (aSize != bSize)
+        return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        if (it.key() == kMergeName)
+            continue;
+        const auto found = b.constFind(it.key());
+        if (found == b.constEnd() || found.value() != it.value())
+            return false;
+    }
+    return true;
 }
 
 // "帧模板 %1" with the lowest number not taken, as a new template in the editor is named.
@@ -66,14 +78,16 @@ void addMergedTemplate(QJsonObject &library, QSet<QString> &names, const QString
 QString sameContentTemplate(const QJsonObject &library, const QString &id, const QJsonObject &object)
 {
     const QString name = object.value(kMergeName).toString();
-    const QJsonObject content = withoutMergeName(object);
     const QString copyPrefix = name + QStringLiteral(" (");
     for (auto it = library.constBegin(); it != library.constEnd(); ++it) {
-        const QJsonObject held = it->toObject();
-        const QString heldName = held.value(kMergeName).toString();
-        if (!it->isObject() || withoutMergeName(held) != content)
+        if (!it->isObject())
             continue;
-        if (it.key() == id || heldName == name || heldName.startsWith(copyPrefix))
+        const QJsonObject held = it->toObject();
+        // The names first: they rule out nearly every template without comparing its content.
+        const QString heldName = held.value(kMergeName).toString();
+        if (it.key() != id && heldName != name && !heldName.startsWith(copyPrefix))
+            continue;
+        if (sameWithoutMergeName(held, object))
             return it.key();
     }
     return {};

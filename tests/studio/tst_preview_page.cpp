@@ -533,6 +533,70 @@ private Q_SLOTS:
         page.stop();
     }
 
+    void theLastRecordOfAReadIsPassedOnWhole_data()
+    {
+        const auto record = [](const QList<std::pair<QString, QVariant>> &fields) {
+            Message message;
+            for (const auto &[key, value] : fields)
+                message.insert(key, value);
+            return message;
+        };
+        QTest::addColumn<QList<Message>>("read");
+        QTest::newRow("same keys, numbers") << QList<Message>{
+            record({{"temp", qlonglong(1)}, {"flow", 2.5}}), record({{"temp", qlonglong(3)}, {"flow", -4.25}})};
+        QTest::newRow("an integer becomes a double") << QList<Message>{
+            record({{"temp", qlonglong(1)}}), record({{"temp", 7.5}})};
+        QTest::newRow("a double becomes an integer") << QList<Message>{
+            record({{"temp", 2.5}}), record({{"temp", qlonglong(-7)}})};
+        QTest::newRow("a number becomes a text") << QList<Message>{
+            record({{"temp", 2.5}}), record({{"temp", QStringLiteral("热")}})};
+        QTest::newRow("a text becomes a number") << QList<Message>{
+            record({{"temp", QStringLiteral("热")}}), record({{"temp", qlonglong(9)}})};
+        QTest::newRow("other keys") << QList<Message>{
+            record({{"temp", qlonglong(1)}, {"flow", 2.5}}), record({{"flow", 3.5}, {"temp", qlonglong(2)}})};
+        QTest::newRow("fewer keys") << QList<Message>{
+            record({{"a", qlonglong(1)}, {"b", qlonglong(2)}}), record({{"a", qlonglong(3)}})};
+        QTest::newRow("more keys") << QList<Message>{
+            record({{"a", qlonglong(1)}}), record({{"a", qlonglong(2)}, {"b", 0.5}})};
+        QTest::newRow("three of the same shape") << QList<Message>{
+            record({{"a", 1.0}}), record({{"a", 2.0}}), record({{"a", 3.0}})};
+    }
+
+    void theLastRecordOfAReadIsPassedOnWhole()
+    {
+        QFETCH(QList<Message>, read);
+        WidgetFactoryScope widgets;
+        LoopbackTcpPeer peer;
+        PreviewPage page;
+        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
+        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
+        page.start();
+        TcpConfigCardWidget *card = cardOf(page, "card");
+        QVERIFY(card);
+        card->connectButtonWidget()->click();
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY_WITH_TIMEOUT(card->currentLink(), 5000);
+        const DataSource line = card->currentLink()->dataSource();
+        CommHub *hub = page.surface()->context()->hub();
+        {
+            const LatestReadingScope scope;
+            for (const Message &record : std::as_const(read))
+                Q_EMIT hub->messageReceived(record, line);
+        }
+        QCOMPARE(samples.size(), 1);
+        const Message sample = samples.at(0).at(1).value<Message>();
+        const Message &last = read.constLast();
+        QCOMPARE(sample, last);
+        QCOMPARE(sample.pairs.size(), last.pairs.size());
+        for (qsizetype i = 0; i < last.pairs.size(); ++i) {
+            QCOMPARE(sample.pairs.at(i).first, last.pairs.at(i).first);
+            QCOMPARE(sample.pairs.at(i).second.metaType(), last.pairs.at(i).second.metaType());
+            QCOMPARE(sample.pairs.at(i).second, last.pairs.at(i).second);
+            QCOMPARE(sample.value(last.pairs.at(i).first), last.pairs.at(i).second);
+        }
+        page.stop();
+    }
+
     void aNotificationOfTheRunReachesTheWindow()
     {
         WidgetFactoryScope widgets;

@@ -225,11 +225,15 @@ void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const
     connectButton->setText(translated(isConnected ? "断开" : "连接"));
     if (m_buttonFitsText)
         connectButton->setFixedWidth(connectButton->sizeHint().width());
-    for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
-        if (isConnected)
-            label->setTextColor(kCardConnectedLight, kCardConnectedDark);
-        else
-            label->setTextColor(kCardIdleLight, kCardIdleDark);
+    // Colouring a label rebuilds its style sheet; most updates keep the colour.
+    if (m_colouredConnected != int(isConnected)) {
+        m_colouredConnected = int(isConnected);
+        for (LumoraQt::CaptionLabel *label : {statusLabel, stripStatusLabel}) {
+            if (isConnected)
+                label->setTextColor(kCardConnectedLight, kCardConnectedDark);
+            else
+                label->setTextColor(kCardIdleLight, kCardIdleDark);
+        }
     }
     showStatus();
 }

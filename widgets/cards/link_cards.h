@@ -131,6 +131,8 @@ private:
     bool m_statusExtended = false;
     bool m_buttonFitsText = false;
     int m_buttonWidth = 0;
+    // The colour the status labels were given: 1 connected, 0 idle, -1 none yet.
+    int m_colouredConnected = -1;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.

@@ -216,8 +216,15 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
             if (session.link && session.link->isConnected())
                 ++connectedCount;
         }
-        setConnectedUi(connectedCount > 0, translated("已连接 %1/%2").arg(connectedCount).arg(targets.size()), QString());
-        connectButton->setText(translated("连接管理…"));
+        const QString status = translated("已连接 %1/%2").arg(connectedCount).arg(targets.size());
+        const QString manage = translated("连接管理…");
+        // Most of a target's changes leave the summary as it is shown; setting it again would
+        // flip the button's text and back for every attempt of a "连接全部".
+        if (connected != (connectedCount > 0) || status != statusText || !detailText.isEmpty()
+            || connectButton->text() != manage) {
+            setConnectedUi(connectedCount > 0, status, QString());
+            connectButton->setText(manage);
+        }
         parserCombo->setEnabled(!anyLink);
     } else {
         const Session &session = sessions.first();

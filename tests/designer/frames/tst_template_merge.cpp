@@ -141,6 +141,17 @@ private Q_SLOTS:
             << QString("Boiler") << 2;
         QTest::newRow("id clash, same name") << QJsonObject{{"T", hexTemplate("Boiler", "B2")}}
                                              << QJsonObject{{"T", boiler}} << true << QString("Boiler (2)") << 2;
+        QJsonObject noted = boiler;
+        noted.insert("note", "spare");
+        QTest::newRow("a key more is other content") << QJsonObject{{"T", boiler}} << QJsonObject{{"T", noted}} << true
+                                                     << QString("Boiler (2)") << 2;
+        QTest::newRow("a key fewer is other content") << QJsonObject{{"T", noted}} << QJsonObject{{"T", boiler}} << true
+                                                      << QString("Boiler (2)") << 2;
+        QJsonObject renamedNote = noted;
+        renamedNote.insert("name", "Kessel");
+        QTest::newRow("the same extra key, another name") << QJsonObject{{"T", noted}}
+                                                          << QJsonObject{{"T", renamedNote}} << false
+                                                          << QString("Boiler") << 1;
     }
 
     void mergeReusesAddsOrRenames()

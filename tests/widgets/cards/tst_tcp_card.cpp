@@ -319,6 +319,12 @@ void TstTcpCard::targetListShowsHowManyAreConnected()
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
     QCOMPARE(card->connectButtonWidget()->minimumWidth(), card->connectButtonWidget()->sizeHint().width());
     QVERIFY(card->parserChoice()->isEnabled());
+    const QColor idle(0x80, 0x80, 0x80);
+    const QColor linked(0x10, 0x7C, 0x10);
+    const auto statusColours = [card] {
+        return QList<QColor>{card->statusLabelWidget()->lightColor(), card->stripStatusLabelWidget()->lightColor()};
+    };
+    QCOMPARE(statusColours(), (QList<QColor>{idle, idle}));
 
     QSignalSpy changes(card, &TcpConfigCardWidget::connectionChanged);
     for (int i = 0; i < 3; ++i)
@@ -328,6 +334,7 @@ void TstTcpCard::targetListShowsHowManyAreConnected()
                              5000);
     QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 2/3"));
     QVERIFY(card->isConnectedUi());
+    QCOMPARE(statusColours(), (QList<QColor>{linked, linked}));
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
     QVERIFY(!card->parserChoice()->isEnabled());
     QVERIFY(!card->sessionError(2).isEmpty());
@@ -342,10 +349,23 @@ void TstTcpCard::targetListShowsHowManyAreConnected()
     QCOMPARE(noticesTitled(run, QStringLiteral("TCP 错误")), 1);
 
     card->disconnectEndpoint(0);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 1/3"));
+    QCOMPARE(statusColours(), (QList<QColor>{linked, linked}));
     card->disconnectEndpoint(1);
     QCOMPARE(card->connectionState(0), 0);
     QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 0/3"));
+    QVERIFY(!card->isConnectedUi());
+    QCOMPARE(statusColours(), (QList<QColor>{idle, idle}));
+    QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
     QVERIFY(card->parserChoice()->isEnabled());
+
+    // Connected again, the summary takes its colour again.
+    card->connectEndpoint(1);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 0/3"));
+    QTRY_VERIFY_WITH_TIMEOUT(card->connectionState(1) == 2, 5000);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 1/3"));
+    QCOMPARE(statusColours(), (QList<QColor>{linked, linked}));
+    QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
 }
 
 void TstTcpCard::setTargetAddressesRefusesAndChanges_data()
