@@ -4,6 +4,7 @@
 #include "kit/color.h"
 #include "kit/scroll/scroll_bar.h"
 #include "runtime/hmi_widget.h"
+#include "widgets/charts/axis_line.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -531,8 +532,7 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
         if (t == 0.0)
             t = 0.0; // no "-0 s"
         const double x = toPixelX(t, plot);
-        painter.setPen(QPen(grid, 1.0));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        drawAxisLine(&painter, QLineF(x, plot.top(), x, plot.bottom()), grid);
         painter.setPen(text);
         painter.drawText(QRectF(x - 35.0, plot.bottom() + 2.0, 70.0, 18.0), Qt::AlignCenter,
                          locale.toString(t, 'f', tick.decimals) + QStringLiteral(" s"));
@@ -560,8 +560,7 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
             break;
         const Channel &channel = channels.at(position);
         const QRectF lane = laneRect(plot, i);
-        painter.setPen(QPen(grid, 1.0));
-        painter.drawLine(QPointF(plot.left(), lane.bottom()), QPointF(plot.right(), lane.bottom()));
+        drawAxisLine(&painter, QLineF(plot.left(), lane.bottom(), plot.right(), lane.bottom()), grid);
         painter.fillRect(QRectF(6.0, lane.center().y() - 4.0, 3.0, 8.0), channel.color);
         painter.setPen(text);
         painter.drawText(QRectF(13.0, lane.top(), plot.left() - 16.0, lane.height()),

@@ -1,0 +1,146 @@
+#include "widgets/charts/axis_line.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRgba64>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace tmsl {
+
+namespace {
+
+// The raster engine's product of a premultiplied pixel and a coverage of 0 to 255.
+quint32 byteMul(quint32 pixel, quint32 coverage)
+{
+    quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffULL) * coverage;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return quint32(t) | quint32(t >> 24);
+}
+
+// One stretch of the line's pixels that share a coverage.
+struct Run {
+    QRect rect;
+    int coverage = 0;
+};
+
+// The stroker's walk along a line of 26.6 fixed-point ends [from, to] on one axis, at `across` on
+// the other: its pixel pair across the line, the first and the last step covered as far as the
+// line's ends reach into them. Square caps lengthen the line by half a pixel at each end.
+int axisRuns(int from, int to, int across, bool horizontal, std::array<Run, 6> &runs)
+{
+    if (from > to)
+        std::swap(from, to);
+    from -= 32;
+    to += 32;
+    const int position = (across - 32) * (1 << 10); // 16.16
+    const int alpha = quint8(position >> 8);
+    const int near = position >> 16;
+    const int first = from >> 6;
+    const int last = to >> 6;
+    const int startShare = first == last ? to - from : 64 - (from & 63);
+    const int endShare = first == last ? 0 : (to & 63);
+    int count = 0;
+    const auto add = [&](int step, int length, int offset, int coverage) {
+        if (coverage <= 0 || length <= 0)
+            return;
+        const int cross = near + offset;
+        runs[size_t(count++)] = Run{horizontal ? QRect(step, cross, length, 1) : QRect(cross, step, 1, length), coverage};
+    };
+    add(first, 1, 0, (255 - alpha) * startShare >> 6);
+    add(first, 1, 1, alpha * startShare >> 6);
+    add(first + 1, last - first - 1, 0, 255 - alpha);
+    add(first + 1, last - first - 1, 1, alpha);
+    if (endShare != 0 && last > first) {
+        add(last, 1, 0, (255 - alpha) * endShare >> 6);
+        add(last, 1, 1, alpha * endShare >> 6);
+    }
+    return count;
+}
+
+bool paintsExactly(QPainter *painter, QPointF *shift, QSize *deviceSize)
+{
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return false;
+    if (!painter->testRenderHint(QPainter::Antialiasing) || painter->opacity() != 1.0
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::trunc(transform.dx())
+        || transform.dy() != std::trunc(transform.dy()))
+        return false;
+    *shift = QPointF(transform.dx(), transform.dy());
+    *deviceSize = image->size();
+    return true;
+}
+
+} // namespace
+
+void drawAxisLine(QPainter *painter, const QLineF &line, const QColor &color)
+{
+    QPointF shift;
+    QSize deviceSize;
+    std::array<Run, 6> runs;
+    int count = 0;
+    if (paintsExactly(painter, &shift, &deviceSize)) {
+        const QPointF a = line.p1() + shift;
+        const QPointF b = line.p2() + shift;
+        // Within the device the stroker does not cut the line, which would move its ends.
+        const auto inside = [&deviceSize](const QPointF &p) {
+            return p.x() >= 0.0 && p.y() >= 0.0 && p.x() <= deviceSize.width() - 1.0 && p.y() <= deviceSize.height() - 1.0;
+        };
+        if (inside(a) && inside(b)) {
+            const int ax = int(a.x() * 64.0);
+            const int ay = int(a.y() * 64.0);
+            const int bx = int(b.x() * 64.0);
+            const int by = int(b.y() * 64.0);
+            if (ay == by && std::abs(bx - ax) >= 64)
+                count = axisRuns(ax, bx, ay, true, runs);
+            else if (ax == bx && std::abs(by - ay) >= 64)
+                count = axisRuns(ay, by, ax, false, runs);
+            else
+                count = -1;
+        } else {
+            count = -1;
+        }
+    } else {
+        count = -1;
+    }
+    // The stroker blends each pixel with the pen's colour times its coverage; a fill blends its
+    // own colour, which must premultiply to that very product.
+    const quint32 premultiplied = qPremultiply(color.rgba64()).toArgb32();
+    std::array<QColor, 6> fills;
+    for (int n = 0; n < count; ++n) {
+        const quint32 product = byteMul(premultiplied, quint32(runs[size_t(n)].coverage));
+        fills[size_t(n)] = QColor::fromRgba(qUnpremultiply(product));
+        if (qPremultiply(fills[size_t(n)].rgba64()).toArgb32() != product) {
+            count = -1;
+            break;
+        }
+    }
+    if (count < 0) {
+        const QPen pen = painter->pen();
+        painter->setPen(QPen(color, 1.0));
+        painter->drawLine(line);
+        painter->setPen(pen);
+        return;
+    }
+    // Whole pixels: unantialiased fills skip the rasterizer.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    for (int n = 0; n < count; ++n)
+        painter->fillRect(runs[size_t(n)].rect.translated(-shift.toPoint()), fills[size_t(n)]);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
+} // namespace tmsl
