@@ -1,5 +1,5 @@
 #include "tests/support/test_main.h"
-#include "widgets/charts/axis_line.h"
+#include "widgets/charts/exact_raster.h"
 
 #include <QImage>
 #include <QLineF>
@@ -55,10 +55,10 @@ QImage drawn(const QImage &base, const QLineF &line, const QColor &color, Painti
 
 } // namespace
 
-class TstAxisLine : public QObject {
+class TstExactRaster : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void givesThePixelsOfThePen_data()
+    void axisLinesGiveThePixelsOfThePen_data()
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QColor>("color");
@@ -82,7 +82,7 @@ private Q_SLOTS:
 
     // Lines along both axes and a few along none, at random fractions of a pixel, some shorter
     // than a pixel and some reaching past the image's edge.
-    void givesThePixelsOfThePen()
+    void axisLinesGiveThePixelsOfThePen()
     {
         QFETCH(int, format);
         QFETCH(QColor, color);
@@ -119,6 +119,60 @@ private Q_SLOTS:
         }
     }
 
+    void rectanglesGiveThePixelsOfTheBrush_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QPoint>("shift");
+        QTest::addColumn<QPoint>("origin");
+        const auto premultiplied = int(QImage::Format_ARGB32_Premultiplied);
+        const QColor trace(0x0a, 0x78, 0xd4);
+        QTest::newRow("opaque colour") << premultiplied << trace << QPoint() << QPoint();
+        QTest::newRow("translucent colour") << premultiplied << QColor(200, 40, 90, 130) << QPoint() << QPoint();
+        QTest::newRow("opaque image") << int(QImage::Format_RGB32) << trace << QPoint() << QPoint();
+        QTest::newRow("shifted painter") << premultiplied << trace << QPoint(7, 3) << QPoint();
+        QTest::newRow("part of the device") << premultiplied << trace << QPoint(7, 3) << QPoint(5, 2);
+    }
+
+    // Overlapping runs of rectangles, thin and wide, at random fractions of a pixel: blended into
+    // a copy of the part of the device the image holds, they give the pixels drawRects gives.
+    void rectanglesGiveThePixelsOfTheBrush()
+    {
+        QFETCH(int, format);
+        QFETCH(QColor, color);
+        QFETCH(QPoint, shift);
+        QFETCH(QPoint, origin);
+        const QImage base = background(QImage::Format(format));
+        std::mt19937 engine(11u);
+        std::uniform_real_distribution<double> coordinate(0.0, 40.0);
+        std::uniform_real_distribution<double> extent(0.05, 12.0);
+        for (int n = 0; n < 600; ++n) {
+            QList<QRectF> rects;
+            for (int k = 0; k <= n % 6; ++k) {
+                const double x = coordinate(engine);
+                const double y = coordinate(engine) * 0.75;
+                rects.append(QRectF(x, y, extent(engine), extent(engine) * (k % 2 == 0 ? 0.3 : 1.0)));
+            }
+            QImage expected = base;
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(shift);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(color);
+                painter.drawRects(rects.constData(), int(rects.size()));
+            }
+            QImage actual = base.copy(QRect(origin, base.size() - QSize(origin.x(), origin.y())));
+            fillRectsExactly(&actual, origin, QPointF(shift), rects.constData(), rects.size(), color);
+            const QImage wanted = expected.copy(QRect(origin, actual.size()));
+            if (actual != wanted) {
+                for (const QRectF &rect : rects)
+                    qWarning("rectangle %.17g %.17g %.17g %.17g", rect.x(), rect.y(), rect.width(), rect.height());
+                QFAIL("the fills differ from the brush");
+            }
+        }
+    }
+
     void keepsThePaintersPenAndHints()
     {
         QImage image = background(QImage::Format_ARGB32_Premultiplied);
@@ -133,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-TMSL_TEST_MAIN(TstAxisLine)
-#include "tst_axis_line.moc"
+TMSL_TEST_MAIN(TstExactRaster)
+#include "tst_exact_raster.moc"

@@ -1,4 +1,4 @@
-#include "widgets/charts/axis_line.h"
+#include "widgets/charts/exact_raster.h"
 
 #include <QColor>
 #include <QImage>
@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRgba64>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -64,7 +65,116 @@ int axisRuns(int from, int to, int across, bool horizontal, std::array<Run, 6> &
     return count;
 }
 
-bool paintsExactly(QPainter *painter, QPointF *shift, QSize *deviceSize)
+// The rasterizer's 16.16 fixed point.
+constexpr int q16One = 1 << 16;
+int toQ16(double value)
+{
+    return int(std::clamp(value, -32768.0, 32767.0) * 65536.);
+}
+bool sameInQ16(double a, double b)
+{
+    return int((b - a) * 65536.) == 0;
+}
+
+// Blends a run of one row of premultiplied pixels with color at coverage, as the engine's solid
+// source-over fill does.
+void blendRun(quint32 *pixels, int length, quint32 color, int coverage)
+{
+    const quint32 source = coverage == 255 ? color : byteMul(color, quint32(coverage));
+    const quint32 keep = 255 - (source >> 24);
+    if (keep == 0) {
+        std::fill(pixels, pixels + length, source);
+        return;
+    }
+    for (int n = 0; n < length; ++n)
+        pixels[n] = source + byteMul(pixels[n], keep);
+}
+
+// One rectangle as the engine fills it antialiased: as a horizontal line through its middle,
+// that the rasterizer turns into a vertical one, whose columns and rows it covers in 16.16
+// fixed point. Every step in the engine's own order and precision, so the coverages match.
+// pixels holds size's rows of stride pixels each.
+void fillRectExactly(quint32 *pixels, qsizetype stride, const QSize &size, const QPoint &origin, const QPointF &shift,
+                     const QRectF &rect, quint32 color)
+{
+    const double x1 = rect.x();
+    const double y1 = rect.y();
+    const QRectF r = QRectF(x1, y1, (x1 + rect.width()) - x1, (y1 + rect.height()) - y1).normalized();
+    if (r.isEmpty())
+        return;
+    QPointF pa = (r.topLeft() + r.bottomLeft()) * 0.5f + shift;
+    QPointF pb = (r.topRight() + r.bottomRight()) * 0.5f + shift;
+    double width = r.height() / r.width();
+    if (pa == pb || !(width > 0.0))
+        return;
+    if (sameInQ16(pa.y(), pb.y())) {
+        const double x = (pa.x() + pb.x()) * 0.5f;
+        const double dx = std::abs(pb.x() - pa.x()) * 0.5f;
+        const double y = pa.y();
+        const double dy = width * dx;
+        pa = QPointF(x, y - dy);
+        pb = QPointF(x, y + dy);
+        width = 1 / width;
+    }
+    if (!sameInQ16(pa.x(), pb.x()))
+        return;
+    if (pa.y() > pb.y())
+        std::swap(pa, pb);
+    const double halfWidth = 0.5f * width * (pb.y() - pa.y());
+    const double left = pa.x() - halfWidth;
+    const double right = pa.x() + halfWidth;
+    if (sameInQ16(left, right) || sameInQ16(pa.y(), pb.y()))
+        return;
+    const int iLeft = int(left);
+    const int iRight = int(right);
+    const int leftWidth = (iLeft + 1) * q16One - toQ16(left);
+    const int rightWidth = toQ16(right) - iRight * q16One;
+    std::array<int, 3> coverage{};
+    std::array<int, 3> xs{};
+    std::array<int, 3> lengths{};
+    int count = 1;
+    xs[0] = iLeft;
+    lengths[0] = 1;
+    if (iLeft == iRight) {
+        coverage[0] = (leftWidth + rightWidth - q16One) * 255;
+    } else {
+        coverage[0] = leftWidth * 255;
+        if (leftWidth == q16One) {
+            lengths[0] = iRight - iLeft;
+        } else if (iRight - iLeft > 1) {
+            coverage[1] = 255 * q16One;
+            xs[1] = iLeft + 1;
+            lengths[1] = iRight - iLeft - 1;
+            ++count;
+        }
+        if (rightWidth != 0) {
+            coverage[size_t(count)] = rightWidth * 255;
+            xs[size_t(count)] = iRight;
+            lengths[size_t(count)] = 1;
+            ++count;
+        }
+    }
+    const int top = toQ16(pa.y());
+    const int bottom = toQ16(pb.y());
+    for (int rowStart = int(pa.y()) * q16One; rowStart <= int(pb.y()) * q16One; rowStart += q16One) {
+        const int rowHeight = std::min(rowStart + q16One, bottom) - std::max(rowStart, top);
+        const int y = (rowStart >> 16) - origin.y();
+        if (y < 0 || y >= size.height())
+            continue;
+        quint32 *row = pixels + y * stride;
+        for (int n = 0; n < count; ++n) {
+            const int rowCoverage = int((qint64(rowHeight) * coverage[size_t(n)]) >> 16) >> 16;
+            const int from = std::max(xs[size_t(n)] - origin.x(), 0);
+            const int to = std::min(xs[size_t(n)] + lengths[size_t(n)] - origin.x(), size.width());
+            if (rowCoverage > 0 && from < to)
+                blendRun(row + from, to - from, color, rowCoverage);
+        }
+    }
+}
+
+} // namespace
+
+bool exactRasterTarget(QPainter *painter, QPointF *shift, QSize *deviceSize)
 {
     QPaintEngine *engine = painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
@@ -85,15 +195,13 @@ bool paintsExactly(QPainter *painter, QPointF *shift, QSize *deviceSize)
     return true;
 }
 
-} // namespace
-
 void drawAxisLine(QPainter *painter, const QLineF &line, const QColor &color)
 {
     QPointF shift;
     QSize deviceSize;
     std::array<Run, 6> runs;
     int count = 0;
-    if (paintsExactly(painter, &shift, &deviceSize)) {
+    if (exactRasterTarget(painter, &shift, &deviceSize)) {
         const QPointF a = line.p1() + shift;
         const QPointF b = line.p2() + shift;
         // Within the device the stroker does not cut the line, which would move its ends.
@@ -141,6 +249,18 @@ void drawAxisLine(QPainter *painter, const QLineF &line, const QColor &color)
     for (int n = 0; n < count; ++n)
         painter->fillRect(runs[size_t(n)].rect.translated(-shift.toPoint()), fills[size_t(n)]);
     painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
+void fillRectsExactly(QImage *image, const QPoint &origin, const QPointF &shift, const QRectF *rects,
+                      qsizetype count, const QColor &color)
+{
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return;
+    const quint32 premultiplied = qPremultiply(color.rgba64()).toArgb32();
+    auto *pixels = reinterpret_cast<quint32 *>(image->bits());
+    const qsizetype stride = image->bytesPerLine() / 4;
+    for (qsizetype n = 0; n < count; ++n)
+        fillRectExactly(pixels, stride, image->size(), origin, shift, rects[n], premultiplied);
 }
 
 } // namespace tmsl
