@@ -571,7 +571,10 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
             fillRectsExactly(&plotLayer, origin, shift, strokes.at(i).constData(), strokes.at(i).size(),
                              channels.at(first + int(i)).color);
         }
+        // Every pixel of the layer is opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(layerArea.topLeft(), plotLayer);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         paintGround(&painter);
         for (qsizetype i = 0; i < strokes.size(); ++i)
